@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+
+// Every test program runs with a real (offscreen) QApplication, so widget
+// tests and plain tests share one main.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
