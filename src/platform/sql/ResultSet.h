@@ -17,6 +17,7 @@
 #include <QStringView>
 #include <QVector>
 #include <memory>
+#include <utility>
 
 namespace kestro::sql {
 
@@ -35,16 +36,24 @@ public:
 class ResultSet {
 public:
     ResultSet() = default; // no columns, no rows
-    explicit ResultSet(std::unique_ptr<ResultSource> source) : src_(std::move(source)) {}
-    ResultSet(ResultSet&&) noexcept = default;
-    ResultSet& operator=(ResultSet&&) noexcept = default;
+    explicit ResultSet(std::unique_ptr<ResultSource> source)
+        : src_(std::move(source)), columns_(src_ ? int(src_->names.size()) : 0) {}
+    ResultSet(ResultSet&& o) noexcept
+        : src_(std::move(o.src_)), columns_(std::exchange(o.columns_, 0)), onRow_(std::exchange(o.onRow_, false)) {}
+    ResultSet& operator=(ResultSet&& o) noexcept
+    {
+        src_ = std::move(o.src_);
+        columns_ = std::exchange(o.columns_, 0);
+        onRow_ = std::exchange(o.onRow_, false);
+        return *this;
+    }
     ~ResultSet() = default;
 
     // Moves to the next row (the first one on the first call); false at the end.
     bool next() { return src_ && (onRow_ = src_->next()); }
     bool onRow() const noexcept { return onRow_; }
 
-    int columnCount() const noexcept { return src_ ? int(src_->names.size()) : 0; }
+    int columnCount() const noexcept { return columns_; }
     const QString& columnName(int i) const;
     // SQLite: the declared type of the column (empty for expressions);
     // MySQL: the field type name ("INT", "BIGINT", "VARCHAR", "BLOB", ...).
@@ -60,12 +69,13 @@ public:
 private:
     void check(int i) const
     {
-        if (!onRow_ || i < 0 || i >= columnCount())
+        if (!onRow_ || unsigned(i) >= unsigned(columns_))
             badAccess(i);
     }
     [[noreturn]] void badAccess(int i) const;
 
     std::unique_ptr<ResultSource> src_;
+    int columns_ = 0;
     bool onRow_ = false;
 };
 

@@ -57,18 +57,21 @@ public:
 
     Variant value(int i) const override
     {
-        switch (sqlite3_column_type(stmt_, i)) {
+        // One column lookup instead of one per call below; the connection is
+        // used by one thread only, so the unlocked value is safe to read.
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
-            return intValue(sqlite3_column_int64(stmt_, i));
+            return intValue(sqlite3_value_int64(v));
         case SQLITE_FLOAT:
-            return Variant(sqlite3_column_double(stmt_, i));
+            return Variant(sqlite3_value_double(v));
         case SQLITE_TEXT: {
-            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-            return Variant(QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i)));
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return Variant(QString::fromUtf8(p, sqlite3_value_bytes(v)));
         }
         case SQLITE_BLOB: {
-            const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-            return Variant(QByteArray(p, sqlite3_column_bytes(stmt_, i)));
+            const auto* p = static_cast<const char*>(sqlite3_value_blob(v));
+            return Variant(QByteArray(p, sqlite3_value_bytes(v)));
         }
         default:
             return Variant::null();
@@ -107,6 +110,8 @@ void SqliteConnection::open(const QString& path, OpenMode mode)
         flags = SQLITE_OPEN_READWRITE;
     else if (mode == OpenMode::ReadWriteCreate)
         flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A connection belongs to one thread: no per-call locking inside the library.
+    flags |= SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {

@@ -324,6 +324,19 @@ TEST_P(DialectTest, ParametersOfEveryVariantKind)
     EXPECT_THROW(db().query(QStringLiteral("SELECT :a"), bad), Error);
 }
 
+TEST_P(DialectTest, MovedResultSetLeavesAnEmptyOneBehind)
+{
+    ResultSet a = db().query(QStringLiteral("SELECT 1 AS one"));
+    ResultSet b = std::move(a);
+    EXPECT_EQ(a.columnCount(), 0);
+    EXPECT_FALSE(a.next());
+    EXPECT_TRUE(a.columnName(0).isEmpty());
+    ASSERT_TRUE(b.next());
+    EXPECT_EQ(b.value(u"one").toInt(), 1);
+    a = std::move(b);
+    EXPECT_EQ(a.value(0).toInt(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, DialectTest, ::testing::Values(Kind::SQLite, Kind::MySQL), kindName);
 
 } // namespace
