@@ -23,6 +23,11 @@ inline bool MySQLDisableConnectDialog = false;
 inline bool MySQLRunScriptBeforeConnect = false;
 inline bool SQLiteRunScriptBeforeConnect = false;
 
+// Folder of the project files (forms.xml, tables.ini, Report/, ...): the
+// executable's folder or the one given with --project; ends in a separator.
+// Empty means the current folder.
+inline QString ProjectDir;
+
 // Folder of settings.ini, always ending in a separator.
 inline QString SettingsDir;
 // Full path of the SQLite database file; empty for a MySQL project.
