@@ -99,4 +99,48 @@ std::optional<Anchors> parseAnchors(QStringView text)
     return Anchors{text[0] == u'2', text[1] == u'2', text[2] == u'2', text[3] == u'2'};
 }
 
+QStringList parseCommaText(const QString& text)
+{
+    QStringList items;
+    const qsizetype n = text.size();
+    auto blank = [&](qsizetype i) { return i < n && text[i].unicode() >= 1 && text[i].unicode() <= ' '; };
+    qsizetype i = 0;
+    while (blank(i))
+        ++i;
+    while (i < n) {
+        QString item;
+        if (text[i] == u'"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == u'"') {
+                    if (i + 1 < n && text[i + 1] == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && text[i].unicode() > ' ' && text[i] != u',')
+                ++i;
+            item = text.mid(start, i - start);
+        }
+        items.append(item);
+        while (blank(i))
+            ++i;
+        if (i < n && text[i] == u',') {
+            if (i + 1 == n)
+                items.append(QString());
+            ++i;
+            while (blank(i))
+                ++i;
+        }
+    }
+    return items;
+}
+
 } // namespace kestro::loader

@@ -3,6 +3,7 @@
 // missing attribute reads as the empty text.
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -36,5 +37,9 @@ struct Anchors {
     bool left = false, top = false, right = false, bottom = false;
 };
 std::optional<Anchors> parseAnchors(QStringView text);
+
+// A string list's comma text: items separated by commas or blanks; an item
+// in double quotes may hold both (a doubled quote stands for one).
+QStringList parseCommaText(const QString& text);
 
 } // namespace kestro::loader
