@@ -13,6 +13,14 @@ QHash<QString, QString>& classParents()
     return parents;
 }
 
+// A class in a namespace reports "kestro::TdbEdit"; scripts know "TdbEdit".
+QString unqualified(const char* className)
+{
+    const QString name = QString::fromLatin1(className);
+    const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
+    return colons < 0 ? name : name.mid(colons + 2);
+}
+
 QString key(const QString& name)
 {
     // Script class names compare without regard to letter case.
@@ -115,7 +123,7 @@ const HandleTable::Entry* HandleTable::entry(Handle h) const
 bool HandleTable::objectInherits(const QObject* o, const QString& className) const
 {
     for (const QMetaObject* m = o->metaObject(); m; m = m->superClass())
-        if (classInherits(QString::fromLatin1(m->className()), className))
+        if (classInherits(unqualified(m->className()), className))
             return true;
     return false;
 }
@@ -156,7 +164,7 @@ QString HandleTable::className(Handle h) const
     const Entry* e = entry(h);
     if (!e)
         return QString();
-    return e->isQObject ? QString::fromLatin1(e->qobject->metaObject()->className()) : e->className;
+    return e->isQObject ? unqualified(e->qobject->metaObject()->className()) : e->className;
 }
 
 QString HandleTable::lookupError(Handle h, const QString& className) const

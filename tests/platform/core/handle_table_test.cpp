@@ -19,6 +19,12 @@ struct Plain {
 
 } // namespace
 
+namespace kestro::fixture {
+class TTestEdit : public QObject {
+    Q_OBJECT
+};
+} // namespace kestro::fixture
+
 TEST(HandleTable, HandlesAreNonZeroUniqueAndStableForAnObject)
 {
     HandleTable t;
@@ -45,8 +51,9 @@ TEST(HandleTable, HandleOfADestroyedObjectIsDeadAndNeverComesBack)
         auto* o = new QTimer;
         const Handle h = t.add(o);
         EXPECT_TRUE(seen.insert(h).second) << "handle " << h << " handed out twice";
-        if (old)
+        if (old) {
             EXPECT_FALSE(t.isAlive(old));
+        }
         delete o;
         EXPECT_FALSE(t.isAlive(h));
         EXPECT_EQ(t.object(h), nullptr);
@@ -176,3 +183,16 @@ TEST(HandleTable, TheProcessWideTableIsOne)
     const Handle h = HandleTable::instance().add(&o);
     EXPECT_EQ(HandleTable::instance().object(h), &o);
 }
+
+TEST(HandleTable, ClassNamesAreTakenWithoutTheirNamespace)
+{
+    HandleTable t;
+    fixture::TTestEdit edit;
+    const Handle h = t.add(&edit);
+    EXPECT_EQ(t.className(h), QStringLiteral("TTestEdit"));
+    EXPECT_EQ(t.object(h, QStringLiteral("TTestEdit")), &edit);
+    EXPECT_EQ(t.object(h, QStringLiteral("ttestedit")), &edit);
+    EXPECT_EQ(t.object(h, QStringLiteral("kestro::fixture::TTestEdit")), nullptr);
+}
+
+#include "handle_table_test.moc"
