@@ -36,7 +36,8 @@ public:
     // statements that change no rows; rows a SELECT returns are discarded).
     virtual std::int64_t execute(const QString& sql, const Params& params = {}) = 0;
     // Runs one statement that returns rows; the result set starts before its
-    // first row. Errors of the statement itself are raised here, not by next().
+    // first row. A statement that cannot run fails here; an error met only
+    // while stepping through later rows (SQLite) is raised by next().
     virtual ResultSet query(const QString& sql, const Params& params = {}) = 0;
 
     // Id of the row the last INSERT created; std::nullopt when it is unknown
