@@ -43,7 +43,7 @@ public:
     // Id of the row the last INSERT created; std::nullopt when it is unknown
     // (MySQL: no INSERT since the connection was made or remade).
     virtual std::optional<std::int64_t> lastInsertId() const = 0;
-    // Rows changed by the last execute().
+    // Rows changed by the last execute() (0 when it failed).
     std::int64_t changes() const noexcept { return changes_; }
     // The last failure; code 0 and empty text after a success.
     const Error& lastError() const noexcept { return lastError_; }

@@ -487,9 +487,9 @@ bool dropMoreResults(MYSQL* m)
 std::int64_t MariaDbConnection::executeText(const QByteArray& sql)
 {
     MYSQL* m = session_->mysql;
+    changes_ = 0;
     if (mysql_real_query(m, sql.constData(), sql.size()))
         failFromSession();
-    changes_ = 0;
     if (mysql_field_count(m) > 0) {
         MYSQL_RES* res = mysql_store_result(m);
         if (!res)
@@ -530,6 +530,7 @@ StmtPtr runPrepared(MYSQL* m, const QString& sql, const Params& params)
 std::int64_t MariaDbConnection::executePrepared(const QString& sql, const Params& params)
 {
     StmtPtr stmt;
+    changes_ = 0;
     try {
         stmt = runPrepared(session_->mysql, sql, params);
         if (mysql_stmt_field_count(stmt.get()) > 0 && mysql_stmt_store_result(stmt.get()))
@@ -537,7 +538,6 @@ std::int64_t MariaDbConnection::executePrepared(const QString& sql, const Params
     } catch (const Error& e) {
         fail(e.code(), e.message());
     }
-    changes_ = 0;
     if (mysql_stmt_field_count(stmt.get()) == 0) {
         changes_ = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt.get()));
         if (const auto id = mysql_stmt_insert_id(stmt.get()))

@@ -41,6 +41,14 @@ struct RoundTrip {
     Variant value;
 };
 
+QByteArray picture()
+{
+    QByteArray b(3 * 1024 * 1024 + 7, '\0');
+    for (qsizetype i = 0; i < b.size(); ++i)
+        b[i] = char((i * 7919) >> 3);
+    return b;
+}
+
 const std::vector<RoundTrip>& roundTrips()
 {
     static const std::vector<RoundTrip> cases = {
@@ -61,6 +69,8 @@ const std::vector<RoundTrip>& roundTrips()
         {"text with NUL", Text, Variant(QString::fromUtf16(u"a\0b", 3))},
         {"line breaks", Text, Variant(QStringLiteral("one\r\ntwo\rthree\n"))},
         {"blob with NUL", Blob, Variant(QByteArray("\x00\x01\xff\x00'\\\"", 7))},
+        {"empty blob", Blob, Variant(QByteArray(""))},
+        {"picture-sized blob", Blob, Variant(picture())},
         {"null text", Text, Variant::null()},
         {"null int", Integer, Variant::null()},
         {"null blob", Blob, Variant::null()},
