@@ -53,7 +53,8 @@ public:
     void rollback() { execute(QStringLiteral("ROLLBACK")); }
 
     // Process-wide; set it before statements run (tests capture SQL with it).
-    static void setTraceHook(TraceHook hook);
+    // Returns the hook it replaces.
+    static TraceHook setTraceHook(TraceHook hook);
 
 protected:
     void trace(const QString& sql) const;
@@ -65,6 +66,18 @@ protected:
 
 private:
     Error lastError_;
+};
+
+// Sets a trace hook for one scope and puts the previous one back.
+class TraceScope {
+public:
+    explicit TraceScope(TraceHook hook) : previous_(Connection::setTraceHook(std::move(hook))) {}
+    TraceScope(const TraceScope&) = delete;
+    TraceScope& operator=(const TraceScope&) = delete;
+    ~TraceScope() { Connection::setTraceHook(std::move(previous_)); }
+
+private:
+    TraceHook previous_;
 };
 
 // Rolls back on scope exit unless commit() was called.

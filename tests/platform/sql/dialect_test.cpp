@@ -228,18 +228,16 @@ TEST_P(DialectTest, TraceHookSeesEveryStatementAsWritten)
 {
     QStringList seen;
     const Connection* from = nullptr;
-    Connection::setTraceHook([&](const Connection& c, const QString& sql) {
-        from = &c;
-        seen << sql;
-    });
-    db().execute(QStringLiteral("CREATE TABLE t (v %1)").arg(types().integer));
-    db().execute(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), Params{{QStringLiteral("v"), Variant(1)}});
-    try {
-        db().query(QStringLiteral("SELECT bad FROM t"));
-    } catch (const Error&) {
+    {
+        TraceScope trace([&](const Connection& c, const QString& sql) {
+            from = &c;
+            seen << sql;
+        });
+        db().execute(QStringLiteral("CREATE TABLE t (v %1)").arg(types().integer));
+        db().execute(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), Params{{QStringLiteral("v"), Variant(1)}});
+        EXPECT_THROW(db().query(QStringLiteral("SELECT bad FROM t")), Error);
+        db().query(QStringLiteral("SELECT v FROM t"));
     }
-    db().query(QStringLiteral("SELECT v FROM t"));
-    Connection::setTraceHook({});
     db().query(QStringLiteral("SELECT 2"));
     EXPECT_EQ(seen, QStringList({QStringLiteral("CREATE TABLE t (v %1)").arg(types().integer),
                                  QStringLiteral("INSERT INTO t (v) VALUES (:v)"), QStringLiteral("SELECT bad FROM t"),
