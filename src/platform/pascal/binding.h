@@ -55,6 +55,7 @@ struct Registry {
     QMap<QString, ClassInfo> classes;
     QMap<QString, ObjectInfo> objects;
     QHash<std::uint32_t, QString> objectByHandle;
+    QHash<std::uint32_t, QString> componentClass;   // owned components of objects
     void clear() { *this = Registry(); }
 };
 

@@ -139,20 +139,21 @@ const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) 
     return nullptr;
 }
 
-bool Compiler::findRegistered(const QString& l, Sym& out)
+bool Compiler::findRegistered(const QString& written, Sym& out)
 {
+    const QString l = lower(written);
     for (const Registry* r : regs_) {
         if (auto it = r->consts.constFind(l); it != r->consts.cend()) {
             out.k = Sym::Const;
             out.type = it->type;
-            out.slot = externIndex(Extern::Const, l);
+            out.slot = externIndex(Extern::Const, written);
             out.fn = -2;                       // marks an extern constant
             return true;
         }
         if (auto it = r->objects.constFind(l); it != r->objects.cend()) {
             out.k = Sym::Const;
             out.type = makeType(Type{TK::Obj, it->className, {}, 0, -1, {}});
-            out.slot = externIndex(Extern::Object, l);
+            out.slot = externIndex(Extern::Object, written);
             out.fn = -2;
             return true;
         }
@@ -328,6 +329,7 @@ void Compiler::compileProgram(const ProgramAst& ast)
     prog_.fns.emplace_back();
     prog_.fns[0].name = QStringLiteral("$main");
     prog_.fns[0].level = 0;
+    prog_.fns[0].result = T(TK::Void);
     FnState mainState;
     st_ = &mainState;
     std::vector<std::pair<std::shared_ptr<Routine>, Scope*>> bodies;
@@ -735,7 +737,7 @@ void Compiler::assign(const NodeP& n)
         if (s && s->k == Sym::Var) target = s->type;
         else if (!s) {
             Sym reg;
-            if (!findRegistered(lower(lhs->s), reg)) {
+            if (!findRegistered(lhs->s, reg)) {
                 TypeP wt;
                 if (!st_->withs.empty()) { target = T(TK::Var); }
                 else fail(QStringLiteral("Undeclared identifier: '%1'").arg(lhs->s), lhs->pos);
@@ -1204,7 +1206,7 @@ TypeP Compiler::name(const NodeP& n)
     if (l == u"unassigned") { put(OP_PUSHE); return T(TK::Var); }
     if (l == u"maxint") { put(OP_PUSHI, {INT_MAX}); return T(TK::Int); }
     Sym reg;
-    if (findRegistered(l, reg)) return loadSym(reg, n->pos);
+    if (findRegistered(n->s, reg)) return loadSym(reg, n->pos);
     if (findNative(l) || intrinsicNames().contains(l)) {
         auto c = node(N::Call, n->pos);
         c->kids.push_back(n);
@@ -1570,7 +1572,7 @@ TypeP Compiler::member(const NodeP& n)
     // Exception.Create / TSomeClass.Create
     if (base->k == N::Name && !find(base->s)) {
         Sym reg;
-        if (!findRegistered(lower(base->s), reg)) {
+        if (!findRegistered(base->s, reg)) {
             TypeP ct = namedType(base->s, scope_, false);
             if (ct && (ct->k == TK::Exc || ct->k == TK::Obj)) return callMethod(base, n->s, {}, n->pos);
         }
@@ -1724,7 +1726,7 @@ TypeP Compiler::callMethod(const NodeP& obj, const QString& name, const std::vec
     // constructors: ClassName.Create(...)
     if (obj->k == N::Name && !find(obj->s)) {
         Sym reg;
-        if (!findRegistered(lower(obj->s), reg)) {
+        if (!findRegistered(obj->s, reg)) {
             TypeP ct = namedType(obj->s, scope_, false);
             if (ct && ct->k == TK::Exc) {
                 if (l != u"create" && l != u"createfmt") fail(QStringLiteral("Constructor expected"), at);

@@ -154,6 +154,7 @@ void Engine::clear()
     d->env.prog = nullptr;
     d->vm.reset();
     d->fromCache = false;
+    d->loadError.clear();
     d->source = QStringLiteral("begin end.");
     d->errMsg.clear();
     d->errPos.clear();
@@ -201,8 +202,17 @@ bool Engine::compile()
         d->setError(QStringLiteral("Out of memory"), {}, prog->units);
         return false;
     }
-    // a program loaded from its compiled form stays when only the empty text is compiled around it
-    if (d->fromCache && d->prog && isEmptyProgram(*prog)) return true;
+    // a program loaded from its compiled form stays when only the empty text is compiled around it;
+    // after a failed load the empty text must not pass for the program
+    if (isEmptyProgram(*prog)) {
+        if (d->fromCache && d->prog) return true;
+        if (!d->loadError.isEmpty()) {
+            d->errMsg = d->loadError;
+            d->errPos.clear();
+            return false;
+        }
+    }
+    d->loadError.clear();
     QString err;
     if (!d->link(*prog, err)) {
         d->setError(err, {}, prog->units);
@@ -308,10 +318,12 @@ bool Engine::loadCompiled(const QByteArray& data)
     if (!p) {
         d->errMsg = err;
         d->errPos.clear();
+        d->loadError = err;
         return false;
     }
     d->install(p);
     d->fromCache = true;
+    d->loadError.clear();
     d->errMsg.clear();
     return true;
 }
@@ -380,7 +392,10 @@ void Engine::addObject(const QString& name, const QString& className, std::uint3
     o.name = name;
     o.className = className;
     o.handle = handle;
-    for (const Component& c : components) o.components.insert(c.name.toLower(), c);
+    for (const Component& c : components) {
+        o.components.insert(c.name.toLower(), c);
+        if (c.handle) d->reg.componentClass.insert(c.handle, c.className);
+    }
     const QString l = name.toLower();
     if (auto old = d->reg.objects.constFind(l); old != d->reg.objects.cend()) d->reg.objectByHandle.remove(old->handle);
     d->reg.objects.insert(l, std::move(o));

@@ -17,6 +17,7 @@ struct Engine::Impl {
     QString unitName = QStringLiteral("main");
     std::shared_ptr<Program> prog;
     bool fromCache = false;          // prog was loaded; an empty source keeps it
+    QString loadError;               // the last load failed: an empty source does not run
     QString errMsg, errPos, errUnit;
     Vm::Env env;
     std::unique_ptr<Vm> vm;

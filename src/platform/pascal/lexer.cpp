@@ -281,10 +281,15 @@ Token Lexer::string(const Pos& at)
     for (;;) {
         if (peek() == u'\'') {
             get();
+            const int from = s.at, line = s.line, col = s.col;
+            const qsizetype had = t.text.size();
             for (;;) {
                 if (s.at >= s.text.size() || peek() == u'\n') {
-                    if (lenientQuotes) return t;
-                    throw CompileError{QStringLiteral("Unterminated string"), at};
+                    if (!lenientQuotes) throw CompileError{QStringLiteral("Unterminated string"), at};
+                    // a lone quote: an empty text, and reading goes on after it
+                    s.at = from; s.line = line; s.col = col;
+                    t.text.truncate(had);
+                    return t;
                 }
                 const QChar c = get();
                 if (c == u'\'') {

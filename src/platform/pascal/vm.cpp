@@ -814,6 +814,10 @@ const ObjectInfo* Vm::objectOf(std::uint32_t h)
 QString Vm::className(std::uint32_t h, const QString& staticCls)
 {
     if (const ObjectInfo* o = objectOf(h)) return o->className;
+    for (const Registry* r : env_.regs) {
+        auto it = r->componentClass.constFind(h);
+        if (it != r->componentClass.cend()) return *it;
+    }
     if (env_.hooks) {
         const QString c = env_.hooks->className(h);
         if (!c.isEmpty()) return c;
