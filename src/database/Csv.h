@@ -80,9 +80,14 @@ private:
         bool enclosing;
     };
     template <class Ch, class Store> void load(const Ch* s, qsizetype n, Store&& store);
+    template <bool Checked, class Ch, class K, class Store>
+    void appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store);
+    void storeUtf8(Line& line, const char* p, qsizetype len);
 
     void checkLine(int lineIndex) const;
     void makeCurrent(int lineIndex) const;
+    void splitUtf8(const Line& line, std::size_t count) const;
+    void splitUtf16(const Line& line, std::size_t count) const;
     void flush() const;
     void flushWith(const Encoding& e) const;
     void setText(Line& line, const char* data, qsizetype size) const;

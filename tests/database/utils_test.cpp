@@ -16,6 +16,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
