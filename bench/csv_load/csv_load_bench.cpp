@@ -194,7 +194,7 @@ int main(int argc, char** argv)
             std::printf("sqlite3 .import / TCsv: %.2fx (target > 1)\n", g_sqliteSeconds / g_tcsvSeconds);
         std::printf("held by the document: %.1f MB = %.2fx the file (target <= 2)\n", g_heldBytes / 1e6,
                     double(g_heldBytes) / double(g_fileSize));
-        std::printf("peak during the load (with the file bytes and the UTF-16 copy): %.1f MB = %.2fx the file\n",
+        std::printf("peak during the load (the file's bytes included): %.1f MB = %.2fx the file\n",
                     g_peakBytes / 1e6, double(g_peakBytes) / double(g_fileSize));
     }
     return 0;
