@@ -1,6 +1,7 @@
 #include "database/Csv.h"
 
 #include "database/FileUtils.h"
+#include "database/Settings.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -507,6 +508,16 @@ void TCsv::LoadAnsiString(const QByteArray& text, const QByteArray& codePage)
 void TCsv::LoadAnsiFile(const QString& fileName, const QByteArray& codePage)
 {
     LoadAnsiString(readWholeFile(fileName), codePage);
+}
+
+void TCsv::LoadAnsiString(const QByteArray& text)
+{
+    LoadAnsiString(text, AnsiCodePage());
+}
+
+void TCsv::LoadAnsiFile(const QString& fileName)
+{
+    LoadAnsiFile(fileName, AnsiCodePage());
 }
 
 void TCsv::checkLine(int lineIndex) const

@@ -44,6 +44,9 @@ public:
     // "windows-1252"); bytes are compared, the line texts stored as UTF-8.
     void LoadAnsiString(const QByteArray& text, const QByteArray& codePage);
     void LoadAnsiFile(const QString& fileName, const QByteArray& codePage);
+    // The same in the code page of the [Options] AnsiCodePage setting.
+    void LoadAnsiString(const QByteArray& text);
+    void LoadAnsiFile(const QString& fileName);
 
     QByteArray ToUtf8(TCsvEndOfLine endOfLine = ceCrLf) const;
     QString ToString(TCsvEndOfLine endOfLine = ceCrLf) const;

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "qt_print.h"
+#include "test_helpers.h"
 
 #include <gtest/gtest.h>
 
