@@ -774,6 +774,10 @@ void Reader::applyBlockFormat()
     if (QColor c = color(p.shading); c.isValid())
         bf.setBackground(c);
     if (p.borders) {
+        // An empty paragraph with only a bottom border is a horizontal line.
+        if (p.borders == BorderBottom && !t->contentInPara && t->text.isEmpty())
+            bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                           QTextLength(QTextLength::PercentageLength, 100));
         bf.setProperty(BorderSides, p.borders);
         bf.setProperty(BorderWidth, p.borderWidth);
         if (QColor c = color(p.borderColor); c.isValid())
