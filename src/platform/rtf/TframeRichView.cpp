@@ -644,7 +644,14 @@ void TframeRichView::chooseColor(int which)
     const QColor initial = which == 0 ? editor_->textColor()
                          : which == 1 ? editor_->textBackgroundColor()
                                       : editor_->textCursor().blockFormat().background().color();
+    // The button that started the picker shows pressed while it is open.
+    static const char* const buttons[] = {"tbFontColor", "tbFontBackColor", "tbParaColor"};
+    auto* button = qobject_cast<QToolButton*>(entry(QString::fromLatin1(buttons[which])));
+    if (button)
+        button->setDown(true);
     const QColor c = QColorDialog::getColor(initial, this);
+    if (button)
+        button->setDown(false);
     if (!c.isValid())
         return;
     if (which == 2) {
@@ -828,6 +835,13 @@ void TframeRichView::openFile()
         setPlainText(doc, QString::fromUtf8(data));
     }
     doc->setModified(false);
+    setPrintTitle(path);
+}
+
+void TframeRichView::setPrintTitle(const QString& path)
+{
+    if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
+        print->setProperty("Title", QFileInfo(path).fileName());
 }
 
 void TframeRichView::exportFile()
@@ -850,7 +864,9 @@ void TframeRichView::exportFile()
         const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
         Ui::message(richViewText(QStringLiteral("Error"), lang),
                     richViewText(QStringLiteral("CannotWrite"), lang) + u'\r' + path, MsgIcon::Error, MsgOk, this);
+        return;
     }
+    setPrintTitle(path);
 }
 
 void TframeRichView::pageSetup()
@@ -950,6 +966,8 @@ void TframeRichView::quickPrint()
     QMarginsF margins;
     auto copy = pagedCopy(editor_->document(), &pageSize, &margins);
     QPdfWriter pdf(path);
+    if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
+        pdf.setTitle(print->property("Title").toString());
     pdf.setPageSize(QPageSize(pageSize, QPageSize::Point));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setResolution(72);

@@ -114,6 +114,7 @@ private:
     void findText(bool replace);
     void openFile();
     void exportFile();
+    void setPrintTitle(const QString& path);
     void pageSetup();
     void printPreview();
     void quickPrint();

@@ -324,3 +324,37 @@ TEST(RichViewFrame, NewDocumentHasTheStyleTemplates)
         EXPECT_TRUE(rtf.contains(QLatin1String(s))) << s << rtf.toStdString();
     EXPECT_TRUE(rtf.contains(QLatin1String("\\outlinelevel0\\keepn")));
 }
+
+TEST(RichViewFrame, ExportAndOpenByFileKind)
+{
+    QTemporaryDir dir;
+    TframeRichView frame;
+    frame.setTextRtf(QStringLiteral("{\\rtf1 {\\b bold} text\\par}"));
+    for (const char* name : {"out.rtf", "out.html", "out.txt"}) {
+        UiLog log({dir.filePath(QString::fromLatin1(name))});
+        frame.action(QStringLiteral("rvActionExport1"))->trigger();
+    }
+    QFile rtf(dir.filePath(QStringLiteral("out.rtf")));
+    ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(rtf.readAll().startsWith("{\\rtf1"));
+    QFile txt(dir.filePath(QStringLiteral("out.txt")));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(txt.readAll(), QByteArray("bold text"));
+    EXPECT_EQ(frame.findChild<QObject*>(QStringLiteral("PrintSetup"))->property("Title").toString(),
+              QStringLiteral("out.txt"));
+
+    for (const char* name : {"out.rtf", "out.html", "out.txt"}) {
+        TframeRichView other;
+        UiLog log({dir.filePath(QString::fromLatin1(name))});
+        other.action(QStringLiteral("rvActionOpen1"))->trigger();
+        EXPECT_EQ(other.text().trimmed(), QStringLiteral("bold text")) << name;
+        if (QByteArray(name) != "out.txt")
+            EXPECT_TRUE(formatOf(other, QStringLiteral("bold")).fontWeight() >= QFont::Bold) << name;
+    }
+    // The default name offered is Untitled.rtf.
+    UiLog log({});
+    frame.action(QStringLiteral("rvActionExport1"))->trigger();
+    QFile l(log.path);
+    ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(l.readAll().contains("Untitled.rtf"));
+}
