@@ -1,0 +1,278 @@
+#include "loader/ControlKinds.h"
+#include "loader/KindReader.h"
+#include "loader/LoadContext.h"
+#include "loader/Wiring.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestro::loader {
+
+int roundHalfEven(double x)
+{
+    return int(std::nearbyint(x)); // the default rounding mode ties to even
+}
+
+bool isIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+void LoadContext::nameComponent(const ElementReader& r, QObject* component, const QString& name)
+{
+    // Unnamed components are allowed and never clash.
+    if (!name.isEmpty()) {
+        if (!isIdentifier(name))
+            throw LoadFailure(r.path(), QStringLiteral("Name"),
+                              QStringLiteral("\"%1\" is not a valid component name").arg(name));
+        const QString key = name.toLower();
+        if (componentNames.contains(key))
+            throw LoadFailure(r.path(), QStringLiteral("Name"),
+                              QStringLiteral("a component named \"%1\" already exists on the form").arg(name));
+        componentNames.insert(key);
+    }
+    ElementReader(r.node(), r.path(), component).write("Name", name, "Name");
+    if (component->objectName() != name)
+        component->setObjectName(name);
+}
+
+// ---- KindReader -------------------------------------------------------------
+
+KindReader::KindReader(LoadContext& c, QWidget* cont, pugi::xml_node node, QString path, const KindInfo& i)
+    : ElementReader(node, std::move(path), nullptr), ctx(c), container(cont), info(i)
+{
+}
+
+void KindReader::create(bool withParent)
+{
+    control = info.create(withParent ? container : nullptr);
+    setTarget(control);
+}
+
+void KindReader::setParent()
+{
+    control->setParent(container);
+}
+
+void KindReader::name()
+{
+    ctx.nameComponent(*this, control, text("Name"));
+}
+
+void KindReader::placement(std::initializer_list<const char*> attrs)
+{
+    for (const char* a : attrs) {
+        if (qstrcmp(a, "dbAnchors") == 0)
+            anchors();
+        else
+            setInt(a, 0);
+    }
+}
+
+void KindReader::anchors()
+{
+    const auto a = parseAnchors(text("dbAnchors"));
+    if (!a)
+        return;
+    static const SetType anchorSet{"TAnchors", {"akLeft", "akTop", "akRight", "akBottom"}, 1};
+    uint32_t bits = (a->left ? 1u : 0u) | (a->top ? 2u : 0u) | (a->right ? 4u : 0u) | (a->bottom ? 8u : 0u);
+    writeSet("Anchors", anchorSet, 0, "dbAnchors");
+    writeSet("Anchors", anchorSet, bits, "dbAnchors");
+}
+
+void KindReader::roles(const char* behaviorAttr, const EnumConverter& conv)
+{
+    const QString text = this->text("Roles");
+    const QStringList list = text.isEmpty() ? QStringList() : text.split(u',');
+    for (const QString& role : list)
+        if (role != role.trimmed()) {
+            warn(QStringLiteral("%1: %2, attribute Roles: the role \"%3\" keeps its blanks and matches no role "
+                                "written without them")
+                     .arg(ctx.fileName, path(), role));
+            break;
+        }
+    setControlRoles(*this, control, list);
+    setEnum(behaviorAttr, conv);
+}
+
+void KindReader::procedures(std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        setText(n);
+}
+
+void KindReader::wire()
+{
+    wireControlEvents(*this, control);
+}
+
+void KindReader::setScaledSize(const char* attr, int def, const char* prop)
+{
+    const int v = integerOr(text(attr), def);
+    write(prop, v, attr);
+    if (ctx.dpi > 96)
+        write(prop, roundHalfEven(v * ctx.dpi / 96.0), attr);
+}
+
+void KindReader::roleDataFilter()
+{
+    const QVariant current = read("RolesDataFilter");
+    if (current.metaType() == QMetaType::fromType<QStringList>())
+        write("RolesDataFilter", parseCommaText(text("RolesDataFilter")), "RolesDataFilter");
+    else
+        write("RolesDataFilter", text("RolesDataFilter"), "RolesDataFilter");
+}
+
+// ---- common attributes --------------------------------------------------------
+
+namespace {
+
+void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
+{
+    const unsigned f = k.info.flags;
+    const Kind kind = k.info.kind;
+    if (f & FontKind) {
+        k.setText("FontName");
+        if (k.has("FontHeight")) {
+            k.setInt("FontHeight", -11);
+            k.write("FontSize", -1, "FontHeight");
+        } else {
+            k.setInt("FontSize", 8);
+            k.write("FontHeight", -1, "FontSize");
+        }
+        k.setInt("FontColor", 0);
+        k.write("FontStyle", integerOr(k.text("FontStyle"), 0) & 0xFF, "FontStyle");
+    }
+    if (kind == Kind::Edit) {
+        k.write("dbDefaultFontColor", k.read("FontColor"));
+        k.write("dbDefaultFontStyle", k.read("FontStyle"));
+    }
+    if (f & TabKind) {
+        k.setExactTrue("TabStop");
+        tabEntries.append({k.text("TabOrder"), k.control->objectName()});
+    }
+    k.setBool("dbEnabled", true, "Enabled");
+    if (kind != Kind::TabSheet)
+        k.setBool("dbVisible", true, "Visible");
+    if (kind != Kind::Map) {
+        k.setEnum("Cursor", enums::Cursor);
+        if (kind == Kind::Edit)
+            k.setEnum("Cursor", enums::Cursor, "dbDefaultCursor");
+        k.setEnum("BiDiMode", enums::BiDiMode);
+    }
+    for (const char* a : {"MaxHeight", "MinHeight", "MaxWidth", "MinWidth"})
+        k.setInt(a, 0);
+    if (f & AlignKind)
+        k.setEnum("Alignment", enums::Alignment);
+    const bool isPanel = kind == Kind::Panel;
+    if (f & BevelKinds) {
+        k.writeEnum("BevelInner", enums::BevelCut, StrToBevelCut(k.text("BevelInner"), true, isPanel), "BevelInner");
+        k.writeEnum("BevelOuter", enums::BevelCut, StrToBevelCut(k.text("BevelOuter"), false, isPanel), "BevelOuter");
+        k.setEnum("BevelKind", enums::BevelKind);
+    }
+    if (f & BorderKind)
+        k.writeEnum("BorderStyle", enums::BorderStyle, StrToBorderStyle(k.text("BorderStyle"), isPanel), "BorderStyle");
+    if (f & ColorFace)
+        k.setInt("Color", clBtnFace);
+    else if (f & ColorWindow)
+        k.setInt("Color", clWindow);
+    if (kind != Kind::Map) {
+        k.write("Hint", unescapeLineBreaks(k.text("Hint")), "Hint");
+        k.setBool("ShowHint", false);
+    }
+}
+
+QString elementPath(const QString& parent, pugi::xml_node node)
+{
+    QString p = parent + u'/' + QString::fromUtf8(node.name());
+    if (pugi::xml_attribute name = node.attribute("Name"))
+        p += QStringLiteral("[@Name='%1']").arg(QString::fromUtf8(name.value()));
+    return p;
+}
+
+void warnSkipped(const LoadContext& ctx, const QString& path, const QString& why)
+{
+    warn(QStringLiteral("%1: %2: %3").arg(ctx.fileName, path, why));
+}
+
+// Tab position semantics: a control moved to a number takes that place in
+// its container's list of windowed controls; beyond the end means last.
+void applyTabOrder(LoadContext& ctx, QWidget* container, QList<std::pair<QString, QString>> entries)
+{
+    auto number = [](const QString& text) { return integerOr(text, 999); };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const auto& a, const auto& b) { return number(a.first) < number(b.first); });
+
+    QList<QWidget*> list;
+    for (const auto& c : ctx.created)
+        if (c.container == container && (c.kind->flags & Windowed))
+            list.append(c.control);
+
+    for (const auto& [text, name] : entries) {
+        QWidget* control = nullptr;
+        for (const auto& c : ctx.created)
+            if (c.control->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+                control = c.control;
+                break;
+            }
+        if (!control || !list.contains(control))
+            continue;
+        const int to = std::clamp(number(text), 0, int(list.size()) - 1);
+        list.removeOne(control);
+        list.insert(to, control);
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        ElementReader(pugi::xml_node(), QString(), list[i]).write("TabOrder", i);
+        if (i > 0)
+            QWidget::setTabOrder(list[i - 1], list[i]);
+    }
+}
+
+} // namespace
+
+void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node element, const QString& path)
+{
+    QList<std::pair<QString, QString>> tabEntries;
+    for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        const QString nodePath = elementPath(path, node);
+        if (const KindInfo* kind = kindForElement(node.name())) {
+            const bool inPageControl = qstrcmp(container->metaObject()->className(), "TdbPageControl") == 0;
+            if (!kind->create) {
+                warnSkipped(ctx, nodePath, QStringLiteral("the control class %1 is not available; element skipped")
+                                               .arg(QLatin1StringView(kind->className)));
+            } else if (kind->kind == Kind::TabSheet && !inPageControl) {
+                // A sheet outside a page control creates nothing.
+            } else {
+                KindReader k(ctx, container, node, nodePath, *kind);
+                try {
+                    kind->readOwn(k);
+                } catch (const LoadFailure&) {
+                    delete k.control; // not yet listed; nothing half built stays
+                    throw;
+                }
+                ctx.created.append({k.control, container, kind});
+                readCommon(k, tabEntries);
+            }
+        } else {
+            warnSkipped(ctx, nodePath, QStringLiteral("unknown element skipped"));
+        }
+
+        const QString name = QString::fromUtf8(node.attribute("Name").value());
+        for (const auto& c : ctx.created)
+            if (c.container == container && (c.kind->flags & Windowed)
+                && c.control->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+                LoadFormControls(ctx, c.control, node, nodePath);
+                break;
+            }
+    }
+    applyTabOrder(ctx, container, tabEntries);
+}
+
+} // namespace kestro::loader

@@ -1,0 +1,63 @@
+#include "loader/Wiring.h"
+
+#include "loader/ElementReader.h"
+
+#if __has_include("controls/DbControl.h")
+#include "controls/DbControl.h"
+#include "controls/Events.h"
+#define KESTRO_HAS_DBCONTROL 1
+#endif
+
+#if __has_include("controls/AssignEvents.h")
+#include "controls/AssignEvents.h"
+#define KESTRO_HAS_ASSIGN_EVENTS 1
+#endif
+
+#include <QObject>
+
+namespace kestro::loader {
+
+void setControlRoles(const ElementReader& r, QObject* control, const QStringList& roles)
+{
+#ifdef KESTRO_HAS_DBCONTROL
+    if (DbControl* c = dbControl(control)) {
+        c->setRoles(roles);
+        return;
+    }
+#endif
+    r.write("Roles", roles, "Roles");
+}
+
+void wireControlEvents(const ElementReader& r, QObject* control)
+{
+#ifdef KESTRO_HAS_ASSIGN_EVENTS
+    if (!AssignEvents(control))
+        throw LoadFailure(r.path(), QString(), QStringLiteral("the control's events cannot be wired"));
+#else
+    (void)r;
+    (void)control;
+#endif
+}
+
+void wireFormEvents(QObject* form, bool isMainWindow)
+{
+#ifndef KESTRO_HAS_DBCONTROL
+    (void)form;
+    (void)isMainWindow;
+#else
+    EventSource* source = eventSource(form);
+    if (!source)
+        return;
+    static const char* const events[] = {"OnClick", "OnClose", "OnDblClick", "OnKeyDown", "OnKeyPress",
+                                         "OnKeyUp", "OnMouseDown", "OnMouseEnter", "OnMouseLeave",
+                                         "OnMouseMove", "OnMouseUp", "OnResize", "OnShow"};
+    for (const char* e : events) {
+        const QString event = QString::fromLatin1(e);
+        if (isMainWindow && event == u"OnClose")
+            continue;
+        source->wireEvent(event, QStringLiteral("OnDefault") + event.mid(2), eventSink());
+    }
+#endif
+}
+
+} // namespace kestro::loader

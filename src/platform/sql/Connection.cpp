@@ -1,0 +1,42 @@
+#include "platform/sql/Connection.h"
+
+namespace kestro::sql {
+
+namespace {
+TraceHook& traceHook()
+{
+    static TraceHook hook;
+    return hook;
+}
+} // namespace
+
+void Connection::setTraceHook(TraceHook hook)
+{
+    traceHook() = std::move(hook);
+}
+
+void Connection::trace(const QString& sql) const
+{
+    if (const auto& hook = traceHook())
+        hook(*this, sql);
+}
+
+void Connection::fail(int code, const QString& message)
+{
+    lastError_ = Error(code, message);
+    throw lastError_;
+}
+
+Transaction::~Transaction()
+{
+    if (done_ || !c_.isOpen())
+        return;
+    try {
+        c_.rollback();
+    } catch (const Error&) {
+        // The failure that unwinds us matters more; the server drops the
+        // transaction with the connection anyway.
+    }
+}
+
+} // namespace kestro::sql

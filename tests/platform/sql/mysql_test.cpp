@@ -1,0 +1,158 @@
+// What only the MySQL connection does: reconnecting, choosing databases, logins.
+
+#include "mysql/MySqlTestServer.h"
+#include "platform/sql/MariaDbConnection.h"
+
+#include <QTemporaryDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace kestro::sql {
+namespace {
+
+std::int64_t connectionId(Connection& c)
+{
+    ResultSet rs = c.query(QStringLiteral("SELECT CONNECTION_ID()"));
+    EXPECT_TRUE(rs.next());
+    return rs.value(0).toInt64();
+}
+
+// Ends the server side of `victim` the way an administrator or a timeout would.
+void killFromOutside(Connection& victim, const test::FreshMySqlDatabase& db)
+{
+    const std::int64_t id = connectionId(victim);
+    auto admin = db.connect();
+    admin->execute(QStringLiteral("KILL %1").arg(id));
+}
+
+int failureCode(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const Error& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+TEST(MySql, LostConnectionIsReportedByCodeAndReconnectStartsAFreshSession)
+{
+    test::FreshMySqlDatabase fresh;
+    auto c = fresh.connect();
+    c->execute(QStringLiteral("CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, v INT)"));
+    c->execute(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+    ASSERT_EQ(c->lastInsertId(), 1);
+    ResultSet before = c->query(QStringLiteral("SELECT v FROM t"));
+
+    killFromOutside(*c, fresh);
+    const int code = failureCode([&] { c->query(QStringLiteral("SELECT v FROM t")); });
+    EXPECT_TRUE(Error::isConnectionLostCode(code)) << code << ": " << c->lastError().what();
+    EXPECT_EQ(c->lastError().code(), code);
+    EXPECT_FALSE(c->ping());
+    // Rows read before the loss stay readable.
+    ASSERT_TRUE(before.next());
+    EXPECT_EQ(before.value(0).toInt(), 1);
+
+    c->reconnect();
+    EXPECT_TRUE(c->ping());
+    EXPECT_FALSE(c->lastInsertId().has_value()) << "an id read after a reconnect is unknown, not 0";
+    EXPECT_EQ(c->database(), fresh.name());
+    ResultSet rs = c->query(QStringLiteral("SELECT COUNT(*) FROM t"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+    c->execute(QStringLiteral("INSERT INTO t (v) VALUES (2)"));
+    EXPECT_EQ(c->lastInsertId(), 2);
+}
+
+TEST(MySql, ChangingStatementAfterLossFailsAndIsNotRunAgain)
+{
+    test::FreshMySqlDatabase fresh;
+    auto c = fresh.connect();
+    c->execute(QStringLiteral("CREATE TABLE t (v INT)"));
+    killFromOutside(*c, fresh);
+    const int code = failureCode(
+        [&] { c->execute(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), Params{{QStringLiteral("v"), Variant(1)}}); });
+    EXPECT_TRUE(Error::isConnectionLostCode(code)) << code << ": " << c->lastError().what();
+    c->reconnect();
+    ResultSet rs = c->query(QStringLiteral("SELECT COUNT(*) FROM t"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 0);
+}
+
+TEST(MySql, DatabasesAreListedAndSelected)
+{
+    test::FreshMySqlDatabase fresh;
+    fresh.connect()->execute(QStringLiteral("CREATE TABLE here (v INT)"));
+    MariaDbConnection c;
+    c.open(test::mysqlParams());
+    EXPECT_TRUE(c.databaseNames().contains(fresh.name()));
+    EXPECT_NE(failureCode([&] { c.query(QStringLiteral("SELECT * FROM here")); }), 0);
+    c.selectDatabase(fresh.name());
+    EXPECT_EQ(c.database(), fresh.name());
+    c.query(QStringLiteral("SELECT * FROM here"));
+    c.reconnect(); // keeps the chosen database
+    c.query(QStringLiteral("SELECT * FROM here"));
+    EXPECT_EQ(failureCode([&] { c.selectDatabase(QStringLiteral("kt_no_such_database")); }), 1049);
+}
+
+TEST(MySql, RefusedLoginNamesTheUserButNotThePassword)
+{
+    MySqlConnectParams p = test::mysqlParams();
+    p.password = QStringLiteral("wrong-secret-xyz");
+    MariaDbConnection c;
+    try {
+        c.open(p);
+        FAIL() << "login accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code(), 1045);
+        EXPECT_TRUE(e.message().contains(p.user)) << e.what();
+        EXPECT_FALSE(e.message().contains(p.password)) << e.what();
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_EQ(c.lastError().code(), 1045);
+    EXPECT_EQ(failureCode([&] { c.execute(QStringLiteral("SELECT 1")); }), 2006);
+}
+
+TEST(MySql, UnreachableServerFailsWithAClientCode)
+{
+    MySqlConnectParams p = test::mysqlParams();
+    p.host = QStringLiteral("127.0.0.1");
+    p.port = 1; // nothing listens there
+    p.connectTimeoutSeconds = 2;
+    MariaDbConnection c;
+    const int code = failureCode([&] { c.open(p); });
+    EXPECT_TRUE(code == 2002 || code == 2003) << code << ": " << c.lastError().what();
+}
+
+TEST(MySql, ConnectsOverTheUnixSocket)
+{
+    MySqlConnectParams p = test::mysqlParams();
+    p.host = QStringLiteral("localhost");
+    MariaDbConnection c;
+    c.open(p);
+    ResultSet rs = c.query(QStringLiteral("SELECT 1"));
+    EXPECT_TRUE(rs.next());
+}
+
+TEST(MySql, CaFileDemandsAVerifiedServer)
+{
+    // The test server offers no TLS: with a CA file the connection must be
+    // refused rather than silently made in the clear.
+    QTemporaryDir dir;
+    const QString ca = dir.filePath(QStringLiteral("ca.pem"));
+    QFile f(ca);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    MySqlConnectParams p = test::mysqlParams();
+    p.sslCa = ca;
+    MariaDbConnection c;
+    EXPECT_EQ(failureCode([&] { c.open(p); }), 2026) << c.lastError().what(); // CR_SSL_CONNECTION_ERROR
+    EXPECT_FALSE(c.isOpen());
+
+    MariaDbConnection plain;
+    plain.open(test::mysqlParams());
+    EXPECT_TRUE(plain.isOpen());
+}
+
+} // namespace
+} // namespace kestro::sql
