@@ -111,6 +111,7 @@ TEST_P(SqlExecTest, EachRoutineReportsItsOwnWay)
     }
     EXPECT_EQ(ReportQueryMySQL, nullptr);
     EXPECT_EQ(ReportDataSetSQLite, nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_P(SqlExecTest, AnsweringYesShowsTheStatement)
