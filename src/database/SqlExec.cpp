@@ -49,7 +49,8 @@ QWidget* boxOwner(const Call& c)
             return windowOf(c.form);
         return shellServices().mainWindow();
     }
-    return windowOf(c.control);
+    QWidget* owner = windowOf(c.control);
+    return owner ? owner : shellServices().mainWindow();
 }
 
 constexpr int kServerGoneAway = 2006;
