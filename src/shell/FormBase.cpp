@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QVariant>
 #include <QWindowStateChangeEvent>
@@ -25,8 +26,23 @@ QString text(const QObject* o, const char* name) { return o->property(name).toSt
 int integer(const QObject* o, const char* name) { return o->property(name).toInt(); }
 bool flag(const QObject* o, const char* name) { return o->property(name).toBool(); }
 
-// The components of a form in creation order (the order the loader made them).
-QList<QObject*> components(TAForm* form) { return form->findChildren<QObject*>(); }
+// Calls a no-argument operation that the control's class may not have.
+void invoke(QObject* o, const char* method)
+{
+    if (o->metaObject()->indexOfMethod(QByteArray(method) + "()") >= 0)
+        QMetaObject::invokeMethod(o, method);
+}
+
+// The data controls of a form in creation order (the order the loader made
+// them). Their inner parts are left out: resetting a control may replace them.
+QList<QObject*> components(TAForm* form)
+{
+    QList<QObject*> out;
+    for (QObject* o : form->findChildren<QObject*>())
+        if (qstrncmp(o->metaObject()->className(), "Tdb", 3) == 0)
+            out << o;
+    return out;
+}
 
 QString beforeDot(const QString& s) { return s.section(u'.', 0, 0); }
 
@@ -97,8 +113,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // The window system may report the minimising once more after the
+        // forms are hidden; the forms' remembered visibility must survive it.
         if (watched == form_ && e->type() == QEvent::WindowStateChange && form_->MinimizeToTray()
-            && (form_->windowState() & Qt::WindowMinimized)) {
+            && (form_->windowState() & Qt::WindowMinimized) && !trayIconOf(form_)) {
             IconTray(form_, 1, QApplication::windowIcon());
             for (TAForm* f : allForms()) {
                 f->setProperty("FPreviousVisible", f->isVisible());
@@ -164,7 +182,13 @@ void SetFocusNextControl(QWidget* form)
 void NewRecordPrepare(TAForm* form, const QString& parentTable, int parentTableId)
 {
     QObject* firstSave = nullptr;
-    for (QObject* c : components(form)) {
+    QList<QPointer<QObject>> all;
+    for (QObject* o : components(form))
+        all << o;
+    for (const QPointer<QObject>& guarded : all) {
+        QObject* c = guarded.data();
+        if (!c)
+            continue;
         const QString cls = classOf(c);
         const QString action = c->property("dbActionType").toString();
         if (cls == u"TdbEdit") {
@@ -173,30 +197,30 @@ void NewRecordPrepare(TAForm* form, const QString& parentTable, int parentTableI
                 bool ok = false;
                 const double v = def.toDouble(&ok);
                 c->setProperty("Value", ok ? v : 0.0);
-                QMetaObject::invokeMethod(c, "Refresh");
+                invoke(c, "Refresh");
             } else {
                 c->setProperty("Text", def);
             }
         } else if (cls == u"TdbMemo") {
             c->setProperty("Text", text(c, "dbDefaultValue"));
         } else if (cls == u"TdbRichEdit") {
-            QMetaObject::invokeMethod(c, "Clear");
+            invoke(c, "Clear");
             c->setProperty("Text", text(c, "dbDefaultValue"));
         } else if (cls == u"TdbComboBox") {
             const int def = integer(c, "dbDefaultID");
             if (!text(c, "dbParentCombo").isEmpty())
-                QMetaObject::invokeMethod(c, "Clear");
+                invoke(c, "Clear");
             else if (def >= 1)
                 c->setProperty("ItemIndex", flag(c, "FirstEmptyItem") ? def : def - 1);
             else
                 c->setProperty("ItemIndex", -1);
         } else if (cls == u"TdbStringGridEx") {
-            QMetaObject::invokeMethod(c, "dbFillColumnsName");
-            if (flag(c, "dbAutoExecute"))
+            invoke(c, "dbFillColumnsName");
+            if (flag(c, "dbAutoExecute") && c->metaObject()->indexOfMethod("dbExecute(int)") >= 0)
                 QMetaObject::invokeMethod(c, "dbExecute", Q_ARG(int, -1));
         } else if (cls == u"TdbTreeView") {
             c->setProperty("dbItemID", -1);
-            QMetaObject::invokeMethod(c, "FullExpand");
+            invoke(c, "FullExpand");
         } else if (cls == u"TdbButton") {
             if (action == u"adbNewRecord") {
                 c->setProperty("dbParentTable", QString());
@@ -212,14 +236,14 @@ void NewRecordPrepare(TAForm* form, const QString& parentTable, int parentTableI
         } else if (cls == u"TdbCheckBox") {
             c->setProperty("State", c->property("dbDefaultState"));
         } else if (cls == u"TdbDateTimePicker") {
-            QMetaObject::invokeMethod(c, "Now");
+            invoke(c, "Now");
             c->setProperty("Checked", flag(c, "dbDefaultChecked"));
         } else if (cls == u"TdbMonthCalendar") {
-            QMetaObject::invokeMethod(c, "Now");
+            invoke(c, "Now");
         } else if (cls == u"TdbImageDataBase") {
-            QMetaObject::invokeMethod(c, "Clear");
+            invoke(c, "Clear");
         } else if (cls == u"TdbFileToDatabase") {
-            QMetaObject::invokeMethod(c, "ClearEx");
+            invoke(c, "ClearEx");
         }
     }
     for (QObject* c : components(form)) {
@@ -256,7 +280,12 @@ void IconTray(TAForm* form, int n, const QIcon& icon)
         tray->show();
         break;
     case 2:
-        delete tray;
+        // Removal may come from the icon's own click.
+        if (tray) {
+            tray->hide();
+            tray->setObjectName(QString());
+            tray->deleteLater();
+        }
         break;
     case 3:
         if (tray) {
@@ -271,9 +300,12 @@ void IconTray(TAForm* form, int n, const QIcon& icon)
 
 void installFormBehaviour(TAForm* form)
 {
-    if (form->findChild<FormBehaviour*>())
+    static const QString name = QStringLiteral("kestroFormBehaviour");
+    if (form->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
         return;
-    form->installEventFilter(new FormBehaviour(form));
+    auto* behaviour = new FormBehaviour(form);
+    behaviour->setObjectName(name);
+    form->installEventFilter(behaviour);
 }
 
 void stopAcceptingDroppedFiles()
