@@ -193,8 +193,21 @@ void TfrmMainKestro::resizeEvent(QResizeEvent* e)
 
 void TfrmMainKestro::setMenuItemVisible(MainMenuItem item, bool Visible)
 {
-    if (QAction* a = menu_.value(item))
+    if (item == MainMenuItem::mniOptions)
+        optionsWanted_ = Visible;
+    else if (QAction* a = menu_.value(item))
         a->setVisible(Visible);
+    tidyOptionsMenu();
+}
+
+// The Options menu shows when the settings want it and it has an entry.
+void TfrmMainKestro::tidyOptionsMenu()
+{
+    QAction* options = menu_.value(MainMenuItem::mniOptions);
+    bool any = false;
+    for (QAction* a : options->menu()->actions())
+        any = any || (a->isVisible() && !a->isSeparator());
+    options->setVisible(optionsWanted_ && any);
 }
 
 void TfrmMainKestro::setMenuItemCaption(MainMenuItem item, const QString& Caption)
@@ -224,8 +237,17 @@ void TfrmMainKestro::showAbout()
 void TfrmMainKestro::createFixedWindows()
 {
     const auto& create = shellPieces().CreateFixedWindow;
-    if (!create)
-        return;
+    if (create) {
+        createFixedWindowsWith(create);
+    }
+    // Settings opens the options window; without it the entry stays hidden.
+    if (!fixedWindow(FixedWindow::frmOptionsKestro))
+        menu_.value(MainMenuItem::mniSettings)->setVisible(false);
+    tidyOptionsMenu();
+}
+
+void TfrmMainKestro::createFixedWindowsWith(const std::function<QWidget*(FixedWindow)>& create)
+{
     for (FixedWindow w : {FixedWindow::frmKestroImageViewer, FixedWindow::frmOptionsKestro,
                           FixedWindow::frmMySQLLogin, FixedWindow::frmKestroExport, FixedWindow::frmKestroImport,
                           FixedWindow::frmKestroImportProgress, FixedWindow::frmKestroLogin,

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -92,6 +93,8 @@ private:
     void buildMenu();
     void placeMenuBar();
     void createFixedWindows();
+    void createFixedWindowsWith(const std::function<QWidget*(kestro::FixedWindow)>& create);
+    void tidyOptionsMenu();
     void loadStyle();
     InitEnd openSQLite();
     InitEnd openMySQL();
@@ -114,6 +117,7 @@ private:
     kestro::MySQLSettings mysqlSettings_;
     QHash<kestro::FileDialogKind, QString> dialogTitles_;
     bool loggedIn_ = false;
+    bool optionsWanted_ = true;
     bool loginRefusedLater_ = false;
     bool closing_ = false;
 };

@@ -206,6 +206,8 @@ TEST(StartupRoads, LoginShowsTheUserMenusAndAppliesRolesToOthers)
         EXPECT_EQ((QList<int>{adminChecked, groupsChecked, dialog}), (QList<int>{1, 2, 3}));
         EXPECT_EQ(s.mainWindow()->menuItem(MainMenuItem::mniUsers)->isVisible(), c.usersVisible);
         EXPECT_TRUE(s.mainWindow()->menuItem(MainMenuItem::mniChangePassword)->isVisible());
+        // The menu that holds them shows with them.
+        EXPECT_TRUE(s.mainWindow()->menuItem(MainMenuItem::mniOptions)->isVisible());
         EXPECT_EQ(applied, c.rolesApplied);
         EXPECT_TRUE(s.mainWindow()->formsMayAct());
     }
