@@ -12,6 +12,10 @@ namespace kestro {
 // start-up.
 inline bool DatabaseReady = false;
 
+// A test run started by the builder: "/debug" as the first argument after
+// "--project DIR" was taken out, in exact case.
+inline bool DebugRun = false;
+
 // The row a save button inserted last.
 inline int LastInsertId = -1;
 inline QString LastInsertTable;

@@ -20,6 +20,7 @@ bool Startup::run()
     MySQLRunScriptBeforeConnect = false;
     SQLiteRunScriptBeforeConnect = false;
     DatabaseReady = false;
+    DebugRun = args_.debug;
     LastInsertId = -1;
     LastInsertTable.clear();
 
