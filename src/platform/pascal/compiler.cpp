@@ -1777,7 +1777,9 @@ TypeP Compiler::callMethod(const NodeP& obj, const QString& name, const std::vec
             exprTo(args[i], i < m->params.size() ? m->params[i].type : T(TK::Var));
         }
     } else {
-        for (const NodeP& a : args) exprTo(a, T(TK::Var));
+        // resolved at run time: plain variables go by reference, written back only for var parameters
+        for (const NodeP& a : args)
+            if (!pushRef(a)) exprTo(a, T(TK::Var));
     }
     const int na = int(args.size());
     put(OP_CALLM, {constant(Value::str(name)), ot->k == TK::Obj ? constant(Value::str(ot->name)) : -1, na}, -na);
