@@ -153,7 +153,7 @@ void Parser::constSection(std::vector<Decl>& out)
         d.names << ident();
         if (accept(Tk::Colon)) d.type = typeSpec();
         expect(Tk::Eq);
-        d.init = expr();
+        d.init = d.type && d.type->k == TypeSpec::Array ? arrayInit() : expr();
         expect(Tk::Semi);
         out.push_back(std::move(d));
     }
@@ -623,6 +623,19 @@ NodeP Parser::primary()
             return n;
         }
     }
+}
+
+// ('a', 'b') and ((1, 2), (3, 4)) for typed array constants.
+NodeP Parser::arrayInit()
+{
+    if (t_.k != Tk::LParen) return expr();
+    enter(); Guard g{*this};
+    NodeP n = node(N::SetCons, t_.pos);
+    n->s = QStringLiteral("init");
+    advance();
+    do { n->kids.push_back(arrayInit()); } while (accept(Tk::Comma));
+    expect(Tk::RParen);
+    return n;
 }
 
 NodeP Parser::setCons()

@@ -41,6 +41,7 @@ private:
     NodeP factor();
     NodeP primary();
     NodeP setCons();
+    NodeP arrayInit();
     void enter();
     [[noreturn]] void fail(const QString& msg);
     [[noreturn]] void expected(const char* what);
