@@ -29,6 +29,7 @@ Compiler::Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRe
 void Compiler::put(int op, std::initializer_list<std::int32_t> operands, int effect)
 {
     auto& code = fn().code;
+    if (code.size() > (1u << 22)) throw CompileError{QStringLiteral("Routine too large"), {}};
     code.push_back(op);
     code.insert(code.end(), operands.begin(), operands.end());
     adjust(effect == 99 ? opInfo(op).effect : effect);

@@ -43,6 +43,7 @@ private:
     NodeP setCons();
     NodeP arrayInit();
     void enter();
+    NodeP grown(NodeP n);
     [[noreturn]] void fail(const QString& msg);
     [[noreturn]] void expected(const char* what);
 
