@@ -172,6 +172,12 @@ bool verify(const Program& p, QString& error)
             case OP_CALLM: case OP_IGETM: case OP_ISETM: good = isStrConst(a[0]) && (a[1] == -1 || isStrConst(a[1])) && a[2] >= 0 && a[2] < 256; break;
             case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_EXCIS: case OP_NEWEXC: good = isStrConst(a[0]); break;
             case OP_EXCGET: good = a[0] == 0 || a[0] == 1; break;
+            case OP_MODIK: good = a[0] != 0 && a[0] != -1; break;
+            case OP_CMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; break;
+            case OP_JNCMPI: good = a[0] >= C_EQ && a[0] <= C_GE; jumps.push_back(a[1]); break;
+            case OP_JNCMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; jumps.push_back(a[2]); break;
+            case OP_LDIDXL: case OP_LDSIDXL: case OP_STIDXL: good = slot(a[0]); break;
+            case OP_LDIDXG: case OP_LDSIDXG: case OP_STIDXG: good = global(a[0]); break;
             default: break;
             }
             if (!good) return bad(f, int(pc));

@@ -63,7 +63,14 @@ namespace kestro::pascal {
     X(EXCIS, 1, 0)      /* exception matches class constant */             \
     X(EXCGET, 1, 0)     /* 0 message, 1 class name */                      \
     X(NEWEXC, 1, 0)     /* class constant; message on the stack */        \
-    X(UNDER, 1, 0)      /* applies a conversion to the value below the top */
+    X(UNDER, 1, 0)      /* applies a conversion to the value below the top */ \
+    X(ADDIK, 1, 0) X(ADDLK, 1, 0) X(MODIK, 1, 0)  /* constant right operand */ \
+    X(CMPIK, 2, 0)      /* cond, constant */                                \
+    X(JNCMPI, 2, -2)    /* cond, target: jump unless the comparison holds */ \
+    X(JNCMPIK, 3, -1)   /* cond, constant, target */                        \
+    X(LDIDXL, 1, 0) X(LDIDXG, 1, 0)     /* element of an array variable */ \
+    X(LDSIDXL, 1, 0) X(LDSIDXG, 1, 0)   /* character of a string variable */ \
+    X(STIDXL, 1, -2) X(STIDXG, 1, -2)   /* array variable [index] := value */
 
 enum Op : std::int32_t {
 #define X(name, n, eff) OP_##name,
