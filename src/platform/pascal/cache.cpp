@@ -151,7 +151,7 @@ bool verify(const Program& p, QString& error)
             switch (op) {
             case OP_LINE: good = a[0] >= 0 && size_t(a[0]) < p.positions.size(); break;
             case OP_PUSHK: good = konst(a[0]); break;
-            case OP_PUSHX: good = a[0] >= 0 && size_t(a[0]) < p.externs.size() && p.externs[size_t(a[0])].k != Extern::Func; break;
+            case OP_PUSHX: good = a[0] >= 0 && size_t(a[0]) < p.externs.size() && (p.externs[size_t(a[0])].k == Extern::Const || p.externs[size_t(a[0])].k == Extern::Object); break;
             case OP_LDL: case OP_STL: case OP_LDLR: case OP_STLR: case OP_REFL: case OP_APPL: case OP_APPLR: good = slot(a[0]); break;
             case OP_LDG: case OP_STG: case OP_REFG: case OP_APPG: good = global(a[0]); break;
             case OP_LDU: case OP_STU: case OP_LDUR: case OP_STUR: case OP_REFU: good = depth(a[0]) && a[1] >= 0; break;
@@ -277,7 +277,7 @@ std::shared_ptr<Program> loadProgram(const QByteArray& data, QString& error)
         quint8 k;
         Extern x;
         s >> k >> x.name;
-        if (k > Extern::Object) s.setStatus(QDataStream::ReadCorruptData);
+        if (k > Extern::Class) s.setStatus(QDataStream::ReadCorruptData);
         x.k = Extern::K(k);
         p->externs.push_back(x);
     }

@@ -217,7 +217,10 @@ TypeP Compiler::namedType(const QString& name, Scope* scope, bool lenient)
     for (const Registry* r : regs_) {
         if (auto it = r->types.constFind(l); it != r->types.cend()) return *it;
     }
-    if (const ClassInfo* ci = findClass(l)) return makeType(Type{TK::Obj, ci->name, {}, 0, -1, {}});
+    if (const ClassInfo* ci = findClass(l)) {
+        externIndex(Extern::Class, ci->name);   // named in the compiled form, checked at load
+        return makeType(Type{TK::Obj, ci->name, {}, 0, -1, {}});
+    }
     if (l == u"tobject" || l == u"tcomponent" || l == u"tpersistent") return makeType(Type{TK::Obj, name, {}, 0, -1, {}});
     if (lenient) return T(TK::Var);
     return nullptr;
