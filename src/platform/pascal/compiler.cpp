@@ -1411,8 +1411,8 @@ TypeP Compiler::binary(const NodeP& n)
         if (op == Tk::Xor && ka == TK::Bool && kb == TK::Bool) { put(OP_CMPI, {C_NE}); return T(TK::Bool); }
         if (!isIntegral(ka) || !isIntegral(kb) || ka == TK::Bool || kb == TK::Bool)
             fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
-        put(op == Tk::Xor ? OP_XORI : op == Tk::Shl ? OP_SHLI : OP_SHRI);
-        if (ka == TK::Int64) return T(TK::Int64);
+        if (ka == TK::Int64) { put(op == Tk::Xor ? OP_XORI : op == Tk::Shl ? OP_SHLI : OP_SHRI); return T(TK::Int64); }
+        put(op == Tk::Xor ? OP_XORI : op == Tk::Shl ? OP_SHLI : OP_SHRI32);
         put(OP_WRAP32);
         return T(TK::Int);
     }

@@ -29,7 +29,7 @@ namespace kestro::pascal {
     X(ADDV, 0, -1) X(SUBV, 0, -1) X(MULV, 0, -1) X(DIVV, 0, -1) X(IDIVV, 0, -1) X(MODV, 0, -1) \
     X(NEGI, 0, 0) X(NEGL, 0, 0) X(NEGF, 0, 0) X(NEGV, 0, 0)                 \
     X(NOTB, 0, 0) X(NOTI, 0, 0) X(NOTV, 0, 0)                               \
-    X(ANDI, 0, -1) X(ORI, 0, -1) X(XORI, 0, -1) X(SHLI, 0, -1) X(SHRI, 0, -1) \
+    X(ANDI, 0, -1) X(ORI, 0, -1) X(XORI, 0, -1) X(SHLI, 0, -1) X(SHRI, 0, -1) X(SHRI32, 0, -1) \
     X(ANDNOT, 0, -1)    /* set difference */                               \
     X(ANDV, 0, -1) X(ORV, 0, -1) X(XORV, 0, -1)                            \
     X(WRAP32, 0, 0)                                                        \

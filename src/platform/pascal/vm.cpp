@@ -458,6 +458,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         case OP_ANDNOT: --sp; sp[-1].i &= ~sp[0].i; break;
         case OP_SHLI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; break;
         case OP_SHRI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; break;
+        case OP_SHRI32: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; break;
         case OP_ANDV: case OP_ORV: case OP_XORV: {
             SYNC();
             const Value& a = sp[-2];
@@ -963,6 +964,9 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     const QString cls = className(h, staticCls);
+    // published properties come before registered members
+    Variant published;
+    if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
     if (const MemberInfo* m = findMember(cls, name)) {
         switch (m->k) {
         case MemberInfo::Property:
@@ -982,8 +986,6 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
         auto c = o->components.constFind(name.toLower());
         if (c != o->components.cend()) return Value::integer(c->handle);
     }
-    Variant out;
-    if (env_.hooks && env_.hooks->getMember(h, name, out)) return toValue(out, basicType(TK::Var));
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
@@ -994,7 +996,14 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     const QString cls = className(h, staticCls);
-    if (const MemberInfo* m = findMember(cls, name)) {
+    const MemberInfo* m = findMember(cls, name);
+    if (m && m->k == MemberInfo::Event) {
+        const QString proc = v.t == Tag::Str ? v.s() : QString();
+        if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
+        return;
+    }
+    if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
+    if (m) {
         if (m->k == MemberInfo::Event) {
             const QString proc = v.t == Tag::Str ? v.s() : QString();
             if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
@@ -1006,7 +1015,6 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
             return;
         }
     }
-    if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 

@@ -24,6 +24,7 @@ const Case kCases[] = {
     {"integer wraps at 32 bits", "var i: Integer; begin i := 2147483647; i := i + 1; WriteLn(i) end.", "-2147483648\n"},
     {"int64 keeps its range", "var i: Int64; begin i := 2147483647; i := i + 1; WriteLn(i) end.", "2147483648\n"},
     {"hex literal and shifts", "begin WriteLn($FF, ' ', 1 shl 4, ' ', 256 shr 2) end.", "255 16 64\n"},
+    {"shr of a negative Integer is a 32-bit shift", "var i: Integer; begin i := -1; WriteLn(i shr 1, ' ', i shr 31) end.", "2147483647 1\n"},
     {"div mod and float division", "begin WriteLn(7 div 2, ' ', 7 mod 3, ' ', 7 / 2) end.", "3 1 3.5\n"},
     {"real arithmetic mixes with integers", "var d: Double; begin d := 1; d := d / 4 + 2; WriteLn(d) end.", "2.25\n"},
     {"char literals", "var s: string; begin s := 'a'#65#$42; WriteLn(s, Length(s)) end.", "aAB3\n"},
