@@ -847,7 +847,7 @@ void Vm::storePath(int kind, int slot, int depth, int n)
 void Vm::setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero)
 {
     const std::int64_t n = dims[0];
-    if (n < 0 || n > (1 << 26)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
+    if (n < 0 || n > (1 << 25)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
     if (n == 0 && ndims == 1) { *v = Value(); return; }
     ArrObj* a = v->mutableArr();
     a->low = 0;
