@@ -250,9 +250,12 @@ TEST_F(MySQLDialogTest, ConnectsToAListedDatabaseAndSavesTheValues)
     EXPECT_EQ(iniValue(ini, "mysql", "username"), params.user);
     EXPECT_EQ(iniValue(ini, "mysql", "database"), db.name());
     EXPECT_EQ(iniValue(ini, "mysql", "savepassword"), q("1"));
-    QFile iniFile(ini);
-    ASSERT_TRUE(iniFile.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(iniFile.readAll().contains(params.password.toUtf8()));
+    IniDocument saved;
+    saved.load(ini);
+    EXPECT_EQ(saved.keys(q("mysql")), (QStringList{q("host"), q("port"), q("username"), q("database"), q("savepassword")}));
+    QFile store(PerUserStoreFile());
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(store.readAll().contains(params.password.toUtf8()));
     EXPECT_EQ(ScrambleMySQLPassword(QString(), true), params.password);
 
     TfrmMySQLLogin again;
