@@ -464,8 +464,10 @@ void TCsv::LoadUtf8(const QByteArray& text)
     try {
         appendRecords<true>(v.data(), v.size(), 0, k, store);
     } catch (const MalformedText&) {
-        // Positions count UTF-16 units: that scan reports it.
-        LoadString(QString::fromUtf8(v));
+        // Positions count UTF-16 units: the check of that form reports it.
+        const QString text = QString::fromUtf8(v);
+        checkText<char16_t>(reinterpret_cast<const char16_t*>(text.constData()), text.size(),
+                            Classes<char16_t>(sep_.unicode(), enc_.unicode()), enc_);
         throw ECsvError(QStringLiteral("Malformed CSV text"));
     }
 }
