@@ -6,6 +6,7 @@
 
 #include "ui_frmMySQLLogin.h"
 
+#include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
@@ -94,6 +95,16 @@ void TfrmMySQLLogin::showEvent(QShowEvent* event)
         if (empty[i])
             fields[i]->setFocus(Qt::OtherFocusReason);
     }
+}
+
+// Esc is the Cancel button, which also closes the connection.
+void TfrmMySQLLogin::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        ui_->bCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 // The global handler's part: the reason in a box, the dialog stays open.

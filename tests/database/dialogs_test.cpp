@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -330,6 +331,15 @@ TEST_F(MySQLDialogTest, ConnectAndCancelRunModally)
     QTimer::singleShot(0, dialog.bConnect(), &QPushButton::click);
     EXPECT_TRUE(dialog.Connect());
     QTimer::singleShot(0, dialog.bCancel(), &QPushButton::click);
+    EXPECT_FALSE(dialog.Connect());
+    EXPECT_FALSE(connection.isOpen());
+
+    QTimer::singleShot(0, dialog.bConnect(), &QPushButton::click);
+    ASSERT_TRUE(dialog.Connect());
+    QTimer::singleShot(0, &dialog, [this] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &esc);
+    });
     EXPECT_FALSE(dialog.Connect());
     EXPECT_FALSE(connection.isOpen());
 }
