@@ -352,8 +352,13 @@ void TCsv::appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, 
         arenaLeft_ = oldLeft;
         throw MalformedText();
     };
-    if (!Checked)
+    if (!Checked) {
         lines_.reserve(oldCount + static_cast<std::size_t>(count));
+    } else if constexpr (sizeof(Ch) == 1) {
+        // Unknown count before the check: size the array by the line feeds
+        // (breaks inside fields only make it a little large).
+        lines_.reserve(oldCount + static_cast<std::size_t>(std::count(s, s + n, Ch(LF))) + 1);
+    }
 
     std::vector<Ch> rec;
     qsizetype i = 0;
