@@ -1018,7 +1018,12 @@ void Reader::endFootnote()
         f.setProperty(FootnoteBody, html);
         c.mergeCharFormat(f);
     } else {
+        // The mark goes where the note stands, with the paragraph around it.
+        const ParaProps inNote = st().para;
+        if (stack_.size() >= 2)
+            st().para = stack_[stack_.size() - 2].para;
         ensureParagraph();
+        st().para = inNote;
         QTextCharFormat f = charFormat(st().chr, st().href);
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         f.setProperty(FootnoteBody, html);
@@ -1072,6 +1077,10 @@ void Reader::controlSymbol(char16_t c)
 {
     switch (c) {
     case '\\': case '{': case '}':
+        if (trailExpected_) { // the second byte of a double-byte pair, escaped
+            byteChar(uchar(c));
+            return;
+        }
         flushBytes();
         textChar(c);
         return;
@@ -1470,9 +1479,10 @@ bool isRtf(const QString& text)
 ReadResult insertRtf(QTextCursor& cursor, const QByteArray& rtf, const ReadLimits& limits)
 {
     const QString wide = QString::fromLatin1(rtf);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText(); // what is read replaces the selection
     Reader r(cursor, limits);
     QTextCursor out;
-    cursor.beginEditBlock();
     ReadResult res = r.run(reinterpret_cast<const char16_t*>(wide.utf16()), wide.size(), false, out);
     cursor.endEditBlock();
     if (!out.isNull())
@@ -1482,9 +1492,10 @@ ReadResult insertRtf(QTextCursor& cursor, const QByteArray& rtf, const ReadLimit
 
 ReadResult insertRtf(QTextCursor& cursor, const QString& rtf, const ReadLimits& limits)
 {
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
     Reader r(cursor, limits);
     QTextCursor out;
-    cursor.beginEditBlock();
     ReadResult res = r.run(reinterpret_cast<const char16_t*>(rtf.utf16()), rtf.size(), true, out);
     cursor.endEditBlock();
     if (!out.isNull())

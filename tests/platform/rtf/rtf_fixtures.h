@@ -29,8 +29,8 @@ inline QList<Fixture> all()
          "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
          "\\f0 A {\\f1\\'cf\\'f0\\'e8} \\'e9\\par}",
          QStringLiteral("A При é")},
-        {"cp932 pairs", "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0\\'82\\'a2x\\par}",
-         QStringLiteral("あいx")},
+        {"cp932 pairs", "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0\\'82\\'a2\\'83\\\\x\\par}",
+         QStringLiteral("あいソx")},
         {"unicode fallbacks",
          "{\\rtf1\\ansi\\uc1 x\\u1055?y{\\uc2\\u8364\\'80\\'80}z\\u-10179?\\u-8704?\\u1071 \\'df.\\par}",
          QStringLiteral("xПy€z\U0001F600Я.")},

@@ -200,6 +200,23 @@ TEST(RtfReader, InsertsAtTheCaret)
     EXPECT_TRUE(insertRtf(c, QByteArray("{\\rtf1 {\\b X}\\par Y}")).ok);
     EXPECT_EQ(plainText(&doc), QStringLiteral("abcX\r\nYdef"));
     EXPECT_EQ(c.position(), documentPosition(&doc, 7));
+
+    // A selection is replaced.
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    insertRtf(c, QByteArray("{\\rtf1 Z}"));
+    EXPECT_EQ(plainText(&doc), QStringLiteral("ZX\r\nYdef"));
+}
+
+TEST(RtfReader, FootnoteInATableCellStaysInTheCell)
+{
+    QTextDocument doc;
+    loadRtf(&doc, QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl A{\\footnote note}\\cell B\\cell\\row}"));
+    QTextCursor c(&doc);
+    c.setPosition(documentPosition(&doc, plainText(&doc).indexOf(u'B')));
+    ASSERT_NE(c.currentTable(), nullptr);
+    EXPECT_EQ(c.currentTable()->columns(), 2);
+    EXPECT_EQ(c.currentTable()->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("A1"));
 }
 
 TEST(RtfReader, UnicodeStringInputKeepsCharactersOutsideTheCodePage)
