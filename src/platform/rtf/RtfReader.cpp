@@ -1130,7 +1130,6 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     const bool on = !hasParam || param != 0;
     CharProps& c = s.chr;
     ParaProps& p = s.para;
-    auto isDest = [&](Dest d) { return s.dest == d; };
 
     if (s.dest == Dest::Skip)
         return;
@@ -1209,7 +1208,7 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     if (skipped.contains(w)) {
         if (w == QLatin1String("leveltext") || w == QLatin1String("levelnumbers")
             || w == QLatin1String("listname")) {
-            if (isDest(Dest::ListTable))
+            if (s.dest == Dest::ListTable)
                 s.dest = Dest::Skip;
             return;
         }
@@ -1392,9 +1391,7 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
 
     // Character formats
     if (w == QLatin1String("plain")) {
-        const int cs = c.charStyle;
         c = CharProps();
-        (void)cs;
         return;
     }
     if (w == QLatin1String("b")) { c.bold = on; return; }

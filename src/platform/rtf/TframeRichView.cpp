@@ -181,6 +181,11 @@ private:
     QTextEdit* editor_;
 };
 
+} // namespace kestro::rtf
+
+using namespace kestro;
+using namespace kestro::rtf;
+
 TframeRichView::TframeRichView(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("TframeRichView"));
@@ -1084,6 +1089,16 @@ void TframeRichView::setSelLength(int length)
     editor_->setTextCursor(c);
 }
 
+void TframeRichView::SetFocus()
+{
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TframeRichView::CanFocus() const
+{
+    return editor_->isVisible() && editor_->isEnabled() && editor_->focusPolicy() != Qt::NoFocus;
+}
+
 bool TframeRichView::isReadOnly() const
 {
     return editor_->isReadOnly();
@@ -1342,5 +1357,3 @@ bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
     }
     return QFrame::eventFilter(watched, event);
 }
-
-} // namespace kestro::rtf

@@ -21,11 +21,21 @@ class QTextEdit;
 class QUrl;
 
 namespace kestro::rtf {
-
 class RichViewRuler;
+}
 
+// In the global namespace: scripts and the loader know the class by this name.
 class TframeRichView : public QFrame {
     Q_OBJECT
+    Q_PROPERTY(QString TextRTF READ textRtf WRITE setTextRtf)
+    Q_PROPERTY(QString Text READ text WRITE setText)
+    Q_PROPERTY(int SelStart READ selStart WRITE setSelStart)
+    Q_PROPERTY(int SelLength READ selLength WRITE setSelLength)
+    Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(bool Ruler READ isRulerVisible WRITE setRulerVisible)
+    Q_PROPERTY(bool ToolBar1 READ toolBar1 WRITE setToolBar1)
+    Q_PROPERTY(bool ToolBar2 READ toolBar2 WRITE setToolBar2)
+    Q_PROPERTY(bool ToolBar3 READ toolBar3 WRITE setToolBar3)
 public:
     explicit TframeRichView(QWidget* parent = nullptr);
     ~TframeRichView() override;
@@ -55,18 +65,28 @@ public:
     void setRulerVisible(bool visible);
     bool isToolBarVisible(int n) const;
     void setToolBarVisible(int n, bool visible);
+    bool toolBar1() const { return isToolBarVisible(1); }
+    void setToolBar1(bool v) { setToolBarVisible(1, v); }
+    bool toolBar2() const { return isToolBarVisible(2); }
+    void setToolBar2(bool v) { setToolBarVisible(2, v); }
+    bool toolBar3() const { return isToolBarVisible(3); }
+    void setToolBar3(bool v) { setToolBarVisible(3, v); }
+
+    // The editor takes the focus / whether it can.
+    Q_INVOKABLE void SetFocus();
+    Q_INVOKABLE bool CanFocus() const;
 
     // Starts an empty document with the style templates.
     Q_INVOKABLE void NewDocument();
 
     // Hyperlinks. Text style 0 is "Normal" (Arial 10).
-    int GetHypertextStyleNo(int styleNo);
-    int GetNonHypertextStyleNo(int styleNo);
+    Q_INVOKABLE int GetHypertextStyleNo(int styleNo);
+    Q_INVOKABLE int GetNonHypertextStyleNo(int styleNo);
     int textStyleCount() const { return int(textStyles_.size()); }
     QTextCharFormat textStyle(int styleNo) const;
-    void AddHyperlink(const QString& s, const QString& url);
-    void SelectionToHyperlink(const QString& url);
-    void InsertHyperlink(const QString& s, const QString& url);
+    Q_INVOKABLE void AddHyperlink(const QString& s, const QString& url);
+    Q_INVOKABLE void SelectionToHyperlink(const QString& url);
+    Q_INVOKABLE void InsertHyperlink(const QString& s, const QString& url);
     // Follows a link: http, https and mailto open directly; any other target
     // is confirmed first and opened only as a document, never run.
     void followLink(const QString& href);
@@ -125,7 +145,7 @@ private:
 
     QTextEdit* editor_ = nullptr;
     QWidget* bars_[3] = {};
-    RichViewRuler* ruler_ = nullptr;
+    kestro::rtf::RichViewRuler* ruler_ = nullptr;
     QMenu* popup_ = nullptr;
     QMenu* tableMenu_ = nullptr;
     QComboBox* styles_ = nullptr;
@@ -139,5 +159,3 @@ private:
     bool autoLinks_ = true;
     bool updating_ = false;
 };
-
-} // namespace kestro::rtf

@@ -17,7 +17,6 @@
 #include <QUrl>
 
 using kestro::Ui;
-using kestro::rtf::TframeRichView;
 
 namespace {
 
@@ -101,6 +100,29 @@ TEST(RichViewFrame, ToolBarEntriesAreSwitchedByName)
     EXPECT_TRUE(tbNew->isVisible());
     frame.setRulerVisible(false);
     EXPECT_FALSE(frame.isRulerVisible());
+}
+
+TEST(RichViewFrame, PropertiesByName)
+{
+    TframeRichView frame;
+    EXPECT_STREQ(frame.metaObject()->className(), "TframeRichView");
+    ASSERT_TRUE(frame.setProperty("Text", QStringLiteral("a\r\nb")));
+    EXPECT_EQ(frame.property("Text").toString(), QStringLiteral("a\r\nb"));
+    EXPECT_TRUE(frame.property("TextRTF").toString().startsWith(QLatin1String("{\\rtf1")));
+    frame.setProperty("SelStart", 3);
+    frame.setProperty("SelLength", 1);
+    EXPECT_EQ(frame.editor()->textCursor().selectedText(), QStringLiteral("b"));
+    frame.setProperty("ReadOnly", true);
+    EXPECT_TRUE(frame.editor()->isReadOnly());
+    frame.setProperty("ToolBar2", false);
+    EXPECT_FALSE(frame.property("ToolBar2").toBool());
+    EXPECT_TRUE(QMetaObject::invokeMethod(&frame, "AddHyperlink", Q_ARG(QString, QStringLiteral("x")),
+                                          Q_ARG(QString, QStringLiteral("https://x.example"))));
+    EXPECT_EQ(frame.text(), QStringLiteral("a\r\nbx"));
+    frame.show();
+    EXPECT_TRUE(frame.CanFocus());
+    frame.setEnabled(false);
+    EXPECT_FALSE(frame.CanFocus());
 }
 
 TEST(RichViewFrame, ActionsStartWithoutShortcuts)
