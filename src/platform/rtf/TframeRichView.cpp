@@ -186,11 +186,16 @@ private:
 using namespace kestro;
 using namespace kestro::rtf;
 
-TframeRichView::TframeRichView(QWidget* parent) : QFrame(parent)
+TframeRichView::TframeRichView(QWidget* parent) : TframeRichView(parent, EditorFactory()) {}
+
+TframeRichView::TframeRichView(QWidget* parent, const EditorFactory& makeEditor) : QFrame(parent)
 {
     setObjectName(QStringLiteral("TframeRichView"));
     resize(649, 432);
-    editor_ = new QTextEdit(this);
+    editor_ = makeEditor ? makeEditor(this) : nullptr;
+    if (!editor_)
+        editor_ = new QTextEdit(this);
+    editor_->setParent(this);
     editor_->setObjectName(QStringLiteral("RichViewEdit"));
     editor_->setAcceptRichText(true);
     editor_->setContextMenuPolicy(Qt::DefaultContextMenu);

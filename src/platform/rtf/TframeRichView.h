@@ -38,6 +38,10 @@ class TframeRichView : public QFrame {
     Q_PROPERTY(bool ToolBar3 READ toolBar3 WRITE setToolBar3)
 public:
     explicit TframeRichView(QWidget* parent = nullptr);
+    // A subclass that needs its own editor class makes it here; the editor
+    // gets the frame as parent.
+    using EditorFactory = std::function<QTextEdit*(QWidget* frame)>;
+    TframeRichView(QWidget* parent, const EditorFactory& makeEditor);
     ~TframeRichView() override;
 
     QTextEdit* editor() const { return editor_; }

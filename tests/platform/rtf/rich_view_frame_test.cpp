@@ -125,6 +125,21 @@ TEST(RichViewFrame, PropertiesByName)
     EXPECT_FALSE(frame.CanFocus());
 }
 
+TEST(RichViewFrame, SubclassGivesItsOwnEditor)
+{
+    struct OwnEditor : QTextEdit {
+        using QTextEdit::QTextEdit;
+    };
+    QTextEdit* made = nullptr;
+    TframeRichView frame(nullptr, [&](QWidget* parent) { return made = new OwnEditor(parent); });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(frame.editor(), made);
+    EXPECT_EQ(made->parent(), &frame);
+    EXPECT_EQ(made->objectName(), QStringLiteral("RichViewEdit"));
+    frame.setText(QStringLiteral("x"));
+    EXPECT_EQ(made->toPlainText(), QStringLiteral("x"));
+}
+
 TEST(RichViewFrame, ActionsStartWithoutShortcuts)
 {
     TframeRichView frame;
