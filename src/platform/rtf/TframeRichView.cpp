@@ -1325,6 +1325,40 @@ bool TframeRichView::linkAddressBeforeCaret()
     return true;
 }
 
+void TframeRichView::hoverLink(const QPoint& pos)
+{
+    // The link under the mouse shows red; the document itself is not changed.
+    const QString href = pos.x() < 0 ? QString() : editor_->anchorAt(pos);
+    editor_->viewport()->setCursor(href.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    QList<QTextEdit::ExtraSelection> marks;
+    if (!href.isEmpty()) {
+        const QTextCursor at = editor_->cursorForPosition(pos);
+        const QTextBlock b = at.block();
+        int start = -1, end = -1;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const bool same = fr.charFormat().anchorHref() == href;
+            if (same && start < 0)
+                start = fr.position();
+            if (same)
+                end = fr.position() + fr.length();
+            if (!same && start >= 0 && end >= at.position())
+                break;
+            if (!same)
+                start = -1;
+        }
+        if (start >= 0) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(editor_->document());
+            mark.cursor.setPosition(start);
+            mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+            mark.format.setForeground(QColor(255, 0, 0));
+            marks.append(mark);
+        }
+    }
+    editor_->setExtraSelections(marks);
+}
+
 bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == editor_ && event->type() == QEvent::KeyPress && autoLinks_ && !editor_->isReadOnly()) {
@@ -1355,10 +1389,9 @@ bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == editor_->viewport() && event->type() == QEvent::MouseMove) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        editor_->viewport()->setCursor(editor_->anchorAt(m->position().toPoint()).isEmpty() ? Qt::IBeamCursor
-                                                                                         : Qt::PointingHandCursor);
-    }
+    if (watched == editor_->viewport() && event->type() == QEvent::MouseMove)
+        hoverLink(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (watched == editor_->viewport() && event->type() == QEvent::Leave)
+        hoverLink(QPoint(-1, -1));
     return QFrame::eventFilter(watched, event);
 }

@@ -143,6 +143,7 @@ private:
     void printPreview();
     void quickPrint();
     bool linkAddressBeforeCaret();
+    void hoverLink(const QPoint& pos);
     int styleNumberOf(const TextStyle& s);
     QTextCharFormat hyperFormat(const QTextCharFormat& base, const QString& url) const;
     QTextCharFormat plainFormat(const QTextCharFormat& base) const;

@@ -395,3 +395,31 @@ TEST(RichViewFrame, ExportAndOpenByFileKind)
     ASSERT_TRUE(l.open(QIODevice::ReadOnly));
     EXPECT_TRUE(l.readAll().contains("Untitled.rtf"));
 }
+
+TEST(RichViewFrame, LinkUnderTheMouseShowsRedWithoutChangingTheDocument)
+{
+    TframeRichView frame;
+    frame.resize(600, 400);
+    frame.show();
+    frame.setText(QStringLiteral("plain "));
+    frame.AddHyperlink(QStringLiteral("linked words"), QStringLiteral("https://x.example"));
+    frame.editor()->document()->setModified(false);
+    QTextCursor c(frame.editor()->document());
+    c.setPosition(int(frame.text().indexOf(QStringLiteral("words"))) + 2);
+    const QPoint over = frame.editor()->cursorRect(c).center();
+    QMouseEvent move(QEvent::MouseMove, over, frame.editor()->viewport()->mapToGlobal(over), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame.editor()->viewport(), &move);
+    const auto marks = frame.editor()->extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].cursor.selectedText(), QStringLiteral("linked words"));
+    EXPECT_EQ(marks[0].format.foreground().color(), QColor(255, 0, 0));
+    EXPECT_FALSE(frame.editor()->document()->isModified());
+
+    c.setPosition(1);
+    const QPoint away = frame.editor()->cursorRect(c).center();
+    QMouseEvent leave(QEvent::MouseMove, away, frame.editor()->viewport()->mapToGlobal(away), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame.editor()->viewport(), &leave);
+    EXPECT_TRUE(frame.editor()->extraSelections().isEmpty());
+}
