@@ -423,3 +423,36 @@ TEST(RichViewFrame, LinkUnderTheMouseShowsRedWithoutChangingTheDocument)
     QApplication::sendEvent(frame.editor()->viewport(), &leave);
     EXPECT_TRUE(frame.editor()->extraSelections().isEmpty());
 }
+
+TEST(RichViewFrame, ClickFollowsALinkWhenReadOnlyOrWithCtrl)
+{
+    QList<QUrl> opened;
+    TframeRichView::setUrlOpenerForTests([&](const QUrl& u) {
+        opened.append(u);
+        return true;
+    });
+    TframeRichView frame;
+    frame.resize(600, 400);
+    frame.show();
+    frame.setText(QStringLiteral("go "));
+    frame.AddHyperlink(QStringLiteral("there"), QStringLiteral("https://x.example/"));
+    QTextCursor c(frame.editor()->document());
+    c.setPosition(5);
+    const QPoint at = frame.editor()->cursorRect(c).center();
+    auto click = [&](Qt::KeyboardModifiers mods) {
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, frame.editor()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, mods);
+            QApplication::sendEvent(frame.editor()->viewport(), &e);
+        }
+    };
+    click(Qt::NoModifier);
+    EXPECT_TRUE(opened.isEmpty()); // editing: a click places the caret
+    click(Qt::ControlModifier);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://x.example/")));
+    frame.setReadOnly(true);
+    click(Qt::NoModifier);
+    EXPECT_EQ(opened.size(), 2);
+    TframeRichView::setUrlOpenerForTests({});
+}
