@@ -62,9 +62,9 @@ void build(QTextDocument& doc)
         bf.setAlignment(p % 3 == 0 ? Qt::AlignLeft : (p % 3 == 1 ? Qt::AlignJustify : Qt::AlignHCenter));
         bf.setBottomMargin(4);
         c.setBlockFormat(bf);
-        for (int w = 0; w < 24; ++w) {
+        for (int w = 0; w < 8; ++w) {
             const QString word = kWords[rng.bounded(int(std::size(kWords)))] + u' ';
-            c.insertText(word, w % 7 == 3 ? bold : (w == 11 ? link : plain));
+            c.insertText(word, w % 5 == 3 ? bold : (w == 6 ? link : plain));
         }
         if (p % 400 == 200) {
             QTextTable* t = c.insertTable(5, 4);
