@@ -456,3 +456,26 @@ TEST(RichViewFrame, ClickFollowsALinkWhenReadOnlyOrWithCtrl)
     EXPECT_EQ(opened.size(), 2);
     TframeRichView::setUrlOpenerForTests({});
 }
+
+TEST(RichViewFrame, FindAndReplaceAskThroughTheUiService)
+{
+    TframeRichView frame;
+    frame.setText(QStringLiteral("one two one"));
+    {
+        UiLog log({QStringLiteral("one"), QStringLiteral("three")});
+        frame.action(QStringLiteral("rvActionReplace1"))->trigger();
+    }
+    EXPECT_EQ(frame.text(), QStringLiteral("three two three"));
+    frame.editor()->undo(); // one step
+    EXPECT_EQ(frame.text(), QStringLiteral("one two one"));
+    {
+        UiLog log({QStringLiteral("two")});
+        frame.action(QStringLiteral("rvActionFind1"))->trigger();
+    }
+    EXPECT_EQ(frame.editor()->textCursor().selectedText(), QStringLiteral("two"));
+    {
+        UiLog log({QStringLiteral("absent"), QStringLiteral("ok")});
+        frame.action(QStringLiteral("rvActionFind1"))->trigger();
+        EXPECT_EQ(log.boxes(), 2); // the question, then "not found"
+    }
+}

@@ -5,6 +5,7 @@
 #include "platform/rtf/RtfReader.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -252,4 +253,25 @@ TEST(RtfReader, PicturesPastThePixelBudgetKeepTheirBytes)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].size(), QSize(2, 2));
     EXPECT_NE(shown[1].size(), QSize(2, 2)); // a stand-in box
+}
+
+TEST(RtfReader, DeviceIndependentBitmapIsShown)
+{
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(QColor(0, 128, 255));
+    QByteArray bmp;
+    QBuffer buf(&bmp);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buf, "BMP"));
+    const QByteArray dib = bmp.mid(14); // a DIB is the file without its 14-byte header
+    QTextDocument doc;
+    loadRtf(&doc, "{\\rtf1 {\\pict\\dibitmap0\\picw3\\pich2 " + dib.toHex() + "}}");
+    QTextCursor c(&doc);
+    c.setPosition(1);
+    const QTextImageFormat f = c.charFormat().toImageFormat();
+    ASSERT_TRUE(f.isValid());
+    EXPECT_EQ(f.property(PictureData).toByteArray(), dib);
+    const QImage shown = doc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(3, 2));
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(0, 128, 255));
 }
