@@ -94,7 +94,7 @@ TEST(RtfReader, ParagraphFormats)
 TEST(RtfReader, LinkBecomesAnAnchor)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[6].rtf);
+    loadRtf(&doc, rtf_fixtures::named("link"));
     const QTextCharFormat f = formatAt(doc, "site");
     EXPECT_TRUE(f.isAnchor());
     EXPECT_EQ(f.anchorHref(), QStringLiteral("https://example.org/a?b=1"));
@@ -103,13 +103,13 @@ TEST(RtfReader, LinkBecomesAnAnchor)
 
 TEST(RtfReader, PicturesAreDecodedAndKeepTheirBytes)
 {
-    for (int i : {7, 17}) {
+    for (const char* name : {"picture", "binary picture"}) {
         QTextDocument doc;
-        loadRtf(&doc, rtf_fixtures::all()[i].rtf);
+        loadRtf(&doc, rtf_fixtures::named(name));
         QTextCursor c(&doc);
         c.setPosition(2);
         const QTextImageFormat f = c.charFormat().toImageFormat();
-        ASSERT_TRUE(f.isValid()) << i;
+        ASSERT_TRUE(f.isValid()) << name;
         EXPECT_EQ(f.stringProperty(PictureKind), QStringLiteral("pngblip"));
         EXPECT_EQ(f.property(PictureData).toByteArray(), QByteArray::fromHex(rtf_fixtures::kPngHex));
         const QImage img = doc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
@@ -121,7 +121,7 @@ TEST(RtfReader, PicturesAreDecodedAndKeepTheirBytes)
 TEST(RtfReader, TableCellsAndWidths)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[8].rtf);
+    loadRtf(&doc, rtf_fixtures::named("table"));
     QTextCursor c(&doc);
     c.setPosition(documentPosition(&doc, plainText(&doc).indexOf(u'A')));
     QTextTable* t = c.currentTable();
@@ -138,7 +138,7 @@ TEST(RtfReader, TableCellsAndWidths)
 TEST(RtfReader, ListsByTableAndOldStyle)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[9].rtf);
+    loadRtf(&doc, rtf_fixtures::named("list"));
     QTextList* one = blockWith(doc, "one").textList();
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->format().style(), QTextListFormat::ListDisc);
@@ -146,7 +146,7 @@ TEST(RtfReader, ListsByTableAndOldStyle)
     EXPECT_EQ(blockWith(doc, "plain").textList(), nullptr);
 
     QTextDocument old;
-    loadRtf(&old, rtf_fixtures::all()[10].rtf);
+    loadRtf(&old, rtf_fixtures::named("old list"));
     ASSERT_NE(blockWith(old, "first").textList(), nullptr);
     EXPECT_EQ(blockWith(old, "first").textList()->format().style(), QTextListFormat::ListDecimal);
 }
@@ -154,7 +154,7 @@ TEST(RtfReader, ListsByTableAndOldStyle)
 TEST(RtfReader, HiddenTextIsKeptAsAFormat)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[11].rtf);
+    loadRtf(&doc, rtf_fixtures::named("hidden text"));
     EXPECT_TRUE(formatAt(doc, "secret").boolProperty(HiddenText));
     EXPECT_FALSE(formatAt(doc, "b").boolProperty(HiddenText));
 }
@@ -184,7 +184,7 @@ TEST(RtfReader, StyleSheetHeadingAndDocumentParameters)
 TEST(RtfReader, FootnoteIsAttachedToItsMark)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[16].rtf);
+    loadRtf(&doc, rtf_fixtures::named("footnote"));
     const QTextCharFormat mark = formatAt(doc, "1");
     EXPECT_EQ(mark.verticalAlignment(), QTextCharFormat::AlignSuperScript);
     QTextDocument note;
