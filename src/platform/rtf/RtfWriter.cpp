@@ -211,7 +211,7 @@ void Writer::charProps(const QTextCharFormat& f)
     if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         word("\\cf", color(f.foreground().color()));
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
-        word("\\chcbpat", color(f.background().color()));
+        word("\\chshdng0\\chcbpat", color(f.background().color()));
     if (f.boolProperty(HiddenText))
         word("\\v");
     const QString cs = f.stringProperty(CharStyleName);

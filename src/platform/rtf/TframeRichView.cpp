@@ -196,6 +196,10 @@ TframeRichView::TframeRichView(QWidget* parent, const EditorFactory& makeEditor)
     if (!editor_)
         editor_ = new QTextEdit(this);
     editor_->setParent(this);
+    setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    // Set on the editor itself, so form fonts given to the frame later do not
+    // become the document's default font.
+    editor_->setFont(QFont(QStringLiteral("Arial"), 10));
     editor_->setObjectName(QStringLiteral("RichViewEdit"));
     editor_->setAcceptRichText(true);
     editor_->setContextMenuPolicy(Qt::DefaultContextMenu);

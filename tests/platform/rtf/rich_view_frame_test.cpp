@@ -140,6 +140,15 @@ TEST(RichViewFrame, SubclassGivesItsOwnEditor)
     EXPECT_EQ(made->toPlainText(), QStringLiteral("x"));
 }
 
+TEST(RichViewFrame, FormFontsDoNotChangeTheDocumentFont)
+{
+    QWidget form;
+    TframeRichView* frame = new TframeRichView(&form);
+    form.setFont(QFont(QStringLiteral("Courier New"), 14));
+    EXPECT_EQ(frame->editor()->document()->defaultFont().pointSize(), 10);
+    EXPECT_EQ(frame->editor()->document()->defaultFont().family(), QStringLiteral("Arial"));
+}
+
 TEST(RichViewFrame, ActionsStartWithoutShortcuts)
 {
     TframeRichView frame;
