@@ -145,6 +145,7 @@ TEST(RichViewFrame, FormFontsDoNotChangeTheDocumentFont)
     QWidget form;
     TframeRichView* frame = new TframeRichView(&form);
     form.setFont(QFont(QStringLiteral("Courier New"), 14));
+    frame->setFont(QFont(QStringLiteral("Courier New"), 14)); // as the loader's font scaling does
     EXPECT_EQ(frame->editor()->document()->defaultFont().pointSize(), 10);
     EXPECT_EQ(frame->editor()->document()->defaultFont().family(), QStringLiteral("Arial"));
 }
