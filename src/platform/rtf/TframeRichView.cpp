@@ -222,6 +222,14 @@ TframeRichView::TframeRichView(QWidget* parent, const EditorFactory& makeEditor)
         layout->addWidget(bar);
     layout->addWidget(ruler_);
     layout->addWidget(editor_, 1);
+    // The note editor, docked under the document while a note is edited.
+    noteEditor_ = new QTextEdit(this);
+    noteEditor_->setObjectName(QStringLiteral("NoteEditor"));
+    noteEditor_->setFixedHeight(100);
+    noteEditor_->setFont(QFont(QStringLiteral("Arial"), 10));
+    noteEditor_->installEventFilter(this);
+    noteEditor_->hide();
+    layout->addWidget(noteEditor_);
 
     connect(editor_, &QTextEdit::cursorPositionChanged, this, &TframeRichView::updateFromCursor);
     connect(editor_, &QTextEdit::currentCharFormatChanged, this, &TframeRichView::updateFromCursor);
@@ -344,6 +352,8 @@ void TframeRichView::buildActions()
     bindAction("rvActionParaNumbering1", [this] { toggleList(QTextListFormat::ListDecimal); }, true);
     bindAction("rvActionIndentDec1", [this] { changeIndent(-1); });
     bindAction("rvActionIndentInc1", [this] { changeIndent(1); });
+    bindAction("rvActionInsertFootnote1", [this] { insertNote(); });
+    bindAction("rvActionEditNote1", [this] { editNote(); });
     bindAction("rvActionFontEx1", [this] {
         bool ok = false;
         const QFont f = QFontDialog::getFont(&ok, editor_->currentFont(), this);
@@ -366,7 +376,8 @@ void TframeRichView::buildActions()
     static const char* const menuItems[] = {"rvActionCut1", "rvActionCopy1", "rvActionPaste1", nullptr,
                                             "rvActionSelectAll1", nullptr, "rvActionFontEx1",
                                             "rvActionInsertHyperLink1", "rvActionParaBullets1",
-                                            "rvActionParaNumbering1"};
+                                            "rvActionParaNumbering1", nullptr, "rvActionInsertFootnote1",
+                                            "rvActionEditNote1"};
     for (const char* n : menuItems) {
         if (n)
             popup_->addAction(actions_.value(QString::fromLatin1(n)));
@@ -1297,6 +1308,68 @@ void TframeRichView::followLink(const QString& href)
     open(url);
 }
 
+bool TframeRichView::editNote()
+{
+    commitNote();
+    // The note mark at the caret, or just before it.
+    const QTextCursor c = editor_->textCursor();
+    const int pos = c.position();
+    const QTextBlock b = c.block();
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        const bool here = fr.contains(pos) || fr.position() + fr.length() == pos;
+        if (!here || !fr.charFormat().hasProperty(FootnoteBody))
+            continue;
+        noteMark_ = QTextCursor(editor_->document());
+        noteMark_.setPosition(fr.position());
+        noteMark_.setPosition(fr.position() + fr.length(), QTextCursor::KeepAnchor);
+        noteEditor_->setHtml(fr.charFormat().stringProperty(FootnoteBody));
+        noteShown_ = noteEditor_->toHtml();
+        noteEditor_->show();
+        noteEditor_->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void TframeRichView::commitNote()
+{
+    if (noteMark_.isNull() || !noteMark_.hasSelection()) {
+        noteMark_ = QTextCursor();
+        return;
+    }
+    // Only a changed note changes the document.
+    const QString html = noteEditor_->toHtml();
+    if (html != noteShown_) {
+        QTextCharFormat f;
+        f.setProperty(FootnoteBody, html);
+        noteMark_.mergeCharFormat(f);
+    }
+    noteMark_ = QTextCursor();
+    noteEditor_->hide();
+}
+
+void TframeRichView::insertNote()
+{
+    commitNote();
+    int count = 0;
+    for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().hasProperty(FootnoteBody))
+                ++count;
+    QTextCursor c = editor_->textCursor();
+    QTextCharFormat mark = c.charFormat();
+    mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    mark.setProperty(FootnoteBody, QString());
+    c.insertText(QString::number(count + 1), mark);
+    editor_->setTextCursor(c);
+    QTextCharFormat after = mark;
+    after.clearProperty(FootnoteBody);
+    after.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    editor_->setCurrentCharFormat(after);
+    editNote();
+}
+
 bool TframeRichView::linkAddressBeforeCaret()
 {
     QTextCursor c = editor_->textCursor();
@@ -1378,6 +1451,9 @@ bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
                 editor_->setCurrentCharFormat(plainFormat(cur));
         }
     }
+    if (watched == noteEditor_ && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        commitNote();
     if (watched == editor_ && event->type() == QEvent::ContextMenu) {
         popup_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <functional>
 
 class QAction;
@@ -91,6 +92,13 @@ public:
     Q_INVOKABLE void AddHyperlink(const QString& s, const QString& url);
     Q_INVOKABLE void SelectionToHyperlink(const QString& url);
     Q_INVOKABLE void InsertHyperlink(const QString& s, const QString& url);
+    // Notes: the mark at the caret opens in the note editor docked below;
+    // leaving it stores the note back.
+    bool editNote();
+    void commitNote();
+    void insertNote();
+    QTextEdit* noteEditor() const { return noteEditor_; }
+
     // Follows a link: http, https and mailto open directly; any other target
     // is confirmed first and opened only as a document, never run.
     void followLink(const QString& href);
@@ -149,6 +157,9 @@ private:
     QTextCharFormat plainFormat(const QTextCharFormat& base) const;
 
     QTextEdit* editor_ = nullptr;
+    QTextEdit* noteEditor_ = nullptr;
+    QTextCursor noteMark_;
+    QString noteShown_;
     QWidget* bars_[3] = {};
     kestro::rtf::RichViewRuler* ruler_ = nullptr;
     QMenu* popup_ = nullptr;

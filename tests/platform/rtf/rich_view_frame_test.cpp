@@ -489,3 +489,38 @@ TEST(RichViewFrame, FindAndReplaceAskThroughTheUiService)
         EXPECT_EQ(log.boxes(), 2); // the question, then "not found"
     }
 }
+
+TEST(RichViewFrame, NotesAreEditedInTheDockedEditor)
+{
+    TframeRichView frame;
+    frame.show();
+    frame.setTextRtf(QStringLiteral("{\\rtf1 Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} The note.} more\\par}"));
+    frame.setSelStart(5);
+    frame.setSelLength(0);
+    ASSERT_TRUE(frame.editNote());
+    EXPECT_TRUE(frame.noteEditor()->isVisible());
+    EXPECT_EQ(frame.noteEditor()->toPlainText().trimmed(), QStringLiteral("The note."));
+    frame.noteEditor()->setPlainText(QStringLiteral("Changed note."));
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(frame.noteEditor(), &out);
+    EXPECT_FALSE(frame.noteEditor()->isVisible());
+    EXPECT_TRUE(frame.textRtf().contains(QLatin1String("Changed note.")));
+    EXPECT_EQ(frame.text(), QStringLiteral("Text1 more"));
+
+    // A new note gets the next number; typing after it is plain text.
+    frame.setSelStart(int(frame.text().size()));
+    frame.action(QStringLiteral("rvActionInsertFootnote1"))->trigger();
+    frame.noteEditor()->setPlainText(QStringLiteral("Second."));
+    frame.commitNote();
+    EXPECT_EQ(frame.text(), QStringLiteral("Text1 more2"));
+    EXPECT_TRUE(frame.textRtf().contains(QLatin1String("Second.")));
+    // Looking at a note changes nothing.
+    frame.editor()->document()->setModified(false);
+    frame.setSelStart(5);
+    ASSERT_TRUE(frame.editNote());
+    frame.commitNote();
+    EXPECT_FALSE(frame.editor()->document()->isModified());
+    // Not on a mark: nothing opens.
+    frame.setSelStart(1);
+    EXPECT_FALSE(frame.editNote());
+}
