@@ -269,7 +269,10 @@ void Writer::blockProps(const QTextBlockFormat& bf)
         word("\\outlinelevel", bf.headingLevel() - 1);
     if (bf.hasProperty(QTextFormat::BackgroundBrush) && bf.background().style() != Qt::NoBrush)
         word("\\cbpat", color(bf.background().color()));
-    const int sides = bf.intProperty(BorderSides);
+    int sides = bf.intProperty(BorderSides);
+    // A horizontal rule (from HTML, say) is an empty paragraph with a bottom border.
+    if (!sides && bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        sides = BorderBottom;
     if (sides) {
         const int w = bf.intProperty(BorderWidth);
         const QColor c = bf.colorProperty(BorderColor);
