@@ -635,31 +635,30 @@ void TframeRichView::growFont(double points)
         return;
     }
     // Each run grows from its own size.
-    c.beginEditBlock();
-    const int start = c.selectionStart(), end = c.selectionEnd();
-    for (int pos = start; pos < end;) {
-        QTextCursor r(editor_->document());
-        r.setPosition(pos);
-        r.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        const QTextCharFormat cur = r.charFormat();
-        QTextBlock b = r.block();
-        int runEnd = end;
+    struct Run {
+        int start, end;
+        double size;
+    };
+    QList<Run> runs;
+    QTextDocument* doc = editor_->document();
+    const int from = c.selectionStart(), to = c.selectionEnd();
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            if (fr.contains(pos)) {
-                runEnd = qMin(end, fr.position() + fr.length());
-                break;
-            }
+            const int s0 = qMax(from, fr.position()), e0 = qMin(to, fr.position() + fr.length());
+            if (s0 >= e0)
+                continue;
+            const double size = fr.charFormat().fontPointSize();
+            runs.append({s0, e0, size > 0 ? size : doc->defaultFont().pointSizeF()});
         }
-        if (runEnd <= pos)
-            runEnd = pos + 1;
-        r.setPosition(pos);
-        r.setPosition(runEnd, QTextCursor::KeepAnchor);
-        const double size = cur.fontPointSize() > 0 ? cur.fontPointSize() : editor_->document()->defaultFont().pointSizeF();
+    c.beginEditBlock();
+    for (const Run& r : std::as_const(runs)) {
+        QTextCursor rc(doc);
+        rc.setPosition(r.start);
+        rc.setPosition(r.end, QTextCursor::KeepAnchor);
         QTextCharFormat f;
-        f.setFontPointSize(qBound(1.0, size + points, 1638.0));
-        r.mergeCharFormat(f);
-        pos = runEnd;
+        f.setFontPointSize(qBound(1.0, r.size + points, 1638.0));
+        rc.mergeCharFormat(f);
     }
     c.endEditBlock();
 }
@@ -789,7 +788,7 @@ void TframeRichView::insertSymbol()
         s = QString::fromUcs4(&c32, 1);
     }
     if (!s.isEmpty())
-        editor_->textCursor().insertText(s.left(2));
+        editor_->textCursor().insertText(s.left(s.front().isHighSurrogate() ? 2 : 1));
 }
 
 void TframeRichView::insertLine()

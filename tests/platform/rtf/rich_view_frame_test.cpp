@@ -524,3 +524,16 @@ TEST(RichViewFrame, NotesAreEditedInTheDockedEditor)
     frame.setSelStart(1);
     EXPECT_FALSE(frame.editNote());
 }
+
+TEST(RichViewFrame, GrowFontKeepsEachRunsOwnSizeAcrossParagraphs)
+{
+    TframeRichView frame;
+    frame.setTextRtf(QStringLiteral("{\\rtf1 \\fs20 small {\\fs40 big}\\par \\fs24 next\\par tail\\par}"));
+    frame.setSelStart(0);
+    frame.setSelLength(int(frame.text().indexOf(QStringLiteral("tail"))) - 2);
+    frame.action(QStringLiteral("rvActionFontGrowOnePoint1"))->trigger();
+    EXPECT_EQ(formatOf(frame, QStringLiteral("small")).fontPointSize(), 11.0);
+    EXPECT_EQ(formatOf(frame, QStringLiteral("big")).fontPointSize(), 21.0);
+    EXPECT_EQ(formatOf(frame, QStringLiteral("next")).fontPointSize(), 13.0);
+    EXPECT_EQ(formatOf(frame, QStringLiteral("tail")).fontPointSize(), 12.0);
+}
