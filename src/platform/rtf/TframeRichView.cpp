@@ -22,6 +22,9 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -272,9 +275,9 @@ void TframeRichView::buildActions()
     bindAction("rvActionQuickPrint1", [this] { quickPrint(); });
     bindAction("rvActionFind1", [this] { findText(false); });
     bindAction("rvActionReplace1", [this] { findText(true); });
-    bindAction("rvActionCut1", [e] { e->cut(); });
-    bindAction("rvActionCopy1", [e] { e->copy(); });
-    bindAction("rvActionPaste1", [e] { e->paste(); });
+    bindAction("rvActionCut1", [this] { copyRich(true); });
+    bindAction("rvActionCopy1", [this] { copyRich(false); });
+    bindAction("rvActionPaste1", [this] { pasteRich(); });
     bindAction("rvActionSelectAll1", [e] { e->selectAll(); });
     bindAction("rvActionUndo1", [e] { e->undo(); });
     bindAction("rvActionRedo1", [e] { e->redo(); });
@@ -1307,6 +1310,46 @@ void TframeRichView::followLink(const QString& href)
     open(url);
 }
 
+// The clipboard carries RTF beside HTML and text, so other programs get the
+// formats, and RTF from them is read by our reader.
+void TframeRichView::copyRich(bool cut)
+{
+    QTextCursor c = editor_->textCursor();
+    if (!c.hasSelection())
+        return;
+    auto* mime = new QMimeData;
+    QString text = c.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    text.remove(QChar::ObjectReplacementCharacter);
+    mime->setText(text);
+    mime->setHtml(c.selection().toHtml());
+    const QByteArray rtf = writeRtf(c);
+    mime->setData(QStringLiteral("text/rtf"), rtf);
+    mime->setData(QStringLiteral("application/rtf"), rtf);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    if (cut && !editor_->isReadOnly())
+        c.removeSelectedText();
+}
+
+void TframeRichView::pasteRich()
+{
+    if (editor_->isReadOnly())
+        return;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (mime) {
+        for (const QString& type : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
+            const QByteArray rtf = mime->data(type);
+            if (isRtf(rtf)) {
+                QTextCursor c = editor_->textCursor();
+                insertRtf(c, rtf);
+                editor_->setTextCursor(c);
+                return;
+            }
+        }
+    }
+    editor_->paste();
+}
+
 bool TframeRichView::editNote()
 {
     commitNote();
@@ -1437,6 +1480,17 @@ void TframeRichView::hoverLink(const QPoint& pos)
 
 bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Cut)) {
+            copyRich(k->matches(QKeySequence::Cut));
+            return true;
+        }
+        if (k->matches(QKeySequence::Paste)) {
+            pasteRich();
+            return true;
+        }
+    }
     if (watched == editor_ && event->type() == QEvent::KeyPress && autoLinks_ && !editor_->isReadOnly()) {
         auto* k = static_cast<QKeyEvent*>(event);
         const QString t = k->text();

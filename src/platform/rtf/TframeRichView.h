@@ -151,6 +151,8 @@ private:
     void printPreview();
     void quickPrint();
     bool linkAddressBeforeCaret();
+    void copyRich(bool cut);
+    void pasteRich();
     void hoverLink(const QPoint& pos);
     int styleNumberOf(const TextStyle& s);
     QTextCharFormat hyperFormat(const QTextCharFormat& base, const QString& url) const;

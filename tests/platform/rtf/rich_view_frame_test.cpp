@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -536,4 +537,37 @@ TEST(RichViewFrame, GrowFontKeepsEachRunsOwnSizeAcrossParagraphs)
     EXPECT_EQ(formatOf(frame, QStringLiteral("big")).fontPointSize(), 21.0);
     EXPECT_EQ(formatOf(frame, QStringLiteral("next")).fontPointSize(), 13.0);
     EXPECT_EQ(formatOf(frame, QStringLiteral("tail")).fontPointSize(), 12.0);
+}
+
+TEST(RichViewFrame, ClipboardCarriesRtf)
+{
+    TframeRichView from;
+    from.setTextRtf(QStringLiteral("{\\rtf1 plain {\\b bold} end\\par}"));
+    from.setSelStart(6);
+    from.setSelLength(4);
+    key(from.editor(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text(), QStringLiteral("bold"));
+    EXPECT_TRUE(mime->data(QStringLiteral("text/rtf")).startsWith("{\\rtf1"));
+
+    // RTF alone on the clipboard (as another program puts it) is pasted with its formats.
+    auto* only = new QMimeData;
+    only->setData(QStringLiteral("text/rtf"), "{\\rtf1 {\\i slanted}}");
+    QApplication::clipboard()->setMimeData(only);
+    TframeRichView to;
+    to.setText(QStringLiteral("x"));
+    to.setSelStart(1);
+    key(to.editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(to.text(), QStringLiteral("xslanted"));
+    EXPECT_TRUE(formatOf(to, QStringLiteral("slanted")).fontItalic());
+
+    // Read-only: copying works, pasting and cutting change nothing.
+    to.setReadOnly(true);
+    to.setSelStart(0);
+    to.setSelLength(1);
+    key(to.editor(), Qt::Key_X, Qt::ControlModifier);
+    key(to.editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(to.text(), QStringLiteral("xslanted"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x"));
 }
