@@ -556,7 +556,8 @@ void TframeRichView::NewDocument()
     DocumentInfo* info = DocumentInfo::of(doc);
     info->page = PageSetup();
     info->pageSet = false;
-    info->codePage = 1252;
+    // The 8-bit fall-back of new text follows the user's language.
+    info->codePage = language_ == QLatin1String("Russian") ? 1251 : 1252;
     info->styles.clear();
     auto heading = [](const char* name, double pt, bool italic, int level) {
         Style s;

@@ -356,6 +356,11 @@ TEST(RichViewFrame, LanguageTextsFallBackToEnglish)
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Copy"));
     frame.setLanguage(QStringLiteral("Russian"));
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Копировать"));
+    // New text then falls back to the Cyrillic code page.
+    frame.NewDocument();
+    frame.setText(QStringLiteral("Я"));
+    EXPECT_TRUE(frame.textRtf().contains(QLatin1String("\\ansicpg1251")));
+    EXPECT_TRUE(frame.textRtf().contains(QLatin1String("\\u1071\\'df")));
     frame.setLanguage(QStringLiteral("Klingon"));
     EXPECT_EQ(frame.language(), QStringLiteral("English"));
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Copy"));
