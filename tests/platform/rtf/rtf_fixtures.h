@@ -29,7 +29,7 @@ inline QList<Fixture> all()
          "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
          "\\f0 A {\\f1\\'cf\\'f0\\'e8} \\'e9\\par}",
          QStringLiteral("A При é")},
-        {"cp932 pairs", "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0\\'82\\'a2\\'83\\\\x\\par}",
+        {"cp932 pairs", "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 Mincho;}}\\f0 \\'82\\'a0\\'82\\'a2\\'83\\\\x\\par}",
          QStringLiteral("あいソx")},
         {"unicode fallbacks",
          "{\\rtf1\\ansi\\uc1 x\\u1055?y{\\uc2\\u8364\\'80\\'80}z\\u-10179?\\u-8704?\\u1071 \\'df.\\par}",
@@ -61,7 +61,7 @@ inline QList<Fixture> all()
          QStringLiteral("Text1 more")},
         {"editor of the desktop",
          "{\\rtf1\\ansi\\ansicpg1251\\deff0\\nouicompat\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}}\r\n"
-         "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+         "{\\*\\generator Editor 1.0;}\\viewkind4\\uc1 \r\n"
          "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 world\\par\r\n}\r\n",
          QStringLiteral("Привет world")},
         {"word processor",
