@@ -81,7 +81,11 @@ int DpiFontCorrection(int height, int dpi)
 
 void ApplyControlFonts(QWidget* form, int dpi)
 {
-    const bool scaled = form->property("Scaled").toBool();
+    ApplyControlFonts(form, dpi, form->property("Scaled").toBool());
+}
+
+void ApplyControlFonts(QWidget* form, int dpi, bool scaled)
+{
     for (QWidget* w : formControls(form)) {
         const KindInfo* kind = kindOf(w);
         if (kind->flags & FontKind) {

@@ -227,13 +227,53 @@ void applyTabOrder(LoadContext& ctx, QWidget* container, QList<std::pair<QString
         list.insert(to, control);
     }
     for (int i = 0; i < list.size(); ++i) {
-        ElementReader(pugi::xml_node(), QString(), list[i]).write("TabOrder", i);
-        if (i > 0)
-            QWidget::setTabOrder(list[i - 1], list[i]);
+        ElementReader r(pugi::xml_node(), QString(), list[i]);
+        if (r.hasProperty("TabOrder"))
+            r.write("TabOrder", i);
+    }
+    ctx.tabLists.insert(container, list);
+}
+
+QWidget* nearestLoaded(const QSet<QWidget*>& loaded, QWidget* w, QWidget* form)
+{
+    for (; w && w != form; w = w->parentWidget())
+        if (loaded.contains(w))
+            return w;
+    return nullptr;
+}
+
+void collectInTabOrder(const LoadContext& ctx, QWidget* container, QList<QWidget*>& out)
+{
+    for (QWidget* c : ctx.tabLists.value(container)) {
+        out.append(c);
+        collectInTabOrder(ctx, c, out);
     }
 }
 
 } // namespace
+
+void applyFocusChain(LoadContext& ctx, QWidget* form)
+{
+    // Qt moves one focusable widget at a time, so the whole form's chain is
+    // rebuilt: each control with its own inner widgets, controls in the tab
+    // order of their containers, depth first.
+    QSet<QWidget*> loaded;
+    for (const auto& c : ctx.created)
+        loaded.insert(c.control);
+    QHash<QWidget*, QList<QWidget*>> parts;
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus)
+            if (QWidget* owner = nearestLoaded(loaded, w, form))
+                parts[owner].append(w);
+    QList<QWidget*> order;
+    collectInTabOrder(ctx, form, order);
+    QList<QWidget*> chain;
+    for (QWidget* c : order)
+        chain += parts.value(c);
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
 
 void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node element, const QString& path)
 {

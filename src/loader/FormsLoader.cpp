@@ -139,6 +139,7 @@ void beginForm(LoadContext& ctx, QWidget* form)
     ctx.form = form;
     ctx.componentNames.clear();
     ctx.created.clear();
+    ctx.tabLists.clear();
 }
 
 ProjectSettings readProjectSettings(const ElementReader& r, const QString& fileName)
@@ -174,6 +175,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     applyProjectSettings(result.settings);
 
     LoadFormControls(ctx, main, node, path);
+    applyFocusChain(ctx, main);
     ActivatePageControls(main);
 
     r.setText("Caption");
@@ -199,9 +201,10 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     r.setEnum("DefaultMonitor", enums::DefaultMonitor);
     formProcs(r);
     wireFormEvents(main, true);
-    if (booleanOr(r.text("Scaled"), true))
+    const bool scaled = booleanOr(r.text("Scaled"), true);
+    if (scaled)
         ScaleForm(main, ctx.dpi);
-    ApplyControlFonts(main, ctx.dpi);
+    ApplyControlFonts(main, ctx.dpi, scaled);
 }
 
 QWidget* newForm()
@@ -247,9 +250,11 @@ void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QStrin
     r.write("TabStop", false);
 
     LoadFormControls(ctx, form, node, path);
-    if (booleanOr(r.text("Scaled"), false))
+    applyFocusChain(ctx, form);
+    const bool scaled = booleanOr(r.text("Scaled"), false);
+    if (scaled)
         ScaleForm(form, ctx.dpi);
-    ApplyControlFonts(form, ctx.dpi);
+    ApplyControlFonts(form, ctx.dpi, scaled);
     ActivatePageControls(form);
 }
 

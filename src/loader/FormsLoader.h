@@ -56,6 +56,7 @@ bool LoadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOptions&
 int screenResolution(const LoadOptions& options);
 int DpiFontCorrection(int height, int dpi);
 void ApplyControlFonts(QWidget* form, int dpi);
+void ApplyControlFonts(QWidget* form, int dpi, bool formScaled);
 void ActivatePageControls(QWidget* form);
 // Scales a Scaled form and its controls by dpi/96 when dpi is above 96.
 void ScaleForm(QWidget* form, int dpi);

@@ -5,6 +5,8 @@
 #include "loader/KindReader.h"
 #include "loader/Wiring.h"
 
+#include <QAction>
+#include <QIcon>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -90,10 +92,12 @@ void setPartVisible(KindReader& k, const char* attr, const char* partName)
     const bool visible = booleanOr(k.text(attr), true);
     QObject* part = k.control->findChild<QObject*>(QString::fromLatin1(partName));
     if (!part) {
-        static QSet<QByteArray> said;
-        if (!said.contains(partName)) {
-            said.insert(partName);
-            warn(QStringLiteral("forms loader: the rich-text editor has no part %1").arg(QLatin1StringView(partName)));
+        static bool said = false;
+        if (!said) {
+            said = true;
+            warn(QStringLiteral("forms loader: the rich-text editor has no tool bar part %1 (nor, likely, the "
+                                "others); their attributes are skipped")
+                     .arg(QLatin1StringView(partName)));
         }
         return;
     }
@@ -259,8 +263,24 @@ void readFileToDatabase(KindReader& k)
     k.name();
     k.placement({"Left", "Top", "Width", "dbAnchors"});
 #ifdef KESTRO_HAS_TdbFileToDatabase
-    if (auto* f = qobject_cast<TdbFileToDatabase*>(k.control))
-        f->setButtonImages(k.ctx.options.buttonEditImages);
+    if (auto* f = qobject_cast<TdbFileToDatabase*>(k.control)) {
+        // The edit-button list: 0-3 the menu button (normal, hot, pressed,
+        // disabled), 4-6 the choose button (normal, hot, pressed).
+        const QList<QIcon>& images = k.ctx.options.buttonEditImages;
+        auto icon = [&](std::initializer_list<std::pair<int, QIcon::Mode>> parts) {
+            QIcon result;
+            for (const auto& [index, mode] : parts)
+                if (index < images.size())
+                    for (const QSize& size : images[index].availableSizes())
+                        result.addPixmap(images[index].pixmap(size), mode);
+            return result;
+        };
+        f->leftButton()->setIcon(icon({{4, QIcon::Normal}, {5, QIcon::Active}, {6, QIcon::Selected}}));
+        f->leftButton()->setVisible(true);
+        f->rightButton()->setIcon(
+            icon({{0, QIcon::Normal}, {1, QIcon::Active}, {2, QIcon::Selected}, {3, QIcon::Disabled}}));
+        f->rightButton()->setVisible(true);
+    }
 #endif
     k.write("Text", QString(), "dbAnchors");
     k.write("ShowHint", true, "dbAnchors");

@@ -32,6 +32,8 @@ struct LoadContext {
         const KindInfo* kind;
     };
     QList<Created> created;
+    // Each container's windowed controls in tab order.
+    QHash<QWidget*, QList<QWidget*>> tabLists;
 
     // Names a component; a bad or duplicate name ends the load.
     void nameComponent(const ElementReader& r, QObject* component, const QString& name);
@@ -40,6 +42,9 @@ struct LoadContext {
 // Builds the controls of one container from its element (descends into
 // nested containers, then applies the container's tab order).
 void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node element, const QString& path);
+
+// Rebuilds the form's focus chain from the containers' tab orders.
+void applyFocusChain(LoadContext& ctx, QWidget* form);
 
 bool isIdentifier(const QString& name);
 

@@ -10,6 +10,7 @@
 
 #if __has_include("controls/AssignEvents.h")
 #include "controls/AssignEvents.h"
+#include "controls/TAForm.h"
 #define KESTRO_HAS_ASSIGN_EVENTS 1
 #endif
 
@@ -41,22 +42,12 @@ void wireControlEvents(const ElementReader& r, QObject* control)
 
 void wireFormEvents(QObject* form, bool isMainWindow)
 {
-#ifndef KESTRO_HAS_DBCONTROL
+#ifdef KESTRO_HAS_ASSIGN_EVENTS
+    if (auto* f = qobject_cast<TAForm*>(form))
+        wireForm(f, isMainWindow);
+#else
     (void)form;
     (void)isMainWindow;
-#else
-    EventSource* source = eventSource(form);
-    if (!source)
-        return;
-    static const char* const events[] = {"OnClick", "OnClose", "OnDblClick", "OnKeyDown", "OnKeyPress",
-                                         "OnKeyUp", "OnMouseDown", "OnMouseEnter", "OnMouseLeave",
-                                         "OnMouseMove", "OnMouseUp", "OnResize", "OnShow"};
-    for (const char* e : events) {
-        const QString event = QString::fromLatin1(e);
-        if (isMainWindow && event == u"OnClose")
-            continue;
-        source->wireEvent(event, QStringLiteral("OnDefault") + event.mid(2), eventSink());
-    }
 #endif
 }
 
