@@ -18,9 +18,13 @@
 
 using kestro::QuoteIdentifier;
 
-TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this)
+// Choosing an item is the combo box's click, followed by its change.
+TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this, true)
 {
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { fire(QStringLiteral("OnChange")); });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+        fire(QStringLiteral("OnClick"));
+        fire(QStringLiteral("OnChange"));
+    });
     connect(this, &TCheckComboBox::changed, this, [this] { fire(QStringLiteral("OnChange")); });
     view()->installEventFilter(this);
     setCurrentIndex(-1);
