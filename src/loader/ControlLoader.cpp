@@ -1,7 +1,9 @@
 #include "loader/ControlKinds.h"
 #include "loader/KindReader.h"
 #include "loader/LoadContext.h"
-#include "loader/Wiring.h"
+#include "loader/ControlCalls.h"
+
+#include "database/SystemUtils.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -87,8 +89,7 @@ void KindReader::anchors()
 
 void KindReader::roles(const char* behaviorAttr, const EnumConverter& conv)
 {
-    const QString text = this->text("Roles");
-    const QStringList list = text.isEmpty() ? QStringList() : text.split(u',');
+    const QStringList list = StrToArrayOfRoles(text("Roles"));
     for (const QString& role : list)
         if (role != role.trimmed()) {
             warn(QStringLiteral("%1: %2, attribute Roles: the role \"%3\" keeps its blanks and matches no role "

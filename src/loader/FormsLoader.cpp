@@ -3,12 +3,10 @@
 #include "loader/ControlKinds.h"
 #include "loader/LoadContext.h"
 #include "loader/ProjectSettings.h"
-#include "loader/Wiring.h"
+#include "loader/ControlCalls.h"
 
-#if __has_include("controls/TAForm.h")
 #include "controls/TAForm.h"
-#define KESTRO_HAS_TAForm 1
-#endif
+#include "database/ShellServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,11 +207,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
 
 QWidget* newForm()
 {
-#ifdef KESTRO_HAS_TAForm
     return new TAForm(nullptr);
-#else
-    return new QWidget(nullptr);
-#endif
 }
 
 void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QString& path, QSet<QString>& formNames)
@@ -268,6 +262,9 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
     ctx.dpi = screenResolution(options);
     ctx.mainForm = mainForm;
     ctx.fileName = fileName;
+    for (const QPixmap& p : shellServices().imageList(ImageListKind::ImageListButtonIcons))
+        ctx.buttonIcons.append(QIcon(p));
+    ctx.buttonEditImages = shellServices().imageList(ImageListKind::ImageListButtonEdit);
     result.error.file = fileName;
 
     const QString path = locateFile(fileName);

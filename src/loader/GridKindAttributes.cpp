@@ -3,7 +3,7 @@
 
 #include "loader/ControlHeaders.h"
 #include "loader/KindReader.h"
-#include "loader/Wiring.h"
+#include "loader/ControlCalls.h"
 
 #include <QAction>
 #include <QIcon>
@@ -266,13 +266,12 @@ void readFileToDatabase(KindReader& k)
     if (auto* f = qobject_cast<TdbFileToDatabase*>(k.control)) {
         // The edit-button list: 0-3 the menu button (normal, hot, pressed,
         // disabled), 4-6 the choose button (normal, hot, pressed).
-        const QList<QIcon>& images = k.ctx.options.buttonEditImages;
+        const QList<QPixmap>& images = k.ctx.buttonEditImages;
         auto icon = [&](std::initializer_list<std::pair<int, QIcon::Mode>> parts) {
             QIcon result;
             for (const auto& [index, mode] : parts)
                 if (index < images.size())
-                    for (const QSize& size : images[index].availableSizes())
-                        result.addPixmap(images[index].pixmap(size), mode);
+                    result.addPixmap(images[index], mode);
             return result;
         };
         f->leftButton()->setIcon(icon({{4, QIcon::Normal}, {5, QIcon::Active}, {6, QIcon::Selected}}));

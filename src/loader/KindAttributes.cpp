@@ -3,7 +3,7 @@
 
 #include "loader/ControlHeaders.h"
 #include "loader/KindReader.h"
-#include "loader/Wiring.h"
+#include "loader/ControlCalls.h"
 
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -40,7 +40,7 @@ void readButton(KindReader& k)
     k.setText("dbIconName");
 #ifdef KESTRO_HAS_TdbButton
     if (auto* b = qobject_cast<TdbButton*>(k.control))
-        b->setImages(k.ctx.options.buttonIcons);
+        b->setImages(k.ctx.buttonIcons);
 #endif
     k.placement({"dbAnchors", "Left", "Top", "Width", "Height"});
     k.setByName("dbActionType", enums::ActionDbType);

@@ -5,6 +5,8 @@
 #include "loader/FormsLoader.h"
 
 #include <QHash>
+#include <QIcon>
+#include <QPixmap>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -19,6 +21,9 @@ struct LoadContext {
     int dpi = 96;
     QWidget* mainForm = nullptr;
     QString fileName;
+    // The main window's image lists for buttons and file controls.
+    QList<QIcon> buttonIcons;
+    QList<QPixmap> buttonEditImages;
 
     // The form being built and the names its components already have
     // (lower case: component names ignore ASCII letter case).

@@ -2,6 +2,8 @@
 
 #include "loader/FormsLoader.h"
 
+#include "controls/TAForm.h"
+
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -29,7 +31,7 @@ TEST_P(BadFiles, StopWithAClearError)
     QString file = forms.path();
     if (c.xml.isEmpty())
         file = forms.dir() + QStringLiteral("/missing/forms.xml");
-    QWidget main;
+    TAForm main;
     const LoadResult r = loadFormsXml(&main, file);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.error.file, file);
@@ -65,7 +67,7 @@ TEST(Xml, NoDtdOrExternalEntityIsRead)
                            "<!DOCTYPE main [ <!ENTITY xxe SYSTEM \"file://" + secret.path().toUtf8() + "\"> ]>\n"
                            "<main><frmMain Caption=\"&xxe;\"/></main>\n";
     TempForms forms(xml);
-    QWidget main;
+    TAForm main;
     const LoadResult r = loadFormsXml(&main, forms.path());
     if (r.ok)
         EXPECT_FALSE(main.property("Caption").toString().contains("secret"));
@@ -75,7 +77,7 @@ TEST(Xml, NoDtdOrExternalEntityIsRead)
 TEST(Xml, FileNameLetterCaseIsForgiven)
 {
     TempForms forms("<main><frmMain/></main>", "Forms.XML");
-    QWidget main;
+    TAForm main;
     const LoadResult r = loadFormsXml(&main, forms.dir() + "/forms.xml");
     EXPECT_TRUE(r.ok) << qPrintable(r.error.text());
     EXPECT_EQ(main.objectName(), "frmMain");

@@ -3,6 +3,9 @@
 
 #include "loader/FormsLoader.h"
 
+#include "controls/DbControl.h"
+#include "controls/TAForm.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestro::loader;
@@ -20,7 +23,7 @@ protected:
     }
     void TearDown() override { qDeleteAll(result.forms.mid(1)); }
 
-    QWidget main;
+    TAForm main;
     LoadResult result;
 };
 
@@ -76,6 +79,22 @@ TEST_F(Kinds, OwnAttributes)
     EXPECT_EQ(propText(control(&main, "mem"), "Text").remove(u'\r'), "one\ntwo");
 }
 
+TEST_F(Kinds, RolesAreKeptAsWritten)
+{
+    TempForms forms("<main><frmMain><TdbEdit Name=\"e\" Roles=\"clerk, manager,,boss\" RoleInputBehavior=\"ribHide\"/>"
+                    "<TdbButton Name=\"b\" RoleBtnBehavior=\"rbbShowMessage\" RoleMessage=\"No\"/></frmMain></main>");
+    TAForm form;
+    const LoadResult r = loadFormsXml(&form, forms.path());
+    ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+    kestro::DbControl* e = kestro::dbControl(control(&form, "e"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Roles(), QStringList({"clerk", " manager", "", "boss"}));
+    EXPECT_EQ(propText(control(&form, "e"), "RoleInputBehavior"), "ribHide");
+    EXPECT_TRUE(kestro::dbControl(control(&form, "b"))->Roles().isEmpty());
+    EXPECT_EQ(propText(control(&form, "b"), "RoleBtnBehavior"), "rbbShowMessage");
+    EXPECT_EQ(propText(control(&form, "b"), "RoleMessage"), "No");
+}
+
 TEST_F(Kinds, PagesFollowTheirPageIndexAndTheStoredPageShows)
 {
     load("pages.xml");
@@ -110,7 +129,7 @@ TEST_F(Kinds, GridSizesFollowTheScreen)
 {
     for (const GridSizes& c : {GridSizes{96, "18", "18", "16", "18"}, GridSizes{120, "22", "22", "20", "22"},
                                GridSizes{144, "27", "27", "24", "27"}}) {
-        QWidget form;
+        TAForm form;
         LoadOptions options;
         options.screenDpi = c.dpi;
         const LoadResult r = loadFormsXml(&form, fixture("grids.xml"), options);
