@@ -106,6 +106,24 @@ enum TLanguageName {
 };
 Q_ENUM_NS(TLanguageName)
 
+// Forms.
+enum TPosition {
+    poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+    poMainFormCenter, poOwnerFormCenter
+};
+Q_ENUM_NS(TPosition)
+enum class TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+Q_ENUM_NS(TFormBorderStyle)
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+Q_ENUM_NS(TWindowState)
+enum TDefaultMonitor { dmDesktop, dmPrimary, dmMainForm, dmActiveForm };
+Q_ENUM_NS(TDefaultMonitor)
+enum TPopupMode { pmNone, pmAuto, pmExplicit };
+Q_ENUM_NS(TPopupMode)
+enum TBorderIcon { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+Q_DECLARE_FLAGS(TBorderIcons, TBorderIcon)
+Q_FLAG_NS(TBorderIcons)
+
 // Event arguments of the relays.
 enum TShiftStateFlag { ssShift = 1, ssAlt = 2, ssCtrl = 4, ssLeft = 8, ssRight = 16, ssMiddle = 32, ssDouble = 64 };
 Q_DECLARE_FLAGS(TShiftState, TShiftStateFlag)
@@ -120,3 +138,4 @@ Q_ENUM_NS(TCloseAction)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ctl::TFontStyles)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ctl::TAnchors)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ctl::TShiftState)
+Q_DECLARE_OPERATORS_FOR_FLAGS(ctl::TBorderIcons)

@@ -1,6 +1,6 @@
 #include "controls/DropFiles.h"
 
-#include "controls/detail/PendingDatabase.h"
+#include "controls/detail/PendingScriptCalls.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -63,7 +63,7 @@ void DispatchDropFiles(QObject* receiver, const QStringList& paths, const QPoint
     for (const QString& p : paths)
         list.append(Variant(p));
     VariantArray args{Variant(list), pos.x(), pos.y()};
-    controls::database().callScript(procedure, receiver, args);
+    controls::callScript(procedure, receiver, args);
 }
 
 } // namespace kestro

@@ -1,15 +1,36 @@
 #include "controls/Events.h"
 
+#include "database/ShellServices.h"
+
 #include <QObject>
 
 namespace kestro {
 
 namespace {
+
+// Hands events to the shell's services as they are installed at call time.
+class ShellSink : public EventSink {
+public:
+    void handle(const QString& handler, QObject* sender, VariantArray& args) override
+    {
+        if (handler == QLatin1String("OnButtonClick"))
+            shellServices().OnButtonClick(sender);
+        else
+            shellServices().handleEvent(handler.toLatin1().constData(), sender, args);
+    }
+};
+
 EventSink* g_sink = nullptr;
-}
+
+} // namespace
 
 void setEventSink(EventSink* sink) { g_sink = sink; }
-EventSink* eventSink() { return g_sink; }
+
+EventSink* eventSink()
+{
+    static ShellSink shell;
+    return g_sink ? g_sink : &shell;
+}
 
 void EventSource::wireEvent(const QString& event, const QString& handler, EventSink* sink)
 {

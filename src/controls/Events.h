@@ -20,7 +20,8 @@ public:
     virtual void handle(const QString& handler, QObject* sender, VariantArray& args) = 0;
 };
 
-// The sink AssignEvents points controls at; the shell sets it at start-up.
+// The sink AssignEvents points controls at: the shell's services
+// (ShellServices::OnButtonClick and handleEvent) unless another is set.
 void setEventSink(EventSink* sink);
 EventSink* eventSink();
 

@@ -2,28 +2,14 @@
 // The base class of every project form and of the main window: why the form
 // was opened, who opened it, its tree and marker links, tray behaviour and
 // its script procedure names. Its record behaviour (ShowRecord,
-// NewRecordPrepare, CheckNotNull) belongs to the shell, which installs it
-// through FormActions.
+// NewRecordPrepare) belongs to the shell and is reached through
+// ShellServices.
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
 
 #include <QPointer>
 #include <QWidget>
-
-class TAForm;
-
-// What the shell adds to forms.
-class FormActions {
-public:
-    virtual ~FormActions() = default;
-    virtual void ShowRecord(TAForm* form, const QString& tableName, int id) = 0;
-    virtual void NewRecordPrepare(TAForm* form, const QString& parentTable, int parentTableId) = 0;
-    virtual bool CheckNotNull(TAForm* form, const QStringList& controls) = 0;
-    virtual void SetFocusNextControl(TAForm* form) = 0;
-};
-void setFormActions(FormActions* actions);
-FormActions* formActions();
 
 class TAForm : public QWidget, public kestro::DbControl {
     Q_OBJECT
@@ -46,6 +32,21 @@ class TAForm : public QWidget, public kestro::DbControl {
     KESTRO_STORED(bool, ShowOnTaskbar, false)
     KESTRO_STORED(bool, InitAnchors, false)
     KESTRO_STORED(bool, KeyPreview, false)
+    KESTRO_STORED(bool, Scaled, true)
+    KESTRO_STORED(bool, AutoScroll, false)
+    KESTRO_STORED(bool, TransparentColor, false)
+    KESTRO_STORED(int, TransparentColorValue, 0)
+    KESTRO_COLOR_PROPERTY
+    KESTRO_STORED(ctl::TPosition, Position, ctl::poScreenCenter)
+    KESTRO_STORED(ctl::TDefaultMonitor, DefaultMonitor, ctl::dmActiveForm)
+    KESTRO_STORED(ctl::TPopupMode, PopupMode, ctl::pmNone)
+    Q_PROPERTY(QObject* TrayPopupMenu READ TrayPopupMenu WRITE setTrayPopupMenu)
+    Q_PROPERTY(bool AlphaBlend READ AlphaBlend WRITE setAlphaBlend)
+    Q_PROPERTY(int AlphaBlendValue READ AlphaBlendValue WRITE setAlphaBlendValue)
+    Q_PROPERTY(ctl::TFormBorderStyle BorderStyle READ FormBorderStyle WRITE setFormBorderStyle)
+    Q_PROPERTY(ctl::TBorderIcons BorderIcons READ BorderIcons WRITE setBorderIcons)
+    Q_PROPERTY(ctl::TWindowState WindowState READ WindowState WRITE setWindowStateValue)
+    KESTRO_TAB_PROPERTIES
 
 public:
     explicit TAForm(QWidget* parent = nullptr);
@@ -55,15 +56,34 @@ public:
     void setClientWidth(int v) { resize(v, height()); }
     void setClientHeight(int v) { resize(width(), v); }
 
-    void ShowRecord(const QString& tableName, int id);
-    void NewRecordPrepare(const QString& parentTable, int parentTableId);
-    bool CheckNotNull(const QStringList& controls);
-    void SetFocusNextControl();
+    QObject* TrayPopupMenu() const { return trayMenu_; }
+    void setTrayPopupMenu(QObject* menu) { trayMenu_ = menu; }
+    bool AlphaBlend() const { return alphaBlend_; }
+    void setAlphaBlend(bool v) { alphaBlend_ = v; applyOpacity(); }
+    int AlphaBlendValue() const { return alphaValue_; }
+    void setAlphaBlendValue(int v) { alphaValue_ = qBound(0, v, 255); applyOpacity(); }
+    ctl::TFormBorderStyle FormBorderStyle() const { return borderStyle_; }
+    void setFormBorderStyle(ctl::TFormBorderStyle v) { borderStyle_ = v; applyWindowFlags(); }
+    ctl::TBorderIcons BorderIcons() const { return borderIcons_; }
+    void setBorderIcons(ctl::TBorderIcons v) { borderIcons_ = v; applyWindowFlags(); }
+    ctl::TWindowState WindowState() const;
+    void setWindowStateValue(ctl::TWindowState v);
+
+    Q_INVOKABLE void ShowRecord(const QString& tableName, int id);
+    Q_INVOKABLE void NewRecordPrepare(const QString& parentTable, int parentTableId);
 
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void applyOpacity() { setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0); }
+    void applyWindowFlags();
+
     QPointer<TAForm> calledForm_;
+    QPointer<QObject> trayMenu_;
+    bool alphaBlend_ = false;
+    int alphaValue_ = 255;
+    ctl::TFormBorderStyle borderStyle_ = ctl::TFormBorderStyle::bsSizeable;
+    ctl::TBorderIcons borderIcons_ = ctl::TBorderIcons(ctl::biSystemMenu | ctl::biMinimize | ctl::biMaximize);
 };

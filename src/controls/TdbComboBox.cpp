@@ -1,7 +1,13 @@
 #include "controls/TdbComboBox.h"
 
 #include "controls/detail/Numbers.h"
-#include "controls/detail/PendingDatabase.h"
+#include "controls/detail/Query.h"
+#include "database/CurrentUser.h"
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/Schema.h"
+#include "database/SqlText.h"
+#include "platform/sql/Error.h"
 #include "platform/core/Format.h"
 #include "platform/core/Ui.h"
 
@@ -9,9 +15,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpression>
 
-using kestro::controls::database;
+using kestro::QuoteIdentifier;
 
 TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this)
 {
@@ -94,17 +99,6 @@ void TdbComboBox::setAutoComplete(bool v)
         setCompleter(nullptr);
 }
 
-void TdbComboBox::setRolesDataFilter(const QString& commaText)
-{
-    roleDataFilter_.clear();
-    static const QRegularExpression item(QStringLiteral(R"re("([^"]*)"|([^,\s]+))re"));
-    auto it = item.globalMatch(commaText);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        roleDataFilter_ << (m.captured(1).isNull() ? m.captured(2) : m.captured(1));
-    }
-}
-
 TdbComboBox* TdbComboBox::parentCombo() const
 {
     if (dbParentCombo().isEmpty())
@@ -136,11 +130,11 @@ QVector<TdbComboBox::DisplayField> TdbComboBox::displayFields() const
     const QString table = dbGetTableName();
     QVector<DisplayField> out;
     for (const QString& n : names) {
-        DisplayField d{n, database().fieldType(table, n), {}, {}, {}};
+        DisplayField d{n, kestro::GetTableFieldType(table, n), {}, {}, {}};
         if (d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
-            d.format = database().fieldNumberFormat(table, n);
-            d.prefix = database().fieldOption(table, n, 1);
-            d.suffix = database().fieldOption(table, n, 2);
+            d.format = kestro::GetFieldNumberFormat(table, n);
+            d.prefix = kestro::ReadFieldOption(table, n, 1);
+            d.suffix = kestro::ReadFieldOption(table, n, 2);
         }
         out << d;
     }
@@ -164,23 +158,22 @@ QString TdbComboBox::selectStatement(bool* parentBlocks) const
             return {};
         }
     }
-    const QString q = database().identifierQuote();
     const QString table = dbGetTableName();
-    const QString qtable = kestro::detail::quoteIdentifier(table, q);
+    const QString qtable = QuoteIdentifier(table);
     const auto fields = displayFields();
     if (fields.isEmpty())
         return {};
     QStringList columns;
     for (const auto& d : fields)
-        columns << qtable + u'.' + kestro::detail::quoteIdentifier(d.name, q);
+        columns << qtable + u'.' + QuoteIdentifier(d.name);
 
     QStringList conditions;
     if (!dbFilter().isEmpty())
-        conditions << database().replaceCalcPlaceholders(table, dbFilter());
+        conditions << kestro::ReplaceCalcPlaceholders(table, dbFilter());
     if (!parentCondition.isEmpty())
         conditions << parentCondition;
-    if (database().rolesInForce()) {
-        const QString role = database().currentRole();
+    if (kestro::CurrentUser().rolesApply()) {
+        const QString role = kestro::CurrentUser().Role;
         for (const QString& entry : roleDataFilter_) {
             const int eq = entry.indexOf(u'=');
             if (eq >= 0 && entry.left(eq) == role) {
@@ -191,12 +184,12 @@ QString TdbComboBox::selectStatement(bool* parentBlocks) const
             }
         }
     }
-    QString sql = QStringLiteral("SELECT id, ") + database().expandCalcFields(columns.join(u','))
+    QString sql = QStringLiteral("SELECT id, ") + kestro::ExpandCalcFields(columns.join(u','), false)
                   + QStringLiteral(" FROM ") + qtable;
     for (int i = 0; i < conditions.size(); ++i)
         sql += (i == 0 ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) + conditions.at(i) + u')';
     if (!dbSortField().isEmpty()) {
-        sql += QStringLiteral(" ORDER BY ") + kestro::detail::quoteIdentifier(dbSortField(), q);
+        sql += QStringLiteral(" ORDER BY ") + QuoteIdentifier(dbSortField());
         if (!dbSortAsc())
             sql += QStringLiteral(" DESC");
     }
@@ -210,14 +203,14 @@ void TdbComboBox::addItem(const QString& text, int id)
 
 void TdbComboBox::showError(const QString& message, const QString& sql, bool fromScript)
 {
-    auto& db = database();
-    QString text = db.text(QStringLiteral("Error_message")) + QStringLiteral(": \r") + message + QStringLiteral("\r\r")
-                   + db.text(QStringLiteral("Component")) + QStringLiteral(": \r") + window()->objectName() + u'.'
+    const kestro::TLang& lang = kestro::Lang;
+    QString text = lang.Error_message + QStringLiteral(": \r") + message + QStringLiteral("\r\r")
+                   + lang.Component + QStringLiteral(": \r") + window()->objectName() + u'.'
                    + objectName();
     if (fromScript)
         text += QStringLiteral("\r\rScript:\rfunction dbSQLExecute");
-    text += QStringLiteral("\r\r") + db.text(QStringLiteral("Display_the_SQL_query_for_debugging"));
-    const auto answer = kestro::Ui::message(db.text(QStringLiteral("Error")), text, kestro::MsgIcon::Error,
+    text += QStringLiteral("\r\r") + lang.Display_the_SQL_query_for_debugging;
+    const auto answer = kestro::Ui::message(lang.Error, text, kestro::MsgIcon::Error,
                                             kestro::MsgYes | kestro::MsgNo, fromScript ? nullptr : window());
     if (answer == kestro::MsgYes)
         kestro::Ui::message(QString(), sql);
@@ -242,7 +235,7 @@ void TdbComboBox::dbUpdate()
     Clear();
     const auto fields = displayFields();
     try {
-        const kestro::controls::QueryRows rows = database().query(sql);
+        const kestro::detail::Rows rows = kestro::detail::runQuery(sql);
         const QSignalBlocker block(this);
         if (FirstEmptyItem())
             addItem(QString(), -1);
@@ -279,7 +272,7 @@ void TdbComboBox::dbUpdate()
             setCurrentIndex(FirstEmptyItem() ? dbDefaultID() : dbDefaultID() - 1);
         else
             setCurrentIndex(-1);
-    } catch (const kestro::controls::QueryError& e) {
+    } catch (const kestro::sql::Error& e) {
         showError(e.message(), sql, false);
         return;
     } catch (const std::exception& e) {
@@ -293,10 +286,10 @@ void TdbComboBox::dbUpdate()
 
 void TdbComboBox::dbSQLExecute(const QString& sql)
 {
-    kestro::controls::QueryRows rows;
+    kestro::detail::Rows rows;
     try {
-        rows = database().query(sql);
-    } catch (const kestro::controls::QueryError& e) {
+        rows = kestro::detail::runQuery(sql);
+    } catch (const kestro::sql::Error& e) {
         showError(e.message(), sql, true);
         return;
     } catch (const std::exception& e) {
@@ -366,11 +359,9 @@ kestro::Variant TdbComboBox::dbGetFieldValue(const QString& fieldName)
     const int id = dbItemID();
     if (id == -1)
         return {};
-    const QString q = database().identifierQuote();
-    const QString sql = QStringLiteral("SELECT ") + kestro::detail::quoteIdentifier(fieldName, q)
-                        + QStringLiteral(" FROM ") + kestro::detail::quoteIdentifier(dbGetTableName(), q)
-                        + QStringLiteral(" WHERE id=") + QString::number(id);
-    const auto rows = database().query(sql);
+    const QString sql = QStringLiteral("SELECT ") + QuoteIdentifier(fieldName) + QStringLiteral(" FROM ")
+                        + QuoteIdentifier(dbGetTableName()) + QStringLiteral(" WHERE id=") + QString::number(id);
+    const auto rows = kestro::detail::runQuery(sql);
     if (rows.rows.isEmpty())
         return {};
     return rows.rows.first().value(0);

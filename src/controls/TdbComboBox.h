@@ -46,6 +46,7 @@ class TdbComboBox : public TCheckComboBox, public kestro::DbControl {
     KESTRO_STORED(bool, Searchable, false)
     KESTRO_STORED(ctl::TSearchType, SearchableType, ctl::stContain)
     KESTRO_STORED(QString, dbSQL, {})
+    Q_PROPERTY(QStringList RolesDataFilter READ slRoleDataFilter WRITE setslRoleDataFilter)
 
 public:
     struct Item { QString text; int id; };
@@ -73,7 +74,8 @@ public:
     void setStoredItems(const QVector<Item>& items);
     // Entries role=condition of the role data filter.
     QStringList& slRoleDataFilter() { return roleDataFilter_; }
-    void setRolesDataFilter(const QString& commaText);
+    QStringList slRoleDataFilter() const { return roleDataFilter_; }
+    void setslRoleDataFilter(const QStringList& v) { roleDataFilter_ = v; }
 
     Q_INVOKABLE void dbUpdate();
     Q_INVOKABLE void dbSQLExecute(const QString& sql);

@@ -2,7 +2,7 @@
 
 #include "controls/detail/Layout.h"
 #include "controls/detail/Numbers.h"
-#include "controls/detail/PendingDatabase.h"
+#include "database/SqlText.h"
 #include "platform/core/Format.h"
 
 #include <QAction>
@@ -89,7 +89,7 @@ QString TdbEdit::sqlValue() const
         return QStringLiteral("NULL");
     if (numberMode())
         return QString::number(Value(), 'g', 15);
-    return u'\'' + kestro::controls::database().escape(Text()) + u'\'';
+    return u'\'' + kestro::escape_special_characters(Text()) + u'\'';
 }
 
 // --- currency mode ---------------------------------------------------------

@@ -14,3 +14,11 @@ TdbFileToDatabase::TdbFileToDatabase(QWidget* parent)
     connect(right_, &QAction::triggered, this, [this] { fire(QStringLiteral("OnRightButtonClick")); });
     connect(this, &QLineEdit::textChanged, this, [this] { fire(QStringLiteral("OnChange")); });
 }
+
+void TdbFileToDatabase::setButtonImages(const QList<QIcon>& images)
+{
+    left_->setIcon(images.value(4));
+    right_->setIcon(images.value(0));
+    left_->setVisible(true);
+    right_->setVisible(true);
+}

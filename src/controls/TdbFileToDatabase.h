@@ -6,7 +6,9 @@
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
 
+#include <QIcon>
 #include <QLineEdit>
+#include <QList>
 
 class QAction;
 
@@ -54,6 +56,10 @@ public:
     void setHideSelection(bool v) { hideSelection_ = v; }
     ctl::TAlignment Alignment() const { return alignment_; }
     void setAlignment(ctl::TAlignment v) { alignment_ = v; }
+
+    // The main window's edit-button images: 0-3 the menu (right) button,
+    // 4-6 the choose (left) button.
+    void setButtonImages(const QList<QIcon>& images);
 
     QAction* leftButton() const { return left_; }
     QAction* rightButton() const { return right_; }

@@ -1,6 +1,6 @@
 #include "controls/TdbMemo.h"
 
-#include "controls/detail/PendingDatabase.h"
+#include "database/SqlText.h"
 
 #include <QKeyEvent>
 
@@ -25,7 +25,7 @@ QString TdbMemo::sqlValue() const
     const QString t = toPlainText();
     if (t.isEmpty())
         return QStringLiteral("NULL");
-    return u'\'' + kestro::controls::database().escape(t) + u'\'';
+    return u'\'' + kestro::escape_special_characters(t) + u'\'';
 }
 
 void TdbMemo::keyPressEvent(QKeyEvent* e)

@@ -1,6 +1,6 @@
 #include "controls/TdbRichEdit.h"
 
-#include "controls/detail/PendingDatabase.h"
+#include "database/SqlText.h"
 
 #include <QVBoxLayout>
 
@@ -64,5 +64,5 @@ QString TdbRichEdit::sqlValue() const
     const QString t = editor_->toPlainText();
     if (t.isEmpty())
         return QStringLiteral("NULL");
-    return u'\'' + kestro::controls::database().escape(t) + u'\'';
+    return u'\'' + kestro::escape_special_characters(t) + u'\'';
 }

@@ -53,6 +53,7 @@ class TdbStringGridEx : public kestro::grid::GridView, public kestro::DbControl 
     KESTRO_STORED(bool, AllowCreateEmpty, false)
     KESTRO_STORED(bool, AllowEdit, false)
     KESTRO_STORED(bool, DisableFillRelatedFields, false)
+    Q_PROPERTY(QStringList RolesDataFilter READ slRoleDataFilter WRITE setslRoleDataFilter)
 
 public:
     explicit TdbStringGridEx(QWidget* parent = nullptr);
@@ -69,6 +70,8 @@ public:
 
     // Entries role=condition of the role data filter.
     QStringList& slRoleDataFilter() { return roleDataFilter_; }
+    QStringList slRoleDataFilter() const { return roleDataFilter_; }
+    void setslRoleDataFilter(const QStringList& v) { roleDataFilter_ = v; }
 
 private:
     QStringList roleDataFilter_;

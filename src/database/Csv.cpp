@@ -1,6 +1,7 @@
 #include "database/Csv.h"
 
 #include "database/FileUtils.h"
+#include "database/Settings.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -12,6 +13,8 @@
 namespace kestro {
 
 namespace {
+
+struct MalformedText {};
 
 constexpr char16_t CR = 13, LF = 10, Blank = 32, Tab = 9;
 
@@ -48,30 +51,108 @@ template <class Ch>
     throw ECsvError(QStringLiteral("Error at %1, %2: %3").arg(line).arg(column).arg(text));
 }
 
+// Character classes for the scanners: the table covers the first 256 code
+// units; a separator or enclosing character beyond that is compared directly.
+enum : std::uint8_t { Term = 1, Enc = 2, Soft = 4 }; // Soft: blank or tab
+
 template <class Ch>
-qsizetype closingEnclosure(const Ch* s, qsizetype n, qsizetype open, Ch enc)
+struct Classes {
+    std::uint8_t t[256] = {};
+    Ch sep, enc;
+
+    Classes(char16_t separator, char16_t enclosing)
+        : sep(static_cast<Ch>(separator)), enc(static_cast<Ch>(enclosing))
+    {
+        t[CR] |= Term;
+        t[LF] |= Term;
+        t[Blank] |= Soft;
+        t[Tab] |= Soft;
+        const auto s = static_cast<char16_t>(sep), e = static_cast<char16_t>(enc);
+        if constexpr (sizeof(Ch) == 1) {
+            t[static_cast<unsigned char>(sep)] |= Term;
+            t[static_cast<unsigned char>(enc)] |= Enc;
+        } else {
+            if (s < 256)
+                t[s] |= Term;
+            if (e < 256)
+                t[e] |= Enc;
+        }
+    }
+    std::uint8_t of(Ch c) const
+    {
+        if constexpr (sizeof(Ch) == 1) {
+            return t[static_cast<unsigned char>(c)];
+        } else {
+            if (c < 256)
+                return t[c];
+            return (c == sep ? Term : 0) | (c == enc ? Enc : 0);
+        }
+    }
+};
+
+// From the opening enclosing character to the closing one (-1 when there
+// is none); `acc` gathers the classes of the content.
+template <class Ch>
+qsizetype findClosing(const Ch* s, qsizetype n, qsizetype open, Ch enc);
+
+// Once a class in `need` is seen, the rest only has to find the closing one.
+template <class Ch>
+qsizetype scanEnclosed(const Ch* s, qsizetype n, qsizetype open, const Classes<Ch>& k, std::uint8_t& acc,
+                       std::uint8_t need)
 {
+    const Ch enc = k.enc;
     qsizetype i = open + 1;
     while (i < n) {
-        if (s[i] == enc) {
+        if (acc & need)
+            return findClosing(s, n, i - 1, enc);
+        const Ch c = s[i];
+        if (c == enc) {
             if (i + 1 < n && s[i + 1] == enc) {
+                acc |= Enc;
                 i += 2;
                 continue;
             }
             return i;
         }
+        acc |= k.of(c);
         ++i;
     }
     return -1;
 }
 
+// Closing enclosing character only, for the check pass.
 template <class Ch>
-qsizetype plainFieldEnd(const Ch* s, qsizetype n, qsizetype i, Ch sep)
+qsizetype findClosing(const Ch* s, qsizetype n, qsizetype open, Ch enc)
+{
+    qsizetype i = open + 1;
+    for (;;) {
+        if constexpr (sizeof(Ch) == 1) {
+            const void* hit = std::memchr(s + i, static_cast<unsigned char>(enc), static_cast<std::size_t>(n - i));
+            if (!hit)
+                return -1;
+            i = static_cast<const Ch*>(hit) - s;
+        } else {
+            while (i < n && s[i] != enc)
+                ++i;
+            if (i >= n)
+                return -1;
+        }
+        if (i + 1 < n && s[i + 1] == enc) {
+            i += 2;
+            continue;
+        }
+        return i;
+    }
+}
+
+template <class Ch>
+qsizetype scanPlain(const Ch* s, qsizetype n, qsizetype i, const Classes<Ch>& k, std::uint8_t& acc)
 {
     while (i < n) {
-        const Ch c = s[i];
-        if (c == sep || c == Ch(CR) || c == Ch(LF))
+        const std::uint8_t c = k.of(s[i]);
+        if (c & Term)
             break;
+        acc |= c;
         ++i;
     }
     return i;
@@ -80,26 +161,27 @@ qsizetype plainFieldEnd(const Ch* s, qsizetype n, qsizetype i, Ch sep)
 // First pass: raises on the first malformed field, else returns the number
 // of lines the text holds.
 template <class Ch>
-qsizetype checkText(const Ch* s, qsizetype n, Ch sep, Ch enc, QChar encChar)
+qsizetype checkText(const Ch* s, qsizetype n, const Classes<Ch>& k, QChar encChar)
 {
     if (n == 0)
         return 0;
     qsizetype breaks = 0;
     qsizetype i = 0;
+    std::uint8_t ignored = 0;
     for (;;) {
-        if (i < n && s[i] == enc) {
-            const qsizetype close = closingEnclosure(s, n, i, enc);
+        if (i < n && s[i] == k.enc) {
+            const qsizetype close = findClosing(s, n, i, k.enc);
             if (close < 0)
                 failAt(s, i, QStringLiteral("Terminating '%1' missing").arg(encChar));
             i = close + 1;
-            if (i < n && s[i] != sep && s[i] != Ch(CR) && s[i] != Ch(LF))
+            if (i < n && !(k.of(s[i]) & Term))
                 failAt(s, i, QStringLiteral("Unexpected character after terminating '%1'").arg(encChar));
         } else {
-            i = plainFieldEnd(s, n, i, sep);
+            i = scanPlain(s, n, i, k, ignored);
         }
         if (i >= n)
             break;
-        if (s[i] == sep) {
+        if (s[i] == k.sep) {
             ++i;
             continue;
         }
@@ -112,14 +194,12 @@ qsizetype checkText(const Ch* s, qsizetype n, Ch sep, Ch enc, QChar encChar)
     return breaks + ((last == Ch(CR) || last == Ch(LF)) ? 0 : 1);
 }
 
-template <class Ch>
-bool needsEnclosing(const Ch* p, qsizetype n, Ch sep, Ch enc, bool enclosing)
+bool needsEnclosing(const QString& field, QChar sep, QChar enc, bool enclosing)
 {
-    for (qsizetype i = 0; i < n; ++i) {
-        const Ch c = p[i];
-        if (c == sep || c == enc || c == Ch(CR) || c == Ch(LF))
+    for (QChar c : field) {
+        if (c == sep || c == enc || c == QChar(CR) || c == QChar(LF))
             return true;
-        if (enclosing && (c == Ch(Blank) || c == Ch(Tab)))
+        if (enclosing && (c == QChar(Blank) || c == QChar(Tab)))
             return true;
     }
     return false;
@@ -162,8 +242,7 @@ qsizetype toUtf8(const char16_t* s, qsizetype n, char* out)
 
 void appendEncoded(QString& out, const QString& field, QChar sep, QChar enc, bool enclosing)
 {
-    const auto* p = reinterpret_cast<const char16_t*>(field.constData());
-    if (!needsEnclosing<char16_t>(p, field.size(), sep.unicode(), enc.unicode(), enclosing)) {
+    if (!needsEnclosing(field, sep, enc, enclosing)) {
         out += field;
         return;
     }
@@ -178,8 +257,7 @@ void appendEncoded(QString& out, const QString& field, QChar sep, QChar enc, boo
 
 qsizetype encodedLength(const QString& field, QChar sep, QChar enc, bool enclosing)
 {
-    const auto* p = reinterpret_cast<const char16_t*>(field.constData());
-    if (!needsEnclosing<char16_t>(p, field.size(), sep.unicode(), enc.unicode(), enclosing))
+    if (!needsEnclosing(field, sep, enc, enclosing))
         return field.size();
     return field.size() + 2 + field.count(enc);
 }
@@ -244,14 +322,38 @@ char* TCsv::arenaAlloc(qsizetype size)
 template <class Ch, class Store>
 void TCsv::load(const Ch* s, qsizetype n, Store&& store)
 {
-    const Ch sep = static_cast<Ch>(sep_.unicode());
-    const Ch enc = static_cast<Ch>(enc_.unicode());
-    const qsizetype count = checkText<Ch>(s, n, sep, enc, enc_);
-    if (count == 0)
+    const Classes<Ch> k(sep_.unicode(), enc_.unicode());
+    const qsizetype count = checkText<Ch>(s, n, k, enc_);
+    appendRecords<false>(s, n, count, k, store);
+}
+
+// Appends the records of the text. Unchecked, the text has passed
+// checkText and `count` is its line count; checked, the text is checked on
+// the way and a malformed one throws MalformedText with the document as it
+// was (the caller then reports the position).
+template <bool Checked, class Ch, class K, class Store>
+void TCsv::appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store)
+{
+    if (n == 0)
         return;
     flush();
-    std::size_t lineIndex = lines_.size();
-    lines_.resize(lines_.size() + static_cast<std::size_t>(count));
+    const Ch sep = k.sep, enc = k.enc;
+    const std::uint8_t need = Term | Enc | (enclosing_ ? Soft : 0);
+    const std::size_t oldCount = lines_.size();
+    const std::size_t oldChunks = arena_.size();
+    char* const oldPos = arenaPos_;
+    const qsizetype oldLeft = arenaLeft_;
+    auto rollback = [&] {
+        for (std::size_t j = oldCount; j < lines_.size(); ++j)
+            freeLine(lines_[j]);
+        lines_.resize(oldCount);
+        arena_.resize(oldChunks);
+        arenaPos_ = oldPos;
+        arenaLeft_ = oldLeft;
+        throw MalformedText();
+    };
+    if (!Checked)
+        lines_.reserve(oldCount + static_cast<std::size_t>(count));
 
     std::vector<Ch> rec;
     qsizetype i = 0;
@@ -261,27 +363,30 @@ void TCsv::load(const Ch* s, qsizetype n, Store&& store)
         std::int32_t fields = 0;
         for (;;) {
             const qsizetype fieldStart = i;
-            const Ch* keep = s + fieldStart; // the field's stored text when it changes nothing
+            const Ch* keep = s + fieldStart; // the field's stored text
             qsizetype keepLen = 0;
             bool changes = false;
             bool encloseNew = false;
+            std::uint8_t acc = 0;
             if (i < n && s[i] == enc) {
-                const qsizetype close = closingEnclosure(s, n, i, enc);
-                const Ch* content = s + i + 1;
-                const qsizetype contentLen = close - i - 1;
+                const qsizetype close = scanEnclosed(s, n, i, k, acc, need);
+                if (Checked && close < 0)
+                    rollback();
                 i = close + 1;
-                if (needsEnclosing(content, contentLen, sep, enc, enclosing_)) {
+                if (Checked && i < n && !(k.of(s[i]) & Term))
+                    rollback();
+                if (acc & need) {
                     keepLen = i - fieldStart;
                 } else {
                     // Holds no enclosing character, so no doubled pairs either.
                     changes = true;
-                    keep = content;
-                    keepLen = contentLen;
+                    keep = s + fieldStart + 1;
+                    keepLen = close - fieldStart - 1;
                 }
             } else {
-                i = plainFieldEnd(s, n, i, sep);
+                i = scanPlain(s, n, i, k, acc);
                 keepLen = i - fieldStart;
-                if (needsEnclosing(keep, keepLen, sep, enc, enclosing_))
+                if (acc & need)
                     changes = encloseNew = true;
             }
             if (changes && !building) {
@@ -291,9 +396,9 @@ void TCsv::load(const Ch* s, qsizetype n, Store&& store)
             if (building) {
                 if (encloseNew) {
                     rec.push_back(enc);
-                    for (qsizetype k = 0; k < keepLen; ++k) {
-                        rec.push_back(keep[k]);
-                        if (keep[k] == enc)
+                    for (qsizetype j = 0; j < keepLen; ++j) {
+                        rec.push_back(keep[j]);
+                        if (keep[j] == enc)
                             rec.push_back(enc);
                     }
                     rec.push_back(enc);
@@ -313,7 +418,7 @@ void TCsv::load(const Ch* s, qsizetype n, Store&& store)
         const qsizetype recEnd = i;
         if (i < n)
             i += (s[i] == Ch(CR) && i + 1 < n && s[i + 1] == Ch(LF)) ? 2 : 1;
-        Line& line = lines_[lineIndex++];
+        Line& line = lines_.emplace_back();
         line.fieldCount = fields;
         if (building)
             store(line, rec.data(), static_cast<qsizetype>(rec.size()));
@@ -348,7 +453,37 @@ void TCsv::LoadUtf8(const QByteArray& text)
     QByteArrayView v(text);
     if (v.startsWith("\xEF\xBB\xBF"))
         v = v.sliced(3);
-    LoadString(QString::fromUtf8(v));
+    // With an ASCII separator and enclosing character, valid UTF-8 scans as
+    // bytes and is stored as it is, skipping the round trip through UTF-16.
+    if (sep_.unicode() >= 0x80 || enc_.unicode() >= 0x80 || !v.isValidUtf8()) {
+        LoadString(QString::fromUtf8(v));
+        return;
+    }
+    const Classes<char> k(sep_.unicode(), enc_.unicode());
+    auto store = [this](Line& line, const char* p, qsizetype len) { storeUtf8(line, p, len); };
+    try {
+        appendRecords<true>(v.data(), v.size(), 0, k, store);
+    } catch (const MalformedText&) {
+        // Positions count UTF-16 units: that scan reports it.
+        LoadString(QString::fromUtf8(v));
+        throw ECsvError(QStringLiteral("Malformed CSV text"));
+    }
+}
+
+void TCsv::storeUtf8(Line& line, const char* p, qsizetype len)
+{
+    if (len == 0)
+        return;
+    if (len > ArenaMaxRecord) {
+        setText(line, p, len);
+        return;
+    }
+    char* out = arenaAlloc(len);
+    std::memcpy(out, p, static_cast<std::size_t>(len));
+    line.data = out;
+    line.size = static_cast<std::uint32_t>(len);
+    arenaPos_ += len;
+    arenaLeft_ -= len;
 }
 
 void TCsv::LoadUtf8File(const QString& fileName)
@@ -361,11 +496,10 @@ void TCsv::LoadAnsiString(const QByteArray& text, const QByteArray& codePage)
     QStringDecoder decoder(codePage.constData());
     if (!decoder.isValid())
         throw ECsvError(QStringLiteral("Unknown code page %1").arg(QString::fromLatin1(codePage)));
-    const auto* s = reinterpret_cast<const unsigned char*>(text.constData());
-    load<unsigned char>(s, text.size(), [this, &decoder](Line& line, const unsigned char* p, qsizetype len) {
+    load<char>(text.constData(), text.size(), [this, &decoder](Line& line, const char* p, qsizetype len) {
         if (len == 0)
             return;
-        const QString u = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(p), len));
+        const QString u = decoder.decode(QByteArrayView(p, len));
         const QByteArray b = u.toUtf8();
         setText(line, b.constData(), b.size());
     });
@@ -374,6 +508,16 @@ void TCsv::LoadAnsiString(const QByteArray& text, const QByteArray& codePage)
 void TCsv::LoadAnsiFile(const QString& fileName, const QByteArray& codePage)
 {
     LoadAnsiString(readWholeFile(fileName), codePage);
+}
+
+void TCsv::LoadAnsiString(const QByteArray& text)
+{
+    LoadAnsiString(text, AnsiCodePage());
+}
+
+void TCsv::LoadAnsiFile(const QString& fileName)
+{
+    LoadAnsiFile(fileName, AnsiCodePage());
 }
 
 void TCsv::checkLine(int lineIndex) const
@@ -392,23 +536,105 @@ void TCsv::makeCurrent(int lineIndex) const
     const auto count = static_cast<std::size_t>(line.fieldCount);
     if (fields_.size() < count)
         fields_.resize(count);
-    for (std::size_t k = 0; k < count; ++k)
-        fields_[k].clear();
     current_ = lineIndex;
     dirty_ = false;
-    if (line.size == 0)
+    if (line.size == 0) {
+        for (std::size_t k = 0; k < count; ++k)
+            fields_[k].clear();
         return;
+    }
     // The stored text stays until the line is changed: an unchanged line
     // needs no re-encoding when it stops being current.
+    if (sep_.unicode() < 0x80 && enc_.unicode() < 0x80)
+        splitUtf8(line, count);
+    else
+        splitUtf16(line, count);
+}
+
+// Decodes UTF-8 into a field, reusing the field's buffer when nobody else
+// holds it: reading a large document line by line then allocates little.
+void decodeField(QString& f, const char* p, qsizetype len)
+{
+    qsizetype j = 0;
+    std::uint64_t high = 0;
+    for (; j + 8 <= len; j += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + j, 8);
+        high |= w;
+    }
+    for (; j < len; ++j)
+        high |= static_cast<unsigned char>(p[j]);
+    if ((high & 0x8080808080808080ULL) != 0 || !(f.isDetached() && f.capacity() >= len)) {
+        f = QString::fromUtf8(p, len);
+        return;
+    }
+    f.resize(len);
+    char16_t* d = reinterpret_cast<char16_t*>(f.data());
+    for (j = 0; j < len; ++j)
+        d[j] = static_cast<unsigned char>(p[j]);
+}
+
+// Stored lines are in the document's own encoding, so a field is either
+// enclosed up to its closing character or runs up to the next separator.
+void TCsv::splitUtf8(const Line& line, std::size_t count) const
+{
+    const char* p = line.data;
+    const qsizetype n = line.size;
+    const char sep = static_cast<char>(sep_.unicode()), enc = static_cast<char>(enc_.unicode());
+    qsizetype i = 0;
+    std::size_t k = 0;
+    QByteArray unquoted;
+    while (i < n && k < count) {
+        if (p[i] == enc) {
+            qsizetype j = i + 1, runStart = j;
+            bool doubled = false;
+            unquoted.clear();
+            while (j < n) {
+                const void* hit = std::memchr(p + j, static_cast<unsigned char>(enc), static_cast<std::size_t>(n - j));
+                j = hit ? static_cast<const char*>(hit) - p : n;
+                if (j < n) {
+                    if (j + 1 < n && p[j + 1] == enc) {
+                        doubled = true;
+                        unquoted.append(p + runStart, j + 1 - runStart);
+                        j += 2;
+                        runStart = j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (doubled) {
+                unquoted.append(p + runStart, j - runStart);
+                decodeField(fields_[k], unquoted.constData(), unquoted.size());
+            } else {
+                decodeField(fields_[k], p + i + 1, j - i - 1);
+            }
+            i = j + 2;
+        } else {
+            qsizetype j = i;
+            while (j < n && p[j] != sep)
+                ++j;
+            decodeField(fields_[k], p + i, j - i);
+            i = j + 1;
+        }
+        ++k;
+    }
+    for (; k < count; ++k)
+        fields_[k].clear();
+}
+
+void TCsv::splitUtf16(const Line& line, std::size_t count) const
+{
     const QString text = QString::fromUtf8(line.data, line.size);
     const QChar* p = text.constData();
     const qsizetype n = text.size();
     qsizetype i = 0;
     std::size_t k = 0;
     while (i < n && k < count) {
+        QString& f = fields_[k];
+        f.clear();
         if (p[i] == enc_) {
             qsizetype j = i + 1;
-            QString& f = fields_[k];
             qsizetype runStart = j;
             while (j < n) {
                 if (p[j] == enc_) {
@@ -428,11 +654,13 @@ void TCsv::makeCurrent(int lineIndex) const
             qsizetype j = i;
             while (j < n && p[j] != sep_)
                 ++j;
-            fields_[k] = QString(p + i, j - i);
+            f = QString(p + i, j - i);
             i = j + 1;
         }
         ++k;
     }
+    for (; k < count; ++k)
+        fields_[k].clear();
 }
 
 void TCsv::flush() const

@@ -44,6 +44,9 @@ public:
     // "windows-1252"); bytes are compared, the line texts stored as UTF-8.
     void LoadAnsiString(const QByteArray& text, const QByteArray& codePage);
     void LoadAnsiFile(const QString& fileName, const QByteArray& codePage);
+    // The same in the code page of the [Options] AnsiCodePage setting.
+    void LoadAnsiString(const QByteArray& text);
+    void LoadAnsiFile(const QString& fileName);
 
     QByteArray ToUtf8(TCsvEndOfLine endOfLine = ceCrLf) const;
     QString ToString(TCsvEndOfLine endOfLine = ceCrLf) const;
@@ -80,9 +83,14 @@ private:
         bool enclosing;
     };
     template <class Ch, class Store> void load(const Ch* s, qsizetype n, Store&& store);
+    template <bool Checked, class Ch, class K, class Store>
+    void appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store);
+    void storeUtf8(Line& line, const char* p, qsizetype len);
 
     void checkLine(int lineIndex) const;
     void makeCurrent(int lineIndex) const;
+    void splitUtf8(const Line& line, std::size_t count) const;
+    void splitUtf16(const Line& line, std::size_t count) const;
     void flush() const;
     void flushWith(const Encoding& e) const;
     void setText(Line& line, const char* data, qsizetype size) const;

@@ -1,5 +1,7 @@
 #include "database/SystemUtils.h"
 
+#include "database/ShellServices.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -188,8 +190,14 @@ bool ProgIDExists(const QString& progId)
 
 void ShowHint(QWidget* ctrl, const QString& msg, int x, int y, int hideAfter)
 {
+    // The shell's balloon hint when the main window exists, else a tooltip.
+    ShellServices& shell = shellServices();
+    const bool balloon = shell.mainWindow() != nullptr;
     if (!ctrl || ctrl->isWindow()) {
-        QToolTip::showText(QPoint(x, y), msg, ctrl, QRect(), hideAfter);
+        if (balloon)
+            shell.showBalloonHint(msg, hideAfter, QPoint(x, y));
+        else
+            QToolTip::showText(QPoint(x, y), msg, ctrl, QRect(), hideAfter);
         return;
     }
     QWidget* parent = ctrl->parentWidget();
@@ -203,10 +211,17 @@ void ShowHint(QWidget* ctrl, const QString& msg, int x, int y, int hideAfter)
     if (ctrl->isEnabled() && ctrl->focusPolicy() != Qt::NoFocus)
         ctrl->setFocus(Qt::OtherFocusReason);
     const QRect screenRect(ctrl->mapToGlobal(QPoint(0, 0)), ctrl->size());
-    if (x == -1 && y == -1)
+    const bool atRect = x == -1 && y == -1;
+    if (balloon) {
+        if (atRect)
+            shell.showBalloonHint(msg, hideAfter, screenRect);
+        else
+            shell.showBalloonHint(msg, hideAfter, QPoint(x, y));
+    } else if (atRect) {
         QToolTip::showText(screenRect.bottomLeft(), msg, ctrl, QRect(QPoint(0, 0), ctrl->size()), hideAfter);
-    else
+    } else {
         QToolTip::showText(QPoint(x, y), msg, ctrl, QRect(), hideAfter);
+    }
 }
 
 QWidget* FindFormByName(const QString& name)

@@ -32,7 +32,8 @@ QString DefaultApplicationFor(const QString& mimeType);
 // program for .xlsx files; false for every other id.
 bool ProgIDExists(const QString& progId);
 
-// Shows `msg` as a tooltip for hideAfter milliseconds: at the screen point
+// Shows `msg` in the shell's balloon hint (a tooltip before the shell
+// exists) for hideAfter milliseconds: at the screen point
 // (x, y) for no control or a window; otherwise pointing at the control (or
 // at (x, y) when given), after switching a tab page to it and focusing it.
 void ShowHint(QWidget* ctrl, const QString& msg, int x = -1, int y = -1, int hideAfter = 2000);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -112,10 +114,14 @@ TEST(Csv, ErrorPositions)
         {"x\r\n\"multi\nline\" y", "Error at 3, 7: Unexpected character after terminating '\"'"},
         {"a\r\rb,\"", "Error at 3, 4: Terminating '\"' missing"},
         {"a,b\r\nc,\"d\r\ne", "Error at 2, 4: Terminating '\"' missing"},
+        {"\xC3\xA9\xF0\x9F\x98\x80,\"x", "Error at 1, 6: Terminating '\"' missing"}, // UTF-16 units
     };
     for (const auto& c : cases) {
         TCsv csv;
+        csv.LoadString(q("kept"));
         EXPECT_EQ(errorOf([&] { csv.LoadString(q(c.text)); }), q(c.message)) << c.text;
+        EXPECT_EQ(errorOf([&] { csv.LoadUtf8(QByteArray(c.text)); }), q(c.message)) << c.text;
+        EXPECT_EQ(csv.ToUtf8(), QByteArray("kept")) << c.text;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "database/FileUtils.h"
 #include "database/PictureUtils.h"
 #include "database/SystemUtils.h"
+#include "database/ShellServices.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "test_helpers.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -24,6 +27,7 @@
 #include <unistd.h>
 
 using namespace kestro;
+using kestro::test::EnvVar;
 
 namespace {
 
@@ -43,28 +47,6 @@ double expectedLocal(qint64 secs, int ms)
     const double days = QDate(1899, 12, 30).daysTo(local.date());
     return days + (local.time().msecsSinceStartOfDay() + ms) / 86400000.0;
 }
-
-// Sets one environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)),
-                                                         old_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
 
 } // namespace
 
@@ -433,6 +415,20 @@ TEST(SystemUtils, HintSwitchesToTheControlsPageAndFindsForms)
     ShowHint(nullptr, q("At a point"), 10, 10, 500);
     EXPECT_EQ(QToolTip::text(), q("At a point"));
     QToolTip::hideText();
+
+    struct Balloon : ShellServices {
+        QWidget* main;
+        QString text;
+        QRect around;
+        QWidget* mainWindow() override { return main; }
+        void showBalloonHint(const QString& d, int, const QRect& r) override { text = d; around = r; }
+    } shell;
+    shell.main = &form;
+    setShellServices(&shell);
+    ShowHint(edit, q("Through the shell"));
+    setShellServices(nullptr);
+    EXPECT_EQ(shell.text, q("Through the shell"));
+    EXPECT_EQ(shell.around, QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()));
 
     EXPECT_EQ(FindFormByName(q("frmHintTest")), &form);
     EXPECT_EQ(FindFormByName(q("frmhinttest")), nullptr);

@@ -11,7 +11,5 @@ QString formatFixed(double v, int decimals, bool grouping);
 // A number format of the schema: decimals after the point, grouping when it
 // holds ","; an empty format gives the general format.
 QString formatWithPattern(double v, const QString& pattern);
-// Name between identifier quotes, the quote character doubled inside.
-QString quoteIdentifier(const QString& name, const QString& quote);
 
 } // namespace kestro::detail

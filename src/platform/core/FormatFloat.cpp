@@ -346,7 +346,14 @@ QString FormatFloat(const QString& format, double v, const FormatSettings& fs)
     if (format.isEmpty() || !std::isfinite(v))
         return FloatToStr(v, fs);
 
-    const QStringList sections = splitSections(format);
+    // Grids format column after column with one picture: split it once.
+    thread_local QString lastFormat;
+    thread_local QStringList lastSections;
+    if (format != lastFormat) {
+        lastSections = splitSections(format);
+        lastFormat = format;
+    }
+    const QStringList& sections = lastSections;
     auto section = [&](int index) {
         // A missing or empty section falls back to the first one.
         return (index < sections.size() && !sections[index].isEmpty()) ? index : 0;

@@ -98,15 +98,16 @@ QString fromQtFormat(const QString& qt, bool widenYear)
     return out.trimmed();
 }
 
-// The first character of a format that is neither a letter nor quoted.
+// The first character of a format that is no letter, digit, blank or mark
+// and not quoted.
 QChar separatorOf(const QString& qtFormat, QChar fallback)
 {
     bool quoted = false;
     for (QChar c : qtFormat) {
         if (c == u'\'')
             quoted = !quoted;
-        else if (!quoted && !c.isLetterOrNumber() && c != u' ')
-            return c;
+        else if (!quoted && !c.isLetterOrNumber() && c != u' ' && c.category() != QChar::Other_Format)
+            return c; // direction marks around a separator are not it
     }
     return fallback;
 }
@@ -125,6 +126,18 @@ QString withSeparatorMarks(QString f, QChar sep, QChar mark)
         out += (!quoted && c == sep) ? mark : c;
     }
     return out;
+}
+
+// The long time format is the short one with seconds: Qt's own long
+// formats carry time zones and words that a time typed back cannot hold.
+QString withSeconds(const QString& qtShortTime, QChar sep)
+{
+    if (qtShortTime.contains(u's'))
+        return qtShortTime;
+    const int m = qtShortTime.lastIndexOf(u'm');
+    if (m < 0)
+        return qtShortTime;
+    return qtShortTime.left(m + 1) + sep + QStringLiteral("ss") + qtShortTime.mid(m + 1);
 }
 
 } // namespace
@@ -150,7 +163,11 @@ FormatSettings FormatSettings::invariant()
 
 FormatSettings FormatSettings::fromSystemLocale()
 {
-    const QLocale loc = QLocale::system();
+    return fromLocale(QLocale::system());
+}
+
+FormatSettings FormatSettings::fromLocale(const QLocale& loc)
+{
     if (loc.language() == QLocale::C)
         return invariant();
 
@@ -161,10 +178,10 @@ FormatSettings FormatSettings::fromSystemLocale()
     fs.thousandSeparator = gs.isEmpty() ? QChar() : gs[0];
 
     const QString qtShortDate = loc.dateFormat(QLocale::ShortFormat);
-    const QString qtLongTime = loc.timeFormat(QLocale::LongFormat);
     const QString qtShortTime = loc.timeFormat(QLocale::ShortFormat);
     fs.dateSeparator = separatorOf(qtShortDate, u'/');
-    fs.timeSeparator = separatorOf(qtLongTime, u':');
+    fs.timeSeparator = separatorOf(qtShortTime, u':');
+    const QString qtLongTime = withSeconds(qtShortTime, fs.timeSeparator);
     fs.shortDateFormat = withSeparatorMarks(fromQtFormat(qtShortDate, true), fs.dateSeparator, u'/');
     fs.longDateFormat = fromQtFormat(loc.dateFormat(QLocale::LongFormat), false);
     fs.shortTimeFormat = withSeparatorMarks(fromQtFormat(qtShortTime, false), fs.timeSeparator, u':');

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QLocale;
+
 namespace kestro {
 
 struct FormatSettings {
@@ -37,6 +39,7 @@ struct FormatSettings {
     // Settings of the system locale (what the runtime starts with); the
     // invariant settings when the system has no locale ("C").
     static FormatSettings fromSystemLocale();
+    static FormatSettings fromLocale(const QLocale& locale);
     // Settings with "." and "/" and English names: for tests and SQL-safe text.
     static FormatSettings invariant();
 };

@@ -32,9 +32,10 @@ public:
     int pos() const { return pos_; }
     void setPos(int p) { pos_ = p; }
 
+    // Blanks, and the direction marks some locales put around separators.
     void blanks()
     {
-        while (pos_ < s_.size() && s_[pos_] == u' ')
+        while (pos_ < s_.size() && (s_[pos_] == u' ' || s_[pos_].category() == QChar::Other_Format))
             ++pos_;
     }
 

@@ -212,7 +212,7 @@ private:
     int footnoteNo_ = 0;
     bool pageBreakNext_ = false;
     std::vector<int> cellx_;
-    qint64 cells_ = 0, paragraphs_ = 0;
+    qint64 cells_ = 0, paragraphs_ = 0, imagePixels_ = 0;
     CharProps cachedProps_;
     QString cachedHref_;
     QTextCharFormat cachedFormat_;
@@ -774,6 +774,10 @@ void Reader::applyBlockFormat()
     if (QColor c = color(p.shading); c.isValid())
         bf.setBackground(c);
     if (p.borders) {
+        // An empty paragraph with only a bottom border is a horizontal line.
+        if (p.borders == BorderBottom && !t->contentInPara && t->text.isEmpty())
+            bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                           QTextLength(QTextLength::PercentageLength, 100));
         bf.setProperty(BorderSides, p.borders);
         bf.setProperty(BorderWidth, p.borderWidth);
         if (QColor c = color(p.borderColor); c.isValid())
@@ -871,9 +875,10 @@ void Reader::insertSpecial(char16_t c)
         textChar(c);
 }
 
-QImage placeholder(int w, int h)
+// A small box drawn at the picture's size: the bytes we cannot show are kept.
+QImage placeholder()
 {
-    QImage img(qBound(8, w, 2000), qBound(8, h, 2000), QImage::Format_RGB32);
+    QImage img(32, 32, QImage::Format_RGB32);
     img.fill(QColor(235, 235, 235));
     QPainter p(&img);
     p.setPen(QColor(160, 160, 160));
@@ -926,9 +931,13 @@ void Reader::insertPicture()
         buf.open(QIODevice::ReadOnly);
         QImageReader reader(&buf, hint);
         const QSize sz = reader.size();
+        const qint64 pixels = sz.isValid() ? qint64(sz.width()) * sz.height() : 0;
         if (sz.isValid() && sz.width() <= limits_.maxImageSide && sz.height() <= limits_.maxImageSide
-            && qint64(sz.width()) * sz.height() <= limits_.maxImagePixels)
+            && pixels <= limits_.maxImagePixels && imagePixels_ + pixels <= limits_.maxTotalImagePixels) {
             img = reader.read();
+            if (!img.isNull())
+                imagePixels_ += pixels;
+        }
     }
     int w = pict.goalW > 0 ? pict.goalW : 0;
     int h = pict.goalH > 0 ? pict.goalH : 0;
@@ -944,7 +953,7 @@ void Reader::insertPicture()
     const double pxW = qBound(1.0, double(w) * pict.scaleX / 100.0 / kTwipsPerPixel, 20000.0);
     const double pxH = qBound(1.0, double(h) * pict.scaleY / 100.0 / kTwipsPerPixel, 20000.0);
     if (img.isNull())
-        img = placeholder(int(pxW), int(pxH));
+        img = placeholder();
 
     ensureParagraph();
     if (stop_)

@@ -17,9 +17,10 @@ struct ReadLimits {
     int maxDepth = 300;
     qsizetype maxPictureBytes = 32 * 1024 * 1024;
     int maxImageSide = 20000;
-    qint64 maxImagePixels = 50'000'000;
-    qint64 maxTableCells = 500'000;
-    qint64 maxParagraphs = 5'000'000;
+    qint64 maxImagePixels = 25'000'000;      // one picture, decoded
+    qint64 maxTotalImagePixels = 60'000'000; // all pictures of one text; others show as a box
+    qint64 maxTableCells = 200'000;
+    qint64 maxParagraphs = 1'000'000;
 };
 
 struct ReadResult {

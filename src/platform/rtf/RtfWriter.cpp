@@ -15,6 +15,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <cctype>
 #include <cmath>
 
 namespace kestro::rtf {
@@ -154,14 +155,11 @@ QByteArray Writer::escapedText(const QString& s)
             QByteArray fb;
             if (!QChar::isSurrogate(c))
                 fb = codePages_.encode(codePage_, c);
-            if (fb.size() == 1 && uchar(fb[0]) >= 0x80) {
-                o += "\\'";
-                o += QByteArray::number(uchar(fb[0]), 16).rightJustified(2, '0');
-            } else if (fb.size() == 1 && fb[0] != '\\' && fb[0] != '{' && fb[0] != '}' && fb[0] >= 0x20) {
-                o += fb[0];
-            } else {
-                o += '?';
-            }
+            // The fall-back goes as an escape even when it is plain ASCII:
+            // a reader then skips exactly it and nothing of the next text.
+            const uchar b = fb.size() == 1 && uchar(fb[0]) >= 0x20 ? uchar(fb[0]) : uchar('?');
+            o += "\\'";
+            o += QByteArray::number(b, 16).rightJustified(2, '0');
         }
     }
     return o;
@@ -169,14 +167,21 @@ QByteArray Writer::escapedText(const QString& s)
 
 void Writer::text(const QString& s)
 {
-    out_ += ' ';
-    out_ += escapedText(s);
+    // A control word just written needs its delimiting space; a leading space
+    // of the text goes as an escape, as some readers fold spaces after a word.
+    QByteArray t = escapedText(s);
+    if (t.startsWith(' '))
+        t.replace(0, 1, "\\'20");
+    const char last = out_.isEmpty() ? ' ' : out_.back();
+    if (!t.startsWith('\\') && (std::isalnum(uchar(last)) || last == '-'))
+        out_ += ' ';
+    out_ += t;
 }
 
 void Writer::charProps(const QTextCharFormat& f)
 {
-    QStringList fam = f.fontFamilies().toStringList();
-    word("\\f", font(fam.isEmpty() ? f.fontFamily() : fam.first()));
+    const QStringList fam = f.fontFamilies().toStringList();
+    word("\\f", font(fam.isEmpty() ? QString() : fam.first()));
     double pt = f.fontPointSize();
     if (pt <= 0)
         pt = doc_->defaultFont().pointSizeF() > 0 ? doc_->defaultFont().pointSizeF() : 10;
@@ -346,7 +351,7 @@ void Writer::footnote(const QTextCharFormat& f, const QString& mark)
     Q_UNUSED(mark);
     out_ += "{";
     charProps(f);
-    out_ += "\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} ";
+    out_ += "\\chftn}{\\footnote\\pard\\plain{\\super\\chftn}";
     QTextDocument note;
     note.setDefaultFont(doc_->defaultFont());
     note.setHtml(f.stringProperty(FootnoteBody));
@@ -384,7 +389,8 @@ void Writer::block(const QTextBlock& b, bool inCell, const char* terminator)
         const int level = qBound(0, list->format().indent() - 1, 8);
         word("\\ls", listNumber(list));
         word("\\ilvl", level);
-        const QString marker = list->itemText(b);
+        const QString marker = list->format().style() >= QTextListFormat::ListSquare ? QString(QChar(0x2022))
+                                                                                     : list->itemText(b);
         out_ += "{\\listtext\\pard\\plain ";
         out_ += escapedText(marker.isEmpty() ? QString(QChar(0x2022)) : marker);
         out_ += "\\tab}";

@@ -1,5 +1,7 @@
 #include "platform/sql/Connection.h"
 
+#include <utility>
+
 namespace kestro::sql {
 
 namespace {
@@ -10,9 +12,9 @@ TraceHook& traceHook()
 }
 } // namespace
 
-void Connection::setTraceHook(TraceHook hook)
+TraceHook Connection::setTraceHook(TraceHook hook)
 {
-    traceHook() = std::move(hook);
+    return std::exchange(traceHook(), std::move(hook));
 }
 
 void Connection::trace(const QString& sql) const

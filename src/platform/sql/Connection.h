@@ -36,13 +36,14 @@ public:
     // statements that change no rows; rows a SELECT returns are discarded).
     virtual std::int64_t execute(const QString& sql, const Params& params = {}) = 0;
     // Runs one statement that returns rows; the result set starts before its
-    // first row. Errors of the statement itself are raised here, not by next().
+    // first row. A statement that cannot run fails here; an error met only
+    // while stepping through later rows (SQLite) is raised by next().
     virtual ResultSet query(const QString& sql, const Params& params = {}) = 0;
 
     // Id of the row the last INSERT created; std::nullopt when it is unknown
     // (MySQL: no INSERT since the connection was made or remade).
     virtual std::optional<std::int64_t> lastInsertId() const = 0;
-    // Rows changed by the last execute().
+    // Rows changed by the last execute() (0 when it failed).
     std::int64_t changes() const noexcept { return changes_; }
     // The last failure; code 0 and empty text after a success.
     const Error& lastError() const noexcept { return lastError_; }
@@ -52,7 +53,8 @@ public:
     void rollback() { execute(QStringLiteral("ROLLBACK")); }
 
     // Process-wide; set it before statements run (tests capture SQL with it).
-    static void setTraceHook(TraceHook hook);
+    // Returns the hook it replaces.
+    static TraceHook setTraceHook(TraceHook hook);
 
 protected:
     void trace(const QString& sql) const;
@@ -64,6 +66,18 @@ protected:
 
 private:
     Error lastError_;
+};
+
+// Sets a trace hook for one scope and puts the previous one back.
+class TraceScope {
+public:
+    explicit TraceScope(TraceHook hook) : previous_(Connection::setTraceHook(std::move(hook))) {}
+    TraceScope(const TraceScope&) = delete;
+    TraceScope& operator=(const TraceScope&) = delete;
+    ~TraceScope() { Connection::setTraceHook(std::move(previous_)); }
+
+private:
+    TraceHook previous_;
 };
 
 // Rolls back on scope exit unless commit() was called.

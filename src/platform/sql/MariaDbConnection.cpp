@@ -462,12 +462,34 @@ void MariaDbConnection::failFromSession()
     fail(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)));
 }
 
+namespace {
+
+// A procedure call sends more results after the first (at least its status);
+// read and drop them so the connection is ready for the next statement.
+bool dropMoreResults(MYSQL* m)
+{
+    while (mysql_more_results(m)) {
+        const int rc = mysql_next_result(m);
+        if (rc > 0)
+            return false;
+        if (rc < 0)
+            break;
+        if (MYSQL_RES* res = mysql_store_result(m))
+            mysql_free_result(res);
+        else if (mysql_field_count(m) > 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::int64_t MariaDbConnection::executeText(const QByteArray& sql)
 {
     MYSQL* m = session_->mysql;
+    changes_ = 0;
     if (mysql_real_query(m, sql.constData(), sql.size()))
         failFromSession();
-    changes_ = 0;
     if (mysql_field_count(m) > 0) {
         MYSQL_RES* res = mysql_store_result(m);
         if (!res)
@@ -478,6 +500,8 @@ std::int64_t MariaDbConnection::executeText(const QByteArray& sql)
         if (const auto id = mysql_insert_id(m))
             lastInsertId_ = static_cast<std::int64_t>(id);
     }
+    if (!dropMoreResults(m))
+        failFromSession();
     succeeded();
     return changes_;
 }
@@ -506,6 +530,7 @@ StmtPtr runPrepared(MYSQL* m, const QString& sql, const Params& params)
 std::int64_t MariaDbConnection::executePrepared(const QString& sql, const Params& params)
 {
     StmtPtr stmt;
+    changes_ = 0;
     try {
         stmt = runPrepared(session_->mysql, sql, params);
         if (mysql_stmt_field_count(stmt.get()) > 0 && mysql_stmt_store_result(stmt.get()))
@@ -513,7 +538,6 @@ std::int64_t MariaDbConnection::executePrepared(const QString& sql, const Params
     } catch (const Error& e) {
         fail(e.code(), e.message());
     }
-    changes_ = 0;
     if (mysql_stmt_field_count(stmt.get()) == 0) {
         changes_ = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt.get()));
         if (const auto id = mysql_stmt_insert_id(stmt.get()))
@@ -547,8 +571,14 @@ ResultSet MariaDbConnection::query(const QString& sql, const Params& params)
         if (!res) {
             if (mysql_field_count(m) > 0)
                 failFromSession();
+            if (!dropMoreResults(m))
+                failFromSession();
             succeeded();
             return ResultSet(); // the statement returned no rows
+        }
+        if (!dropMoreResults(m)) {
+            mysql_free_result(res);
+            failFromSession();
         }
         succeeded();
         return ResultSet(std::make_unique<TextSource>(session_, res));

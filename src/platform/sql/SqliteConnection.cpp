@@ -254,8 +254,8 @@ SqliteConnection::Prepared SqliteConnection::prepare(const QString& sql, const P
 
 std::int64_t SqliteConnection::execute(const QString& sql, const Params& params)
 {
-    Prepared p = prepare(sql, params);
     changes_ = 0;
+    Prepared p = prepare(sql, params);
     if (!p.stmt) {
         succeeded();
         return 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 using namespace kestro;
 
 namespace {
@@ -113,13 +115,23 @@ TEST(FormatDateTime, SelfReferringNamedFormatsStop)
     EXPECT_EQ(FormatDateTime(QStringLiteral("c"), EncodeDate(2024, 3, 5), fs), QStringLiteral("|"));
 }
 
-TEST(FormatSettings, SystemLocaleGivesUsableSettings)
+TEST(FormatSettings, LocalesGiveSettingsThatReadWhatTheyWrite)
 {
-    const FormatSettings fs = FormatSettings::fromSystemLocale();
-    EXPECT_EQ(fs.shortMonthNames.size(), 12);
-    EXPECT_EQ(fs.longDayNames.size(), 7);
-    // What the settings write, they read back.
-    const double day = EncodeDate(2024, 3, 5);
-    EXPECT_EQ(StrToDate(DateToStr(day, fs), fs), day);
-    EXPECT_EQ(StrToFloat(FloatToStr(1234.5, fs), fs), 1234.5);
+    const double dt = EncodeDateTime(2024, 3, 5, 14, 7, 9);
+    for (const char* name : {"en_US", "en_GB", "de_DE", "ru_RU", "fr_FR", "ja_JP", "ko_KR", "ar_EG", "C"}) {
+        const FormatSettings fs = FormatSettings::fromLocale(QLocale(QString::fromLatin1(name)));
+        EXPECT_EQ(fs.shortMonthNames.size(), 12) << name;
+        EXPECT_EQ(fs.longDayNames.size(), 7) << name;
+        EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(dt, fs), fs), dt)
+            << name << ": " << DateTimeToStr(dt, fs).toStdString();
+        EXPECT_EQ(StrToFloat(FloatToStr(1234.5, fs), fs), 1234.5) << name;
+    }
+    const FormatSettings de = FormatSettings::fromLocale(QLocale(QStringLiteral("de_DE")));
+    EXPECT_EQ(de.decimalSeparator, u',');
+    EXPECT_EQ(de.dateSeparator, u'.');
+    EXPECT_EQ(DateTimeToStr(dt, de), QStringLiteral("05.03.2024 14:07:09"));
+    EXPECT_EQ(FormatDateTime(QStringLiteral("dddd"), dt, de), QStringLiteral("Dienstag"));
+    const FormatSettings us = FormatSettings::fromLocale(QLocale(QStringLiteral("en_US")));
+    EXPECT_EQ(DateTimeToStr(dt, us), QStringLiteral("3/5/2024 2:07:09 PM"));
+    EXPECT_EQ(FormatSettings::fromSystemLocale().longMonthNames.size(), 12);
 }

@@ -38,6 +38,7 @@ TEST(StrToDate, NumbersInTheOrderOfTheShortDateFormat)
         {"yyyy/mm/dd", u'-', "3-5", {kYear, 3, 5}},
         {"dd/mm/yyyy", u'.', "05.03.2024", {2024, 3, 5}},
         {"'Date' dd/mm/yyyy", u'/', "05/03/2024", {2024, 3, 5}},
+        {"d/m/yyyy", u'/', "5\u200F/3\u200F/2024", {2024, 3, 5}}, // with right-to-left marks
     };
     for (const auto& c : cases) {
         const FormatSettings fs = settings(c.format, c.sep);

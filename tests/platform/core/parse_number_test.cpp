@@ -52,12 +52,14 @@ TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly)
     for (const auto& c : cases) {
         double v = -99;
         EXPECT_EQ(TryStrToFloat(QString::fromUtf8(c.text), v, withDecimal(u'.')), c.okDot) << c.text;
-        if (c.okDot)
+        if (c.okDot) {
             EXPECT_EQ(v, c.dotValue) << c.text;
+        }
         v = -99;
         EXPECT_EQ(TryStrToFloat(QString::fromUtf8(c.text), v, withDecimal(u',')), c.okComma) << c.text;
-        if (c.okComma)
+        if (c.okComma) {
             EXPECT_EQ(v, c.commaValue) << c.text;
+        }
     }
 }
 
@@ -108,8 +110,9 @@ TEST(StrToInt, DecimalAndHexAsTheRuntimeReadsThem)
     for (const auto& c : cases) {
         std::int32_t v = -99;
         EXPECT_EQ(TryStrToInt(QString::fromUtf8(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
         EXPECT_EQ(StrToIntDef(QString::fromUtf8(c.text), -99), c.ok ? c.value : -99) << c.text;
     }
 }
@@ -124,8 +127,9 @@ TEST(StrToInt, SixtyFourBits)
     for (const auto& c : cases) {
         std::int64_t v = -99;
         EXPECT_EQ(TryStrToInt64(QString::fromUtf8(c.text), v), c.ok) << c.text;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     EXPECT_EQ(StrToInt64Def(QStringLiteral("x"), 5), 5);
 }

@@ -216,3 +216,23 @@ TEST(RtfReader, NotRtfIsAnError)
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.isEmpty());
 }
+
+TEST(RtfReader, PicturesPastThePixelBudgetKeepTheirBytes)
+{
+    const QByteArray pict = QByteArray("{\\pict\\pngblip ") + rtf_fixtures::kPngHex + "}";
+    ReadLimits limits;
+    limits.maxTotalImagePixels = 5; // room for one 2 x 2 picture
+    QTextDocument doc;
+    EXPECT_TRUE(loadRtf(&doc, "{\\rtf1 " + pict + pict + "}", limits).ok);
+    QList<QImage> shown;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextImageFormat f = it.fragment().charFormat().toImageFormat();
+            ASSERT_TRUE(f.isValid());
+            EXPECT_EQ(f.property(PictureData).toByteArray(), QByteArray::fromHex(rtf_fixtures::kPngHex));
+            shown.append(doc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>());
+        }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0].size(), QSize(2, 2));
+    EXPECT_NE(shown[1].size(), QSize(2, 2)); // a stand-in box
+}

@@ -41,6 +41,14 @@ struct RoundTrip {
     Variant value;
 };
 
+QByteArray picture()
+{
+    QByteArray b(3 * 1024 * 1024 + 7, '\0');
+    for (qsizetype i = 0; i < b.size(); ++i)
+        b[i] = char((i * 7919) >> 3);
+    return b;
+}
+
 const std::vector<RoundTrip>& roundTrips()
 {
     static const std::vector<RoundTrip> cases = {
@@ -61,6 +69,8 @@ const std::vector<RoundTrip>& roundTrips()
         {"text with NUL", Text, Variant(QString::fromUtf16(u"a\0b", 3))},
         {"line breaks", Text, Variant(QStringLiteral("one\r\ntwo\rthree\n"))},
         {"blob with NUL", Blob, Variant(QByteArray("\x00\x01\xff\x00'\\\"", 7))},
+        {"empty blob", Blob, Variant(QByteArray(""))},
+        {"picture-sized blob", Blob, Variant(picture())},
         {"null text", Text, Variant::null()},
         {"null int", Integer, Variant::null()},
         {"null blob", Blob, Variant::null()},
@@ -218,18 +228,16 @@ TEST_P(DialectTest, TraceHookSeesEveryStatementAsWritten)
 {
     QStringList seen;
     const Connection* from = nullptr;
-    Connection::setTraceHook([&](const Connection& c, const QString& sql) {
-        from = &c;
-        seen << sql;
-    });
-    db().execute(QStringLiteral("CREATE TABLE t (v %1)").arg(types().integer));
-    db().execute(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), Params{{QStringLiteral("v"), Variant(1)}});
-    try {
-        db().query(QStringLiteral("SELECT bad FROM t"));
-    } catch (const Error&) {
+    {
+        TraceScope trace([&](const Connection& c, const QString& sql) {
+            from = &c;
+            seen << sql;
+        });
+        db().execute(QStringLiteral("CREATE TABLE t (v %1)").arg(types().integer));
+        db().execute(QStringLiteral("INSERT INTO t (v) VALUES (:v)"), Params{{QStringLiteral("v"), Variant(1)}});
+        EXPECT_THROW(db().query(QStringLiteral("SELECT bad FROM t")), Error);
+        db().query(QStringLiteral("SELECT v FROM t"));
     }
-    db().query(QStringLiteral("SELECT v FROM t"));
-    Connection::setTraceHook({});
     db().query(QStringLiteral("SELECT 2"));
     EXPECT_EQ(seen, QStringList({QStringLiteral("CREATE TABLE t (v %1)").arg(types().integer),
                                  QStringLiteral("INSERT INTO t (v) VALUES (:v)"), QStringLiteral("SELECT bad FROM t"),

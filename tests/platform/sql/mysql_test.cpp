@@ -154,5 +154,65 @@ TEST(MySql, CaFileDemandsAVerifiedServer)
     EXPECT_TRUE(plain.isOpen());
 }
 
+struct TypedColumn {
+    const char* type;
+    const char* literal;
+    Variant expected;
+    const char* declared;
+};
+
+TEST(MySql, ServerTypesReadTheSameWithAndWithoutParameters)
+{
+    const TypedColumn cols[] = {
+        {"TINYINT", "-128", Variant(-128), "TINYINT"},
+        {"INT UNSIGNED", "4294967295", Variant(std::int64_t(4294967295LL)), "INT"},
+        {"BIGINT UNSIGNED", "18446744073709551615", Variant(QStringLiteral("18446744073709551615")), "BIGINT"},
+        {"BIGINT UNSIGNED", "9223372036854775807", Variant(std::int64_t(9223372036854775807LL)), "BIGINT"},
+        {"DECIMAL(12,2)", "-1234567.89", Variant(-1234567.89), "DECIMAL"},
+        {"FLOAT", "0.5", Variant(0.5), "FLOAT"},
+        {"DATE", "'2024-02-29'", Variant(QStringLiteral("2024-02-29")), "DATE"},
+        {"DATETIME", "'2024-02-29 23:59:58'", Variant(QStringLiteral("2024-02-29 23:59:58")), "DATETIME"},
+        {"TIME", "'12:34:56'", Variant(QStringLiteral("12:34:56")), "TIME"},
+        {"BIT(12)", "b'101000000001'", Variant(2561), "BIT"},
+        {"YEAR", "2024", Variant(2024), "YEAR"},
+        {"ENUM('a','b')", "'b'", Variant(QStringLiteral("b")), "ENUM"},
+        {"VARCHAR(10)", "'ü'", Variant(QStringLiteral("ü")), "VARCHAR"},
+        {"VARBINARY(10)", "X'00FF'", Variant(QByteArray("\x00\xff", 2)), "VARBINARY"},
+        {"TEXT", "'long'", Variant(QStringLiteral("long")), "TEXT"},
+    };
+    test::FreshMySqlDatabase fresh;
+    auto c = fresh.connect();
+    for (const TypedColumn& col : cols) {
+        SCOPED_TRACE(col.type);
+        c->execute(QStringLiteral("DROP TABLE IF EXISTS t"));
+        c->execute(QStringLiteral("CREATE TABLE t (id INT, v %1)").arg(QString::fromUtf8(col.type)));
+        c->execute(QStringLiteral("INSERT INTO t VALUES (1, %1)").arg(QString::fromUtf8(col.literal)));
+        ResultSet plain = c->query(QStringLiteral("SELECT v FROM t WHERE id = 1"));
+        ResultSet bound = c->query(QStringLiteral("SELECT v FROM t WHERE id = :id"), Params{{QStringLiteral("id"), Variant(1)}});
+        for (ResultSet* rs : {&plain, &bound}) {
+            ASSERT_TRUE(rs->next());
+            const Variant v = rs->value(0);
+            EXPECT_EQ(std::string(Variant::typeName(v.type())), Variant::typeName(col.expected.type()));
+            EXPECT_TRUE(v == col.expected) << v.toString().toStdString();
+            EXPECT_EQ(rs->declaredType(0), QString::fromLatin1(col.declared));
+        }
+    }
+}
+
+TEST(MySql, ProcedureResultsAreReadAndTheConnectionStaysUsable)
+{
+    test::FreshMySqlDatabase fresh;
+    auto c = fresh.connect();
+    c->execute(QStringLiteral("CREATE PROCEDURE two() BEGIN SELECT 1 AS a; SELECT 2 AS b; END"));
+    ResultSet rs = c->query(QStringLiteral("CALL two()"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(u"a").toInt(), 1);
+    EXPECT_FALSE(rs.next());
+    EXPECT_EQ(c->execute(QStringLiteral("CALL two()")), 0);
+    ResultSet after = c->query(QStringLiteral("SELECT 3"));
+    ASSERT_TRUE(after.next());
+    EXPECT_EQ(after.value(0).toInt(), 3);
+}
+
 } // namespace
 } // namespace kestro::sql

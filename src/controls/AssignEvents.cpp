@@ -1,4 +1,4 @@
-#include "controls/Wiring.h"
+#include "controls/AssignEvents.h"
 
 #include "controls/Events.h"
 #include "controls/TAForm.h"

@@ -1,0 +1,121 @@
+#pragma once
+// The Pascal-syntax script engine: what the runtime calls.
+//
+// One Engine holds one program and its own registrations. An engine may take
+// another engine as its parent (the global unit): the program then also sees
+// the parent's registrations. Values cross this API as kestro::Variant.
+
+#include "platform/core/Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace kestro::pascal {
+
+// A run-time error: "ClassName: message" at "line:column" of unit.
+struct ScriptError : std::exception {
+    QString className, message, position, unit;
+    ScriptError(QString cls, QString msg, QString pos = {}, QString unitName = {})
+        : className(std::move(cls)), message(std::move(msg)), position(std::move(pos)), unit(std::move(unitName)),
+          utf8_((className + QStringLiteral(": ") + message).toUtf8()) {}
+    const char* what() const noexcept override { return utf8_.constData(); }
+private:
+    QByteArray utf8_;
+};
+
+using NativeFn = std::function<Variant(VariantArray& args)>;
+using MethodFn = std::function<Variant(std::uint32_t self, VariantArray& args)>;
+using GetterFn = std::function<Variant(std::uint32_t self)>;
+using SetterFn = std::function<void(std::uint32_t self, const Variant& value)>;
+// Index properties: args hold the indices, and for a write the new value last.
+using IndexFn = std::function<Variant(std::uint32_t self, VariantArray& args, bool write)>;
+
+struct ClassInfo;
+
+// A registered class, to add members to. Lookup of a member is by name
+// without regard to case: own members in registration order, then the class
+// named as parent, and so on up.
+class ClassEntry {
+public:
+    explicit ClassEntry(ClassInfo* info) : info_(info) {}
+    bool addConstructor(const QString& signature, MethodFn fn);
+    bool addMethod(const QString& signature, MethodFn fn);
+    void addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set = {});
+    void addIndexProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn);
+    void addDefaultProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn);
+    void addEvent(const QString& name, const QString& adapter);
+    QString name() const;
+private:
+    ClassInfo* info_;
+};
+
+// What the host answers about objects beyond the registrations: class of a
+// handle, published properties, events. All optional.
+class ObjectHooks {
+public:
+    virtual ~ObjectHooks() = default;
+    virtual QString className(std::uint32_t handle) { Q_UNUSED(handle); return {}; }
+    virtual bool getMember(std::uint32_t handle, const QString& name, Variant& out) { Q_UNUSED(handle); Q_UNUSED(name); Q_UNUSED(out); return false; }
+    virtual bool setMember(std::uint32_t handle, const QString& name, const Variant& value) { Q_UNUSED(handle); Q_UNUSED(name); Q_UNUSED(value); return false; }
+    // A script procedure (by name; empty for nil) assigned to a registered event.
+    virtual void assignEvent(std::uint32_t handle, const QString& event, const QString& adapter, const QString& procedure)
+    { Q_UNUSED(handle); Q_UNUSED(event); Q_UNUSED(adapter); Q_UNUSED(procedure); }
+};
+
+struct Component {
+    QString name, className;
+    std::uint32_t handle = 0;
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- program
+    void setParent(Engine* globalUnit);
+    Engine* parent() const;
+    void clear();                                 // program, registrations, error text; never the parent
+    void addIncludePath(const QString& dir);
+    void setSource(const QString& text, const QString& unitName = QStringLiteral("main"));
+    bool compile();                               // false: see errorMessage()/errorPosition()
+    QString errorMessage() const;
+    QString errorPosition() const;                // "line:column"
+    QString errorUnit() const;
+    bool isCompiled() const;
+
+    // --- running; every error arrives as ScriptError
+    void execute();
+    bool hasRoutine(const QString& name) const;
+    Variant call(const QString& name, const VariantArray& args = {});
+    Variant callWithVars(const QString& name, VariantArray& args); // every element gets the parameter's final value
+    Variant evaluate(const QString& expression);
+    void setLineHook(std::function<void(const QString& unit, int line, int column)> hook);
+    void setReferenceHook(std::function<Variant(const QString& name, const QString& field)> hook);
+    void setObjectHooks(ObjectHooks* hooks);
+    static constexpr int kMaxNesting = 1000;     // script calls and native re-entries together
+
+    // --- compiled form
+    QByteArray saveCompiled() const;
+    bool loadCompiled(const QByteArray& data);    // false: errorMessage() says why
+
+    // --- registrations; a known name is skipped where noted
+    bool addFunction(const QString& signature, NativeFn fn);
+    bool addConstant(const QString& name, const QString& type, const Variant& value); // skipped when known
+    void addEnum(const QString& typeName, const QString& items);     // items: "a, b, c" -> 0, 1, 2
+    void addSet(const QString& typeName, const QString& items);      // -> 1, 2, 4 ...
+    void addObject(const QString& name, const QString& className, std::uint32_t handle,
+                   const QList<Component>& components = {});
+    std::unique_ptr<ClassEntry> addClass(const QString& name, const QString& parentName); // null when known
+    std::unique_ptr<ClassEntry> findClass(const QString& name);
+
+    struct Impl;
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace kestro::pascal

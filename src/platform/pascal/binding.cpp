@@ -1,0 +1,202 @@
+#include "binding.h"
+#include "parser.h"
+#include "vm.h"
+
+namespace kestro::pascal {
+
+namespace {
+std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
+
+TypeP makeOpen(TypeP elem) { return std::make_shared<const Type>(Type{TK::OpenArray, {}, std::move(elem), 0, -1, {}}); }
+
+std::int64_t variantInt(const Variant& v)
+{
+    if (v.type() == Variant::Type::Object) return std::int64_t(v.rawHandle());
+    return v.toInt64();
+}
+} // namespace
+
+Value toValue(const Variant& v, const TypeP& type)
+{
+    switch (type->k) {
+    case TK::Int: return Value::integer(wrap32(variantInt(v)));
+    case TK::Int64: case TK::Enum: case TK::Set: case TK::HostSet: return Value::integer(variantInt(v));
+    case TK::Obj: return Value::integer(std::int64_t(v.toHandle()));
+    case TK::Float: return Value::real(v.toDouble());
+    case TK::Curr: return Value::real(v.toDouble(), Tag::Curr);
+    case TK::Date: return Value::real(v.toDouble(), Tag::Date);
+    case TK::Bool: return Value::boolean(v.toBool());
+    case TK::Char:
+        if (v.type() == Variant::Type::String) return Value::integer(v.rawString().isEmpty() ? 0 : v.rawString()[0].unicode());
+        return Value::integer(variantInt(v) & 0xFFFF);
+    case TK::Str: return Value::str(v.toString());
+    case TK::Array: case TK::DynArray: case TK::OpenArray: {
+        if (v.type() != Variant::Type::Array) return Value();
+        auto* a = new ArrObj;
+        a->low = type->k == TK::Array ? type->lo : 0;
+        for (const Variant& e : v.toArray()) a->v.push_back(toValue(e, type->elem ? type->elem : basicType(TK::Var)));
+        return Value::arr(a);
+    }
+    default: break;
+    }
+    switch (v.type()) {
+    case Variant::Type::Empty: return Value();
+    case Variant::Type::Null: return Value::null();
+    case Variant::Type::Int32: case Variant::Type::Int64: return Value::integer(v.rawInt());
+    case Variant::Type::Bool: return Value::boolean(v.rawInt() != 0);
+    case Variant::Type::Double: return Value::real(v.rawDouble());
+    case Variant::Type::Currency: return Value::real(v.toDouble(), Tag::Curr);
+    case Variant::Type::DateTime: return Value::real(v.rawDouble(), Tag::Date);
+    case Variant::Type::String: return Value::str(v.rawString());
+    case Variant::Type::Bytes: return Value::str(QString::fromLatin1(v.rawBytes()));
+    case Variant::Type::Object: return Value::integer(std::int64_t(v.rawHandle()));
+    case Variant::Type::Array: {
+        auto* a = new ArrObj;
+        for (const Variant& e : v.toArray()) a->v.push_back(toValue(e, basicType(TK::Var)));
+        return Value::arr(a);
+    }
+    }
+    return Value();
+}
+
+Variant toVariant(const Value& v0, const TypeP& type)
+{
+    const Value& v = v0.t == Tag::Ref ? *v0.r : v0;
+    switch (type->k) {
+    case TK::Int: return Variant(int(wrap32(valueToInt64(v))));
+    case TK::Int64: return Variant(std::int64_t(valueToInt64(v)));
+    case TK::Enum: case TK::Set: case TK::HostSet: {
+        const std::int64_t i = valueToInt64(v);
+        return i >= INT32_MIN && i <= INT32_MAX ? Variant(int(i)) : Variant(std::int64_t(i));
+    }
+    case TK::Obj: return Variant::object(std::uint32_t(valueToInt64(v)));
+    case TK::Float: return Variant(valueToDouble(v));
+    case TK::Curr: return Variant::currency(valueToDouble(v));
+    case TK::Date: return Variant::dateTime(valueToDouble(v));
+    case TK::Bool: return Variant(valueToBool(v));
+    case TK::Char:
+        if (v.t == Tag::Int) return Variant(QString(QChar(char16_t(v.i))));
+        return Variant(valueToString(v).left(1));
+    case TK::Str: return Variant(valueToString(v));
+    default: break;
+    }
+    switch (v.t) {
+    case Tag::Empty: return Variant();
+    case Tag::Null: return Variant::null();
+    case Tag::Int: return v.i >= INT32_MIN && v.i <= INT32_MAX ? Variant(int(v.i)) : Variant(std::int64_t(v.i));
+    case Tag::Bool: return Variant(v.i != 0);
+    case Tag::Float: return Variant(v.d);
+    case Tag::Curr: return Variant::currency(v.d);
+    case Tag::Date: return Variant::dateTime(v.d);
+    case Tag::Str: return Variant(v.s());
+    case Tag::Arr: {
+        VariantArray out;
+        const TypeP elem = type->elem ? type->elem : basicType(TK::Var);
+        for (const Value& e : v.a()->v) out.push_back(toVariant(e, elem));
+        return Variant(out);
+    }
+    case Tag::Exc: return Variant(v.e()->msg);
+    case Tag::Ref: return Variant();
+    }
+    return Variant();
+}
+
+// ---------------------------------------------------------------- signatures
+
+bool parseSignature(const QString& text, const std::function<bool(const QString&, Value&)>& resolveConst,
+                    const std::function<TypeP(const QString&)>& resolveType,
+                    QString& name, std::vector<ParamInfo>& params, bool& isFunc, TypeP& result)
+{
+    QStringList units;
+    Lexer lex(&units, {});
+    lex.lenientQuotes = true;
+    lex.pushSource(text, QStringLiteral("signature"));
+    try {
+        Token t = lex.next();
+        auto skipStray = [&] { while (t.k == Tk::RParen || t.k == Tk::Semi) t = lex.next(); };
+        auto typeName = [&]() -> TypeP {
+            if (t.k == Tk::Array) {
+                t = lex.next();
+                if (t.k != Tk::Of) return makeOpen(basicType(TK::Var));
+                t = lex.next();
+                if (t.k == Tk::Const) { t = lex.next(); return makeOpen(basicType(TK::Var)); }
+                if (t.k != Tk::Ident) return makeOpen(basicType(TK::Var));
+                TypeP e = resolveType(t.text);
+                t = lex.next();
+                return makeOpen(e);
+            }
+            if (t.k != Tk::Ident) return basicType(TK::Var);
+            TypeP r = resolveType(t.text);
+            t = lex.next();
+            return r;
+        };
+        isFunc = t.k == Tk::Function;
+        const bool ctor = t.k == Tk::Constructor;
+        if (t.k == Tk::Function || t.k == Tk::Procedure || t.k == Tk::Constructor || t.k == Tk::Destructor) t = lex.next();
+        if (t.k != Tk::Ident) return false;
+        name = t.text;
+        t = lex.next();
+        params.clear();
+        if (t.k == Tk::LParen) {
+            t = lex.next();
+            while (t.k != Tk::RParen && t.k != Tk::Eof) {
+                int mode = 0;
+                if (t.k == Tk::Var || t.k == Tk::Out) { mode = 1; t = lex.next(); }
+                else if (t.k == Tk::Const) { mode = 2; t = lex.next(); }
+                QStringList names;
+                while (t.k == Tk::Ident) {
+                    names << t.text;
+                    t = lex.next();
+                    if (t.k != Tk::Comma) break;
+                    t = lex.next();
+                }
+                if (names.isEmpty()) return false;
+                TypeP pt = basicType(TK::Var);
+                if (t.k == Tk::Colon) { t = lex.next(); pt = typeName(); }
+                bool hasDef = false;
+                Value def;
+                if (t.k == Tk::Eq) {
+                    t = lex.next();
+                    hasDef = true;
+                    bool neg = false;
+                    if (t.k == Tk::Minus) { neg = true; t = lex.next(); }
+                    switch (t.k) {
+                    case Tk::Int: def = Value::integer(neg ? -t.i : t.i); break;
+                    case Tk::Float: def = Value::real(neg ? -t.d : t.d); break;
+                    case Tk::Str: def = Value::str(t.text); break;
+                    case Tk::Nil: def = Value::integer(0); break;
+                    case Tk::Ident: {
+                        const QString l = t.text.toLower();
+                        if (l == u"true" || l == u"false") def = Value::boolean(l == u"true");
+                        else if (!resolveConst(l, def)) return false;
+                        if (neg && def.t == Tag::Int) def.i = -def.i;
+                        break;
+                    }
+                    default: hasDef = false; break;
+                    }
+                    if (hasDef) t = lex.next();
+                    if (def.t == Tag::Str && pt->k == TK::Char) def = Value::integer(def.s().isEmpty() ? 0 : def.s()[0].unicode());
+                    if (def.t == Tag::Int && (pt->k == TK::Float || pt->k == TK::Curr || pt->k == TK::Date)) def = Value::real(double(def.i));
+                }
+                for (const QString& n : names) params.push_back(ParamInfo{n, pt, mode == 1, hasDef, def});
+                if (t.k == Tk::Semi) t = lex.next();
+                else if (t.k != Tk::RParen) return false;
+            }
+            if (t.k == Tk::RParen) t = lex.next();
+        }
+        skipStray();
+        if (t.k == Tk::Colon) {
+            t = lex.next();
+            result = typeName();
+            isFunc = true;
+        } else {
+            result = isFunc ? basicType(TK::Var) : basicType(TK::Void);
+        }
+        if (ctor) { isFunc = true; }
+        return true;
+    } catch (const CompileError&) {
+        return false;
+    }
+}
+
+} // namespace kestro::pascal

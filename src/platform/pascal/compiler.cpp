@@ -1,0 +1,1963 @@
+#include "compiler.h"
+
+#include <climits>
+
+namespace kestro::pascal {
+
+namespace {
+TypeP T(TK k) { return basicType(k); }
+TypeP makeType(Type t) { return std::make_shared<const Type>(std::move(t)); }
+bool floatKind(TK k) { return k == TK::Float || k == TK::Curr || k == TK::Date; }
+bool stringKind(TK k) { return k == TK::Str || k == TK::Char; }
+bool setKind(TK k) { return k == TK::Set || k == TK::HostSet; }
+bool arrayKind(TK k) { return k == TK::Array || k == TK::DynArray || k == TK::OpenArray; }
+QString lower(const QString& s) { return s.toLower(); }
+
+const QStringList& intrinsicNames()
+{
+    static const QStringList n = {"length", "high", "low", "setlength", "inc", "dec", "ord", "chr",
+                                  "succ", "pred", "assigned", "include", "exclude", "sizeof"};
+    return n;
+}
+} // namespace
+
+Compiler::Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRefs)
+    : prog_(prog), regs_(std::move(regs)), hostRefs_(hostRefs) {}
+
+// ---------------------------------------------------------------- emitting
+
+void Compiler::put(int op, std::initializer_list<std::int32_t> operands, int effect)
+{
+    auto& code = fn().code;
+    code.push_back(op);
+    code.insert(code.end(), operands.begin(), operands.end());
+    adjust(effect == 99 ? opInfo(op).effect : effect);
+}
+
+void Compiler::adjust(int n)
+{
+    st_->depth += n;
+    if (st_->depth > fn().maxStack) fn().maxStack = st_->depth;
+    if (st_->depth < 0) st_->depth = 0;
+}
+
+int Compiler::here() const { return int(prog_.fns[size_t(st_->index)].code.size()); }
+
+int Compiler::jump(int op)
+{
+    put(op, {0});
+    return here() - 1;
+}
+
+void Compiler::patch(int at, int target) { fn().code[size_t(at)] = target < 0 ? here() : target; }
+
+int Compiler::temp(const TypeP& t)
+{
+    fn().slotInit.push_back(zeroValue(t));
+    return fn().nparams + int(fn().slotInit.size()) - 1;
+}
+
+int Compiler::constant(const Value& v)
+{
+    QString key;
+    switch (v.t) {
+    case Tag::Str: key = QStringLiteral("s") + v.s(); break;
+    case Tag::Int: key = QStringLiteral("i%1").arg(v.i); break;
+    case Tag::Empty: key = QStringLiteral("e"); break;
+    default: key.clear(); break;
+    }
+    if (!key.isEmpty()) {
+        auto it = constIndex_.constFind(key);
+        if (it != constIndex_.cend()) return *it;
+    }
+    prog_.consts.push_back(v);
+    const int idx = int(prog_.consts.size()) - 1;
+    if (!key.isEmpty()) constIndex_.insert(key, idx);
+    return idx;
+}
+
+int Compiler::externIndex(Extern::K k, const QString& name)
+{
+    const QString key = QString::number(int(k)) + lower(name);
+    auto it = externIndex_.constFind(key);
+    if (it != externIndex_.cend()) return *it;
+    prog_.externs.push_back(Extern{k, name});
+    const int idx = int(prog_.externs.size()) - 1;
+    externIndex_.insert(key, idx);
+    return idx;
+}
+
+int Compiler::position(const Pos& p)
+{
+    prog_.positions.push_back(PosInfo{p.unit, p.line, p.col});
+    return int(prog_.positions.size()) - 1;
+}
+
+void Compiler::fail(const QString& msg, const Pos& p) { throw CompileError{msg, p}; }
+
+// ---------------------------------------------------------------- lookup
+
+Compiler::Sym* Compiler::find(const QString& name)
+{
+    const QString k = lower(name);
+    for (Scope* s = scope_; s; s = s->parent) {
+        auto it = s->syms.find(k);
+        if (it != s->syms.end()) return &*it;
+    }
+    return nullptr;
+}
+
+const NativeFunction* Compiler::findNative(const QString& l) const
+{
+    for (const Registry* r : regs_) {
+        auto it = r->functions.constFind(l);
+        if (it != r->functions.cend()) return &*it;
+    }
+    return nullptr;
+}
+
+const ClassInfo* Compiler::findClass(const QString& l) const
+{
+    for (const Registry* r : regs_) {
+        auto it = r->classes.constFind(l);
+        if (it != r->classes.cend()) return &*it;
+    }
+    return nullptr;
+}
+
+const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) const
+{
+    QString c = lower(cls);
+    const QString n = lower(name);
+    for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
+        const ClassInfo* ci = findClass(c);
+        if (!ci) return nullptr;
+        auto it = ci->byName.constFind(n);
+        if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+        c = lower(ci->parent);
+    }
+    return nullptr;
+}
+
+bool Compiler::findRegistered(const QString& written, Sym& out)
+{
+    const QString l = lower(written);
+    for (const Registry* r : regs_) {
+        if (auto it = r->consts.constFind(l); it != r->consts.cend()) {
+            out.k = Sym::Const;
+            out.type = it->type;
+            out.slot = externIndex(Extern::Const, written);
+            out.fn = -2;                       // marks an extern constant
+            return true;
+        }
+        if (auto it = r->objects.constFind(l); it != r->objects.cend()) {
+            out.k = Sym::Const;
+            out.type = makeType(Type{TK::Obj, it->className, {}, 0, -1, {}});
+            out.slot = externIndex(Extern::Object, written);
+            out.fn = -2;
+            return true;
+        }
+    }
+    return false;
+}
+
+TypeP Compiler::namedType(const QString& name, Scope* scope, bool lenient)
+{
+    const QString l = lower(name);
+    for (Scope* s = scope; s; s = s->parent) {
+        auto it = s->syms.constFind(l);
+        if (it != s->syms.cend() && it->k == Sym::Type) return it->type;
+    }
+    if (TypeP b = builtinType(l)) return b;
+    if (isExceptionClass(l)) return makeType(Type{TK::Exc, name, {}, 0, -1, {}});
+    for (const Registry* r : regs_) {
+        if (auto it = r->types.constFind(l); it != r->types.cend()) return *it;
+    }
+    if (const ClassInfo* ci = findClass(l)) return makeType(Type{TK::Obj, ci->name, {}, 0, -1, {}});
+    if (l == u"tobject" || l == u"tcomponent" || l == u"tpersistent") return makeType(Type{TK::Obj, name, {}, 0, -1, {}});
+    if (lenient) return T(TK::Var);
+    return nullptr;
+}
+
+TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
+{
+    if (!ts) return T(TK::Var);
+    switch (ts->k) {
+    case TypeSpec::Named: {
+        TypeP t = namedType(ts->name, scope, false);
+        if (!t) fail(QStringLiteral("Undeclared identifier: '%1'").arg(ts->name), ts->pos);
+        return t;
+    }
+    case TypeSpec::DynArray: return makeType(Type{TK::DynArray, {}, resolveType(ts->elem, scope), 0, -1, {}});
+    case TypeSpec::OpenArray: return makeType(Type{TK::OpenArray, {}, resolveType(ts->elem, scope), 0, -1, {}});
+    case TypeSpec::Array: {
+        TypeP elem = resolveType(ts->elem, scope);
+        for (size_t i = ts->ranges.size(); i-- > 0;) {
+            Value lo, hi;
+            TypeP lt, ht;
+            const auto& r = ts->ranges[i];
+            if (!r.first) {
+                TypeP idx = r.second->k == N::Name ? namedType(r.second->s, scope, false) : nullptr;
+                if (!idx || idx->k != TK::Enum) fail(QStringLiteral("Array bounds expected"), ts->pos);
+                lo = Value::integer(0); hi = Value::integer(idx->items.size() - 1);
+            } else if (!constEval(r.first, lo, lt) || !constEval(r.second, hi, ht) || lo.t != Tag::Int || hi.t != Tag::Int) {
+                fail(QStringLiteral("Constant expression expected"), ts->pos);
+            }
+            if (hi.i < lo.i || hi.i - lo.i > 100000000) fail(QStringLiteral("Invalid array bounds"), ts->pos);
+            elem = makeType(Type{TK::Array, {}, elem, lo.i, hi.i, {}});
+        }
+        return elem;
+    }
+    case TypeSpec::Enum: return makeType(Type{TK::Enum, QStringLiteral("enum"), {}, 0, ts->items.size() - 1, ts->items});
+    case TypeSpec::Set: {
+        TypeP el = resolveType(ts->elem, scope);
+        if (el->k == TK::HostSet) return el;
+        if (el->k == TK::Enum && el->items.size() <= 64) return makeType(Type{TK::Set, {}, el, 0, -1, {}});
+        if (el->k == TK::Int && el->hi < 64 && el->lo >= 0 && el->hi >= el->lo) return makeType(Type{TK::Set, {}, el, 0, -1, {}});
+        fail(QStringLiteral("Sets of more than 64 elements are not supported"), ts->pos);
+    }
+    case TypeSpec::Subrange: {
+        Value lo, hi;
+        TypeP lt, ht;
+        if (!constEval(ts->lo, lo, lt) || !constEval(ts->hi, hi, ht)) fail(QStringLiteral("Constant expression expected"), ts->pos);
+        if (lt->k == TK::Char) return T(TK::Char);
+        if (lt->k == TK::Enum) return lt;
+        return makeType(Type{TK::Int, {}, {}, lo.i, hi.i, {}});
+    }
+    case TypeSpec::ProcType: return T(TK::Proc);
+    }
+    return T(TK::Var);
+}
+
+bool Compiler::constEval(const NodeP& e, Value& v, TypeP& t)
+{
+    if (!e) return false;
+    switch (e->k) {
+    case N::IntLit:
+        v = Value::integer(e->i);
+        t = T(e->i >= INT_MIN && e->i <= INT_MAX ? TK::Int : TK::Int64);
+        return true;
+    case N::FloatLit: v = Value::real(e->d); t = T(TK::Float); return true;
+    case N::StrLit:
+        if (e->s.size() == 1) { v = Value::integer(e->s[0].unicode()); t = T(TK::Char); }
+        else { v = Value::str(e->s); t = T(TK::Str); }
+        return true;
+    case N::Name: {
+        Sym* s = find(e->s);
+        if (s && s->k == Sym::Const && s->fn != -2) { v = s->val; t = s->type; return true; }
+        if (s) return false;
+        for (const Registry* r : regs_) {
+            if (auto it = r->consts.constFind(lower(e->s)); it != r->consts.cend()) {
+                v = it->value; t = it->type; return true;
+            }
+        }
+        const QString l = lower(e->s);
+        if (l == u"true" || l == u"false") { v = Value::boolean(l == u"true"); t = T(TK::Bool); return true; }
+        if (l == u"maxint") { v = Value::integer(INT_MAX); t = T(TK::Int); return true; }
+        return false;
+    }
+    case N::Unary: {
+        if (!constEval(e->kids[0], v, t)) return false;
+        if (e->op == Tk::Minus) {
+            if (v.t == Tag::Int) { v.i = -v.i; return true; }
+            if (v.t == Tag::Float) { v.d = -v.d; return true; }
+            return false;
+        }
+        if (e->op == Tk::Not && v.t == Tag::Bool) { v.i = !v.i; return true; }
+        return e->op == Tk::Plus;
+    }
+    case N::Call: {
+        // Chr/Ord of constants, as in const CR = Chr(13);
+        if (e->kids[0]->k != N::Name || e->kids.size() != 2) return false;
+        const QString l = lower(e->kids[0]->s);
+        if (l != u"chr" && l != u"ord") return false;
+        if (!constEval(e->kids[1], v, t) || v.t != Tag::Int) return false;
+        t = T(l == u"chr" ? TK::Char : TK::Int);
+        return true;
+    }
+    case N::Binary: {
+        Value a, b;
+        TypeP ta, tb;
+        if (!constEval(e->kids[0], a, ta) || !constEval(e->kids[1], b, tb)) return false;
+        auto str = [](const Value& x, const TypeP& tx) { return tx->k == TK::Char ? QString(QChar(char16_t(x.i))) : x.s(); };
+        if (stringKind(ta->k) && stringKind(tb->k) && e->op == Tk::Plus) {
+            v = Value::str(str(a, ta) + str(b, tb)); t = T(TK::Str); return true;
+        }
+        if (a.t == Tag::Int && b.t == Tag::Int && ta->k != TK::Char && tb->k != TK::Char) {
+            std::int64_t r;
+            switch (e->op) {
+            case Tk::Plus: r = a.i + b.i; break;
+            case Tk::Minus: r = a.i - b.i; break;
+            case Tk::Star: r = a.i * b.i; break;
+            case Tk::Div: if (!b.i) return false; r = a.i / b.i; break;
+            case Tk::Mod: if (!b.i) return false; r = a.i % b.i; break;
+            case Tk::Shl: r = b.i >= 0 && b.i < 64 ? std::int64_t(quint64(a.i) << b.i) : 0; break;
+            case Tk::Or: r = a.i | b.i; break;
+            case Tk::And: r = a.i & b.i; break;
+            case Tk::Slash: if (!b.i) return false; v = Value::real(double(a.i) / double(b.i)); t = T(TK::Float); return true;
+            default: return false;
+            }
+            v = Value::integer(r);
+            t = T(r >= INT_MIN && r <= INT_MAX && ta->k != TK::Int64 && tb->k != TK::Int64 ? TK::Int : TK::Int64);
+            return true;
+        }
+        if ((a.t == Tag::Int || a.t == Tag::Float) && (b.t == Tag::Int || b.t == Tag::Float)) {
+            const double x = a.t == Tag::Int ? double(a.i) : a.d, y = b.t == Tag::Int ? double(b.i) : b.d;
+            switch (e->op) {
+            case Tk::Plus: v = Value::real(x + y); break;
+            case Tk::Minus: v = Value::real(x - y); break;
+            case Tk::Star: v = Value::real(x * y); break;
+            case Tk::Slash: if (y == 0) return false; v = Value::real(x / y); break;
+            default: return false;
+            }
+            t = T(TK::Float);
+            return true;
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+// ---------------------------------------------------------------- declarations
+
+void Compiler::compileProgram(const ProgramAst& ast)
+{
+    scopes_.emplace_back();
+    Scope* global = &scopes_.back();
+    scope_ = global;
+    prog_.fns.emplace_back();
+    prog_.fns[0].name = QStringLiteral("$main");
+    prog_.fns[0].level = 0;
+    prog_.fns[0].result = T(TK::Void);
+    FnState mainState;
+    st_ = &mainState;
+    std::vector<std::pair<std::shared_ptr<Routine>, Scope*>> bodies;
+    declare(ast.decls, global, bodies);
+    for (auto& [r, s] : bodies) compileBody(r, s);
+    for (auto it = global->syms.cbegin(); it != global->syms.cend(); ++it) {
+        if (it->k == Sym::Routine && !it->hasBody)
+            fail(QStringLiteral("Unsatisfied forward declaration: '%1'").arg(prog_.fns[size_t(it->fn)].name), {});
+    }
+    st_ = &mainState;
+    scope_ = global;
+    for (const NodeP& b : ast.initBlocks) block(b);
+    block(ast.main);
+    put(OP_RET);
+    // what evaluate and the cache need of the global scope
+    for (auto it = global->syms.cbegin(); it != global->syms.cend(); ++it) {
+        if (it->k == Sym::Var) prog_.globals.push_back(GlobalInfo{it.key(), it->type, it->slot});
+        else if (it->k == Sym::Const && it->fn != -2) prog_.namedConsts.push_back(ConstInfo{it.key(), it->type, it->val});
+        else if (it->k == Sym::Type) prog_.namedTypes.push_back(TypeInfo{it.key(), it->type});
+    }
+}
+
+void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
+                       std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies)
+{
+    for (const Decl& d : decls) {
+        switch (d.k) {
+        case Decl::Var: {
+            TypeP t = resolveType(d.type, scope);
+            for (const QString& n : d.names) {
+                if (scope->syms.contains(lower(n))) fail(QStringLiteral("Identifier redeclared: '%1'").arg(n), d.pos);
+                Sym s;
+                s.k = Sym::Var;
+                s.type = t;
+                s.level = scope->level;
+                if (scope->level == 0) {
+                    s.slot = int(prog_.globalInit.size());
+                    prog_.globalInit.push_back(zeroValue(t));
+                } else {
+                    s.slot = temp(t);
+                }
+                scope->syms.insert(lower(n), s);
+                if (d.init) {
+                    Value v;
+                    TypeP vt;
+                    if (!constEval(d.init, v, vt)) fail(QStringLiteral("Constant expression expected"), d.init->pos);
+                    if (vt->k == TK::Char && t->k == TK::Str) v = Value::str(QString(QChar(char16_t(v.i))));
+                    else if (vt->k == TK::Int && floatKind(t->k)) v = Value::real(double(v.i));
+                    if (scope->level == 0) prog_.globalInit[size_t(s.slot)] = v;
+                    else fn().slotInit[size_t(s.slot - fn().nparams)] = v;
+                }
+            }
+            break;
+        }
+        case Decl::Const: {
+            Sym s;
+            s.k = Sym::Const;
+            if (!constEval(d.init, s.val, s.type)) {
+                if (d.type) {
+                    // typed constants are initialised variables
+                    Decl var = d;
+                    var.k = Decl::Var;
+                    declare({var}, scope, bodies);
+                    break;
+                }
+                fail(QStringLiteral("Constant expression expected"), d.init->pos);
+            }
+            if (d.type) {
+                TypeP t = resolveType(d.type, scope);
+                if (floatKind(t->k) && s.val.t == Tag::Int) s.val = Value::real(double(s.val.i));
+                if (t->k == TK::Str && s.type->k == TK::Char) s.val = Value::str(QString(QChar(char16_t(s.val.i))));
+                s.type = t;
+            }
+            scope->syms.insert(lower(d.names[0]), s);
+            break;
+        }
+        case Decl::Type: {
+            Sym s;
+            s.k = Sym::Type;
+            s.type = resolveType(d.type, scope);
+            if (s.type->k == TK::Enum) {
+                Type named = *s.type;
+                named.name = d.names[0];
+                s.type = makeType(named);
+                for (int i = 0; i < named.items.size(); ++i) {
+                    Sym item;
+                    item.k = Sym::Const;
+                    item.type = s.type;
+                    item.val = Value::integer(i);
+                    scope->syms.insert(lower(named.items[i]), item);
+                }
+            }
+            scope->syms.insert(lower(d.names[0]), s);
+            break;
+        }
+        case Decl::Proc:
+            declareRoutine(d.routine, scope, bodies);
+            break;
+        }
+    }
+}
+
+void Compiler::declareRoutine(const std::shared_ptr<Routine>& r, Scope* scope,
+                              std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies)
+{
+    const QString key = lower(r->name);
+    auto it = scope->syms.find(key);
+    if (it != scope->syms.end()) {
+        if (it->k != Sym::Routine || it->hasBody || r->forward)
+            fail(QStringLiteral("Identifier redeclared: '%1'").arg(r->name), r->pos);
+        it->hasBody = true;
+        bodies.push_back({r, scope});
+        return;
+    }
+    Function f;
+    f.name = r->name;
+    f.level = scope->level + 1;
+    f.isFunc = r->isFunc;
+    f.result = r->isFunc ? resolveType(r->result, scope) : T(TK::Void);
+    for (const Param& p : r->params) {
+        TypeP t = p.type ? resolveType(p.type, scope) : T(TK::Var);
+        Value def;
+        bool hasDef = false;
+        if (p.def) {
+            TypeP dt;
+            if (!constEval(p.def, def, dt)) fail(QStringLiteral("Constant expression expected"), p.def->pos);
+            if (dt->k == TK::Char && t->k == TK::Str) def = Value::str(QString(QChar(char16_t(def.i))));
+            if (dt->k == TK::Int && floatKind(t->k)) def = Value::real(double(def.i));
+            hasDef = true;
+        }
+        for (const QString& n : p.names)
+            f.params.push_back(ParamInfo{n, t, p.mode == 1 || p.mode == 3, hasDef, def});
+    }
+    f.nparams = int(f.params.size());
+    if (f.isFunc) f.slotInit.push_back(zeroValue(f.result));
+    prog_.fns.push_back(std::move(f));
+    Sym s;
+    s.k = Sym::Routine;
+    s.fn = int(prog_.fns.size()) - 1;
+    s.level = scope->level + 1;
+    s.type = prog_.fns.back().result;
+    s.hasBody = !r->forward;
+    scope->syms.insert(key, s);
+    if (!r->forward) bodies.push_back({r, scope});
+}
+
+void Compiler::compileBody(const std::shared_ptr<Routine>& r, Scope* parent)
+{
+    const Sym* rs = nullptr;
+    for (Scope* s = parent; s && !rs; s = nullptr) {
+        auto it = s->syms.constFind(lower(r->name));
+        if (it != s->syms.cend()) rs = &*it;
+    }
+    if (!rs) fail(QStringLiteral("Internal error: routine lost"), r->pos);
+    FnState state;
+    state.index = rs->fn;
+    state.level = rs->level;
+    FnState* savedSt = st_;
+    Scope* savedScope = scope_;
+    st_ = &state;
+    scopes_.emplace_back();
+    Scope* scope = &scopes_.back();
+    scope->parent = parent;
+    scope->level = rs->level;
+    scope_ = scope;
+    Function& f = fn();
+    for (int i = 0; i < f.nparams; ++i) {
+        Sym p;
+        p.k = Sym::Var;
+        p.type = f.params[size_t(i)].type;
+        p.slot = i;
+        p.level = rs->level;
+        p.byRef = f.params[size_t(i)].byRef;
+        if (scope->syms.contains(lower(f.params[size_t(i)].name)))
+            fail(QStringLiteral("Identifier redeclared: '%1'").arg(f.params[size_t(i)].name), r->pos);
+        scope->syms.insert(lower(f.params[size_t(i)].name), p);
+    }
+    if (f.isFunc) {
+        Sym res;
+        res.k = Sym::Var;
+        res.type = f.result;
+        res.slot = f.nparams;
+        res.level = rs->level;
+        scope->syms.insert(QStringLiteral("result"), res);
+    }
+    std::vector<std::pair<std::shared_ptr<Routine>, Scope*>> bodies;
+    declare(r->decls, scope, bodies);
+    block(r->body);
+    put(OP_RET);
+    for (auto& [nr, ns] : bodies) compileBody(nr, ns);
+    for (auto it = scope->syms.cbegin(); it != scope->syms.cend(); ++it) {
+        if (it->k == Sym::Routine && !it->hasBody)
+            fail(QStringLiteral("Unsatisfied forward declaration: '%1'").arg(it.key()), r->pos);
+    }
+    st_ = savedSt;
+    scope_ = savedScope;
+}
+
+int Compiler::compileExpression(const NodeP& e)
+{
+    scopes_.emplace_back();
+    Scope* global = &scopes_.back();
+    for (const auto& g : prog_.globals) {
+        Sym s; s.k = Sym::Var; s.type = g.type; s.slot = g.slot; s.level = 0;
+        global->syms.insert(g.name, s);
+    }
+    for (const auto& c : prog_.namedConsts) {
+        Sym s; s.k = Sym::Const; s.type = c.type; s.val = c.value;
+        global->syms.insert(c.name, s);
+    }
+    for (const auto& t : prog_.namedTypes) {
+        Sym s; s.k = Sym::Type; s.type = t.type;
+        global->syms.insert(t.name, s);
+    }
+    for (size_t i = 1; i < prog_.fns.size(); ++i) {
+        const Function& f = prog_.fns[i];
+        if (f.level != 1 || f.name.startsWith(u'$')) continue;
+        Sym s; s.k = Sym::Routine; s.fn = int(i); s.level = 1; s.type = f.result; s.hasBody = true;
+        global->syms.insert(lower(f.name), s);
+    }
+    scope_ = global;
+    Function f;
+    f.name = QStringLiteral("$eval");
+    f.level = 0;
+    f.isFunc = true;
+    f.result = T(TK::Var);
+    f.slotInit.push_back(Value());
+    prog_.fns.push_back(std::move(f));
+    FnState state;
+    state.index = int(prog_.fns.size()) - 1;
+    st_ = &state;
+    exprTo(e, T(TK::Var));
+    put(OP_STL, {0});
+    put(OP_RET);
+    return state.index;
+}
+
+// ---------------------------------------------------------------- statements
+
+void Compiler::block(const NodeP& n)
+{
+    if (n->k == N::Compound) {
+        for (const NodeP& s : n->kids) statement(s);
+    } else {
+        statement(n);
+    }
+}
+
+void Compiler::statement(const NodeP& n)
+{
+    if (n->k != N::Compound && n->k != N::Empty) put(OP_LINE, {position(n->pos)});
+    st_->depth = 0;
+    switch (n->k) {
+    case N::Empty: return;
+    case N::Compound: block(n); return;
+    case N::Assign: assign(n); return;
+    case N::CallStmt: {
+        const NodeP& e = n->kids[0];
+        TypeP t;
+        if (e->k == N::Call) t = call(e, true);
+        else if (e->k == N::Name) {
+            Sym* s = find(e->s);
+            if (s && s->k == Sym::Routine) t = callRoutine(*s, {}, e->pos);
+            else {
+                auto wrap = node(N::Call, e->pos);
+                wrap->kids.push_back(e);
+                t = call(wrap, true);
+            }
+        } else if (e->k == N::Member) {
+            t = callMethod(e->kids[0], e->s, {}, e->pos);
+        } else {
+            fail(QStringLiteral("Statement expected"), n->pos);
+        }
+        if (t->k != TK::Void) put(OP_POP);
+        return;
+    }
+    case N::If: {
+        exprTo(n->kids[0], T(TK::Bool));
+        const int jf = jump(OP_JF);
+        statement(n->kids[1]);
+        if (n->kids.size() > 2) {
+            const int j = jump(OP_JMP);
+            patch(jf);
+            statement(n->kids[2]);
+            patch(j);
+        } else {
+            patch(jf);
+        }
+        return;
+    }
+    case N::While: {
+        const int top = here();
+        exprTo(n->kids[0], T(TK::Bool));
+        const int jf = jump(OP_JF);
+        st_->loops.push_back(Loop{{}, {}, st_->tries.size()});
+        statement(n->kids[1]);
+        put(OP_JMP, {top});
+        patch(jf);
+        for (int b : st_->loops.back().breaks) patch(b);
+        for (int c : st_->loops.back().continues) patch(c, top);
+        st_->loops.pop_back();
+        return;
+    }
+    case N::Repeat: {
+        const int top = here();
+        st_->loops.push_back(Loop{{}, {}, st_->tries.size()});
+        block(n->kids[0]);
+        const int cond = here();
+        exprTo(n->kids[1], T(TK::Bool));
+        put(OP_JF, {top});
+        for (int b : st_->loops.back().breaks) patch(b);
+        for (int c : st_->loops.back().continues) patch(c, cond);
+        st_->loops.pop_back();
+        return;
+    }
+    case N::For: forStmt(n); return;
+    case N::Case: caseStmt(n); return;
+    case N::TryExcept: tryExcept(n); return;
+    case N::TryFinally: tryFinally(n); return;
+    case N::Raise: raiseStmt(n); return;
+    case N::With: withStmt(n); return;
+    case N::Break: case N::Continue: {
+        if (st_->loops.empty()) fail(QStringLiteral("BREAK or CONTINUE outside of loop"), n->pos);
+        leaveTries(st_->loops.back().tryDepth);
+        const int j = jump(OP_JMP);
+        (n->k == N::Break ? st_->loops.back().breaks : st_->loops.back().continues).push_back(j);
+        return;
+    }
+    case N::Exit: exitStmt(n); return;
+    default: fail(QStringLiteral("Statement expected"), n->pos);
+    }
+}
+
+// Runs the finally parts and drops the handlers of the tries being left by a
+// jump, innermost first.
+void Compiler::leaveTries(size_t downTo)
+{
+    std::vector<TryCtx> saved = st_->tries;
+    for (size_t i = st_->tries.size(); i-- > downTo;) {
+        put(OP_ENDTRY);
+        TryCtx ctx = st_->tries[i];
+        st_->tries.resize(i);
+        if (ctx.finallyBody) block(ctx.finallyBody);
+    }
+    st_->tries = saved;
+}
+
+void Compiler::exitStmt(const NodeP& n)
+{
+    if (!n->kids.empty()) {
+        Sym* r = find(QStringLiteral("result"));
+        if (!fn().isFunc || !r) fail(QStringLiteral("Exit with a value outside a function"), n->pos);
+        exprTo(n->kids[0], r->type);
+        put(OP_STL, {r->slot});
+    }
+    leaveTries(0);
+    put(OP_RET);
+}
+
+void Compiler::assign(const NodeP& n)
+{
+    const NodeP& lhs = n->kids[0];
+    const NodeP& rhs = n->kids[1];
+    // s := s + x + y appends in place when s is not shared
+    if (lhs->k == N::Name && rhs->k == N::Binary && rhs->op == Tk::Plus) {
+        Sym* s = find(lhs->s);
+        if (s && s->k == Sym::Var && s->type->k == TK::Str && (s->level == st_->level || s->level == 0)) {
+            std::vector<NodeP> parts;
+            NodeP cur = rhs;
+            while (cur->k == N::Binary && cur->op == Tk::Plus) { parts.push_back(cur->kids[1]); cur = cur->kids[0]; }
+            if (cur->k == N::Name && lower(cur->s) == lower(lhs->s)) {
+                const int op = s->level == 0 ? OP_APPG : (s->byRef ? OP_APPLR : OP_APPL);
+                for (size_t i = parts.size(); i-- > 0;) {
+                    TypeP t = expr(parts[i]);
+                    if (t->k == TK::Char) { /* appended as a code unit */ }
+                    else coerce(t, T(TK::Str), parts[i]->pos);
+                    put(op, {s->slot});
+                }
+                return;
+            }
+        }
+    }
+    // the function's own name on the left is its result
+    if (lhs->k == N::Name) {
+        Sym* s = find(lhs->s);
+        if (s && s->k == Sym::Routine && s->fn == st_->index && fn().isFunc) {
+            exprTo(rhs, fn().result);
+            put(OP_STL, {fn().nparams});
+            return;
+        }
+    }
+    // event := procedure
+    if (lhs->k == N::Member && (rhs->k == N::Name || rhs->k == N::AddrOf)) {
+        Sym* s = find(rhs->s);
+        if (s && s->k == Sym::Routine) {
+            expr(lhs->kids[0]);
+            put(OP_PUSHK, {constant(Value::str(prog_.fns[size_t(s->fn)].name))});
+            put(OP_SETM, {constant(Value::str(lhs->s)), -1});
+            return;
+        }
+    }
+    TypeP target = nullptr;
+    if (lhs->k == N::Name) {
+        Sym* s = find(lhs->s);
+        if (s && s->k == Sym::Var) target = s->type;
+        else if (!s) {
+            Sym reg;
+            if (!findRegistered(lhs->s, reg)) {
+                TypeP wt;
+                if (!st_->withs.empty()) { target = T(TK::Var); }
+                else fail(QStringLiteral("Undeclared identifier: '%1'").arg(lhs->s), lhs->pos);
+            } else {
+                fail(QStringLiteral("Left side cannot be assigned to"), lhs->pos);
+            }
+        } else {
+            fail(QStringLiteral("Left side cannot be assigned to"), lhs->pos);
+        }
+    }
+    TypeP vt;
+    if (target) { exprTo(rhs, target); vt = target; }
+    else vt = expr(rhs);
+    storeTo(lhs, vt, n->pos);
+}
+
+// Stores the value on top of the stack (of type vt) into target.
+void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
+{
+    switch (target->k) {
+    case N::Name: {
+        Sym* s = find(target->s);
+        if (!s) {
+            if (!st_->withs.empty()) {
+                // with-object member
+                const int slot = st_->withSlots.back();
+                const int tmp = temp(T(TK::Var));
+                coerce(vt, T(TK::Var), at);
+                put(OP_STL, {tmp});
+                put(OP_LDL, {slot});
+                put(OP_LDL, {tmp});
+                put(OP_SETM, {constant(Value::str(target->s)), -1});
+                return;
+            }
+            fail(QStringLiteral("Undeclared identifier: '%1'").arg(target->s), target->pos);
+        }
+        if (s->k != Sym::Var) fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
+        coerce(vt, s->type, at);
+        if (s->level == 0) put(OP_STG, {s->slot});
+        else if (s->level == st_->level) put(s->byRef ? OP_STLR : OP_STL, {s->slot});
+        else put(s->byRef ? OP_STUR : OP_STU, {st_->level - s->level, s->slot});
+        return;
+    }
+    case N::Index: {
+        // walk down to the root variable, collecting the indices
+        std::vector<NodeP> chain;
+        NodeP cur = target;
+        while (cur->k == N::Index) { chain.push_back(cur); cur = cur->kids[0]; }
+        Sym* s = cur->k == N::Name ? find(cur->s) : nullptr;
+        if (!s || s->k != Sym::Var || (s->type->k != TK::Var && s->type->k != TK::Str && !arrayKind(s->type->k))) {
+            // an indexed or default property of an object
+            const NodeP& ix = target;
+            const NodeP& base = ix->kids[0];
+            const int tmp = temp(T(TK::Var));
+            coerce(vt, T(TK::Var), at);
+            put(OP_STL, {tmp});
+            QString name;
+            int cls = -1;
+            TypeP ot;
+            if (base->k == N::Member) { ot = expr(base->kids[0]); name = base->s; }
+            else { ot = expr(base); }
+            if (!isObjectLike(ot)) fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
+            if (ot->k == TK::Obj) cls = constant(Value::str(ot->name));
+            for (size_t i = 1; i < ix->kids.size(); ++i) exprTo(ix->kids[i], T(TK::Var));
+            put(OP_LDL, {tmp});
+            const int nidx = int(ix->kids.size()) - 1;
+            put(OP_ISETM, {constant(Value::str(name)), cls, nidx}, -(nidx + 2));
+            return;
+        }
+        // element type: follow the declared type through the indices
+        TypeP t = s->type;
+        std::vector<NodeP> idx;
+        for (size_t c = chain.size(); c-- > 0;)
+            for (size_t i = 1; i < chain[c]->kids.size(); ++i) idx.push_back(chain[c]->kids[i]);
+        for (size_t i = 0; i < idx.size(); ++i) {
+            if (arrayKind(t->k)) t = t->elem;
+            else if (t->k == TK::Str) { if (i + 1 != idx.size()) fail(QStringLiteral("Too many indices"), at); t = T(TK::Char); }
+            else if (t->k == TK::Var) { /* stays Variant */ }
+            else fail(QStringLiteral("Array type required"), at);
+        }
+        const int tmp = temp(t);
+        coerce(vt, t, at);
+        put(OP_STL, {tmp});
+        for (const NodeP& i : idx) {
+            TypeP it = expr(i);
+            coerce(it, it->k == TK::Var ? T(TK::Int64) : it, i->pos);
+            if (!isOrdinal(it->k) && it->k != TK::Var) fail(QStringLiteral("Ordinal type required"), i->pos);
+        }
+        put(OP_LDL, {tmp});
+        int kind;
+        if (s->level == 0) kind = 1;
+        else if (s->level == st_->level) kind = s->byRef ? 3 : 0;
+        else kind = s->byRef ? 4 : 2;
+        const int n = int(idx.size());
+        put(OP_STPATH, {kind, s->slot, st_->level - s->level, n}, -(n + 1));
+        return;
+    }
+    case N::Member: {
+        const int tmp = temp(T(TK::Var));
+        coerce(vt, T(TK::Var), at);
+        put(OP_STL, {tmp});
+        TypeP ot = expr(target->kids[0]);
+        if (!isObjectLike(ot)) fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
+        put(OP_LDL, {tmp});
+        put(OP_SETM, {constant(Value::str(target->s)), ot->k == TK::Obj ? constant(Value::str(ot->name)) : -1});
+        return;
+    }
+    default:
+        fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
+    }
+}
+
+void Compiler::forStmt(const NodeP& n)
+{
+    Sym* v = find(n->s);
+    if (!v || v->k != Sym::Var) fail(QStringLiteral("Undeclared identifier: '%1'").arg(n->s), n->pos);
+    if (!isOrdinal(v->type->k)) fail(QStringLiteral("Ordinal type required"), n->pos);
+    const bool global = v->level == 0;
+    if (!global && (v->level != st_->level || v->byRef))
+        fail(QStringLiteral("For loop control variable must be simple local variable"), n->pos);
+    const bool down = n->op == Tk::Downto;
+    exprTo(n->kids[0], v->type);
+    put(global ? OP_STG : OP_STL, {v->slot});
+    const int end = temp(v->type);
+    exprTo(n->kids[1], v->type);
+    put(OP_STL, {end});
+    put(global ? OP_LDG : OP_LDL, {v->slot});
+    put(OP_LDL, {end});
+    put(OP_CMPI, {down ? C_LT : C_GT});
+    const int skip = jump(OP_JT);
+    const int top = here();
+    st_->loops.push_back(Loop{{}, {}, st_->tries.size()});
+    statement(n->kids[2]);
+    const int next = here();
+    const int op = global ? (down ? OP_FORGD : OP_FORG) : (down ? OP_FORLD : OP_FORL);
+    put(op, {v->slot, end, top});
+    patch(skip);
+    for (int b : st_->loops.back().breaks) patch(b);
+    for (int c : st_->loops.back().continues) patch(c, next);
+    st_->loops.pop_back();
+}
+
+void Compiler::caseStmt(const NodeP& n)
+{
+    TypeP st = expr(n->kids[0]);
+    if (st->k == TK::Char) { /* compared as code units, or as text against longer labels */ }
+    TypeP selType = st->k == TK::Var ? T(TK::Var) : st;
+    if (!isOrdinal(selType->k) && selType->k != TK::Str && selType->k != TK::Var)
+        fail(QStringLiteral("Ordinal type required"), n->kids[0]->pos);
+    const int sel = temp(selType);
+    put(OP_STL, {sel});
+    std::vector<int> ends;
+    const bool hasElse = n->s == u"else";
+    const size_t arms = n->kids.size() - (hasElse ? 1 : 0);
+    auto cmp = [&](const NodeP& label, int cond) {
+        put(OP_LDL, {sel});
+        TypeP lt = expr(label);
+        if (selType->k == TK::Var || lt->k == TK::Var) { coerce(lt, T(TK::Var), label->pos); put(OP_CMPV, {cond}); }
+        else if (selType->k == TK::Str || lt->k == TK::Str) {
+            if (selType->k == TK::Char) fail(QStringLiteral("Incompatible types: 'Char' and 'String'"), label->pos);
+            coerce(lt, T(TK::Str), label->pos);
+            put(OP_CMPS, {cond});
+        } else {
+            coerce(lt, selType, label->pos);
+            put(OP_CMPI, {cond});
+        }
+    };
+    for (size_t a = 1; a < arms; ++a) {
+        const NodeP& arm = n->kids[a];
+        std::vector<int> hits;
+        for (size_t l = 1; l < arm->kids.size(); ++l) {
+            const NodeP& label = arm->kids[l];
+            if (label->k == N::Range) {
+                cmp(label->kids[0], C_GE);
+                const int no = jump(OP_JF);
+                cmp(label->kids[1], C_LE);
+                hits.push_back(jump(OP_JT));
+                patch(no);
+            } else {
+                cmp(label, C_EQ);
+                hits.push_back(jump(OP_JT));
+            }
+        }
+        const int miss = jump(OP_JMP);
+        for (int h : hits) patch(h);
+        statement(arm->kids[0]);
+        ends.push_back(jump(OP_JMP));
+        patch(miss);
+    }
+    if (hasElse) block(n->kids.back());
+    for (int e : ends) patch(e);
+}
+
+void Compiler::tryExcept(const NodeP& n)
+{
+    const int handler = jump(OP_TRY);
+    st_->tries.push_back(TryCtx{});
+    block(n->kids[0]);
+    st_->tries.pop_back();
+    put(OP_ENDTRY);
+    std::vector<int> ends{jump(OP_JMP)};
+    patch(handler);
+    const int exc = temp(T(TK::Exc));
+    adjust(1);
+    put(OP_STL, {exc});
+    st_->handlerExc.push_back(exc);
+    const bool all = n->s == u"all";
+    const bool hasElse = n->s == u"else";
+    if (all) {
+        block(n->kids[1]);
+        ends.push_back(jump(OP_JMP));
+    } else {
+        const size_t ons = n->kids.size() - (hasElse ? 1 : 0);
+        for (size_t i = 1; i < ons; ++i) {
+            const NodeP& on = n->kids[i];
+            TypeP ct = namedType(on->s2, scope_, false);
+            if (!ct || (ct->k != TK::Exc && ct->k != TK::Obj))
+                fail(QStringLiteral("Exception class expected: '%1'").arg(on->s2), on->pos);
+            put(OP_LDL, {exc});
+            put(OP_EXCIS, {constant(Value::str(ct->name))});
+            const int next = jump(OP_JF);
+            Scope* saved = scope_;
+            if (!on->s.isEmpty()) {
+                scopes_.emplace_back();
+                Scope* s = &scopes_.back();
+                s->parent = scope_;
+                s->level = scope_->level;
+                Sym e;
+                e.k = Sym::Var;
+                e.type = makeType(Type{TK::Exc, ct->name, {}, 0, -1, {}});
+                e.level = st_->level;
+                e.slot = exc;
+                if (st_->level == 0) {
+                    // the main block's locals are globals; keep the exception in a hidden one
+                    e.level = 0;
+                    e.slot = int(prog_.globalInit.size());
+                    prog_.globalInit.push_back(Value());
+                    put(OP_LDL, {exc});
+                    put(OP_STG, {e.slot});
+                }
+                s->syms.insert(lower(on->s), e);
+                scope_ = s;
+            }
+            statement(on->kids[0]);
+            scope_ = saved;
+            ends.push_back(jump(OP_JMP));
+            patch(next);
+        }
+        if (hasElse) block(n->kids.back());
+        else { put(OP_LDL, {exc}); put(OP_RAISE); }
+        ends.push_back(jump(OP_JMP));
+    }
+    st_->handlerExc.pop_back();
+    for (int e : ends) patch(e);
+}
+
+void Compiler::tryFinally(const NodeP& n)
+{
+    const int handler = jump(OP_TRY);
+    st_->tries.push_back(TryCtx{n->kids[1], -1});
+    block(n->kids[0]);
+    st_->tries.pop_back();
+    put(OP_ENDTRY);
+    block(n->kids[1]);
+    const int end = jump(OP_JMP);
+    patch(handler);
+    const int exc = temp(T(TK::Exc));
+    adjust(1);
+    put(OP_STL, {exc});
+    block(n->kids[1]);
+    put(OP_LDL, {exc});
+    put(OP_RAISE);
+    patch(end);
+}
+
+void Compiler::raiseStmt(const NodeP& n)
+{
+    if (n->kids.empty()) {
+        if (st_->handlerExc.empty()) fail(QStringLiteral("Re-raising is only allowed in an exception handler"), n->pos);
+        put(OP_LDL, {st_->handlerExc.back()});
+        put(OP_RAISE);
+        return;
+    }
+    TypeP t = expr(n->kids[0]);
+    if (t->k != TK::Exc && t->k != TK::Var && t->k != TK::Obj) fail(QStringLiteral("Exception object expected"), n->pos);
+    put(OP_RAISE);
+}
+
+void Compiler::withStmt(const NodeP& n)
+{
+    const size_t count = n->kids.size() - 1;
+    for (size_t i = 0; i < count; ++i) {
+        TypeP t = expr(n->kids[i]);
+        if (!isObjectLike(t)) fail(QStringLiteral("Object expected in 'with'"), n->kids[i]->pos);
+        const int slot = temp(T(TK::Var));
+        put(OP_STL, {slot});
+        st_->withs.push_back({n->kids[i], t});
+        st_->withSlots.push_back(slot);
+    }
+    statement(n->kids.back());
+    for (size_t i = 0; i < count; ++i) { st_->withs.pop_back(); st_->withSlots.pop_back(); }
+}
+
+// ---------------------------------------------------------------- expressions
+
+bool Compiler::isObjectLike(const TypeP& t) const { return t->k == TK::Obj || t->k == TK::Var || t->k == TK::Int || t->k == TK::Int64; }
+
+TypeP Compiler::objectType(const TypeP& t) const { return t; }
+
+void Compiler::exprTo(const NodeP& n, const TypeP& t)
+{
+    if (n->k == N::SetCons) {
+        if (setKind(t->k)) { setCons(n, t); return; }
+        if (arrayKind(t->k) || t->k == TK::Var) { arrayCons(n, t->k == TK::Var ? T(TK::Var) : t->elem); return; }
+    }
+    if (n->k == N::Nil && (t->k == TK::DynArray || t->k == TK::Var || t->k == TK::Str)) {
+        put(t->k == TK::Var ? OP_PUSHNULL : OP_PUSHE);
+        return;
+    }
+    coerce(expr(n), t, n->pos);
+}
+
+void Compiler::coerce(const TypeP& from, const TypeP& to, const Pos& at)
+{
+    const TK f = from->k, t = to->k;
+    auto bad = [&] { fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)), at); };
+    if (f == TK::Void) fail(QStringLiteral("Expression has no value"), at);
+    switch (t) {
+    case TK::Var:
+        if (f == TK::Char) put(OP_C2S);
+        else if (f == TK::Bool) put(OP_TOBOOL);
+        else if (f == TK::Float) put(OP_TOFLT);
+        else if (f == TK::Curr) put(OP_TOCURR);
+        else if (f == TK::Date) put(OP_TODATE);
+        else if (f == TK::Void) bad();
+        return;
+    case TK::Int: case TK::Enum: case TK::Set: case TK::HostSet:
+        if (f == TK::Int || f == TK::Enum || f == TK::Set || f == TK::HostSet || f == TK::Obj || f == TK::Nil) return;
+        if (f == TK::Int64) { if (t == TK::Int) put(OP_WRAP32); return; }
+        if (f == TK::Var) { put(t == TK::Int ? OP_TOINT : OP_TOI64); return; }
+        bad();
+    case TK::Int64:
+        if (f == TK::Int || f == TK::Int64 || f == TK::Enum || f == TK::Obj || f == TK::Nil || f == TK::Set || f == TK::HostSet) return;
+        if (f == TK::Var) { put(OP_TOI64); return; }
+        bad();
+    case TK::Float: case TK::Curr: case TK::Date:
+        if (f == TK::Int || f == TK::Int64) { put(OP_I2F); }
+        else if (f == TK::Var) { /* converted below */ }
+        else if (!floatKind(f)) bad();
+        put(t == TK::Float ? OP_TOFLT : t == TK::Curr ? OP_TOCURR : OP_TODATE);
+        return;
+    case TK::Bool:
+        if (f == TK::Bool) return;
+        if (f == TK::Var) { put(OP_TOBOOL); return; }
+        bad();
+    case TK::Char:
+        if (f == TK::Char) return;
+        if (f == TK::Str) { put(OP_S2C); return; }
+        if (f == TK::Var) { put(OP_TOCHAR); return; }
+        bad();
+    case TK::Str:
+        if (f == TK::Str) return;
+        if (f == TK::Char) { put(OP_C2S); return; }
+        if (f == TK::Var) { put(OP_TOSTR); return; }
+        bad();
+    case TK::Array: case TK::DynArray: case TK::OpenArray:
+        if (arrayKind(f) || f == TK::Var) return;
+        if (f == TK::Nil) { put(OP_POP); put(OP_PUSHE); return; }
+        bad();
+    case TK::Obj:
+        if (f == TK::Obj || f == TK::Int || f == TK::Int64 || f == TK::Nil) return;
+        if (f == TK::Var) { put(OP_TOI64); return; }
+        bad();
+    case TK::Exc:
+        if (f == TK::Exc || f == TK::Var || f == TK::Nil) return;
+        bad();
+    case TK::Proc:
+        if (f == TK::Proc || f == TK::Nil || f == TK::Var || f == TK::Str) return;
+        bad();
+    default:
+        bad();
+    }
+}
+
+TypeP Compiler::expr(const NodeP& n)
+{
+    switch (n->k) {
+    case N::IntLit: case N::FloatLit: case N::StrLit: return literal(n);
+    case N::Nil: put(OP_PUSHI, {0}); return T(TK::Nil);
+    case N::Name: return name(n);
+    case N::Binary:
+        switch (n->op) {
+        case Tk::Eq: case Tk::Ne: case Tk::Lt: case Tk::Gt: case Tk::Le: case Tk::Ge: return compare(n);
+        case Tk::In: return inExpr(n);
+        default: return binary(n);
+        }
+    case N::Unary: return unary(n);
+    case N::SetCons: return setCons(n, nullptr);
+    case N::Index: return index(n);
+    case N::Member: return member(n);
+    case N::Call: return call(n, false);
+    case N::AddrOf: {
+        Sym* s = find(n->s);
+        if (!s || s->k != Sym::Routine) fail(QStringLiteral("Procedure expected: '%1'").arg(n->s), n->pos);
+        put(OP_PUSHK, {constant(Value::str(prog_.fns[size_t(s->fn)].name))});
+        return T(TK::Proc);
+    }
+    case N::HostRef:
+        if (!hostRefs_) fail(QStringLiteral("Undeclared identifier: '%1'").arg(n->s), n->pos);
+        put(OP_HOSTREF, {constant(Value::str(n->s + QChar(0) + n->s2))});
+        return T(TK::Var);
+    case N::Range: fail(QStringLiteral("Range not allowed here"), n->pos);
+    default: fail(QStringLiteral("Expression expected"), n->pos);
+    }
+}
+
+TypeP Compiler::literal(const NodeP& n)
+{
+    Value v;
+    TypeP t;
+    constEval(n, v, t);
+    if (v.t == Tag::Int && v.i >= INT_MIN && v.i <= INT_MAX) put(OP_PUSHI, {std::int32_t(v.i)});
+    else put(OP_PUSHK, {constant(v)});
+    return t;
+}
+
+TypeP Compiler::loadSym(const Sym& s, const Pos& at)
+{
+    switch (s.k) {
+    case Sym::Var:
+        if (s.level == 0) put(OP_LDG, {s.slot});
+        else if (s.level == st_->level) put(s.byRef ? OP_LDLR : OP_LDL, {s.slot});
+        else put(s.byRef ? OP_LDUR : OP_LDU, {st_->level - s.level, s.slot});
+        return s.type;
+    case Sym::Const:
+        if (s.fn == -2) { put(OP_PUSHX, {s.slot}); return s.type; }
+        if (s.val.t == Tag::Int && s.val.i >= INT_MIN && s.val.i <= INT_MAX && s.type->k != TK::Bool) put(OP_PUSHI, {std::int32_t(s.val.i)});
+        else put(OP_PUSHK, {constant(s.val)});
+        return s.type;
+    case Sym::Routine: return callRoutine(s, {}, at);
+    default: fail(QStringLiteral("Expression expected"), at);
+    }
+}
+
+TypeP Compiler::name(const NodeP& n)
+{
+    const QString l = lower(n->s);
+    TypeP wt;
+    if (!st_->withs.empty()) {
+        for (size_t i = st_->withs.size(); i-- > 0;) {
+            const TypeP& ot = st_->withs[i].second;
+            if (ot->k == TK::Obj && findMember(ot->name, n->s)) {
+                put(OP_LDL, {st_->withSlots[i]});
+                put(OP_GETM, {constant(Value::str(n->s)), constant(Value::str(ot->name))});
+                const MemberInfo* m = findMember(ot->name, n->s);
+                return m->type && m->type->k == TK::Obj ? m->type : T(TK::Var);
+            }
+        }
+    }
+    if (Sym* s = find(n->s)) return loadSym(*s, n->pos);
+    if (l == u"true" || l == u"false") {
+        put(OP_PUSHK, {constant(Value::boolean(l == u"true"))});
+        return T(TK::Bool);
+    }
+    if (l == u"null") { put(OP_PUSHNULL); return T(TK::Var); }
+    if (l == u"unassigned") { put(OP_PUSHE); return T(TK::Var); }
+    if (l == u"maxint") { put(OP_PUSHI, {INT_MAX}); return T(TK::Int); }
+    Sym reg;
+    if (findRegistered(n->s, reg)) return loadSym(reg, n->pos);
+    if (findNative(l) || intrinsicNames().contains(l)) {
+        auto c = node(N::Call, n->pos);
+        c->kids.push_back(n);
+        return call(c, false);
+    }
+    if (!st_->withs.empty()) {
+        put(OP_LDL, {st_->withSlots.back()});
+        put(OP_GETM, {constant(Value::str(n->s)), -1});
+        return T(TK::Var);
+    }
+    fail(QStringLiteral("Undeclared identifier: '%1'").arg(n->s), n->pos);
+}
+
+TypeP Compiler::unary(const NodeP& n)
+{
+    TypeP t = expr(n->kids[0]);
+    if (n->op == Tk::Plus) {
+        if (!isNumeric(t->k) && t->k != TK::Var) fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        return t;
+    }
+    if (n->op == Tk::Minus) {
+        switch (t->k) {
+        case TK::Int: put(OP_NEGI); return t;
+        case TK::Int64: put(OP_NEGL); return t;
+        case TK::Float: case TK::Curr: case TK::Date: put(OP_NEGF); return t;
+        case TK::Var: put(OP_NEGV); return t;
+        default: fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        }
+    }
+    switch (t->k) {
+    case TK::Bool: put(OP_NOTB); return t;
+    case TK::Int: put(OP_NOTI); return t;
+    case TK::Int64: put(OP_NOTI); return t;
+    case TK::Var: put(OP_NOTV); return t;
+    default: fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+    }
+}
+
+TypeP Compiler::binary(const NodeP& n)
+{
+    const Tk op = n->op;
+    if (op == Tk::Is || op == Tk::As) {
+        TypeP t = expr(n->kids[0]);
+        const NodeP& c = n->kids[1];
+        TypeP ct = c->k == N::Name ? namedType(c->s, scope_, false) : nullptr;
+        if (!ct || (ct->k != TK::Obj && ct->k != TK::Exc)) fail(QStringLiteral("Class type expected"), c->pos);
+        if (t->k == TK::Exc && op == Tk::Is) { put(OP_EXCIS, {constant(Value::str(ct->name))}); return T(TK::Bool); }
+        if (t->k == TK::Exc) return ct;
+        coerce(t, T(TK::Int64), n->pos);
+        put(op == Tk::Is ? OP_ISCLS : OP_ASCLS, {constant(Value::str(ct->name))});
+        return op == Tk::Is ? T(TK::Bool) : ct;
+    }
+    if (op == Tk::And || op == Tk::Or) {
+        TypeP a = expr(n->kids[0]);
+        if (a->k == TK::Bool) {
+            const int j = jump(op == Tk::And ? OP_JFK : OP_JTK);
+            put(OP_POP);
+            exprTo(n->kids[1], T(TK::Bool));
+            patch(j);
+            return T(TK::Bool);
+        }
+        TypeP b = expr(n->kids[1]);
+        if (a->k == TK::Var || b->k == TK::Var) {
+            coerce(b, T(TK::Var), n->pos);
+            if (a->k != TK::Var) fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+            put(op == Tk::And ? OP_ANDV : OP_ORV);
+            return T(TK::Var);
+        }
+        if (isIntegral(a->k) && isIntegral(b->k) && a->k != TK::Bool && b->k != TK::Bool) {
+            put(op == Tk::And ? OP_ANDI : OP_ORI);
+            return a->k == TK::Int64 || b->k == TK::Int64 ? T(TK::Int64) : T(TK::Int);
+        }
+        if (setKind(a->k) || setKind(b->k) || a->k == TK::Int) {
+            put(op == Tk::And ? OP_ANDI : OP_ORI);
+            return a;
+        }
+        fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+    }
+    TypeP a = expr(n->kids[0]);
+    const int afterA = here();
+    TypeP b = expr(n->kids[1]);
+    Q_UNUSED(afterA);
+    auto convertA = [&](int convOp) { put(OP_UNDER, {convOp}); };  // a sits below b
+    const TK ka = a->k, kb = b->k;
+    if (ka == TK::Var || kb == TK::Var) {
+        if (ka != TK::Var) {
+            // the conversion of a must run before b is pushed
+            if (ka == TK::Char) convertA(OP_C2S);
+            else if (ka == TK::Bool) convertA(OP_TOBOOL);
+            else if (floatKind(ka)) convertA(ka == TK::Float ? OP_TOFLT : ka == TK::Curr ? OP_TOCURR : OP_TODATE);
+        }
+        coerce(b, T(TK::Var), n->pos);
+        int o = -1;
+        switch (op) {
+        case Tk::Plus: o = OP_ADDV; break;
+        case Tk::Minus: o = OP_SUBV; break;
+        case Tk::Star: o = OP_MULV; break;
+        case Tk::Slash: o = OP_DIVV; break;
+        case Tk::Div: o = OP_IDIVV; break;
+        case Tk::Mod: o = OP_MODV; break;
+        case Tk::Xor: o = OP_XORV; break;
+        case Tk::Shl: case Tk::Shr:
+            put(OP_TOI64); convertA(OP_TOI64);
+            put(op == Tk::Shl ? OP_SHLI : OP_SHRI);
+            return T(TK::Int64);
+        default: break;
+        }
+        if (o < 0) fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        put(o);
+        return T(TK::Var);
+    }
+    if (op == Tk::Plus && stringKind(ka) && stringKind(kb)) {
+        if (ka == TK::Char) convertA(OP_C2S);
+        if (kb == TK::Char) put(OP_C2S);
+        put(OP_ADDS);
+        return T(TK::Str);
+    }
+    if (setKind(ka) && (setKind(kb) || kb == TK::Int)) {
+        switch (op) {
+        case Tk::Plus: put(OP_ORI); return a;
+        case Tk::Minus: put(OP_ANDNOT); return a;
+        case Tk::Star: put(OP_ANDI); return a;
+        default: fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        }
+    }
+    if (op == Tk::Xor || op == Tk::Shl || op == Tk::Shr) {
+        if (op == Tk::Xor && ka == TK::Bool && kb == TK::Bool) { put(OP_CMPI, {C_NE}); return T(TK::Bool); }
+        if (!isIntegral(ka) || !isIntegral(kb) || ka == TK::Bool || kb == TK::Bool)
+            fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        put(op == Tk::Xor ? OP_XORI : op == Tk::Shl ? OP_SHLI : OP_SHRI);
+        if (ka == TK::Int64) return T(TK::Int64);
+        put(OP_WRAP32);
+        return T(TK::Int);
+    }
+    auto intLike = [](TK k) { return k == TK::Int || k == TK::Int64; };
+    if (op == Tk::Div || op == Tk::Mod) {
+        if (!intLike(ka) || !intLike(kb)) fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        const bool wide = ka == TK::Int64 || kb == TK::Int64;
+        put(op == Tk::Div ? (wide ? OP_DIVL : OP_DIVI) : (wide ? OP_MODL : OP_MODI));
+        return T(wide ? TK::Int64 : TK::Int);
+    }
+    if (!(intLike(ka) || floatKind(ka)) || !(intLike(kb) || floatKind(kb)))
+        fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+    if (op == Tk::Slash || floatKind(ka) || floatKind(kb)) {
+        if (intLike(ka)) convertA(OP_I2F);
+        if (intLike(kb)) put(OP_I2F);
+        switch (op) {
+        case Tk::Plus: put(OP_ADDF); break;
+        case Tk::Minus: put(OP_SUBF); break;
+        case Tk::Star: put(OP_MULF); break;
+        case Tk::Slash: put(OP_DIVF); return T(TK::Float);
+        default: fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        }
+        if (ka == TK::Date || kb == TK::Date) return op == Tk::Minus && ka == kb ? T(TK::Float) : T(TK::Date);
+        if (ka == TK::Curr && (kb == TK::Curr || intLike(kb))) return T(TK::Curr);
+        if (kb == TK::Curr && intLike(ka)) return T(TK::Curr);
+        return T(TK::Float);
+    }
+    const bool wide = ka == TK::Int64 || kb == TK::Int64;
+    switch (op) {
+    case Tk::Plus: put(wide ? OP_ADDL : OP_ADDI); break;
+    case Tk::Minus: put(wide ? OP_SUBL : OP_SUBI); break;
+    case Tk::Star: put(wide ? OP_MULL : OP_MULI); break;
+    default: fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+    }
+    return T(wide ? TK::Int64 : TK::Int);
+}
+
+TypeP Compiler::compare(const NodeP& n)
+{
+    int cond = C_EQ;
+    switch (n->op) {
+    case Tk::Eq: cond = C_EQ; break;
+    case Tk::Ne: cond = C_NE; break;
+    case Tk::Lt: cond = C_LT; break;
+    case Tk::Le: cond = C_LE; break;
+    case Tk::Gt: cond = C_GT; break;
+    default: cond = C_GE; break;
+    }
+    TypeP a;
+    // [..] on the right of = compares sets
+    a = expr(n->kids[0]);
+    const int afterA = here();
+    TypeP b = n->kids[1]->k == N::SetCons ? setCons(n->kids[1], setKind(a->k) ? a : nullptr) : expr(n->kids[1]);
+    Q_UNUSED(afterA);
+    auto convertA = [&](int convOp) { put(OP_UNDER, {convOp}); };
+    const TK ka = a->k, kb = b->k;
+    if (ka == TK::Var || kb == TK::Var) {
+        if (ka == TK::Char) convertA(OP_C2S);
+        else if (ka == TK::Bool) convertA(OP_TOBOOL);
+        else if (floatKind(ka)) convertA(OP_TOFLT);
+        coerce(b, T(TK::Var), n->pos);
+        put(OP_CMPV, {cond});
+    } else if ((stringKind(ka) && stringKind(kb)) && !(ka == TK::Char && kb == TK::Char)) {
+        if (ka == TK::Char) convertA(OP_C2S);
+        if (kb == TK::Char) put(OP_C2S);
+        put(OP_CMPS, {cond});
+    } else if ((floatKind(ka) || floatKind(kb)) && (isNumeric(ka) && isNumeric(kb))) {
+        if (!floatKind(ka)) convertA(OP_I2F);
+        if (!floatKind(kb)) put(OP_I2F);
+        put(OP_CMPF, {cond});
+    } else if ((isOrdinal(ka) || setKind(ka) || ka == TK::Obj || ka == TK::Nil || ka == TK::Exc)
+               && (isOrdinal(kb) || setKind(kb) || kb == TK::Obj || kb == TK::Nil || kb == TK::Exc)) {
+        if ((ka == TK::Bool) != (kb == TK::Bool) || (ka == TK::Char) != (kb == TK::Char))
+            fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(a), typeName(b)), n->pos);
+        put(OP_CMPI, {cond});
+    } else {
+        fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(a), typeName(b)), n->pos);
+    }
+    return T(TK::Bool);
+}
+
+// x in [a, b..c] tests by value; x in S tests a bit (script sets) or a mask
+// (sets registered by the host, whose items are 1, 2, 4 ...).
+TypeP Compiler::inExpr(const NodeP& n)
+{
+    const NodeP& rhs = n->kids[1];
+    if (rhs->k == N::SetCons) {
+        TypeP xt = expr(n->kids[0]);
+        const bool hostItems = !rhs->kids.empty() && [&] {
+            const NodeP& first = rhs->kids[0]->k == N::Range ? rhs->kids[0]->kids[0] : rhs->kids[0];
+            Value v; TypeP t;
+            return constEval(first, v, t) && t->k == TK::HostSet;
+        }();
+        if (hostItems || xt->k == TK::HostSet) {
+            setCons(rhs, nullptr);
+            put(OP_INMASK);
+            return T(TK::Bool);
+        }
+        TypeP cmpType = xt->k == TK::Var ? T(TK::Var) : xt;
+        const int x = temp(cmpType);
+        put(OP_STL, {x});
+        std::vector<int> hits;
+        auto one = [&](const NodeP& e, int cond) {
+            put(OP_LDL, {x});
+            TypeP et = expr(e);
+            if (cmpType->k == TK::Var) { coerce(et, T(TK::Var), e->pos); put(OP_CMPV, {cond}); }
+            else if (cmpType->k == TK::Char && et->k == TK::Str) { put(OP_S2C); put(OP_CMPI, {cond}); }
+            else if (!isOrdinal(et->k)) fail(QStringLiteral("Ordinal type required"), e->pos);
+            else put(OP_CMPI, {cond});
+        };
+        for (const NodeP& e : rhs->kids) {
+            if (e->k == N::Range) {
+                one(e->kids[0], C_GE);
+                const int no = jump(OP_JF);
+                one(e->kids[1], C_LE);
+                hits.push_back(jump(OP_JT));
+                patch(no);
+            } else {
+                one(e, C_EQ);
+                hits.push_back(jump(OP_JT));
+            }
+        }
+        put(OP_PUSHK, {constant(Value::boolean(false))});
+        const int end = jump(OP_JMP);
+        adjust(-1);
+        for (int h : hits) patch(h);
+        put(OP_PUSHK, {constant(Value::boolean(true))});
+        patch(end);
+        return T(TK::Bool);
+    }
+    TypeP xt = expr(n->kids[0]);
+    TypeP st = expr(rhs);
+    if (st->k == TK::Set) {
+        coerce(xt, T(TK::Int64), n->pos);
+        put(OP_INSET);
+    } else if (st->k == TK::HostSet || st->k == TK::Int || st->k == TK::Int64 || st->k == TK::Var) {
+        if (st->k == TK::Var) put(OP_TOI64);
+        if (xt->k == TK::Var) fail(QStringLiteral("Ordinal type required"), n->pos);
+        put(OP_INMASK);
+    } else {
+        fail(QStringLiteral("Set type required"), rhs->pos);
+    }
+    return T(TK::Bool);
+}
+
+TypeP Compiler::setCons(const NodeP& n, const TypeP& want)
+{
+    put(OP_PUSHI, {0});
+    TypeP result = want ? want : T(TK::Set);
+    for (const NodeP& e : n->kids) {
+        if (e->k == N::Range) {
+            Value lo, hi;
+            TypeP lt, ht;
+            if (!constEval(e->kids[0], lo, lt) || !constEval(e->kids[1], hi, ht) || lo.t != Tag::Int || hi.t != Tag::Int)
+                fail(QStringLiteral("Constant expression expected"), e->pos);
+            if (lo.i < 0 || hi.i > 63) fail(QStringLiteral("Set element out of range"), e->pos);
+            quint64 mask = 0;
+            for (std::int64_t i = lo.i; i <= hi.i; ++i) mask |= quint64(1) << i;
+            put(OP_PUSHK, {constant(Value::integer(std::int64_t(mask)))});
+            put(OP_ORI);
+            if (!want && lt->k == TK::Enum) result = makeType(Type{TK::Set, {}, lt, 0, -1, {}});
+            continue;
+        }
+        TypeP t = expr(e);
+        if (t->k == TK::HostSet) {
+            if (!want) result = t;
+        } else if (isOrdinal(t->k) || t->k == TK::Var) {
+            if (t->k == TK::Var) put(OP_TOI64);
+            put(OP_BIT);
+            if (!want && t->k == TK::Enum) result = makeType(Type{TK::Set, {}, t, 0, -1, {}});
+        } else {
+            fail(QStringLiteral("Ordinal type required"), e->pos);
+        }
+        put(OP_ORI);
+    }
+    return result;
+}
+
+TypeP Compiler::arrayCons(const NodeP& n, const TypeP& elem)
+{
+    for (const NodeP& e : n->kids) {
+        if (e->k == N::Range) fail(QStringLiteral("Range not allowed in an array constructor"), e->pos);
+        exprTo(e, elem);
+    }
+    const int count = int(n->kids.size());
+    put(OP_MKARR, {count}, 1 - count);
+    return makeType(Type{TK::DynArray, {}, elem, 0, -1, {}});
+}
+
+TypeP Compiler::index(const NodeP& n)
+{
+    const NodeP& base = n->kids[0];
+    TypeP bt;
+    QString propName;
+    bool objectProp = false;
+    if (base->k == N::Member) {
+        TypeP ot = expr(base->kids[0]);
+        if (ot->k == TK::Obj || (ot->k == TK::Var)) {
+            objectProp = true;
+            propName = base->s;
+            bt = ot;
+        } else {
+            fn().code.resize(fn().code.size()); // keep what was emitted: member of a non-object
+            fail(QStringLiteral("Object expected"), base->pos);
+        }
+    } else {
+        bt = expr(base);
+        if (bt->k == TK::Obj) objectProp = true;
+    }
+    if (objectProp) {
+        for (size_t i = 1; i < n->kids.size(); ++i) exprTo(n->kids[i], T(TK::Var));
+        const int nidx = int(n->kids.size()) - 1;
+        put(OP_IGETM, {constant(Value::str(propName)), bt->k == TK::Obj ? constant(Value::str(bt->name)) : -1, nidx}, -nidx);
+        return T(TK::Var);
+    }
+    TypeP t = bt;
+    for (size_t i = 1; i < n->kids.size(); ++i) {
+        TypeP it = expr(n->kids[i]);
+        if (it->k == TK::Var) put(OP_TOI64);
+        else if (!isOrdinal(it->k)) fail(QStringLiteral("Ordinal type required"), n->kids[i]->pos);
+        if (arrayKind(t->k)) { put(OP_LDIDX); t = t->elem; }
+        else if (t->k == TK::Str) { put(OP_LDSIDX); t = T(TK::Char); }
+        else if (t->k == TK::Var) { put(OP_LDIDXV); }
+        else fail(QStringLiteral("Array type required"), n->pos);
+    }
+    return t;
+}
+
+TypeP Compiler::member(const NodeP& n)
+{
+    const NodeP& base = n->kids[0];
+    // Exception.Create / TSomeClass.Create
+    if (base->k == N::Name && !find(base->s)) {
+        Sym reg;
+        if (!findRegistered(base->s, reg)) {
+            TypeP ct = namedType(base->s, scope_, false);
+            if (ct && (ct->k == TK::Exc || ct->k == TK::Obj)) return callMethod(base, n->s, {}, n->pos);
+        }
+    }
+    TypeP bt = expr(base);
+    if (bt->k == TK::Exc) {
+        const QString l = lower(n->s);
+        if (l == u"message") { put(OP_EXCGET, {0}); return T(TK::Str); }
+        if (l == u"classname") { put(OP_EXCGET, {1}); return T(TK::Str); }
+        fail(QStringLiteral("Undeclared identifier: '%1'").arg(n->s), n->pos);
+    }
+    if (!isObjectLike(bt)) fail(QStringLiteral("Record, object or class type required"), n->pos);
+    const MemberInfo* m = bt->k == TK::Obj ? findMember(bt->name, n->s) : nullptr;
+    put(OP_GETM, {constant(Value::str(n->s)), bt->k == TK::Obj ? constant(Value::str(bt->name)) : -1});
+    return m && m->type && m->type->k == TK::Obj ? m->type : T(TK::Var);
+}
+
+TypeP Compiler::call(const NodeP& n, bool statement)
+{
+    Q_UNUSED(statement);
+    const NodeP& callee = n->kids[0];
+    std::vector<NodeP> args(n->kids.begin() + 1, n->kids.end());
+    if (callee->k == N::Member) return callMethod(callee->kids[0], callee->s, args, n->pos);
+    if (callee->k != N::Name) fail(QStringLiteral("Procedure or function expected"), n->pos);
+    const QString l = lower(callee->s);
+    if (Sym* s = find(callee->s)) {
+        if (s->k == Sym::Routine) return callRoutine(*s, args, n->pos);
+        if (s->k == Sym::Type) {
+            TypeP r;
+            if (typecast(l, args, n->pos, r)) return r;
+        }
+        if (s->k == Sym::Var && args.empty()) return loadSym(*s, n->pos);
+        fail(QStringLiteral("Procedure or function expected: '%1'").arg(callee->s), n->pos);
+    }
+    TypeP r;
+    if (intrinsic(l, args, n->pos, r)) return r;
+    if (typecast(l, args, n->pos, r)) return r;
+    if (findNative(l)) return callNative(l, args, n->pos);
+    if (!st_->withs.empty()) {
+        auto m = node(N::Name, callee->pos);
+        m->s = QStringLiteral("$with");
+        const int slot = st_->withSlots.back();
+        put(OP_LDL, {slot});
+        std::vector<std::pair<NodeP, int>> wb;
+        for (const NodeP& a : args) exprTo(a, T(TK::Var));
+        const int na = int(args.size());
+        put(OP_CALLM, {constant(Value::str(callee->s)), -1, na}, -na);
+        return T(TK::Var);
+    }
+    fail(QStringLiteral("Undeclared identifier: '%1'").arg(callee->s), n->pos);
+}
+
+// Pushes a reference to a variable for a var parameter; false when the
+// argument is no plain variable (the caller then passes a copy and writes back).
+bool Compiler::pushRef(const NodeP& arg)
+{
+    if (arg->k != N::Name) return false;
+    Sym* s = find(arg->s);
+    if (!s || s->k != Sym::Var) return false;
+    if (s->level == 0) put(OP_REFG, {s->slot});
+    else if (s->level == st_->level) put(s->byRef ? OP_LDL : OP_REFL, {s->slot});
+    else put(s->byRef ? OP_LDU : OP_REFU, {st_->level - s->level, s->slot});
+    return true;
+}
+
+void Compiler::pushArgs(const std::vector<ParamInfo>& params, const std::vector<NodeP>& args, const Pos& at,
+                        std::vector<std::pair<NodeP, int>>& wb)
+{
+    if (args.size() > params.size()) fail(QStringLiteral("Too many actual parameters"), at);
+    for (size_t i = 0; i < params.size(); ++i) {
+        const ParamInfo& p = params[i];
+        if (i >= args.size()) {
+            if (!p.hasDefault) fail(QStringLiteral("Not enough actual parameters"), at);
+            put(OP_PUSHK, {constant(p.def)});
+            continue;
+        }
+        const NodeP& a = args[i];
+        if (p.byRef) {
+            if (a->k == N::Name) {
+                Sym* s = find(a->s);
+                if (s && s->k == Sym::Var && p.type->k != TK::Var && s->type->k != p.type->k
+                    && !(arrayKind(p.type->k) && arrayKind(s->type->k)))
+                    fail(QStringLiteral("Types of actual and formal var parameters must be identical"), a->pos);
+            }
+            if (pushRef(a)) continue;
+            if (a->k != N::Index && a->k != N::Member)
+                fail(QStringLiteral("Variable required"), a->pos);
+            TypeP t = expr(a);
+            const int tmp = temp(t);
+            put(OP_STL, {tmp});
+            put(OP_REFL, {tmp});
+            wb.push_back({a, tmp});
+            continue;
+        }
+        exprTo(a, p.type);
+    }
+}
+
+void Compiler::writeBack(const std::vector<std::pair<NodeP, int>>& wb)
+{
+    for (const auto& [target, tmp] : wb) {
+        put(OP_LDL, {tmp});
+        const Value& z = fn().slotInit[size_t(tmp - fn().nparams)];
+        Q_UNUSED(z);
+        storeTo(target, T(TK::Var), target->pos);
+    }
+}
+
+TypeP Compiler::callRoutine(const Sym& s, const std::vector<NodeP>& args, const Pos& at)
+{
+    const Function& f = prog_.fns[size_t(s.fn)];
+    std::vector<ParamInfo> params = f.params;
+    std::vector<std::pair<NodeP, int>> wb;
+    pushArgs(params, args, at, wb);
+    const int np = int(params.size());
+    const TypeP result = prog_.fns[size_t(s.fn)].result;
+    const bool isFunc = prog_.fns[size_t(s.fn)].isFunc;
+    put(OP_CALL, {s.fn, np}, (isFunc ? 1 : 0) - np);
+    if (!wb.empty()) {
+        int res = -1;
+        if (isFunc) { res = temp(result); put(OP_STL, {res}); }
+        writeBack(wb);
+        if (isFunc) put(OP_LDL, {res});
+    }
+    return isFunc ? result : T(TK::Void);
+}
+
+TypeP Compiler::callNative(const QString& l, const std::vector<NodeP>& args, const Pos& at)
+{
+    const NativeFunction* nf = findNative(l);
+    std::vector<std::pair<NodeP, int>> wb;
+    // surplus arguments to a registered function are a compile error like any other
+    pushArgs(nf->params, args, at, wb);
+    const int np = int(nf->params.size());
+    const int ext = externIndex(Extern::Func, nf->name);
+    put(OP_CALLN, {ext, np}, 1 - np);
+    const TypeP result = nf->isFunc ? nf->result : T(TK::Void);
+    if (!nf->isFunc) put(OP_POP);
+    if (!wb.empty()) {
+        int res = -1;
+        if (nf->isFunc) { res = temp(result); put(OP_STL, {res}); }
+        writeBack(wb);
+        if (nf->isFunc) put(OP_LDL, {res});
+    }
+    return result;
+}
+
+TypeP Compiler::callMethod(const NodeP& obj, const QString& name, const std::vector<NodeP>& args, const Pos& at)
+{
+    const QString l = lower(name);
+    // constructors: ClassName.Create(...)
+    if (obj->k == N::Name && !find(obj->s)) {
+        Sym reg;
+        if (!findRegistered(obj->s, reg)) {
+            TypeP ct = namedType(obj->s, scope_, false);
+            if (ct && ct->k == TK::Exc) {
+                if (l != u"create" && l != u"createfmt") fail(QStringLiteral("Constructor expected"), at);
+                if (l == u"create") {
+                    if (args.size() != 1) fail(QStringLiteral("Not enough actual parameters"), at);
+                    exprTo(args[0], T(TK::Str));
+                } else {
+                    if (args.size() != 2 || !findNative(QStringLiteral("format")))
+                        fail(QStringLiteral("Not enough actual parameters"), at);
+                    callNative(QStringLiteral("format"), args, at);
+                }
+                put(OP_NEWEXC, {constant(Value::str(ct->name))});
+                return ct;
+            }
+            if (ct && ct->k == TK::Obj) {
+                put(OP_PUSHI, {0});
+                for (const NodeP& a : args) exprTo(a, T(TK::Var));
+                const int na = int(args.size());
+                put(OP_CALLM, {constant(Value::str(name)), constant(Value::str(ct->name)), na}, -na);
+                return ct;
+            }
+        }
+    }
+    TypeP ot = expr(obj);
+    if (ot->k == TK::Exc) {
+        if (!args.empty()) fail(QStringLiteral("Too many actual parameters"), at);
+        if (l == u"message") { put(OP_EXCGET, {0}); return T(TK::Str); }
+        if (l == u"classname") { put(OP_EXCGET, {1}); return T(TK::Str); }
+        if (l == u"free") { put(OP_POP); return T(TK::Void); }
+        fail(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
+    }
+    if (!isObjectLike(ot)) fail(QStringLiteral("Record, object or class type required"), at);
+    const MemberInfo* m = ot->k == TK::Obj ? findMember(ot->name, name) : nullptr;
+    std::vector<std::pair<NodeP, int>> wb;
+    if (m && m->k == MemberInfo::Method) {
+        // registered signature: var parameters get references
+        for (size_t i = 0; i < args.size(); ++i) {
+            const bool byRef = i < m->params.size() && m->params[i].byRef;
+            if (byRef && pushRef(args[i])) continue;
+            if (byRef && (args[i]->k == N::Index || args[i]->k == N::Member)) {
+                TypeP t = expr(args[i]);
+                const int tmp = temp(t);
+                put(OP_STL, {tmp});
+                put(OP_REFL, {tmp});
+                wb.push_back({args[i], tmp});
+                continue;
+            }
+            exprTo(args[i], i < m->params.size() ? m->params[i].type : T(TK::Var));
+        }
+    } else {
+        for (const NodeP& a : args) exprTo(a, T(TK::Var));
+    }
+    const int na = int(args.size());
+    put(OP_CALLM, {constant(Value::str(name)), ot->k == TK::Obj ? constant(Value::str(ot->name)) : -1, na}, -na);
+    if (!wb.empty()) {
+        const int res = temp(T(TK::Var));
+        put(OP_STL, {res});
+        writeBack(wb);
+        put(OP_LDL, {res});
+    }
+    return m && m->type && m->type->k == TK::Obj ? m->type : T(TK::Var);
+}
+
+bool Compiler::typecast(const QString& l, const std::vector<NodeP>& args, const Pos& at, TypeP& result)
+{
+    TypeP t = namedType(l, scope_, false);
+    if (!t || args.size() != 1) return false;
+    TypeP from = expr(args[0]);
+    const TK f = from->k;
+    switch (t->k) {
+    case TK::Int: case TK::Int64:
+        if (f == TK::Bool || f == TK::Char || f == TK::Enum || f == TK::Obj || f == TK::Int || f == TK::Int64 || setKind(f)) {
+            if (t->k == TK::Int && f == TK::Int64) put(OP_WRAP32);
+            if (f == TK::Bool) put(OP_TOI64);
+        } else if (f == TK::Var) {
+            put(t->k == TK::Int ? OP_TOINT : OP_TOI64);
+        } else {
+            fail(QStringLiteral("Invalid typecast"), at);
+        }
+        break;
+    case TK::Char:
+        if (f == TK::Int || f == TK::Int64 || f == TK::Char) break;
+        coerce(from, t, at);
+        break;
+    case TK::Bool:
+        if (isIntegral(f)) { put(OP_PUSHI, {0}); put(OP_CMPI, {C_NE}); break; }
+        coerce(from, t, at);
+        break;
+    case TK::Enum:
+        if (!isIntegral(f) && f != TK::Var) fail(QStringLiteral("Invalid typecast"), at);
+        if (f == TK::Var) put(OP_TOINT);
+        break;
+    case TK::Obj: case TK::Exc:
+        if (f == TK::Var) put(OP_TOI64);
+        else if (f != TK::Obj && f != TK::Int && f != TK::Int64 && f != TK::Exc && f != TK::Nil) fail(QStringLiteral("Invalid typecast"), at);
+        break;
+    default:
+        coerce(from, t, at);
+        break;
+    }
+    result = t;
+    return true;
+}
+
+bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const Pos& at, TypeP& result)
+{
+    if (!intrinsicNames().contains(l)) return false;
+    auto need = [&](size_t lo, size_t hi) {
+        if (args.size() < lo) fail(QStringLiteral("Not enough actual parameters"), at);
+        if (args.size() > hi) fail(QStringLiteral("Too many actual parameters"), at);
+    };
+    if (l == u"length" || l == u"high" || l == u"low") {
+        need(1, 1);
+        // High/Low of a type name or of a static array are constants
+        if (args[0]->k == N::Name) {
+            Sym* s = find(args[0]->s);
+            TypeP tt = s && s->k == Sym::Type ? s->type : (!s ? namedType(args[0]->s, scope_, false) : nullptr);
+            if (tt && tt->k == TK::Enum) {
+                put(OP_PUSHI, {l == u"low" ? 0 : l == u"high" ? int(tt->items.size() - 1) : int(tt->items.size())});
+                result = l == u"length" ? T(TK::Int) : tt;
+                return true;
+            }
+            if (tt && tt->k == TK::Int && !s) {
+                put(OP_PUSHI, {l == u"low" ? INT_MIN : INT_MAX});
+                result = T(TK::Int);
+                return true;
+            }
+        }
+        TypeP t = expr(args[0]);
+        if (t->k == TK::Char) put(OP_C2S);
+        else if (t->k != TK::Str && !arrayKind(t->k) && t->k != TK::Var) fail(QStringLiteral("Array or string required"), at);
+        put(l == u"length" ? OP_LEN : l == u"high" ? OP_HIGH : OP_LOW);
+        result = T(TK::Int);
+        return true;
+    }
+    if (l == u"setlength") {
+        if (args.size() < 2) fail(QStringLiteral("Not enough actual parameters"), at);
+        Sym* s = args[0]->k == N::Name ? find(args[0]->s) : nullptr;
+        if (!s || s->k != Sym::Var || (s->type->k != TK::DynArray && s->type->k != TK::Str && s->type->k != TK::Var))
+            fail(QStringLiteral("Variable of dynamic array or string type required"), at);
+        pushRef(args[0]);
+        for (size_t i = 1; i < args.size(); ++i) exprTo(args[i], T(TK::Int64));
+        TypeP elem = s->type;
+        for (size_t i = 1; i < args.size() && elem && elem->k == TK::DynArray; ++i) elem = elem->elem;
+        const bool isStr = s->type->k == TK::Str;
+        if (isStr && args.size() != 2) fail(QStringLiteral("Too many actual parameters"), at);
+        const Value zero = isStr ? Value() : zeroValue(elem ? elem : T(TK::Var));
+        const int dims = int(args.size()) - 1;
+        put(OP_SETLEN, {isStr ? -1 : dims, constant(zero)}, -(dims + 1));
+        result = T(TK::Void);
+        return true;
+    }
+    if (l == u"inc" || l == u"dec") {
+        need(1, 2);
+        TypeP t = expr(args[0]);
+        if (!isOrdinal(t->k) || t->k == TK::Bool) fail(QStringLiteral("Ordinal type required"), at);
+        if (args.size() == 2) exprTo(args[1], T(TK::Int64)); else put(OP_PUSHI, {1});
+        put(l == u"inc" ? OP_ADDL : OP_SUBL);
+        if (t->k == TK::Int) put(OP_WRAP32);
+        storeTo(args[0], t, at);
+        result = T(TK::Void);
+        return true;
+    }
+    if (l == u"include" || l == u"exclude") {
+        need(2, 2);
+        TypeP st = expr(args[0]);
+        if (!setKind(st->k) && st->k != TK::Int) fail(QStringLiteral("Set type required"), at);
+        TypeP et = expr(args[1]);
+        if (st->k == TK::Set) put(OP_BIT);
+        Q_UNUSED(et);
+        put(l == u"include" ? OP_ORI : OP_ANDNOT);
+        storeTo(args[0], st, at);
+        result = T(TK::Void);
+        return true;
+    }
+    if (l == u"ord") {
+        need(1, 1);
+        TypeP t = expr(args[0]);
+        if (t->k == TK::Var) put(OP_TOI64);
+        else if (t->k == TK::Str) put(OP_S2C);
+        else if (!isOrdinal(t->k) && !setKind(t->k)) fail(QStringLiteral("Ordinal type required"), at);
+        result = T(TK::Int);
+        return true;
+    }
+    if (l == u"chr") {
+        need(1, 1);
+        exprTo(args[0], T(TK::Int));
+        put(OP_PUSHI, {0xFFFF});
+        put(OP_ANDI);
+        result = T(TK::Char);
+        return true;
+    }
+    if (l == u"succ" || l == u"pred") {
+        need(1, 1);
+        TypeP t = expr(args[0]);
+        if (!isOrdinal(t->k)) fail(QStringLiteral("Ordinal type required"), at);
+        put(OP_PUSHI, {1});
+        put(l == u"succ" ? OP_ADDL : OP_SUBL);
+        if (t->k == TK::Int) put(OP_WRAP32);
+        result = t;
+        return true;
+    }
+    if (l == u"assigned") {
+        need(1, 1);
+        TypeP t = expr(args[0]);
+        if (t->k == TK::Var || t->k == TK::Proc || t->k == TK::Str) { put(OP_TOBOOL); }
+        else { put(OP_PUSHI, {0}); put(OP_CMPI, {C_NE}); }
+        result = T(TK::Bool);
+        return true;
+    }
+    if (l == u"sizeof") {
+        need(1, 1);
+        Value v; TypeP t;
+        TypeP tt = args[0]->k == N::Name ? namedType(args[0]->s, scope_, false) : nullptr;
+        int size = 4;
+        if (tt) {
+            switch (tt->k) {
+            case TK::Int64: case TK::Float: case TK::Curr: case TK::Date: size = 8; break;
+            case TK::Bool: size = 1; break;
+            case TK::Char: size = 2; break;
+            case TK::Var: size = 16; break;
+            default: size = 4; break;
+            }
+        }
+        put(OP_PUSHI, {size});
+        result = T(TK::Int);
+        return true;
+    }
+    return false;
+}
+
+bool Compiler::withMember(const QString&, const Pos&, TypeP&) { return false; }
+
+} // namespace kestro::pascal

@@ -1,0 +1,128 @@
+#pragma once
+// Walks the syntax tree, checks types and emits compact code: variables are
+// slots, calls are function indices, registered names are externs.
+
+#include "ast.h"
+#include "binding.h"
+#include "opcodes.h"
+
+#include <deque>
+
+namespace kestro::pascal {
+
+class Compiler {
+public:
+    // regs: the engine's registrations first, then its parents'.
+    Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRefs);
+    void compileProgram(const ProgramAst& ast);
+    int compileExpression(const NodeP& e);     // a new function returning the value as Variant
+
+private:
+    struct Sym {
+        enum K { Var, Const, Type, Routine, Intrinsic } k = Var;
+        TypeP type;
+        int slot = 0, level = 0;
+        bool byRef = false;
+        Value val;
+        int fn = -1;
+        bool hasBody = false;
+    };
+    struct Scope {
+        QHash<QString, Sym> syms;
+        Scope* parent = nullptr;
+        int level = 0;
+    };
+    struct Loop { std::vector<int> breaks, continues; size_t tryDepth; };
+    struct TryCtx { NodeP finallyBody; int excSlot = -1; };
+    struct FnState {
+        int index = 0;
+        int level = 0;
+        int depth = 0;
+        std::vector<Loop> loops;
+        std::vector<TryCtx> tries;
+        std::vector<int> handlerExc;   // exception slots of enclosing handlers, for `raise;`
+        std::vector<std::pair<NodeP, TypeP>> withs;  // with-objects kept in hidden slots
+        std::vector<int> withSlots;
+    };
+
+    Function& fn() { return prog_.fns[size_t(st_->index)]; }
+    void put(int op, std::initializer_list<std::int32_t> operands = {}, int effect = 99);
+    int here() const;
+    int jump(int op);
+    void patch(int at, int target = -1);
+    void adjust(int n);
+    int temp(const TypeP& t);
+    int constant(const Value& v);
+    int externIndex(Extern::K k, const QString& name);
+    int position(const Pos& p);
+    [[noreturn]] void fail(const QString& msg, const Pos& p);
+
+    // declarations
+    void declare(const std::vector<Decl>& decls, Scope* scope, std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies);
+    void declareRoutine(const std::shared_ptr<Routine>& r, Scope* scope, std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies);
+    void compileBody(const std::shared_ptr<Routine>& r, Scope* parent);
+    TypeP resolveType(const TypeSpecP& ts, Scope* scope);
+    TypeP namedType(const QString& name, Scope* scope, bool lenient);
+    bool constEval(const NodeP& e, Value& v, TypeP& t);
+
+    // lookup
+    Sym* find(const QString& name);
+    bool findRegistered(const QString& lower, Sym& out);
+    const NativeFunction* findNative(const QString& lower) const;
+    const ClassInfo* findClass(const QString& lower) const;
+    const MemberInfo* findMember(const QString& cls, const QString& name) const;
+
+    // statements
+    void statement(const NodeP& n);
+    void block(const NodeP& n);
+    void assign(const NodeP& n);
+    void storeTo(const NodeP& target, const TypeP& valueType, const Pos& at);
+    void forStmt(const NodeP& n);
+    void caseStmt(const NodeP& n);
+    void tryExcept(const NodeP& n);
+    void tryFinally(const NodeP& n);
+    void raiseStmt(const NodeP& n);
+    void withStmt(const NodeP& n);
+    void leaveTries(size_t downTo);
+    void exitStmt(const NodeP& n);
+
+    // expressions
+    TypeP expr(const NodeP& n);
+    void exprTo(const NodeP& n, const TypeP& t);
+    void coerce(const TypeP& from, const TypeP& to, const Pos& at);
+    TypeP literal(const NodeP& n);
+    TypeP name(const NodeP& n);
+    TypeP loadSym(const Sym& s, const Pos& at);
+    TypeP binary(const NodeP& n);
+    TypeP unary(const NodeP& n);
+    TypeP compare(const NodeP& n);
+    TypeP inExpr(const NodeP& n);
+    TypeP setCons(const NodeP& n, const TypeP& want);
+    TypeP arrayCons(const NodeP& n, const TypeP& elem);
+    TypeP index(const NodeP& n);
+    TypeP member(const NodeP& n);
+    TypeP call(const NodeP& n, bool statement);
+    TypeP callRoutine(const Sym& s, const std::vector<NodeP>& args, const Pos& at);
+    TypeP callNative(const QString& lower, const std::vector<NodeP>& args, const Pos& at);
+    TypeP callMethod(const NodeP& obj, const QString& name, const std::vector<NodeP>& args, const Pos& at);
+    void pushArgs(const std::vector<ParamInfo>& params, const std::vector<NodeP>& args, const Pos& at,
+                  std::vector<std::pair<NodeP, int>>& writeBack);
+    void writeBack(const std::vector<std::pair<NodeP, int>>& wb);
+    bool intrinsic(const QString& lower, const std::vector<NodeP>& args, const Pos& at, TypeP& result);
+    bool typecast(const QString& lower, const std::vector<NodeP>& args, const Pos& at, TypeP& result);
+    bool pushRef(const NodeP& arg);
+    bool withMember(const QString& name, const Pos& at, TypeP& result);
+    TypeP objectType(const TypeP& t) const;
+    bool isObjectLike(const TypeP& t) const;
+
+    Program& prog_;
+    std::vector<const Registry*> regs_;
+    bool hostRefs_;
+    std::deque<Scope> scopes_;
+    Scope* scope_ = nullptr;
+    FnState* st_ = nullptr;
+    QHash<QString, int> constIndex_;
+    QHash<QString, int> externIndex_;
+};
+
+} // namespace kestro::pascal

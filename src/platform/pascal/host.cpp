@@ -1,0 +1,513 @@
+#include "host.h"
+
+#include <QRegularExpression>
+
+namespace kestro::pascal {
+
+// ---------------------------------------------------------------- Impl
+
+std::vector<const Registry*> Engine::Impl::registries() const
+{
+    std::vector<const Registry*> out;
+    int guard = 0;
+    for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) out.push_back(&e->d->reg);
+    return out;
+}
+
+bool Engine::Impl::knows(const QString& l) const
+{
+    for (const Registry* r : registries()) {
+        if (r->consts.contains(l) || r->classes.contains(l) || r->types.contains(l) || r->objects.contains(l)) return true;
+    }
+    return false;
+}
+
+TypeP Engine::Impl::typeFor(const QString& name) const
+{
+    const QString l = name.toLower();
+    if (TypeP b = builtinType(l)) return b;
+    for (const Registry* r : registries()) {
+        if (auto it = r->types.constFind(l); it != r->types.cend()) return *it;
+        if (auto it = r->classes.constFind(l); it != r->classes.cend())
+            return std::make_shared<const Type>(Type{TK::Obj, it->name, {}, 0, -1, {}});
+    }
+    if (l.startsWith(u't') && l.size() > 1) return std::make_shared<const Type>(Type{TK::Obj, name, {}, 0, -1, {}});
+    return basicType(TK::Var);
+}
+
+bool Engine::Impl::constFor(const QString& l, Value& out) const
+{
+    for (const Registry* r : registries()) {
+        if (auto it = r->consts.constFind(l); it != r->consts.cend()) { out = it->value; return true; }
+    }
+    return false;
+}
+
+bool Engine::Impl::link(Program& p, QString& error)
+{
+    env.natives.assign(p.externs.size(), nullptr);
+    env.externValues.assign(p.externs.size(), Value());
+    const auto regs = registries();
+    for (size_t i = 0; i < p.externs.size(); ++i) {
+        const Extern& x = p.externs[i];
+        const QString l = x.name.toLower();
+        bool found = false;
+        for (const Registry* r : regs) {
+            if (x.k == Extern::Func) {
+                if (auto it = r->functions.constFind(l); it != r->functions.cend()) { env.natives[i] = &*it; found = true; }
+            } else if (x.k == Extern::Const) {
+                if (auto it = r->consts.constFind(l); it != r->consts.cend()) { env.externValues[i] = it->value; found = true; }
+            } else {
+                if (auto it = r->objects.constFind(l); it != r->objects.cend()) { env.externValues[i] = Value::integer(it->handle); found = true; }
+            }
+            if (found) break;
+        }
+        if (!found) {
+            static const char* kinds[] = {"function", "constant", "object"};
+            error = QStringLiteral("Unknown %1 '%2'").arg(QLatin1String(kinds[x.k]), x.name);
+            return false;
+        }
+    }
+    return true;
+}
+
+void Engine::Impl::install(std::shared_ptr<Program> p)
+{
+    prog = std::move(p);
+    env.prog = prog.get();
+    env.regs = registries();
+    env.hooks = hooks;
+    env.lineHook = lineHook;
+    env.refHook = refHook;
+    if (!vm) vm = std::make_unique<Vm>(env);
+    vm->resetGlobals();
+}
+
+void Engine::Impl::setError(const QString& msg, const Pos& pos, const QStringList& units)
+{
+    errMsg = msg;
+    errPos = QStringLiteral("%1:%2").arg(pos.line).arg(pos.col);
+    errUnit = pos.unit >= 0 && pos.unit < units.size() ? units[pos.unit] : unitName;
+}
+
+int Engine::Impl::findRoutine(const QString& name) const
+{
+    if (!prog) return -1;
+    for (size_t i = 1; i < prog->fns.size(); ++i) {
+        const Function& f = prog->fns[i];
+        if (f.level == 1 && f.name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    }
+    return -1;
+}
+
+Variant Engine::Impl::callRoutine(int fi, VariantArray& args, bool readBack)
+{
+    const Function& f = prog->fns[size_t(fi)];
+    // var parameters refer to holders that outlive the call
+    std::vector<Value> holders(size_t(f.nparams));
+    std::vector<Value> vals;
+    vals.reserve(size_t(f.nparams));
+    for (int i = 0; i < f.nparams; ++i) {
+        const ParamInfo& p = f.params[size_t(i)];
+        Value v;
+        if (i < args.size()) v = toValue(args[i], p.type);
+        else if (p.hasDefault) v = p.def;
+        else v = zeroValue(p.type);
+        if (p.byRef) {
+            holders[size_t(i)] = std::move(v);
+            vals.push_back(Value::ref(&holders[size_t(i)]));
+        } else {
+            vals.push_back(std::move(v));
+        }
+    }
+    std::vector<Value> finals;
+    const TypeP result = f.result;
+    const bool isFunc = f.isFunc;
+    std::vector<TypeP> types;
+    for (const ParamInfo& p : f.params) types.push_back(p.type);
+    Value r = vm->run(fi, vals, readBack ? &finals : nullptr);
+    if (readBack) {
+        for (size_t i = 0; i < finals.size() && i < size_t(args.size()); ++i) args[qsizetype(i)] = toVariant(finals[i], types[i]);
+    }
+    return isFunc ? toVariant(r, result) : Variant();
+}
+
+// ---------------------------------------------------------------- Engine
+
+Engine::Engine() : d(std::make_unique<Impl>()) { d->self = this; }
+Engine::~Engine() = default;
+
+void Engine::setParent(Engine* globalUnit)
+{
+    for (Engine* e = globalUnit; e; e = e->d->parent)
+        if (e == this) return; // a cycle would make every lookup endless
+    d->parent = globalUnit;
+    d->env.regs = d->registries();
+}
+
+Engine* Engine::parent() const { return d->parent; }
+
+void Engine::clear()
+{
+    d->reg.clear();
+    d->prog.reset();
+    d->env.prog = nullptr;
+    d->vm.reset();
+    d->fromCache = false;
+    d->loadError.clear();
+    d->source = QStringLiteral("begin end.");
+    d->errMsg.clear();
+    d->errPos.clear();
+    d->errUnit.clear();
+}
+
+void Engine::addIncludePath(const QString& dir)
+{
+    if (!d->includePath.contains(dir)) d->includePath << dir;
+}
+
+void Engine::setSource(const QString& text, const QString& unitName)
+{
+    d->source = text;
+    d->unitName = unitName;
+}
+
+namespace {
+bool isEmptyProgram(const Program& p)
+{
+    if (p.fns.size() != 1 || !p.globals.empty()) return false;
+    const auto& code = p.fns[0].code;
+    return code.size() == 1 && code[0] == OP_RET;
+}
+} // namespace
+
+bool Engine::compile()
+{
+    d->errMsg.clear();
+    d->errPos.clear();
+    d->errUnit.clear();
+    auto prog = std::make_shared<Program>();
+    try {
+        Lexer lex(&prog->units, d->includePath);
+        lex.pushSource(d->source, d->unitName);
+        Parser parser(lex);
+        ProgramAst ast = parser.program();
+        if (parser.tok().k != Tk::Eof) throw CompileError{QStringLiteral("Text after the end of the program"), parser.tok().pos};
+        Compiler c(*prog, d->registries(), bool(d->refHook));
+        c.compileProgram(ast);
+    } catch (const CompileError& e) {
+        d->setError(e.message, e.pos, prog->units);
+        return false;
+    } catch (const std::bad_alloc&) {
+        d->setError(QStringLiteral("Out of memory"), {}, prog->units);
+        return false;
+    }
+    // a program loaded from its compiled form stays when only the empty text is compiled around it;
+    // after a failed load the empty text must not pass for the program
+    if (isEmptyProgram(*prog)) {
+        if (d->fromCache && d->prog) return true;
+        if (!d->loadError.isEmpty()) {
+            d->errMsg = d->loadError;
+            d->errPos.clear();
+            return false;
+        }
+    }
+    d->loadError.clear();
+    QString err;
+    if (!d->link(*prog, err)) {
+        d->setError(err, {}, prog->units);
+        return false;
+    }
+    d->fromCache = false;
+    d->install(prog);
+    return true;
+}
+
+QString Engine::errorMessage() const { return d->errMsg; }
+QString Engine::errorPosition() const { return d->errPos; }
+QString Engine::errorUnit() const { return d->errUnit; }
+bool Engine::isCompiled() const { return bool(d->prog); }
+
+void Engine::execute()
+{
+    if (!d->prog) throw ScriptError(QStringLiteral("Exception"), QStringLiteral("The script is not compiled"));
+    std::vector<Value> none;
+    d->vm->run(0, none);
+}
+
+bool Engine::hasRoutine(const QString& name) const { return d->findRoutine(name) >= 0; }
+
+Variant Engine::call(const QString& name, const VariantArray& args)
+{
+    const int fi = d->findRoutine(name);
+    if (fi < 0) return Variant::null();
+    VariantArray copy = args;
+    return d->callRoutine(fi, copy, false);
+}
+
+Variant Engine::callWithVars(const QString& name, VariantArray& args)
+{
+    const int fi = d->findRoutine(name);
+    if (fi < 0) return Variant::null();
+    return d->callRoutine(fi, args, true);
+}
+
+Variant Engine::evaluate(const QString& expression)
+{
+    if (!d->prog) {
+        const QString saved = d->source;
+        d->source = QStringLiteral("begin end.");
+        const bool ok = compile();
+        d->source = saved;
+        if (!ok) throw ScriptError(QStringLiteral("Exception"), d->errMsg);
+    }
+    Program& prog = *d->prog;
+    const size_t fnCount = prog.fns.size();
+    int fi = -1;
+    try {
+        Lexer lex(&prog.units, d->includePath);
+        lex.pushSource(expression, QStringLiteral("expression"));
+        Parser parser(lex);
+        NodeP e = parser.expressionOnly();
+        Compiler c(prog, d->registries(), bool(d->refHook));
+        fi = c.compileExpression(e);
+    } catch (const CompileError& e) {
+        prog.fns.resize(fnCount);
+        throw ScriptError(QStringLiteral("Exception"), e.message, QStringLiteral("%1:%2").arg(e.pos.line).arg(e.pos.col));
+    }
+    QString err;
+    if (!d->link(prog, err)) {
+        prog.fns.resize(fnCount);
+        throw ScriptError(QStringLiteral("Exception"), err);
+    }
+    struct Drop { Program& p; size_t n; ~Drop() { if (p.fns.size() > n) p.fns.resize(n); } } drop{prog, fnCount};
+    std::vector<Value> none;
+    Value r = d->vm->run(fi, none);
+    return toVariant(r, basicType(TK::Var));
+}
+
+void Engine::setLineHook(std::function<void(const QString&, int, int)> hook)
+{
+    d->lineHook = std::move(hook);
+    d->env.lineHook = d->lineHook;
+}
+
+void Engine::setReferenceHook(std::function<Variant(const QString&, const QString&)> hook)
+{
+    d->refHook = std::move(hook);
+    d->env.refHook = d->refHook;
+}
+
+void Engine::setObjectHooks(ObjectHooks* hooks)
+{
+    d->hooks = hooks;
+    d->env.hooks = hooks;
+}
+
+QByteArray Engine::saveCompiled() const
+{
+    if (!d->prog) return {};
+    return saveProgram(*d->prog);
+}
+
+bool Engine::loadCompiled(const QByteArray& data)
+{
+    QString err;
+    std::shared_ptr<Program> p = loadProgram(data, err);
+    if (p && !d->link(*p, err)) p.reset();
+    if (!p) {
+        d->errMsg = err;
+        d->errPos.clear();
+        d->loadError = err;
+        return false;
+    }
+    d->install(p);
+    d->fromCache = true;
+    d->loadError.clear();
+    d->errMsg.clear();
+    return true;
+}
+
+// ---------------------------------------------------------------- registration
+
+bool Engine::addFunction(const QString& signature, NativeFn fn)
+{
+    NativeFunction nf;
+    auto rc = [this](const QString& l, Value& v) { return d->constFor(l, v); };
+    auto rt = [this](const QString& n) { return d->typeFor(n); };
+    if (!parseSignature(signature, rc, rt, nf.name, nf.params, nf.isFunc, nf.result)) return false;
+    nf.fn = std::move(fn);
+    d->reg.functions.insert(nf.name.toLower(), std::move(nf));
+    return true;
+}
+
+bool Engine::addConstant(const QString& name, const QString& type, const Variant& value)
+{
+    const QString l = name.toLower();
+    if (d->knows(l)) return false;
+    TypeP t = d->typeFor(type);
+    d->reg.consts.insert(l, ConstEntry{t, toValue(value, t)});
+    return true;
+}
+
+namespace {
+QStringList splitItems(const QString& items)
+{
+    QStringList out;
+    for (const QString& s : items.split(u',', Qt::SkipEmptyParts)) {
+        const QString t = s.trimmed();
+        if (!t.isEmpty()) out << t;
+    }
+    return out;
+}
+} // namespace
+
+void Engine::addEnum(const QString& typeName, const QString& items)
+{
+    // enumerations registered by the host are integers to the script
+    d->reg.types.insert(typeName.toLower(), basicType(TK::Int));
+    const QStringList list = splitItems(items);
+    for (int i = 0; i < list.size(); ++i) {
+        const QString l = list[i].toLower();
+        if (d->knows(l)) continue;
+        d->reg.consts.insert(l, ConstEntry{basicType(TK::Int), Value::integer(i)});
+    }
+}
+
+void Engine::addSet(const QString& typeName, const QString& items)
+{
+    TypeP t = std::make_shared<const Type>(Type{TK::HostSet, typeName, {}, 0, -1, {}});
+    d->reg.types.insert(typeName.toLower(), t);
+    const QStringList list = splitItems(items);
+    for (int i = 0; i < list.size() && i < 63; ++i) {
+        const QString l = list[i].toLower();
+        if (d->knows(l)) continue;
+        d->reg.consts.insert(l, ConstEntry{t, Value::integer(std::int64_t(1) << i)});
+    }
+}
+
+void Engine::addObject(const QString& name, const QString& className, std::uint32_t handle, const QList<Component>& components)
+{
+    ObjectInfo o;
+    o.name = name;
+    o.className = className;
+    o.handle = handle;
+    for (const Component& c : components) {
+        o.components.insert(c.name.toLower(), c);
+        if (c.handle) d->reg.componentClass.insert(c.handle, c.className);
+    }
+    const QString l = name.toLower();
+    if (auto old = d->reg.objects.constFind(l); old != d->reg.objects.cend()) d->reg.objectByHandle.remove(old->handle);
+    d->reg.objects.insert(l, std::move(o));
+    if (handle) d->reg.objectByHandle.insert(handle, l);
+}
+
+std::unique_ptr<ClassEntry> Engine::addClass(const QString& name, const QString& parentName)
+{
+    const QString l = name.toLower();
+    if (d->knows(l)) return nullptr;
+    ClassInfo ci;
+    ci.owner = d.get();
+    ci.name = name;
+    ci.parent = parentName;
+    auto it = d->reg.classes.insert(l, std::move(ci));
+    return std::make_unique<ClassEntry>(&*it);
+}
+
+std::unique_ptr<ClassEntry> Engine::findClass(const QString& name)
+{
+    const QString l = name.toLower();
+    for (Engine* e = this; e; e = e->d->parent) {
+        auto it = e->d->reg.classes.find(l);
+        if (it != e->d->reg.classes.end()) return std::make_unique<ClassEntry>(&*it);
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- ClassEntry
+
+namespace {
+void addMember(ClassInfo* c, MemberInfo m)
+{
+    const QString key = m.name.toLower();
+    c->members.push_back(std::move(m));
+    if (!c->byName.contains(key)) c->byName.insert(key, int(c->members.size()) - 1);
+}
+
+bool methodFromSignature(ClassInfo* c, const QString& signature, MethodFn fn, MemberInfo::K kind)
+{
+    MemberInfo m;
+    m.k = kind;
+    bool isFunc = false;
+    Engine::Impl* owner = c->owner;
+    auto rc = [owner](const QString& l, Value& v) { return owner->constFor(l, v); };
+    auto rt = [owner](const QString& n) { return owner->typeFor(n); };
+    if (!parseSignature(signature, rc, rt, m.name, m.params, isFunc, m.type)) return false;
+    if (!isFunc) m.type = basicType(TK::Var);
+    if (kind == MemberInfo::Constructor) m.type = std::make_shared<const Type>(Type{TK::Obj, c->name, {}, 0, -1, {}});
+    m.call = std::move(fn);
+    addMember(c, std::move(m));
+    return true;
+}
+
+std::vector<ParamInfo> indexParams(Engine::Impl* owner, const QString& types)
+{
+    std::vector<ParamInfo> out;
+    int i = 0;
+    for (const QString& t : types.split(u',', Qt::SkipEmptyParts))
+        out.push_back(ParamInfo{QStringLiteral("Index%1").arg(i++), owner->typeFor(t.trimmed()), false, false, {}});
+    return out;
+}
+} // namespace
+
+bool ClassEntry::addConstructor(const QString& signature, MethodFn fn)
+{
+    return methodFromSignature(info_, signature, std::move(fn), MemberInfo::Constructor);
+}
+
+bool ClassEntry::addMethod(const QString& signature, MethodFn fn)
+{
+    return methodFromSignature(info_, signature, std::move(fn), MemberInfo::Method);
+}
+
+void ClassEntry::addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set)
+{
+    MemberInfo m;
+    m.k = MemberInfo::Property;
+    m.name = name;
+    m.type = info_->owner->typeFor(type);
+    m.get = std::move(get);
+    m.set = std::move(set);
+    addMember(info_, std::move(m));
+}
+
+void ClassEntry::addIndexProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn)
+{
+    MemberInfo m;
+    m.k = MemberInfo::IndexProperty;
+    m.name = name;
+    m.params = indexParams(info_->owner, indexTypes);
+    m.type = info_->owner->typeFor(type);
+    m.index = std::move(fn);
+    addMember(info_, std::move(m));
+}
+
+void ClassEntry::addDefaultProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn)
+{
+    addIndexProperty(name, indexTypes, type, std::move(fn));
+    info_->members.back().isDefault = true;
+    if (info_->defaultProperty < 0) info_->defaultProperty = int(info_->members.size()) - 1;
+}
+
+void ClassEntry::addEvent(const QString& name, const QString& adapter)
+{
+    MemberInfo m;
+    m.k = MemberInfo::Event;
+    m.name = name;
+    m.adapter = adapter;
+    addMember(info_, std::move(m));
+}
+
+QString ClassEntry::name() const { return info_->name; }
+
+} // namespace kestro::pascal

@@ -1,0 +1,42 @@
+#pragma once
+// The engine's private state, shared by host.cpp and cache.cpp.
+
+#include "Engine.h"
+#include "compiler.h"
+#include "parser.h"
+#include "vm.h"
+
+namespace kestro::pascal {
+
+struct Engine::Impl {
+    Engine* self = nullptr;
+    Engine* parent = nullptr;
+    Registry reg;
+    QStringList includePath;
+    QString source = QStringLiteral("begin end.");
+    QString unitName = QStringLiteral("main");
+    std::shared_ptr<Program> prog;
+    bool fromCache = false;          // prog was loaded; an empty source keeps it
+    QString loadError;               // the last load failed: an empty source does not run
+    QString errMsg, errPos, errUnit;
+    Vm::Env env;
+    std::unique_ptr<Vm> vm;
+    ObjectHooks* hooks = nullptr;
+    std::function<void(const QString&, int, int)> lineHook;
+    std::function<Variant(const QString&, const QString&)> refHook;
+
+    std::vector<const Registry*> registries() const;
+    bool knows(const QString& lowerName) const;
+    TypeP typeFor(const QString& name) const;
+    bool constFor(const QString& lowerName, Value& out) const;
+    bool link(Program& p, QString& error);
+    void install(std::shared_ptr<Program> p);
+    void setError(const QString& msg, const Pos& pos, const QStringList& units);
+    int findRoutine(const QString& name) const;
+    Variant callRoutine(int fn, VariantArray& args, bool readBack);
+};
+
+QByteArray saveProgram(const Program& p);
+std::shared_ptr<Program> loadProgram(const QByteArray& data, QString& error);
+
+} // namespace kestro::pascal

@@ -1,0 +1,54 @@
+#pragma once
+// Recursive descent parser from tokens to the syntax tree.
+
+#include "ast.h"
+
+namespace kestro::pascal {
+
+class Parser {
+public:
+    explicit Parser(Lexer& lex);
+    ProgramAst program();
+    NodeP expressionOnly();
+
+    // Pieces the signature parser of the binding reuses.
+    Token& tok() { return t_; }
+    void advance();
+    bool accept(Tk k);
+    void expect(Tk k);
+    QString ident();
+    TypeSpecP typeSpec();
+    NodeP expr();
+
+private:
+    void declarations(std::vector<Decl>& out, bool global);
+    void usesClause(ProgramAst* prog);
+    void varSection(std::vector<Decl>& out);
+    void constSection(std::vector<Decl>& out);
+    void typeSection(std::vector<Decl>& out);
+    std::shared_ptr<Routine> routine();
+    void params(std::vector<Param>& out);
+    NodeP statement();
+    NodeP compound();
+    void statementList(NodeP into, Tk end1, Tk end2 = Tk::Eof);
+    NodeP ifStmt();
+    NodeP forStmt();
+    NodeP caseStmt();
+    NodeP tryStmt();
+    NodeP withStmt();
+    NodeP simple();
+    NodeP term();
+    NodeP factor();
+    NodeP primary();
+    NodeP setCons();
+    void enter();
+    [[noreturn]] void fail(const QString& msg);
+    [[noreturn]] void expected(const char* what);
+
+    Lexer& lex_;
+    Token t_;
+    int depth_ = 0;
+    struct Guard { Parser& p; ~Guard() { --p.depth_; } };
+};
+
+} // namespace kestro::pascal

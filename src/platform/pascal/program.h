@@ -1,0 +1,91 @@
+#pragma once
+// The compiled form: static types, functions of compact code, constants,
+// the names of everything registered that the code uses. This is what the
+// cache saves and loads.
+
+#include "value.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace kestro::pascal {
+
+enum class TK : std::uint8_t {
+    Void, Int, Int64, Float, Curr, Date, Bool, Char, Str, Var, Enum, Set, HostSet,
+    Array, DynArray, OpenArray, Obj, Exc, Nil, Proc
+};
+
+struct Type;
+using TypeP = std::shared_ptr<const Type>;
+
+struct Type {
+    TK k = TK::Var;
+    QString name;            // enumeration, set or class name
+    TypeP elem;              // arrays, sets
+    std::int64_t lo = 0, hi = -1;  // static array bounds
+    QStringList items;       // enumeration items
+};
+
+TypeP basicType(TK k);
+bool isIntegral(TK k);          // Int, Int64, Char, Bool, Enum
+bool isOrdinal(TK k);
+bool isNumeric(TK k);
+Value zeroValue(const TypeP& t);
+QString typeName(const TypeP& t);
+
+struct ParamInfo {
+    QString name;
+    TypeP type;
+    bool byRef = false;
+    bool hasDefault = false;
+    Value def;
+};
+
+struct Function {
+    QString name;
+    int level = 1;           // 0: the main block
+    int nparams = 0;
+    bool isFunc = false;
+    TypeP result;
+    std::vector<ParamInfo> params;
+    std::vector<Value> slotInit;   // Result, locals and hidden locals after the params
+    int maxStack = 0;
+    std::vector<std::int32_t> code;
+    QString unitHint;
+};
+
+// A name the code uses that the host registered: resolved when the program
+// is compiled or loaded.
+struct Extern {
+    enum K : std::uint8_t { Func, Const, Object } k = Func;
+    QString name;
+};
+
+struct PosInfo { int unit, line, col; };
+
+struct GlobalInfo { QString name; TypeP type; int slot; };
+struct ConstInfo { QString name; TypeP type; Value value; };
+struct TypeInfo { QString name; TypeP type; };
+
+struct Program {
+    std::vector<Function> fns;          // fns[0]: the main block (and init blocks)
+    std::vector<Value> consts;
+    std::vector<Extern> externs;
+    std::vector<PosInfo> positions;
+    QStringList units;
+    std::vector<GlobalInfo> globals;
+    std::vector<Value> globalInit;
+    std::vector<ConstInfo> namedConsts;
+    std::vector<TypeInfo> namedTypes;
+    bool empty() const { return fns.empty(); }
+};
+
+} // namespace kestro::pascal
+
+namespace kestro::pascal {
+bool isExceptionClass(const QString& name);
+bool exceptionIs(const QString& cls, const QString& wanted);   // cls is wanted or derives from it
+}

@@ -1,0 +1,120 @@
+#include "binding.h"
+#include "program.h"
+
+namespace kestro::pascal {
+
+TypeP basicType(TK k)
+{
+    static const TypeP table[] = {
+#define T(x) std::make_shared<const Type>(Type{TK::x, {}, {}, 0, -1, {}})
+        T(Void), T(Int), T(Int64), T(Float), T(Curr), T(Date), T(Bool), T(Char), T(Str), T(Var),
+        T(Enum), T(Set), T(HostSet), T(Array), T(DynArray), T(OpenArray), T(Obj), T(Exc), T(Nil), T(Proc)
+#undef T
+    };
+    return table[int(k)];
+}
+
+bool isIntegral(TK k) { return k == TK::Int || k == TK::Int64 || k == TK::Char || k == TK::Bool || k == TK::Enum; }
+bool isOrdinal(TK k) { return isIntegral(k); }
+bool isNumeric(TK k) { return k == TK::Int || k == TK::Int64 || k == TK::Float || k == TK::Curr || k == TK::Date; }
+
+Value zeroValue(const TypeP& t)
+{
+    switch (t->k) {
+    case TK::Int: case TK::Int64: case TK::Char: case TK::Enum: case TK::Set: case TK::HostSet: case TK::Obj: case TK::Nil:
+        return Value::integer(0);
+    case TK::Bool: return Value::boolean(false);
+    case TK::Float: return Value::real(0);
+    case TK::Curr: return Value::real(0, Tag::Curr);
+    case TK::Date: return Value::real(0, Tag::Date);
+    case TK::Array: {
+        auto* a = new ArrObj;
+        a->low = t->lo;
+        const std::int64_t n = t->hi - t->lo + 1;
+        a->v.assign(size_t(n > 0 ? n : 0), zeroValue(t->elem));
+        return Value::arr(a);
+    }
+    default: return Value();
+    }
+}
+
+QString typeName(const TypeP& t)
+{
+    switch (t->k) {
+    case TK::Void: return QStringLiteral("untyped");
+    case TK::Int: return QStringLiteral("Integer");
+    case TK::Int64: return QStringLiteral("Int64");
+    case TK::Float: return QStringLiteral("Double");
+    case TK::Curr: return QStringLiteral("Currency");
+    case TK::Date: return QStringLiteral("TDateTime");
+    case TK::Bool: return QStringLiteral("Boolean");
+    case TK::Char: return QStringLiteral("Char");
+    case TK::Str: return QStringLiteral("String");
+    case TK::Var: return QStringLiteral("Variant");
+    case TK::Nil: return QStringLiteral("Pointer");
+    case TK::Proc: return QStringLiteral("Procedure");
+    case TK::Array: case TK::DynArray: case TK::OpenArray:
+        return QStringLiteral("array of %1").arg(t->elem ? typeName(t->elem) : QStringLiteral("Variant"));
+    default: return t->name.isEmpty() ? QStringLiteral("Set") : t->name;
+    }
+}
+
+TypeP builtinType(const QString& n)
+{
+    static const QHash<QString, TK> names = {
+        {"integer", TK::Int}, {"longint", TK::Int}, {"smallint", TK::Int}, {"shortint", TK::Int},
+        {"byte", TK::Int}, {"word", TK::Int}, {"tcolor", TK::Int}, {"longword", TK::Int64},
+        {"cardinal", TK::Int64}, {"int64", TK::Int64}, {"uint64", TK::Int64}, {"nativeint", TK::Int64},
+        {"double", TK::Float}, {"single", TK::Float}, {"extended", TK::Float}, {"real", TK::Float},
+        {"currency", TK::Curr}, {"tdatetime", TK::Date}, {"tdate", TK::Date}, {"ttime", TK::Date},
+        {"boolean", TK::Bool}, {"bytebool", TK::Bool}, {"wordbool", TK::Bool}, {"longbool", TK::Bool},
+        {"char", TK::Char}, {"widechar", TK::Char}, {"ansichar", TK::Char},
+        {"string", TK::Str}, {"ansistring", TK::Str}, {"widestring", TK::Str}, {"unicodestring", TK::Str},
+        {"shortstring", TK::Str}, {"variant", TK::Var}, {"olevariant", TK::Var}, {"pointer", TK::Int64},
+        {"exception", TK::Exc},
+    };
+    auto it = names.constFind(n);
+    if (it == names.cend()) return nullptr;
+    if (*it == TK::Exc) {
+        static const TypeP exc = std::make_shared<const Type>(Type{TK::Exc, QStringLiteral("Exception"), {}, 0, -1, {}});
+        return exc;
+    }
+    return basicType(*it);
+}
+
+} // namespace kestro::pascal
+
+namespace kestro::pascal {
+
+// Built-in exception classes and their parents.
+static const QHash<QString, QString>& exceptionTable()
+{
+    static const QHash<QString, QString> t = {
+        {"exception", ""}, {"eabort", "Exception"}, {"econverterror", "Exception"},
+        {"ematherror", "Exception"}, {"ezerodivide", "EMathError"}, {"einvalidop", "EMathError"},
+        {"eoverflow", "EMathError"}, {"einterror", "Exception"}, {"edivbyzero", "EIntError"},
+        {"erangeerror", "EIntError"}, {"eintoverflow", "EIntError"}, {"evarianterror", "Exception"},
+        {"einouterror", "Exception"}, {"estackoverflow", "Exception"}, {"einvalidcast", "Exception"},
+        {"elisterror", "Exception"}, {"estringlisterror", "Exception"}, {"eoutofmemory", "Exception"},
+        {"eaccessviolation", "Exception"}, {"enotsupportedexception", "Exception"},
+        {"einvalidargument", "Exception"}, {"eargumentexception", "Exception"},
+        {"efopenerror", "Exception"}, {"efcreateerror", "Exception"}, {"escripterror", "Exception"},
+    };
+    return t;
+}
+
+bool isExceptionClass(const QString& name) { return exceptionTable().contains(name.toLower()); }
+
+bool exceptionIs(const QString& cls, const QString& wanted)
+{
+    QString c = cls;
+    for (int guard = 0; guard < 16 && !c.isEmpty(); ++guard) {
+        if (c.compare(wanted, Qt::CaseInsensitive) == 0) return true;
+        auto it = exceptionTable().constFind(c.toLower());
+        c = it == exceptionTable().cend() ? QStringLiteral("Exception") : *it;
+        if (it == exceptionTable().cend() && cls.compare(QLatin1String("Exception"), Qt::CaseInsensitive) == 0) break;
+    }
+    return wanted.compare(QLatin1String("Exception"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace kestro::pascal

@@ -1,0 +1,90 @@
+#pragma once
+// The VM's own value: 16 bytes, unboxed numbers, reference-counted heap
+// objects for strings, arrays and exceptions. Strings and arrays are
+// copy-on-write: a writer detaches when the count is above one.
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace kestro::pascal {
+
+enum class Tag : std::uint8_t { Empty, Null, Int, Float, Bool, Curr, Date, Ref, Str, Arr, Exc };
+
+struct Value;
+
+struct HeapObj {
+    std::int32_t rc = 1;
+    virtual ~HeapObj() = default;
+};
+
+struct StrObj final : HeapObj { QString s; };
+
+struct ArrObj final : HeapObj {
+    std::vector<Value> v;
+    std::int64_t low = 0;
+};
+
+struct ExcObj final : HeapObj {
+    QString cls, msg, pos, unit;
+};
+
+struct Value {
+    Tag t = Tag::Empty;
+    union { std::int64_t i; double d; HeapObj* h; Value* r; };
+
+    Value() noexcept : i(0) {}
+    static Value integer(std::int64_t v) { Value x; x.t = Tag::Int; x.i = v; return x; }
+    static Value real(double v, Tag tag = Tag::Float) { Value x; x.t = tag; x.d = v; return x; }
+    static Value boolean(bool v) { Value x; x.t = Tag::Bool; x.i = v; return x; }
+    static Value null() { Value x; x.t = Tag::Null; return x; }
+    static Value ref(Value* p) { Value x; x.t = Tag::Ref; x.r = p; return x; }
+    static Value str(QString s) { auto* o = new StrObj; o->s = std::move(s); Value x; x.t = Tag::Str; x.h = o; return x; }
+    static Value arr(ArrObj* o) { Value x; x.t = Tag::Arr; x.h = o; return x; }
+    static Value exc(QString cls, QString msg, QString pos = {})
+    {
+        auto* o = new ExcObj; o->cls = std::move(cls); o->msg = std::move(msg); o->pos = std::move(pos);
+        Value x; x.t = Tag::Exc; x.h = o; return x;
+    }
+
+    bool heap() const noexcept { return t >= Tag::Str; }
+    Value(const Value& o) noexcept : t(o.t), i(o.i) { if (heap()) ++h->rc; }
+    Value(Value&& o) noexcept : t(o.t), i(o.i) { o.t = Tag::Empty; }
+    Value& operator=(const Value& o) noexcept
+    {
+        if (o.heap()) ++o.h->rc;
+        release();
+        t = o.t; i = o.i;
+        return *this;
+    }
+    Value& operator=(Value&& o) noexcept
+    {
+        if (this != &o) { release(); t = o.t; i = o.i; o.t = Tag::Empty; }
+        return *this;
+    }
+    ~Value() { release(); }
+    void release() noexcept { if (heap() && --h->rc == 0) delete h; t = Tag::Empty; }
+
+    const QString& s() const { return static_cast<StrObj*>(h)->s; }
+    ArrObj* a() const { return static_cast<ArrObj*>(h); }
+    ExcObj* e() const { return static_cast<ExcObj*>(h); }
+
+    // Unshared string to write into; an empty value becomes "".
+    QString& mutableStr()
+    {
+        if (t != Tag::Str) { *this = str({}); }
+        else if (h->rc > 1) { *this = str(s()); }
+        return static_cast<StrObj*>(h)->s;
+    }
+    ArrObj* mutableArr()
+    {
+        if (t != Tag::Arr) { *this = arr(new ArrObj); }
+        else if (h->rc > 1) {
+            auto* c = new ArrObj; c->v = a()->v; c->low = a()->low;
+            *this = arr(c);
+        }
+        return a();
+    }
+};
+
+} // namespace kestro::pascal

@@ -1,0 +1,1019 @@
+#include "vm.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace kestro::pascal {
+
+namespace {
+
+constexpr int kStackSize = 1 << 16;
+
+const QString& emptyString()
+{
+    static const QString e;
+    return e;
+}
+
+std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
+
+bool isFloatTag(Tag t) { return t == Tag::Float || t == Tag::Curr || t == Tag::Date; }
+
+[[noreturn]] void raise(const QString& cls, const QString& msg) { throw Thrown{Value::exc(cls, msg)}; }
+
+// A number from a string, as a Variant holding text converts: integer when it is one.
+Value numberOf(const Value& v)
+{
+    if (v.t != Tag::Str) return v;
+    const QString s = v.s().trimmed();
+    bool ok = false;
+    const qlonglong i = s.toLongLong(&ok);
+    if (ok) return Value::integer(i);
+    try {
+        return Value::real(Variant(v.s()).toDouble());
+    } catch (const ConversionError& e) {
+        raise(QStringLiteral("EConvertError"), e.message());
+    }
+}
+
+bool valueIsNull(const Value& v) { return v.t == Tag::Null; }
+
+} // namespace
+
+const QString& strOf(const Value& v) { return v.t == Tag::Str ? v.s() : emptyString(); }
+
+std::int64_t valueToInt64(const Value& v)
+{
+    switch (v.t) {
+    case Tag::Empty: case Tag::Null: return 0;
+    case Tag::Int: case Tag::Bool: return v.i;
+    case Tag::Float: case Tag::Curr: case Tag::Date: return roundHalfEven(v.d);
+    case Tag::Str:
+        try {
+            return Variant(v.s()).toInt64();
+        } catch (const ConversionError& e) {
+            raise(QStringLiteral("EConvertError"), e.message());
+        }
+    case Tag::Ref: return valueToInt64(*v.r);
+    default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    }
+}
+
+double valueToDouble(const Value& v)
+{
+    switch (v.t) {
+    case Tag::Empty: case Tag::Null: return 0;
+    case Tag::Int: case Tag::Bool: return double(v.i);
+    case Tag::Float: case Tag::Curr: case Tag::Date: return v.d;
+    case Tag::Str:
+        try {
+            return Variant(v.s()).toDouble();
+        } catch (const ConversionError& e) {
+            raise(QStringLiteral("EConvertError"), e.message());
+        }
+    case Tag::Ref: return valueToDouble(*v.r);
+    default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    }
+}
+
+QString valueToString(const Value& v)
+{
+    switch (v.t) {
+    case Tag::Empty: case Tag::Null: return {};
+    case Tag::Str: return v.s();
+    case Tag::Int: return QString::number(v.i);
+    case Tag::Bool: return v.i ? QStringLiteral("True") : QStringLiteral("False");
+    case Tag::Float: return Variant(v.d).toString();
+    case Tag::Curr: return Variant::currency(v.d).toString();
+    case Tag::Date: return Variant::dateTime(v.d).toString();
+    case Tag::Ref: return valueToString(*v.r);
+    case Tag::Exc: return v.e()->msg;
+    case Tag::Arr: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    }
+    return {};
+}
+
+bool valueToBool(const Value& v)
+{
+    switch (v.t) {
+    case Tag::Empty: case Tag::Null: return false;
+    case Tag::Int: case Tag::Bool: return v.i != 0;
+    case Tag::Float: case Tag::Curr: case Tag::Date: return v.d != 0;
+    case Tag::Str:
+        try {
+            return Variant(v.s()).toBool();
+        } catch (const ConversionError& e) {
+            raise(QStringLiteral("EConvertError"), e.message());
+        }
+    case Tag::Ref: return valueToBool(*v.r);
+    default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    }
+}
+
+namespace {
+
+void convert(int op, Value& v)
+{
+    switch (op) {
+    case OP_I2F: v = Value::real(double(v.i)); break;
+    case OP_C2S: v = Value::str(QString(QChar(char16_t(v.i)))); break;
+    case OP_S2C: { const QString& s = strOf(v); v = Value::integer(s.isEmpty() ? 0 : s[0].unicode()); break; }
+    case OP_TOINT: v = Value::integer(wrap32(valueToInt64(v))); break;
+    case OP_TOI64: v = Value::integer(valueToInt64(v)); break;
+    case OP_TOFLT: v = Value::real(valueToDouble(v)); break;
+    case OP_TOCURR: v = Value::real(valueToDouble(v), Tag::Curr); break;
+    case OP_TODATE: v = Value::real(valueToDouble(v), Tag::Date); break;
+    case OP_TOSTR: if (v.t != Tag::Str) v = Value::str(valueToString(v)); break;
+    case OP_TOBOOL: v = Value::boolean(valueToBool(v)); break;
+    case OP_TOCHAR:
+        if (v.t == Tag::Str) { const QString& s = v.s(); v = Value::integer(s.isEmpty() ? 0 : s[0].unicode()); }
+        else v = Value::integer(valueToInt64(v) & 0xFFFF);
+        break;
+    case OP_WRAP32: v.i = wrap32(v.i); break;
+    default: break;
+    }
+}
+
+// Variant arithmetic: text with text concatenates, otherwise numbers; Null spreads.
+Value arithV(int op, const Value& a0, const Value& b0)
+{
+    if (valueIsNull(a0) || valueIsNull(b0)) return Value::null();
+    if (a0.t == Tag::Arr || b0.t == Tag::Arr || a0.t == Tag::Exc || b0.t == Tag::Exc)
+        raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant operation"));
+    if (op == OP_ADDV && (a0.t == Tag::Str || a0.t == Tag::Empty) && (b0.t == Tag::Str || b0.t == Tag::Empty)
+        && (a0.t == Tag::Str || b0.t == Tag::Str))
+        return Value::str(strOf(a0) + strOf(b0));
+    const Value a = numberOf(a0), b = numberOf(b0);
+    if (op == OP_IDIVV || op == OP_MODV) {
+        const std::int64_t x = valueToInt64(a), y = valueToInt64(b);
+        if (y == 0) raise(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero"));
+        if (y == -1) return Value::integer(op == OP_IDIVV ? std::int64_t(0 - std::uint64_t(x)) : 0);
+        return Value::integer(op == OP_IDIVV ? x / y : x % y);
+    }
+    if (op == OP_DIVV || isFloatTag(a.t) || isFloatTag(b.t)) {
+        const double x = valueToDouble(a), y = valueToDouble(b);
+        Tag tag = Tag::Float;
+        if ((a.t == Tag::Date || b.t == Tag::Date) && (op == OP_ADDV || op == OP_SUBV)) tag = a.t == b.t ? Tag::Float : Tag::Date;
+        else if ((a.t == Tag::Curr || b.t == Tag::Curr) && op != OP_DIVV) tag = Tag::Curr;
+        switch (op) {
+        case OP_ADDV: return Value::real(x + y, tag);
+        case OP_SUBV: return Value::real(x - y, tag);
+        case OP_MULV: return Value::real(x * y, tag);
+        default:
+            if (y == 0) raise(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+            return Value::real(x / y);
+        }
+    }
+    const std::uint64_t x = std::uint64_t(valueToInt64(a)), y = std::uint64_t(valueToInt64(b));
+    switch (op) {
+    case OP_ADDV: return Value::integer(std::int64_t(x + y));
+    case OP_SUBV: return Value::integer(std::int64_t(x - y));
+    default: return Value::integer(std::int64_t(x * y));
+    }
+}
+
+int cmpResult(int c, int cond)
+{
+    switch (cond) {
+    case C_EQ: return c == 0;
+    case C_NE: return c != 0;
+    case C_LT: return c < 0;
+    case C_LE: return c <= 0;
+    case C_GT: return c > 0;
+    default: return c >= 0;
+    }
+}
+
+bool compareV(const Value& a, const Value& b, int cond)
+{
+    if (valueIsNull(a) || valueIsNull(b)) {
+        const bool both = valueIsNull(a) && valueIsNull(b);
+        if (cond == C_EQ) return both;
+        if (cond == C_NE) return !both;
+        return both && (cond == C_LE || cond == C_GE);
+    }
+    if ((a.t == Tag::Str || a.t == Tag::Empty) && (b.t == Tag::Str || b.t == Tag::Empty))
+        return cmpResult(QString::compare(strOf(a), strOf(b)), cond);
+    const Value x = numberOf(a), y = numberOf(b);
+    if (isFloatTag(x.t) || isFloatTag(y.t)) {
+        const double p = valueToDouble(x), q = valueToDouble(y);
+        return cmpResult(p < q ? -1 : p > q ? 1 : 0, cond);
+    }
+    const std::int64_t p = valueToInt64(x), q = valueToInt64(y);
+    return cmpResult(p < q ? -1 : p > q ? 1 : 0, cond);
+}
+
+} // namespace
+
+Vm::Vm(Env& env) : env_(env) {}
+Vm::~Vm() = default;
+
+void Vm::resetGlobals()
+{
+    globals_ = env_.prog ? env_.prog->globalInit : std::vector<Value>();
+}
+
+Value Vm::makeExc(const QString& cls, const QString& msg) { return Value::exc(cls, msg); }
+
+void Vm::error(const QString& cls, const QString& msg) { throw Thrown{makeExc(cls, msg)}; }
+
+Value* Vm::upSlot(int depth, int slot)
+{
+    int f = frames_.back().link;
+    for (int i = 1; i < depth && f >= 0; ++i) f = frames_[size_t(f)].link;
+    if (f < 0) error(QStringLiteral("Exception"), QStringLiteral("Invalid access to an outer variable"));
+    const Function& fn = env_.prog->fns[size_t(frames_[size_t(f)].fn)];
+    if (slot < 0 || slot >= fn.nparams + int(fn.slotInit.size()))
+        error(QStringLiteral("Exception"), QStringLiteral("Invalid access to an outer variable"));
+    return stack_.get() + frames_[size_t(f)].base + slot;
+}
+
+void Vm::enter(int fi, int nargs, const std::int32_t* ret)
+{
+    const Function& f = env_.prog->fns[size_t(fi)];
+    if (int(frames_.size()) + activations_ > Engine::kMaxNesting)
+        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow: calls nested too deeply"));
+    Value* base = sp_ - nargs;
+    if ((base - stack_.get()) + f.nparams + int(f.slotInit.size()) + f.maxStack + 16 > capacity_)
+        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
+    for (int i = nargs; i < f.nparams; ++i) *sp_++ = Value();
+    for (const Value& v : f.slotInit) *sp_++ = v;
+    // the enclosing routine's frame: walk the caller's static chain to level f.level - 1
+    int link = -1;
+    if (f.level > 1 && !frames_.empty()) {
+        int cur = int(frames_.size()) - 1;
+        while (cur >= 0 && env_.prog->fns[size_t(frames_[size_t(cur)].fn)].level >= f.level)
+            cur = frames_[size_t(cur)].link;
+        link = cur;
+    }
+    frames_.push_back(Frame{fi, int(base - stack_.get()), link, ret, pos_});
+}
+
+Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
+{
+    if (!stack_) {
+        capacity_ = kStackSize;
+        stack_ = std::make_unique<Value[]>(size_t(capacity_));
+        sp_ = stack_.get();
+    }
+    if (int(frames_.size()) + activations_ >= Engine::kMaxNesting)
+        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow: calls nested too deeply"));
+    struct Activation {
+        Vm& vm;
+        Activation(Vm& v) : vm(v) { ++vm.activations_; }
+        ~Activation() { --vm.activations_; }
+    } act(*this);
+    const size_t entryFrames = frames_.size();
+    const size_t handlersBase = handlers_.size();
+    Value* entrySp = sp_;
+    const int savedPos = pos_;
+    if (sp_ + args.size() + 16 > stack_.get() + capacity_)
+        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
+    for (Value& a : args) *sp_++ = std::move(a);
+    try {
+        enter(fi, int(args.size()), nullptr);
+    } catch (...) {
+        while (sp_ > entrySp) (--sp_)->release();
+        throw;
+    }
+    for (;;) {
+        try {
+            loop(entryFrames, capture);
+            Value r = std::move(*--sp_);
+            pos_ = savedPos;
+            return r;
+        } catch (Thrown& t) {
+            if (handle(std::move(t.exc), handlersBase, entryFrames)) continue;
+        } catch (const ConversionError& e) {
+            if (handle(makeExc(QStringLiteral("EConvertError"), e.message()), handlersBase, entryFrames)) continue;
+        } catch (const ScriptError& e) {
+            Value x = makeExc(e.className, e.message);
+            x.e()->pos = e.position;
+            x.e()->unit = e.unit;
+            if (handle(std::move(x), handlersBase, entryFrames)) continue;
+        } catch (const std::bad_alloc&) {
+            if (handle(makeExc(QStringLiteral("EOutOfMemory"), QStringLiteral("Out of memory")), handlersBase, entryFrames)) continue;
+        } catch (const std::exception& e) {
+            if (handle(makeExc(QStringLiteral("Exception"), QString::fromUtf8(e.what())), handlersBase, entryFrames)) continue;
+        }
+        // handle() has unwound this activation and thrown the ScriptError
+    }
+}
+
+// Jumps to the innermost handler of this activation, or unwinds it and throws.
+bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
+{
+    ExcObj* e = exc.e();
+    if (e->pos.isEmpty() && pos_ >= 0 && size_t(pos_) < env_.prog->positions.size()) {
+        const PosInfo& p = env_.prog->positions[size_t(pos_)];
+        e->pos = QStringLiteral("%1:%2").arg(p.line).arg(p.col);
+        e->unit = size_t(p.unit) < size_t(env_.prog->units.size()) ? env_.prog->units[p.unit] : QString();
+    }
+    auto unwindTo = [&](size_t frames, Value* sp) {
+        while (sp_ > sp) (--sp_)->release();
+        frames_.resize(frames);
+    };
+    if (handlers_.size() > handlersBase) {
+        const Handler h = handlers_.back();
+        handlers_.pop_back();
+        unwindTo(size_t(h.frame) + 1, stack_.get() + h.sp);
+        *sp_++ = std::move(exc);
+        pendingTarget_ = h.target;
+        return true;
+    }
+    const Frame& entry = frames_[entryFrames];
+    unwindTo(entryFrames, stack_.get() + entry.base - 0);
+    throw ScriptError(e->cls, e->msg, e->pos, e->unit);
+}
+
+
+void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
+{
+    const Program& prog = *env_.prog;
+    Frame* fr = &frames_.back();
+    const std::int32_t* code = prog.fns[size_t(fr->fn)].code.data();
+    const std::int32_t* pc = code;
+    if (pendingTarget_ >= 0) { pc = code + pendingTarget_; pendingTarget_ = -1; }
+    Value* base = stack_.get() + fr->base;
+    Value* sp = sp_;
+    Value* const globals = globals_.data();
+    // sp_ is the truth whenever something may throw or re-enter
+#define SYNC() (sp_ = sp)
+#define RELOAD() (sp = sp_)
+    for (;;) {
+        const int op = *pc++;
+        switch (op) {
+        case OP_NOP: break;
+        case OP_LINE:
+            pos_ = *pc++;
+            if (env_.lineHook) {
+                SYNC();
+                const PosInfo& p = prog.positions[size_t(pos_)];
+                env_.lineHook(size_t(p.unit) < size_t(prog.units.size()) ? prog.units[p.unit] : QString(), p.line, p.col);
+                RELOAD();
+            }
+            break;
+        case OP_PUSHI: *sp++ = Value::integer(*pc++); break;
+        case OP_PUSHK: *sp++ = prog.consts[size_t(*pc++)]; break;
+        case OP_PUSHE: *sp++ = Value(); break;
+        case OP_PUSHNULL: *sp++ = Value::null(); break;
+        case OP_PUSHX: *sp++ = env_.externValues[size_t(*pc++)]; break;
+        case OP_POP: (--sp)->release(); break;
+        case OP_DUP: *sp = sp[-1]; ++sp; break;
+        case OP_LDL: *sp++ = base[*pc++]; break;
+        case OP_STL: base[*pc++] = std::move(*--sp); break;
+        case OP_LDG: *sp++ = globals[*pc++]; break;
+        case OP_STG: globals[*pc++] = std::move(*--sp); break;
+        case OP_LDU: { SYNC(); *sp++ = *upSlot(pc[0], pc[1]); pc += 2; break; }
+        case OP_STU: { SYNC(); *upSlot(pc[0], pc[1]) = std::move(*--sp); pc += 2; break; }
+        case OP_LDLR: *sp++ = *base[*pc++].r; break;
+        case OP_STLR: *base[*pc++].r = std::move(*--sp); break;
+        case OP_LDUR: { SYNC(); *sp++ = *upSlot(pc[0], pc[1])->r; pc += 2; break; }
+        case OP_STUR: { SYNC(); *upSlot(pc[0], pc[1])->r = std::move(*--sp); pc += 2; break; }
+        case OP_REFL: *sp++ = Value::ref(&base[*pc++]); break;
+        case OP_REFG: *sp++ = Value::ref(&globals[*pc++]); break;
+        case OP_REFU: { SYNC(); *sp++ = Value::ref(upSlot(pc[0], pc[1])); pc += 2; break; }
+        case OP_APPL: case OP_APPG: case OP_APPLR: {
+            Value& target = op == OP_APPL ? base[*pc] : op == OP_APPG ? globals[*pc] : *base[*pc].r;
+            ++pc;
+            Value x = std::move(*--sp);
+            if (x.t == Tag::Int) target.mutableStr().append(QChar(char16_t(x.i)));
+            else if (x.t == Tag::Str) {
+                if (target.t == Tag::Str || !x.s().isEmpty()) target.mutableStr().append(x.s());
+            }
+            break;
+        }
+        case OP_ADDI: --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i))); break;
+        case OP_SUBI: --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i))); break;
+        case OP_MULI: --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i))); break;
+        case OP_ADDL: --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; break;
+        case OP_SUBL: --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; break;
+        case OP_MULL: --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i)); break;
+        case OP_DIVI: case OP_MODI: case OP_DIVL: case OP_MODL: {
+            --sp;
+            const std::int64_t a = sp[-1].i, b = sp[0].i;
+            if (b == 0) { SYNC(); error(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero")); }
+            std::int64_t r;
+            if (b == -1) r = (op == OP_DIVI || op == OP_DIVL) ? std::int64_t(0 - std::uint64_t(a)) : 0;
+            else r = (op == OP_DIVI || op == OP_DIVL) ? a / b : a % b;
+            sp[-1].i = (op == OP_DIVI || op == OP_MODI) ? wrap32(r) : r;
+            break;
+        }
+        case OP_ADDF: --sp; sp[-1].d += sp[0].d; break;
+        case OP_SUBF: --sp; sp[-1].d -= sp[0].d; break;
+        case OP_MULF: --sp; sp[-1].d *= sp[0].d; break;
+        case OP_DIVF:
+            --sp;
+            if (sp[0].d == 0) { SYNC(); error(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero")); }
+            sp[-1].d /= sp[0].d;
+            sp[-1].t = Tag::Float;
+            break;
+        case OP_ADDS: {
+            Value b = std::move(*--sp);
+            Value& a = sp[-1];
+            if (a.t == Tag::Str && a.h->rc == 1) a.mutableStr().append(strOf(b));
+            else a = Value::str(strOf(a) + strOf(b));
+            break;
+        }
+        case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: {
+            SYNC();
+            Value r = arithV(op, sp[-2], sp[-1]);
+            (--sp)->release();
+            sp[-1] = std::move(r);
+            break;
+        }
+        case OP_NEGI: sp[-1].i = wrap32(std::int64_t(0 - std::uint64_t(sp[-1].i))); break;
+        case OP_NEGL: sp[-1].i = std::int64_t(0 - std::uint64_t(sp[-1].i)); break;
+        case OP_NEGF: sp[-1].d = -sp[-1].d; break;
+        case OP_NEGV: {
+            SYNC();
+            Value v = numberOf(sp[-1]);
+            if (v.t == Tag::Null) break;
+            if (isFloatTag(v.t)) sp[-1] = Value::real(-v.d, v.t);
+            else sp[-1] = Value::integer(std::int64_t(0 - std::uint64_t(valueToInt64(v))));
+            break;
+        }
+        case OP_NOTB: sp[-1].i = !sp[-1].i; break;
+        case OP_NOTI: sp[-1].i = ~sp[-1].i; break;
+        case OP_NOTV:
+            SYNC();
+            if (sp[-1].t == Tag::Bool) sp[-1].i = !sp[-1].i;
+            else if (sp[-1].t != Tag::Null) sp[-1] = Value::integer(~valueToInt64(sp[-1]));
+            break;
+        case OP_ANDI: --sp; sp[-1].i &= sp[0].i; break;
+        case OP_ORI: --sp; sp[-1].i |= sp[0].i; break;
+        case OP_XORI: --sp; sp[-1].i ^= sp[0].i; break;
+        case OP_ANDNOT: --sp; sp[-1].i &= ~sp[0].i; break;
+        case OP_SHLI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; break;
+        case OP_SHRI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; break;
+        case OP_ANDV: case OP_ORV: case OP_XORV: {
+            SYNC();
+            const Value& a = sp[-2];
+            const Value& b = sp[-1];
+            Value r;
+            if (a.t == Tag::Null || b.t == Tag::Null) r = Value::null();
+            else if (a.t == Tag::Bool && b.t == Tag::Bool)
+                r = Value::boolean(op == OP_ANDV ? (a.i && b.i) : op == OP_ORV ? (a.i || b.i) : (a.i != b.i));
+            else {
+                const std::int64_t x = valueToInt64(a), y = valueToInt64(b);
+                r = Value::integer(op == OP_ANDV ? (x & y) : op == OP_ORV ? (x | y) : (x ^ y));
+            }
+            (--sp)->release();
+            sp[-1] = std::move(r);
+            break;
+        }
+        case OP_WRAP32: sp[-1].i = wrap32(sp[-1].i); break;
+        case OP_CMPI: --sp; sp[-1] = Value::boolean(cmpResult(sp[-1].i < sp[0].i ? -1 : sp[-1].i > sp[0].i ? 1 : 0, *pc++)); break;
+        case OP_CMPF: {
+            --sp;
+            const double a = sp[-1].d, b = sp[0].d;
+            const int cond = *pc++;
+            bool r;
+            switch (cond) {
+            case C_EQ: r = a == b; break;
+            case C_NE: r = a != b; break;
+            case C_LT: r = a < b; break;
+            case C_LE: r = a <= b; break;
+            case C_GT: r = a > b; break;
+            default: r = a >= b; break;
+            }
+            sp[-1] = Value::boolean(r);
+            break;
+        }
+        case OP_CMPS: {
+            const bool r = cmpResult(QString::compare(strOf(sp[-2]), strOf(sp[-1])), *pc++);
+            (--sp)->release();
+            sp[-1] = Value::boolean(r);
+            break;
+        }
+        case OP_CMPV: {
+            SYNC();
+            const bool r = compareV(sp[-2], sp[-1], *pc++);
+            (--sp)->release();
+            sp[-1] = Value::boolean(r);
+            break;
+        }
+        case OP_INSET: --sp; sp[-1] = Value::boolean(sp[-1].i >= 0 && sp[-1].i < 64 && ((std::uint64_t(sp[0].i) >> sp[-1].i) & 1)); break;
+        case OP_INMASK: --sp; sp[-1] = Value::boolean((sp[-1].i & sp[0].i) != 0); break;
+        case OP_BIT: sp[-1].i = sp[-1].i >= 0 && sp[-1].i < 64 ? std::int64_t(std::uint64_t(1) << sp[-1].i) : 0; sp[-1].t = Tag::Int; break;
+        case OP_I2F: sp[-1].d = double(sp[-1].i); sp[-1].t = Tag::Float; break;
+        case OP_C2S: case OP_S2C: case OP_TOINT: case OP_TOI64: case OP_TOFLT: case OP_TOSTR:
+        case OP_TOBOOL: case OP_TOCURR: case OP_TODATE: case OP_TOCHAR: case OP_TOVAR:
+            SYNC();
+            convert(op, sp[-1]);
+            break;
+        case OP_UNDER:
+            SYNC();
+            convert(*pc++, sp[-2]);
+            break;
+        case OP_JMP: pc = code + *pc; break;
+        case OP_JF: --sp; pc = sp->i ? pc + 1 : code + *pc; break;
+        case OP_JT: --sp; pc = sp->i ? code + *pc : pc + 1; break;
+        case OP_JFK: pc = sp[-1].i ? pc + 1 : code + *pc; break;
+        case OP_JTK: pc = sp[-1].i ? code + *pc : pc + 1; break;
+        case OP_FORL: { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
+        case OP_FORLD: { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
+        case OP_FORG: { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
+        case OP_FORGD: { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
+        case OP_CALL: {
+            const int fi = pc[0], n = pc[1];
+            pc += 2;
+            SYNC();
+            enter(fi, n, pc);
+            fr = &frames_.back();
+            code = prog.fns[size_t(fi)].code.data();
+            pc = code;
+            base = stack_.get() + fr->base;
+            RELOAD();
+            break;
+        }
+        case OP_RET: {
+            fr = &frames_.back();
+            const Function& f = prog.fns[size_t(fr->fn)];
+            Value r;
+            if (f.isFunc) r = std::move(base[f.nparams]);
+            if (capture && frames_.size() == entryFrames + 1) {
+                capture->clear();
+                for (int i = 0; i < f.nparams; ++i) capture->push_back(base[i].t == Tag::Ref ? *base[i].r : base[i]);
+            }
+            while (sp > base) (--sp)->release();
+            const int frameIndex = int(frames_.size()) - 1;
+            while (!handlers_.empty() && handlers_.back().frame >= frameIndex) handlers_.pop_back();
+            const std::int32_t* ret = fr->ret;
+            pos_ = fr->savedPos;
+            frames_.pop_back();
+            *sp++ = std::move(r);
+            if (frames_.size() == entryFrames) { SYNC(); return; }
+            if (!f.isFunc) (--sp)->release();
+            fr = &frames_.back();
+            code = prog.fns[size_t(fr->fn)].code.data();
+            pc = ret;
+            base = stack_.get() + fr->base;
+            break;
+        }
+        case OP_CALLN: {
+            const int ext = pc[0], n = pc[1];
+            pc += 2;
+            SYNC();
+            Value r = callNative(ext, sp - n, n);
+            RELOAD();
+            for (int i = 0; i < n; ++i) (--sp)->release();
+            *sp++ = std::move(r);
+            break;
+        }
+        case OP_LDIDX: {
+            const std::int64_t i = (--sp)->i;
+            Value a = std::move(*--sp);
+            if (a.t != Tag::Arr || i - a.a()->low < 0 || i - a.a()->low >= std::int64_t(a.a()->v.size())) {
+                SYNC();
+                error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
+            }
+            *sp++ = a.a()->v[size_t(i - a.a()->low)];
+            break;
+        }
+        case OP_LDSIDX: {
+            const std::int64_t i = (--sp)->i;
+            Value s = std::move(*--sp);
+            const QString& str = strOf(s);
+            if (i < 1 || i > str.size()) { SYNC(); error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i)); }
+            *sp++ = Value::integer(str[i - 1].unicode());
+            break;
+        }
+        case OP_LDIDXV: {
+            const std::int64_t i = (--sp)->i;
+            Value a = std::move(*--sp);
+            if (a.t == Tag::Str) {
+                if (i < 1 || i > a.s().size()) { SYNC(); error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i)); }
+                *sp++ = Value::str(QString(a.s()[i - 1]));
+            } else if (a.t == Tag::Arr && i - a.a()->low >= 0 && i - a.a()->low < std::int64_t(a.a()->v.size())) {
+                *sp++ = a.a()->v[size_t(i - a.a()->low)];
+            } else {
+                SYNC();
+                error(a.t == Tag::Arr ? QStringLiteral("ERangeError") : QStringLiteral("EVariantError"),
+                      a.t == Tag::Arr ? QStringLiteral("Index out of bounds (%1)").arg(i) : QStringLiteral("Variant is not an array"));
+            }
+            break;
+        }
+        case OP_STPATH: {
+            SYNC();
+            storePath(pc[0], pc[1], pc[2], pc[3]);
+            pc += 4;
+            RELOAD();
+            break;
+        }
+        case OP_SETLEN: {
+            const int dims = pc[0];
+            const Value& zero = prog.consts[size_t(pc[1])];
+            pc += 2;
+            SYNC();
+            const int nd = dims < 0 ? 1 : dims;
+            std::int64_t d[8];
+            if (nd > 8) error(QStringLiteral("ERangeError"), QStringLiteral("Too many dimensions"));
+            for (int i = 0; i < nd; ++i) d[i] = sp[-nd + i].i;
+            Value* target = sp[-nd - 1].r;
+            if (dims < 0) {
+                if (d[0] < 0 || d[0] > (1 << 28)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
+                QString& s = target->mutableStr();
+                s.resize(qsizetype(d[0]), QChar(0));
+            } else {
+                setLength(target, d, nd, zero);
+            }
+            for (int i = 0; i <= nd; ++i) (--sp)->release();
+            break;
+        }
+        case OP_LEN: case OP_HIGH: case OP_LOW: {
+            Value v = std::move(*--sp);
+            if (v.t == Tag::Ref) v = *v.r;
+            std::int64_t r = 0;
+            if (v.t == Tag::Arr) {
+                const std::int64_t n = std::int64_t(v.a()->v.size());
+                r = op == OP_LEN ? n : op == OP_HIGH ? v.a()->low + n - 1 : v.a()->low;
+            } else if (v.t == Tag::Str) {
+                r = op == OP_LOW ? 1 : v.s().size();
+            } else if (v.t == Tag::Empty || v.t == Tag::Null) {
+                r = op == OP_HIGH ? -1 : 0;
+            } else {
+                SYNC();
+                const qsizetype n = valueToString(v).size();
+                r = op == OP_LOW ? 1 : n;
+            }
+            *sp++ = Value::integer(r);
+            break;
+        }
+        case OP_MKARR: {
+            const int n = *pc++;
+            auto* a = new ArrObj;
+            a->v.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) a->v.push_back(std::move(sp[-n + i]));
+            sp -= n;
+            *sp++ = Value::arr(a);
+            break;
+        }
+        case OP_GETM: {
+            SYNC();
+            Value r = getMember(sp[-1], pc[0], pc[1]);
+            pc += 2;
+            RELOAD();
+            sp[-1] = std::move(r);
+            break;
+        }
+        case OP_SETM: {
+            SYNC();
+            setMember(sp[-2], pc[0], pc[1], sp[-1]);
+            pc += 2;
+            RELOAD();
+            (--sp)->release();
+            (--sp)->release();
+            break;
+        }
+        case OP_CALLM: {
+            const int n = pc[2];
+            SYNC();
+            Value r = callMember(sp[-n - 1], pc[0], pc[1], sp - n, n);
+            pc += 3;
+            RELOAD();
+            for (int i = 0; i <= n; ++i) (--sp)->release();
+            *sp++ = std::move(r);
+            break;
+        }
+        case OP_IGETM: case OP_ISETM: {
+            const int n = pc[2];
+            const int extra = op == OP_ISETM ? 1 : 0;
+            SYNC();
+            Value* obj = sp - n - extra - 1;
+            Value r = indexMember(*obj, pc[0], pc[1], obj + 1, n, extra ? sp - 1 : nullptr);
+            pc += 3;
+            RELOAD();
+            for (int i = 0; i <= n + extra; ++i) (--sp)->release();
+            if (!extra) *sp++ = std::move(r);
+            break;
+        }
+        case OP_ISCLS: case OP_ASCLS: {
+            SYNC();
+            const std::uint32_t h = std::uint32_t(sp[-1].i);
+            const QString& cls = prog.consts[size_t(*pc++)].s();
+            const bool is = h != 0 && isA(h, cls);
+            if (op == OP_ISCLS) sp[-1] = Value::boolean(is);
+            else if (h != 0 && !is) error(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
+            break;
+        }
+        case OP_HOSTREF: {
+            SYNC();
+            const QString& key = prog.consts[size_t(*pc++)].s();
+            const qsizetype cut = key.indexOf(QChar(0));
+            if (!env_.refHook) error(QStringLiteral("Exception"), QStringLiteral("Unknown reference '%1'").arg(key.left(cut)));
+            const Variant v = env_.refHook(key.left(cut), key.mid(cut + 1));
+            RELOAD();
+            *sp++ = toValue(v, basicType(TK::Var));
+            break;
+        }
+        case OP_TRY:
+            handlers_.push_back(Handler{int(frames_.size()) - 1, int(sp - stack_.get()), *pc++});
+            break;
+        case OP_ENDTRY: handlers_.pop_back(); break;
+        case OP_RAISE: {
+            Value x = std::move(*--sp);
+            SYNC();
+            if (x.t != Tag::Exc) {
+                if (x.t == Tag::Str) error(QStringLiteral("Exception"), x.s());
+                error(QStringLiteral("Exception"), QStringLiteral("Exception raised"));
+            }
+            // an exception object raised again keeps its class and message
+            Value copy = Value::exc(x.e()->cls, x.e()->msg, x.e()->pos);
+            copy.e()->unit = x.e()->unit;
+            throw Thrown{std::move(copy)};
+        }
+        case OP_EXCIS: {
+            const QString& cls = prog.consts[size_t(*pc++)].s();
+            const bool r = sp[-1].t == Tag::Exc && exceptionIs(sp[-1].e()->cls, cls);
+            sp[-1] = Value::boolean(r);
+            break;
+        }
+        case OP_EXCGET: {
+            const int what = *pc++;
+            if (sp[-1].t != Tag::Exc) { SYNC(); error(QStringLiteral("EAccessViolation"), QStringLiteral("Exception object is nil")); }
+            sp[-1] = Value::str(what == 0 ? sp[-1].e()->msg : sp[-1].e()->cls);
+            break;
+        }
+        case OP_NEWEXC: {
+            const QString& cls = prog.consts[size_t(*pc++)].s();
+            Value msg = std::move(sp[-1]);
+            sp[-1] = Value::exc(cls, strOf(msg));
+            break;
+        }
+        default:
+            SYNC();
+            error(QStringLiteral("Exception"), QStringLiteral("Invalid instruction %1").arg(op));
+        }
+    }
+#undef SYNC
+#undef RELOAD
+}
+
+void Vm::storePath(int kind, int slot, int depth, int n)
+{
+    Value* root;
+    Value* base = stack_.get() + frames_.back().base;
+    switch (kind) {
+    case 0: root = &base[slot]; break;
+    case 1: root = &globals_[size_t(slot)]; break;
+    case 2: root = upSlot(depth, slot); break;
+    case 3: root = base[slot].r; break;
+    default: root = upSlot(depth, slot)->r; break;
+    }
+    Value* idx = sp_ - n - 1;
+    Value value = std::move(sp_[-1]);
+    Value* cur = root;
+    for (int i = 0; i < n; ++i) {
+        const std::int64_t k = idx[i].i;
+        if (i == n - 1 && (cur->t == Tag::Str || (cur->t == Tag::Empty && value.t == Tag::Int && n == 1 && kind >= 0 && false))) {
+            QString& s = cur->mutableStr();
+            if (k < 1 || k > s.size()) error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
+            s[k - 1] = value.t == Tag::Int ? QChar(char16_t(value.i)) : (strOf(value).isEmpty() ? QChar(0) : strOf(value)[0]);
+            break;
+        }
+        if (cur->t != Tag::Arr) {
+            if (cur->t == Tag::Empty) error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
+            error(QStringLiteral("EVariantError"), QStringLiteral("Variant is not an array"));
+        }
+        ArrObj* a = cur->mutableArr();
+        if (k - a->low < 0 || k - a->low >= std::int64_t(a->v.size()))
+            error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
+        cur = &a->v[size_t(k - a->low)];
+        if (i == n - 1) *cur = std::move(value);
+    }
+    for (int i = 0; i <= n; ++i) (--sp_)->release();
+}
+
+void Vm::setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero)
+{
+    const std::int64_t n = dims[0];
+    if (n < 0 || n > (1 << 26)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
+    if (n == 0 && ndims == 1) { *v = Value(); return; }
+    ArrObj* a = v->mutableArr();
+    a->low = 0;
+    a->v.resize(size_t(n), ndims == 1 ? zero : Value());
+    if (ndims > 1)
+        for (Value& e : a->v) setLength(&e, dims + 1, ndims - 1, zero);
+}
+
+// ---------------------------------------------------------------- objects
+
+const ObjectInfo* Vm::objectOf(std::uint32_t h)
+{
+    for (const Registry* r : env_.regs) {
+        auto it = r->objectByHandle.constFind(h);
+        if (it != r->objectByHandle.cend()) {
+            auto o = r->objects.constFind(*it);
+            if (o != r->objects.cend()) return &*o;
+        }
+    }
+    return nullptr;
+}
+
+QString Vm::className(std::uint32_t h, const QString& staticCls)
+{
+    if (const ObjectInfo* o = objectOf(h)) return o->className;
+    for (const Registry* r : env_.regs) {
+        auto it = r->componentClass.constFind(h);
+        if (it != r->componentClass.cend()) return *it;
+    }
+    if (env_.hooks) {
+        const QString c = env_.hooks->className(h);
+        if (!c.isEmpty()) return c;
+    }
+    return staticCls;
+}
+
+const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
+{
+    QString c = cls.toLower();
+    const QString n = name.toLower();
+    for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
+        const ClassInfo* ci = nullptr;
+        for (const Registry* r : env_.regs) {
+            auto it = r->classes.constFind(c);
+            if (it != r->classes.cend()) { ci = &*it; break; }
+        }
+        if (!ci) return nullptr;
+        if (n.isEmpty()) {
+            if (ci->defaultProperty >= 0) return &ci->members[size_t(ci->defaultProperty)];
+        } else {
+            auto it = ci->byName.constFind(n);
+            if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+        }
+        c = ci->parent.toLower();
+    }
+    return nullptr;
+}
+
+bool Vm::isA(std::uint32_t h, const QString& cls)
+{
+    QString c = className(h, {});
+    for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
+        if (c.compare(cls, Qt::CaseInsensitive) == 0) return true;
+        const ClassInfo* ci = nullptr;
+        for (const Registry* r : env_.regs) {
+            auto it = r->classes.constFind(c.toLower());
+            if (it != r->classes.cend()) { ci = &*it; break; }
+        }
+        if (!ci) return false;
+        c = ci->parent;
+    }
+    return false;
+}
+
+namespace {
+VariantArray argsToVariants(Value* args, int n, const std::vector<ParamInfo>* params)
+{
+    VariantArray out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
+        const TypeP t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
+        out.push_back(toVariant(a, t));
+    }
+    return out;
+}
+
+void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
+{
+    for (int i = 0; i < n && i < vals.size(); ++i) {
+        if (args[i].t != Tag::Ref) continue;
+        const TypeP t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
+        *args[i].r = toValue(vals[i], t);
+    }
+}
+} // namespace
+
+Value Vm::callNative(int ext, Value* args, int n)
+{
+    const NativeFunction* nf = env_.natives[size_t(ext)];
+    VariantArray vals = argsToVariants(args, n, &nf->params);
+    ++activations_;
+    struct Done { int& a; ~Done() { --a; } } done{activations_};
+    const Variant r = nf->fn(vals);
+    writeBackRefs(args, n, vals, &nf->params);
+    return nf->isFunc ? toValue(r, nf->result) : Value();
+}
+
+Value Vm::getMember(const Value& obj, int nameK, int clsK)
+{
+    const QString& name = env_.prog->consts[size_t(nameK)].s();
+    const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
+    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    const QString cls = className(h, staticCls);
+    if (const MemberInfo* m = findMember(cls, name)) {
+        switch (m->k) {
+        case MemberInfo::Property:
+            if (m->get) return toValue(m->get(h), m->type);
+            break;
+        case MemberInfo::Method: case MemberInfo::Constructor: {
+            Value none;
+            return callMember(obj, nameK, clsK, &none, 0);
+        }
+        case MemberInfo::IndexProperty:
+            error(QStringLiteral("Exception"), QStringLiteral("Property '%1' needs an index").arg(name));
+        case MemberInfo::Event:
+            return Value();
+        }
+    }
+    if (const ObjectInfo* o = objectOf(h)) {
+        auto c = o->components.constFind(name.toLower());
+        if (c != o->components.cend()) return Value::integer(c->handle);
+    }
+    Variant out;
+    if (env_.hooks && env_.hooks->getMember(h, name, out)) return toValue(out, basicType(TK::Var));
+    error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
+}
+
+void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
+{
+    const QString& name = env_.prog->consts[size_t(nameK)].s();
+    const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
+    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    const QString cls = className(h, staticCls);
+    if (const MemberInfo* m = findMember(cls, name)) {
+        if (m->k == MemberInfo::Event) {
+            const QString proc = v.t == Tag::Str ? v.s() : QString();
+            if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
+            return;
+        }
+        if (m->k == MemberInfo::Property) {
+            if (!m->set) error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+            m->set(h, toVariant(v, m->type));
+            return;
+        }
+    }
+    if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
+    error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
+}
+
+Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
+{
+    const QString& name = env_.prog->consts[size_t(nameK)].s();
+    const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
+    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const QString cls = h ? className(h, staticCls) : staticCls;
+    const MemberInfo* m = findMember(cls, name);
+    if (h == 0 && !(m && m->k == MemberInfo::Constructor))
+        error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    if (m && (m->k == MemberInfo::Method || m->k == MemberInfo::Constructor)) {
+        VariantArray vals = argsToVariants(args, n, &m->params);
+        for (size_t i = size_t(n); i < m->params.size(); ++i)
+            vals.push_back(m->params[i].hasDefault ? toVariant(m->params[i].def, m->params[i].type) : Variant());
+        ++activations_;
+        struct Done { int& a; ~Done() { --a; } } done{activations_};
+        const Variant r = m->call(h, vals);
+        writeBackRefs(args, n, vals, &m->params);
+        if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
+        return toValue(r, m->type ? m->type : basicType(TK::Var));
+    }
+    if (m && m->k == MemberInfo::Property && n == 0) return getMember(obj, nameK, clsK);
+    if (n == 0) return getMember(obj, nameK, clsK);
+    error(QStringLiteral("Exception"), QStringLiteral("Unknown method '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
+}
+
+Value Vm::indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue)
+{
+    const QString& name = env_.prog->consts[size_t(nameK)].s();
+    const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
+    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name.isEmpty() ? QStringLiteral("[]") : name));
+    const QString cls = className(h, staticCls);
+    const MemberInfo* m = findMember(cls, name);
+    if (m && m->k == MemberInfo::IndexProperty) {
+        VariantArray vals = argsToVariants(args, n, &m->params);
+        if (setValue) vals.push_back(toVariant(*setValue, m->type));
+        ++activations_;
+        struct Done { int& a; ~Done() { --a; } } done{activations_};
+        const Variant r = m->index(h, vals, setValue != nullptr);
+        return setValue ? Value() : toValue(r, m->type);
+    }
+    if (!name.isEmpty() && !setValue) {
+        // a plain property holding an array, a text or an object with a default property
+        Value v = getMember(obj, nameK, clsK);
+        for (int i = 0; i < n; ++i) {
+            const std::int64_t k = valueToInt64(args[i]);
+            if (v.t == Tag::Arr && k - v.a()->low >= 0 && k - v.a()->low < std::int64_t(v.a()->v.size())) {
+                Value e = v.a()->v[size_t(k - v.a()->low)];
+                v = std::move(e);
+            } else if (v.t == Tag::Str && k >= 1 && k <= v.s().size()) {
+                v = Value::str(QString(v.s()[k - 1]));
+            } else if (v.t == Tag::Int && v.i != 0) {
+                const MemberInfo* d = findMember(className(std::uint32_t(v.i), {}), {});
+                if (!d) break;
+                VariantArray one{toVariant(args[i], basicType(TK::Var))};
+                v = toValue(d->index(std::uint32_t(v.i), one, false), d->type);
+            } else {
+                error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
+            }
+        }
+        return v;
+    }
+    error(QStringLiteral("Exception"), QStringLiteral("Unknown indexed property '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
+}
+
+} // namespace kestro::pascal

@@ -1,0 +1,92 @@
+#pragma once
+// Runs compiled code. One Vm per engine; re-entrant on one thread: a native
+// function may call back into the script, which runs as a nested activation.
+
+#include "binding.h"
+#include "opcodes.h"
+
+#include <functional>
+#include <memory>
+
+namespace kestro::pascal {
+
+struct Frame {
+    int fn;
+    int base;        // first slot in the value stack
+    int link;        // frame of the enclosing routine, -1 for top-level routines
+    const std::int32_t* ret;
+    int savedPos;
+};
+
+struct Handler {
+    int frame;
+    int sp;
+    int target;
+};
+
+// Thrown inside the VM for script exceptions; carries the exception value.
+struct Thrown {
+    Value exc;
+};
+
+class Vm {
+public:
+    // Everything the VM needs from its engine.
+    struct Env {
+        const Program* prog = nullptr;
+        std::vector<const NativeFunction*> natives;   // by extern index
+        std::vector<Value> externValues;               // by extern index
+        std::vector<const Registry*> regs;
+        ObjectHooks* hooks = nullptr;
+        std::function<void(const QString&, int, int)> lineHook;
+        std::function<Variant(const QString&, const QString&)> refHook;
+    };
+
+    explicit Vm(Env& env);
+    ~Vm();
+    void resetGlobals();
+    std::vector<Value>& globals() { return globals_; }
+    // Runs function fn with args (references for var parameters); returns its result.
+    // capture: receives the final values of the parameters.
+    Value run(int fn, std::vector<Value>& args, std::vector<Value>* capture = nullptr);
+    int positionIndex() const { return pos_; }
+
+private:
+    void loop(size_t entryFrames, std::vector<Value>* capture);
+    Value* upSlot(int depth, int slot);
+    void enter(int fn, int nargs, const std::int32_t* ret);
+    [[noreturn]] void error(const QString& cls, const QString& msg);
+    Value makeExc(const QString& cls, const QString& msg);
+    bool handle(Value exc, size_t handlersBase, size_t entryFrames);
+    QString className(std::uint32_t h, const QString& staticCls);
+    const MemberInfo* findMember(const QString& cls, const QString& name);
+    const ObjectInfo* objectOf(std::uint32_t h);
+    Value getMember(const Value& obj, int nameK, int clsK);
+    void setMember(const Value& obj, int nameK, int clsK, const Value& v);
+    Value callMember(const Value& obj, int nameK, int clsK, Value* args, int n);
+    Value indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue);
+    Value callNative(int ext, Value* args, int n);
+    void storePath(int kind, int slot, int depth, int n);
+    void setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero);
+    bool isA(std::uint32_t h, const QString& cls);
+
+    Env& env_;
+    std::unique_ptr<Value[]> stack_;
+    int capacity_ = 0;
+    Value* sp_ = nullptr;
+    std::vector<Frame> frames_;
+    std::vector<Handler> handlers_;
+    std::vector<Value> globals_;
+    int pos_ = -1;
+    int activations_ = 0;
+    int pendingTarget_ = -1;   // handler to resume at after an exception
+};
+
+// Conversions shared with the host boundary.
+std::int64_t valueToInt64(const Value& v);
+double valueToDouble(const Value& v);
+QString valueToString(const Value& v);
+bool valueToBool(const Value& v);
+const QString& strOf(const Value& v);
+
+} // namespace kestro::pascal

@@ -1,0 +1,156 @@
+// One small program per language item, with the output it must print or
+// the error it must report.
+
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestro::pascal;
+using namespace kestro::pascal::test;
+
+namespace {
+
+struct Case {
+    const char* name;
+    const char* source;
+    const char* expected;   // output, or the error text when it starts with '!'
+};
+
+const Case kCases[] = {
+    {"empty program", "begin end.", ""},
+    {"program header and comments",
+     "program P; // line\n{ brace } (* paren *)\nbegin WriteLn('x') end.", "x\n"},
+    {"case-insensitive names", "VAR Abc: INTEGER; BEGIN abc := 3; WRITELN(ABC) END.", "3\n"},
+    {"integer wraps at 32 bits", "var i: Integer; begin i := 2147483647; i := i + 1; WriteLn(i) end.", "-2147483648\n"},
+    {"int64 keeps its range", "var i: Int64; begin i := 2147483647; i := i + 1; WriteLn(i) end.", "2147483648\n"},
+    {"hex literal and shifts", "begin WriteLn($FF, ' ', 1 shl 4, ' ', 256 shr 2) end.", "255 16 64\n"},
+    {"div mod and float division", "begin WriteLn(7 div 2, ' ', 7 mod 3, ' ', 7 / 2) end.", "3 1 3.5\n"},
+    {"real arithmetic mixes with integers", "var d: Double; begin d := 1; d := d / 4 + 2; WriteLn(d) end.", "2.25\n"},
+    {"char literals", "var s: string; begin s := 'a'#65#$42; WriteLn(s, Length(s)) end.", "aAB3\n"},
+    {"quote doubling", "begin WriteLn('it''s') end.", "it's\n"},
+    {"strings are 1-based and copy on write",
+     "var a, b: string; begin a := 'abc'; b := a; b[1] := 'X'; WriteLn(a, ' ', b, ' ', a[3]) end.", "abc Xbc c\n"},
+    {"string append in a loop",
+     "var s: string; i: Integer; begin for i := 1 to 5 do s := s + IntToStr(i) + ','; WriteLn(s) end.", "1,2,3,4,5,\n"},
+    {"boolean short circuit",
+     "function Boom: Boolean; begin WriteLn('boom'); Result := True end;\n"
+     "begin if False and Boom then WriteLn('no'); if True or Boom then WriteLn('yes') end.", "yes\n"},
+    {"consts and typed consts",
+     "const N = 10; Greeting = 'hi'; Half: Double = 0.5; begin WriteLn(N * 2, Greeting, Half) end.", "20hi0.5\n"},
+    {"procedures with var params",
+     "procedure Swap(var a, b: Integer); var t: Integer; begin t := a; a := b; b := t end;\n"
+     "var x, y: Integer; begin x := 1; y := 2; Swap(x, y); WriteLn(x, y) end.", "21\n"},
+    {"function result by name and by Result",
+     "function A: Integer; begin A := 5 end; function B: Integer; begin Result := 6 end;\n"
+     "begin WriteLn(A + B) end.", "11\n"},
+    {"default parameters", "function F(a: Integer; b: Integer = 10): Integer; begin Result := a + b end;\n"
+                           "begin WriteLn(F(1), ' ', F(1, 2)) end.", "11 3\n"},
+    {"nested routines see outer locals",
+     "function Outer(n: Integer): Integer; var acc: Integer;\n"
+     "  procedure Add(k: Integer); begin acc := acc + k * n end;\n"
+     "begin acc := 0; Add(1); Add(2); Result := acc end;\n"
+     "begin WriteLn(Outer(10)) end.", "30\n"},
+    {"forward declarations and any order",
+     "procedure B; forward; procedure A; begin B end; procedure B; begin WriteLn('b') end;\n"
+     "var x: Integer; const K = 2; var y: Integer; begin x := K; y := x; A; WriteLn(y) end.", "b\n2\n"},
+    {"recursion", "function F(n: Integer): Int64; begin if n <= 1 then Result := 1 else Result := n * F(n - 1) end;\n"
+                  "begin WriteLn(F(20)) end.", "2432902008176640000\n"},
+    {"if else chains", "var i: Integer; begin for i := 1 to 3 do if i = 1 then Write('a') else if i = 2 then Write('b') else Write('c'); WriteLn end.", "abc\n"},
+    {"case with ranges lists and else",
+     "var i: Integer; begin for i := 0 to 6 do case i of 0: Write('z'); 1, 2: Write('s'); 3..5: Write('m'); else Write('o') end; WriteLn end.",
+     "zssmmmo\n"},
+    {"case on strings", "var s: string; begin s := 'two'; case s of 'one': WriteLn(1); 'two': WriteLn(2) end end.", "2\n"},
+    {"for downto", "var i: Integer; begin for i := 3 downto 1 do Write(i); WriteLn end.", "321\n"},
+    {"for with empty range runs nothing", "var i: Integer; begin for i := 3 to 1 do Write(i); WriteLn('.') end.", ".\n"},
+    {"while and repeat", "var i: Integer; begin i := 0; while i < 3 do i := i + 1; repeat i := i - 1 until i = 1; WriteLn(i) end.", "1\n"},
+    {"break and continue",
+     "var i: Integer; begin for i := 1 to 10 do begin if i mod 2 = 0 then continue; if i > 7 then break; Write(i) end; WriteLn end.",
+     "1357\n"},
+    {"exit leaves the routine", "procedure P; begin Write('a'); exit; Write('b') end; begin P; WriteLn end.", "a\n"},
+    {"exit with a value", "function F: Integer; begin Exit(4); Result := 5 end; begin WriteLn(F) end.", "4\n"},
+    {"static arrays", "var a: array[1..5] of Integer; i: Integer; begin for i := 1 to 5 do a[i] := i * i; WriteLn(a[3], Low(a), High(a), Length(a)) end.", "9155\n"},
+    {"multi-dimensional arrays",
+     "var m: array[0..2, 0..2] of Integer; i, j: Integer; begin for i := 0 to 2 do for j := 0 to 2 do m[i, j] := i * 3 + j; WriteLn(m[2, 1], m[1][2]) end.",
+     "75\n"},
+    {"dynamic arrays", "var a: array of string; begin SetLength(a, 3); a[2] := 'x'; WriteLn(Length(a), High(a), a[2]) end.", "32x\n"},
+    {"array assignment copies", "var a, b: array[0..1] of Integer; begin a[0] := 1; b := a; b[0] := 2; WriteLn(a[0], b[0]) end.", "12\n"},
+    {"open array parameters and constructors",
+     "function Sum(const v: array of Integer): Integer; var i: Integer; begin Result := 0; for i := 0 to High(v) do Result := Result + v[i] end;\n"
+     "begin WriteLn(Sum([1, 2, 3])) end.", "6\n"},
+    {"variant arrays", "var v: Variant; begin v := VarArrayOf([1, 'two', 3.5]); WriteLn(v[1], v[2]) end.", "two3.5\n"},
+    {"enumerations", "type TColor3 = (Red, Green, Blue); var c: TColor3; begin c := Blue; WriteLn(Ord(c), Ord(Green)) end.", "21\n"},
+    {"sets of an enumeration",
+     "type TDay = (Mon, Tue, Wed); var s: set of TDay; begin s := [Mon, Wed]; if Wed in s then Write('w'); if not (Tue in s) then Write('t'); s := s + [Tue]; if Tue in s then Write('+'); WriteLn end.",
+     "wt+\n"},
+    {"char membership by value",
+     "var c: Char; n: Integer; s: string; i: Integer; begin s := 'aZ9_'; n := 0; for i := 1 to Length(s) do if s[i] in ['a'..'z', 'A'..'Z'] then n := n + 1; WriteLn(n) end.",
+     "2\n"},
+    {"variants and Null", "var v: Variant; begin v := Null; if VarIsNull(v) then Write('null'); v := 5; v := v + 1; WriteLn(v) end.", "null6\n"},
+    {"variant to integer rounds half to even",
+     "var v: Variant; i: Integer; begin v := 2.5; i := v; Write(i); v := 3.5; i := v; WriteLn(i) end.", "24\n"},
+    {"variant text and numbers", "var v: Variant; begin v := '12'; v := v + 1; WriteLn(v) end.", "13\n"},
+    {"try except catches and gives the message",
+     "begin try raise Exception.Create('bad'); except on E: Exception do WriteLn(E.ClassName, ':', E.Message) end end.", "Exception:bad\n"},
+    {"except picks the matching class",
+     "begin try StrToInt('x') except on E: EDivByZero do WriteLn('div'); on E: EConvertError do WriteLn('conv') end end.", "conv\n"},
+    {"bare except and re-raise",
+     "begin try try raise Exception.Create('inner') except WriteLn('seen'); raise end except on E: Exception do WriteLn(E.Message) end end.",
+     "seen\ninner\n"},
+    {"finally runs on normal and error paths",
+     "begin try try WriteLn('body') finally WriteLn('fin1') end; try raise Exception.Create('x') finally WriteLn('fin2') end except WriteLn('caught') end end.",
+     "body\nfin1\nfin2\ncaught\n"},
+    {"finally runs on exit and break",
+     "procedure P; begin try exit finally WriteLn('f') end end; var i: Integer; begin P; for i := 1 to 3 do try break finally WriteLn('g') end end.",
+     "f\ng\n"},
+    {"division by zero is catchable",
+     "var a, b: Integer; begin b := 0; try a := 1 div b except on E: EDivByZero do WriteLn('div0') end end.", "div0\n"},
+    {"Inc Dec Succ Pred", "var i: Integer; begin i := 5; Inc(i); Inc(i, 10); Dec(i, 2); WriteLn(i, Succ(i), Pred(i)) end.", "141513\n"},
+    {"typecasts", "var b: Boolean; begin b := Boolean(1); WriteLn(Integer('A' = 'A'), Ord('a'), Chr(66), b) end.", "197BTrue\n"},
+    {"string comparisons", "begin WriteLn('abc' < 'abd', 'b' > 'a', 'x' = 'x') end.", "TrueTrueTrue\n"},
+    {"unicode text", "var s: string; begin s := 'žluť'; WriteLn(Length(s), UpperCase(s)) end.", "4ŽLUŤ\n"},
+    {"string type aliases", "var a: AnsiString; w: WideString; u: UnicodeString; begin a := 'a'; w := 'b'; u := a + w; WriteLn(u) end.", "ab\n"},
+    {"std functions", "begin WriteLn(Copy('abcdef', 2, 3), Pos('cd', 'abcdef'), Trim('  x '), Round(2.5), Round(3.5)) end.", "bcd3x24\n"},
+    {"var parameter of an array element",
+     "procedure Bump(var x: Integer); begin x := x + 1 end; var a: array[0..1] of Integer; begin Bump(a[1]); Bump(a[1]); WriteLn(a[1]) end.", "2\n"},
+    {"include of a Delete var param", "var s: string; begin s := 'abcdef'; Delete(s, 2, 2); WriteLn(s) end.", "adef\n"},
+    // compile errors: "line:column: message"
+    {"undeclared identifier", "begin\n  x := 1;\nend.", "!2:3: Undeclared identifier: 'x'"},
+    {"missing semicolon", "var i: Integer\nbegin end.", "!2:1: ';' expected but 'begin' found"},
+    {"type mismatch", "var i: Integer; begin i := 'a' + 'bc' end.", "!1:28: Incompatible types: 'Integer' and 'String'"},
+    {"float to integer needs a conversion", "var i: Integer; begin i := 1.5 end.", "!1:28: Incompatible types: 'Integer' and 'Double'"},
+    {"records are not supported", "type R = record a: Integer; end; begin end.", "!1:10: Records are not supported"},
+    {"goto is not supported", "begin goto 1 end.", "!1:7: Labels and goto are not supported"},
+    {"break outside a loop", "begin break end.", "!1:7: BREAK or CONTINUE outside of loop"},
+    {"unterminated string", "begin WriteLn('abc) end.", "!1:15: Unterminated string"},
+    {"wrong argument count", "procedure P(a: Integer); begin end; begin P(1, 2) end.", "!1:44: Too many actual parameters"},
+    // run-time errors: "Class: message @line:column"
+    {"uncaught error carries class and position",
+     "var a: array[0..1] of Integer; i: Integer;\nbegin\n  i := 5;\n  a[i] := 1;\nend.", "!ERangeError: Index out of bounds (5) @4:3"},
+    {"conversion error", "var v: Variant; i: Integer; begin v := 'abc'; i := v end.", "!EConvertError: 'abc' is not a valid integer value @1:47"},
+    {"runaway recursion is a script error",
+     "procedure R; begin R end; begin R end.", "!EStackOverflow: Stack overflow: calls nested too deeply @1:20"},
+};
+
+class Language : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Language, RunsAsExpected)
+{
+    const Case& c = GetParam();
+    const Outcome r = runProgram(QString::fromUtf8(c.source));
+    const QString expected = QString::fromUtf8(c.expected);
+    if (expected.startsWith(u'!')) {
+        EXPECT_EQ(r.error, expected.mid(1)) << c.name << "\noutput: " << r.output.toStdString();
+    } else {
+        EXPECT_TRUE(r.error.isEmpty()) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.output, expected) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Language, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+} // namespace

@@ -1,0 +1,77 @@
+// Runs one Pascal-syntax program: Write/WriteLn go to standard output.
+// Exit 0 on success, 1 on a compile error, 2 on an uncaught run-time error.
+
+#include "platform/pascal/Engine.h"
+#include "platform/pascal/stdlib.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace kestro;
+using namespace kestro::pascal;
+
+namespace {
+
+void out(const QString& s)
+{
+    const QByteArray b = s.toUtf8();
+    std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
+}
+
+void registerOutput(Engine& e)
+{
+    // up to eight values of any type, as the classic Write does
+    const QString params = QStringLiteral("(A1: Variant = ''; A2: Variant = ''; A3: Variant = ''; A4: Variant = ''; "
+                                          "A5: Variant = ''; A6: Variant = ''; A7: Variant = ''; A8: Variant = '')");
+    auto write = [](VariantArray& a) {
+        QString s;
+        for (const Variant& v : a) s += v.toString();
+        out(s);
+        return Variant();
+    };
+    e.addFunction(QStringLiteral("procedure Write") + params, write);
+    e.addFunction(QStringLiteral("procedure WriteLn") + params, [write](VariantArray& a) {
+        write(a);
+        out(QStringLiteral("\n"));
+        return Variant();
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kestro-pascal FILE.pas\n");
+        return 64;
+    }
+    const QString path = QString::fromLocal8Bit(argv[1]);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s: cannot read the file\n", argv[1]);
+        return 66;
+    }
+    Engine engine;
+    addStandardLibrary(engine);
+    registerOutput(engine);
+    engine.addIncludePath(QFileInfo(path).absolutePath());
+    engine.setSource(QString::fromUtf8(f.readAll()), QFileInfo(path).fileName());
+    if (!engine.compile()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", qPrintable(engine.errorPosition()), qPrintable(engine.errorMessage()));
+        return 1;
+    }
+    try {
+        engine.execute();
+    } catch (const ScriptError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n  at %s %s\n", qPrintable(e.className), qPrintable(e.message),
+                     qPrintable(e.unit), qPrintable(e.position));
+        return 2;
+    }
+    std::fflush(stdout);
+    return 0;
+}
