@@ -2,11 +2,7 @@
 
 #include "loader/ElementReader.h"
 
-#if __has_include("controls/AssignEvents.h")
 #include "controls/AssignEvents.h"
-#else
-#include "controls/Wiring.h"
-#endif
 #include "controls/DbControl.h"
 #include "controls/TAForm.h"
 

@@ -285,10 +285,7 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
         const QString nodePath = elementPath(path, node);
         if (const KindInfo* kind = kindForElement(node.name())) {
             const bool inPageControl = qstrcmp(container->metaObject()->className(), "TdbPageControl") == 0;
-            if (!kind->create) {
-                warnSkipped(ctx, nodePath, QStringLiteral("the control class %1 is not available; element skipped")
-                                               .arg(QLatin1StringView(kind->className)));
-            } else if (kind->kind == Kind::TabSheet && !inPageControl) {
+            if (kind->kind == Kind::TabSheet && !inPageControl) {
                 // A sheet outside a page control creates nothing.
             } else {
                 KindReader k(ctx, container, node, nodePath, *kind);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QToolBar>
+
 using namespace kestro::loader;
 
 namespace {
@@ -156,10 +159,31 @@ TEST_F(Kinds, GridsPicturesFilesMapsAndRichText)
         {"tree", "dbForeignKey", "groups"},
         {"img", "Stretch", "False"}, {"img", "Proportional", "True"}, {"img", "Height", "40"},
         {"img", "Width", "50"},
+        {"imgDb", "dbType", "tflStore"}, {"imgDb", "dbShowButtons", "False"},
         {"file", "dbType", "tflLinkFolder"}, {"file", "ReadOnly", "True"},
         {"mapPoints", "MarkerInfoHTML", "a\r\nb"},
     });
     EXPECT_TRUE(diffs.isEmpty()) << qPrintable(diffs.join(u'\n'));
+
+    // The rich-text editor's tool bar parts follow their attributes one by one.
+    QWidget* rich = control(&main, "rich");
+    ASSERT_TRUE(rich);
+    auto partVisible = [&](const char* name) {
+        QObject* part = rich->findChild<QObject*>(QString::fromLatin1(name));
+        if (auto* w = qobject_cast<QWidget*>(part))
+            if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
+                for (QAction* a : bar->actions())
+                    if (bar->widgetForAction(a) == w)
+                        part = a;
+        return part ? part->property("visible").toBool() : false;
+    };
+    EXPECT_FALSE(partVisible("tbNew"));
+    EXPECT_TRUE(partVisible("tbOpen"));
+    EXPECT_TRUE(partVisible("tbFontBold"));
+    EXPECT_FALSE(partVisible("cmbFont"));
+    EXPECT_TRUE(partVisible("cmbFontSize"));
+    EXPECT_EQ(propText(rich, "ToolBar2"), "False");
+    EXPECT_EQ(propText(rich, "ToolBar1"), "True");
 
     QWidget* file = control(&main, "file");
     ASSERT_TRUE(file);
