@@ -125,6 +125,81 @@ TEST_F(Forms, RolesNeedExactlyTrue)
     }
 }
 
+struct FormCase {
+    const char* attributes;
+    std::initializer_list<Expect> expected;
+};
+
+TEST_F(Forms, WindowAttributes)
+{
+    const FormCase cases[] = {
+        {"", {{"", "BorderIcons", "[biSystemMenu,biMinimize]"}, {"", "BorderStyle", "bsSingle"},
+              {"", "ClientWidth", "640"}, {"", "ClientHeight", "480"}, {"", "Position", "poScreenCenter"},
+              {"", "Scaled", "True"}, {"", "ShowOnTaskbar", "True"}, {"", "AlphaBlendValue", "255"},
+              {"", "DefaultMonitor", "dmActiveForm"}, {"", "WindowState", "wsNormal"}}},
+        {"BorderIcons=\"[]\"", {{"", "BorderIcons", "[]"}}},
+        {"BorderIcons=\"[biSystemMenu,biFoo]\"", {{"", "BorderIcons", "[]"}}},
+        {"BorderIcons=\"[ biHelp , BIMAXIMIZE]\"", {{"", "BorderIcons", "[biMaximize,biHelp]"}}},
+        {"Sizeable=\"True\" BorderStyle=\"bsDialog\" BorderIcons=\"[]\"",
+         {{"", "BorderStyle", "bsSizeable"}, {"", "BorderIcons", "[biSystemMenu,biMinimize,biMaximize]"}}},
+        {"Sizeable=\"False\" BorderStyle=\"bsSizeToolWin\"", {{"", "BorderStyle", "bsSingle"}}},
+        {"Sizeable=\"x\" BorderStyle=\"bsSizeToolWin\"", {{"", "BorderStyle", "bsSingle"}}},
+        {"BorderStyle=\"bsToolWindow\" Width=\"800\" Height=\"600\"",
+         {{"", "BorderStyle", "bsToolWindow"}, {"", "ClientWidth", "800"}, {"", "ClientHeight", "600"}}},
+        {"Width=\"abc\" Height=\"$100\"", {{"", "ClientWidth", "640"}, {"", "ClientHeight", "256"}}},
+        {"Position=\"poDesigned\" DefaultMonitor=\"dmPrimary\" Scaled=\"False\"",
+         {{"", "Position", "poDesigned"}, {"", "DefaultMonitor", "dmPrimary"}, {"", "Scaled", "False"}}},
+        {"Color=\"255\" AlphaBlend=\"True\" AlphaBlendValue=\"128\" TransparentColorValue=\"16711680\"",
+         {{"", "Color", "255"}, {"", "AlphaBlend", "True"}, {"", "AlphaBlendValue", "128"},
+          {"", "TransparentColorValue", "16711680"}}},
+        {"MaxWidth=\"900\" MinHeight=\"100\" Cursor=\"crHourGlass\" BiDiMode=\"bdRightToLeft\"",
+         {{"", "MaxWidth", "900"}, {"", "MinHeight", "100"}, {"", "MaxHeight", "0"}, {"", "Cursor", "-11"},
+          {"", "BiDiMode", "bdRightToLeft"}}},
+    };
+    for (const FormCase& c : cases) {
+        TempForms forms("<main><frmMain " + QByteArray(c.attributes) + "/></main>");
+        TAForm form;
+        const LoadResult r = loadFormsXml(&form, forms.path());
+        ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+        const QStringList diffs = compareProps(&form, c.expected);
+        EXPECT_TRUE(diffs.isEmpty()) << c.attributes << "\n" << qPrintable(diffs.join(u'\n'));
+    }
+}
+
+TEST_F(Forms, ColoursKeepTheFormsOwnWhenNotANumber)
+{
+    TAForm fresh;
+    const QString before = propText(&fresh, "Color");
+    TempForms forms("<main><frmMain Color=\"red\"/><frmOther Color=\"\"/></main>");
+    load(forms.path());
+    EXPECT_EQ(propText(&main, "Color"), before);
+    EXPECT_EQ(propText(result.forms[1], "Color"), before);
+}
+
+TEST_F(Forms, LaterFormsAreUnscaledExplicitPopupsWithoutTabStop)
+{
+    load(fixture("forms.xml"));
+    const QStringList diffs = compareProps(result.forms[1], {
+        {"", "Scaled", "False"}, {"", "PopupMode", "pmExplicit"}, {"", "TabStop", "False"},
+        {"", "InitAnchors", "False"}, {"", "BorderIcons", "[biSystemMenu,biMinimize]"},
+    });
+    EXPECT_TRUE(diffs.isEmpty()) << qPrintable(diffs.join(u'\n'));
+    EXPECT_EQ(propText(&main, "Scaled"), "True");
+    EXPECT_EQ(propText(&main, "PopupMode"), "pmNone");
+}
+
+TEST_F(Forms, ALabelBuiltBeforeItsParentShowsWithTheForm)
+{
+    TempForms forms("<main><frmMain><TdbLabel Name=\"lbl\" Caption=\"x\" AutoSize=\"True\"/></frmMain></main>");
+    load(forms.path());
+    main.show();
+    QWidget* lbl = control(&main, "lbl");
+    ASSERT_TRUE(lbl);
+    EXPECT_EQ(lbl->parentWidget(), &main);
+    EXPECT_TRUE(lbl->isVisible());
+    main.hide();
+}
+
 TEST_F(Forms, AFormWithoutChildrenHasNoControls)
 {
     load(fixture("forms.xml"));
