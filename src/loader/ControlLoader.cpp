@@ -278,6 +278,16 @@ void applyFocusChain(LoadContext& ctx, QWidget* form)
 
 void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node element, const QString& path)
 {
+    // Far beyond any real form; a file nesting deeper would exhaust the stack.
+    constexpr int maxDepth = 200;
+    if (ctx.depth >= maxDepth)
+        throw LoadFailure(path, QString(), QStringLiteral("controls are nested more than %1 levels deep").arg(maxDepth));
+    struct DepthGuard {
+        int& d;
+        explicit DepthGuard(int& depth) : d(++depth) {}
+        ~DepthGuard() { --d; }
+    } guard(ctx.depth);
+
     QList<std::pair<QString, QString>> tabEntries;
     for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element)

@@ -37,6 +37,8 @@ struct LoadContext {
         const KindInfo* kind;
     };
     QList<Created> created;
+    // How deep the current container sits in the form.
+    int depth = 0;
     // Each container's windowed controls in tab order.
     QHash<QWidget*, QList<QWidget*>> tabLists;
 

@@ -105,6 +105,23 @@ TEST(BadControls, LaterFormErrorRemovesEverything)
         EXPECT_NE(w->objectName(), "frmOther");
 }
 
+TEST(BadControls, NestingHasALimit)
+{
+    QByteArray xml = "<main><frmMain>";
+    for (int i = 0; i < 250; ++i)
+        xml += "<TdbPanel Name=\"p" + QByteArray::number(i) + "\">";
+    for (int i = 0; i < 250; ++i)
+        xml += "</TdbPanel>";
+    xml += "</frmMain></main>";
+    TempForms forms(xml);
+    TAForm main;
+    const LoadResult r = loadFormsXml(&main, forms.path());
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.message, "controls are nested more than 200 levels deep");
+    EXPECT_TRUE(r.error.elementPath.endsWith("TdbPanel[@Name='p199']"));
+    EXPECT_TRUE(loadedControls(&main).isEmpty());
+}
+
 TEST(BadControls, ErrorBoxThroughTheUiService)
 {
     QTemporaryDir dir;
