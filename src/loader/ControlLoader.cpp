@@ -21,8 +21,17 @@ int roundHalfEven(double x)
 
 bool isIdentifier(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression re(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]*$"));
     return re.match(name).hasMatch();
+}
+
+QString asciiLower(const QString& name)
+{
+    QString s = name;
+    for (QChar& c : s)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return s;
 }
 
 void LoadContext::nameComponent(const ElementReader& r, QObject* component, const QString& name)
@@ -32,7 +41,7 @@ void LoadContext::nameComponent(const ElementReader& r, QObject* component, cons
         if (!isIdentifier(name))
             throw LoadFailure(r.path(), QStringLiteral("Name"),
                               QStringLiteral("\"%1\" is not a valid component name").arg(name));
-        const QString key = name.toLower();
+        const QString key = asciiLower(name);
         if (componentNames.contains(key))
             throw LoadFailure(r.path(), QStringLiteral("Name"),
                               QStringLiteral("a component named \"%1\" already exists on the form").arg(name));
@@ -215,9 +224,11 @@ void applyTabOrder(LoadContext& ctx, QWidget* container, QList<std::pair<QString
             list.append(c.control);
 
     for (const auto& [text, name] : entries) {
+        if (name.isEmpty())
+            continue; // an unnamed control cannot be found by its name
         QWidget* control = nullptr;
         for (const auto& c : ctx.created)
-            if (c.control->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+            if (sameTextAscii(c.control->objectName(), name)) {
                 control = c.control;
                 break;
             }
@@ -315,7 +326,7 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
         const QString name = QString::fromUtf8(node.attribute("Name").value());
         for (const auto& c : ctx.created)
             if (c.container == container && (c.kind->flags & Windowed)
-                && c.control->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+                && sameTextAscii(c.control->objectName(), name)) {
                 LoadFormControls(ctx, c.control, node, nodePath);
                 break;
             }

@@ -122,10 +122,10 @@ void nameForm(LoadContext& ctx, const ElementReader& r, QSet<QString>& formNames
     const QString name = QString::fromUtf8(r.node().name());
     if (!isIdentifier(name))
         throw LoadFailure(r.path(), QString(), QStringLiteral("\"%1\" is not a valid form name").arg(name));
-    if (formNames.contains(name.toLower()))
+    if (formNames.contains(asciiLower(name)))
         throw LoadFailure(r.path(), QString(),
                           QStringLiteral("a form named \"%1\" already exists").arg(name));
-    formNames.insert(name.toLower());
+    formNames.insert(asciiLower(name));
     r.write("Name", name);
     if (form->objectName() != name)
         form->setObjectName(name);

@@ -53,6 +53,10 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
 // Rebuilds the form's focus chain from the containers' tab orders.
 void applyFocusChain(LoadContext& ctx, QWidget* form);
 
+// Component names: letters (any script), digits and "_", not starting with a digit.
 bool isIdentifier(const QString& name);
+// Component names compare ignoring ASCII letter case only.
+QString asciiLower(const QString& name);
+inline bool sameTextAscii(const QString& a, const QString& b) { return asciiLower(a) == asciiLower(b); }
 
 } // namespace kestro::loader

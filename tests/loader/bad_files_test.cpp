@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFiles, testing::Values(
             "<main><frmMain><TdbPanel Name=\"pnl\"><TdbEdit Name=\"Edt\"/></TdbPanel><TdbButton Name=\"edt\"/>"
             "</frmMain></main>",
             "main/frmMain/TdbButton[@Name='edt']", "Name", "a component named \"edt\" already exists on the form"},
+    BadFile{"control name starting with a digit", "<main><frmMain><TdbEdit Name=\"1edt\"/></frmMain></main>",
+            "main/frmMain/TdbEdit[@Name='1edt']", "Name", "\"1edt\" is not a valid component name"},
     BadFile{"duplicate name on a later form",
             "<main><frmMain><TdbEdit Name=\"e\"/></frmMain><frmOther><TdbEdit Name=\"x\"/>"
             "<TdbLabel Name=\"X\"/></frmOther></main>",
@@ -171,6 +173,19 @@ TEST(Xml, NoDtdOrExternalEntityIsRead)
     if (r.ok)
         EXPECT_FALSE(main.property("Caption").toString().contains("secret"));
     EXPECT_FALSE(main.windowTitle().contains("secret"));
+}
+
+TEST(Xml, NamesMayUseAnyScript)
+{
+    TempForms forms("<main><\xd0\xa4\xd0\xbe\xd1\x80\xd0\xbc\xd0\xb0><TdbEdit Name=\"\xd0\x9f\xd0\xbe\xd0\xbb\xd0\xb5_1\" "
+                    "Text=\"\xd0\xb4\xd0\xb0\"/></\xd0\xa4\xd0\xbe\xd1\x80\xd0\xbc\xd0\xb0></main>");
+    TAForm main;
+    const LoadResult r = loadFormsXml(&main, forms.path());
+    ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+    EXPECT_EQ(main.objectName(), QString::fromUtf8("\xd0\xa4\xd0\xbe\xd1\x80\xd0\xbc\xd0\xb0"));
+    QWidget* edt = control(&main, QString::fromUtf8("\xd0\x9f\xd0\xbe\xd0\xbb\xd0\xb5_1"));
+    ASSERT_TRUE(edt);
+    EXPECT_EQ(propText(edt, "Text"), QString::fromUtf8("\xd0\xb4\xd0\xb0"));
 }
 
 TEST(Xml, FileNameLetterCaseIsForgiven)
