@@ -29,6 +29,7 @@ Compiler::Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRe
 void Compiler::put(int op, std::initializer_list<std::int32_t> operands, int effect)
 {
     auto& code = fn().code;
+    if (code.size() > (1u << 22)) throw CompileError{QStringLiteral("Routine too large"), {}};
     code.push_back(op);
     code.insert(code.end(), operands.begin(), operands.end());
     adjust(effect == 99 ? opInfo(op).effect : effect);
@@ -229,6 +230,33 @@ TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
     return T(TK::Var);
 }
 
+// A constant of type t for an initialised variable or typed constant.
+bool Compiler::constInit(const NodeP& e, const TypeP& t, Value& v)
+{
+    if (t->k == TK::Array) {
+        if (e->k != N::SetCons || std::int64_t(e->kids.size()) != t->hi - t->lo + 1)
+            fail(QStringLiteral("Number of elements differs from declaration"), e->pos);
+        auto* a = new ArrObj;
+        v = Value::arr(a);
+        a->low = t->lo;
+        for (const NodeP& k : e->kids) {
+            Value ev;
+            if (!constInit(k, t->elem, ev)) return false;
+            a->v.push_back(std::move(ev));
+        }
+        return true;
+    }
+    TypeP vt;
+    if (!constEval(e, v, vt)) return false;
+    if (vt->k == TK::Char && t->k == TK::Str) v = Value::str(QString(QChar(char16_t(v.i))));
+    else if (vt->k == TK::Int && floatKind(t->k)) v = Value::real(double(v.i), t->k == TK::Curr ? Tag::Curr : t->k == TK::Date ? Tag::Date : Tag::Float);
+    else if (vt->k == TK::Str && t->k == TK::Char && v.s().size() == 1) v = Value::integer(v.s()[0].unicode());
+    else if (t->k == TK::Var && vt->k == TK::Char) v = Value::str(QString(QChar(char16_t(v.i))));
+    else if ((isNumeric(t->k) != isNumeric(vt->k) || (!floatKind(t->k) && floatKind(vt->k))) && t->k != TK::Var)
+        fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(t), typeName(vt)), e->pos);
+    return true;
+}
+
 bool Compiler::constEval(const NodeP& e, Value& v, TypeP& t)
 {
     if (!e) return false;
@@ -374,10 +402,7 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
                 scope->syms.insert(lower(n), s);
                 if (d.init) {
                     Value v;
-                    TypeP vt;
-                    if (!constEval(d.init, v, vt)) fail(QStringLiteral("Constant expression expected"), d.init->pos);
-                    if (vt->k == TK::Char && t->k == TK::Str) v = Value::str(QString(QChar(char16_t(v.i))));
-                    else if (vt->k == TK::Int && floatKind(t->k)) v = Value::real(double(v.i));
+                    if (!constInit(d.init, t, v)) fail(QStringLiteral("Constant expression expected"), d.init->pos);
                     if (scope->level == 0) prog_.globalInit[size_t(s.slot)] = v;
                     else fn().slotInit[size_t(s.slot - fn().nparams)] = v;
                 }
@@ -1777,7 +1802,9 @@ TypeP Compiler::callMethod(const NodeP& obj, const QString& name, const std::vec
             exprTo(args[i], i < m->params.size() ? m->params[i].type : T(TK::Var));
         }
     } else {
-        for (const NodeP& a : args) exprTo(a, T(TK::Var));
+        // resolved at run time: plain variables go by reference, written back only for var parameters
+        for (const NodeP& a : args)
+            if (!pushRef(a)) exprTo(a, T(TK::Var));
     }
     const int na = int(args.size());
     put(OP_CALLM, {constant(Value::str(name)), ot->k == TK::Obj ? constant(Value::str(ot->name)) : -1, na}, -na);

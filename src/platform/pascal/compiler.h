@@ -64,6 +64,7 @@ private:
     TypeP resolveType(const TypeSpecP& ts, Scope* scope);
     TypeP namedType(const QString& name, Scope* scope, bool lenient);
     bool constEval(const NodeP& e, Value& v, TypeP& t);
+    bool constInit(const NodeP& e, const TypeP& t, Value& v);
 
     // lookup
     Sym* find(const QString& name);

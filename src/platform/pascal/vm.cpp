@@ -879,7 +879,8 @@ VariantArray argsToVariants(Value* args, int n, const std::vector<ParamInfo>* pa
 void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
 {
     for (int i = 0; i < n && i < vals.size(); ++i) {
-        if (args[i].t != Tag::Ref) continue;
+        // only var parameters write back; other arguments may come as references too
+        if (args[i].t != Tag::Ref || !params || size_t(i) >= params->size() || !(*params)[size_t(i)].byRef) continue;
         const TypeP t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
         *args[i].r = toValue(vals[i], t);
     }
