@@ -817,6 +817,10 @@ const ObjectInfo* Vm::objectOf(std::uint32_t h)
 
 QString Vm::className(std::uint32_t h, const QString& staticCls)
 {
+    // a registered object that died keeps its name but not its use
+    auto* named = dynamic_cast<const binding::RegisteredHandles*>(env_.hooks);
+    if (named && named->registeredHere(h) && binding::liveClassName(h).isEmpty())
+        error(QStringLiteral("Exception"), binding::invalidHandleMessage(h));
     if (const ObjectInfo* o = objectOf(h)) return o->className;
     for (const Registry* r : env_.regs) {
         auto it = r->componentClass.constFind(h);

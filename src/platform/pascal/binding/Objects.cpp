@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QMetaProperty>
 
 namespace kestro::pascal::binding {

@@ -13,6 +13,14 @@ namespace kestro::pascal::binding {
 // The script class of a live handle of the handle table; empty when the
 // handle is nil, freed or forged.
 QString liveClassName(std::uint32_t h);
+// Knows the handle-table handles registered by name on an engine (objects
+// and their components): once dead, their registration must not keep them
+// usable. The engine's object hooks implement it when they bind objects.
+class RegisteredHandles {
+public:
+    virtual ~RegisteredHandles() = default;
+    virtual bool registeredHere(std::uint32_t h) const = 0;
+};
 // Why a handle cannot be used: "Object handle 7 is not valid (...)".
 QString invalidHandleMessage(std::uint32_t h);
 
