@@ -173,6 +173,18 @@ Value arithV(int op, const Value& a0, const Value& b0)
     }
 }
 
+inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
+{
+    switch (cond) {
+    case C_EQ: return a == b;
+    case C_NE: return a != b;
+    case C_LT: return a < b;
+    case C_LE: return a <= b;
+    case C_GT: return a > b;
+    default: return a >= b;
+    }
+}
+
 int cmpResult(int c, int cond)
 {
     switch (cond) {
@@ -350,7 +362,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             if (env_.lineHook) {
                 SYNC();
                 const PosInfo& p = prog.positions[size_t(pos_)];
-                env_.lineHook(size_t(p.unit) < size_t(prog.units.size()) ? prog.units[p.unit] : QString(), p.line, p.col);
+                env_.lineHook(size_t(p.unit) < size_t(prog.units.size()) ? prog.units[p.unit] : emptyString(), p.line, p.col);
                 RELOAD();
             }
             break;
@@ -447,6 +459,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         case OP_ANDNOT: --sp; sp[-1].i &= ~sp[0].i; break;
         case OP_SHLI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; break;
         case OP_SHRI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; break;
+        case OP_SHRI32: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; break;
         case OP_ANDV: case OP_ORV: case OP_XORV: {
             SYNC();
             const Value& a = sp[-2];
@@ -503,6 +516,52 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             SYNC();
             convert(op, sp[-1]);
             break;
+        case OP_ADDIK: sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); break;
+        case OP_ADDLK: sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; break;
+        case OP_MODIK: sp[-1].i = wrap32(sp[-1].i % *pc++); break;
+        case OP_CMPIK: sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; break;
+        case OP_JNCMPI:
+            sp -= 2;
+            pc = cmpInt(sp[0].i, sp[1].i, pc[0]) ? pc + 2 : code + pc[1];
+            break;
+        case OP_JNCMPIK:
+            --sp;
+            pc = cmpInt(sp[0].i, pc[1], pc[0]) ? pc + 3 : code + pc[2];
+            break;
+        case OP_LDIDXL: case OP_LDIDXG: {
+            const Value& a = op == OP_LDIDXL ? base[*pc] : globals[*pc];
+            ++pc;
+            const std::int64_t i = sp[-1].i;
+            if (a.t != Tag::Arr || i - a.a()->low < 0 || i - a.a()->low >= std::int64_t(a.a()->v.size())) {
+                SYNC();
+                error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
+            }
+            sp[-1] = a.a()->v[size_t(i - a.a()->low)];
+            break;
+        }
+        case OP_LDSIDXL: case OP_LDSIDXG: {
+            const QString& str = strOf(op == OP_LDSIDXL ? base[*pc] : globals[*pc]);
+            ++pc;
+            const std::int64_t i = sp[-1].i;
+            if (i < 1 || i > str.size()) { SYNC(); error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i)); }
+            sp[-1].i = str[i - 1].unicode();
+            sp[-1].t = Tag::Int;
+            break;
+        }
+        case OP_STIDXL: case OP_STIDXG: {
+            Value& a = op == OP_STIDXL ? base[*pc] : globals[*pc];
+            const std::int64_t k = sp[-2].i;
+            if (a.t == Tag::Arr && a.h->rc == 1 && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
+                a.a()->v[size_t(k - a.a()->low)] = std::move(sp[-1]);
+                sp -= 2;
+                ++pc;
+            } else {
+                SYNC();
+                storePath(op == OP_STIDXL ? 0 : 1, *pc++, 0, 1);
+                RELOAD();
+            }
+            break;
+        }
         case OP_UNDER:
             SYNC();
             convert(*pc++, sp[-2]);
@@ -920,8 +979,9 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     const QString cls = className(h, staticCls);
+    // published properties come before registered members
     Variant published;
-    if (binding::readPublished(h, name, published)) return toValue(published, basicType(TK::Var));
+    if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
     if (const MemberInfo* m = findMember(cls, name)) {
         switch (m->k) {
         case MemberInfo::Property:
@@ -941,8 +1001,6 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
         auto c = o->components.constFind(name.toLower());
         if (c != o->components.cend()) return Value::integer(c->handle);
     }
-    Variant out;
-    if (env_.hooks && env_.hooks->getMember(h, name, out)) return toValue(out, basicType(TK::Var));
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
@@ -953,12 +1011,14 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     const QString cls = className(h, staticCls);
-    switch (binding::writePublished(h, name, toVariant(v, basicType(TK::Var)))) {
-    case binding::Write::Done: return;
-    case binding::Write::ReadOnly: error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-    case binding::Write::NotFound: break;
+    const MemberInfo* m = findMember(cls, name);
+    if (m && m->k == MemberInfo::Event) {
+        const QString proc = v.t == Tag::Str ? v.s() : QString();
+        if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
+        return;
     }
-    if (const MemberInfo* m = findMember(cls, name)) {
+    if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
+    if (m) {
         if (m->k == MemberInfo::Event) {
             const QString proc = v.t == Tag::Str ? v.s() : QString();
             if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
@@ -970,7 +1030,6 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
             return;
         }
     }
-    if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 

@@ -184,10 +184,12 @@ TEST_F(Objects, MembersPropertiesAndComponents)
         "  WriteLn(Integer(c) = c.Handle, ' ', frmOrders.Tag);\n"
         "  frmOrders.OnClick := Clicked;\n"
         "  frmOrders.OnClick := nil;\n"
+        "  frmOrders.OnClick := @Clicked;\n"
         "end."), &e);
     EXPECT_EQ(r.error, QString());
     EXPECT_EQ(r.output, QStringLiteral("abc obj2 1\n>abc 2\n1:3,4=x 42\nnew!\nTrue True False\nTrue 100\n"));
-    EXPECT_EQ(world.events, (QStringList{QStringLiteral("1.OnClick TfsNotifyEvent Clicked"), QStringLiteral("1.OnClick TfsNotifyEvent ")}));
+    EXPECT_EQ(world.events, (QStringList{QStringLiteral("1.OnClick TfsNotifyEvent Clicked"), QStringLiteral("1.OnClick TfsNotifyEvent "),
+                                    QStringLiteral("1.OnClick TfsNotifyEvent Clicked")}));
 }
 
 TEST_F(Objects, BadObjectUseIsAScriptError)
