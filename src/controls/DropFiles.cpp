@@ -13,6 +13,7 @@ namespace kestro {
 namespace {
 
 class DropFilter : public QObject {
+    Q_OBJECT
 public:
     explicit DropFilter(QWidget* w) : QObject(w) { setObjectName(QStringLiteral("kestroDropFilter")); }
 
@@ -56,6 +57,8 @@ void acceptDroppedFiles(QWidget* widget, bool accept)
 void DispatchDropFiles(QObject* receiver, const QStringList& paths, const QPoint& pos)
 {
     // Exactly the classes that publish dbOnDropFiles receive files.
+    if (receiver->metaObject()->indexOfProperty("dbOnDropFiles") < 0)
+        return;
     const QString procedure = receiver->property("dbOnDropFiles").toString();
     if (procedure.isEmpty())
         return;
@@ -67,3 +70,5 @@ void DispatchDropFiles(QObject* receiver, const QStringList& paths, const QPoint
 }
 
 } // namespace kestro
+
+#include "DropFiles.moc"

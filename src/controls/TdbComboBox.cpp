@@ -237,8 +237,10 @@ void TdbComboBox::dbUpdate()
     try {
         const kestro::detail::Rows rows = kestro::detail::runQuery(sql);
         const QSignalBlocker block(this);
-        if (FirstEmptyItem())
+        if (FirstEmptyItem()) {
             addItem(QString(), -1);
+            stored_.append({QString(), -1});
+        }
         for (const kestro::VariantArray& row : rows.rows) {
             const int id = row.value(0).isNullOrEmpty() ? -1 : row.value(0).toInt();
             QString t = dbField();
@@ -301,6 +303,7 @@ void TdbComboBox::dbSQLExecute(const QString& sql)
         const QSignalBlocker block(this);
         if (!rows.rows.isEmpty() && !rows.columns.isEmpty()) {
             addItem(QString(), -1);
+            stored_.append({QString(), -1});
             const int idCol = rows.columnIndex(QStringLiteral("id"));
             for (const kestro::VariantArray& row : rows.rows) {
                 const int id = idCol < 0 || row.value(idCol).isNullOrEmpty() ? -1 : row.value(idCol).toInt();

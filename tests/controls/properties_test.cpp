@@ -18,9 +18,9 @@
 namespace {
 
 const char* const common = "Name Left Top Width Height Enabled Visible Hint ShowHint Cursor BiDiMode Anchors "
-                           "MaxHeight MinHeight MaxWidth MinWidth TagString";
+                           "MaxHeight MinHeight MaxWidth MinWidth TagString TabOrder";
 const char* const fonts = "FontName FontColor FontHeight FontSize FontStyle";
-const char* const tabs = "TabStop TabOrder";
+const char* const tabs = "TabStop";
 const char* const bevels = "BevelInner BevelOuter BevelKind";
 
 struct ClassCase {
