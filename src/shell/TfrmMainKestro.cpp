@@ -30,6 +30,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -564,6 +565,48 @@ void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable,
 {
     if (auto* form = qobject_cast<TAForm*>(Form))
         kestro::NewRecordPrepare(form, ParentTable, ParentTableID);
+}
+
+// The image lists hold the desktop theme's icons where it has them, else
+// the style's own.
+QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
+{
+    struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
+    auto icon = [this](const Entry& e) { return QIcon::fromTheme(QString::fromLatin1(e.theme), style()->standardIcon(e.fallback)); };
+    QList<QPixmap> out;
+    switch (kind) {
+    case ImageListKind::ImageListButtonIcons: {
+        // In the order of the button icon names: new, edit, delete, ok,
+        // cancel, search, printer, report, save, exit, excel, database.
+        static const Entry buttons[] = {
+            {"document-new", QStyle::SP_FileIcon},           {"document-edit", QStyle::SP_FileDialogDetailedView},
+            {"edit-delete", QStyle::SP_TrashIcon},           {"dialog-ok", QStyle::SP_DialogOkButton},
+            {"dialog-cancel", QStyle::SP_DialogCancelButton}, {"edit-find", QStyle::SP_FileDialogContentsView},
+            {"document-print", QStyle::SP_FileDialogInfoView}, {"x-office-document", QStyle::SP_FileDialogDetailedView},
+            {"document-save", QStyle::SP_DialogSaveButton},  {"application-exit", QStyle::SP_DialogCloseButton},
+            {"x-office-spreadsheet", QStyle::SP_FileDialogListView}, {"server-database", QStyle::SP_DriveHDIcon},
+        };
+        for (const Entry& e : buttons)
+            out << icon(e).pixmap(16, 16);
+        break;
+    }
+    case ImageListKind::ImageListButtonEdit: {
+        const QIcon menu = icon({"go-down", QStyle::SP_ArrowDown});
+        const QIcon choose = icon({"document-open", QStyle::SP_DirOpenIcon});
+        out << menu.pixmap(16, 16, QIcon::Normal) << menu.pixmap(16, 16, QIcon::Active)
+            << menu.pixmap(16, 16, QIcon::Selected) << menu.pixmap(16, 16, QIcon::Disabled);
+        out << choose.pixmap(16, 16, QIcon::Normal) << choose.pixmap(16, 16, QIcon::Active)
+            << choose.pixmap(16, 16, QIcon::Selected);
+        break;
+    }
+    case ImageListKind::ImageListImageDataBase:
+        for (const Entry& e : {Entry{"document-open", QStyle::SP_DirOpenIcon},
+                               Entry{"document-save", QStyle::SP_DialogSaveButton},
+                               Entry{"edit-delete", QStyle::SP_TrashIcon}})
+            out << icon(e).pixmap(24, 24);
+        break;
+    }
+    return out;
 }
 
 bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const QString& InitialDir,

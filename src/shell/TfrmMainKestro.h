@@ -81,6 +81,7 @@ public:
     void handleEvent(const char* Handler, QObject* Sender, kestro::VariantArray& Args) override;
     void ShowRecord(QWidget* Form, const QString& TableName, int id, kestro::sql::Connection* another) override;
     void NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID) override;
+    QList<QPixmap> imageList(kestro::ImageListKind kind) override;
     bool runFileDialog(kestro::FileDialogKind kind, QString& FileName, const QString& InitialDir,
                        const QString& DefaultExt) override;
     void setFileDialogTitle(kestro::FileDialogKind kind, const QString& Title) override;
