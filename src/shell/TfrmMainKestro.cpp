@@ -40,7 +40,8 @@ int exitCodeOf(InitEnd end)
 {
     switch (end) {
     case InitEnd::Completed: return 0;
-    case InitEnd::FormsFailed: return 1;
+    case InitEnd::FormsFailed:
+    case InitEnd::Aborted: return 1;
     case InitEnd::DatabaseFileMissing:
     case InitEnd::DatabaseFailed:
     case InitEnd::MySQLFailed: return 3;
@@ -52,7 +53,8 @@ int exitCodeOf(InitEnd end)
 
 bool programEndsAt(InitEnd end)
 {
-    return end == InitEnd::FormsFailed || end == InitEnd::MySQLClosed || end == InitEnd::LoginRefused;
+    return end == InitEnd::FormsFailed || end == InitEnd::MySQLClosed || end == InitEnd::LoginRefused
+           || end == InitEnd::Aborted;
 }
 
 namespace {

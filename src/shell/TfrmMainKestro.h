@@ -38,6 +38,7 @@ enum class InitEnd {
     MySQLFailed,        // "Can't connect to MySQL server": 3
     MySQLClosed,        // connection dialog closed without connecting: program ends, 5
     LoginRefused,       // program ends, main window never shown, 4
+    Aborted,            // an error no step handles left start-up (shown): program ends, 1
 };
 
 int exitCodeOf(InitEnd end);
