@@ -308,3 +308,25 @@ TEST(StartupRoads, AnExistingPerUserSettingsIniIsNeverOverwritten)
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_TRUE(mine.readAll().contains("user.db"));
 }
+
+TEST(StartupRoads, ADatabaseThatCannotBeOpenedIsShownAndStartUpGoesOn)
+{
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    QDir().mkpath(p.dir + "sqlite.db");
+    int refills = 0;
+    shellPieces().FillDictionaries = [&](const QString&, int) { ++refills; };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].caption, "Zenthra");
+    EXPECT_TRUE(boxes[0].text.startsWith("Exception raised with message")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.startsWith("Exception raised with message:"));
+    EXPECT_EQ(boxes[1].caption, "Error");
+    EXPECT_EQ(boxes[1].icon, "error");
+    EXPECT_TRUE(boxes[1].text.startsWith("Exception raised with message: \r"));
+    EXPECT_FALSE(DatabaseReady);
+    EXPECT_EQ(refills, 0);
+    EXPECT_EQ(s.mainWindow()->dbAction(), "Start");
+}
