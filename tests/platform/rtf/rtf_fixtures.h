@@ -31,6 +31,8 @@ inline QList<Fixture> all()
          QStringLiteral("A При é")},
         {"cp932 pairs", "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 Mincho;}}\\f0 \\'82\\'a0\\'82\\'a2\\'83\\\\x\\par}",
          QStringLiteral("あいソx")},
+        // A code page Qt's converters do not know, read through iconv.
+        {"cp1361 pairs", "{\\rtf1\\ansi\\ansicpg1361 \\'88\\'61.\\par}", QStringLiteral("가.")},
         {"unicode fallbacks",
          "{\\rtf1\\ansi\\uc1 x\\u1055?y{\\uc2\\u8364\\'80\\'80}z\\u-10179?\\u-8704?\\u1071 \\'df.\\par}",
          QStringLiteral("xПy€z\U0001F600Я.")},
