@@ -576,3 +576,26 @@ TEST(RichViewFrame, ClipboardCarriesRtf)
     EXPECT_EQ(to.text(), QStringLiteral("xslanted"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x"));
 }
+
+TEST(RichViewFrame, DraggingTheRulerSetsTheIndents)
+{
+    TframeRichView frame;
+    frame.resize(600, 400);
+    frame.show();
+    frame.setText(QStringLiteral("one\r\ntwo"));
+    frame.setSelStart(0);
+    QWidget* ruler = frame.ruler();
+    auto mouse = [&](QEvent::Type t, QPointF at) {
+        QMouseEvent e(t, at, ruler->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ruler, &e);
+    };
+    // The left mark starts at the origin; drag it 40 pixels to the right.
+    mouse(QEvent::MouseButtonPress, QPointF(4, ruler->height() - 2));
+    mouse(QEvent::MouseMove, QPointF(24, ruler->height() - 2));
+    mouse(QEvent::MouseButtonRelease, QPointF(44, ruler->height() - 2));
+    const QTextBlockFormat one = frame.editor()->document()->begin().blockFormat();
+    EXPECT_EQ(one.leftMargin(), 40.0);
+    EXPECT_EQ(one.textIndent(), -40.0); // the first line stays where it was
+    EXPECT_EQ(frame.editor()->document()->begin().next().blockFormat().leftMargin(), 0.0);
+}
