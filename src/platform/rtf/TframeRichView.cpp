@@ -224,9 +224,14 @@ public:
     {
         QTextDocument* doc = editor_->document();
         const QUrl saved = doc->baseUrl();
+        const QString savedCss = doc->defaultStyleSheet();
         if (!basePath.isEmpty())
             doc->setBaseUrl(QUrl::fromLocalFile(basePath + u'/'));
+        // Imported HTML without fonts of its own reads in these.
+        doc->setDefaultStyleSheet(QStringLiteral("body, p, div, td, li { font-family: 'Times New Roman'; } "
+                                                 "pre, code, tt, kbd, samp { font-family: 'Courier New'; }"));
         editor_->textCursor().insertHtml(QString::fromUtf8(html));
+        doc->setDefaultStyleSheet(savedCss);
         doc->setBaseUrl(saved);
     }
 

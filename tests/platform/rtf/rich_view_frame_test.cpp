@@ -404,6 +404,22 @@ TEST(RichViewFrame, ExportAndOpenByFileKind)
         if (QByteArray(name) != "out.txt")
             EXPECT_TRUE(formatOf(other, QStringLiteral("bold")).fontWeight() >= QFont::Bold) << name;
     }
+    // HTML without fonts of its own reads in the importer's default fonts.
+    const QString html = dir.filePath(QStringLiteral("plain.html"));
+    {
+        QFile f(html);
+        f.open(QIODevice::WriteOnly);
+        f.write("<p>serif</p><pre>fixed</pre>");
+    }
+    {
+        TframeRichView other;
+        UiLog log({html});
+        other.action(QStringLiteral("rvActionOpen1"))->trigger();
+        EXPECT_EQ(formatOf(other, QStringLiteral("serif")).fontFamilies().toStringList().value(0),
+                  QStringLiteral("Times New Roman"));
+        EXPECT_EQ(formatOf(other, QStringLiteral("fixed")).fontFamilies().toStringList().value(0),
+                  QStringLiteral("Courier New"));
+    }
     // The default name offered is Untitled.rtf.
     UiLog log({});
     frame.action(QStringLiteral("rvActionExport1"))->trigger();
