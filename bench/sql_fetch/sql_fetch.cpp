@@ -3,6 +3,9 @@
 // through the same client path. Prints the ratio of each pair at the end.
 // SQLite always; MariaDB when the KESTRO_TEST_MYSQL_* variables are set.
 //
+// Without arguments it runs five interleaved repetitions of each and compares
+// their means, so load from other programs falls on both sides alike.
+//
 // The bare loops turn text into QString, the string type every layer of the
 // program works with; the std::string loops show that conversion's share.
 
@@ -208,7 +211,14 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (argc == 1)
+        args.insert(args.end(), {repetitions, interleave, aggregates});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
 
     QTemporaryDir dir;
     sql::SqliteConnection sqlite;

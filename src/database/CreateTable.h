@@ -27,4 +27,18 @@ using TMySQLPrivileges = std::bitset<mpCount>;
 // The privileges named in the joined text of the grant rows.
 TMySQLPrivileges ParseMySQLGrants(const QString& Grants);
 
+// Reads "SHOW GRANTS FOR CURRENT_USER;" (errors reported by OpenSql). False,
+// with Privileges unchanged, when it failed or did not give exactly two rows.
+bool GetMySQLPrivileges(TMySQLPrivileges& Privileges);
+// Start-up's rule: the grants could not be read, or they include CREATE.
+bool MayCreateMySQLTables();
+
+// Creates the tables of tables.ini on the open MySQL connection between
+// "SET foreign_key_checks = 0;" and "= 1;". The first failing statement is
+// shown ("Exception raised with message: ...") and ends the series.
+bool CreateDatabaseTablesMySQL();
+// The same on the SQLite connection (start-up, for a new database file), in
+// one transaction: after a failure no table of the file was created.
+bool CreateDatabaseTablesSQLite();
+
 } // namespace kestro

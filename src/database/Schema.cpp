@@ -45,6 +45,15 @@ QString decodeExpression(QString e)
     return e;
 }
 
+// q name q, with q doubled inside the name.
+QString quoteWith(const QString& name, const QString& q)
+{
+    QString doubled = name;
+    if (!q.isEmpty())
+        doubled.replace(q, q + q);
+    return q + doubled + q;
+}
+
 TablesIni readIni()
 {
     return TablesIni(TablesIniFileName());
@@ -162,10 +171,10 @@ QString GetQuotedFieldList(const QString& Table, const QString& Quote)
         const FieldEntry e = splitEntry(entry);
         if (!sameName(e.table, Table))
             continue;
-        const QString table = q + e.table + q + u'.';
-        out += table + q + e.field + q + u',';
+        const QString table = quoteWith(e.table, q) + u'.';
+        out += table + quoteWith(e.field, q) + u',';
         if (e.type == QStringLiteral("FILE") || e.type == QStringLiteral("IMAGE"))
-            out += table + q + e.field + QStringLiteral("_filename") + q + u',';
+            out += table + quoteWith(e.field + QStringLiteral("_filename"), q) + u',';
     }
     if (out.endsWith(u','))
         out.chop(1);
@@ -227,9 +236,9 @@ QString ExpandCalcFields(const QString& FieldList, bool WithTable, const QString
             const qsizetype eq = calc.indexOf(u'=');
             QString table, field;
             SplitTableField(calc.left(eq), table, field);
-            const QString quoted = q + table + q + u'.' + q + field + q;
+            const QString quoted = quoteWith(table, q) + u'.' + quoteWith(field, q);
             if (lower != quoted.toLower()
-                && lower != (quoted + QStringLiteral(" AS ") + q + table + u'.' + field + q).toLower())
+                && lower != (quoted + QStringLiteral(" AS ") + quoteWith(table + u'.' + field, q)).toLower())
                 continue;
             QString e = decodeExpression(calc.mid(eq + 1));
             if (e.isEmpty() || e == QStringLiteral(" "))

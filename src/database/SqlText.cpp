@@ -32,7 +32,8 @@ QString QuotedSqlString(const QString& Text)
 QString QuoteIdentifier(const QString& Name)
 {
     QString doubled = Name;
-    doubled.replace(IdentifierQuote, IdentifierQuote + IdentifierQuote);
+    if (!IdentifierQuote.isEmpty())
+        doubled.replace(IdentifierQuote, IdentifierQuote + IdentifierQuote);
     return IdentifierQuote + doubled + IdentifierQuote;
 }
 

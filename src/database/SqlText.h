@@ -3,7 +3,16 @@
 // names, date patterns and literals, and where a linked file is copied.
 // The dialect follows IsMySQL and the quote IdentifierQuote (Globals.h).
 
+#include "platform/core/Variant.h"
+
 #include <QString>
+#include <cstdint>
+
+class QObject;
+
+namespace kestro::sql {
+class Connection;
+}
 
 namespace kestro {
 
@@ -21,6 +30,21 @@ QString QuoteFieldName(const QString& Name);
 QString StripTableName(const QString& TableField);
 // "orders.id_customers2" -> "customers".
 QString ExtractForeignKeyTable(const QString& TableField);
+
+// The id of the record the last INSERT on the connection created; -1 when
+// none is known (also after the MySQL connection was remade).
+std::int64_t Last_Insert_id();
+// "SELECT total_changes()" of an SQLite connection; -1 without a row.
+std::int64_t Total_changes(sql::Connection& Connection);
+// The record_count a new record of Table gets: one more than the largest,
+// and never below StartValue. Errors are reported as for Control.
+int GetNextCounterValue(const QString& Table, int StartValue, QObject* Control);
+// True when COUNT(id) of Table WHERE Condition (SQL text) is above 0.
+bool RecordExists(const QString& Table, const QString& Condition);
+// The first column of the first row as text ("" when none or failed).
+QString GetSQLValueStr(const QString& SQL);
+// The same as a Variant (Empty when none or failed).
+Variant GetSQLValue(const QString& SQL);
 
 // A stored date-time text (yyyy-mm-dd, hh:nn:ss.zzz, or both with a blank
 // between) as days since 1899-12-30; 0 when it is not in that form. The time

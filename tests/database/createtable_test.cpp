@@ -140,3 +140,135 @@ TEST(Grants, ParsedFromTheJoinedRows)
     EXPECT_TRUE(ParseMySQLGrants(QStringLiteral("GRANT ALL PRIVILEGES ON *.* TO root")).all());
     EXPECT_TRUE(ParseMySQLGrants(QStringLiteral("grant select on x.* to y")).none());
 }
+
+// ---- the statements run on real databases
+
+#include "DbFixture.h"
+#include "database/Schema.h"
+#include "database/SqlExec.h"
+#include "database/SqlText.h"
+
+namespace {
+
+class CreateTablesRun : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        kestro::test::loadEnglish();
+        db = std::make_unique<kestro::test::TestDatabase>(GetParam());
+    }
+    void TearDown() override
+    {
+        FreeSchema();
+        db.reset();
+    }
+    QString writeIni(const char* text)
+    {
+        const QString path = db->dir() + QStringLiteral("/tables.ini");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        LoadTablesIni(path);
+        return path;
+    }
+    bool create() { return GetParam() ? CreateDatabaseTablesMySQL() : CreateDatabaseTablesSQLite(); }
+
+    std::unique_ptr<kestro::test::TestDatabase> db;
+};
+
+INSTANTIATE_TEST_SUITE_P(Dialects, CreateTablesRun, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "MySQL" : "SQLite"; });
+
+// What the tables must hold on both servers.
+const char* const kRunIni =
+    "[customers]\n"
+    "-name=TEXT\n"
+    "_born=DATE\n"
+    "@born=2000-01-01\n"
+    "_discount=REAL\n"
+    "@discount=0.5\n"
+    "_photo=IMAGE\n"
+    "@photo=none\n"
+    "[orders]\n"
+    "-number=INTEGER\n"
+    "_note=TEXT\n"
+    "@note=none\n"
+    "~id_customers=customers\n"
+    ">id_customers2=customers\n"
+    "@id_customers2=1\n"
+    "*record_count=1000\n"
+    "%total=price*qty\n"
+    "[notes]\n"
+    "_memo=TEXT\n"
+    "@memo=it's\n"
+    "_qty=INTEGER\n"
+    "@qty=7\n";
+
+} // namespace
+
+TEST_P(CreateTablesRun, TablesTakeTheirRows)
+{
+    writeIni(kRunIni);
+    kestro::test::BoxLog log;
+    ASSERT_TRUE(create());
+    EXPECT_TRUE(log.boxes().isEmpty());
+    // Again: IF NOT EXISTS leaves the tables alone.
+    ASSERT_TRUE(create());
+
+    // Every column of the model is there.
+    for (const QString& table : {QStringLiteral("customers"), QStringLiteral("orders"), QStringLiteral("notes")}) {
+        const QString fields = GetQuotedFieldList(table).replace(
+            QuoteFieldName(QStringLiteral("orders.total")), QStringLiteral("1"));   // calculated: no column
+        std::unique_ptr<kestro::sql::ResultSet> rs;
+        EXPECT_TRUE(OpenSql(QStringLiteral("SELECT id, ") + fields + QStringLiteral(" FROM ") + QuoteIdentifier(table),
+                            nullptr, nullptr, rs)) << qPrintable(table);
+    }
+
+    ASSERT_TRUE(ExecSql(QStringLiteral("INSERT INTO customers (name, photo) VALUES ('Ann', NULL)")));
+    const std::int64_t customer = Last_Insert_id();
+    ASSERT_GT(customer, 0);
+    EXPECT_EQ(GetSQLValueStr(QStringLiteral("SELECT discount FROM customers")).toDouble(), 0.5);
+    ASSERT_TRUE(ExecSql(QStringLiteral("INSERT INTO orders (number, id_customers) VALUES (1, %1)").arg(customer)));
+    EXPECT_EQ(GetSQLValueStr(QStringLiteral("SELECT note FROM orders")), GetParam() ? QString() : QStringLiteral("none"));
+    EXPECT_EQ(GetSQLValueStr(QStringLiteral("SELECT id_customers2 FROM orders")), QStringLiteral("1"));
+    ASSERT_TRUE(ExecSql(QStringLiteral("INSERT INTO notes (id) VALUES (1)")));
+    EXPECT_EQ(GetSQLValueStr(QStringLiteral("SELECT memo FROM notes")), GetParam() ? QString() : QStringLiteral("it's"));
+    EXPECT_EQ(GetSQLValue(QStringLiteral("SELECT qty FROM notes")).toInt(), 7);
+
+    // A required column refuses NULL; a missing parent is refused; deleting the
+    // parent takes the cascading child with it.
+    QString error;
+    EXPECT_FALSE(ExecSql(QStringLiteral("INSERT INTO orders (number, id_customers) VALUES (NULL, %1)").arg(customer),
+                         nullptr, nullptr, error));
+    EXPECT_FALSE(ExecSql(QStringLiteral("INSERT INTO orders (number, id_customers) VALUES (2, 999)"), nullptr, nullptr, error));
+    ASSERT_TRUE(ExecSql(QStringLiteral("UPDATE orders SET id_customers2 = NULL")));
+    ASSERT_TRUE(ExecSql(QStringLiteral("DELETE FROM customers")));
+    EXPECT_EQ(GetSQLValue(QStringLiteral("SELECT COUNT(*) FROM orders")).toInt(), 0);
+}
+
+TEST_P(CreateTablesRun, FirstFailureStopsTheSeries)
+{
+    writeIni("[first]\n_a=INTEGER\n[broken]\n_b=x)\n[after]\n_c=INTEGER\n");
+    kestro::test::BoxLog log;
+    EXPECT_FALSE(create());
+    const QList<QJsonObject> boxes = log.boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0][u"text"].toString().startsWith(QStringLiteral("Exception raised with message: ")));
+    EXPECT_EQ(boxes[0][u"buttons"].toVariant().toStringList(), QStringList({"ok"}));
+    kestro::test::BoxLog quiet({QStringLiteral("no")});
+    std::unique_ptr<kestro::sql::ResultSet> rs;
+    // MySQL cannot take back the tables made before the failure; SQLite can.
+    EXPECT_EQ(OpenSql(QStringLiteral("SELECT a FROM first"), nullptr, nullptr, rs), GetParam());
+    EXPECT_FALSE(OpenSql(QStringLiteral("SELECT c FROM after"), nullptr, nullptr, rs));
+    if (GetParam()) {
+        // foreign_key_checks is on again afterwards.
+        EXPECT_EQ(GetSQLValue(QStringLiteral("SELECT @@foreign_key_checks")).toInt(), 1);
+    }
+}
+
+TEST(CreateTables, NothingWithoutAConnection)
+{
+    EXPECT_FALSE(CreateDatabaseTablesMySQL());
+    EXPECT_FALSE(CreateDatabaseTablesSQLite());
+}

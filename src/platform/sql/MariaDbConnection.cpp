@@ -6,7 +6,7 @@
 #include <errmsg.h>
 
 #include <charconv>
-#include <cstring>
+#include <string>
 #include <limits>
 #include <vector>
 

@@ -199,6 +199,18 @@ TEST(MySql, ServerTypesReadTheSameWithAndWithoutParameters)
     }
 }
 
+TEST(MySql, TrailingSemicolonIsAccepted)
+{
+    MariaDbConnection c;
+    c.open(test::mysqlParams());
+    ResultSet grants = c.query(QStringLiteral("SHOW GRANTS FOR CURRENT_USER;"));
+    ASSERT_TRUE(grants.next());
+    EXPECT_TRUE(grants.value(0).toString().startsWith(QStringLiteral("GRANT "))) << grants.value(0).toString().toStdString();
+    ResultSet bound = c.query(QStringLiteral("SELECT :a;"), Params{{QStringLiteral("a"), Variant(7)}});
+    ASSERT_TRUE(bound.next());
+    EXPECT_EQ(bound.value(0).toInt(), 7);
+}
+
 TEST(MySql, ProcedureResultsAreReadAndTheConnectionStaysUsable)
 {
     test::FreshMySqlDatabase fresh;
