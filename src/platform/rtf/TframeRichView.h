@@ -132,6 +132,7 @@ private:
     void bindAction(const char* name, const std::function<void()>& run, bool checkable = false);
     QAction* makeAction(const char* name, bool checkable = false);
     void localize();
+    QString uiText(const char* key) const; // in the frame's language
     void updateFromCursor();
     void mergeFormat(const QTextCharFormat& f);
     void applyParagraphStyle(const QString& name);

@@ -356,6 +356,14 @@ TEST(RichViewFrame, LanguageTextsFallBackToEnglish)
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Copy"));
     frame.setLanguage(QStringLiteral("Russian"));
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Копировать"));
+    {
+        // Boxes the frame asks with speak the language too.
+        UiLog log({QStringLiteral("cancel")});
+        frame.action(QStringLiteral("rvActionInsertHyperLink1"))->trigger();
+        QFile l(log.path);
+        ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(l.readAll()).contains(QStringLiteral("Адрес ссылки")));
+    }
     // New text then falls back to the Cyrillic code page.
     frame.NewDocument();
     frame.setText(QStringLiteral("Я"));
