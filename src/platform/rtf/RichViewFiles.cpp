@@ -7,6 +7,9 @@
 #include "RtfWriter.h"
 
 #include "platform/core/Ui.h"
+#include "CodePages.h"
+
+#include <QStringDecoder>
 
 #include <QAction>
 #include <QDialog>
@@ -25,6 +28,26 @@
 
 using namespace kestro;
 using namespace kestro::rtf;
+
+namespace {
+
+// A text file: Unicode when it says so or is valid UTF-8, else the legacy
+// code page of the user's language.
+QString decodeText(const QByteArray& data, int legacyCodePage)
+{
+    if (auto enc = QStringConverter::encodingForData(data)) {
+        QStringDecoder d(*enc);
+        return d(data);
+    }
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString s = utf8(data);
+    if (!utf8.hasError())
+        return s;
+    CodePages cp;
+    return cp.decode(legacyCodePage, data);
+}
+
+} // namespace
 
 void TframeRichView::openFile()
 {
@@ -48,7 +71,7 @@ void TframeRichView::openFile()
         static_cast<RichHtmlImporter*>(findChild<QObject*>(QStringLiteral("HtmlImporter")))
                 ->import(data, QFileInfo(path).absolutePath());
     } else {
-        setPlainText(doc, QString::fromUtf8(data));
+        setPlainText(doc, decodeText(data, language() == QLatin1String("Russian") ? 1251 : 1252));
     }
     doc->setModified(false);
     setPrintTitle(path);

@@ -412,6 +412,32 @@ TEST(RichViewFrame, ExportAndOpenByFileKind)
         if (QByteArray(name) != "out.txt")
             EXPECT_TRUE(formatOf(other, QStringLiteral("bold")).fontWeight() >= QFont::Bold) << name;
     }
+    // Text files: Unicode by their mark or as UTF-8, else the language's legacy code page.
+    struct TextCase {
+        const char* file;
+        QByteArray bytes;
+        const char* language;
+        QString text;
+    };
+    const TextCase texts[] = {
+        {"utf8.txt", "\xd0\x9f\xd1\x80\xd0\xb8", "English", QStringLiteral("При")},
+        {"utf16.txt", QByteArray("\xff\xfe\x1f\x04\x40\x04", 6), "English", QStringLiteral("Пр")},
+        {"cp1251.txt", "\xcf\xf0\xe8", "Russian", QStringLiteral("При")},
+        {"cp1252.txt", "caf\xe9", "English", QStringLiteral("café")},
+    };
+    for (const TextCase& t : texts) {
+        const QString path = dir.filePath(QString::fromLatin1(t.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(t.bytes);
+        f.close();
+        TframeRichView other;
+        other.setLanguage(QString::fromLatin1(t.language));
+        UiLog log({path});
+        other.action(QStringLiteral("rvActionOpen1"))->trigger();
+        EXPECT_EQ(other.text(), t.text) << t.file;
+    }
+
     // HTML without fonts of its own reads in the importer's default fonts.
     const QString html = dir.filePath(QStringLiteral("plain.html"));
     {
