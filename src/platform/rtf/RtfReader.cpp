@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <memory>
@@ -52,6 +53,9 @@ struct ParaProps {
     int borders = 0, borderWidth = 0, borderColor = 0;
     int ls = 0, ilvl = 0;
     int pnStyle = 0; // old-style list: a QTextListFormat::Style, 0 none
+    QList<QTextOption::Tab> tabs;
+    int tabKind = 0; // of the next \tx: 0 left, 1 right, 2 centre, 3 decimal
+    bool operator==(const ParaProps&) const = default;
 };
 
 struct State {
@@ -759,6 +763,8 @@ void Reader::applyBlockFormat()
         bf.setLineHeight(double(-p.sl) / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
     if (p.keepn)
         bf.setProperty(KeepWithNext, true);
+    if (!p.tabs.isEmpty())
+        bf.setTabPositions(p.tabs);
     if (p.pageBreakBefore || std::exchange(pageBreakNext_, false))
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     int outline = p.outline;
@@ -1438,6 +1444,18 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     if (w == QLatin1String("sl")) { p.sl = qBound(-31680, v, 31680); return; }
     if (w == QLatin1String("slmult")) { p.slMult = on; return; }
     if (w == QLatin1String("keepn")) { p.keepn = on; return; }
+    if (w == QLatin1String("tqr")) { p.tabKind = 1; return; }
+    if (w == QLatin1String("tqc")) { p.tabKind = 2; return; }
+    if (w == QLatin1String("tqdec")) { p.tabKind = 3; return; }
+    if (w == QLatin1String("tx")) {
+        static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                                     QTextOption::CenterTab, QTextOption::DelimiterTab};
+        if (p.tabs.size() < 64)
+            p.tabs.append(QTextOption::Tab(qBound(0, v, 31680 * 4) / double(kTwipsPerPixel), kinds[p.tabKind],
+                                           p.tabKind == 3 ? QChar(u'.') : QChar()));
+        p.tabKind = 0;
+        return;
+    }
     if (w == QLatin1String("pagebb")) { p.pageBreakBefore = on; return; }
     if (w == QLatin1String("outlinelevel")) { p.outline = qBound(-1, v, 8); return; }
     if (w == QLatin1String("s")) { p.style = v; return; }

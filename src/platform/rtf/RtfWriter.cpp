@@ -265,6 +265,15 @@ void Writer::blockProps(const QTextBlockFormat& bf)
     }
     if (bf.boolProperty(KeepWithNext))
         word("\\keepn");
+    for (const QTextOption::Tab& tab : bf.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            word("\\tqr");
+        else if (tab.type == QTextOption::CenterTab)
+            word("\\tqc");
+        else if (tab.type == QTextOption::DelimiterTab)
+            word("\\tqdec");
+        word("\\tx", twips(tab.position));
+    }
     if (bf.headingLevel() > 0)
         word("\\outlinelevel", bf.headingLevel() - 1);
     if (bf.hasProperty(QTextFormat::BackgroundBrush) && bf.background().style() != Qt::NoBrush)

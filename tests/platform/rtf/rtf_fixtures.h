@@ -74,6 +74,8 @@ inline QList<Fixture> all()
          "\\af31507 \\ltrch\\fcs0 \\insrsid123 Hello }{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\b\\insrsid123 there}"
          "{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\insrsid123 \\par }}",
          QStringLiteral("Hello there")},
+        {"tab stops", "{\\rtf1\\pard\\tx720\\tqr\\tx4320\\tqc\\tx6000\\tqdec\\tx7000 a\\tab b\\tab c\\par}",
+         QStringLiteral("a\tb\tc")},
         {"horizontal line", "{\\rtf1 a\\par\\pard\\brdrb\\brdrs\\brdrw10\\par\\pard b\\par}",
          QStringLiteral("a\r\n\r\nb")},
         {"binary picture", QByteArray("{\\rtf1 a{\\pict\\pngblip\\bin") + QByteArray::number(QByteArray::fromHex(png).size())

@@ -91,6 +91,19 @@ TEST(RtfReader, ParagraphFormats)
     EXPECT_EQ(three.intProperty(BorderSides), int(BorderBottom));
 }
 
+TEST(RtfReader, TabStops)
+{
+    QTextDocument doc;
+    loadRtf(&doc, rtf_fixtures::named("tab stops"));
+    const QList<QTextOption::Tab> tabs = doc.begin().blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 4);
+    EXPECT_EQ(tabs[0].position, 48.0);
+    EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+    EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+    EXPECT_EQ(tabs[2].type, QTextOption::CenterTab);
+    EXPECT_EQ(tabs[3].type, QTextOption::DelimiterTab);
+}
+
 TEST(RtfReader, LinkBecomesAnAnchor)
 {
     QTextDocument doc;

@@ -33,6 +33,8 @@ QString describe(const QTextDocument& doc)
                        .arg(bf.stringProperty(ParaStyleName)).arg(bf.boolProperty(KeepWithNext))
                        .arg(bf.background().color().name()).arg(bf.intProperty(BorderSides))
                        .arg(int(bf.pageBreakPolicy()));
+        for (const QTextOption::Tab& tab : bf.tabPositions())
+            out += QStringLiteral(" tab%1/%2").arg(qRound(tab.position * 15)).arg(int(tab.type));
         if (bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
             out += QStringLiteral(" rule");
         if (QTextList* l = b.textList())
