@@ -40,6 +40,7 @@ struct CharProps {
     int halfPoints = 24;
     int fg = 0, bg = 0; // colour table indexes, 0 = auto
     int charStyle = -1;
+    int caps = 0; // 1 all capitals, 2 small capitals
     bool operator==(const CharProps&) const = default;
 };
 
@@ -216,6 +217,8 @@ private:
     int footnoteNo_ = 0;
     bool pageBreakNext_ = false;
     std::vector<int> cellx_;
+    std::vector<int> cellBg_; // colour index of each cell of the row definition
+    int nextCellBg_ = 0;
     qint64 cells_ = 0, paragraphs_ = 0, imagePixels_ = 0;
     CharProps cachedProps_;
     QString cachedHref_;
@@ -633,6 +636,8 @@ QTextCharFormat Reader::charFormat(const CharProps& c, const QString& href)
         f.setBackground(bg);
     if (c.hidden)
         f.setProperty(HiddenText, true);
+    if (c.caps)
+        f.setFontCapitalization(c.caps == 1 ? QFont::AllUppercase : QFont::SmallCaps);
     if (c.charStyle >= 0) {
         auto s = charStyles_.constFind(c.charStyle);
         if (s != charStyles_.constEnd())
@@ -867,6 +872,15 @@ void Reader::row()
             widths.resize(t->table->columns());
             tf.setColumnWidthConstraints(widths);
             t->table->setFormat(tf);
+        }
+        for (int k = 0; k < int(cellBg_.size()) && k < t->table->columns(); ++k) {
+            const QColor bg = color(cellBg_[k]);
+            if (!bg.isValid())
+                continue;
+            QTextTableCell cell = t->table->cellAt(t->row, k);
+            QTextCharFormat cf = cell.format();
+            cf.setBackground(bg);
+            cell.setFormat(cf);
         }
         t->rowEnded = true;
         t->cellPending = t->paraPending = false;
@@ -1404,6 +1418,8 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     if (w == QLatin1String("i")) { c.italic = on; return; }
     if (w == QLatin1String("strike") || w == QLatin1String("striked")) { c.strike = on; return; }
     if (w == QLatin1String("v")) { c.hidden = on; return; }
+    if (w == QLatin1String("caps")) { c.caps = on ? 1 : 0; return; }
+    if (w == QLatin1String("scaps")) { c.caps = on ? 2 : 0; return; }
     if (w == QLatin1String("ul") || w == QLatin1String("ulw") || w == QLatin1String("uldb")
         || w == QLatin1String("ulth")) {
         c.underline = on ? QTextCharFormat::SingleUnderline : 0;
@@ -1471,10 +1487,19 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     if (w == QLatin1String("box")) { p.borders = BorderTop | BorderBottom | BorderLeft | BorderRight; return; }
     if (w == QLatin1String("brdrw")) { p.borderWidth = qBound(0, v, 255); return; }
     if (w == QLatin1String("brdrcf")) { p.borderColor = qBound(0, v, 100000); return; }
-    if (w == QLatin1String("trowd")) { cellx_.clear(); return; }
+    if (w == QLatin1String("trowd")) {
+        cellx_.clear();
+        cellBg_.clear();
+        nextCellBg_ = 0;
+        return;
+    }
+    if (w == QLatin1String("clcbpat")) { nextCellBg_ = qBound(0, v, 100000); return; }
     if (w == QLatin1String("cellx")) {
-        if (cellx_.size() < size_t(kMaxColumns))
+        if (cellx_.size() < size_t(kMaxColumns)) {
             cellx_.push_back(qBound(0, v, 31680 * 4));
+            cellBg_.push_back(nextCellBg_);
+        }
+        nextCellBg_ = 0;
         return;
     }
 }

@@ -214,6 +214,10 @@ void Writer::charProps(const QTextCharFormat& f)
         word("\\chshdng0\\chcbpat", color(f.background().color()));
     if (f.boolProperty(HiddenText))
         word("\\v");
+    if (f.fontCapitalization() == QFont::AllUppercase)
+        word("\\caps");
+    else if (f.fontCapitalization() == QFont::SmallCaps)
+        word("\\scaps");
     const QString cs = f.stringProperty(CharStyleName);
     if (!cs.isEmpty())
         word("\\cs", 10 + styleNumber(cs, true));

@@ -74,6 +74,10 @@ inline QList<Fixture> all()
          "\\af31507 \\ltrch\\fcs0 \\insrsid123 Hello }{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\b\\insrsid123 there}"
          "{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\insrsid123 \\par }}",
          QStringLiteral("Hello there")},
+        {"capitals and cell colours",
+         "{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}{\\caps up}{\\scaps small}\\par"
+         "\\trowd\\clcbpat1\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row\\pard after\\par}",
+         QStringLiteral("upsmall\r\nA\r\nB\r\nafter")},
         {"tab stops", "{\\rtf1\\pard\\tx720\\tqr\\tx4320\\tqc\\tx6000\\tqdec\\tx7000 a\\tab b\\tab c\\par}",
          QStringLiteral("a\tb\tc")},
         {"horizontal line", "{\\rtf1 a\\par\\pard\\brdrb\\brdrs\\brdrw10\\par\\pard b\\par}",

@@ -91,6 +91,19 @@ TEST(RtfReader, ParagraphFormats)
     EXPECT_EQ(three.intProperty(BorderSides), int(BorderBottom));
 }
 
+TEST(RtfReader, CapitalsAndCellColours)
+{
+    QTextDocument doc;
+    loadRtf(&doc, rtf_fixtures::named("capitals and cell colours"));
+    EXPECT_EQ(formatAt(doc, "up").fontCapitalization(), QFont::AllUppercase);
+    EXPECT_EQ(formatAt(doc, "small").fontCapitalization(), QFont::SmallCaps);
+    QTextCursor c(&doc);
+    c.setPosition(documentPosition(&doc, plainText(&doc).indexOf(u'A')));
+    ASSERT_NE(c.currentTable(), nullptr);
+    EXPECT_EQ(c.currentTable()->cellAt(0, 0).format().background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(c.currentTable()->cellAt(0, 1).format().background().style(), Qt::NoBrush);
+}
+
 TEST(RtfReader, TabStops)
 {
     QTextDocument doc;
