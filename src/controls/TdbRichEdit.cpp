@@ -9,14 +9,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TRichViewEdit::TRichViewEdit(TdbRichEdit* owner) : QTextEdit(owner), owner_(owner)
+TdbRichInnerEdit::TdbRichInnerEdit(TdbRichEdit* owner) : QTextEdit(owner), owner_(owner)
 {
     setObjectName(QStringLiteral("RichViewEdit"));
     new kestro::EventTranslator(this, this, false);
     connect(this, &QTextEdit::textChanged, this, [this] { fire(QStringLiteral("OnChange")); });
 }
 
-void TRichViewEdit::eventWired(const QString& event)
+void TdbRichInnerEdit::eventWired(const QString& event)
 {
     if (event == QLatin1String("OnMouseMove")) {
         setMouseTracking(true);
@@ -24,7 +24,7 @@ void TRichViewEdit::eventWired(const QString& event)
     }
 }
 
-TdbRichEdit::TdbRichEdit(QWidget* parent) : QFrame(parent), DbControl(this), editor_(new TRichViewEdit(this))
+TdbRichEdit::TdbRichEdit(QWidget* parent) : QFrame(parent), DbControl(this), editor_(new TdbRichInnerEdit(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,10 +15,10 @@ class QToolBar;
 class TdbRichEdit;
 
 // The editor inside the frame; its events carry it as the sender.
-class TRichViewEdit : public QTextEdit, public kestro::EventSource {
+class TdbRichInnerEdit : public QTextEdit, public kestro::EventSource {
     Q_OBJECT
 public:
-    explicit TRichViewEdit(TdbRichEdit* owner);
+    explicit TdbRichInnerEdit(TdbRichEdit* owner);
     TdbRichEdit* owner() const { return owner_; }
     QObject* eventSender() override { return this; }
 
@@ -50,7 +50,7 @@ class TdbRichEdit : public QFrame, public kestro::DbControl {
 public:
     explicit TdbRichEdit(QWidget* parent = nullptr);
 
-    TRichViewEdit* RichViewEdit() const { return editor_; }
+    TdbRichInnerEdit* RichViewEdit() const { return editor_; }
 
     bool ReadOnly() const { return editor_->isReadOnly(); }
     void setReadOnly(bool v) { editor_->setReadOnly(v); }
@@ -71,7 +71,7 @@ public:
     QString sqlValue() const;
 
 private:
-    TRichViewEdit* editor_;
+    TdbRichInnerEdit* editor_;
     QToolBar* toolBars_[3];
     bool ruler_ = true;
 };
