@@ -447,7 +447,7 @@ QAction* TframeRichView::action(const QString& name) const
     return actions_.value(name);
 }
 
-QList<QAction*> TframeRichView::actions() const
+QList<QAction*> TframeRichView::editingActions() const
 {
     return actions_.values();
 }

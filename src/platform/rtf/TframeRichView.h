@@ -49,7 +49,7 @@ public:
     QWidget* toolBar(int n) const; // 1..3
     QWidget* ruler() const;
     QAction* action(const QString& name) const; // rvActionCopy1, ...
-    QList<QAction*> actions() const;
+    QList<QAction*> editingActions() const;
     QMenu* popupMenu() const { return popup_; }
     // A tool-bar entry (button, separator or box) by name; null when unknown.
     QWidget* entry(const QString& name) const;
