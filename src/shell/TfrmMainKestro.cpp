@@ -66,7 +66,10 @@ QString appTitle()
     return t.isEmpty() ? QStringLiteral("Kestro") : t;
 }
 
-void showPlain(const QString& text, QWidget* owner) { kestro::Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner); }
+void showPlain(const QString& text, QWidget* owner)
+{
+    kestro::Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner);
+}
 
 Variant scriptObject(QObject* o)
 {
@@ -288,8 +291,8 @@ void TfrmMainKestro::loadStyle()
             QApplication::setStyle(s);
         return;
     }
-    kestro::Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error, MsgOk,
-                this);
+    kestro::Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error,
+                        MsgOk, this);
 }
 
 InitEnd TfrmMainKestro::Init()
@@ -352,14 +355,14 @@ void TfrmMainKestro::runScriptGuarded()
         runScript();
     } catch (const NamedError& e) {
         kestro::Ui::message(Lang.Error,
-                    QStringLiteral("Initialization section\r") + e.className()
-                        + QStringLiteral(" error raised, with message : ") + e.message(),
-                    MsgIcon::Error, MsgOk, this);
+                            QStringLiteral("Initialization section\r") + e.className()
+                                + QStringLiteral(" error raised, with message : ") + e.message(),
+                            MsgIcon::Error, MsgOk, this);
     } catch (const std::exception& e) {
         kestro::Ui::message(Lang.Error,
-                    QStringLiteral("Initialization section\rException error raised, with message : ")
-                        + QString::fromUtf8(e.what()),
-                    MsgIcon::Error, MsgOk, this);
+                            QStringLiteral("Initialization section\rException error raised, with message : ")
+                                + QString::fromUtf8(e.what()),
+                            MsgIcon::Error, MsgOk, this);
     }
 }
 
@@ -373,7 +376,7 @@ InitEnd TfrmMainKestro::openSQLite()
         const QString path = QDir(ProjectDir).absoluteFilePath(server);
         if (!QFileInfo::exists(path)) {
             kestro::Ui::message(Lang.Error, Lang.The_database_file_is_not_found + QStringLiteral("\r") + server,
-                        MsgIcon::Information, MsgOk, this);
+                                MsgIcon::Information, MsgOk, this);
             if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro))
                 options->show();
             return InitEnd::DatabaseFileMissing;
@@ -381,19 +384,21 @@ InitEnd TfrmMainKestro::openSQLite()
         SQLiteDatabaseFile = path;
     }
     const bool existed = QFileInfo::exists(SQLiteDatabaseFile);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         sqlite_->open(SQLiteDatabaseFile);
         sqlite_->execute(QStringLiteral("PRAGMA foreign_keys=ON;"));
         sqlite_->execute(QStringLiteral("PRAGMA busy_timeout=3000;"));
         SQLConnection = sqlite_.get();
+        QApplication::restoreOverrideCursor();
     } catch (const sql::Error& e) {
         QApplication::restoreOverrideCursor();
         kestro::Ui::message(QStringLiteral("Zenthra"), QStringLiteral("Exception raised with message") + e.message(),
-                    MsgIcon::None, MsgOk, this);
+                            MsgIcon::None, MsgOk, this);
     }
-    if (ScriptEnabled && SQLiteRunScriptBeforeConnect)
-        runScriptGuarded();
-    if (ScriptEnabled && !SQLiteRunScriptBeforeConnect)
+    // Opening the file is connecting, so the script runs at the same point
+    // with or without "{$SQLite run_script_before_connect}".
+    if (ScriptEnabled)
         runScriptGuarded();
     if (SQLConnection && !createTablesOnNewFile(existed))
         return InitEnd::DatabaseFailed;
@@ -405,8 +410,8 @@ InitEnd TfrmMainKestro::openSQLite()
         SQLConnection->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     } catch (const sql::Error& e) {
         DatabaseReady = false;
-        kestro::Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(), MsgIcon::Error,
-                    MsgOk, this);
+        kestro::Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(),
+                            MsgIcon::Error, MsgOk, this);
     }
     return InitEnd::Completed;
 }
@@ -504,9 +509,9 @@ bool TfrmMainKestro::runLogin()
     if (!login.available()) {
         // Opening the project without the login would bypass its roles.
         kestro::Ui::message(Lang.Error,
-                    QStringLiteral("This project requires a login, but users and roles are not available in "
-                                   "this build."),
-                    MsgIcon::Error, MsgOk, this);
+                            QStringLiteral("This project requires a login, but users and roles are not available in "
+                                           "this build."),
+                            MsgIcon::Error, MsgOk, this);
         return false;
     }
     if (login.CheckAdminUser)
@@ -574,7 +579,9 @@ void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable,
 QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
 {
     struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
-    auto icon = [this](const Entry& e) { return QIcon::fromTheme(QString::fromLatin1(e.theme), style()->standardIcon(e.fallback)); };
+    auto icon = [this](const Entry& e) {
+        return QIcon::fromTheme(QString::fromLatin1(e.theme), style()->standardIcon(e.fallback));
+    };
     QList<QPixmap> out;
     switch (kind) {
     case ImageListKind::ImageListButtonIcons: {
@@ -635,7 +642,10 @@ bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const
     return true;
 }
 
-void TfrmMainKestro::setFileDialogTitle(FileDialogKind kind, const QString& Title) { dialogTitles_.insert(kind, Title); }
+void TfrmMainKestro::setFileDialogTitle(FileDialogKind kind, const QString& Title)
+{
+    dialogTitles_.insert(kind, Title);
+}
 
 void TfrmMainKestro::showBalloonHint(const QString& Description, int HideAfterMs, const QPoint& At)
 {
@@ -662,7 +672,7 @@ void TfrmMainKestro::AppException(const QString& message)
         return;
     }
     kestro::Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + ScriptPosError_,
-                MsgIcon::Error, MsgOk, this);
+                        MsgIcon::Error, MsgOk, this);
     if (!debug_)
         return;
     const int colon = ScriptPosError_.indexOf(u':');
