@@ -16,6 +16,7 @@
 #include "platform/sql/SqliteConnection.h"
 #include "shell/AboutBox.h"
 #include "shell/ErrorChannel.h"
+#include "shell/ExceptionHandler.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellPieces.h"
@@ -707,8 +708,13 @@ void TfrmMainKestro::closeEvent(QCloseEvent* e)
 
 void TfrmMainKestro::FormClose()
 {
-    if (!dbOnClose().isEmpty())
-        scriptCalls()->callFunction(dbOnClose(), {scriptObject(this), Variant(dbAction())});
+    // A failing close procedure is shown; the layouts are still saved.
+    if (!dbOnClose().isEmpty()) {
+        GuardedNotify([this] {
+            scriptCalls()->callFunction(dbOnClose(), {scriptObject(this), Variant(dbAction())});
+            return true;
+        });
+    }
     SaveGridSettings();
     if (mysql_->isOpen())
         mysql_->close();

@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <stdexcept>
+
 using namespace kestro;
 using namespace kestro::test;
 
@@ -82,6 +84,26 @@ TEST(Shutdown, DbOnCloseGetsTheWindowAndItsActionThenLayoutsAreSaved)
     EXPECT_FALSE(ini.hasKey(grids, "frmMain.gridUnused.ColCount"));
     EXPECT_FALSE(ini.hasSection("check"));
     EXPECT_TRUE(p.boxes().isEmpty());
+}
+
+TEST(Shutdown, AFailingCloseProcedureIsShownAndTheLayoutsAreStillSaved)
+{
+    struct Failing : RecordingCalls {
+        Variant callFunction(const QString&, const VariantArray&) override { throw std::runtime_error("close failed"); }
+    } failing;
+    setScriptCalls(&failing);
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\" dbOnClose=\"frmMainClose\"");
+    Startup& s = p.start();
+    new FakeGrid(s.mainWindow(), true);
+    s.mainWindow()->close();
+    setScriptCalls(nullptr);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Exception");
+    EXPECT_TRUE(p.boxes()[0].text.startsWith("close failed\rScript position: "));
+    IniDocument ini;
+    ASSERT_TRUE(ini.load(p.dir + "settings.ini"));
+    EXPECT_EQ(ini.readString("Grids", "frmMain.gridOrders.ColCount"), "2");
 }
 
 TEST(Shutdown, AFailedProbeShowsItsBoxAndWritesNothing)
