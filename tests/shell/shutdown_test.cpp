@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 
 #include "database/Settings.h"
+#include "database/SystemUtils.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/ScriptCalls.h"
@@ -128,4 +129,31 @@ TEST(Shutdown, NoDbOnCloseNoCall)
     ProjectFolder p;
     p.start().mainWindow()->close();
     EXPECT_TRUE(script.calls.calls.isEmpty());
+}
+
+TEST(Shutdown, NoFormOrControlTakesDroppedFilesAfterTheClose)
+{
+    ProjectFolder p;
+    p.write("forms.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+            "<frmMain Caption=\"Main\" Width=\"300\" Height=\"200\" dbOnDropFiles=\"MainDrop\"/>\n"
+            "<frmOther Caption=\"Other\" Width=\"300\" Height=\"200\">\n"
+            "  <TdbEdit Name=\"edtDrop\" dbOnDropFiles=\"EditDrop\"/>\n"
+            "  <TdbEdit Name=\"edtPlain\"/>\n"
+            "</frmOther>\n</main>\n");
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    QWidget* other = FindFormByName("frmOther");
+    ASSERT_NE(other, nullptr);
+    QWidget* drop = other->findChild<QWidget*>("edtDrop");
+    QWidget* plain = other->findChild<QWidget*>("edtPlain");
+    ASSERT_TRUE(drop && plain);
+    // What the show relay turns on.
+    for (QWidget* w : {static_cast<QWidget*>(s.mainWindow()), drop, plain})
+        w->setAcceptDrops(true);
+    s.mainWindow()->close();
+    EXPECT_FALSE(s.mainWindow()->acceptDrops());
+    EXPECT_FALSE(drop->acceptDrops());
+    // Only the controls that name a drop procedure are switched off.
+    EXPECT_TRUE(plain->acceptDrops());
 }
