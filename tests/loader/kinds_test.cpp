@@ -170,11 +170,13 @@ TEST_F(Kinds, GridsPicturesFilesMapsAndRichText)
     ASSERT_TRUE(rich);
     auto partVisible = [&](const char* name) {
         QObject* part = rich->findChild<QObject*>(QString::fromLatin1(name));
-        if (auto* w = qobject_cast<QWidget*>(part))
+        if (auto* w = qobject_cast<QWidget*>(part)) {
             if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
                 for (QAction* a : bar->actions())
                     if (bar->widgetForAction(a) == w)
-                        part = a;
+                        return a->isVisible();
+            return !w->isHidden(); // the form itself is not shown
+        }
         return part ? part->property("visible").toBool() : false;
     };
     EXPECT_FALSE(partVisible("tbNew"));
