@@ -151,7 +151,8 @@ ProjectSettings readProjectSettings(const ElementReader& r, const QString& fileN
     }
     const QString roles = r.text("RolesEnabled");
     s.RolesEnabled = exactTrue(roles);
-    if (!roles.isEmpty() && roles != u"True" && roles != u"False")
+    // Texts that read as true anywhere else ("true", "1") leave roles off here.
+    if (!s.RolesEnabled && booleanOr(roles, false))
         warn(QStringLiteral("%1: %2, attribute RolesEnabled: \"%3\" is not \"True\"; roles stay off")
                  .arg(fileName, r.path(), roles));
     s.RolesEmptyPassword = exactTrue(r.text("RolesEmptyPassword"));
