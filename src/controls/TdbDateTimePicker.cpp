@@ -24,6 +24,7 @@ TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { fire(QStringLiteral("OnChange")); });
     if (calendarWidget())
         calendarWidget()->window()->installEventFilter(this);
+    translator()->watch(lineEdit()); // clicks on the text arrive there
     applyFormat();
 }
 
