@@ -70,7 +70,7 @@ TEST_F(Kinds, OwnAttributes)
         {"cmbSearch", "Style", "csDropDown"}, {"cmbSearch", "AutoComplete", "False"},
         {"cmbSearch", "Searchable", "True"},
         {"cmbPlain", "Style", "csDropDownList"}, {"cmbPlain", "dbSortAsc", "True"},
-        {"cmbPlain", "FirstEmptyItem", "True"}, {"cmbPlain", "DropDownCount", "8"},
+        {"cmbPlain", "FirstEmptyItem", "True"}, {"cmbPlain", "RolesDataFilter", "clerk=city = 'Rome'|boss=1"}, {"cmbPlain", "DropDownCount", "8"},
         {"pnl", "BevelWidth", "0"}, {"pnl", "ShowCaption", "False"}, {"pnl", "Caption", "x"},
         {"pnl", "TabStop", "False"},
         {"lbl", "Transparent", "True"}, {"lbl", "Layout", "tlCenter"}, {"lbl", "Caption", "l"},
