@@ -15,6 +15,9 @@ TdbRichInnerEdit::TdbRichInnerEdit(TdbRichEdit* owner) : QTextEdit(owner), owner
 
 void TdbRichInnerEdit::eventWired(const QString& event)
 {
+    // Key events handed to the project take over from the frame's own link typing.
+    if (event == QLatin1String("OnKeyDown") || event == QLatin1String("OnKeyPress"))
+        owner_->setAutoLinks(false);
     if (event == QLatin1String("OnMouseMove")) {
         setMouseTracking(true);
         viewport()->setMouseTracking(true);
