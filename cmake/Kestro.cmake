@@ -38,7 +38,7 @@ function(kestro_test name dir)
   target_compile_definitions(${name} PRIVATE
       KESTRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KESTRO_TEST_DIR="${dir}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 

@@ -1,10 +1,26 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "shell/ExceptionHandler.h"
+#include "shell/ProjectArgs.h"
+#include "shell/Startup.h"
+
+#include <QFont>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    kestro::KestroApplication app(argc, argv);
+    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
+
+    const kestro::ProjectArgs args = kestro::parseProjectArgs(app.arguments(), QCoreApplication::applicationDirPath());
+    if (!args.error.isEmpty()) {
+        std::fprintf(stderr, "kestro: %s\n", qPrintable(args.error));
+        return 2;
+    }
+    kestro::Startup startup(args);
+    startup.run();
+    if (startup.programEnds())
+        return startup.exitCode();
+    startup.mainWindow()->show();
+    const int rc = app.exec();
+    return rc != 0 ? rc : startup.exitCode();
 }

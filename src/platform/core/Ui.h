@@ -2,10 +2,20 @@
 // Every message box, input box and file dialog of the runtime goes through
 // this service. With KESTRO_UI_LOG=<file> each box is appended to the file as
 // one JSON line {"caption","text","icon","buttons"} and answered from
-// KESTRO_UI_ANSWERS (comma list: ok, yes, no, cancel, ... or a text for input
-// boxes and file dialogs; when the list is used up, the box's default button)
-// instead of waiting for a person. Texts keep a lone CR as line break; it
-// becomes a real line break only when shown.
+// KESTRO_UI_ANSWERS (comma list, one answer per box in order) instead of
+// waiting for a person:
+//  - a message box takes a button name (ok, cancel, yes, no, abort, retry,
+//    ignore, all, notoall, yestoall, help); when the list is used up, or the
+//    answer names no button of the box, its default button;
+//  - an input box takes the answer as the typed text, except "cancel"
+//    (cancelled) and "ok" (accepted unchanged); no answer left accepts it
+//    unchanged; its line has "kind":"input" (or "password"), "text" is the
+//    prompt, and the value is never logged;
+//  - a file dialog takes a path (several separated by ";"), "cancel" or no
+//    answer cancels; its line has "kind" (open, openmany, save, directory),
+//    "dir" and "filter".
+// Texts keep a lone CR as line break; it becomes a real line break only when
+// shown.
 
 #include <QString>
 #include <QStringList>
@@ -25,15 +35,18 @@ using MsgButtons = unsigned;
 
 class Ui {
 public:
-    // Shows a box and returns the button pressed (the default button, or the
-    // first of `buttons`, when a logged box has no answer left).
+    // Shows a box and returns the button pressed. The default button is
+    // `defaultButton` when the box has it, else OK, else Yes, else Retry,
+    // else the first button shown. A box closed without a button gives
+    // Cancel when it has one, else its default button.
     static MsgButton message(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::None,
                              MsgButtons buttons = MsgOk, QWidget* owner = nullptr,
                              MsgButton defaultButton = MsgNone);
     // One-line input; returns false when cancelled (value unchanged then).
     static bool inputQuery(const QString& caption, const QString& prompt, QString& value,
                            QWidget* owner = nullptr, bool password = false);
-    // Empty text when cancelled.
+    // Empty text when cancelled. Filters may be written "Name (*.a *.b);;..."
+    // or "Name|*.a;*.b|...".
     static QString openFileName(const QString& caption, const QString& dir = QString(),
                                 const QString& filter = QString(), QWidget* owner = nullptr);
     static QStringList openFileNames(const QString& caption, const QString& dir = QString(),
@@ -47,6 +60,11 @@ public:
     // Test hook: switch the log file and answer list from inside a process
     // (empty logFile returns to the environment's settings).
     static void setLogForTests(const QString& logFile, const QStringList& answers);
+
+    // The text as shown: CR LF and a lone CR become line breaks.
+    static QString displayText(const QString& text);
+    // A filter in either form as the file dialogs take it.
+    static QString dialogFilter(const QString& filter);
 };
 
 } // namespace kestro

@@ -1927,6 +1927,9 @@ bool Compiler::typecast(const QString& l, const std::vector<NodeP>& args, const 
     case TK::Obj: case TK::Exc:
         if (f == TK::Var) put(OP_TOI64);
         else if (f != TK::Obj && f != TK::Int && f != TK::Int64 && f != TK::Exc && f != TK::Nil) fail(QStringLiteral("Invalid typecast"), at);
+        // a cast to a class checks the object's class chain; TObject takes anything
+        if (t->k == TK::Obj && t->name.compare(QLatin1String("TObject"), Qt::CaseInsensitive) != 0 && f != TK::Nil)
+            put(OP_ASCLS, {constant(Value::str(t->name))});
         break;
     default:
         coerce(from, t, at);

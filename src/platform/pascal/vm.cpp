@@ -1,4 +1,5 @@
 #include "vm.h"
+#include "binding/Objects.h"
 
 #include <cmath>
 #include <cstring>
@@ -759,7 +760,10 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const QString& cls = prog.consts[size_t(*pc++)].s();
             const bool is = h != 0 && isA(h, cls);
             if (op == OP_ISCLS) sp[-1] = Value::boolean(is);
-            else if (h != 0 && !is) error(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
+            else if (h != 0 && !is) {
+                const QString from = className(h, {});
+                error(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast: %1 is not a %2").arg(from.isEmpty() ? QStringLiteral("TObject") : from, cls));
+            }
             break;
         }
         case OP_HOSTREF: {
@@ -878,16 +882,25 @@ const ObjectInfo* Vm::objectOf(std::uint32_t h)
 
 QString Vm::className(std::uint32_t h, const QString& staticCls)
 {
+    // a registered object that died keeps its name but not its use
+    auto* named = dynamic_cast<const binding::RegisteredHandles*>(env_.hooks);
+    if (named && named->registeredHere(h) && binding::liveClassName(h).isEmpty())
+        error(QStringLiteral("Exception"), binding::invalidHandleMessage(h));
     if (const ObjectInfo* o = objectOf(h)) return o->className;
     for (const Registry* r : env_.regs) {
         auto it = r->componentClass.constFind(h);
         if (it != r->componentClass.cend()) return *it;
     }
+    const QString live = binding::liveClassName(h);
+    if (!live.isEmpty()) return live;
     if (env_.hooks) {
         const QString c = env_.hooks->className(h);
         if (!c.isEmpty()) return c;
     }
-    return staticCls;
+    // a freed or forged handle never reaches a member
+    if (h != 0) error(QStringLiteral("Exception"), binding::invalidHandleMessage(h));
+    Q_UNUSED(staticCls);
+    return {};
 }
 
 const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
@@ -914,6 +927,8 @@ const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
 
 bool Vm::isA(std::uint32_t h, const QString& cls)
 {
+    if (cls.compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0) return true;
+    if (binding::handleInherits(h, cls)) return true;
     QString c = className(h, {});
     for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
         if (c.compare(cls, Qt::CaseInsensitive) == 0) return true;
@@ -977,7 +992,7 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
         switch (m->k) {
         case MemberInfo::Property:
             if (m->get) return toValue(m->get(h), m->type);
-            break;
+            return Value::integer(0);
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
             return callMember(obj, nameK, clsK, &none, 0);
@@ -1030,6 +1045,7 @@ Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     const QString cls = h ? className(h, staticCls) : staticCls;
+    if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, nameK, clsK);
     const MemberInfo* m = findMember(cls, name);
     if (h == 0 && !(m && m->k == MemberInfo::Constructor))
         error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));

@@ -199,7 +199,7 @@ TEST_F(Objects, BadObjectUseIsAScriptError)
         {"c := nil; c.Caption := 'x'", "EAccessViolation: Access to 'Caption' of a nil object @2:17"},
         {"WriteLn(frmOrders.NoSuchThing)", "Exception: Unknown member 'NoSuchThing' of class 'TAForm' @2:7"},
         {"c := TControl(frmOrders.edtName); c.Handle := 5", "Exception: Property 'Handle' is read-only @2:41"},
-        {"c := frmOrders as TEdit", "EInvalidCast: Invalid class typecast @2:7"},
+        {"c := frmOrders as TEdit", "EInvalidCast: Invalid class typecast: TAForm is not a TEdit @2:7"},
     };
     for (const Bad& b : cases) {
         const Outcome r = runProgram(QStringLiteral("var c: TControl;\nbegin %1 end.").arg(QString::fromUtf8(b.body)), &e);

@@ -1,0 +1,268 @@
+// Fetching 100,000 rows of five mixed columns as Variants through our result
+// set, against a bare loop over the same query that reads native types
+// through the same client path. Prints the ratio of each pair at the end.
+// SQLite always; MariaDB when the KESTRO_TEST_MYSQL_* variables are set.
+//
+// Without arguments it runs five interleaved repetitions of each and compares
+// their means, so load from other programs falls on both sides alike.
+//
+// The bare loops turn text into QString, the string type every layer of the
+// program works with; the std::string loops show that conversion's share.
+
+#include "mysql/MySqlTestServer.h"
+#include "platform/sql/MariaDbConnection.h"
+#include "platform/sql/SqliteConnection.h"
+
+#include <benchmark/benchmark.h>
+#include <mysql.h>
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace kestro;
+
+namespace {
+
+constexpr int Rows = 100000;
+const QString Select = QStringLiteral("SELECT i, big, d, t, n FROM fetch_rows");
+
+void fill(sql::Connection& c, const QString& createSql)
+{
+    c.execute(createSql);
+    constexpr int Batch = 500;
+    QString insert = QStringLiteral("INSERT INTO fetch_rows (i, big, d, t, n) VALUES ");
+    for (int r = 0; r < Batch; ++r)
+        insert += r ? QStringLiteral(", (?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?)");
+    sql::Transaction tx(c);
+    for (int start = 0; start < Rows; start += Batch) {
+        sql::Params p;
+        for (int r = start; r < start + Batch; ++r)
+            p.add(Variant(r)).add(Variant(std::int64_t(r) * 3000000000LL)).add(Variant(r * 0.25))
+                .add(Variant(QStringLiteral("customer name %1").arg(r)))
+                .add(r % 2 ? Variant(QStringLiteral("note %1").arg(r)) : Variant::null());
+        c.execute(insert, p);
+    }
+    tx.commit();
+}
+
+struct Native {
+    int i;
+    std::int64_t big;
+    double d;
+    QString t;
+    QString n;
+};
+
+struct NativeStd {
+    int i;
+    std::int64_t big;
+    double d;
+    std::string t;
+    std::string n;
+};
+
+void throughResultSet(benchmark::State& state, sql::Connection& c)
+{
+    for (auto _ : state) {
+        sql::ResultSet rs = c.query(Select);
+        std::int64_t count = 0;
+        while (rs.next()) {
+            for (int col = 0; col < 5; ++col) {
+                Variant v = rs.value(col);
+                benchmark::DoNotOptimize(v);
+            }
+            ++count;
+        }
+        if (count != Rows)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+// --- SQLite ---------------------------------------------------------------
+
+sql::SqliteConnection* sqliteDb = nullptr;
+
+template <class Row, class Text>
+void sqliteBare(benchmark::State& state, Text text)
+{
+    sqlite3* db = sqliteDb->handle();
+    const QByteArray sqlText = Select.toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sqlText.constData(), int(sqlText.size()), &stmt, nullptr);
+        std::int64_t count = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            Row row;
+            row.i = sqlite3_column_int(stmt, 0);
+            row.big = sqlite3_column_int64(stmt, 1);
+            row.d = sqlite3_column_double(stmt, 2);
+            row.t = text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)), sqlite3_column_bytes(stmt, 3));
+            if (sqlite3_column_type(stmt, 4) != SQLITE_NULL)
+                row.n = text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4)), sqlite3_column_bytes(stmt, 4));
+            benchmark::DoNotOptimize(row);
+            ++count;
+        }
+        sqlite3_finalize(stmt);
+        if (count != Rows)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void BM_SQLite_ResultSet(benchmark::State& state) { throughResultSet(state, *sqliteDb); }
+void BM_SQLite_Bare(benchmark::State& state)
+{
+    sqliteBare<Native>(state, [](const char* p, int n) { return QString::fromUtf8(p, n); });
+}
+void BM_SQLite_BareStdString(benchmark::State& state)
+{
+    sqliteBare<NativeStd>(state, [](const char* p, int n) { return std::string(p, std::size_t(n)); });
+}
+
+// --- MariaDB --------------------------------------------------------------
+
+sql::MariaDbConnection* mysqlDb = nullptr;
+MYSQL* bareMysql = nullptr; // a second session on the same database
+
+template <class Row, class Text>
+void mysqlBare(benchmark::State& state, Text text)
+{
+    const QByteArray sqlText = Select.toUtf8();
+    for (auto _ : state) {
+        if (mysql_real_query(bareMysql, sqlText.constData(), sqlText.size())) {
+            state.SkipWithError(mysql_error(bareMysql));
+            return;
+        }
+        MYSQL_RES* res = mysql_store_result(bareMysql);
+        std::int64_t count = 0;
+        while (MYSQL_ROW r = mysql_fetch_row(res)) {
+            const unsigned long* len = mysql_fetch_lengths(res);
+            Row row{};
+            std::from_chars(r[0], r[0] + len[0], row.i);
+            std::from_chars(r[1], r[1] + len[1], row.big);
+            std::from_chars(r[2], r[2] + len[2], row.d);
+            row.t = text(r[3], len[3]);
+            if (r[4])
+                row.n = text(r[4], len[4]);
+            benchmark::DoNotOptimize(row);
+            ++count;
+        }
+        mysql_free_result(res);
+        if (count != Rows)
+            state.SkipWithError("wrong row count");
+    }
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
+void BM_MySQL_ResultSet(benchmark::State& state) { throughResultSet(state, *mysqlDb); }
+void BM_MySQL_Bare(benchmark::State& state)
+{
+    mysqlBare<Native>(state, [](const char* p, unsigned long n) { return QString::fromUtf8(p, qsizetype(n)); });
+}
+void BM_MySQL_BareStdString(benchmark::State& state)
+{
+    mysqlBare<NativeStd>(state, [](const char* p, unsigned long n) { return std::string(p, n); });
+}
+
+// Keeps each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            if (r.error_occurred)
+                continue;
+            Time& t = time_[r.run_name.str()];
+            if (r.run_type == Run::RT_Iteration) {
+                t.sum += r.GetAdjustedRealTime();
+                ++t.runs;
+            } else if (r.aggregate_name == "mean") {
+                t.mean = r.GetAdjustedRealTime();
+            }
+        }
+    }
+    void printRatio(const char* ours, const char* bare) const
+    {
+        const auto a = time_.find(ours);
+        const auto b = time_.find(bare);
+        if (a != time_.end() && b != time_.end() && b->second.value() > 0)
+            std::printf("ratio %s / %s = %.2f\n", ours, bare, a->second.value() / b->second.value());
+    }
+
+private:
+    struct Time {
+        double sum = 0;
+        int runs = 0;
+        double mean = -1;
+        double value() const { return mean >= 0 ? mean : runs ? sum / runs : 0; }
+    };
+    std::map<std::string, Time> time_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (argc == 1)
+        args.insert(args.end(), {repetitions, interleave, aggregates});
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+
+    QTemporaryDir dir;
+    sql::SqliteConnection sqlite;
+    sqlite.open(dir.filePath(QStringLiteral("bench.db")));
+    fill(sqlite, QStringLiteral("CREATE TABLE fetch_rows (id INTEGER PRIMARY KEY, i INTEGER, big INTEGER, d REAL, t TEXT, n TEXT)"));
+    sqliteDb = &sqlite;
+    benchmark::RegisterBenchmark("SQLite/ResultSet", BM_SQLite_ResultSet)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SQLite/Bare", BM_SQLite_Bare)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SQLite/BareStdString", BM_SQLite_BareStdString)->Unit(benchmark::kMillisecond);
+
+    std::unique_ptr<test::FreshMySqlDatabase> fresh;
+    std::unique_ptr<sql::MariaDbConnection> mysql;
+    const bool withMySql = !qEnvironmentVariableIsEmpty("KESTRO_TEST_MYSQL_HOST");
+    if (withMySql) {
+        fresh = std::make_unique<test::FreshMySqlDatabase>();
+        mysql = fresh->connect();
+        fill(*mysql, QStringLiteral("CREATE TABLE fetch_rows (id INT AUTO_INCREMENT PRIMARY KEY, i INT, big BIGINT, "
+                                    "d DOUBLE, t VARCHAR(64), n VARCHAR(64))"));
+        mysqlDb = mysql.get();
+        const auto p = fresh->params();
+        bareMysql = mysql_init(nullptr);
+        mysql_optionsv(bareMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (!mysql_real_connect(bareMysql, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
+                                p.password.toUtf8().constData(), p.database.toUtf8().constData(), p.port,
+                                nullptr, 0)) {
+            std::fprintf(stderr, "bare MariaDB session: %s\n", mysql_error(bareMysql));
+            return 1;
+        }
+        benchmark::RegisterBenchmark("MySQL/ResultSet", BM_MySQL_ResultSet)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("MySQL/Bare", BM_MySQL_Bare)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("MySQL/BareStdString", BM_MySQL_BareStdString)->Unit(benchmark::kMillisecond);
+    } else {
+        std::printf("MariaDB part skipped: KESTRO_TEST_MYSQL_* not set\n");
+    }
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("SQLite/ResultSet", "SQLite/Bare");
+    reporter.printRatio("SQLite/ResultSet", "SQLite/BareStdString");
+    if (withMySql) {
+        reporter.printRatio("MySQL/ResultSet", "MySQL/Bare");
+        reporter.printRatio("MySQL/ResultSet", "MySQL/BareStdString");
+        mysql_close(bareMysql);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,309 @@
+#include "controls/DbControl.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QFrame>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace kestro {
+
+ctl::TShiftState shiftState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons)
+{
+    ctl::TShiftState s;
+    if (mods & Qt::ShiftModifier) s |= ctl::ssShift;
+    if (mods & Qt::AltModifier) s |= ctl::ssAlt;
+    if (mods & Qt::ControlModifier) s |= ctl::ssCtrl;
+    if (buttons & Qt::LeftButton) s |= ctl::ssLeft;
+    if (buttons & Qt::RightButton) s |= ctl::ssRight;
+    if (buttons & Qt::MiddleButton) s |= ctl::ssMiddle;
+    return s;
+}
+
+namespace {
+
+int mouseButton(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::RightButton: return ctl::mbRight;
+    case Qt::MiddleButton: return ctl::mbMiddle;
+    default: return ctl::mbLeft;
+    }
+}
+
+// Virtual key code of the platform the project files were written for:
+// letters and digits keep their ASCII code, the rest is mapped where known.
+int virtualKey(const QKeyEvent* e)
+{
+    const int k = e->key();
+    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z))
+        return k;
+    switch (k) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Return: case Qt::Key_Enter: return 13;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default:
+        if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
+            return 112 + (k - Qt::Key_F1);
+        return k & 0xffff;
+    }
+}
+
+} // namespace
+
+EventTranslator::EventTranslator(QWidget* widget, EventSource* source, bool ownClick)
+    : QObject(widget), widget_(widget), source_(source), clickFromMouse_(!ownClick)
+{
+    widget->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+        watch(area->viewport());
+}
+
+void EventTranslator::watch(QObject* part)
+{
+    if (part && part != widget_ && !parts_.contains(part)) {
+        part->installEventFilter(this);
+        parts_.append(part);
+        connect(part, &QObject::destroyed, this, [this, part] { parts_.removeAll(part); });
+    }
+}
+
+bool EventTranslator::ownInput(QObject* watched, QEvent* event) const
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (watched != widget_)
+            return true;
+        const auto* e = static_cast<QMouseEvent*>(event);
+        QWidget* child = widget_->childAt(e->position().toPoint());
+        for (QWidget* w = child; w && w != widget_; w = w->parentWidget())
+            if (parts_.contains(w))
+                return true;
+        return child == nullptr;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const QWidget* focus = QApplication::focusWidget();
+        return !focus || focus == watched;
+    }
+    default:
+        return true;
+    }
+}
+
+bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!source_->hasWiredEvents() || !ownInput(watched, event))
+        return false;
+    const bool self = watched == widget_;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = widget_->mapFromGlobal(e->globalPosition().toPoint());
+        pressedInside_ = e->button() == Qt::LeftButton;
+        VariantArray args{mouseButton(e->button()), int(shiftState(e->modifiers(), e->buttons())), p.x(), p.y()};
+        source_->fire(QStringLiteral("OnMouseDown"), args);
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = widget_->mapFromGlobal(e->globalPosition().toPoint());
+        VariantArray args{mouseButton(e->button()), int(shiftState(e->modifiers(), e->buttons())), p.x(), p.y()};
+        source_->fire(QStringLiteral("OnMouseUp"), args);
+        if (clickFromMouse_ && pressedInside_ && e->button() == Qt::LeftButton && widget_->rect().contains(p))
+            source_->fire(QStringLiteral("OnClick"));
+        pressedInside_ = false;
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        source_->fire(QStringLiteral("OnDblClick"));
+        break;
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPoint p = widget_->mapFromGlobal(e->globalPosition().toPoint());
+        VariantArray args{int(shiftState(e->modifiers(), e->buttons())), p.x(), p.y()};
+        source_->fire(QStringLiteral("OnMouseMove"), args);
+        break;
+    }
+    case QEvent::Enter:
+        if (self)
+            source_->fire(QStringLiteral("OnMouseEnter"));
+        break;
+    case QEvent::Leave:
+        if (self)
+            source_->fire(QStringLiteral("OnMouseLeave"));
+        break;
+    case QEvent::KeyPress: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        VariantArray down{virtualKey(e), int(shiftState(e->modifiers()))};
+        if (source_->fire(QStringLiteral("OnKeyDown"), down) && down[0].toInt() == 0)
+            return true; // the handler ate the key
+        if (!e->text().isEmpty() && e->text().at(0).unicode() != 127) {
+            VariantArray press{e->text().left(1)};
+            if (source_->fire(QStringLiteral("OnKeyPress"), press)) {
+                const QString k = press[0].toString();
+                if (k.isEmpty() || k.at(0).unicode() == 0)
+                    return true;
+            }
+        }
+        break;
+    }
+    case QEvent::KeyRelease: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (e->isAutoRepeat())
+            break;
+        VariantArray up{virtualKey(e), int(shiftState(e->modifiers()))};
+        source_->fire(QStringLiteral("OnKeyUp"), up);
+        break;
+    }
+    case QEvent::FocusIn:
+        source_->fire(QStringLiteral("OnEnter"));
+        break;
+    case QEvent::FocusOut:
+        source_->fire(QStringLiteral("OnExit"));
+        break;
+    case QEvent::Resize:
+        if (self)
+            source_->fire(QStringLiteral("OnResize"));
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+DbControl::DbControl(QWidget* self, bool ownClick)
+    : self_(self), translator_(new EventTranslator(self, this, ownClick))
+{
+}
+
+QObject* DbControl::eventSender() { return self_; }
+
+QString DbControl::Name() const { return self_->objectName(); }
+void DbControl::setName(const QString& v) { self_->setObjectName(v); }
+int DbControl::Left() const { return self_->x(); }
+void DbControl::setLeft(int v) { self_->move(v, self_->y()); }
+int DbControl::Top() const { return self_->y(); }
+void DbControl::setTop(int v) { self_->move(self_->x(), v); }
+int DbControl::Width() const { return self_->width(); }
+void DbControl::setWidth(int v) { self_->resize(v, self_->height()); }
+int DbControl::Height() const { return self_->height(); }
+void DbControl::setHeight(int v) { self_->resize(self_->width(), v); }
+bool DbControl::Enabled() const { return self_->isEnabled(); }
+void DbControl::writeEnabled(bool v) { self_->setEnabled(v); }
+bool DbControl::Visible() const { return !self_->isHidden(); }
+void DbControl::writeVisible(bool v) { self_->setVisible(v); }
+
+void DbControl::setHint(const QString& v)
+{
+    hint_ = v;
+    self_->setToolTip(showHint_ ? hint_ : QString());
+}
+
+void DbControl::setShowHint(bool v)
+{
+    showHint_ = v;
+    self_->setToolTip(showHint_ ? hint_ : QString());
+}
+
+void DbControl::writeCursor(int v)
+{
+    cursor_ = v;
+    static const QHash<int, Qt::CursorShape> shapes{
+        {-1, Qt::BlankCursor}, {-2, Qt::ArrowCursor}, {-3, Qt::CrossCursor}, {-4, Qt::IBeamCursor},
+        {-6, Qt::SizeBDiagCursor}, {-7, Qt::SizeVerCursor}, {-8, Qt::SizeFDiagCursor},
+        {-9, Qt::SizeHorCursor}, {-10, Qt::UpArrowCursor}, {-11, Qt::WaitCursor},
+        {-12, Qt::DragMoveCursor}, {-13, Qt::ForbiddenCursor}, {-14, Qt::SplitHCursor},
+        {-15, Qt::SplitVCursor}, {-16, Qt::DragCopyCursor}, {-17, Qt::WaitCursor},
+        {-18, Qt::ForbiddenCursor}, {-19, Qt::BusyCursor}, {-20, Qt::WhatsThisCursor},
+        {-21, Qt::PointingHandCursor}, {-22, Qt::SizeAllCursor}};
+    if (v == 0)
+        self_->unsetCursor();
+    else
+        self_->setCursor(shapes.value(v, Qt::ArrowCursor));
+}
+
+void DbControl::setBiDiMode(ctl::TBiDiMode v)
+{
+    biDiMode_ = v;
+    self_->setLayoutDirection(v == ctl::bdLeftToRight ? Qt::LeftToRight : Qt::RightToLeft);
+}
+
+void DbControl::setMaxHeight(int v) { maxHeight_ = v; self_->setMaximumHeight(v > 0 ? v : QWIDGETSIZE_MAX); }
+void DbControl::setMinHeight(int v) { minHeight_ = v; self_->setMinimumHeight(qMax(v, 0)); }
+void DbControl::setMaxWidth(int v) { maxWidth_ = v; self_->setMaximumWidth(v > 0 ? v : QWIDGETSIZE_MAX); }
+void DbControl::setMinWidth(int v) { minWidth_ = v; self_->setMinimumWidth(qMax(v, 0)); }
+
+bool DbControl::TabStop() const { return self_->focusPolicy() & Qt::TabFocus; }
+
+void DbControl::setTabStop(bool v)
+{
+    if (v)
+        self_->setFocusPolicy(Qt::FocusPolicy(self_->focusPolicy() | Qt::TabFocus));
+    else
+        self_->setFocusPolicy(Qt::FocusPolicy(self_->focusPolicy() & ~Qt::TabFocus));
+}
+
+void DbControl::setColor(int v)
+{
+    color_ = v;
+    if (v < 0)
+        return; // system colours keep the style's palette
+    QPalette pal = self_->palette();
+    // Colours are stored as 0x00BBGGRR.
+    const QColor c(v & 0xff, (v >> 8) & 0xff, (v >> 16) & 0xff);
+    pal.setColor(QPalette::Window, c);
+    pal.setColor(QPalette::Base, c);
+    self_->setPalette(pal);
+}
+
+void DbControl::setBorderStyle(ctl::TBorderStyle v)
+{
+    borderStyle_ = v;
+    if (auto* frame = qobject_cast<QFrame*>(self_))
+        frame->setFrameShape(v == ctl::bsNone ? QFrame::NoFrame : QFrame::StyledPanel);
+    else if (auto* edit = qobject_cast<QLineEdit*>(self_))
+        edit->setFrame(v != ctl::bsNone);
+}
+
+void DbControl::setProcedure(const QString& event, const QString& name)
+{
+    if (name.isEmpty())
+        procedures_.remove(event);
+    else
+        procedures_.insert(event, name);
+}
+
+void DbControl::eventWired(const QString& event)
+{
+    if (event == QLatin1String("OnMouseMove")) {
+        self_->setMouseTracking(true);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(self_))
+            area->viewport()->setMouseTracking(true);
+    }
+}
+
+DbControl* dbControl(QObject* object) { return dynamic_cast<DbControl*>(object); }
+
+} // namespace kestro

@@ -1,0 +1,176 @@
+#pragma once
+// What every data-aware control has in common, kept once: stored fonts,
+// roles and role behaviour, TagString, hints, placement, the dbOn procedure
+// names and the translation of the widget's own events into named events.
+// Each control class derives from its Qt widget and from DbControl, and
+// publishes the shared properties through the macros of ControlProperties.h.
+
+#include "controls/ControlEnums.h"
+#include "controls/Events.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every dbOn procedure name some class publishes (the part after "dbOn").
+#define KESTRO_DBON_NAMES(X) \
+    X(Click) X(AfterClick) X(Enter) X(Exit) X(KeyDown) X(KeyPress) X(KeyUp) X(MouseDown) \
+    X(MouseEnter) X(MouseLeave) X(MouseMove) X(MouseUp) X(DropFiles) X(Change) X(DoubleClick) \
+    X(CloseUp) X(DropDown) X(GetMonthBoldInfo) X(AfterSort) X(CellClick) X(CellDoubleClick) \
+    X(ColumnResize) X(FooterClick) X(HeaderClick) X(HeaderDoubleClick) X(LoadProgress) X(Resize) \
+    X(SortColumn) X(ApplyEditText) X(AfterEdit) X(BeforeEdit) X(EditAccept) X(InputAccept) \
+    X(InputSelectCell) X(AfterRowMove) X(RowMove) X(Expand) X(LeftButtonClick) X(RightButtonClick) \
+    X(Changing) X(Close) X(Show) \
+    X(MapClick) X(MapDblClick) X(MapMouseEnter) X(MapMouseExit) X(MapMouseMove) X(MapMove) \
+    X(MapMoveEnd) X(MapMoveStart) X(MapTypeChange) X(MapZoomChange) X(MarkerClick) X(MarkerDblClick) \
+    X(MarkerDrag) X(MarkerDragEnd) X(MarkerDragStart) X(MarkerInfoWindowCloseClick) X(MarkerMouseDown) \
+    X(MarkerMouseEnter) X(MarkerMouseExit) X(MarkerMouseUp) X(MarkerZoomIn) X(MarkerZoomOut) \
+    X(StreetViewChange) X(StreetViewMove) X(WebGMapsError) X(PolylineClick) X(PolylineDblClick) \
+    X(PolylineMouseDown) X(PolylineMouseEnter) X(PolylineMouseExit) X(PolylineMouseUp) \
+    X(PolylineChanged) X(PolygonClick) X(PolygonDblClick) X(PolygonMouseDown) X(PolygonMouseEnter) \
+    X(PolygonMouseExit) X(PolygonMouseUp) X(PolygonChanged) X(AfterAddMarker) X(BeforeDeleteMarker)
+
+namespace kestro {
+
+// Turns the widget's Qt events into the named events of the relays
+// (OnMouseDown, OnKeyPress, OnEnter, ...).
+class EventTranslator : public QObject {
+public:
+    EventTranslator(QWidget* widget, EventSource* source, bool ownClick);
+    void watch(QObject* part); // an inner part (viewport, line edit) that receives the input
+    void setClickFromMouse(bool on) { clickFromMouse_ = on; }
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+private:
+    // False for input that reached the widget only because a child control
+    // under it or the focused control passed it on.
+    bool ownInput(QObject* watched, QEvent* event) const;
+
+    QWidget* widget_;
+    EventSource* source_;
+    QList<QObject*> parts_;
+    bool clickFromMouse_;
+    bool pressedInside_ = false;
+};
+
+class DbControl : public EventSource {
+public:
+    // `ownClick`: the class raises OnClick itself (buttons, check boxes...);
+    // otherwise a left click of the mouse raises it.
+    explicit DbControl(QWidget* self, bool ownClick = false);
+
+    QWidget* widget() const { return self_; }
+    QObject* eventSender() override;
+    EventTranslator* translator() const { return translator_; }
+
+    QString Name() const;
+    void setName(const QString& v);
+    int Left() const;  void setLeft(int v);
+    int Top() const;   void setTop(int v);
+    int Width() const; void setWidth(int v);
+    int Height() const; void setHeight(int v);
+    bool Enabled() const; void writeEnabled(bool v);
+    bool Visible() const; void writeVisible(bool v);
+    QString Hint() const { return hint_; }
+    void setHint(const QString& v);
+    bool ShowHint() const { return showHint_; }
+    void setShowHint(bool v);
+    int Cursor() const { return cursor_; }
+    void writeCursor(int v);
+    ctl::TBiDiMode BiDiMode() const { return biDiMode_; }
+    void setBiDiMode(ctl::TBiDiMode v);
+    ctl::TAnchors Anchors() const { return anchors_; }
+    void setAnchors(ctl::TAnchors v) { anchors_ = v; }
+    int MaxHeight() const { return maxHeight_; } void setMaxHeight(int v);
+    int MinHeight() const { return minHeight_; } void setMinHeight(int v);
+    int MaxWidth() const { return maxWidth_; }   void setMaxWidth(int v);
+    int MinWidth() const { return minWidth_; }   void setMinWidth(int v);
+    int Tag() const { return tag_; }
+    void setTag(int v) { tag_ = v; }
+    QString TagString() const { return tagString_; }
+    void setTagString(const QString& v) { tagString_ = v; }
+    bool TabStop() const;
+    void setTabStop(bool v);
+    int TabOrder() const { return tabOrder_; }
+    void writeTabOrder(int v) { tabOrder_ = v; }
+    int Color() const { return color_; }
+    void setColor(int v);
+
+    // Bevels and border of the edit-like controls and panels (drawn by the style).
+    ctl::TBevelCut BevelInner() const { return bevelInner_; }
+    void setBevelInner(ctl::TBevelCut v) { bevelInner_ = v; }
+    ctl::TBevelCut BevelOuter() const { return bevelOuter_; }
+    void setBevelOuter(ctl::TBevelCut v) { bevelOuter_ = v; }
+    ctl::TBevelKind BevelKind() const { return bevelKind_; }
+    void setBevelKind(ctl::TBevelKind v) { bevelKind_ = v; }
+    ctl::TBorderStyle BorderStyle() const { return borderStyle_; }
+    void setBorderStyle(ctl::TBorderStyle v);
+
+    // Stored font of the project file; applied by the loader after loading.
+    QString FontName() const { return fontName_; }
+    void setFontName(const QString& v) { fontName_ = v; }
+    int FontColor() const { return fontColor_; }
+    void setFontColor(int v) { fontColor_ = v; }
+    int FontHeight() const { return fontHeight_; }
+    void setFontHeight(int v) { fontHeight_ = v; }
+    int FontSize() const { return fontSize_; }
+    void setFontSize(int v) { fontSize_ = v; }
+    ctl::TFontStyles FontStyle() const { return fontStyle_; }
+    void setFontStyle(ctl::TFontStyles v) { fontStyle_ = v; }
+
+    // The roles the control is meant for (public, not published).
+    const QStringList& Roles() const { return roles_; }
+    void setRoles(const QStringList& v) { roles_ = v; }
+    ctl::TRoleBtnBehavior RoleBtnBehavior() const { return roleBtn_; }
+    void setRoleBtnBehavior(ctl::TRoleBtnBehavior v) { roleBtn_ = v; }
+    QString RoleMessage() const { return roleMessage_; }
+    void setRoleMessage(const QString& v) { roleMessage_ = v; }
+    ctl::TRoleInputBehavior RoleInputBehavior() const { return roleInput_; }
+    void setRoleInputBehavior(ctl::TRoleInputBehavior v) { roleInput_ = v; }
+    ctl::TRoleStdBehavior RoleStdBehavior() const { return roleStd_; }
+    void setRoleStdBehavior(ctl::TRoleStdBehavior v) { roleStd_ = v; }
+
+    // dbOn procedure names, by the part after "dbOn".
+    QString procedure(const QString& event) const { return procedures_.value(event); }
+    void setProcedure(const QString& event, const QString& name);
+
+#define KESTRO_DBON_ACCESSORS(N) \
+    QString dbOn##N() const { return procedure(QStringLiteral(#N)); } \
+    void setDbOn##N(const QString& v) { setProcedure(QStringLiteral(#N), v); }
+    KESTRO_DBON_NAMES(KESTRO_DBON_ACCESSORS)
+#undef KESTRO_DBON_ACCESSORS
+
+protected:
+    void eventWired(const QString& event) override;
+
+private:
+    QWidget* self_;
+    EventTranslator* translator_;
+    QString hint_, tagString_, roleMessage_, fontName_;
+    bool showHint_ = false;
+    int cursor_ = 0, tag_ = 0, tabOrder_ = -1, color_ = -1;
+    int maxHeight_ = 0, minHeight_ = 0, maxWidth_ = 0, minWidth_ = 0;
+    int fontColor_ = 0, fontHeight_ = -1, fontSize_ = 8;
+    ctl::TFontStyles fontStyle_;
+    ctl::TBiDiMode biDiMode_ = ctl::bdLeftToRight;
+    ctl::TBevelCut bevelInner_ = ctl::bvRaised, bevelOuter_ = ctl::bvLowered;
+    ctl::TBevelKind bevelKind_ = ctl::bkNone;
+    ctl::TBorderStyle borderStyle_ = ctl::bsSingle;
+    ctl::TAnchors anchors_ = ctl::TAnchors(ctl::akLeft | ctl::akTop);
+    QStringList roles_;
+    ctl::TRoleBtnBehavior roleBtn_ = ctl::rbbDisabled;
+    ctl::TRoleInputBehavior roleInput_ = ctl::ribDisabled;
+    ctl::TRoleStdBehavior roleStd_ = ctl::rsbDisabled;
+    QHash<QString, QString> procedures_;
+};
+
+DbControl* dbControl(QObject* object);
+
+// Mouse buttons and modifiers as the relays pass them.
+ctl::TShiftState shiftState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);
+
+} // namespace kestro

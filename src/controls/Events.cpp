@@ -1,0 +1,66 @@
+#include "controls/Events.h"
+
+#include "database/ShellServices.h"
+
+#include <QObject>
+
+namespace kestro {
+
+namespace {
+
+// Hands events to the shell's services as they are installed at call time.
+class ShellSink : public EventSink {
+public:
+    void handle(const QString& handler, QObject* sender, VariantArray& args) override
+    {
+        if (handler == QLatin1String("OnButtonClick"))
+            shellServices().OnButtonClick(sender);
+        else
+            shellServices().handleEvent(handler.toLatin1().constData(), sender, args);
+    }
+};
+
+EventSink* g_sink = nullptr;
+
+} // namespace
+
+void setEventSink(EventSink* sink) { g_sink = sink; }
+
+EventSink* eventSink()
+{
+    static ShellSink shell;
+    return g_sink ? g_sink : &shell;
+}
+
+void EventSource::wireEvent(const QString& event, const QString& handler, EventSink* sink)
+{
+    if (handler.isEmpty()) {
+        wiring_.remove(event);
+        return;
+    }
+    wiring_.insert(event, handler);
+    sink_ = sink;
+    eventWired(event);
+}
+
+bool EventSource::fire(const QString& event, VariantArray& args)
+{
+    auto it = wiring_.constFind(event);
+    if (it == wiring_.constEnd() || !sink_)
+        return false;
+    sink_->handle(it.value(), eventSender(), args);
+    return true;
+}
+
+bool EventSource::fire(const QString& event)
+{
+    VariantArray none;
+    return fire(event, none);
+}
+
+EventSource* eventSource(QObject* object)
+{
+    return dynamic_cast<EventSource*>(object);
+}
+
+} // namespace kestro

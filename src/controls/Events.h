@@ -1,0 +1,57 @@
+#pragma once
+// How control events reach the main window. A control raises an event by its
+// name ("OnClick", "OnMapZoomChange", ...); when the wiring names a handler
+// for that event, the sink (the main window) receives the handler's name,
+// the sender and the event's arguments. `var` arguments (Key, Accept,
+// AllowChange, Action) are read back from `args` after the call.
+
+#include "platform/core/Variant.h"
+
+#include <QHash>
+#include <QString>
+
+class QObject;
+
+namespace kestro {
+
+class EventSink {
+public:
+    virtual ~EventSink() = default;
+    virtual void handle(const QString& handler, QObject* sender, VariantArray& args) = 0;
+};
+
+// The sink AssignEvents points controls at: the shell's services
+// (ShellServices::OnButtonClick and handleEvent) unless another is set.
+void setEventSink(EventSink* sink);
+EventSink* eventSink();
+
+// Something that raises named events: every control, the rich-text
+// editor's inner editor and the forms.
+class EventSource {
+public:
+    virtual ~EventSource() = default;
+
+    // Points `event` at `handler` of `sink`; an empty handler unwires it.
+    void wireEvent(const QString& event, const QString& handler, EventSink* sink);
+    QString wiredHandler(const QString& event) const { return wiring_.value(event); }
+    bool hasWiredEvents() const { return !wiring_.isEmpty(); }
+
+    // Raises an event; returns false when nothing is wired to it.
+    bool fire(const QString& event, VariantArray& args);
+    bool fire(const QString& event);
+
+    virtual QObject* eventSender() = 0;
+
+protected:
+    // Called after wiring so a source can switch on what the event needs
+    // (mouse tracking for OnMouseMove).
+    virtual void eventWired(const QString& event) { Q_UNUSED(event); }
+
+private:
+    QHash<QString, QString> wiring_;
+    EventSink* sink_ = nullptr;
+};
+
+EventSource* eventSource(QObject* object);
+
+} // namespace kestro

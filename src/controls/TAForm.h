@@ -1,0 +1,89 @@
+#pragma once
+// The base class of every project form and of the main window: why the form
+// was opened, who opened it, its tree and marker links, tray behaviour and
+// its script procedure names. Its record behaviour (ShowRecord,
+// NewRecordPrepare) belongs to the shell and is reached through
+// ShellServices.
+
+#include "controls/ControlProperties.h"
+#include "controls/DbControl.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class TAForm : public QWidget, public kestro::DbControl {
+    Q_OBJECT
+    KESTRO_CONTROL_PROPERTIES
+    KESTRO_DBON(Click) KESTRO_DBON(Close) KESTRO_DBON(DoubleClick) KESTRO_DBON(KeyDown)
+    KESTRO_DBON(KeyPress) KESTRO_DBON(KeyUp) KESTRO_DBON(MouseDown) KESTRO_DBON(MouseEnter)
+    KESTRO_DBON(MouseLeave) KESTRO_DBON(MouseMove) KESTRO_DBON(MouseUp) KESTRO_DBON(Resize)
+    KESTRO_DBON(Show) KESTRO_DBON(DropFiles)
+    Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
+    Q_PROPERTY(int ClientWidth READ width WRITE setClientWidth)
+    Q_PROPERTY(int ClientHeight READ height WRITE setClientHeight)
+    Q_PROPERTY(TAForm* CalledForm READ CalledForm WRITE setCalledForm)
+    KESTRO_STORED(QString, dbAction, {})
+    KESTRO_STORED(int, dbIdAfterNewRecord, -1)
+    KESTRO_STORED(bool, IsTreeViewForm, false)
+    KESTRO_STORED(int, ParentIDTreeView, -1)
+    KESTRO_STORED(QString, ParentIDFieldTreeView, {})
+    KESTRO_STORED(bool, IsMarkerForm, false)
+    KESTRO_STORED(bool, MinimizeToTray, false)
+    KESTRO_STORED(bool, ShowOnTaskbar, false)
+    KESTRO_STORED(bool, InitAnchors, false)
+    KESTRO_STORED(bool, KeyPreview, false)
+    KESTRO_STORED(bool, Scaled, true)
+    KESTRO_STORED(bool, AutoScroll, false)
+    KESTRO_STORED(bool, TransparentColor, false)
+    KESTRO_STORED(int, TransparentColorValue, 0)
+    KESTRO_COLOR_PROPERTY
+    KESTRO_STORED(ctl::TPosition, Position, ctl::poScreenCenter)
+    KESTRO_STORED(ctl::TDefaultMonitor, DefaultMonitor, ctl::dmActiveForm)
+    KESTRO_STORED(ctl::TPopupMode, PopupMode, ctl::pmNone)
+    Q_PROPERTY(QObject* TrayPopupMenu READ TrayPopupMenu WRITE setTrayPopupMenu)
+    Q_PROPERTY(bool AlphaBlend READ AlphaBlend WRITE setAlphaBlend)
+    Q_PROPERTY(int AlphaBlendValue READ AlphaBlendValue WRITE setAlphaBlendValue)
+    Q_PROPERTY(ctl::TFormBorderStyle BorderStyle READ FormBorderStyle WRITE setFormBorderStyle)
+    Q_PROPERTY(ctl::TBorderIcons BorderIcons READ BorderIcons WRITE setBorderIcons)
+    Q_PROPERTY(ctl::TWindowState WindowState READ WindowState WRITE setWindowStateValue)
+    KESTRO_TAB_PROPERTIES
+
+public:
+    explicit TAForm(QWidget* parent = nullptr);
+
+    TAForm* CalledForm() const { return calledForm_; }
+    void setCalledForm(TAForm* f) { calledForm_ = f; }
+    void setClientWidth(int v) { resize(v, height()); }
+    void setClientHeight(int v) { resize(width(), v); }
+
+    QObject* TrayPopupMenu() const { return trayMenu_; }
+    void setTrayPopupMenu(QObject* menu) { trayMenu_ = menu; }
+    bool AlphaBlend() const { return alphaBlend_; }
+    void setAlphaBlend(bool v) { alphaBlend_ = v; applyOpacity(); }
+    int AlphaBlendValue() const { return alphaValue_; }
+    void setAlphaBlendValue(int v) { alphaValue_ = qBound(0, v, 255); applyOpacity(); }
+    ctl::TFormBorderStyle FormBorderStyle() const { return borderStyle_; }
+    void setFormBorderStyle(ctl::TFormBorderStyle v) { borderStyle_ = v; applyWindowFlags(); }
+    ctl::TBorderIcons BorderIcons() const { return borderIcons_; }
+    void setBorderIcons(ctl::TBorderIcons v) { borderIcons_ = v; applyWindowFlags(); }
+    ctl::TWindowState WindowState() const;
+    void setWindowStateValue(ctl::TWindowState v);
+
+    Q_INVOKABLE void ShowRecord(const QString& tableName, int id);
+    Q_INVOKABLE void NewRecordPrepare(const QString& parentTable, int parentTableId);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void applyOpacity() { setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0); }
+    void applyWindowFlags();
+
+    QPointer<TAForm> calledForm_;
+    QPointer<QObject> trayMenu_;
+    bool alphaBlend_ = false;
+    int alphaValue_ = 255;
+    ctl::TFormBorderStyle borderStyle_ = ctl::TFormBorderStyle::bsSizeable;
+    ctl::TBorderIcons borderIcons_ = ctl::TBorderIcons(ctl::biSystemMenu | ctl::biMinimize | ctl::biMaximize);
+};

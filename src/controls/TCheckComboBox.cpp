@@ -1,0 +1,265 @@
+#include "controls/TCheckComboBox.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStringList>
+#include <QStyle>
+#include <QStylePainter>
+
+namespace {
+
+// Comma text: elements separated by commas or blanks, a quoted element may
+// hold both.
+QStringList commaText(const QString& s)
+{
+    QStringList out;
+    int i = 0;
+    const int n = s.size();
+    while (i < n) {
+        while (i < n && (s.at(i) == u' ' || s.at(i) == u','))
+            ++i;
+        if (i >= n)
+            break;
+        QString item;
+        if (s.at(i) == u'"') {
+            ++i;
+            while (i < n) {
+                if (s.at(i) == u'"') {
+                    if (i + 1 < n && s.at(i + 1) == u'"') {
+                        item += u'"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += s.at(i++);
+            }
+        } else {
+            while (i < n && s.at(i) != u',' && s.at(i) != u' ')
+                item += s.at(i++);
+        }
+        out << item;
+    }
+    return out;
+}
+
+} // namespace
+
+TCheckComboBox::TCheckComboBox(QWidget* parent) : QComboBox(parent)
+{
+    view()->viewport()->installEventFilter(this);
+    view()->installEventFilter(this);
+}
+
+void TCheckComboBox::syncStates()
+{
+    states_.resize(count(), false);
+}
+
+bool TCheckComboBox::GetChecked(int index)
+{
+    syncStates();
+    if (index < 0 || index >= states_.size())
+        throw std::out_of_range("List index out of bounds");
+    return states_.at(index);
+}
+
+void TCheckComboBox::setCheckedSilently(int index, bool checked)
+{
+    syncStates();
+    if (index < 0 || index >= states_.size())
+        throw std::out_of_range("List index out of bounds");
+    states_[index] = checked;
+    if (multiSelect_)
+        setItemData(index, checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+}
+
+void TCheckComboBox::SetChecked(int index, bool checked)
+{
+    syncStates();
+    if (index < 0 || index >= states_.size())
+        throw std::out_of_range("List index out of bounds");
+    if (index == 0 && firstIsAll_)
+        for (int k = 1; k < states_.size(); ++k)
+            SetChecked(k, checked);
+    if (states_.at(index) == checked)
+        return;
+    setCheckedSilently(index, checked);
+    updateCaption();
+    emit changed();
+}
+
+void TCheckComboBox::SetAllCheckBoxes(bool checked)
+{
+    syncStates();
+    bool any = false;
+    for (int i = 0; i < states_.size(); ++i) {
+        if (states_.at(i) != checked) {
+            setCheckedSilently(i, checked);
+            any = true;
+        }
+    }
+    if (any) {
+        updateCaption();
+        emit changed();
+    }
+}
+
+void TCheckComboBox::Clear()
+{
+    clear();
+    if (lineEdit())
+        lineEdit()->clear();
+    states_.clear();
+    caption_.clear();
+    checkedCount_ = 0;
+}
+
+void TCheckComboBox::updateCaption()
+{
+    syncStates();
+    checkedCount_ = 0;
+    caption_.clear();
+    if (multiSelect_) {
+        for (int i = firstIsAll_ ? 1 : 0; i < count(); ++i) {
+            if (!states_.at(i))
+                continue;
+            if (checkedCount_ > 0)
+                caption_ += u',';
+            caption_ += itemText(i);
+            ++checkedCount_;
+        }
+    } else {
+        caption_ = currentIndex() >= 0 ? itemText(currentIndex()) : QString();
+    }
+    if (hideText_ && lineEdit())
+        lineEdit()->setText(caption_);
+    update();
+}
+
+// The caption update leaves the "all" item out already, so it is not
+// subtracted a second time.
+int TCheckComboBox::SelectedCount() const
+{
+    return checkedCount_;
+}
+
+void TCheckComboBox::setCaption(const QString& v)
+{
+    syncStates();
+    if (multiSelect_) {
+        for (int i = 0; i < states_.size(); ++i)
+            setCheckedSilently(i, false);
+        for (const QString& e : commaText(v)) {
+            const int i = findText(e.trimmed(), Qt::MatchFixedString);
+            if (i >= 0)
+                SetChecked(i, true);
+        }
+    } else {
+        setCurrentIndex(findText(v, Qt::MatchFixedString));
+    }
+    updateCaption();
+}
+
+void TCheckComboBox::showCheckMarks()
+{
+    syncStates();
+    for (int i = 0; i < count(); ++i)
+        setItemData(i, multiSelect_ ? QVariant(states_.at(i) ? Qt::Checked : Qt::Unchecked) : QVariant(),
+                    Qt::CheckStateRole);
+}
+
+void TCheckComboBox::setMultiSelect(bool v)
+{
+    multiSelect_ = v;
+    if (v) {
+        setEditable(true);
+        lineEdit()->setReadOnly(true);
+        setCompleter(nullptr);
+    }
+    showCheckMarks();
+    updateCaption();
+}
+
+void TCheckComboBox::showPopup()
+{
+    if (multiSelect_)
+        showCheckMarks();
+    QComboBox::showPopup();
+    if (autoWidth_) {
+        const int extra = style()->pixelMetric(QStyle::PM_ScrollBarExtent) * 2;
+        int w = width() - extra;
+        QFont f = font();
+        const QFontMetrics fm(f);
+        for (int i = 0; i < count(); ++i)
+            w = qMax(w, fm.horizontalAdvance(itemText(i)));
+        w += extra;
+        view()->setMinimumWidth(w);
+        droppedWidth_ = w;
+    } else {
+        droppedWidth_ = view()->width();
+    }
+    droppedDown();
+}
+
+void TCheckComboBox::hidePopup()
+{
+    QComboBox::hidePopup();
+    updateCaption();
+    closedUp();
+}
+
+void TCheckComboBox::focusOutEvent(QFocusEvent* e)
+{
+    updateCaption();
+    QComboBox::focusOutEvent(e);
+}
+
+// Toggling in the open list: a click on an item or the space bar toggles its
+// check box instead of choosing it; the scroll bar toggles nothing.
+bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (multiSelect_ && watched == view()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (e->button() == Qt::LeftButton) {
+                const QModelIndex idx = view()->indexAt(e->position().toPoint());
+                if (idx.isValid())
+                    SetChecked(idx.row(), !GetChecked(idx.row()));
+            }
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease)
+            return true; // swallowed: the list stays open
+    }
+    if (multiSelect_ && watched == view() && event->type() == QEvent::KeyPress) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (e->key() == Qt::Key_Space) {
+            const QModelIndex idx = view()->currentIndex();
+            if (idx.isValid())
+                SetChecked(idx.row(), !GetChecked(idx.row()));
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+// A non-editable box in multi-select mode shows the caption, not an item.
+void TCheckComboBox::paintEvent(QPaintEvent* e)
+{
+    if (!multiSelect_ || isEditable()) {
+        QComboBox::paintEvent(e);
+        return;
+    }
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    opt.currentText = caption_;
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// A combo box whose list can show a check box in front of every item
+// (MultiSelect): clicking an item or pressing space toggles it, and Caption
+// lists the checked items separated by commas. The first item may stand for
+// "all". Base of the lookup combo box.
+
+#include <QComboBox>
+#include <QVector>
+
+class TCheckComboBox : public QComboBox {
+    Q_OBJECT
+    Q_PROPERTY(bool MultiSelect READ MultiSelect WRITE setMultiSelect)
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+    Q_PROPERTY(int SelectedCount READ SelectedCount)
+    Q_PROPERTY(bool AutoWidth READ AutoWidth WRITE setAutoWidth)
+    Q_PROPERTY(bool HideTextIfNotExists READ HideTextIfNotExists WRITE setHideTextIfNotExists)
+    Q_PROPERTY(int ItemIndex READ currentIndex WRITE setCurrentIndex)
+    Q_PROPERTY(int ItemCount READ count)
+
+public:
+    explicit TCheckComboBox(QWidget* parent = nullptr);
+
+    bool MultiSelect() const { return multiSelect_; }
+    void setMultiSelect(bool v);
+    QString Caption() const { return caption_; }
+    void setCaption(const QString& v);
+    int SelectedCount() const;
+    bool AutoWidth() const { return autoWidth_; }
+    void setAutoWidth(bool v) { autoWidth_ = v; }
+    bool HideTextIfNotExists() const { return hideText_; }
+    void setHideTextIfNotExists(bool v) { hideText_ = v; }
+    bool firstItemIsAll() const { return firstIsAll_; }
+    void setFirstItemIsAll(bool v) { firstIsAll_ = v; }
+
+    Q_INVOKABLE bool GetChecked(int index);
+    Q_INVOKABLE void SetChecked(int index, bool checked);
+    Q_INVOKABLE void SetAllCheckBoxes(bool checked);
+    Q_INVOKABLE virtual void Clear();
+
+    void showPopup() override;
+    void hidePopup() override;
+
+    // The width the drop-down list got when it last opened.
+    int droppedWidth() const { return droppedWidth_; }
+
+signals:
+    // The control's change notification (OnChange).
+    void changed();
+
+protected:
+    void updateCaption();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    virtual void droppedDown() {}
+    virtual void closedUp() {}
+
+private:
+    void syncStates();
+    void showCheckMarks();
+    void setCheckedSilently(int index, bool checked);
+
+    QVector<bool> states_;
+    QString caption_;
+    int checkedCount_ = 0;
+    int droppedWidth_ = 0;
+    bool multiSelect_ = false, autoWidth_ = false, hideText_ = true, firstIsAll_ = true;
+};

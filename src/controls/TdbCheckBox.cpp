@@ -1,0 +1,48 @@
+#include "controls/TdbCheckBox.h"
+
+TdbCheckBox::TdbCheckBox(QWidget* parent) : QCheckBox(parent), DbControl(this, true)
+{
+    connect(this, &QCheckBox::clicked, this, [this] { fire(QStringLiteral("OnClick")); });
+}
+
+ctl::TCheckBoxState TdbCheckBox::State() const
+{
+    switch (checkState()) {
+    case Qt::Checked: return ctl::cbChecked;
+    case Qt::PartiallyChecked: return ctl::cbGrayed;
+    default: return ctl::cbUnchecked;
+    }
+}
+
+void TdbCheckBox::setState(ctl::TCheckBoxState v)
+{
+    setCheckState(v == ctl::cbChecked ? Qt::Checked : v == ctl::cbGrayed ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+// Left-justified puts the caption on the left of the box.
+void TdbCheckBox::setAlignment(ctl::TAlignment v)
+{
+    alignment_ = v;
+    setLayoutDirection(v == ctl::taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+QString TdbCheckBox::sqlValue() const
+{
+    switch (State()) {
+    case ctl::cbChecked: return QStringLiteral("1");
+    case ctl::cbUnchecked: return QStringLiteral("0");
+    default: return QStringLiteral("NULL");
+    }
+}
+
+// The user cycles through the grayed state only when AllowGrayed is set; a
+// NULL value can still be shown.
+void TdbCheckBox::nextCheckState()
+{
+    if (allowGrayed_) {
+        setState(State() == ctl::cbUnchecked ? ctl::cbChecked
+                 : State() == ctl::cbChecked ? ctl::cbGrayed : ctl::cbUnchecked);
+        return;
+    }
+    setState(State() == ctl::cbChecked ? ctl::cbUnchecked : ctl::cbChecked);
+}

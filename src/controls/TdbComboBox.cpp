@@ -1,0 +1,493 @@
+#include "controls/TdbComboBox.h"
+
+#include "controls/detail/Numbers.h"
+#include "controls/detail/Query.h"
+#include "database/CurrentUser.h"
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/Schema.h"
+#include "database/SqlText.h"
+#include "platform/sql/Error.h"
+#include "platform/core/Format.h"
+#include "platform/core/Ui.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+using kestro::QuoteIdentifier;
+
+// Choosing an item is the combo box's click, followed by its change.
+TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this, true)
+{
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+        fire(QStringLiteral("OnClick"));
+        fire(QStringLiteral("OnChange"));
+    });
+    connect(this, &TCheckComboBox::changed, this, [this] { fire(QStringLiteral("OnChange")); });
+    view()->installEventFilter(this);
+    setCurrentIndex(-1);
+}
+
+QString TdbComboBox::dbGetTableName() const
+{
+    const QString fk = dbForeignKey();
+    if (fk.isEmpty())
+        return {};
+    const int dot = fk.indexOf(u'.');
+    if (dot < 0)
+        return fk;
+    if (fk.endsWith(QLatin1String(".id"), Qt::CaseInsensitive))
+        return fk.left(fk.size() - 3);
+    QString t = fk.mid(dot + 1).mid(3);
+    for (int i = 0; i < 2 && !t.isEmpty() && t.back().isDigit(); ++i)
+        t.chop(1);
+    return t;
+}
+
+QString TdbComboBox::dbForeignKeyShort() const
+{
+    const QString fk = dbForeignKey();
+    const int dot = fk.indexOf(u'.');
+    return dot < 0 ? fk : fk.mid(dot + 1);
+}
+
+int TdbComboBox::dbItemID() const
+{
+    if (count() == 0 || currentIndex() < 0)
+        return -1;
+    return itemData(currentIndex()).toInt();
+}
+
+void TdbComboBox::setdbItemID(int id)
+{
+    setCurrentIndex(-1);
+    if (id != -1)
+        for (int i = 0; i < count(); ++i)
+            if (itemData(i).toInt() == id) {
+                setCurrentIndex(i);
+                break;
+            }
+    updateCaption();
+}
+
+QString TdbComboBox::sqlValue() const
+{
+    const int id = dbItemID();
+    return id == -1 ? QStringLiteral("NULL") : QString::number(id);
+}
+
+void TdbComboBox::setStyle(ctl::TComboBoxStyle v)
+{
+    style_ = v;
+    const bool editable = v == ctl::csDropDown || v == ctl::csSimple;
+    if (editable != isEditable()) {
+        setEditable(editable);
+        if (editable) {
+            translator()->watch(lineEdit());
+            lineEdit()->installEventFilter(this);
+            connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+                if (Searchable())
+                    filterItems();
+            });
+            setAutoComplete(autoComplete_);
+        }
+    }
+}
+
+void TdbComboBox::setAutoComplete(bool v)
+{
+    autoComplete_ = v;
+    if (isEditable() && !v)
+        setCompleter(nullptr);
+}
+
+TdbComboBox* TdbComboBox::parentCombo() const
+{
+    if (dbParentCombo().isEmpty())
+        return nullptr;
+    QWidget* form = window();
+    for (auto* c : form->findChildren<TdbComboBox*>())
+        if (c->objectName().compare(dbParentCombo(), Qt::CaseInsensitive) == 0)
+            return c;
+    return nullptr;
+}
+
+QVector<TdbComboBox::DisplayField> TdbComboBox::displayFields() const
+{
+    QStringList names;
+    const QString f = dbField();
+    if (!f.contains(u'{') && !f.contains(u'}')) {
+        names << f;
+    } else {
+        int from = 0;
+        while (true) {
+            const int open = f.indexOf(u'{', from);
+            const int close = open < 0 ? -1 : f.indexOf(u'}', open);
+            if (close < 0)
+                break;
+            names << f.mid(open + 1, close - open - 1);
+            from = close + 1;
+        }
+    }
+    const QString table = dbGetTableName();
+    QVector<DisplayField> out;
+    for (const QString& n : names) {
+        DisplayField d{n, kestro::GetTableFieldType(table, n), {}, {}, {}};
+        if (d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
+            d.format = kestro::GetFieldNumberFormat(table, n);
+            d.prefix = kestro::ReadFieldOption(table, n, 1);
+            d.suffix = kestro::ReadFieldOption(table, n, 2);
+        }
+        out << d;
+    }
+    return out;
+}
+
+QString TdbComboBox::selectStatement(bool* parentBlocks) const
+{
+    if (parentBlocks)
+        *parentBlocks = false;
+    if (dbForeignKey().isEmpty() || dbField().isEmpty())
+        return {};
+    QString parentCondition;
+    if (!dbParentCombo().isEmpty()) {
+        TdbComboBox* parent = parentCombo();
+        if (parent && parent->dbItemID() != -1 && !parent->dbGetTableName().isEmpty())
+            parentCondition = QStringLiteral("id_") + parent->dbGetTableName() + QStringLiteral(" = ") + parent->sqlValue();
+        else {
+            if (parentBlocks)
+                *parentBlocks = true;
+            return {};
+        }
+    }
+    const QString table = dbGetTableName();
+    const QString qtable = QuoteIdentifier(table);
+    const auto fields = displayFields();
+    if (fields.isEmpty())
+        return {};
+    QStringList columns;
+    for (const auto& d : fields)
+        columns << qtable + u'.' + QuoteIdentifier(d.name);
+
+    QStringList conditions;
+    if (!dbFilter().isEmpty())
+        conditions << kestro::ReplaceCalcPlaceholders(table, dbFilter());
+    if (!parentCondition.isEmpty())
+        conditions << parentCondition;
+    if (kestro::CurrentUser().rolesApply()) {
+        const QString role = kestro::CurrentUser().Role;
+        for (const QString& entry : roleDataFilter_) {
+            const int eq = entry.indexOf(u'=');
+            if (eq >= 0 && entry.left(eq) == role) {
+                const QString condition = entry.mid(eq + 1);
+                if (!condition.isEmpty())
+                    conditions << condition;
+                break;
+            }
+        }
+    }
+    QString sql = QStringLiteral("SELECT id, ") + kestro::ExpandCalcFields(columns.join(u','), false)
+                  + QStringLiteral(" FROM ") + qtable;
+    for (int i = 0; i < conditions.size(); ++i)
+        sql += (i == 0 ? QStringLiteral(" WHERE (") : QStringLiteral(" AND (")) + conditions.at(i) + u')';
+    if (!dbSortField().isEmpty()) {
+        sql += QStringLiteral(" ORDER BY ") + QuoteIdentifier(dbSortField());
+        if (!dbSortAsc())
+            sql += QStringLiteral(" DESC");
+    }
+    return sql;
+}
+
+void TdbComboBox::addItem(const QString& text, int id)
+{
+    QComboBox::addItem(text, id);
+}
+
+void TdbComboBox::showError(const QString& message, const QString& sql, bool fromScript)
+{
+    const kestro::TLang& lang = kestro::Lang;
+    QString text = lang.Error_message + QStringLiteral(": \r") + message + QStringLiteral("\r\r")
+                   + lang.Component + QStringLiteral(": \r") + window()->objectName() + u'.'
+                   + objectName();
+    if (fromScript)
+        text += QStringLiteral("\r\rScript:\rfunction dbSQLExecute");
+    text += QStringLiteral("\r\r") + lang.Display_the_SQL_query_for_debugging;
+    const auto answer = kestro::Ui::message(lang.Error, text, kestro::MsgIcon::Error,
+                                            kestro::MsgYes | kestro::MsgNo, fromScript ? nullptr : window());
+    if (answer == kestro::MsgYes)
+        kestro::Ui::message(QString(), sql);
+}
+
+void TdbComboBox::dbUpdate()
+{
+    if (!dbSQL().isEmpty()) {
+        const int remembered = dbItemID();
+        dbSQLExecute(dbSQL());
+        if (dbSort())
+            model()->sort(0);
+        if (remembered != -1)
+            setdbItemID(remembered);
+        return;
+    }
+    bool parentBlocks = false;
+    const QString sql = selectStatement(&parentBlocks);
+    if (sql.isEmpty())
+        return;
+    const int remembered = dbItemID();
+    Clear();
+    const auto fields = displayFields();
+    try {
+        const kestro::detail::Rows rows = kestro::detail::runQuery(sql);
+        const QSignalBlocker block(this);
+        if (FirstEmptyItem()) {
+            addItem(QString(), -1);
+            stored_.append({QString(), -1});
+        }
+        for (const kestro::VariantArray& row : rows.rows) {
+            const int id = row.value(0).isNullOrEmpty() ? -1 : row.value(0).toInt();
+            QString t = dbField();
+            const bool isTemplate = t.contains(u'{');
+            QString text;
+            for (const auto& d : fields) {
+                const int col = rows.columnIndex(d.name);
+                const kestro::Variant v = col >= 0 ? row.value(col) : kestro::Variant();
+                QString value = v.isNullOrEmpty() ? QString() : v.toString();
+                if (!value.isEmpty() && d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
+                    double n = 0;
+                    if (v.isNumeric())
+                        n = v.toDouble();
+                    else
+                        kestro::TryStrToFloat(value, n);
+                    value = d.prefix + kestro::detail::formatWithPattern(n, d.format) + d.suffix;
+                }
+                if (isTemplate) {
+                    t.replace(u'{' + d.name + u'}', value, Qt::CaseInsensitive);
+                    text = t;
+                } else {
+                    text = value;
+                }
+            }
+            addItem(text, id);
+            stored_.append({text, id});
+        }
+        if (dbSort())
+            model()->sort(0);
+        if (dbDefaultID() >= 1)
+            setCurrentIndex(FirstEmptyItem() ? dbDefaultID() : dbDefaultID() - 1);
+        else
+            setCurrentIndex(-1);
+    } catch (const kestro::sql::Error& e) {
+        showError(e.message(), sql, false);
+        return;
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()), sql, false);
+        return;
+    }
+    if (remembered != -1)
+        setdbItemID(remembered);
+    updateCaption();
+}
+
+void TdbComboBox::dbSQLExecute(const QString& sql)
+{
+    kestro::detail::Rows rows;
+    try {
+        rows = kestro::detail::runQuery(sql);
+    } catch (const kestro::sql::Error& e) {
+        showError(e.message(), sql, true);
+        return;
+    } catch (const std::exception& e) {
+        showError(QString::fromUtf8(e.what()), sql, true);
+        return;
+    }
+    Clear();
+    {
+        const QSignalBlocker block(this);
+        if (!rows.rows.isEmpty() && !rows.columns.isEmpty()) {
+            addItem(QString(), -1);
+            stored_.append({QString(), -1});
+            const int idCol = rows.columnIndex(QStringLiteral("id"));
+            for (const kestro::VariantArray& row : rows.rows) {
+                const int id = idCol < 0 || row.value(idCol).isNullOrEmpty() ? -1 : row.value(idCol).toInt();
+                int textCol = 0;
+                if (idCol == 0) {
+                    if (rows.columns.size() < 2)
+                        continue;
+                    textCol = 1;
+                }
+                const kestro::Variant v = row.value(textCol);
+                const QString text = v.isNullOrEmpty() ? QString() : v.toString();
+                addItem(text, id);
+                stored_.append({text, id});
+            }
+        }
+        setCurrentIndex(-1);
+    }
+    setdbSQL(sql);
+    updateCaption();
+}
+
+void TdbComboBox::dbAddRecord(int id, const QString& text)
+{
+    addItem(text, id);
+    stored_.append({text, id});
+    filterItems();
+}
+
+void TdbComboBox::dbEditRecord(int id, const QString& text)
+{
+    for (int i = 0; i < count(); ++i)
+        if (itemData(i).toInt() == id) {
+            setItemText(i, text);
+            return;
+        }
+}
+
+void TdbComboBox::dbDeleteRecord(int id)
+{
+    for (int i = 0; i < count(); ++i)
+        if (itemData(i).toInt() == id) {
+            removeItem(i);
+            return;
+        }
+}
+
+int TdbComboBox::dbIndexToID(int index) const
+{
+    if (index < 0 || index >= count())
+        throw std::out_of_range("List index out of bounds");
+    return itemData(index).toInt();
+}
+
+kestro::Variant TdbComboBox::dbGetFieldValue(const QString& fieldName)
+{
+    const int id = dbItemID();
+    if (id == -1)
+        return {};
+    const QString sql = QStringLiteral("SELECT ") + QuoteIdentifier(fieldName) + QStringLiteral(" FROM ")
+                        + QuoteIdentifier(dbGetTableName()) + QStringLiteral(" WHERE id=") + QString::number(id);
+    const auto rows = kestro::detail::runQuery(sql);
+    if (rows.rows.isEmpty())
+        return {};
+    return rows.rows.first().value(0);
+}
+
+QString TdbComboBox::dbGetFieldValueText(const QString& fieldName)
+{
+    try {
+        const kestro::Variant v = dbGetFieldValue(fieldName);
+        return v.isNullOrEmpty() ? QString() : v.toString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void TdbComboBox::Clear()
+{
+    const QSignalBlocker block(this);
+    TCheckComboBox::Clear();
+    stored_.clear();
+}
+
+void TdbComboBox::DoOnChange()
+{
+    fire(QStringLiteral("OnChange"));
+}
+
+void TdbComboBox::setStoredItems(const QVector<Item>& items)
+{
+    stored_ = items;
+    filterItems();
+}
+
+// Search as you type: the shown items are the stored ones that match the
+// edit text. An editable QComboBox rewrites its text when its items change,
+// so the text and caret are put back.
+void TdbComboBox::filterItems()
+{
+    if (!Searchable() || filtering_)
+        return;
+    filtering_ = true;
+    const QString typed = lineEdit() ? lineEdit()->text() : QString();
+    const int caret = lineEdit() ? lineEdit()->cursorPosition() : 0;
+    {
+        const QSignalBlocker block(this);
+        clear();
+        const QString lower = typed.toLower();
+        for (const Item& it : stored_) {
+            bool keep = typed.isEmpty();
+            if (!keep)
+                keep = SearchableType() == ctl::stContain ? it.text.contains(typed, Qt::CaseInsensitive)
+                                                          : it.text.toLower().startsWith(lower);
+            if (keep)
+                addItem(it.text, it.id);
+        }
+        setCurrentIndex(-1);
+    }
+    if (lineEdit()) {
+        lineEdit()->setText(typed);
+        lineEdit()->setCursorPosition(caret);
+    }
+    filtering_ = false;
+}
+
+void TdbComboBox::droppedDown()
+{
+    fire(QStringLiteral("OnDropDown"));
+}
+
+void TdbComboBox::closedUp()
+{
+    fire(QStringLiteral("OnCloseUp"));
+    if (!Searchable())
+        return;
+    // After the list has handed over the chosen item.
+    QMetaObject::invokeMethod(this, [this] {
+        const int remembered = dbItemID();
+        const QString typed = lineEdit() ? lineEdit()->text() : QString();
+        {
+            const QSignalBlocker block(this);
+            clear();
+            for (const Item& it : stored_)
+                addItem(it.text, it.id);
+            setCurrentIndex(-1);
+        }
+        if (remembered == -1) {
+            if (lineEdit()) {
+                lineEdit()->setText(typed);
+                lineEdit()->end(false);
+            }
+        } else {
+            setdbItemID(remembered);
+        }
+        DoOnChange();
+    }, Qt::QueuedConnection);
+}
+
+bool TdbComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    // While the filtered list is open, typing still goes to the edit part.
+    if (Searchable() && watched == view() && event->type() == QEvent::KeyPress && lineEdit()) {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (!e->text().isEmpty() && (e->text().at(0).isPrint() || e->key() == Qt::Key_Backspace)) {
+            QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text());
+            QApplication::sendEvent(lineEdit(), &copy);
+            return true;
+        }
+    }
+    if (Searchable() && lineEdit() && watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        // Opening the list on a change happens after the edit took the key.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!view()->isVisible() && !lineEdit()->text().isEmpty()) {
+                const QString t = lineEdit()->text();
+                const int caret = lineEdit()->cursorPosition();
+                showPopup();
+                lineEdit()->setText(t);
+                lineEdit()->setCursorPosition(caret);
+            }
+        }, Qt::QueuedConnection);
+    }
+    return TCheckComboBox::eventFilter(watched, event);
+}

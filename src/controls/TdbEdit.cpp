@@ -1,0 +1,350 @@
+#include "controls/TdbEdit.h"
+
+#include "controls/detail/Layout.h"
+#include "controls/detail/Numbers.h"
+#include "database/SqlText.h"
+#include "platform/core/Format.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+
+using kestro::FormatSettings;
+
+TdbEdit::TdbEdit(QWidget* parent)
+    : QLineEdit(parent), DbControl(this), separator_(FormatSettings::global().decimalSeparator)
+{
+    connect(this, &QLineEdit::textChanged, this, [this] { fire(QStringLiteral("OnChange")); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        if (charCase_ == ctl::ecNormal)
+            return;
+        const QString c = charCase_ == ctl::ecUpperCase ? t.toUpper() : t.toLower();
+        if (c != t) {
+            const int pos = cursorPosition();
+            QLineEdit::setText(c);
+            setCursorPosition(pos);
+        }
+    });
+}
+
+QString TdbEdit::Text() const
+{
+    if (!mask_.isEmpty() && !mask_.keepsLiterals())
+        return mask_.withoutLiterals(displayText());
+    return QLineEdit::text();
+}
+
+void TdbEdit::setEditMask(const QString& v)
+{
+    const FormatSettings& fs = FormatSettings::global();
+    mask_ = kestro::EditMask(v, fs.timeSeparator, fs.dateSeparator);
+    setInputMask(mask_.qtInputMask());
+    rememberEmptyMaskText();
+}
+
+void TdbEdit::setCharCase(ctl::TEditCharCase v)
+{
+    charCase_ = v;
+    if (v == ctl::ecUpperCase)
+        QLineEdit::setText(QLineEdit::text().toUpper());
+    else if (v == ctl::ecLowerCase)
+        QLineEdit::setText(QLineEdit::text().toLower());
+}
+
+void TdbEdit::setMaxLength(int v)
+{
+    maxLength_ = v;
+    QLineEdit::setMaxLength(v > 0 ? v : 32767);
+}
+
+void TdbEdit::setPasswordChar(const QString& v)
+{
+    passwordChar_ = v.left(1);
+    setEchoMode(passwordChar_.isEmpty() ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+void TdbEdit::setAlignment(ctl::TAlignment v)
+{
+    alignment_ = v;
+    QLineEdit::setAlignment(kestro::detail::horizontal(v) | Qt::AlignVCenter);
+}
+
+bool TdbEdit::IsEmpty() const
+{
+    if (mask_.isEmpty())
+        return QLineEdit::text().isEmpty();
+    const QStringList parts = mask_.text().split(u';');
+    if (parts.size() < 2 || parts.at(1) == QLatin1String("1"))
+        return QLineEdit::text() == emptyMaskText_;
+    return Text().isEmpty();
+}
+
+QString TdbEdit::sqlValue() const
+{
+    if (QLineEdit::text().isEmpty())
+        return QStringLiteral("NULL");
+    if (numberMode())
+        return QString::number(Value(), 'g', 15);
+    return u'\'' + kestro::escape_special_characters(Text()) + u'\'';
+}
+
+// --- currency mode ---------------------------------------------------------
+
+void TdbEdit::setdbCurrency(bool v)
+{
+    currency_ = v;
+    if (v) {
+        setAlignment(ctl::taRightJustify);
+        Refresh();
+    } else {
+        setAlignment(ctl::taLeftJustify);
+    }
+}
+
+void TdbEdit::setdbAccuracy(int v)
+{
+    accuracy_ = v;
+    if (currency_)
+        Refresh();
+}
+
+void TdbEdit::setdbPrefix(const QString& v)
+{
+    if (v == prefix_)
+        return;
+    // The old prefix must still be known while the number is read back.
+    const double value = Value();
+    const bool empty = QLineEdit::text().isEmpty();
+    prefix_ = v;
+    if (currency_ && !empty) {
+        QLineEdit::setText(formatNumber(value));
+    }
+}
+
+void TdbEdit::setdbSuffix(const QString& v)
+{
+    if (v == suffix_)
+        return;
+    const double value = Value();
+    const bool empty = QLineEdit::text().isEmpty();
+    suffix_ = v;
+    if (currency_ && !empty)
+        QLineEdit::setText(formatNumber(value));
+}
+
+void TdbEdit::setdbThousandSeparator(bool v)
+{
+    thousands_ = v;
+    if (currency_)
+        Refresh();
+}
+
+void TdbEdit::setDecimalSeparator(const QString& v)
+{
+    if (!currency_ || v.size() != 1)
+        return;
+    const QChar c = v.at(0);
+    if (c == separator_ || (c != u'.' && c != u','))
+        return;
+    QString t = kestro::FloatToStr(Value());
+    const int at = t.indexOf(FormatSettings::global().decimalSeparator);
+    if (at >= 0)
+        t[at] = c;
+    QLineEdit::setText(t);
+    separator_ = c;
+    FormatSettings::global().decimalSeparator = c;
+    Refresh();
+}
+
+QString TdbEdit::strip(const QString& input, bool sepSeen, bool minusBarred) const
+{
+    QString s = input;
+    if (!suffix_.isEmpty() && s.endsWith(suffix_))
+        s.chop(suffix_.size());
+    if (!prefix_.isEmpty() && s.startsWith(prefix_))
+        s.remove(0, prefix_.size());
+    if (s.isEmpty())
+        s = QStringLiteral("0");
+    else if (s.at(0) == separator_)
+        s.prepend(u'0');
+    const bool keepMinus = s.startsWith(u'-') && !minusBarred;
+    QString out;
+    for (QChar c : s) {
+        if (c >= u'0' && c <= u'9') {
+            out += c;
+        } else if (c == separator_ && !sepSeen) {
+            out += c;
+            sepSeen = true;
+        } else if (c == u'-' && keepMinus) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+double TdbEdit::Value() const
+{
+    const QString t = currency_ ? strip(QLineEdit::text(), false, false) : QLineEdit::text();
+    double v = 0;
+    if (!kestro::TryStrToFloat(t, v))
+        return 0;
+    return v;
+}
+
+void TdbEdit::setValue(double v)
+{
+    QLineEdit::setText(kestro::FloatToStr(v));
+    if (currency_)
+        Refresh();
+}
+
+QString TdbEdit::formatNumber(double v) const
+{
+    return prefix_ + kestro::detail::formatFixed(v, accuracy_, thousands_) + suffix_;
+}
+
+void TdbEdit::Refresh()
+{
+    if (QLineEdit::text().isEmpty())
+        return;
+    QLineEdit::setText(formatNumber(Value()));
+}
+
+// --- keys, paste and focus ---------------------------------------------------
+
+QChar TdbEdit::keyChar(const QKeyEvent* e)
+{
+    if ((e->modifiers() & Qt::ControlModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
+        return QChar(e->key() - Qt::Key_A + 1);
+    if (e->key() == Qt::Key_Backspace)
+        return QChar(8);
+    if (e->text().isEmpty())
+        return QChar(0);
+    return e->text().at(0);
+}
+
+// Returns false when the key is discarded; may change the character typed.
+bool TdbEdit::filterKey(QChar c)
+{
+    if ((c >= u'0' && c <= u'9') || c == QChar(8) || c == QChar(3) || c == QChar(22) || c == QChar(26))
+        return true;
+    if (c == u'.' || c == u',')
+        return !QLineEdit::text().contains(separator_);
+    if (c == u'-')
+        return cursorPosition() == 0 && !QLineEdit::text().contains(u'-');
+    return false;
+}
+
+void TdbEdit::keyPressEvent(QKeyEvent* e)
+{
+    const QChar c = keyChar(e);
+    const bool navigation = c == QChar(9) || c == QChar(13) || c == QChar(27) || c.unicode() == 127;
+    if (numberMode() && c.unicode() != 0 && !navigation) {
+        if (!filterKey(c)) {
+            e->accept();
+            return;
+        }
+        if (c == u'.' || c == u',') {
+            insert(QString(separator_));
+            e->accept();
+            return;
+        }
+    }
+    if (c == QChar(22) || e->matches(QKeySequence::Paste)) {
+        paste();
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TdbEdit::paste()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) {
+        if (!currency_ && !NumbersOnly())
+            QLineEdit::paste();
+        return;
+    }
+    pasteText(data->text());
+}
+
+void TdbEdit::pasteText(const QString& clipboard)
+{
+    if (!currency_) {
+        if (NumbersOnly()) {
+            // Text that is not a number would read back as a silent 0.
+            QString c = clipboard.trimmed();
+            c.replace(separator_ == u',' ? u'.' : u',', separator_);
+            double v;
+            kestro::FormatSettings fs = FormatSettings::global();
+            fs.decimalSeparator = separator_;
+            if (!kestro::TryStrToFloat(c, v, fs))
+                return;
+            insert(c);
+            return;
+        }
+        insert(clipboard);
+        return;
+    }
+    QString t = QLineEdit::text();
+    int start = cursorPosition();
+    if (hasSelectedText()) {
+        start = selectionStart();
+        t.remove(start, selectedText().size());
+    }
+    const bool sepSeen = t.contains(separator_);
+    const bool minusBarred = t.contains(u'-') && start > 0;
+    QString c = clipboard;
+    if (separator_ == u',')
+        c.replace(u'.', u',');
+    else
+        c.replace(u',', u'.');
+    c = strip(c, sepSeen, minusBarred);
+    if (!minusBarred && start > 0 && c.contains(u'-'))
+        c.remove(c.indexOf(u'-'), 1);
+    if (start == 0 && t.contains(u'-'))
+        t.remove(t.indexOf(u'-'), 1);
+    if (!c.isEmpty())
+        t.insert(start, c);
+    int caret = start + c.size();
+    if (t.startsWith(separator_)) {
+        t.prepend(u'0');
+        ++caret;
+    }
+    QLineEdit::setText(t);
+    setCursorPosition(caret);
+}
+
+void TdbEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    QMenu* menu = createStandardContextMenu();
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String("edit-paste")) {
+            a->disconnect();
+            connect(a, &QAction::triggered, this, [this] { paste(); });
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void TdbEdit::focusInEvent(QFocusEvent* e)
+{
+    if (currency_ && !QLineEdit::text().isEmpty())
+        QLineEdit::setText(strip(QLineEdit::text(), false, false));
+    QLineEdit::focusInEvent(e);
+    if (autoSelect_ && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason))
+        selectAll();
+}
+
+void TdbEdit::focusOutEvent(QFocusEvent* e)
+{
+    if (currency_)
+        Refresh();
+    QLineEdit::focusOutEvent(e);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// A file stored in or linked from the database, shown as an edit with a
+// left (choose) and a right (menu) button. Class shell with its published
+// settings and events; the file work comes with the control's own work.
+
+#include "controls/ControlProperties.h"
+#include "controls/DbControl.h"
+
+#include <QIcon>
+#include <QLineEdit>
+#include <QList>
+
+class QAction;
+
+class TdbFileToDatabase : public QLineEdit, public kestro::DbControl {
+    Q_OBJECT
+    KESTRO_CONTROL_PROPERTIES
+    KESTRO_FONT_PROPERTIES
+    KESTRO_TAB_PROPERTIES
+    KESTRO_COLOR_PROPERTY
+    KESTRO_BEVEL_PROPERTIES
+    KESTRO_BORDER_PROPERTY
+    KESTRO_ROLE_STD
+    KESTRO_DBON(Change) KESTRO_DBON(Click) KESTRO_DBON(DoubleClick) KESTRO_DBON(Enter)
+    KESTRO_DBON(Exit) KESTRO_DBON(KeyDown) KESTRO_DBON(KeyPress) KESTRO_DBON(KeyUp)
+    KESTRO_DBON(LeftButtonClick) KESTRO_DBON(MouseDown) KESTRO_DBON(MouseEnter) KESTRO_DBON(MouseLeave)
+    KESTRO_DBON(MouseMove) KESTRO_DBON(MouseUp) KESTRO_DBON(RightButtonClick) KESTRO_DBON(DropFiles)
+    Q_PROPERTY(QString Text READ text WRITE setText)
+    Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(bool AutoSelect READ AutoSelect WRITE setAutoSelect)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
+    Q_PROPERTY(ctl::TEditCharCase CharCase READ CharCase WRITE setCharCase)
+    Q_PROPERTY(bool HideSelection READ HideSelection WRITE setHideSelection)
+    Q_PROPERTY(int MaxLength READ maxLength WRITE setMaxLength)
+    Q_PROPERTY(QString TextHint READ placeholderText WRITE setPlaceholderText)
+    Q_PROPERTY(ctl::TAlignment Alignment READ Alignment WRITE setAlignment)
+    KESTRO_STORED(QString, dbFileName, {})
+    KESTRO_STORED(QString, dbTable, {})
+    KESTRO_STORED(QString, dbField, {})
+    KESTRO_STORED(int, dbID, -1)
+    KESTRO_STORED(bool, dbFileIsChanged, false)
+    KESTRO_STORED(ctl::TTypeFileDatabase, dbType, ctl::tflStore)
+    KESTRO_STORED(QString, dbCopyTo, {})
+    KESTRO_STORED(QString, dbInitialDir, {})
+
+public:
+    explicit TdbFileToDatabase(QWidget* parent = nullptr);
+
+    bool AutoSelect() const { return autoSelect_; }
+    void setAutoSelect(bool v) { autoSelect_ = v; }
+    bool AutoSize() const { return autoSize_; }
+    void setAutoSize(bool v) { autoSize_ = v; }
+    ctl::TEditCharCase CharCase() const { return charCase_; }
+    void setCharCase(ctl::TEditCharCase v) { charCase_ = v; }
+    bool HideSelection() const { return hideSelection_; }
+    void setHideSelection(bool v) { hideSelection_ = v; }
+    ctl::TAlignment Alignment() const { return alignment_; }
+    void setAlignment(ctl::TAlignment v) { alignment_ = v; }
+
+    // The main window's edit-button images: 0-3 the menu (right) button,
+    // 4-6 the choose (left) button.
+    void setButtonImages(const QList<QIcon>& images);
+
+    QAction* leftButton() const { return left_; }
+    QAction* rightButton() const { return right_; }
+
+private:
+    QAction* left_;
+    QAction* right_;
+    bool autoSelect_ = true, autoSize_ = true, hideSelection_ = true;
+    ctl::TEditCharCase charCase_ = ctl::ecNormal;
+    ctl::TAlignment alignment_ = ctl::taLeftJustify;
+};

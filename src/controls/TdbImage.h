@@ -1,0 +1,35 @@
+#pragma once
+// A picture given by the project. Class shell with its published settings;
+// loading comes with the pictures' own work.
+
+#include "controls/ControlProperties.h"
+#include "controls/DbControl.h"
+
+#include <QLabel>
+
+class TdbImage : public QLabel, public kestro::DbControl {
+    Q_OBJECT
+    KESTRO_CONTROL_PROPERTIES
+    KESTRO_ROLE_STD
+    KESTRO_DBON(Click) KESTRO_DBON(DoubleClick) KESTRO_DBON(MouseDown) KESTRO_DBON(MouseEnter)
+    KESTRO_DBON(MouseLeave) KESTRO_DBON(MouseMove) KESTRO_DBON(MouseUp)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
+    Q_PROPERTY(bool Center READ Center WRITE setCenter)
+    Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
+    KESTRO_STORED(QString, dbFileName, {})
+    KESTRO_STORED(bool, Proportional, false)
+    KESTRO_STORED(bool, Transparent, false)
+
+public:
+    explicit TdbImage(QWidget* parent = nullptr) : QLabel(parent), DbControl(this) {}
+
+    bool AutoSize() const { return autoSize_; }
+    void setAutoSize(bool v) { autoSize_ = v; }
+    bool Center() const { return alignment() & Qt::AlignCenter; }
+    void setCenter(bool v) { setAlignment(v ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop); }
+    bool Stretch() const { return hasScaledContents(); }
+    void setStretch(bool v) { setScaledContents(v); }
+
+private:
+    bool autoSize_ = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// A picture stored in or linked from the database. Class shell with its
+// published settings; loading and saving come with the pictures' own work.
+
+#include "controls/ControlProperties.h"
+#include "controls/DbControl.h"
+
+#include <QLabel>
+
+class TdbImageDataBase : public QLabel, public kestro::DbControl {
+    Q_OBJECT
+    KESTRO_CONTROL_PROPERTIES
+    KESTRO_ROLE_STD
+    KESTRO_DBON(Click) KESTRO_DBON(DoubleClick) KESTRO_DBON(MouseDown) KESTRO_DBON(MouseEnter)
+    KESTRO_DBON(MouseLeave) KESTRO_DBON(MouseMove) KESTRO_DBON(MouseUp)
+    Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
+    Q_PROPERTY(bool Center READ Center WRITE setCenter)
+    Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
+    KESTRO_STORED(QString, dbTable, {})
+    KESTRO_STORED(QString, dbField, {})
+    KESTRO_STORED(QString, dbFileName, {})
+    KESTRO_STORED(bool, dbImageIsChanged, false)
+    KESTRO_STORED(ctl::TTypeFileDatabase, dbType, ctl::tflStore)
+    KESTRO_STORED(QString, dbCopyTo, {})
+    KESTRO_STORED(QString, dbInitialDir, {})
+    KESTRO_STORED(bool, dbShowButtons, true)
+    KESTRO_STORED(bool, ShowButtonOpen, true)
+    KESTRO_STORED(bool, ShowButtonSave, true)
+    KESTRO_STORED(bool, ShowButtonDelete, true)
+    KESTRO_STORED(bool, EnablePreview, false)
+    KESTRO_STORED(QString, OpenDialogFilter, {})
+    KESTRO_STORED(bool, Proportional, false)
+    KESTRO_STORED(bool, Transparent, false)
+    Q_PROPERTY(bool isEmpty READ isEmpty)
+
+public:
+    explicit TdbImageDataBase(QWidget* parent = nullptr) : QLabel(parent), DbControl(this) {}
+
+    bool AutoSize() const { return autoSize_; }
+    void setAutoSize(bool v) { autoSize_ = v; }
+    bool Center() const { return alignment() & Qt::AlignCenter; }
+    void setCenter(bool v) { setAlignment(v ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop); }
+    bool Stretch() const { return hasScaledContents(); }
+    void setStretch(bool v) { setScaledContents(v); }
+    bool isEmpty() const { return pixmap().isNull(); }
+
+private:
+    bool autoSize_ = false;
+};

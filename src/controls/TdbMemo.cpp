@@ -1,0 +1,51 @@
+#include "controls/TdbMemo.h"
+
+#include "database/SqlText.h"
+
+#include <QKeyEvent>
+
+TdbMemo::TdbMemo(QWidget* parent) : QPlainTextEdit(parent), DbControl(this)
+{
+    setTabChangesFocus(true);
+    setScrollBars(ctl::ssNone);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fire(QStringLiteral("OnChange")); });
+}
+
+void TdbMemo::setScrollBars(ctl::TScrollStyle v)
+{
+    scrollBars_ = v;
+    const bool h = v == ctl::ssHorizontal || v == ctl::ssBoth;
+    const bool vert = v == ctl::ssVertical || v == ctl::ssBoth;
+    setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(vert ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+}
+
+QString TdbMemo::sqlValue() const
+{
+    const QString t = toPlainText();
+    if (t.isEmpty())
+        return QStringLiteral("NULL");
+    return u'\'' + kestro::escape_special_characters(t) + u'\'';
+}
+
+void TdbMemo::keyPressEvent(QKeyEvent* e)
+{
+    const bool isReturn = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (isReturn && !wantReturns_ && !(e->modifiers() & Qt::ControlModifier)) {
+        e->ignore();
+        return;
+    }
+    if (isReadOnly() || maxLength_ <= 0 || e->text().isEmpty() || e->text().at(0) < u' '
+        || toPlainText().size() < maxLength_ || textCursor().hasSelection()) {
+        QString t = e->text();
+        if (charCase_ != ctl::ecNormal && !t.isEmpty() && t.at(0) >= u' ') {
+            insertPlainText(charCase_ == ctl::ecUpperCase ? t.toUpper() : t.toLower());
+            e->accept();
+        } else {
+            QPlainTextEdit::keyPressEvent(e);
+        }
+    }
+    // Ctrl+A selects the whole text.
+    if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier))
+        selectAll();
+}

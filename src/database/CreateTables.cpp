@@ -1,0 +1,87 @@
+// Running the CREATE TABLE statements and reading the MySQL grants.
+#include "database/CreateTable.h"
+
+#include "database/Globals.h"
+#include "database/Schema.h"
+#include "database/ShellServices.h"
+#include "database/SqlExec.h"
+#include "platform/core/Ui.h"
+#include "platform/sql/Connection.h"
+
+#include <QGuiApplication>
+
+namespace kestro {
+
+namespace {
+
+void showPlainMessage(const QString& text)
+{
+    Ui::message(QGuiApplication::applicationDisplayName(), text, MsgIcon::None, MsgOk, shellServices().mainWindow());
+}
+
+// Runs the statements in order; the first failure is shown and ends the series.
+bool runCreateStatements(sql::Connection& connection, const QStringList& statements)
+{
+    for (const QString& statement : statements) {
+        try {
+            connection.execute(statement);
+        } catch (const sql::Error& e) {
+            showPlainMessage(QStringLiteral("Exception raised with message: ") + e.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool GetMySQLPrivileges(TMySQLPrivileges& Privileges)
+{
+    std::unique_ptr<sql::ResultSet> rs;
+    if (!OpenSql(QStringLiteral("SHOW GRANTS FOR CURRENT_USER;"), nullptr, nullptr, rs))
+        return false;
+    QStringList rows;
+    for (; rs->onRow(); rs->next())
+        rows << rs->value(0).toString();
+    if (rows.size() != 2)
+        return false;
+    Privileges = ParseMySQLGrants(rows[0] + rows[1]);
+    return true;
+}
+
+bool MayCreateMySQLTables()
+{
+    TMySQLPrivileges privileges;
+    return !GetMySQLPrivileges(privileges) || privileges.test(mpCreate);
+}
+
+bool CreateDatabaseTablesMySQL()
+{
+    if (!MySQLConnection || !MySQLConnection->isOpen())
+        return false;
+    const QStringList statements = BuildCreateTableSql(TablesIniFileName());
+    bool ok = false;
+    try {
+        MySQLConnection->execute(QStringLiteral("SET foreign_key_checks = 0;"));
+        ok = runCreateStatements(*MySQLConnection, statements);
+    } catch (const sql::Error& e) {
+        showPlainMessage(QStringLiteral("Exception raised with message: ") + e.message());
+    }
+    MySQLConnection->execute(QStringLiteral("SET foreign_key_checks = 1;"));
+    return ok;
+}
+
+bool CreateDatabaseTablesSQLite()
+{
+    if (!SQLConnection || !SQLConnection->isOpen())
+        return false;
+    // All tables or none: tables are created only for a new file, so a
+    // half-made schema would never be completed.
+    sql::Transaction transaction(*SQLConnection);
+    if (!runCreateStatements(*SQLConnection, BuildCreateTableSql(TablesIniFileName())))
+        return false;
+    transaction.commit();
+    return true;
+}
+
+} // namespace kestro

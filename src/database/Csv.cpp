@@ -1,0 +1,939 @@
+#include "database/Csv.h"
+
+#include "database/FileUtils.h"
+#include "database/Settings.h"
+
+#include <QFile>
+#include <QIODevice>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kestro {
+
+namespace {
+
+struct MalformedText {};
+
+constexpr char16_t CR = 13, LF = 10, Blank = 32, Tab = 9;
+
+// Lines longer than this get their own allocation instead of arena space, so
+// a few huge records cannot waste whole arena chunks.
+constexpr qsizetype ArenaChunk = qsizetype(1) << 20;
+constexpr qsizetype ArenaMaxRecord = ArenaChunk / 16;
+
+[[noreturn]] void fail(const char* message)
+{
+    throw ECsvError(QString::fromLatin1(message));
+}
+
+// Line and column just after the character at pos (0-based), counted as the
+// error message promises: CR, or LF not after CR, starts a line; tabs stop
+// at columns 8k + 1.
+template <class Ch>
+[[noreturn]] void failAt(const Ch* s, qsizetype pos, const QString& text)
+{
+    qint64 line = 1, column = 1;
+    for (qsizetype i = 0; i <= pos; ++i) {
+        const char16_t c = s[i];
+        if (c == CR || (c == LF && !(i > 0 && s[i - 1] == CR))) {
+            ++line;
+            column = 1;
+        } else if (c == LF) {
+            column = 1;
+        } else if (c == Tab) {
+            column += 8 - ((column - 1) % 8);
+        } else {
+            ++column;
+        }
+    }
+    throw ECsvError(QStringLiteral("Error at %1, %2: %3").arg(line).arg(column).arg(text));
+}
+
+// Character classes for the scanners: the table covers the first 256 code
+// units; a separator or enclosing character beyond that is compared directly.
+enum : std::uint8_t { Term = 1, Enc = 2, Soft = 4 }; // Soft: blank or tab
+
+template <class Ch>
+struct Classes {
+    std::uint8_t t[256] = {};
+    Ch sep, enc;
+
+    Classes(char16_t separator, char16_t enclosing)
+        : sep(static_cast<Ch>(separator)), enc(static_cast<Ch>(enclosing))
+    {
+        t[CR] |= Term;
+        t[LF] |= Term;
+        t[Blank] |= Soft;
+        t[Tab] |= Soft;
+        const auto s = static_cast<char16_t>(sep), e = static_cast<char16_t>(enc);
+        if constexpr (sizeof(Ch) == 1) {
+            t[static_cast<unsigned char>(sep)] |= Term;
+            t[static_cast<unsigned char>(enc)] |= Enc;
+        } else {
+            if (s < 256)
+                t[s] |= Term;
+            if (e < 256)
+                t[e] |= Enc;
+        }
+    }
+    std::uint8_t of(Ch c) const
+    {
+        if constexpr (sizeof(Ch) == 1) {
+            return t[static_cast<unsigned char>(c)];
+        } else {
+            if (c < 256)
+                return t[c];
+            return (c == sep ? Term : 0) | (c == enc ? Enc : 0);
+        }
+    }
+};
+
+// From the opening enclosing character to the closing one (-1 when there
+// is none); `acc` gathers the classes of the content.
+template <class Ch>
+qsizetype findClosing(const Ch* s, qsizetype n, qsizetype open, Ch enc);
+
+// Once a class in `need` is seen, the rest only has to find the closing one.
+template <class Ch>
+qsizetype scanEnclosed(const Ch* s, qsizetype n, qsizetype open, const Classes<Ch>& k, std::uint8_t& acc,
+                       std::uint8_t need)
+{
+    const Ch enc = k.enc;
+    qsizetype i = open + 1;
+    while (i < n) {
+        if (acc & need)
+            return findClosing(s, n, i - 1, enc);
+        const Ch c = s[i];
+        if (c == enc) {
+            if (i + 1 < n && s[i + 1] == enc) {
+                acc |= Enc;
+                i += 2;
+                continue;
+            }
+            return i;
+        }
+        acc |= k.of(c);
+        ++i;
+    }
+    return -1;
+}
+
+// Closing enclosing character only, for the check pass.
+template <class Ch>
+qsizetype findClosing(const Ch* s, qsizetype n, qsizetype open, Ch enc)
+{
+    qsizetype i = open + 1;
+    for (;;) {
+        if constexpr (sizeof(Ch) == 1) {
+            const void* hit = std::memchr(s + i, static_cast<unsigned char>(enc), static_cast<std::size_t>(n - i));
+            if (!hit)
+                return -1;
+            i = static_cast<const Ch*>(hit) - s;
+        } else {
+            while (i < n && s[i] != enc)
+                ++i;
+            if (i >= n)
+                return -1;
+        }
+        if (i + 1 < n && s[i + 1] == enc) {
+            i += 2;
+            continue;
+        }
+        return i;
+    }
+}
+
+template <class Ch>
+qsizetype scanPlain(const Ch* s, qsizetype n, qsizetype i, const Classes<Ch>& k, std::uint8_t& acc)
+{
+    while (i < n) {
+        const std::uint8_t c = k.of(s[i]);
+        if (c & Term)
+            break;
+        acc |= c;
+        ++i;
+    }
+    return i;
+}
+
+// First pass: raises on the first malformed field, else returns the number
+// of lines the text holds.
+template <class Ch>
+qsizetype checkText(const Ch* s, qsizetype n, const Classes<Ch>& k, QChar encChar)
+{
+    if (n == 0)
+        return 0;
+    qsizetype breaks = 0;
+    qsizetype i = 0;
+    std::uint8_t ignored = 0;
+    for (;;) {
+        if (i < n && s[i] == k.enc) {
+            const qsizetype close = findClosing(s, n, i, k.enc);
+            if (close < 0)
+                failAt(s, i, QStringLiteral("Terminating '%1' missing").arg(encChar));
+            i = close + 1;
+            if (i < n && !(k.of(s[i]) & Term))
+                failAt(s, i, QStringLiteral("Unexpected character after terminating '%1'").arg(encChar));
+        } else {
+            i = scanPlain(s, n, i, k, ignored);
+        }
+        if (i >= n)
+            break;
+        if (s[i] == k.sep) {
+            ++i;
+            continue;
+        }
+        i += (s[i] == Ch(CR) && i + 1 < n && s[i + 1] == Ch(LF)) ? 2 : 1;
+        ++breaks;
+        if (i >= n)
+            break;
+    }
+    const Ch last = s[n - 1];
+    return breaks + ((last == Ch(CR) || last == Ch(LF)) ? 0 : 1);
+}
+
+bool needsEnclosing(const QString& field, QChar sep, QChar enc, bool enclosing)
+{
+    for (QChar c : field) {
+        if (c == sep || c == enc || c == QChar(CR) || c == QChar(LF))
+            return true;
+        if (enclosing && (c == QChar(Blank) || c == QChar(Tab)))
+            return true;
+    }
+    return false;
+}
+
+// UTF-16 to UTF-8 into a buffer of at least 3 * n bytes; unpaired
+// surrogates become U+FFFD. Returns the bytes written.
+qsizetype toUtf8(const char16_t* s, qsizetype n, char* out)
+{
+    auto* o = reinterpret_cast<unsigned char*>(out);
+    qsizetype i = 0;
+    while (i < n) {
+        char32_t c = s[i++];
+        if (c < 0x80) {
+            *o++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) {
+            if (c < 0xDC00 && i < n && s[i] >= 0xDC00 && s[i] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+                *o++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+                *o++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+                *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+                continue;
+            }
+            c = 0xFFFD;
+        }
+        *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    return reinterpret_cast<char*>(o) - out;
+}
+
+void appendEncoded(QString& out, const QString& field, QChar sep, QChar enc, bool enclosing)
+{
+    if (!needsEnclosing(field, sep, enc, enclosing)) {
+        out += field;
+        return;
+    }
+    out += enc;
+    for (QChar c : field) {
+        out += c;
+        if (c == enc)
+            out += enc;
+    }
+    out += enc;
+}
+
+qsizetype encodedLength(const QString& field, QChar sep, QChar enc, bool enclosing)
+{
+    if (!needsEnclosing(field, sep, enc, enclosing))
+        return field.size();
+    return field.size() + 2 + field.count(enc);
+}
+
+QByteArray readWholeFile(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFileError::cannotOpen(fileName, f.errorString());
+    QByteArray data = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EFileError::cannotOpen(fileName, f.errorString());
+    return data;
+}
+
+} // namespace
+
+TCsv::TCsv(QChar fieldSeparator, bool enclosing, QChar enclosingChar)
+    : enclosing_(enclosing), enc_(enclosingChar), sep_(fieldSeparator)
+{
+}
+
+TCsv::~TCsv()
+{
+    for (Line& l : lines_)
+        freeLine(l);
+}
+
+void TCsv::freeLine(Line& line) const
+{
+    if (line.owned)
+        delete[] line.data;
+    line.data = nullptr;
+    line.size = 0;
+    line.owned = false;
+}
+
+void TCsv::setText(Line& line, const char* data, qsizetype size) const
+{
+    freeLine(line);
+    if (size == 0)
+        return;
+    line.data = new char[size];
+    std::memcpy(line.data, data, size);
+    line.size = static_cast<std::uint32_t>(size);
+    line.owned = true;
+}
+
+char* TCsv::arenaAlloc(qsizetype size)
+{
+    if (arenaLeft_ < size) {
+        const qsizetype chunk = std::max(ArenaChunk, size);
+        arena_.push_back(std::make_unique<char[]>(chunk));
+        arenaPos_ = arena_.back().get();
+        arenaLeft_ = chunk;
+    }
+    return arenaPos_;
+}
+
+// The second pass: appends the checked text's records, each re-encoded into
+// the document's own form. `store` turns a record of Ch into its line.
+template <class Ch, class Store>
+void TCsv::load(const Ch* s, qsizetype n, Store&& store)
+{
+    const Classes<Ch> k(sep_.unicode(), enc_.unicode());
+    const qsizetype count = checkText<Ch>(s, n, k, enc_);
+    appendRecords<false>(s, n, count, k, store);
+}
+
+// Appends the records of the text. Unchecked, the text has passed
+// checkText and `count` is its line count; checked, the text is checked on
+// the way and a malformed one throws MalformedText with the document as it
+// was (the caller then reports the position).
+template <bool Checked, class Ch, class K, class Store>
+void TCsv::appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store)
+{
+    if (n == 0)
+        return;
+    flush();
+    const Ch sep = k.sep, enc = k.enc;
+    const std::uint8_t need = Term | Enc | (enclosing_ ? Soft : 0);
+    const std::size_t oldCount = lines_.size();
+    const std::size_t oldChunks = arena_.size();
+    char* const oldPos = arenaPos_;
+    const qsizetype oldLeft = arenaLeft_;
+    auto rollback = [&] {
+        for (std::size_t j = oldCount; j < lines_.size(); ++j)
+            freeLine(lines_[j]);
+        lines_.resize(oldCount);
+        arena_.resize(oldChunks);
+        arenaPos_ = oldPos;
+        arenaLeft_ = oldLeft;
+        throw MalformedText();
+    };
+    if (!Checked) {
+        lines_.reserve(oldCount + static_cast<std::size_t>(count));
+    } else if constexpr (sizeof(Ch) == 1) {
+        // Unknown count before the check: size the array by the line feeds
+        // (breaks inside fields only make it a little large).
+        lines_.reserve(oldCount + static_cast<std::size_t>(std::count(s, s + n, Ch(LF))) + 1);
+    }
+
+    std::vector<Ch> rec;
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype recStart = i;
+        bool building = false; // rec holds the record so far once a field changed
+        std::int32_t fields = 0;
+        for (;;) {
+            const qsizetype fieldStart = i;
+            const Ch* keep = s + fieldStart; // the field's stored text
+            qsizetype keepLen = 0;
+            bool changes = false;
+            bool encloseNew = false;
+            std::uint8_t acc = 0;
+            if (i < n && s[i] == enc) {
+                const qsizetype close = scanEnclosed(s, n, i, k, acc, need);
+                if (Checked && close < 0)
+                    rollback();
+                i = close + 1;
+                if (Checked && i < n && !(k.of(s[i]) & Term))
+                    rollback();
+                if (acc & need) {
+                    keepLen = i - fieldStart;
+                } else {
+                    // Holds no enclosing character, so no doubled pairs either.
+                    changes = true;
+                    keep = s + fieldStart + 1;
+                    keepLen = close - fieldStart - 1;
+                }
+            } else {
+                i = scanPlain(s, n, i, k, acc);
+                keepLen = i - fieldStart;
+                if (acc & need)
+                    changes = encloseNew = true;
+            }
+            if (changes && !building) {
+                building = true;
+                rec.assign(s + recStart, s + fieldStart);
+            }
+            if (building) {
+                if (encloseNew) {
+                    rec.push_back(enc);
+                    for (qsizetype j = 0; j < keepLen; ++j) {
+                        rec.push_back(keep[j]);
+                        if (keep[j] == enc)
+                            rec.push_back(enc);
+                    }
+                    rec.push_back(enc);
+                } else {
+                    rec.insert(rec.end(), keep, keep + keepLen);
+                }
+            }
+            ++fields;
+            if (i < n && s[i] == sep) {
+                if (building)
+                    rec.push_back(sep);
+                ++i;
+                continue;
+            }
+            break;
+        }
+        const qsizetype recEnd = i;
+        if (i < n)
+            i += (s[i] == Ch(CR) && i + 1 < n && s[i + 1] == Ch(LF)) ? 2 : 1;
+        Line& line = lines_.emplace_back();
+        line.fieldCount = fields;
+        if (building)
+            store(line, rec.data(), static_cast<qsizetype>(rec.size()));
+        else
+            store(line, s + recStart, recEnd - recStart);
+    }
+}
+
+void TCsv::LoadString(const QString& text)
+{
+    const auto* s = reinterpret_cast<const char16_t*>(text.constData());
+    load<char16_t>(s, text.size(), [this](Line& line, const char16_t* p, qsizetype len) {
+        if (len == 0)
+            return;
+        const qsizetype max = 3 * len;
+        if (max > ArenaMaxRecord) {
+            QByteArray u(max, Qt::Uninitialized);
+            setText(line, u.data(), toUtf8(p, len, u.data()));
+            return;
+        }
+        char* out = arenaAlloc(max);
+        const qsizetype used = toUtf8(p, len, out);
+        line.data = out;
+        line.size = static_cast<std::uint32_t>(used);
+        arenaPos_ += used;
+        arenaLeft_ -= used;
+    });
+}
+
+void TCsv::LoadUtf8(const QByteArray& text)
+{
+    QByteArrayView v(text);
+    if (v.startsWith("\xEF\xBB\xBF"))
+        v = v.sliced(3);
+    // With an ASCII separator and enclosing character, valid UTF-8 scans as
+    // bytes and is stored as it is, skipping the round trip through UTF-16.
+    if (sep_.unicode() >= 0x80 || enc_.unicode() >= 0x80 || !v.isValidUtf8()) {
+        LoadString(QString::fromUtf8(v));
+        return;
+    }
+    const Classes<char> k(sep_.unicode(), enc_.unicode());
+    auto store = [this](Line& line, const char* p, qsizetype len) { storeUtf8(line, p, len); };
+    try {
+        appendRecords<true>(v.data(), v.size(), 0, k, store);
+    } catch (const MalformedText&) {
+        // Positions count UTF-16 units: the check of that form reports it.
+        const QString text = QString::fromUtf8(v);
+        checkText<char16_t>(reinterpret_cast<const char16_t*>(text.constData()), text.size(),
+                            Classes<char16_t>(sep_.unicode(), enc_.unicode()), enc_);
+        throw ECsvError(QStringLiteral("Malformed CSV text"));
+    }
+}
+
+void TCsv::storeUtf8(Line& line, const char* p, qsizetype len)
+{
+    if (len == 0)
+        return;
+    if (len > ArenaMaxRecord) {
+        setText(line, p, len);
+        return;
+    }
+    char* out = arenaAlloc(len);
+    std::memcpy(out, p, static_cast<std::size_t>(len));
+    line.data = out;
+    line.size = static_cast<std::uint32_t>(len);
+    arenaPos_ += len;
+    arenaLeft_ -= len;
+}
+
+void TCsv::LoadUtf8File(const QString& fileName)
+{
+    LoadUtf8(readWholeFile(fileName));
+}
+
+void TCsv::LoadAnsiString(const QByteArray& text, const QByteArray& codePage)
+{
+    QStringDecoder decoder(codePage.constData());
+    if (!decoder.isValid())
+        throw ECsvError(QStringLiteral("Unknown code page %1").arg(QString::fromLatin1(codePage)));
+    load<char>(text.constData(), text.size(), [this, &decoder](Line& line, const char* p, qsizetype len) {
+        if (len == 0)
+            return;
+        const QString u = decoder.decode(QByteArrayView(p, len));
+        const QByteArray b = u.toUtf8();
+        setText(line, b.constData(), b.size());
+    });
+}
+
+void TCsv::LoadAnsiFile(const QString& fileName, const QByteArray& codePage)
+{
+    LoadAnsiString(readWholeFile(fileName), codePage);
+}
+
+void TCsv::LoadAnsiString(const QByteArray& text)
+{
+    LoadAnsiString(text, AnsiCodePage());
+}
+
+void TCsv::LoadAnsiFile(const QString& fileName)
+{
+    LoadAnsiFile(fileName, AnsiCodePage());
+}
+
+void TCsv::checkLine(int lineIndex) const
+{
+    if (lineIndex < 0 || lineIndex >= LineCount())
+        fail("Incorrect line index");
+}
+
+void TCsv::makeCurrent(int lineIndex) const
+{
+    if (current_ == lineIndex)
+        return;
+    flush();
+    checkLine(lineIndex);
+    const Line& line = lines_[lineIndex];
+    const auto count = static_cast<std::size_t>(line.fieldCount);
+    if (fields_.size() < count)
+        fields_.resize(count);
+    current_ = lineIndex;
+    dirty_ = false;
+    if (line.size == 0) {
+        for (std::size_t k = 0; k < count; ++k)
+            fields_[k].clear();
+        return;
+    }
+    // The stored text stays until the line is changed: an unchanged line
+    // needs no re-encoding when it stops being current.
+    if (sep_.unicode() < 0x80 && enc_.unicode() < 0x80)
+        splitUtf8(line, count);
+    else
+        splitUtf16(line, count);
+}
+
+// Decodes UTF-8 into a field, reusing the field's buffer when nobody else
+// holds it: reading a large document line by line then allocates little.
+void decodeField(QString& f, const char* p, qsizetype len)
+{
+    qsizetype j = 0;
+    std::uint64_t high = 0;
+    for (; j + 8 <= len; j += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + j, 8);
+        high |= w;
+    }
+    for (; j < len; ++j)
+        high |= static_cast<unsigned char>(p[j]);
+    if ((high & 0x8080808080808080ULL) != 0 || !(f.isDetached() && f.capacity() >= len)) {
+        f = QString::fromUtf8(p, len);
+        return;
+    }
+    f.resize(len);
+    char16_t* d = reinterpret_cast<char16_t*>(f.data());
+    for (j = 0; j < len; ++j)
+        d[j] = static_cast<unsigned char>(p[j]);
+}
+
+// Stored lines are in the document's own encoding, so a field is either
+// enclosed up to its closing character or runs up to the next separator.
+void TCsv::splitUtf8(const Line& line, std::size_t count) const
+{
+    const char* p = line.data;
+    const qsizetype n = line.size;
+    const char sep = static_cast<char>(sep_.unicode()), enc = static_cast<char>(enc_.unicode());
+    qsizetype i = 0;
+    std::size_t k = 0;
+    QByteArray unquoted;
+    while (i < n && k < count) {
+        if (p[i] == enc) {
+            qsizetype j = i + 1, runStart = j;
+            bool doubled = false;
+            unquoted.clear();
+            while (j < n) {
+                const void* hit = std::memchr(p + j, static_cast<unsigned char>(enc), static_cast<std::size_t>(n - j));
+                j = hit ? static_cast<const char*>(hit) - p : n;
+                if (j < n) {
+                    if (j + 1 < n && p[j + 1] == enc) {
+                        doubled = true;
+                        unquoted.append(p + runStart, j + 1 - runStart);
+                        j += 2;
+                        runStart = j;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            if (doubled) {
+                unquoted.append(p + runStart, j - runStart);
+                decodeField(fields_[k], unquoted.constData(), unquoted.size());
+            } else {
+                decodeField(fields_[k], p + i + 1, j - i - 1);
+            }
+            i = j + 2;
+        } else {
+            qsizetype j = i;
+            while (j < n && p[j] != sep)
+                ++j;
+            decodeField(fields_[k], p + i, j - i);
+            i = j + 1;
+        }
+        ++k;
+    }
+    for (; k < count; ++k)
+        fields_[k].clear();
+}
+
+void TCsv::splitUtf16(const Line& line, std::size_t count) const
+{
+    const QString text = QString::fromUtf8(line.data, line.size);
+    const QChar* p = text.constData();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    std::size_t k = 0;
+    while (i < n && k < count) {
+        QString& f = fields_[k];
+        f.clear();
+        if (p[i] == enc_) {
+            qsizetype j = i + 1;
+            qsizetype runStart = j;
+            while (j < n) {
+                if (p[j] == enc_) {
+                    if (j + 1 < n && p[j + 1] == enc_) {
+                        f.append(p + runStart, j + 1 - runStart);
+                        j += 2;
+                        runStart = j;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            f.append(p + runStart, j - runStart);
+            i = j + 2;
+        } else {
+            qsizetype j = i;
+            while (j < n && p[j] != sep_)
+                ++j;
+            f = QString(p + i, j - i);
+            i = j + 1;
+        }
+        ++k;
+    }
+    for (; k < count; ++k)
+        fields_[k].clear();
+}
+
+void TCsv::flush() const
+{
+    flushWith(encoding());
+}
+
+void TCsv::flushWith(const Encoding& e) const
+{
+    if (current_ < 0)
+        return;
+    Line& line = lines_[current_];
+    if (dirty_) {
+        qsizetype len = 0;
+        for (std::int32_t k = 0; k < line.fieldCount; ++k)
+            len += encodedLength(fields_[k], e.sep, e.enc, e.enclosing) + (k > 0 ? 1 : 0);
+        QString text;
+        text.reserve(len);
+        for (std::int32_t k = 0; k < line.fieldCount; ++k) {
+            if (k > 0)
+                text += e.sep;
+            appendEncoded(text, fields_[k], e.sep, e.enc, e.enclosing);
+        }
+        QByteArray u(3 * text.size(), Qt::Uninitialized);
+        const qsizetype used = toUtf8(reinterpret_cast<const char16_t*>(text.constData()), text.size(), u.data());
+        setText(line, u.constData(), used);
+    }
+    current_ = -1;
+    dirty_ = false;
+}
+
+void TCsv::reencode(const Encoding& to)
+{
+    for (int i = LineCount() - 1; i >= 0; --i) {
+        makeCurrent(i);
+        dirty_ = true;
+        flushWith(to);
+    }
+}
+
+void TCsv::SetFieldSeparator(QChar value)
+{
+    if (value == sep_)
+        return;
+    reencode({value, enc_, enclosing_});
+    sep_ = value;
+}
+
+void TCsv::SetEnclosing(bool value)
+{
+    if (value == enclosing_)
+        return;
+    reencode({sep_, enc_, value});
+    enclosing_ = value;
+}
+
+void TCsv::SetEnclosingChar(QChar value)
+{
+    if (value == enc_)
+        return;
+    reencode({sep_, value, enclosing_});
+    enc_ = value;
+}
+
+void TCsv::SetLineCount(int value)
+{
+    if (value < 0)
+        fail("Value cannot be negative");
+    if (value == LineCount())
+        return;
+    if (value < LineCount()) {
+        if (current_ >= value) {
+            current_ = -1;
+            dirty_ = false;
+        }
+        for (std::size_t i = value; i < lines_.size(); ++i)
+            freeLine(lines_[i]);
+    }
+    lines_.resize(value);
+}
+
+int TCsv::GetFieldCount(int lineIndex) const
+{
+    checkLine(lineIndex);
+    return lines_[lineIndex].fieldCount;
+}
+
+void TCsv::SetFieldCount(int lineIndex, int value)
+{
+    if (value < 0)
+        fail("Value cannot be negative");
+    const int old = GetFieldCount(lineIndex);
+    if (value == old)
+        return;
+    makeCurrent(lineIndex);
+    if (fields_.size() < static_cast<std::size_t>(value))
+        fields_.resize(value);
+    // Entries past the count may hold stale text; fields that come into
+    // existence are empty, and dropped ones must not come back.
+    for (int k = std::min(old, value); k < std::max(old, value); ++k)
+        fields_[k].clear();
+    lines_[lineIndex].fieldCount = value;
+    dirty_ = true;
+}
+
+QString TCsv::GetField(int lineIndex, int fieldIndex) const
+{
+    checkLine(lineIndex);
+    if (fieldIndex < 0 || fieldIndex >= lines_[lineIndex].fieldCount)
+        fail("Incorrect field index");
+    makeCurrent(lineIndex);
+    return fields_[fieldIndex];
+}
+
+void TCsv::SetField(int lineIndex, int fieldIndex, const QString& value)
+{
+    checkLine(lineIndex);
+    if (fieldIndex < 0 || fieldIndex >= lines_[lineIndex].fieldCount)
+        fail("Incorrect field index");
+    makeCurrent(lineIndex);
+    fields_[fieldIndex] = value;
+    dirty_ = true;
+}
+
+void TCsv::DeleteLine(int lineIndex)
+{
+    checkLine(lineIndex);
+    flush();
+    freeLine(lines_[lineIndex]);
+    lines_.erase(lines_.begin() + lineIndex);
+}
+
+void TCsv::InsertLine(int lineIndex)
+{
+    if (lineIndex < 0)
+        fail("Incorrect line index");
+    flush();
+    if (lineIndex < LineCount())
+        lines_.insert(lines_.begin() + lineIndex, Line{});
+    else
+        lines_.resize(static_cast<std::size_t>(lineIndex) + 1);
+}
+
+void TCsv::DeleteField(int lineIndex, int fieldIndex)
+{
+    checkLine(lineIndex);
+    const int count = lines_[lineIndex].fieldCount;
+    if (fieldIndex < 0 || fieldIndex >= count)
+        fail("Incorrect field index");
+    makeCurrent(lineIndex);
+    std::rotate(fields_.begin() + fieldIndex, fields_.begin() + fieldIndex + 1, fields_.begin() + count);
+    fields_[count - 1].clear();
+    lines_[lineIndex].fieldCount = count - 1;
+    dirty_ = true;
+}
+
+void TCsv::InsertField(int lineIndex, int fieldIndex)
+{
+    checkLine(lineIndex);
+    if (fieldIndex < 0)
+        fail("Incorrect field index");
+    makeCurrent(lineIndex);
+    const int count = lines_[lineIndex].fieldCount;
+    const int newCount = fieldIndex > count ? fieldIndex + 1 : count + 1;
+    if (static_cast<std::size_t>(fieldIndex) >= fields_.size())
+        fields_.resize(std::max<std::size_t>(16, 2 * static_cast<std::size_t>(fieldIndex)));
+    if (fields_.size() < static_cast<std::size_t>(newCount))
+        fields_.resize(newCount);
+    if (fieldIndex >= count) {
+        for (int k = count; k <= fieldIndex; ++k)
+            fields_[k].clear();
+    } else {
+        std::rotate(fields_.begin() + fieldIndex, fields_.begin() + count, fields_.begin() + count + 1);
+        fields_[fieldIndex].clear();
+    }
+    lines_[lineIndex].fieldCount = newCount;
+    dirty_ = true;
+}
+
+QByteArray TCsv::ToUtf8(TCsvEndOfLine endOfLine) const
+{
+    flush();
+    const QByteArray brk = endOfLine == ceCr ? QByteArray("\r") : endOfLine == ceLf ? QByteArray("\n") : QByteArray("\r\n");
+    const QByteArray emptyField = QString(2, enc_).toUtf8();
+    qsizetype total = 0;
+    for (const Line& l : lines_)
+        total += l.size == 0 ? (l.fieldCount == 1 ? emptyField.size() : 0) : l.size;
+    if (!lines_.empty())
+        total += brk.size() * (qsizetype(lines_.size()) - 1);
+    if (total <= 0)
+        return {};
+    QByteArray out;
+    out.reserve(total);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0)
+            out += brk;
+        const Line& l = lines_[i];
+        if (l.size != 0)
+            out.append(l.data, l.size);
+        else if (l.fieldCount == 1)
+            out += emptyField;
+    }
+    return out;
+}
+
+QString TCsv::ToString(TCsvEndOfLine endOfLine) const
+{
+    return QString::fromUtf8(ToUtf8(endOfLine));
+}
+
+void TCsv::ToUtf8File(const QString& fileName, TCsvEndOfLine endOfLine) const
+{
+    const QByteArray bytes = ToUtf8(endOfLine);
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFileError::cannotCreate(fileName, f.errorString());
+    if (f.write(bytes) != bytes.size() || !f.flush())
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
+}
+
+TCsvWriter::TCsvWriter(QIODevice* stream, QChar fieldSeparator, TCsvEndOfLine endOfLine, bool enclosing,
+                       QChar enclosingChar)
+    : stream_(stream), destroyStream_(false), enclosing_(enclosing), enc_(enclosingChar), sep_(fieldSeparator),
+      sepUtf8_(QString(fieldSeparator).toUtf8()),
+      endOfLine_(endOfLine == ceCr ? "\r" : endOfLine == ceLf ? "\n" : "\r\n")
+{
+}
+
+TCsvWriter::TCsvWriter(const QString& fileName, QChar fieldSeparator, TCsvEndOfLine endOfLine, bool enclosing,
+                       QChar enclosingChar)
+    : TCsvWriter(nullptr, fieldSeparator, endOfLine, enclosing, enclosingChar)
+{
+    auto file = std::make_unique<QFile>(fileName);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EFileError::cannotCreate(fileName, file->errorString());
+    stream_ = file.release();
+    destroyStream_ = true;
+}
+
+TCsvWriter::~TCsvWriter()
+{
+    if (destroyStream_)
+        delete stream_;
+}
+
+void TCsvWriter::put(const QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && stream_->write(bytes) != bytes.size())
+        throw EFileError(QStringLiteral("Stream write error"));
+}
+
+void TCsvWriter::Write(const QString& field)
+{
+    QString encoded;
+    encoded.reserve(encodedLength(field, sep_, enc_, enclosing_));
+    appendEncoded(encoded, field, sep_, enc_, enclosing_);
+    if (!wasSeparator_)
+        put(sepUtf8_);
+    put(encoded.toUtf8());
+    wasSeparator_ = false;
+}
+
+void TCsvWriter::NextLine()
+{
+    put(endOfLine_);
+    wasSeparator_ = true;
+}
+
+} // namespace kestro

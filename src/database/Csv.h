@@ -1,0 +1,143 @@
+#pragma once
+// CSV documents: TCsv holds every line as its encoded CSV text in UTF-8 with
+// a field count and decodes one line at a time, so a large file costs little
+// more than its own size; TCsvWriter streams fields to a file or device.
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace kestro {
+
+class ECsvError : public std::exception {
+public:
+    explicit ECsvError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    const QString& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString message_;
+    QByteArray utf8_;
+};
+
+enum TCsvEndOfLine { ceCr, ceLf, ceCrLf };
+
+class TCsv {
+public:
+    explicit TCsv(QChar fieldSeparator = u',', bool enclosing = true, QChar enclosingChar = u'"');
+    ~TCsv();
+    TCsv(const TCsv&) = delete;
+    TCsv& operator=(const TCsv&) = delete;
+
+    // Every load checks the whole text first (a malformed text raises
+    // ECsvError and changes nothing), then appends its lines.
+    void LoadString(const QString& text);
+    void LoadWideString(const QString& text) { LoadString(text); }
+    void LoadUtf8(const QByteArray& text);          // a leading BOM is dropped
+    void LoadUtf8File(const QString& fileName);
+    // 8-bit text in the given code page (a name QStringDecoder knows, e.g.
+    // "windows-1252"); bytes are compared, the line texts stored as UTF-8.
+    void LoadAnsiString(const QByteArray& text, const QByteArray& codePage);
+    void LoadAnsiFile(const QString& fileName, const QByteArray& codePage);
+    // The same in the code page of the [Options] AnsiCodePage setting.
+    void LoadAnsiString(const QByteArray& text);
+    void LoadAnsiFile(const QString& fileName);
+
+    QByteArray ToUtf8(TCsvEndOfLine endOfLine = ceCrLf) const;
+    QString ToString(TCsvEndOfLine endOfLine = ceCrLf) const;
+    void ToUtf8File(const QString& fileName, TCsvEndOfLine endOfLine = ceCrLf) const;
+
+    void InsertLine(int lineIndex);
+    void DeleteLine(int lineIndex);
+    void InsertField(int lineIndex, int fieldIndex);
+    void DeleteField(int lineIndex, int fieldIndex);
+
+    int LineCount() const { return static_cast<int>(lines_.size()); }
+    void SetLineCount(int value);
+    int GetFieldCount(int lineIndex) const;
+    void SetFieldCount(int lineIndex, int value);
+    QString GetField(int lineIndex, int fieldIndex) const;
+    void SetField(int lineIndex, int fieldIndex, const QString& value);
+
+    QChar FieldSeparator() const { return sep_; }
+    void SetFieldSeparator(QChar value);
+    bool Enclosing() const { return enclosing_; }
+    void SetEnclosing(bool value);
+    QChar EnclosingChar() const { return enc_; }
+    void SetEnclosingChar(QChar value);
+
+private:
+    struct Line {
+        char* data = nullptr;   // UTF-8 CSV text, no line break; owned or in the arena
+        std::uint32_t size = 0;
+        std::int32_t fieldCount = 0;
+        bool owned = false;
+    };
+    struct Encoding {
+        QChar sep, enc;
+        bool enclosing;
+    };
+    template <class Ch, class Store> void load(const Ch* s, qsizetype n, Store&& store);
+    template <bool Checked, class Ch, class K, class Store>
+    void appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store);
+    void storeUtf8(Line& line, const char* p, qsizetype len);
+
+    void checkLine(int lineIndex) const;
+    void makeCurrent(int lineIndex) const;
+    void splitUtf8(const Line& line, std::size_t count) const;
+    void splitUtf16(const Line& line, std::size_t count) const;
+    void flush() const;
+    void flushWith(const Encoding& e) const;
+    void setText(Line& line, const char* data, qsizetype size) const;
+    char* arenaAlloc(qsizetype size);
+    void freeLine(Line& line) const;
+    void reencode(const Encoding& to);
+    Encoding encoding() const { return {sep_, enc_, enclosing_}; }
+
+    mutable std::vector<Line> lines_;
+    std::vector<std::unique_ptr<char[]>> arena_;
+    char* arenaPos_ = nullptr;
+    qsizetype arenaLeft_ = 0;
+    mutable int current_ = -1;
+    mutable bool dirty_ = false;
+    mutable std::vector<QString> fields_;
+    bool enclosing_;
+    QChar enc_;
+    QChar sep_;
+};
+
+class TCsvWriter {
+public:
+    // Writes into a device that stays the caller's.
+    TCsvWriter(QIODevice* stream, QChar fieldSeparator, TCsvEndOfLine endOfLine, bool enclosing,
+               QChar enclosingChar);
+    // Creates (or empties) the file and owns it.
+    explicit TCsvWriter(const QString& fileName, QChar fieldSeparator = u',',
+                        TCsvEndOfLine endOfLine = ceCrLf, bool enclosing = true,
+                        QChar enclosingChar = u'"');
+    ~TCsvWriter();
+    TCsvWriter(const TCsvWriter&) = delete;
+    TCsvWriter& operator=(const TCsvWriter&) = delete;
+
+    void Write(const QString& field);
+    void NextLine();
+
+private:
+    void put(const QByteArray& bytes);
+
+    QIODevice* stream_;
+    bool destroyStream_;
+    bool enclosing_;
+    QChar enc_;
+    QChar sep_;
+    QByteArray sepUtf8_;
+    QByteArray endOfLine_;
+    bool wasSeparator_ = true;
+};
+
+} // namespace kestro

@@ -1,0 +1,93 @@
+#include "database/Lookup.h"
+
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/Schema.h"
+#include "database/SqlText.h"
+#include "platform/core/Format.h"
+#include "platform/sql/Connection.h"
+
+namespace kestro {
+
+namespace {
+
+// Text that does not convert under the user's settings gets its decimal
+// point swapped for the user's separator and is tried once more.
+bool toNumber(QString& text, double& value)
+{
+    if (TryStrToFloat(text, value))
+        return true;
+    const QChar sep = FormatSettings::global().decimalSeparator;
+    if (sep == u',')
+        text.replace(u'.', u',');
+    else if (sep == u'.')
+        text.replace(u',', u'.');
+    return TryStrToFloat(text, value);
+}
+
+} // namespace
+
+QString LookupText(const QString& value, const QString& FieldType, const LookupFormat& format)
+{
+    if (FieldType == u"CURRENCY") {
+        if (value.isEmpty())
+            return value;
+        QString text = value;
+        double v = 0;
+        if (!toNumber(text, v))
+            return text;
+        const QString number = format.numberFormat.isEmpty() ? FloatToStr(v) : FormatFloat(format.numberFormat, v);
+        return format.prefix + number + format.suffix;
+    }
+    if (FieldType == u"BOOLEAN") {
+        if (value == u"1" || value == u"True")
+            return Lang.Yes;
+        if (value == u"0" || value == u"False")
+            return Lang.No;
+        return value;
+    }
+    if (FieldType == u"DATE" || FieldType == u"DATETIME" || FieldType == u"TIME") {
+        const double dt = SQLStrToDateTime(value);
+        if (dt == 0)
+            return QString();
+        if (FieldType == u"DATE")
+            return DateToStr(dt);
+        if (FieldType == u"TIME")
+            return TimeToStr(dt);
+        return DateTimeToStr(dt);
+    }
+    if (FieldType == u"REAL") {
+        QString text = value;
+        double v = 0;
+        if (!text.isEmpty() && !toNumber(text, v))
+            v = 0;
+        return FloatToStr(v);
+    }
+    return value;
+}
+
+void FillLookupItems(const QString& Table, const QString& Field, LookupItems& Items, const QString& FieldType,
+                     bool Sorted)
+{
+    sql::Connection* connection = currentConnection();
+    if (!connection || !connection->isOpen())
+        throw sql::Error(sql::Error::LayerError, QStringLiteral("The database is not connected"));
+    const QString selectList = ExpandCalcFields(QuoteIdentifier(Table) + u'.' + QuoteIdentifier(Field), false);
+    QString statement = QStringLiteral("SELECT id, ") + selectList + QStringLiteral(" FROM ") + QuoteIdentifier(Table);
+    if (Sorted)
+        statement += QStringLiteral(" ORDER BY ") + QuoteIdentifier(Field);
+    sql::ResultSet rows = connection->query(statement);
+
+    Items.append({QString(), -1});
+    if (!rows.next())
+        return;
+    const LookupFormat format{GetFieldNumberFormat(Table, Field), ReadFieldOption(Table, Field, 1),
+                              ReadFieldOption(Table, Field, 2)};
+    do {
+        const Variant value = rows.value(1);
+        const QString text = value.isNullOrEmpty() ? QString() : value.toString();
+        Items.append({LookupText(text, FieldType, format), rows.value(0).toInt64()});
+    } while (rows.next());
+}
+
+} // namespace kestro

@@ -1,0 +1,398 @@
+#include "database/Settings.h"
+
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/ShellServices.h"
+#include "platform/core/IniDocument.h"
+#include "platform/core/Ui.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestro {
+
+namespace {
+
+const QString DefaultScrambleKey = QStringLiteral("Tq7WmZk3pLx8RbNc5vYe2GjHd");
+const QString StoreSection = QStringLiteral("General");
+const QChar CR(13);
+
+QString withSlash(const QString& dir)
+{
+    return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+IniDocument openSettings()
+{
+    IniDocument ini;
+    ini.load(SettingsFile());
+    return ini;
+}
+
+// The store holds a password: it and its folder are for the user alone.
+bool prepareStore(const QString& file)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(dir))
+        return false;
+    ::chmod(QFile::encodeName(dir).constData(), 0700);
+    if (!QFileInfo::exists(file)) {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+    }
+    return ::chmod(QFile::encodeName(file).constData(), 0600) == 0;
+}
+
+bool writeStore(const QString& key, const QString& value)
+{
+    const QString file = PerUserStoreFile();
+    if (!prepareStore(file))
+        return false;
+    IniDocument store;
+    if (!store.load(file))
+        return false;
+    store.writeString(StoreSection, key, value);
+    return store.save();
+}
+
+QString toHexUnits(const QString& s)
+{
+    QString hex;
+    hex.reserve(s.size() * 4);
+    for (QChar c : s)
+        hex += QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+    return hex;
+}
+
+QString fromHexUnits(const QString& hex)
+{
+    if (hex.size() % 4 != 0)
+        return {};
+    QString s;
+    s.reserve(hex.size() / 4);
+    for (qsizetype i = 0; i < hex.size(); i += 4) {
+        bool ok = false;
+        const uint unit = hex.mid(i, 4).toUInt(&ok, 16);
+        if (!ok)
+            return {};
+        s += QChar(static_cast<char16_t>(unit));
+    }
+    return s;
+}
+
+QString gridKey(const GridLayout* g)
+{
+    return g->layoutFormName() + u'.' + g->layoutGridName() + u'.';
+}
+
+} // namespace
+
+// --- locations -----------------------------------------------------------
+
+QString ProjectKeyFor(const QString& projectDir, const QString& executablePath)
+{
+    const QFileInfo exe(executablePath);
+    const QString project = QDir(projectDir.isEmpty() ? QDir::currentPath() : projectDir).canonicalPath();
+    QString exeDir = QDir(exe.absolutePath()).canonicalPath();
+    if (exeDir.isEmpty())
+        exeDir = exe.absolutePath();
+    if (!project.isEmpty() && project == exeDir)
+        return exe.fileName();
+    const QString absolute = project.isEmpty() ? QDir(projectDir).absolutePath() : project;
+    const QByteArray hash = QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha256).toHex().left(8);
+    QString name = QFileInfo(absolute).fileName();
+    if (name.isEmpty())
+        name = QStringLiteral("root");
+    return name + u'-' + QString::fromLatin1(hash);
+}
+
+QString ProjectKey()
+{
+    return ProjectKeyFor(ProjectDir, QCoreApplication::applicationFilePath());
+}
+
+QString ProgramSettingsDir()
+{
+    return withSlash(ProjectDir.isEmpty() ? QDir::currentPath() : ProjectDir);
+}
+
+QString GetSpecialFolderPath(int csidl)
+{
+    if (csidl != 26)
+        return {};
+    QString dir = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (dir.isEmpty() || QDir::isRelativePath(dir))
+        dir = QDir::homePath() + QStringLiteral("/.config");
+    while (dir.size() > 1 && dir.endsWith(u'/'))
+        dir.chop(1);
+    return dir;
+}
+
+QString PerUserSettingsDir()
+{
+    return GetSpecialFolderPath(26) + QStringLiteral("/Zenthra/Configs/") + ProjectKey() + u'/';
+}
+
+QString PerUserStoreFile()
+{
+    return GetSpecialFolderPath(26) + QStringLiteral("/ZenthraConfigs/") + ProjectKey() + QStringLiteral(".ini");
+}
+
+QString SettingsFile()
+{
+    return (SettingsDir.isEmpty() ? ProgramSettingsDir() : withSlash(SettingsDir)) + QStringLiteral("settings.ini");
+}
+
+// --- the per-user store ----------------------------------------------------
+
+bool ReadSettingsInAppData()
+{
+    const QString file = PerUserStoreFile();
+    if (!QFileInfo::exists(file))
+        return false;
+    IniDocument store;
+    store.load(file);
+    return store.readInteger(StoreSection, QStringLiteral("SettingsInAppData"), 0) != 0;
+}
+
+bool WriteSettingsInAppData(bool value)
+{
+    return writeStore(QStringLiteral("SettingsInAppData"), value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString ScrambleKey()
+{
+    const QString key = openSettings().readString(QStringLiteral("mysql"), QStringLiteral("ScrambleKey"));
+    return key.isEmpty() ? DefaultScrambleKey : key;
+}
+
+QString ScrambleText(const QString& text, const QString& key, bool unscramble)
+{
+    QString out = text;
+    const qsizetype n = key.size();
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        // Position i counted from 1 pairs with the key unit at i mod n.
+        const char16_t k = key[(i + 1) % n].unicode();
+        const char16_t u = out[i].unicode();
+        out[i] = QChar(static_cast<char16_t>(unscramble ? u - k : u + k));
+    }
+    return out;
+}
+
+QString ScrambleMySQLPassword(const QString& password, bool load)
+{
+    const QString key = ScrambleKey();
+    if (load) {
+        QString working = password;
+        const QString file = PerUserStoreFile();
+        if (QFileInfo::exists(file)) {
+            IniDocument store;
+            store.load(file);
+            working = fromHexUnits(store.readString(StoreSection, QStringLiteral("fordata")));
+        }
+        return ScrambleText(working, key, true);
+    }
+    const QString scrambled = ScrambleText(password, key, false);
+    writeStore(QStringLiteral("fordata"), toHexUnits(scrambled));
+    return scrambled;
+}
+
+// --- the settings folder ----------------------------------------------------
+
+bool ChooseSettingsDir(const QString& errorCaption, QWidget* owner, bool copyIni)
+{
+    const QString program = ProgramSettingsDir();
+    if (SettingsDir.isEmpty())
+        SettingsDir = program;
+    if (!ReadSettingsInAppData()) {
+        SettingsDir = program;
+        return true;
+    }
+    const QString perUser = PerUserSettingsDir();
+    if (!QDir().mkpath(perUser)) {
+        Ui::message(errorCaption, QStringLiteral("Can't create directory for settings.ini"), MsgIcon::None, MsgOk,
+                    owner);
+        return false;
+    }
+    SettingsDir = perUser;
+    const QString source = program + QStringLiteral("settings.ini");
+    const QString target = perUser + QStringLiteral("settings.ini");
+    if (copyIni && !QFileInfo::exists(target) && QFileInfo::exists(source))
+        QFile::copy(source, target);
+    return true;
+}
+
+// --- settings.ini -----------------------------------------------------------
+
+void LoadOptions(QString& dbFile)
+{
+    dbFile.clear();
+    const IniDocument ini = openSettings();
+    const QString options = QStringLiteral("Options");
+    if (ini.hasKey(options, QStringLiteral("server")))
+        dbFile = ini.readString(options, QStringLiteral("server"));
+    const struct {
+        const char* key;
+        MainMenuItem item;
+    } switches[] = {
+        {"VisibleOptions", MainMenuItem::mniOptions},
+        {"VisibleReport", MainMenuItem::mniReport},
+        {"VisibleDBLocation", MainMenuItem::mniSettings},
+    };
+    for (const auto& s : switches) {
+        const QString key = QString::fromLatin1(s.key);
+        if (ini.hasKey(options, key))
+            shellServices().setMenuItemVisible(s.item, ini.readInteger(options, key, 0) != 0);
+    }
+}
+
+bool SaveOptions(bool appFolder, bool dbFilename, const QString& fileName, QWidget* owner)
+{
+    IniDocument ini = openSettings();
+    if (appFolder)
+        ini.eraseKey(QStringLiteral("Options"), QStringLiteral("server"));
+    if (dbFilename && !fileName.isEmpty())
+        ini.writeString(QStringLiteral("Options"), QStringLiteral("server"), fileName);
+    if (ini.isModified() && !ini.save()) {
+        Ui::message(Lang.Error, ini.errorString(), MsgIcon::Error, MsgOk, owner);
+        return false;
+    }
+    Ui::message(Lang.Info, Lang.Restart_the_program_to_apply_the_settings, MsgIcon::Information, MsgOk, owner);
+    return true;
+}
+
+void LoadDBMSSettings(MySQLSettings& dialog)
+{
+    const IniDocument ini = openSettings();
+    IsMySQL = ini.readString(QStringLiteral("Options"), QStringLiteral("DBMS"), QStringLiteral("sqlite"))
+              == u"mysql";
+    if (!IsMySQL)
+        return;
+    const QString mysql = QStringLiteral("mysql");
+    dialog.server = ini.readString(mysql, QStringLiteral("host"));
+    dialog.port = QString::number(ini.readInteger(mysql, QStringLiteral("port"), 3306));
+    dialog.user = ini.readString(mysql, QStringLiteral("username"));
+    dialog.database = ini.readString(mysql, QStringLiteral("database"));
+    dialog.savePassword = ini.readInteger(mysql, QStringLiteral("savepassword"), 0) != 0;
+    dialog.sslCa = ini.readString(mysql, QStringLiteral("SSLCA"));
+    if (dialog.savePassword)
+        dialog.password = ScrambleMySQLPassword(QString(), true);
+}
+
+bool SaveDBMSSettings(const MySQLSettings& dialog)
+{
+    IniDocument ini = openSettings();
+    if (IsMySQL)
+        ini.writeString(QStringLiteral("Options"), QStringLiteral("DBMS"), QStringLiteral("mysql"));
+    const QString mysql = QStringLiteral("mysql");
+    bool portOk = false;
+    const int port = dialog.port.trimmed().toInt(&portOk);
+    ini.writeString(mysql, QStringLiteral("host"), dialog.server);
+    ini.writeInteger(mysql, QStringLiteral("port"), portOk ? port : 3306);
+    ini.writeString(mysql, QStringLiteral("username"), dialog.user);
+    ini.writeString(mysql, QStringLiteral("database"), dialog.database);
+    ini.writeBool(mysql, QStringLiteral("savepassword"), dialog.savePassword);
+    const bool saved = ini.save();
+    if (dialog.savePassword)
+        ScrambleMySQLPassword(dialog.password, false);
+    return saved;
+}
+
+QList<GridLayout*> AllGridLayouts()
+{
+    QList<GridLayout*> grids;
+    for (QWidget* form : QApplication::topLevelWidgets()) {
+        for (QObject* o : form->findChildren<QObject*>()) {
+            if (auto* g = dynamic_cast<GridLayout*>(o))
+                grids << g;
+        }
+    }
+    return grids;
+}
+
+bool SaveGridSettings()
+{
+    return SaveGridSettings(AllGridLayouts());
+}
+
+bool SaveGridSettings(const QList<GridLayout*>& grids)
+{
+    IniDocument ini = openSettings();
+    // Probe first: a file that cannot be written loses no layout half-way.
+    const QString check = QStringLiteral("check");
+    ini.writeString(check, check, check);
+    ini.eraseSection(check);
+    if (!ini.save()) {
+        Ui::message(QStringLiteral("Error"), QStringLiteral("EIniFileException") + CR + ini.errorString(),
+                    MsgIcon::Error);
+        return false;
+    }
+    const QString section = QStringLiteral("Grids");
+    for (GridLayout* g : grids) {
+        if (!g->layoutUsed())
+            continue;
+        const QString prefix = gridKey(g);
+        const int count = g->layoutColumnCount();
+        ini.writeInteger(section, prefix + QStringLiteral("ColCount"), count);
+        for (int i = 0; i < count; ++i)
+            ini.writeInteger(section, prefix + QString::number(i), g->layoutColumnWidth(i));
+    }
+    if (ini.isModified() && !ini.save()) {
+        Ui::message(QStringLiteral("Error"), QStringLiteral("EIniFileException") + CR + ini.errorString(),
+                    MsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
+void LoadGridSettings()
+{
+    LoadGridSettings(AllGridLayouts());
+}
+
+void LoadGridSettings(const QList<GridLayout*>& grids)
+{
+    const IniDocument ini = openSettings();
+    const QString section = QStringLiteral("Grids");
+    for (GridLayout* g : grids) {
+        const QString prefix = gridKey(g);
+        const int added = ini.hasKey(section, prefix + QStringLiteral("ColCount"))
+                              ? ini.readInteger(section, prefix + QStringLiteral("ColCount"), 0)
+                              : 0;
+        {
+            g->layoutBeginUpdate();
+            struct EndUpdate {
+                GridLayout* g;
+                ~EndUpdate() { g->layoutEndUpdate(); }
+            } end{g};
+            for (int i = 0; i < added; ++i)
+                g->layoutAddTextColumn(10);
+        }
+        for (int j = 0; j < g->layoutColumnCount(); ++j) {
+            const QString key = prefix + QString::number(j);
+            if (ini.hasKey(section, key))
+                g->layoutSetColumnWidth(j, ini.readInteger(section, key, 100));
+        }
+    }
+}
+
+QByteArray AnsiCodePage()
+{
+    const QString page = openSettings().readString(QStringLiteral("Options"), QStringLiteral("AnsiCodePage"));
+    if (!page.trimmed().isEmpty())
+        return page.trimmed().toLatin1();
+    return IsRussianLocale() ? QByteArrayLiteral("windows-1251") : QByteArrayLiteral("windows-1252");
+}
+
+} // namespace kestro

@@ -1,0 +1,109 @@
+#pragma once
+// settings.ini and the per-user store. Every key of settings.ini is read and
+// written here, and the rule that chooses the settings folder lives here.
+//
+// The per-user store stands in for the registry key of the original design:
+// $XDG_CONFIG_HOME/ZenthraConfigs/<project key>.ini (mode 0600) holds
+// SettingsInAppData and fordata; the per-user settings folder is
+// $XDG_CONFIG_HOME/Zenthra/Configs/<project key>/. The project key is the
+// executable's name when the project is the executable's own folder, else
+// the project folder's name and a short hash of its absolute path, so two
+// projects never share these values.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace kestro {
+
+// The MySQL connection dialog's fields, as the settings read and write them.
+struct MySQLSettings {
+    QString server;
+    QString port = QStringLiteral("3306");
+    QString user;
+    QString password;
+    QString database;
+    bool savePassword = false;
+    QString sslCa; // [mysql] SSLCA: verify the server against this CA file; read only
+};
+
+// What the settings need of a data grid to keep its column layout.
+class GridLayout {
+public:
+    virtual ~GridLayout() = default;
+    virtual QString layoutFormName() const = 0;  // Name of the form that owns the grid
+    virtual QString layoutGridName() const = 0;  // Name of the grid
+    virtual bool layoutUsed() const = 0;         // filled from the database since start-up
+    virtual int layoutColumnCount() const = 0;
+    virtual void layoutAddTextColumn(int width) = 0;
+    virtual int layoutColumnWidth(int column) const = 0;
+    virtual void layoutSetColumnWidth(int column, int width) = 0;
+    virtual void layoutBeginUpdate() {}
+    virtual void layoutEndUpdate() {}
+};
+
+// --- locations -----------------------------------------------------------
+
+QString ProjectKeyFor(const QString& projectDir, const QString& executablePath);
+QString ProjectKey(); // of ProjectDir and this executable
+// The project folder with a trailing "/" (the current folder when ProjectDir is empty).
+QString ProgramSettingsDir();
+// 26 (the roaming application-data folder): $XDG_CONFIG_HOME or ~/.config,
+// without a trailing "/"; empty for other numbers.
+QString GetSpecialFolderPath(int csidl);
+QString PerUserSettingsDir(); // ends in "/"
+QString PerUserStoreFile();
+QString SettingsFile();       // SettingsDir + "settings.ini"
+
+// --- the per-user store ----------------------------------------------------
+
+bool ReadSettingsInAppData();
+// Creates the store when missing; false when it cannot be written.
+bool WriteSettingsInAppData(bool value);
+
+// The key that scrambles the saved password: [mysql] ScrambleKey of
+// settings.ini, by default the original fixed key.
+QString ScrambleKey();
+// Load: reads fordata and returns the plain password (Password when there
+// is no store). Save: scrambles Password, stores it and returns the
+// scrambled text. The store keeps the scrambled UTF-16 units as hexadecimal,
+// so NUL and unpaired surrogates survive.
+QString ScrambleMySQLPassword(const QString& password, bool load);
+QString ScrambleText(const QString& text, const QString& key, bool unscramble);
+
+// --- the settings folder ----------------------------------------------------
+
+// SettingsDir becomes the project folder, or the per-user folder when
+// SettingsInAppData holds; settings.ini is copied into a per-user folder
+// that has none. A per-user folder that cannot be created gives the box
+// "Can't create directory for settings.ini" with `errorCaption` and leaves
+// SettingsDir as it was. Returns false in that case.
+bool ChooseSettingsDir(const QString& errorCaption, QWidget* owner = nullptr, bool copyIni = true);
+
+// --- settings.ini -----------------------------------------------------------
+
+void LoadOptions(QString& dbFile);
+// rbAppFolder: remove the stored path; rbDBFilename with a file name: store
+// it. Then the restart notice. False (and a box) when the file cannot be written.
+bool SaveOptions(bool appFolder, bool dbFilename, const QString& fileName, QWidget* owner);
+
+// Sets IsMySQL from [Options] DBMS and, for MySQL, fills `dialog`.
+void LoadDBMSSettings(MySQLSettings& dialog);
+// False when settings.ini cannot be written.
+bool SaveDBMSSettings(const MySQLSettings& dialog);
+
+// Grid layouts: the grids of every top-level window (found among their
+// descendants), or the given ones.
+bool SaveGridSettings();
+bool SaveGridSettings(const QList<GridLayout*>& grids);
+void LoadGridSettings();
+void LoadGridSettings(const QList<GridLayout*>& grids);
+QList<GridLayout*> AllGridLayouts();
+
+// [Options] AnsiCodePage: windows-1251 by default for Russian-speaking
+// users, else windows-1252.
+QByteArray AnsiCodePage();
+
+} // namespace kestro

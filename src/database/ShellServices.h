@@ -1,0 +1,115 @@
+#pragma once
+// What the database layer, the controls and the loader use of the shell's
+// main window. The shell implements this interface and installs it at
+// start-up; until then (and in tests that install nothing) a null
+// implementation answers: no windows, nothing to refill, dialogs cancelled.
+// Script calls go through ScriptCalls, boxes through Ui (platform/core).
+
+#include "platform/core/Variant.h"
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+class QObject;
+class QPoint;
+class QRect;
+class QWidget;
+
+namespace kestro::sql {
+class Connection;
+}
+
+namespace kestro {
+
+// Main-menu items that the settings code shows or hides and the Russian
+// captions rename.
+enum class MainMenuItem {
+    mniFile, mniClose, mniOptions, mniSettings, mniUsers, mniChangePassword,
+    mniReport, mniExportData, mniImportData, mniAbout
+};
+
+// The main window's image lists, in the order the controls index them.
+enum class ImageListKind {
+    ImageListButtonIcons,   // button icons 0 "new" .. 11 "database"
+    ImageListButtonEdit,    // file control: 0-3 menu button, 4-6 choose button
+    ImageListImageDataBase  // picture hover bar, 24x24: 0 open, 1 save, 2 delete
+};
+
+// The main window's four file dialogs.
+enum class FileDialogKind { OpenDialog, SaveDialog, OpenPictureDialog, SavePictureDialog };
+
+// The fixed windows the shell creates after the main window and keeps until exit.
+enum class FixedWindow {
+    frmKestroImageViewer, frmOptionsKestro, frmMySQLLogin, frmKestroExport, frmKestroImport,
+    frmKestroImportProgress, frmKestroUsers, frmKestroUserForm, frmKestroLogin,
+    frmKestroUserChangePassword
+};
+
+// Handlers of the main window that control events are wired to, besides the
+// "OnDefault" + event name relays (OnDefaultClick, OnDefaultMapZoomChange, ...).
+inline constexpr const char* kSpecialEventHandlers[] = {
+    "OnButtonClick", "OnEditChange", "OnEditDblClick", "OnCheckBoxClick",
+    "OnDateTimePickerChange", "OnDateTimePickerCloseUp", "OnMonthCalendarOnClick",
+    "OnCalendarGetMonthBoldInfo", "OnComboChange", "OnStringGridOnClick", "OnTreeExpand",
+    "OnGridAfterSort", "OnGridCellClick", "OnGridCellDoubleClick", "OnGridColumnResize",
+    "OnGridFooterClick", "OnGridHeaderClick", "OnGridHeaderDoubleClick", "OnGridLoadProgress",
+    "OnGridSortColumn", "OnGridApplyEditText", "OnGridAfterEdit", "OnGridBeforeEdit",
+    "OnGridEditAccept", "OnGridInputAccept", "OnGridInputSelectCell", "OnGridAfterRowMove",
+    "OnGridRowMove",
+};
+
+class ShellServices {
+public:
+    virtual ~ShellServices() = default;
+
+    // The main window: owner of boxes that have no other owner; null before
+    // the shell exists.
+    virtual QWidget* mainWindow() { return nullptr; }
+    virtual QWidget* fixedWindow(FixedWindow) { return nullptr; }
+
+    // Reloads grids of TableName on visible forms, and lookup combo boxes and
+    // trees of TableName (all of them when TableName is empty) on every form.
+    virtual void FillDictionaries(const QString& /*TableName*/, int /*idNewRecord*/) {}
+    // Calls the dbOnChange procedure of a grid or tree after it was filled.
+    virtual void DoOnGridChange(QObject* /*Sender*/) {}
+    // Calls the dbOnAfterAddMarker procedure of a map.
+    virtual void DoOnMapAfterAddMarker(QObject* /*Sender*/, int /*IdMarker*/) {}
+
+    // A button click: runs the button's action (search, save, show record,
+    // delete, ...) with its dbOnClick and dbOnAfterClick procedures.
+    virtual void OnButtonClick(QObject* /*Sender*/) {}
+    // Every other wired event: Handler is the main window's handler name
+    // ("OnDefaultClick", "OnGridEditAccept", ...). Args are the event's
+    // arguments after the sender; var arguments (Key, Accept, AllowChange)
+    // come back changed.
+    virtual void handleEvent(const char* /*Handler*/, QObject* /*Sender*/, VariantArray& /*Args*/) {}
+
+    // TAForm behaviour that the shell adds: open the form on a record, and
+    // reset its data controls for a new one.
+    virtual void ShowRecord(QWidget* /*Form*/, const QString& /*TableName*/, int /*id*/,
+                            sql::Connection* /*MySQLAnotherConnect*/) {}
+    virtual void NewRecordPrepare(QWidget* /*Form*/, const QString& /*ParentTable*/, int /*ParentTableID*/) {}
+
+    virtual QList<QPixmap> imageList(ImageListKind) { return {}; }
+
+    // Runs one of the main window's file dialogs; FileName holds the proposed
+    // name and receives the chosen one. False when cancelled.
+    virtual bool runFileDialog(FileDialogKind, QString& /*FileName*/, const QString& /*InitialDir*/,
+                               const QString& /*DefaultExt*/) { return false; }
+    virtual void setFileDialogTitle(FileDialogKind, const QString& /*Title*/) {}
+
+    // The main window's balloon hint, at a screen point or pointing at a rectangle.
+    virtual void showBalloonHint(const QString& /*Description*/, int /*HideAfterMs*/, const QPoint& /*At*/) {}
+    virtual void showBalloonHint(const QString& /*Description*/, int /*HideAfterMs*/, const QRect& /*Around*/) {}
+
+    virtual void setMenuItemVisible(MainMenuItem, bool /*Visible*/) {}
+    virtual void setMenuItemCaption(MainMenuItem, const QString& /*Caption*/) {}
+};
+
+// The installed implementation (the null one when none is installed). The
+// caller keeps ownership; installing null restores the null implementation.
+ShellServices& shellServices();
+void setShellServices(ShellServices* services);
+
+} // namespace kestro

@@ -1,0 +1,23 @@
+#pragma once
+// The twenty control classes the loader creates.
+
+#include "controls/TdbButton.h"
+#include "controls/TdbEdit.h"
+#include "controls/TdbEditCount.h"
+#include "controls/TdbMemo.h"
+#include "controls/TdbCheckBox.h"
+#include "controls/TdbDateTimePicker.h"
+#include "controls/TdbMonthCalendar.h"
+#include "controls/TdbComboBox.h"
+#include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
+#include "controls/TdbLabel.h"
+#include "controls/TdbRichEdit.h"
+#include "controls/TdbPanel.h"
+#include "controls/TdbGroupBox.h"
+#include "controls/TdbPageControl.h"
+#include "controls/TdbTabSheet.h"
+#include "controls/TdbImage.h"
+#include "controls/TdbImageDataBase.h"
+#include "controls/TdbFileToDatabase.h"
+#include "controls/TdbMap.h"

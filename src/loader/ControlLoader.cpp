@@ -1,0 +1,337 @@
+#include "loader/ControlKinds.h"
+#include "loader/KindReader.h"
+#include "loader/LoadContext.h"
+#include "loader/ControlCalls.h"
+
+#include "database/SystemUtils.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestro::loader {
+
+int roundHalfEven(double x)
+{
+    return int(std::nearbyint(x)); // the default rounding mode ties to even
+}
+
+bool isIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]*$"));
+    return re.match(name).hasMatch();
+}
+
+QString asciiLower(const QString& name)
+{
+    QString s = name;
+    for (QChar& c : s)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return s;
+}
+
+void LoadContext::nameComponent(const ElementReader& r, QObject* component, const QString& name)
+{
+    // Unnamed components are allowed and never clash.
+    if (!name.isEmpty()) {
+        if (!isIdentifier(name))
+            throw LoadFailure(r.path(), QStringLiteral("Name"),
+                              QStringLiteral("\"%1\" is not a valid component name").arg(name));
+        const QString key = asciiLower(name);
+        if (componentNames.contains(key))
+            throw LoadFailure(r.path(), QStringLiteral("Name"),
+                              QStringLiteral("a component named \"%1\" already exists on the form").arg(name));
+        componentNames.insert(key);
+    }
+    ElementReader(r.node(), r.path(), component).write("Name", name, "Name");
+    if (component->objectName() != name)
+        component->setObjectName(name);
+}
+
+// ---- KindReader -------------------------------------------------------------
+
+KindReader::KindReader(LoadContext& c, QWidget* cont, pugi::xml_node node, QString path, const KindInfo& i)
+    : ElementReader(node, std::move(path), nullptr), ctx(c), container(cont), info(i)
+{
+}
+
+void KindReader::create(bool withParent)
+{
+    control = info.create(withParent ? container : nullptr);
+    setTarget(control);
+}
+
+void KindReader::setParent()
+{
+    control->setParent(container);
+}
+
+void KindReader::name()
+{
+    ctx.nameComponent(*this, control, text("Name"));
+}
+
+void KindReader::placement(std::initializer_list<const char*> attrs)
+{
+    for (const char* a : attrs) {
+        if (qstrcmp(a, "dbAnchors") == 0)
+            anchors();
+        else
+            setInt(a, 0);
+    }
+}
+
+void KindReader::anchors()
+{
+    const auto a = parseAnchors(text("dbAnchors"));
+    if (!a)
+        return;
+    static const SetType anchorSet{"TAnchors", {"akLeft", "akTop", "akRight", "akBottom"}, 1};
+    uint32_t bits = (a->left ? 1u : 0u) | (a->top ? 2u : 0u) | (a->right ? 4u : 0u) | (a->bottom ? 8u : 0u);
+    writeSet("Anchors", anchorSet, 0, "dbAnchors");
+    writeSet("Anchors", anchorSet, bits, "dbAnchors");
+}
+
+void KindReader::roles(const char* behaviorAttr, const EnumConverter& conv)
+{
+    const QStringList list = StrToArrayOfRoles(text("Roles"));
+    for (const QString& role : list)
+        if (role != role.trimmed()) {
+            warn(QStringLiteral("%1: %2, attribute Roles: the role \"%3\" keeps its blanks and matches no role "
+                                "written without them")
+                     .arg(ctx.fileName, path(), role));
+            break;
+        }
+    setControlRoles(*this, control, list);
+    setEnum(behaviorAttr, conv);
+}
+
+void KindReader::procedures(std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        setText(n);
+}
+
+void KindReader::wire()
+{
+    wireControlEvents(*this, control);
+}
+
+void KindReader::setScaledSize(const char* attr, int def, const char* prop)
+{
+    const int v = integerOr(text(attr), def);
+    write(prop, v, attr);
+    if (ctx.dpi > 96)
+        write(prop, roundHalfEven(v * ctx.dpi / 96.0), attr);
+}
+
+void KindReader::roleDataFilter()
+{
+    const QVariant current = read("RolesDataFilter");
+    if (current.metaType() == QMetaType::fromType<QStringList>())
+        write("RolesDataFilter", parseCommaText(text("RolesDataFilter")), "RolesDataFilter");
+    else
+        write("RolesDataFilter", text("RolesDataFilter"), "RolesDataFilter");
+}
+
+// ---- common attributes --------------------------------------------------------
+
+namespace {
+
+void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
+{
+    const unsigned f = k.info.flags;
+    const Kind kind = k.info.kind;
+    if (f & FontKind) {
+        k.setText("FontName");
+        if (k.has("FontHeight")) {
+            k.setInt("FontHeight", -11);
+            k.write("FontSize", -1, "FontHeight");
+        } else {
+            k.setInt("FontSize", 8);
+            k.write("FontHeight", -1, "FontSize");
+        }
+        k.setInt("FontColor", 0);
+        k.write("FontStyle", integerOr(k.text("FontStyle"), 0) & 0xFF, "FontStyle");
+    }
+    if (kind == Kind::Edit) {
+        k.write("dbDefaultFontColor", k.read("FontColor"));
+        k.write("dbDefaultFontStyle", k.read("FontStyle"));
+    }
+    if (f & TabKind) {
+        k.setExactTrue("TabStop");
+        tabEntries.append({k.text("TabOrder"), k.control->objectName()});
+    }
+    k.setBool("dbEnabled", true, "Enabled");
+    if (kind != Kind::TabSheet)
+        k.setBool("dbVisible", true, "Visible");
+    if (kind != Kind::Map) {
+        k.setEnum("Cursor", enums::Cursor);
+        if (kind == Kind::Edit)
+            k.setEnum("Cursor", enums::Cursor, "dbDefaultCursor");
+        k.setEnum("BiDiMode", enums::BiDiMode);
+    }
+    for (const char* a : {"MaxHeight", "MinHeight", "MaxWidth", "MinWidth"})
+        k.setInt(a, 0);
+    if (f & AlignKind)
+        k.setEnum("Alignment", enums::Alignment);
+    const bool isPanel = kind == Kind::Panel;
+    if (f & BevelKinds) {
+        k.writeEnum("BevelInner", enums::BevelCut, StrToBevelCut(k.text("BevelInner"), true, isPanel), "BevelInner");
+        k.writeEnum("BevelOuter", enums::BevelCut, StrToBevelCut(k.text("BevelOuter"), false, isPanel), "BevelOuter");
+        k.setEnum("BevelKind", enums::BevelKind);
+    }
+    if (f & BorderKind)
+        k.writeEnum("BorderStyle", enums::BorderStyle, StrToBorderStyle(k.text("BorderStyle"), isPanel), "BorderStyle");
+    if (f & ColorFace)
+        k.setInt("Color", clBtnFace);
+    else if (f & ColorWindow)
+        k.setInt("Color", clWindow);
+    if (kind != Kind::Map) {
+        k.write("Hint", unescapeLineBreaks(k.text("Hint")), "Hint");
+        k.setBool("ShowHint", false);
+    }
+}
+
+QString elementPath(const QString& parent, pugi::xml_node node)
+{
+    QString p = parent + u'/' + QString::fromUtf8(node.name());
+    if (pugi::xml_attribute name = node.attribute("Name"))
+        p += QStringLiteral("[@Name='%1']").arg(QString::fromUtf8(name.value()));
+    return p;
+}
+
+void warnSkipped(const LoadContext& ctx, const QString& path, const QString& why)
+{
+    warn(QStringLiteral("%1: %2: %3").arg(ctx.fileName, path, why));
+}
+
+// Tab position semantics: a control moved to a number takes that place in
+// its container's list of windowed controls; beyond the end means last.
+void applyTabOrder(LoadContext& ctx, QWidget* container, QList<std::pair<QString, QString>> entries)
+{
+    auto number = [](const QString& text) { return integerOr(text, 999); };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const auto& a, const auto& b) { return number(a.first) < number(b.first); });
+
+    QList<QWidget*> list;
+    for (const auto& c : ctx.created)
+        if (c.container == container && (c.kind->flags & Windowed))
+            list.append(c.control);
+
+    for (const auto& [text, name] : entries) {
+        if (name.isEmpty())
+            continue; // an unnamed control cannot be found by its name
+        QWidget* control = nullptr;
+        for (const auto& c : ctx.created)
+            if (sameTextAscii(c.control->objectName(), name)) {
+                control = c.control;
+                break;
+            }
+        if (!control || !list.contains(control))
+            continue;
+        const int to = std::clamp(number(text), 0, int(list.size()) - 1);
+        list.removeOne(control);
+        list.insert(to, control);
+    }
+    for (int i = 0; i < list.size(); ++i) {
+        ElementReader r(pugi::xml_node(), QString(), list[i]);
+        if (r.hasProperty("TabOrder"))
+            r.write("TabOrder", i);
+    }
+    ctx.tabLists.insert(container, list);
+}
+
+QWidget* nearestLoaded(const QSet<QWidget*>& loaded, QWidget* w, QWidget* form)
+{
+    for (; w && w != form; w = w->parentWidget())
+        if (loaded.contains(w))
+            return w;
+    return nullptr;
+}
+
+void collectInTabOrder(const LoadContext& ctx, QWidget* container, QList<QWidget*>& out)
+{
+    for (QWidget* c : ctx.tabLists.value(container)) {
+        out.append(c);
+        collectInTabOrder(ctx, c, out);
+    }
+}
+
+} // namespace
+
+void applyFocusChain(LoadContext& ctx, QWidget* form)
+{
+    // Qt moves one focusable widget at a time, so the whole form's chain is
+    // rebuilt: each control with its own inner widgets, controls in the tab
+    // order of their containers, depth first.
+    QSet<QWidget*> loaded;
+    for (const auto& c : ctx.created)
+        loaded.insert(c.control);
+    QHash<QWidget*, QList<QWidget*>> parts;
+    for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus)
+            if (QWidget* owner = nearestLoaded(loaded, w, form))
+                parts[owner].append(w);
+    QList<QWidget*> order;
+    collectInTabOrder(ctx, form, order);
+    QList<QWidget*> chain;
+    for (QWidget* c : order)
+        chain += parts.value(c);
+    for (int i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+
+void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node element, const QString& path)
+{
+    // Far beyond any real form; a file nesting deeper would exhaust the stack.
+    constexpr int maxDepth = 200;
+    if (ctx.depth >= maxDepth)
+        throw LoadFailure(path, QString(), QStringLiteral("controls are nested more than %1 levels deep").arg(maxDepth));
+    struct DepthGuard {
+        int& d;
+        explicit DepthGuard(int& depth) : d(++depth) {}
+        ~DepthGuard() { --d; }
+    } guard(ctx.depth);
+
+    QList<std::pair<QString, QString>> tabEntries;
+    for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        const QString nodePath = elementPath(path, node);
+        if (const KindInfo* kind = kindForElement(node.name())) {
+            const bool inPageControl = qstrcmp(container->metaObject()->className(), "TdbPageControl") == 0;
+            if (kind->kind == Kind::TabSheet && !inPageControl) {
+                // A sheet outside a page control creates nothing.
+            } else {
+                KindReader k(ctx, container, node, nodePath, *kind);
+                try {
+                    kind->readOwn(k);
+                } catch (const LoadFailure&) {
+                    delete k.control; // not yet listed; nothing half built stays
+                    throw;
+                }
+                ctx.created.append({k.control, container, kind});
+                readCommon(k, tabEntries);
+            }
+        } else {
+            warnSkipped(ctx, nodePath, QStringLiteral("unknown element skipped"));
+        }
+
+        const QString name = QString::fromUtf8(node.attribute("Name").value());
+        for (const auto& c : ctx.created)
+            if (c.container == container && (c.kind->flags & Windowed)
+                && sameTextAscii(c.control->objectName(), name)) {
+                LoadFormControls(ctx, c.control, node, nodePath);
+                break;
+            }
+    }
+    applyTabOrder(ctx, container, tabEntries);
+}
+
+} // namespace kestro::loader

@@ -1,0 +1,185 @@
+#include "loader/ElementReader.h"
+
+#include <QMetaEnum>
+#include <QMetaProperty>
+#include <QObject>
+#include <QSet>
+
+#include <cstdio>
+
+namespace kestro::loader {
+
+void warn(const QString& text)
+{
+    std::fprintf(stderr, "kestro: %s\n", qPrintable(text));
+}
+
+namespace {
+
+// A class without a property the file sets is a gap between layers, not a
+// fault of the project file: said once per class and property.
+void warnMissing(const QObject* o, const char* prop)
+{
+    static QSet<QByteArray> said;
+    const QByteArray key = QByteArray(o->metaObject()->className()) + "." + prop;
+    if (said.contains(key))
+        return;
+    said.insert(key);
+    warn(QStringLiteral("forms loader: class %1 has no property %2")
+             .arg(QString::fromLatin1(o->metaObject()->className()), QString::fromLatin1(prop)));
+}
+
+} // namespace
+
+ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
+    : node_(node), path_(std::move(path)), target_(target)
+{
+}
+
+bool ElementReader::has(const char* attr) const
+{
+    return bool(node_.attribute(attr));
+}
+
+QString ElementReader::text(const char* attr) const
+{
+    return QString::fromUtf8(node_.attribute(attr).value());
+}
+
+bool ElementReader::hasProperty(const char* prop) const
+{
+    return target_->metaObject()->indexOfProperty(prop) >= 0;
+}
+
+QVariant ElementReader::read(const char* prop) const
+{
+    return target_->property(prop);
+}
+
+QByteArray ElementReader::enumKey(const char* prop) const
+{
+    const QMetaObject* mo = target_->metaObject();
+    const int index = mo->indexOfProperty(prop);
+    if (index < 0)
+        return {};
+    const QMetaProperty mp = mo->property(index);
+    const QVariant v = mp.read(target_);
+    if (!mp.isEnumType())
+        return QByteArray::number(v.toInt());
+    return QByteArray(mp.enumerator().valueToKey(v.toInt()));
+}
+
+void ElementReader::write(const char* prop, const QVariant& value, const char* attr) const
+{
+    const QMetaObject* mo = target_->metaObject();
+    const int index = mo->indexOfProperty(prop);
+    if (index < 0) {
+        warnMissing(target_, prop);
+        return;
+    }
+    const QMetaProperty mp = mo->property(index);
+    QVariant v = value;
+    if (!mp.isEnumType() && v.metaType() != mp.metaType() && !v.convert(mp.metaType()))
+        throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop),
+                          QStringLiteral("the value cannot be given to the property %1").arg(QLatin1StringView(prop)));
+    bool ok = false;
+    try {
+        ok = mp.write(target_, v);
+    } catch (const std::exception& e) {
+        throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop), QString::fromUtf8(e.what()));
+    }
+    if (!ok)
+        throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop),
+                          QStringLiteral("the property %1 cannot be set").arg(QLatin1StringView(prop)));
+}
+
+void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int value, const char* attr) const
+{
+    const QMetaObject* mo = target_->metaObject();
+    const int index = mo->indexOfProperty(prop);
+    if (index < 0) {
+        warnMissing(target_, prop);
+        return;
+    }
+    const QMetaProperty mp = mo->property(index);
+    if (!mp.isEnumType()) {
+        write(prop, value, attr);
+        return;
+    }
+    const QByteArray name = conv.nameOf(value);
+    bool ok = false;
+    const int v = mp.enumerator().keyToValue(name.constData(), &ok);
+    if (!ok) {
+        warn(QStringLiteral("forms loader: %1.%2 has no value %3")
+                 .arg(QString::fromLatin1(mo->className()), QString::fromLatin1(prop), QString::fromLatin1(name)));
+        return;
+    }
+    write(prop, v, attr);
+}
+
+void ElementReader::writeSet(const char* prop, const SetType& type, uint32_t bits, const char* attr) const
+{
+    const QMetaObject* mo = target_->metaObject();
+    const int index = mo->indexOfProperty(prop);
+    if (index < 0) {
+        warnMissing(target_, prop);
+        return;
+    }
+    const QMetaProperty mp = mo->property(index);
+    if (!mp.isEnumType()) {
+        write(prop, int(bits), attr);
+        return;
+    }
+    const QMetaEnum me = mp.enumerator();
+    int v = 0;
+    for (const QByteArray& name : SetElementNames(type, bits)) {
+        bool ok = false;
+        const int element = me.keyToValue(name.constData(), &ok);
+        if (ok)
+            v |= element;
+        else
+            warn(QStringLiteral("forms loader: %1.%2 has no element %3")
+                     .arg(QString::fromLatin1(mo->className()), QString::fromLatin1(prop), QString::fromLatin1(name)));
+    }
+    write(prop, v, attr);
+}
+
+void ElementReader::setText(const char* attr, const char* prop) const
+{
+    write(prop ? prop : attr, text(attr), attr);
+}
+
+void ElementReader::setBool(const char* attr, bool def, const char* prop) const
+{
+    write(prop ? prop : attr, booleanOr(text(attr), def), attr);
+}
+
+void ElementReader::setExactTrue(const char* attr, const char* prop) const
+{
+    write(prop ? prop : attr, exactTrue(text(attr)), attr);
+}
+
+void ElementReader::setInt(const char* attr, int def, const char* prop) const
+{
+    write(prop ? prop : attr, integerOr(text(attr), def), attr);
+}
+
+void ElementReader::setEnum(const char* attr, const EnumConverter& conv, const char* prop) const
+{
+    writeEnum(prop ? prop : attr, conv, conv.convert(text(attr)), attr);
+}
+
+void ElementReader::setByName(const char* attr, const EnumConverter& conv, const char* prop) const
+{
+    const int v = conv.convert(text(attr));
+    if (v >= 0)
+        writeEnum(prop ? prop : attr, conv, v, attr);
+}
+
+void ElementReader::setTexts(std::initializer_list<const char*> attrs) const
+{
+    for (const char* a : attrs)
+        setText(a);
+}
+
+} // namespace kestro::loader

@@ -1,0 +1,77 @@
+#pragma once
+// Reads the attributes of one forms.xml element and writes them into the
+// published properties of one object, by property name through QMetaObject.
+// Every failure names the file, the element path and the attribute.
+
+#include "loader/AttrText.h"
+#include "loader/Converters.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <pugixml.hpp>
+
+#include <stdexcept>
+
+class QObject;
+
+namespace kestro::loader {
+
+// The error that ends a load; LoadFormsXml turns it into a LoadError.
+struct LoadFailure : std::runtime_error {
+    LoadFailure(QString path, QString attribute, QString message)
+        : std::runtime_error(message.toStdString()), path(std::move(path)),
+          attribute(std::move(attribute)), message(std::move(message))
+    {
+    }
+    QString path, attribute, message;
+};
+
+// One warning line on standard error (values the loader keeps as written
+// but that likely do not do what the author meant).
+void warn(const QString& text);
+
+class ElementReader {
+public:
+    ElementReader(pugi::xml_node node, QString path, QObject* target);
+
+    pugi::xml_node node() const { return node_; }
+    const QString& path() const { return path_; }
+    QObject* target() const { return target_; }
+    void setTarget(QObject* target) { target_ = target; }
+
+    bool has(const char* attr) const;
+    // The attribute as text; a missing attribute is the empty text.
+    QString text(const char* attr) const;
+
+    // Writes `value` into property `prop`; `attr` names the attribute in errors.
+    void write(const char* prop, const QVariant& value, const char* attr = nullptr) const;
+    // Writes an enumeration value by its name (or its number into an int property).
+    void writeEnum(const char* prop, const EnumConverter& conv, int value, const char* attr = nullptr) const;
+    void writeSet(const char* prop, const SetType& type, uint32_t bits, const char* attr = nullptr) const;
+    // Reads a property (invalid when the class has none).
+    QVariant read(const char* prop) const;
+    bool hasProperty(const char* prop) const;
+    // The value name an enumeration property holds now (its number as text
+    // for a plain integer property; empty when there is no such property).
+    QByteArray enumKey(const char* prop) const;
+
+    // attr -> prop (prop defaults to attr)
+    void setText(const char* attr, const char* prop = nullptr) const;
+    void setBool(const char* attr, bool def, const char* prop = nullptr) const;
+    void setExactTrue(const char* attr, const char* prop = nullptr) const;
+    void setInt(const char* attr, int def, const char* prop = nullptr) const;
+    // Converter with a default: always sets.
+    void setEnum(const char* attr, const EnumConverter& conv, const char* prop = nullptr) const;
+    // "By name": sets only when the text is one of the names.
+    void setByName(const char* attr, const EnumConverter& conv, const char* prop = nullptr) const;
+    void setTexts(std::initializer_list<const char*> attrs) const;
+
+private:
+    pugi::xml_node node_;
+    QString path_;
+    QObject* target_;
+};
+
+} // namespace kestro::loader

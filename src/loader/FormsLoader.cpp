@@ -1,0 +1,339 @@
+#include "loader/FormsLoader.h"
+
+#include "loader/ControlKinds.h"
+#include "loader/LoadContext.h"
+#include "loader/ProjectSettings.h"
+#include "loader/ControlCalls.h"
+
+#include "controls/TAForm.h"
+#include "database/ShellServices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QWidget>
+
+namespace kestro::loader {
+
+QString LoadError::text() const
+{
+    QString t = QStringLiteral("Cannot load the project's forms from \"%1\".").arg(file);
+    if (!elementPath.isEmpty())
+        t += QStringLiteral("\rElement: ") + elementPath;
+    if (!attribute.isEmpty())
+        t += QStringLiteral("\rAttribute: ") + attribute;
+    t += u'\r' + message;
+    return t;
+}
+
+namespace {
+
+const char* const formProcedures[] = {"dbOnClick", "dbOnClose", "dbOnDoubleClick", "dbOnKeyDown", "dbOnKeyPress",
+                                      "dbOnKeyUp", "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave",
+                                      "dbOnMouseMove", "dbOnMouseUp", "dbOnResize", "dbOnShow", "dbOnDropFiles"};
+
+const EnumConverter PopupMode("TPopupMode", {"pmNone", "pmAuto", "pmExplicit"}, nullptr);
+
+// Projects come from a case-insensitive file system: the exact name first,
+// then the same name in any letter case in the same folder.
+QString locateFile(const QString& fileName)
+{
+    if (QFileInfo::exists(fileName))
+        return fileName;
+    const QFileInfo fi(fileName);
+    const QDir dir = fi.absoluteDir();
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(fi.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return fileName;
+}
+
+QString lineAndColumn(const QByteArray& data, ptrdiff_t offset)
+{
+    int line = 1, column = 1;
+    for (qsizetype i = 0; i < qsizetype(offset) && i < data.size(); ++i) {
+        const char c = data.at(i);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((uchar(c) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
+void setClientSize(const ElementReader& r)
+{
+    r.setInt("Width", 640, "ClientWidth");
+    r.setInt("Height", 480, "ClientHeight");
+}
+
+void setColorIfNumber(const ElementReader& r, const char* attr)
+{
+    if (const auto v = parseInteger(r.text(attr)))
+        r.write(attr, *v, attr);
+}
+
+void setBorderIcons(const ElementReader& r)
+{
+    QString text = r.text("BorderIcons");
+    if (text.isEmpty())
+        text = QStringLiteral("[biSystemMenu,biMinimize]");
+    r.writeSet("BorderIcons", sets::BorderIcons, StrToSetValue(sets::BorderIcons, text), "BorderIcons");
+}
+
+void setConstraints(const ElementReader& r)
+{
+    for (const char* a : {"MaxHeight", "MaxWidth", "MinHeight", "MinWidth"})
+        r.setInt(a, 0);
+}
+
+void applySizeable(const ElementReader& r)
+{
+    if (booleanOr(r.text("Sizeable"), false)) {
+        r.writeEnum("BorderStyle", enums::FormBorderStyle, StrToFormBorderStyle(u"bsSizeable"), "Sizeable");
+        r.writeSet("BorderIcons", sets::BorderIcons,
+                   StrToSetValue(sets::BorderIcons, u"[biSystemMenu,biMinimize,biMaximize]"), "Sizeable");
+    } else if (r.enumKey("BorderStyle") == "bsSizeToolWin") {
+        r.writeEnum("BorderStyle", enums::FormBorderStyle, StrToFormBorderStyle(u"bsSingle"), "Sizeable");
+    }
+}
+
+void setTrayMenuNone(const ElementReader& r)
+{
+    if (!r.hasProperty("TrayPopupMenu"))
+        return;
+    const QMetaProperty mp = r.target()->metaObject()->property(
+        r.target()->metaObject()->indexOfProperty("TrayPopupMenu"));
+    r.write("TrayPopupMenu", QVariant(mp.metaType(), nullptr));
+}
+
+void formProcs(const ElementReader& r)
+{
+    for (const char* p : formProcedures)
+        r.setText(p);
+}
+
+void nameForm(LoadContext& ctx, const ElementReader& r, QSet<QString>& formNames, QWidget* form)
+{
+    const QString name = QString::fromUtf8(r.node().name());
+    if (!isIdentifier(name))
+        throw LoadFailure(r.path(), QString(), QStringLiteral("\"%1\" is not a valid form name").arg(name));
+    if (formNames.contains(asciiLower(name)))
+        throw LoadFailure(r.path(), QString(),
+                          QStringLiteral("a form named \"%1\" already exists").arg(name));
+    formNames.insert(asciiLower(name));
+    r.write("Name", name);
+    if (form->objectName() != name)
+        form->setObjectName(name);
+    (void)ctx;
+}
+
+void beginForm(LoadContext& ctx, QWidget* form)
+{
+    ctx.form = form;
+    ctx.componentNames.clear();
+    ctx.created.clear();
+    ctx.tabLists.clear();
+}
+
+ProjectSettings readProjectSettings(const ElementReader& r, const QString& fileName)
+{
+    ProjectSettings s;
+    s.ScriptEnabled = booleanOr(r.text("ScriptEnabled"), false);
+    if (s.ScriptEnabled) {
+        const QString d = r.text("Directives");
+        s.MySQLDisableConnectDialog = d.contains(QStringLiteral("{$MySQL disable_connectdialog}"));
+        s.MySQLRunScriptBeforeConnect = d.contains(QStringLiteral("{$MySQL run_script_before_connect}"));
+        s.SQLiteRunScriptBeforeConnect = d.contains(QStringLiteral("{$SQLite run_script_before_connect}"));
+    }
+    const QString roles = r.text("RolesEnabled");
+    s.RolesEnabled = exactTrue(roles);
+    if (!roles.isEmpty() && roles != u"True" && roles != u"False")
+        warn(QStringLiteral("%1: %2, attribute RolesEnabled: \"%3\" is not \"True\"; roles stay off")
+                 .arg(fileName, r.path(), roles));
+    s.RolesEmptyPassword = exactTrue(r.text("RolesEmptyPassword"));
+    s.RolesMethodInputUsername = StrToMethodInputUsername(r.text("RolesMethodInputUsername"));
+    return s;
+}
+
+void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const QString& path,
+                    QSet<QString>& formNames, LoadResult& result)
+{
+    beginForm(ctx, main);
+    ElementReader r(node, path, main);
+    setTrayMenuNone(r);
+    r.write("InitAnchors", false);
+    r.setEnum("Position", enums::Position);
+    setClientSize(r);
+    result.settings = readProjectSettings(r, ctx.fileName);
+    applyProjectSettings(result.settings);
+
+    LoadFormControls(ctx, main, node, path);
+    applyFocusChain(ctx, main);
+    ActivatePageControls(main);
+
+    r.setText("Caption");
+    nameForm(ctx, r, formNames, main);
+    setColorIfNumber(r, "Color");
+    r.setBool("AlphaBlend", false);
+    r.setInt("AlphaBlendValue", 255);
+    r.setBool("AutoScroll", false);
+    r.setEnum("BiDiMode", enums::BiDiMode);
+    setBorderIcons(r);
+    r.setEnum("BorderStyle", enums::FormBorderStyle);
+    setConstraints(r);
+    r.setEnum("Cursor", enums::Cursor);
+    r.setBool("KeyPreview", false);
+    r.setBool("MinimizeToTray", false);
+    r.setBool("TransparentColor", false);
+    setColorIfNumber(r, "TransparentColorValue");
+    r.setBool("Scaled", true);
+    r.setBool("ShowOnTaskbar", true);
+    applySizeable(r);
+    setClientSize(r);
+    r.setEnum("WindowState", enums::WindowState);
+    r.setEnum("DefaultMonitor", enums::DefaultMonitor);
+    formProcs(r);
+    wireFormEvents(main, true);
+    const bool scaled = booleanOr(r.text("Scaled"), true);
+    if (scaled)
+        ScaleForm(main, ctx.dpi);
+    ApplyControlFonts(main, ctx.dpi, scaled);
+}
+
+QWidget* newForm()
+{
+    return new TAForm(nullptr);
+}
+
+void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QString& path, QSet<QString>& formNames)
+{
+    beginForm(ctx, form);
+    ElementReader r(node, path, form);
+    r.setBool("ShowOnTaskbar", true);
+    setTrayMenuNone(r);
+    r.write("InitAnchors", false);
+    r.writeEnum("PopupMode", PopupMode, 2);
+    nameForm(ctx, r, formNames, form);
+    r.setEnum("Position", enums::Position);
+    setColorIfNumber(r, "Color");
+    r.setText("Caption");
+    setClientSize(r);
+    r.setBool("AlphaBlend", false);
+    r.setInt("AlphaBlendValue", 255);
+    r.setBool("AutoScroll", false);
+    r.setEnum("BiDiMode", enums::BiDiMode);
+    setBorderIcons(r);
+    r.setEnum("BorderStyle", enums::FormBorderStyle);
+    setConstraints(r);
+    r.setEnum("Cursor", enums::Cursor);
+    r.setBool("KeyPreview", false);
+    r.setBool("MinimizeToTray", false);
+    r.setBool("TransparentColor", false);
+    setColorIfNumber(r, "TransparentColorValue");
+    r.setBool("Scaled", false);
+    applySizeable(r);
+    setClientSize(r);
+    r.setEnum("WindowState", enums::WindowState);
+    formProcs(r);
+    wireFormEvents(form, false);
+    r.write("TabStop", false);
+
+    LoadFormControls(ctx, form, node, path);
+    applyFocusChain(ctx, form);
+    const bool scaled = booleanOr(r.text("Scaled"), false);
+    if (scaled)
+        ScaleForm(form, ctx.dpi);
+    ApplyControlFonts(form, ctx.dpi, scaled);
+    ActivatePageControls(form);
+}
+
+} // namespace
+
+LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOptions& options)
+{
+    LoadResult result;
+    LoadContext ctx;
+    ctx.options = options;
+    ctx.dpi = screenResolution(options);
+    ctx.mainForm = mainForm;
+    ctx.fileName = fileName;
+    for (const QPixmap& p : shellServices().imageList(ImageListKind::ImageListButtonIcons))
+        ctx.buttonIcons.append(QIcon(p));
+    ctx.buttonEditImages = shellServices().imageList(ImageListKind::ImageListButtonEdit);
+    result.error.file = fileName;
+
+    const QString path = locateFile(fileName);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error.message = file.exists() ? QStringLiteral("The file cannot be read: %1").arg(file.errorString())
+                                             : QStringLiteral("The file does not exist.");
+        return result;
+    }
+    const QByteArray data = file.readAll();
+    file.close();
+
+    // No DTD is read and no entity but the XML's own is expanded.
+    pugi::xml_document doc;
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default, pugi::encoding_auto);
+    if (!parsed) {
+        result.error.message = QStringLiteral("The file is not well-formed XML (%1): %2")
+                                   .arg(lineAndColumn(data, parsed.offset), QString::fromUtf8(parsed.description()));
+        return result;
+    }
+    const pugi::xml_node root = doc.child("main");
+    if (!root) {
+        result.error.message = QStringLiteral("The file has no root element \"main\".");
+        return result;
+    }
+
+    QList<QPointer<QWidget>> newForms;
+    QList<QPointer<QWidget>> mainControls;
+    QSet<QString> formNames;
+    try {
+        int index = 0;
+        for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+            if (node.type() != pugi::node_element)
+                continue;
+            const QString formPath = QStringLiteral("main/") + QString::fromUtf8(node.name());
+            if (index++ == 0) {
+                result.forms.append(mainForm);
+                loadMainWindow(ctx, mainForm, node, formPath, formNames, result);
+                for (const auto& c : ctx.created)
+                    if (c.container == mainForm)
+                        mainControls.append(c.control);
+            } else {
+                QWidget* form = newForm();
+                newForms.append(form);
+                result.forms.append(form);
+                loadForm(ctx, form, node, formPath, formNames);
+            }
+        }
+    } catch (const LoadFailure& f) {
+        result.error.elementPath = f.path;
+        result.error.attribute = f.attribute;
+        result.error.message = f.message;
+        // Nothing half built stays behind: the new forms go, and so do the
+        // controls already put on the main window.
+        for (const QPointer<QWidget>& form : newForms)
+            delete form.data();
+        if (ctx.form == mainForm) {
+            for (const auto& c : ctx.created)
+                if (c.container == mainForm)
+                    mainControls.append(c.control);
+        }
+        for (const QPointer<QWidget>& control : mainControls)
+            delete control.data();
+        result.forms.clear();
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+} // namespace kestro::loader

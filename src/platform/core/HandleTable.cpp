@@ -1,0 +1,218 @@
+#include "platform/core/HandleTable.h"
+
+#include <QMetaObject>
+#include <limits>
+
+namespace kestro {
+
+namespace {
+
+QHash<QString, QString>& classParents()
+{
+    static QHash<QString, QString> parents;
+    return parents;
+}
+
+// A class in a namespace reports "kestro::TdbEdit"; scripts know "TdbEdit".
+QString unqualified(const char* className)
+{
+    const QString name = QString::fromLatin1(className);
+    const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
+    return colons < 0 ? name : name.mid(colons + 2);
+}
+
+QString key(const QString& name)
+{
+    // Script class names compare without regard to letter case.
+    return name.toLower();
+}
+
+} // namespace
+
+HandleTable& HandleTable::instance()
+{
+    static HandleTable table;
+    return table;
+}
+
+HandleTable::HandleTable() : context_(std::make_unique<QObject>()) {}
+
+HandleTable::~HandleTable()
+{
+    // Objects still held at exit are left alone: their release functions may
+    // refer to things already gone.
+    for (auto& [h, e] : entries_)
+        QObject::disconnect(e.destroyed);
+}
+
+void HandleTable::registerClass(const QString& name, const QString& parent)
+{
+    if (key(name) != key(parent))
+        classParents().insert(key(name), parent);
+}
+
+bool HandleTable::classInherits(const QString& name, const QString& ancestor)
+{
+    const QString want = key(ancestor);
+    QString cur = name;
+    for (int depth = 0; !cur.isEmpty() && depth < 64; ++depth) { // the depth bounds a cycle
+        if (key(cur) == want)
+            return true;
+        cur = classParents().value(key(cur));
+    }
+    return false;
+}
+
+Handle HandleTable::nextHandle()
+{
+    if (last_ == std::numeric_limits<Handle>::max()) {
+        qWarning("HandleTable: handles exhausted");
+        return 0;
+    }
+    return ++last_;
+}
+
+Handle HandleTable::add(QObject* object)
+{
+    if (!object)
+        return 0;
+    if (const Handle known = byAddress_.value(object); known && entry(known))
+        return known;
+    const Handle h = nextHandle();
+    if (!h)
+        return 0;
+    Entry e;
+    e.isQObject = true;
+    e.qobject = object;
+    e.pointer = object;
+    e.destroyed = QObject::connect(object, &QObject::destroyed, context_.get(), [this, h] { forget(h); });
+    entries_.emplace(h, std::move(e));
+    byAddress_.insert(object, h);
+    return h;
+}
+
+Handle HandleTable::add(void* object, const QString& className, std::function<void(void*)> release)
+{
+    if (!object)
+        return 0;
+    if (const Handle known = byAddress_.value(object); known && entry(known))
+        return known;
+    const Handle h = nextHandle();
+    if (!h)
+        return 0;
+    Entry e;
+    e.pointer = object;
+    e.className = className;
+    e.release = std::move(release);
+    entries_.emplace(h, std::move(e));
+    byAddress_.insert(object, h);
+    return h;
+}
+
+const HandleTable::Entry* HandleTable::entry(Handle h) const
+{
+    const auto it = entries_.find(h);
+    if (it == entries_.end())
+        return nullptr;
+    // A QObject deleted while its destroyed() is still on the way counts as gone.
+    if (it->second.isQObject && !it->second.qobject)
+        return nullptr;
+    return &it->second;
+}
+
+bool HandleTable::objectInherits(const QObject* o, const QString& className) const
+{
+    for (const QMetaObject* m = o->metaObject(); m; m = m->superClass())
+        if (classInherits(unqualified(m->className()), className))
+            return true;
+    return false;
+}
+
+QObject* HandleTable::object(Handle h) const
+{
+    const Entry* e = entry(h);
+    return e ? e->qobject.data() : nullptr;
+}
+
+QObject* HandleTable::object(Handle h, const QString& className) const
+{
+    QObject* o = object(h);
+    return (o && objectInherits(o, className)) ? o : nullptr;
+}
+
+void* HandleTable::pointer(Handle h, const QString& className) const
+{
+    const Entry* e = entry(h);
+    if (!e || e->isQObject)
+        return nullptr;
+    return classInherits(e->className, className) ? e->pointer : nullptr;
+}
+
+bool HandleTable::isAlive(Handle h) const
+{
+    return entry(h) != nullptr;
+}
+
+Handle HandleTable::find(const void* object) const
+{
+    const Handle h = byAddress_.value(object);
+    return entry(h) ? h : 0;
+}
+
+QString HandleTable::className(Handle h) const
+{
+    const Entry* e = entry(h);
+    if (!e)
+        return QString();
+    return e->isQObject ? unqualified(e->qobject->metaObject()->className()) : e->className;
+}
+
+QString HandleTable::lookupError(Handle h, const QString& className) const
+{
+    if (h == 0)
+        return QStringLiteral("Object is nil");
+    const Entry* e = entry(h);
+    if (!e)
+        return QStringLiteral("Object handle %1 is not valid (the object was freed or never existed)").arg(h);
+    const bool fits = e->isQObject ? objectInherits(e->qobject, className) : classInherits(e->className, className);
+    if (fits)
+        return QString();
+    return QStringLiteral("Object of class %1 is not a %2").arg(this->className(h), className);
+}
+
+void HandleTable::forget(Handle h)
+{
+    const auto it = entries_.find(h);
+    if (it == entries_.end())
+        return;
+    QObject::disconnect(it->second.destroyed);
+    if (byAddress_.value(it->second.pointer) == h)
+        byAddress_.remove(it->second.pointer);
+    entries_.erase(it);
+}
+
+bool HandleTable::release(Handle h)
+{
+    const Entry* e = entry(h);
+    if (!e)
+        return false;
+    void* pointer = e->pointer;
+    std::function<void(void*)> releaseFn = e->isQObject ? nullptr : e->release;
+    forget(h);
+    // Freed after the handle is gone, so a release function that looks the
+    // handle up again finds nothing.
+    if (releaseFn)
+        releaseFn(pointer);
+    return true;
+}
+
+void HandleTable::clear()
+{
+    while (!entries_.empty()) {
+        const Handle h = entries_.begin()->first;
+        if (!release(h))
+            forget(h);
+    }
+}
+
+} // namespace kestro

@@ -1,0 +1,244 @@
+#include "platform/core/Ui.h"
+#include "platform/core/UiLog.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <map>
+
+namespace kestro {
+
+namespace {
+
+MsgButton chooseDefault(MsgButtons buttons, MsgButton wanted)
+{
+    if (wanted != MsgNone && (buttons & wanted))
+        return wanted;
+    for (MsgButton b : {MsgOk, MsgYes, MsgRetry})
+        if (buttons & b)
+            return b;
+    for (const auto& [b, name] : uilog::buttonNames())
+        if (buttons & b)
+            return b;
+    return MsgOk;
+}
+
+MsgButton buttonNamed(const QString& name)
+{
+    for (const auto& [b, n] : uilog::buttonNames())
+        if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0)
+            return b;
+    return MsgNone;
+}
+
+bool is(const QString& answer, const char* word)
+{
+    return answer.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// Widgets need a QApplication; without one (a console tool) nothing is shown.
+bool canShow()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return true;
+    qWarning("Ui: no QApplication, dialog not shown");
+    return false;
+}
+
+QWidget* parentFor(QWidget* owner)
+{
+    return owner ? owner : QApplication::activeWindow();
+}
+
+QMessageBox::StandardButton standardButton(MsgButton b)
+{
+    switch (b) {
+    case MsgOk: return QMessageBox::Ok;
+    case MsgCancel: return QMessageBox::Cancel;
+    case MsgYes: return QMessageBox::Yes;
+    case MsgNo: return QMessageBox::No;
+    case MsgAbort: return QMessageBox::Abort;
+    case MsgRetry: return QMessageBox::Retry;
+    case MsgIgnore: return QMessageBox::Ignore;
+    case MsgNoToAll: return QMessageBox::NoToAll;
+    case MsgYesToAll: return QMessageBox::YesToAll;
+    case MsgHelp: return QMessageBox::Help;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+QMessageBox::Icon boxIcon(MsgIcon icon)
+{
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString titleOr(const QString& caption)
+{
+    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+}
+
+QString loggedFileDialog(const char* kind, const QString& caption, const QString& dir, const QString& filter)
+{
+    uilog::write(caption, QString(), MsgIcon::None, MsgOk | MsgCancel,
+                 {{QStringLiteral("kind"), QLatin1String(kind)}, {QStringLiteral("dir"), dir},
+                  {QStringLiteral("filter"), filter}});
+    const auto answer = uilog::nextAnswer();
+    if (!answer || is(*answer, "cancel"))
+        return QString();
+    return *answer;
+}
+
+} // namespace
+
+bool Ui::isLogged()
+{
+    return uilog::active();
+}
+
+void Ui::setLogForTests(const QString& logFile, const QStringList& answers)
+{
+    uilog::configure(logFile, answers);
+}
+
+QString Ui::displayText(const QString& text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
+QString Ui::dialogFilter(const QString& filter)
+{
+    if (!filter.contains(u'|'))
+        return filter;
+    const QStringList parts = filter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        out << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.simplified());
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+MsgButton Ui::message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
+                      QWidget* owner, MsgButton defaultButton)
+{
+    if (buttons == MsgNone)
+        buttons = MsgOk;
+    const MsgButton def = chooseDefault(buttons, defaultButton);
+    if (uilog::active()) {
+        uilog::write(caption, text, icon, buttons);
+        if (const auto answer = uilog::nextAnswer()) {
+            const MsgButton b = buttonNamed(*answer);
+            if (b != MsgNone && (buttons & b))
+                return b;
+            qWarning("Ui: answer \"%s\" names no button of the box \"%s\"", qPrintable(*answer),
+                     qPrintable(caption));
+        }
+        return def;
+    }
+    if (!canShow())
+        return def;
+
+    QMessageBox box(parentFor(owner));
+    box.setWindowTitle(titleOr(caption));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(displayText(text));
+    box.setIcon(boxIcon(icon));
+    std::map<QAbstractButton*, MsgButton> pressed;
+    for (const auto& [b, name] : uilog::buttonNames()) {
+        if (!(buttons & b))
+            continue;
+        QPushButton* button = b == MsgAll ? box.addButton(QMessageBox::tr("All"), QMessageBox::AcceptRole)
+                                          : box.addButton(standardButton(b));
+        pressed[button] = b;
+        if (b == def)
+            box.setDefaultButton(button);
+        if (b == MsgCancel)
+            box.setEscapeButton(button);
+    }
+    box.exec();
+    const auto it = pressed.find(box.clickedButton());
+    if (it != pressed.end())
+        return it->second;
+    return (buttons & MsgCancel) ? MsgCancel : def;
+}
+
+bool Ui::inputQuery(const QString& caption, const QString& prompt, QString& value, QWidget* owner,
+                    bool password)
+{
+    if (uilog::active()) {
+        uilog::write(caption, prompt, MsgIcon::None, MsgOk | MsgCancel,
+                     {{QStringLiteral("kind"), password ? QStringLiteral("password") : QStringLiteral("input")}});
+        const auto answer = uilog::nextAnswer();
+        if (!answer || is(*answer, "ok"))
+            return true;
+        if (is(*answer, "cancel"))
+            return false;
+        value = *answer;
+        return true;
+    }
+    if (!canShow())
+        return false;
+    QInputDialog dialog(parentFor(owner));
+    dialog.setWindowTitle(titleOr(caption));
+    dialog.setLabelText(displayText(prompt));
+    dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    dialog.setTextValue(value);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    value = dialog.textValue();
+    return true;
+}
+
+QString Ui::openFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
+{
+    if (uilog::active())
+        return loggedFileDialog("open", caption, dir, filter);
+    if (!canShow())
+        return QString();
+    return QFileDialog::getOpenFileName(parentFor(owner), caption, dir, dialogFilter(filter));
+}
+
+QStringList Ui::openFileNames(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
+{
+    if (uilog::active()) {
+        const QString answer = loggedFileDialog("openmany", caption, dir, filter);
+        return answer.isEmpty() ? QStringList() : answer.split(u';', Qt::SkipEmptyParts);
+    }
+    if (!canShow())
+        return QStringList();
+    return QFileDialog::getOpenFileNames(parentFor(owner), caption, dir, dialogFilter(filter));
+}
+
+QString Ui::saveFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
+{
+    if (uilog::active())
+        return loggedFileDialog("save", caption, dir, filter);
+    if (!canShow())
+        return QString();
+    return QFileDialog::getSaveFileName(parentFor(owner), caption, dir, dialogFilter(filter));
+}
+
+QString Ui::directory(const QString& caption, const QString& dir, QWidget* owner)
+{
+    if (uilog::active())
+        return loggedFileDialog("directory", caption, dir, QString());
+    if (!canShow())
+        return QString();
+    return QFileDialog::getExistingDirectory(parentFor(owner), caption, dir);
+}
+
+} // namespace kestro

@@ -1,0 +1,1527 @@
+#include "RtfReader.h"
+#include "CodePages.h"
+#include "RtfDocument.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QHash>
+#include <QSet>
+#include <QtEndian>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <memory>
+#include <vector>
+
+namespace kestro::rtf {
+
+namespace {
+
+constexpr int kMaxColumns = 63;
+constexpr int kTwipsPerPixel = 15; // 96 dpi
+
+enum class Dest {
+    Body, Skip, FontTable, ColorTable, StyleSheet, Pict, FieldInst,
+    ListTable, ListOverrideTable, Pn
+};
+
+struct CharProps {
+    bool bold = false, italic = false, strike = false, hidden = false, overline = false;
+    int underline = 0; // 0 none, else a QTextCharFormat::UnderlineStyle
+    int vert = 0;      // 0 normal, 1 super, 2 sub
+    int font = -1;
+    int halfPoints = 24;
+    int fg = 0, bg = 0; // colour table indexes, 0 = auto
+    int charStyle = -1;
+    bool operator==(const CharProps&) const = default;
+};
+
+struct ParaProps {
+    int align = 0; // 0 left, 1 centre, 2 right, 3 justify
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    bool slMult = false, keepn = false, pageBreakBefore = false, intbl = false;
+    int outline = -1;
+    int style = 0;
+    int shading = 0;
+    int borders = 0, borderWidth = 0, borderColor = 0;
+    int ls = 0, ilvl = 0;
+    int pnStyle = 0; // old-style list: a QTextListFormat::Style, 0 none
+};
+
+struct State {
+    Dest dest = Dest::Body;
+    CharProps chr;
+    ParaProps para;
+    int uc = 1;
+    int field = -1;       // index of the field this group belongs to
+    QString href;         // link of a field result
+    bool startsPict = false, startsFootnote = false, startsStyle = false;
+    bool startsOverline = false;
+};
+
+struct FontDef {
+    QString name;
+    int charset = -1;
+    int cp = 0;
+    bool nameDone = false;
+};
+
+struct Field {
+    QString inst;
+    QString href;
+};
+
+struct Pict {
+    QString kind;
+    int nativeW = 0, nativeH = 0, goalW = 0, goalH = 0, scaleX = 100, scaleY = 100;
+    QByteArray data;
+    int nibble = -1;
+    bool tooBig = false;
+};
+
+struct StyleDef {
+    int number = 0;
+    bool character = false;
+    bool other = false; // table or section style: named but not used
+    QString name;
+};
+
+struct ListDef {
+    int id = 0;
+    std::vector<int> nfc;
+};
+
+// Where body text goes: the document, or a footnote's own document.
+struct Target {
+    QTextDocument* doc = nullptr;
+    QTextCursor cursor;
+    std::unique_ptr<QTextDocument> owned;
+    bool paraPending = false;
+    bool contentInPara = false;
+    QTextTable* table = nullptr;
+    int row = 0, col = 0;
+    bool cellPending = false, rowEnded = false;
+    QHash<qint64, int> lists; // (ls or -style, level) -> object index
+    QString text;             // pending text
+    CharProps textProps;
+    QString textHref;
+    int markStart = -1, markEnd = -1; // the footnote mark awaiting its note
+};
+
+int clampInt(qint64 v, int lo, int hi) { return int(qBound(qint64(lo), v, qint64(hi))); }
+
+QTextListFormat::Style styleOfNfc(int nfc)
+{
+    switch (nfc) {
+    case 1: return QTextListFormat::ListUpperRoman;
+    case 2: return QTextListFormat::ListLowerRoman;
+    case 3: return QTextListFormat::ListUpperAlpha;
+    case 4: return QTextListFormat::ListLowerAlpha;
+    case 23: case 255: return QTextListFormat::ListDisc;
+    default: return QTextListFormat::ListDecimal;
+    }
+}
+
+class Reader {
+public:
+    Reader(QTextCursor& cursor, const ReadLimits& limits) : limits_(limits)
+    {
+        auto t = std::make_unique<Target>();
+        t->doc = cursor.document();
+        t->cursor = cursor;
+        targets_.push_back(std::move(t));
+        info_ = DocumentInfo::of(t_()->doc);
+    }
+
+    ReadResult run(const char16_t* p, qsizetype n, bool unicodeInput, QTextCursor& out);
+
+private:
+    Target* t_() { return targets_.back().get(); }
+    State& st() { return stack_.back(); }
+
+    void fail(const QString& msg, bool stop)
+    {
+        if (result_.ok)
+            result_.error = msg;
+        result_.ok = false;
+        if (stop)
+            stop_ = true;
+    }
+
+    // Parsing
+    void controlWord(const QString& word, bool hasParam, int param);
+    void controlSymbol(char16_t c);
+    void pushGroup();
+    void popGroup();
+    void textChar(char16_t c);
+    void textRun(const QString& s);
+    void byteChar(unsigned char b);
+    void flushBytes();
+    int currentCodePage() const;
+
+    // Body output
+    void ensureParagraph();
+    void flushText();
+    void endParagraph();
+    void applyBlockFormat();
+    void cell();
+    void row();
+    void insertSpecial(char16_t c);
+    void insertPicture();
+    void startFootnote();
+    void endFootnote();
+    void finishDocument();
+    void finishStyle(const State& s);
+    QTextCharFormat charFormat(const CharProps& c, const QString& href);
+    QColor color(int idx) const
+    {
+        return idx > 0 && idx < colors_.size() ? colors_[idx] : QColor();
+    }
+
+    const ReadLimits& limits_;
+    ReadResult result_;
+    bool stop_ = false;
+    std::vector<State> stack_;
+    std::vector<std::unique_ptr<Target>> targets_;
+    DocumentInfo* info_;
+    CodePages codePages_;
+    int ansiCp_ = 1252;
+    int defFont_ = 0;
+    QHash<int, FontDef> fonts_;
+    int curFont_ = -1;
+    QList<QColor> colors_;
+    bool colorHasValue_ = false;
+    int red_ = 0, green_ = 0, blue_ = 0;
+    std::vector<Field> fields_;
+    Pict pict_;
+    QList<StyleDef> styleDefs_;
+    QHash<int, int> paraStyles_, charStyles_; // number -> index in info_->styles
+    QString styleName_;
+    std::vector<ListDef> listDefs_;
+    QHash<int, int> overrides_; // ls -> list id
+    int overrideListId_ = 0;
+    QByteArray bytes_;
+    bool trailExpected_ = false;
+    int skip_ = 0;
+    int footnoteNo_ = 0;
+    bool pageBreakNext_ = false;
+    std::vector<int> cellx_;
+    qint64 cells_ = 0, paragraphs_ = 0, imagePixels_ = 0;
+    CharProps cachedProps_;
+    QString cachedHref_;
+    QTextCharFormat cachedFormat_;
+    bool cacheValid_ = false;
+    const char16_t* p_ = nullptr;
+    qsizetype n_ = 0, i_ = 0;
+    bool unicodeInput_ = false;
+};
+
+ReadResult Reader::run(const char16_t* p, qsizetype n, bool unicodeInput, QTextCursor& out)
+{
+    p_ = p;
+    n_ = n;
+    unicodeInput_ = unicodeInput;
+    while (i_ < n_ && (p_[i_] == ' ' || p_[i_] == '\r' || p_[i_] == '\n' || p_[i_] == '\t'))
+        ++i_;
+    if (n_ - i_ < 5 || p_[i_] != '{' || p_[i_ + 1] != '\\' || p_[i_ + 2] != 'r' || p_[i_ + 3] != 't'
+        || p_[i_ + 4] != 'f') {
+        fail(QStringLiteral("Not an RTF text"), true);
+        return result_;
+    }
+    bool started = false;
+    while (i_ < n_ && !stop_) {
+        const char16_t c = p_[i_];
+        if (c == '{') {
+            ++i_;
+            flushBytes();
+            skip_ = 0;
+            if (started && stack_.empty())
+                break; // text after the document's last brace
+            started = true;
+            pushGroup();
+            continue;
+        }
+        if (c == '}') {
+            ++i_;
+            flushBytes();
+            skip_ = 0;
+            if (stack_.size() == 1)
+                finishDocument();
+            if (!stack_.empty())
+                popGroup();
+            if (stack_.empty())
+                break;
+            continue;
+        }
+        if (c == '\\') {
+            ++i_;
+            if (i_ >= n_)
+                break;
+            const char16_t d = p_[i_];
+            if ((d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z')) {
+                const qsizetype start = i_;
+                while (i_ < n_ && ((p_[i_] >= 'a' && p_[i_] <= 'z') || (p_[i_] >= 'A' && p_[i_] <= 'Z')))
+                    ++i_;
+                const QString word = i_ - start > 32
+                        ? QString()
+                        : QString::fromUtf16(p_ + start, i_ - start);
+                bool neg = false, hasParam = false;
+                qint64 v = 0;
+                if (i_ < n_ && p_[i_] == '-' && i_ + 1 < n_ && p_[i_ + 1] >= '0' && p_[i_ + 1] <= '9') {
+                    neg = true;
+                    ++i_;
+                }
+                int digits = 0;
+                while (i_ < n_ && p_[i_] >= '0' && p_[i_] <= '9') {
+                    if (digits < 11)
+                        v = v * 10 + (p_[i_] - '0');
+                    ++digits;
+                    hasParam = true;
+                    ++i_;
+                }
+                if (i_ < n_ && p_[i_] == ' ')
+                    ++i_;
+                const int param = clampInt(neg ? -v : v, INT_MIN + 1, INT_MAX);
+                if (word == QLatin1String("bin")) {
+                    flushBytes();
+                    qsizetype len = qBound(qsizetype(0), qsizetype(param), n_ - i_);
+                    if (skip_ > 0) {
+                        --skip_;
+                    } else if (!stack_.empty() && st().dest == Dest::Pict) {
+                        if (pict_.data.size() + len > limits_.maxPictureBytes) {
+                            pict_.tooBig = true;
+                        } else {
+                            for (qsizetype k = 0; k < len; ++k)
+                                pict_.data.append(char(p_[i_ + k] & 0xFF));
+                        }
+                    }
+                    i_ += len;
+                    continue;
+                }
+                if (skip_ > 0) {
+                    --skip_;
+                    continue;
+                }
+                if (stack_.empty())
+                    continue;
+                controlWord(word, hasParam, param);
+                continue;
+            }
+            ++i_;
+            if (d == '\'') {
+                int b = 0, k = 0;
+                for (; k < 2 && i_ < n_; ++k, ++i_) {
+                    const char16_t h = p_[i_];
+                    int nib = h >= '0' && h <= '9' ? h - '0'
+                            : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                            : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+                    if (nib < 0)
+                        break;
+                    b = b * 16 + nib;
+                }
+                if (skip_ > 0) {
+                    --skip_;
+                    continue;
+                }
+                if (k == 2 && !stack_.empty())
+                    byteChar((unsigned char)b);
+                continue;
+            }
+            if (skip_ > 0 && d != '\r' && d != '\n') {
+                --skip_;
+                continue;
+            }
+            if (!stack_.empty())
+                controlSymbol(d);
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            ++i_;
+            continue;
+        }
+        if (stack_.empty()) {
+            ++i_;
+            continue;
+        }
+        if (skip_ > 0) {
+            --skip_;
+            ++i_;
+            continue;
+        }
+        if (c >= 0x80 && !unicodeInput_) {
+            byteChar((unsigned char)c);
+            ++i_;
+            continue;
+        }
+        if (trailExpected_ && c < 0x80) { // second byte of a double-byte pair written plainly
+            byteChar((unsigned char)c);
+            ++i_;
+            continue;
+        }
+        // A run of plain text goes in one piece.
+        qsizetype j = i_;
+        while (j < n_ && p_[j] != '\\' && p_[j] != '{' && p_[j] != '}' && p_[j] != '\r' && p_[j] != '\n'
+               && (p_[j] < 0x80 || unicodeInput_))
+            ++j;
+        flushBytes();
+        if (st().dest == Dest::Body && j - i_ > 1) {
+            textRun(QString::fromUtf16(p_ + i_, j - i_));
+            i_ = j;
+        } else {
+            textChar(c);
+            ++i_;
+        }
+    }
+    if (!stack_.empty())
+        finishDocument();
+    Target* t = t_();
+    out = t->cursor;
+    return result_;
+}
+
+void Reader::finishDocument()
+{
+    flushBytes();
+    while (targets_.size() > 1)
+        endFootnote();
+    if (st().dest == Dest::Pict && !pict_.data.isEmpty())
+        insertPicture();
+    flushText();
+    Target* t = t_();
+    if (t->table) {
+        QTextCursor c = t->table->lastCursorPosition();
+        c.movePosition(QTextCursor::NextBlock);
+        t->cursor = c;
+        t->table = nullptr;
+    } else if (!t->paraPending && t->contentInPara) {
+        applyBlockFormat();
+    }
+    t->contentInPara = false;
+    t->paraPending = true;
+}
+
+void Reader::pushGroup()
+{
+    if (int(stack_.size()) >= limits_.maxDepth) {
+        fail(QStringLiteral("RTF groups are nested too deeply"), true);
+        return;
+    }
+    State s = stack_.empty() ? State() : st();
+    s.startsPict = s.startsFootnote = s.startsStyle = s.startsOverline = false;
+    if (!stack_.empty() && st().dest == Dest::StyleSheet) {
+        // Each style of the sheet starts from plain formats.
+        s.chr = CharProps();
+        s.para = ParaProps();
+        s.startsStyle = true;
+        styleName_.clear();
+        styleDefs_.append(StyleDef());
+    }
+    stack_.push_back(s);
+}
+
+void Reader::popGroup()
+{
+    State s = st();
+    if (s.startsPict)
+        insertPicture();
+    if (s.startsStyle)
+        finishStyle(s);
+    if (s.dest == Dest::FieldInst && s.field >= 0 && s.field < int(fields_.size())) {
+        // The instruction is complete once its group closes.
+        Field& f = fields_[s.field];
+        const QString inst = f.inst.trimmed();
+        if (inst.startsWith(QLatin1String("HYPERLINK"), Qt::CaseInsensitive)) {
+            QString rest = inst.mid(9).trimmed();
+            QString target, anchor;
+            auto takeArg = [](QString& r) {
+                QString out;
+                r = r.trimmed();
+                if (r.startsWith(u'"')) {
+                    int k = 1;
+                    for (; k < r.size() && r[k] != u'"'; ++k) {
+                        if (r[k] == u'\\' && k + 1 < r.size())
+                            ++k;
+                        out += r[k];
+                    }
+                    r = r.mid(k + 1);
+                } else {
+                    int k = 0;
+                    while (k < r.size() && !r[k].isSpace())
+                        out += r[k++];
+                    r = r.mid(k);
+                }
+                return out;
+            };
+            while (!rest.isEmpty()) {
+                if (rest.startsWith(QLatin1String("\\l"))) {
+                    rest = rest.mid(2);
+                    anchor = takeArg(rest);
+                } else if (rest.startsWith(u'\\')) {
+                    rest = rest.mid(2);
+                    if (rest.trimmed().startsWith(u'"'))
+                        takeArg(rest);
+                } else {
+                    const QString a = takeArg(rest);
+                    if (target.isEmpty())
+                        target = a;
+                }
+                rest = rest.trimmed();
+            }
+            f.href = anchor.isEmpty() ? target : target + u'#' + anchor;
+        }
+    }
+    if (s.startsFootnote)
+        endFootnote();
+    stack_.pop_back();
+    if (s.startsOverline && !stack_.empty())
+        st().chr.overline = true;
+}
+
+int Reader::currentCodePage() const
+{
+    const State& s = stack_.back();
+    int font = s.chr.font >= 0 ? s.chr.font : defFont_;
+    if (s.dest == Dest::FontTable)
+        font = curFont_;
+    auto it = fonts_.constFind(font);
+    if (it != fonts_.constEnd()) {
+        if (it->cp > 0)
+            return it->cp;
+        if (it->charset == 2)
+            return 1252; // symbol fonts: their bytes are glyph numbers
+        const int cp = codePageOfCharset(it->charset);
+        if (cp > 0)
+            return cp;
+    }
+    return ansiCp_;
+}
+
+void Reader::byteChar(unsigned char b)
+{
+    const int cp = currentCodePage();
+    if (isDoubleByteCodePage(cp)) {
+        if (trailExpected_)
+            trailExpected_ = false;
+        else if (isLeadByte(cp, b))
+            trailExpected_ = true;
+    } else {
+        trailExpected_ = false;
+    }
+    bytes_.append(char(b));
+}
+
+void Reader::flushBytes()
+{
+    if (bytes_.isEmpty())
+        return;
+    const QString s = codePages_.decode(currentCodePage(), bytes_);
+    bytes_.clear();
+    trailExpected_ = false;
+    for (QChar c : s)
+        textChar(c.unicode());
+}
+
+void Reader::textRun(const QString& s)
+{
+    ensureParagraph();
+    Target* t = t_();
+    if (!(t->textProps == st().chr) || t->textHref != st().href) {
+        flushText();
+        t->textProps = st().chr;
+        t->textHref = st().href;
+    }
+    t->text += s;
+    t->contentInPara = true;
+}
+
+void Reader::textChar(char16_t c)
+{
+    if (stack_.empty())
+        return;
+    State& s = st();
+    switch (s.dest) {
+    case Dest::Body:
+        if (c == '\t' || c >= 0x20 || c == 0x2028 || c < 0)
+            textRun(QString(QChar(c)));
+        return;
+    case Dest::FontTable:
+        if (curFont_ >= 0) {
+            FontDef& f = fonts_[curFont_];
+            if (c == ';')
+                f.nameDone = true;
+            else if (!f.nameDone && f.name.size() < 256)
+                f.name += QChar(c);
+        }
+        return;
+    case Dest::ColorTable:
+        if (c == ';') {
+            colors_.append(colorHasValue_ ? QColor(red_, green_, blue_) : QColor());
+            colorHasValue_ = false;
+            red_ = green_ = blue_ = 0;
+        }
+        return;
+    case Dest::StyleSheet:
+        if (!styleDefs_.isEmpty() && c != ';' && styleName_.size() < 256)
+            styleName_ += QChar(c);
+        return;
+    case Dest::FieldInst:
+        if (s.field >= 0 && s.field < int(fields_.size()) && fields_[s.field].inst.size() < 4096)
+            fields_[s.field].inst += QChar(c);
+        return;
+    case Dest::Pict: {
+        int nib = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (nib < 0 || pict_.tooBig)
+            return;
+        if (pict_.nibble < 0) {
+            pict_.nibble = nib;
+        } else {
+            if (pict_.data.size() >= limits_.maxPictureBytes) {
+                pict_.tooBig = true;
+                return;
+            }
+            pict_.data.append(char(pict_.nibble * 16 + nib));
+            pict_.nibble = -1;
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+QTextCharFormat Reader::charFormat(const CharProps& c, const QString& href)
+{
+    if (cacheValid_ && cachedProps_ == c && cachedHref_ == href)
+        return cachedFormat_;
+    QTextCharFormat f;
+    const int font = c.font >= 0 ? c.font : defFont_;
+    auto it = fonts_.constFind(font);
+    if (it != fonts_.constEnd() && !it->name.trimmed().isEmpty())
+        f.setFontFamilies(QStringList{it->name.trimmed()});
+    f.setFontPointSize(c.halfPoints / 2.0);
+    if (c.bold)
+        f.setFontWeight(QFont::Bold);
+    if (c.italic)
+        f.setFontItalic(true);
+    if (c.underline)
+        f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(c.underline));
+    if (c.strike)
+        f.setFontStrikeOut(true);
+    if (c.overline) {
+        f.setFontOverline(true);
+        f.setProperty(Overline, true);
+    }
+    if (c.vert == 1)
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    else if (c.vert == 2)
+        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    if (QColor fg = color(c.fg); fg.isValid())
+        f.setForeground(fg);
+    if (QColor bg = color(c.bg); bg.isValid())
+        f.setBackground(bg);
+    if (c.hidden)
+        f.setProperty(HiddenText, true);
+    if (c.charStyle >= 0) {
+        auto s = charStyles_.constFind(c.charStyle);
+        if (s != charStyles_.constEnd())
+            f.setProperty(CharStyleName, info_->styles[*s].name);
+    }
+    if (!href.isEmpty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(href);
+    }
+    cachedProps_ = c;
+    cachedHref_ = href;
+    cachedFormat_ = f;
+    cacheValid_ = true;
+    return f;
+}
+
+void Reader::ensureParagraph()
+{
+    Target* t = t_();
+    const bool intbl = st().para.intbl;
+    if (intbl) {
+        if (!t->table) {
+            flushText();
+            t->paraPending = false;
+            QTextTableFormat tf;
+            tf.setBorder(1);
+            tf.setCellPadding(2);
+            tf.setCellSpacing(0);
+            tf.setBorderCollapse(true);
+            t->table = t->cursor.insertTable(1, 1, tf);
+            t->row = t->col = 0;
+            t->cellPending = t->rowEnded = false;
+            t->contentInPara = false;
+            cells_ += 1;
+            return;
+        }
+        if (t->rowEnded) {
+            if (cells_ + t->table->columns() > limits_.maxTableCells) {
+                fail(QStringLiteral("RTF table has too many cells"), true);
+                return;
+            }
+            t->table->appendRows(1);
+            cells_ += t->table->columns();
+            t->row = t->table->rows() - 1;
+            t->col = 0;
+            t->cursor = t->table->cellAt(t->row, 0).firstCursorPosition();
+            t->rowEnded = t->cellPending = t->paraPending = false;
+            t->contentInPara = false;
+            return;
+        }
+        if (t->cellPending) {
+            int next = t->col + 1;
+            if (next >= t->table->columns()) {
+                if (t->table->columns() >= kMaxColumns
+                    || cells_ + t->table->rows() > limits_.maxTableCells) {
+                    // Past the widest row: the cell's text stays in the last cell.
+                    t->cellPending = false;
+                    t->paraPending = true;
+                } else {
+                    t->table->appendColumns(1);
+                    cells_ += t->table->rows();
+                }
+            }
+            if (t->cellPending) {
+                t->col = next;
+                t->cursor = t->table->cellAt(t->row, t->col).firstCursorPosition();
+                t->cellPending = t->paraPending = false;
+                t->contentInPara = false;
+                return;
+            }
+        }
+    } else if (t->table) {
+        flushText();
+        QTextCursor c = t->table->lastCursorPosition();
+        c.movePosition(QTextCursor::NextBlock);
+        t->cursor = c;
+        t->table = nullptr;
+        t->paraPending = false;
+        t->contentInPara = false;
+        return;
+    }
+    if (t->paraPending) {
+        if (++paragraphs_ > limits_.maxParagraphs) {
+            fail(QStringLiteral("RTF text has too many paragraphs"), true);
+            return;
+        }
+        t->cursor.insertBlock();
+        t->paraPending = false;
+        t->contentInPara = false;
+    }
+}
+
+void Reader::flushText()
+{
+    Target* t = t_();
+    if (t->text.isEmpty())
+        return;
+    t->cursor.insertText(t->text, charFormat(t->textProps, t->textHref));
+    t->text.clear();
+}
+
+void Reader::applyBlockFormat()
+{
+    Target* t = t_();
+    const ParaProps& p = st().para;
+    QTextBlockFormat bf;
+    switch (p.align) {
+    case 1: bf.setAlignment(Qt::AlignHCenter); break;
+    case 2: bf.setAlignment(Qt::AlignRight); break;
+    case 3: bf.setAlignment(Qt::AlignJustify); break;
+    default: bf.setAlignment(Qt::AlignLeft); break;
+    }
+    if (p.li)
+        bf.setLeftMargin(double(p.li) / kTwipsPerPixel);
+    if (p.ri)
+        bf.setRightMargin(double(p.ri) / kTwipsPerPixel);
+    if (p.fi)
+        bf.setTextIndent(double(p.fi) / kTwipsPerPixel);
+    if (p.sb)
+        bf.setTopMargin(double(p.sb) / kTwipsPerPixel);
+    if (p.sa)
+        bf.setBottomMargin(double(p.sa) / kTwipsPerPixel);
+    if (p.sl > 0 && p.slMult)
+        bf.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+    else if (p.sl > 0)
+        bf.setLineHeight(double(p.sl) / kTwipsPerPixel, QTextBlockFormat::MinimumHeight);
+    else if (p.sl < 0)
+        bf.setLineHeight(double(-p.sl) / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
+    if (p.keepn)
+        bf.setProperty(KeepWithNext, true);
+    if (p.pageBreakBefore || std::exchange(pageBreakNext_, false))
+        bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    int outline = p.outline;
+    auto sit = paraStyles_.constFind(p.style);
+    if (sit != paraStyles_.constEnd() && !(p.style == 0 && info_->styles[*sit].name == QLatin1String("Normal"))) {
+        const Style& style = info_->styles[*sit];
+        bf.setProperty(ParaStyleName, style.name);
+        if (outline < 0)
+            outline = style.outlineLevel;
+    }
+    if (outline >= 0 && outline < 6)
+        bf.setHeadingLevel(outline + 1);
+    if (QColor c = color(p.shading); c.isValid())
+        bf.setBackground(c);
+    if (p.borders) {
+        // An empty paragraph with only a bottom border is a horizontal line.
+        if (p.borders == BorderBottom && !t->contentInPara && t->text.isEmpty())
+            bf.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
+                           QTextLength(QTextLength::PercentageLength, 100));
+        bf.setProperty(BorderSides, p.borders);
+        bf.setProperty(BorderWidth, p.borderWidth);
+        if (QColor c = color(p.borderColor); c.isValid())
+            bf.setProperty(BorderColor, c);
+    }
+    t->cursor.setBlockFormat(bf);
+
+    // List membership.
+    qint64 key = 0;
+    QTextListFormat::Style style = QTextListFormat::ListStyleUndefined;
+    const int level = qBound(0, p.ilvl, 8);
+    if (p.ls > 0) {
+        key = (qint64(p.ls) << 8) | level;
+        int nfc = 0;
+        const int id = overrides_.value(p.ls, -1);
+        for (const ListDef& d : listDefs_)
+            if (d.id == id && level < int(d.nfc.size()))
+                nfc = d.nfc[level];
+        style = styleOfNfc(nfc);
+    } else if (p.pnStyle) {
+        key = -((qint64(p.pnStyle) << 8) | level);
+        style = QTextListFormat::Style(p.pnStyle);
+    }
+    if (key != 0) {
+        QTextList* list = nullptr;
+        auto it = t->lists.constFind(key);
+        if (it != t->lists.constEnd())
+            list = qobject_cast<QTextList*>(t->doc->object(*it));
+        if (list) {
+            list->add(t->cursor.block());
+        } else {
+            QTextListFormat lf;
+            lf.setStyle(style);
+            lf.setIndent(level + 1);
+            list = t->cursor.createList(lf);
+            t->lists.insert(key, list->objectIndex());
+        }
+    }
+}
+
+void Reader::endParagraph()
+{
+    ensureParagraph();
+    if (stop_)
+        return;
+    flushText();
+    applyBlockFormat();
+    t_()->paraPending = true;
+    t_()->contentInPara = false;
+}
+
+void Reader::cell()
+{
+    Target* t = t_();
+    st().para.intbl = true;
+    ensureParagraph();
+    if (stop_)
+        return;
+    flushText();
+    applyBlockFormat();
+    t->cellPending = true;
+    t->paraPending = false;
+}
+
+void Reader::row()
+{
+    Target* t = t_();
+    flushText();
+    if (t->table) {
+        // Column widths come from the first row that gives them.
+        QTextTableFormat tf = t->table->format();
+        if (tf.columnWidthConstraints().isEmpty() && !cellx_.empty()) {
+            QList<QTextLength> widths;
+            int left = 0;
+            for (int x : cellx_) {
+                widths.append(QTextLength(QTextLength::FixedLength, double(qMax(15, x - left)) / kTwipsPerPixel));
+                left = x;
+            }
+            while (widths.size() < t->table->columns())
+                widths.append(QTextLength());
+            widths.resize(t->table->columns());
+            tf.setColumnWidthConstraints(widths);
+            t->table->setFormat(tf);
+        }
+        t->rowEnded = true;
+        t->cellPending = t->paraPending = false;
+    }
+}
+
+void Reader::insertSpecial(char16_t c)
+{
+    if (st().dest == Dest::Body)
+        textRun(QString(QChar(c)));
+    else
+        textChar(c);
+}
+
+// A small box drawn at the picture's size: the bytes we cannot show are kept.
+QImage placeholder()
+{
+    QImage img(32, 32, QImage::Format_RGB32);
+    img.fill(QColor(235, 235, 235));
+    QPainter p(&img);
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(0, 0, img.width() - 1, img.height() - 1);
+    p.drawLine(0, 0, img.width() - 1, img.height() - 1);
+    p.drawLine(0, img.height() - 1, img.width() - 1, 0);
+    return img;
+}
+
+void Reader::insertPicture()
+{
+    Pict pict = std::move(pict_);
+    pict_ = Pict();
+    if (pict.tooBig) {
+        fail(QStringLiteral("RTF picture is too large"), false);
+        return;
+    }
+    if (pict.data.isEmpty() || stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Body) {
+        // A picture of the font table or the like, or one without data.
+        if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Body)
+            return;
+    }
+    QByteArray decodable = pict.data;
+    const char* hint = nullptr;
+    if (pict.kind == QLatin1String("pngblip"))
+        hint = "PNG";
+    else if (pict.kind == QLatin1String("jpegblip"))
+        hint = "JPEG";
+    else if (pict.kind.startsWith(QLatin1String("dibitmap")) && pict.data.size() >= 40) {
+        // A DIB is a BMP file without its file header.
+        const auto* d = reinterpret_cast<const uchar*>(pict.data.constData());
+        const quint32 headerSize = qFromLittleEndian<quint32>(d);
+        const quint16 bits = qFromLittleEndian<quint16>(d + 14);
+        quint32 colors = qFromLittleEndian<quint32>(d + 32);
+        if (colors == 0 && bits <= 8)
+            colors = 1u << bits;
+        const quint32 offset = 14 + headerSize + (headerSize == 40 && qFromLittleEndian<quint32>(d + 16) == 3 ? 12 : 0) + colors * 4;
+        QByteArray bmp("BM");
+        uchar h[12] = {};
+        qToLittleEndian<quint32>(quint32(14 + pict.data.size()), h);
+        qToLittleEndian<quint32>(offset, h + 8);
+        bmp.append(reinterpret_cast<const char*>(h), 12);
+        bmp.append(pict.data);
+        decodable = bmp;
+        hint = "BMP";
+    }
+    QImage img;
+    if (hint || pict.kind.isEmpty()) {
+        QBuffer buf(&decodable);
+        buf.open(QIODevice::ReadOnly);
+        QImageReader reader(&buf, hint);
+        const QSize sz = reader.size();
+        const qint64 pixels = sz.isValid() ? qint64(sz.width()) * sz.height() : 0;
+        if (sz.isValid() && sz.width() <= limits_.maxImageSide && sz.height() <= limits_.maxImageSide
+            && pixels <= limits_.maxImagePixels && imagePixels_ + pixels <= limits_.maxTotalImagePixels) {
+            img = reader.read();
+            if (!img.isNull())
+                imagePixels_ += pixels;
+        }
+    }
+    int w = pict.goalW > 0 ? pict.goalW : 0;
+    int h = pict.goalH > 0 ? pict.goalH : 0;
+    if (w == 0 || h == 0) {
+        if (!img.isNull()) {
+            w = img.width() * kTwipsPerPixel;
+            h = img.height() * kTwipsPerPixel;
+        } else {
+            w = pict.nativeW > 0 ? qMin(pict.nativeW, 32767) * kTwipsPerPixel / 26 : 1500;
+            h = pict.nativeH > 0 ? qMin(pict.nativeH, 32767) * kTwipsPerPixel / 26 : 1500;
+        }
+    }
+    const double pxW = qBound(1.0, double(w) * pict.scaleX / 100.0 / kTwipsPerPixel, 20000.0);
+    const double pxH = qBound(1.0, double(h) * pict.scaleY / 100.0 / kTwipsPerPixel, 20000.0);
+    if (img.isNull())
+        img = placeholder();
+
+    ensureParagraph();
+    if (stop_)
+        return;
+    flushText();
+    Target* t = t_();
+    DocumentInfo* info = DocumentInfo::of(t->doc);
+    const QString name = QStringLiteral("kestro-rtf-image:%1").arg(++info->imageSeq);
+    t->doc->addResource(QTextDocument::ImageResource, QUrl(name), img);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(pxW);
+    f.setHeight(pxH);
+    f.setProperty(PictureData, pict.data);
+    f.setProperty(PictureKind, pict.kind);
+    f.setProperty(PictureGoalW, w);
+    f.setProperty(PictureGoalH, h);
+    f.setProperty(PictureNativeW, pict.nativeW);
+    f.setProperty(PictureNativeH, pict.nativeH);
+    if (!st().href.isEmpty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(st().href);
+    }
+    t->cursor.insertImage(f);
+    t->contentInPara = true;
+}
+
+void Reader::startFootnote()
+{
+    if (targets_.size() > 1) { // a note inside a note
+        st().dest = Dest::Skip;
+        return;
+    }
+    flushText();
+    auto t = std::make_unique<Target>();
+    t->owned = std::make_unique<QTextDocument>();
+    t->doc = t->owned.get();
+    t->cursor = QTextCursor(t->doc);
+    targets_.push_back(std::move(t));
+    st().startsFootnote = true;
+    st().para = ParaProps();
+    cacheValid_ = false;
+}
+
+void Reader::endFootnote()
+{
+    if (targets_.size() < 2)
+        return;
+    flushText();
+    if (t_()->table) {
+        t_()->table = nullptr;
+    }
+    const QString html = t_()->doc->toHtml();
+    targets_.pop_back();
+    cacheValid_ = false;
+    Target* t = t_();
+    QTextCursor c(t->doc);
+    if (t->markStart >= 0 && t->markEnd > t->markStart && t->markEnd <= t->doc->characterCount()) {
+        c.setPosition(t->markStart);
+        c.setPosition(t->markEnd, QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setProperty(FootnoteBody, html);
+        c.mergeCharFormat(f);
+    } else {
+        // The mark goes where the note stands, with the paragraph around it.
+        const ParaProps inNote = st().para;
+        if (stack_.size() >= 2)
+            st().para = stack_[stack_.size() - 2].para;
+        ensureParagraph();
+        st().para = inNote;
+        QTextCharFormat f = charFormat(st().chr, st().href);
+        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        f.setProperty(FootnoteBody, html);
+        t->cursor.insertText(QString::number(++footnoteNo_), f);
+        t->contentInPara = true;
+    }
+    t->markStart = t->markEnd = -1;
+}
+
+void Reader::finishStyle(const State& s)
+{
+    if (styleDefs_.isEmpty())
+        return;
+    StyleDef d = styleDefs_.takeLast();
+    d.name = styleName_.trimmed();
+    styleName_.clear();
+    if (d.other || d.name.isEmpty())
+        return;
+    Style style;
+    style.name = d.name;
+    style.character = d.character;
+    style.charFormat = charFormat(s.chr, QString());
+    style.charFormat.clearProperty(CharStyleName);
+    style.outlineLevel = s.para.outline;
+    style.keepWithNext = s.para.keepn;
+    QTextBlockFormat bf;
+    if (s.para.align == 1)
+        bf.setAlignment(Qt::AlignHCenter);
+    else if (s.para.align == 2)
+        bf.setAlignment(Qt::AlignRight);
+    else if (s.para.align == 3)
+        bf.setAlignment(Qt::AlignJustify);
+    if (s.para.sb)
+        bf.setTopMargin(double(s.para.sb) / kTwipsPerPixel);
+    if (s.para.sa)
+        bf.setBottomMargin(double(s.para.sa) / kTwipsPerPixel);
+    if (s.para.li)
+        bf.setLeftMargin(double(s.para.li) / kTwipsPerPixel);
+    style.blockFormat = bf;
+    int idx = info_->styleIndex(style.name);
+    if (idx < 0) {
+        info_->styles.append(style);
+        idx = info_->styles.size() - 1;
+    } else {
+        info_->styles[idx] = style;
+    }
+    (d.character ? charStyles_ : paraStyles_).insert(d.number, idx);
+}
+
+void Reader::controlSymbol(char16_t c)
+{
+    switch (c) {
+    case '\\': case '{': case '}':
+        if (trailExpected_) { // the second byte of a double-byte pair, escaped
+            byteChar(uchar(c));
+            return;
+        }
+        flushBytes();
+        textChar(c);
+        return;
+    case '~': flushBytes(); insertSpecial(0x00A0); return;
+    case '-': flushBytes(); insertSpecial(0x00AD); return;
+    case '_': flushBytes(); insertSpecial(0x2011); return;
+    case '\r': case '\n':
+        flushBytes();
+        if (st().dest == Dest::Body)
+            endParagraph();
+        return;
+    case '\t':
+        flushBytes();
+        insertSpecial('\t');
+        return;
+    case '*': {
+        // An ignorable destination: skipped unless we know the word after it.
+        flushBytes();
+        qsizetype j = i_;
+        while (j < n_ && (p_[j] == ' ' || p_[j] == '\r' || p_[j] == '\n'))
+            ++j;
+        if (j < n_ && p_[j] == '\\') {
+            qsizetype k = j + 1;
+            while (k < n_ && ((p_[k] >= 'a' && p_[k] <= 'z') || (p_[k] >= 'A' && p_[k] <= 'Z')))
+                ++k;
+            const QString w = QString::fromUtf16(p_ + j + 1, k - j - 1);
+            static const QStringList known = {
+                QStringLiteral("fldinst"), QStringLiteral("shppict"), QStringLiteral("listtable"),
+                QStringLiteral("listoverridetable"), QStringLiteral("pn"), QStringLiteral("footnote"),
+                QStringLiteral("kestroovl"), QStringLiteral("cs")};
+            if (known.contains(w))
+                return;
+        }
+        st().dest = Dest::Skip;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Reader::controlWord(const QString& w, bool hasParam, int param)
+{
+    flushBytes();
+    State& s = st();
+    const int v = hasParam ? param : 1;
+    const bool on = !hasParam || param != 0;
+    CharProps& c = s.chr;
+    ParaProps& p = s.para;
+
+    if (s.dest == Dest::Skip)
+        return;
+
+    // Destinations
+    if (w == QLatin1String("fonttbl")) { s.dest = Dest::FontTable; return; }
+    if (w == QLatin1String("colortbl")) { s.dest = Dest::ColorTable; colors_.clear(); return; }
+    if (w == QLatin1String("stylesheet")) { s.dest = Dest::StyleSheet; return; }
+    if (w == QLatin1String("pict")) {
+        if (s.dest != Dest::Body) {
+            s.dest = Dest::Skip;
+            return;
+        }
+        s.dest = Dest::Pict;
+        s.startsPict = true;
+        pict_ = Pict();
+        return;
+    }
+    if (w == QLatin1String("field")) {
+        fields_.push_back(Field());
+        s.field = int(fields_.size()) - 1;
+        return;
+    }
+    if (w == QLatin1String("fldinst")) { s.dest = Dest::FieldInst; return; }
+    if (w == QLatin1String("fldrslt")) {
+        if (s.field >= 0 && s.field < int(fields_.size()) && !fields_[s.field].href.isEmpty())
+            s.href = fields_[s.field].href;
+        s.dest = Dest::Body;
+        return;
+    }
+    if (w == QLatin1String("listtable")) { s.dest = Dest::ListTable; return; }
+    if (w == QLatin1String("listoverridetable")) { s.dest = Dest::ListOverrideTable; return; }
+    if (w == QLatin1String("footnote")) {
+        if (s.dest == Dest::Body)
+            startFootnote();
+        else
+            s.dest = Dest::Skip;
+        return;
+    }
+    if (w == QLatin1String("kestroovl")) {
+        s.startsOverline = true;
+        s.dest = Dest::Skip;
+        return;
+    }
+    if (w == QLatin1String("pn")) {
+        if (s.dest == Dest::Body && stack_.size() >= 2)
+            s.dest = Dest::Pn;
+        else
+            s.dest = Dest::Skip;
+        return;
+    }
+    if (w == QLatin1String("shppict") || w == QLatin1String("shpinst"))
+        return; // holds the \pict we read
+    static const QSet<QString> skipped = {
+        QStringLiteral("info"), QStringLiteral("header"), QStringLiteral("headerl"),
+        QStringLiteral("headerr"), QStringLiteral("headerf"), QStringLiteral("footer"),
+        QStringLiteral("footerl"), QStringLiteral("footerr"), QStringLiteral("footerf"),
+        QStringLiteral("pntext"), QStringLiteral("listtext"), QStringLiteral("nonshppict"),
+        QStringLiteral("objdata"),
+        QStringLiteral("xe"), QStringLiteral("tc"), QStringLiteral("txe"), QStringLiteral("rxe"),
+        QStringLiteral("bkmkstart"), QStringLiteral("bkmkend"), QStringLiteral("annotation"),
+        QStringLiteral("atnid"), QStringLiteral("atnauthor"), QStringLiteral("themedata"),
+        QStringLiteral("colorschememapping"), QStringLiteral("datastore"), QStringLiteral("latentstyles"),
+        QStringLiteral("rsidtbl"), QStringLiteral("generator"), QStringLiteral("xmlnstbl"),
+        QStringLiteral("mmathPr"), QStringLiteral("pgdsctbl"), QStringLiteral("revtbl"),
+        QStringLiteral("filetbl"), QStringLiteral("template"), QStringLiteral("userprops"),
+        QStringLiteral("docvar"), QStringLiteral("pnseclvl"), QStringLiteral("objclass"),
+        QStringLiteral("objname"), QStringLiteral("fldtype"), QStringLiteral("wgrffmtfilter"),
+        QStringLiteral("ftnsep"), QStringLiteral("ftnsepc"), QStringLiteral("ftncn"),
+        QStringLiteral("aftnsep"), QStringLiteral("aftnsepc"), QStringLiteral("aftncn"),
+        QStringLiteral("company"), QStringLiteral("title"), QStringLiteral("author"),
+        QStringLiteral("operator"), QStringLiteral("subject"), QStringLiteral("keywords"),
+        QStringLiteral("doccomm"), QStringLiteral("comment"), QStringLiteral("falt"),
+        QStringLiteral("panose"), QStringLiteral("leveltext"), QStringLiteral("levelnumbers"),
+        QStringLiteral("listname"), QStringLiteral("passwordhash"), QStringLiteral("protusertbl")};
+    if (skipped.contains(w)) {
+        if (w == QLatin1String("leveltext") || w == QLatin1String("levelnumbers")
+            || w == QLatin1String("listname")) {
+            if (s.dest == Dest::ListTable)
+                s.dest = Dest::Skip;
+            return;
+        }
+        s.dest = Dest::Skip;
+        return;
+    }
+
+    // Font table, colour table, lists, styles, pictures
+    if (s.dest == Dest::FontTable) {
+        if (w == QLatin1String("f")) {
+            curFont_ = v;
+            fonts_[curFont_] = FontDef();
+        } else if (w == QLatin1String("fcharset") && curFont_ >= 0) {
+            fonts_[curFont_].charset = v;
+        } else if (w == QLatin1String("cpg") && curFont_ >= 0) {
+            fonts_[curFont_].cp = v;
+        }
+        return;
+    }
+    if (s.dest == Dest::ColorTable) {
+        const int comp = qBound(0, v, 255);
+        if (w == QLatin1String("red")) { red_ = comp; colorHasValue_ = true; }
+        else if (w == QLatin1String("green")) { green_ = comp; colorHasValue_ = true; }
+        else if (w == QLatin1String("blue")) { blue_ = comp; colorHasValue_ = true; }
+        return;
+    }
+    if (s.dest == Dest::ListTable) {
+        if (w == QLatin1String("list")) {
+            if (listDefs_.size() < 10000)
+                listDefs_.push_back(ListDef());
+        } else if (w == QLatin1String("listlevel")) {
+            if (!listDefs_.empty() && listDefs_.back().nfc.size() < 9)
+                listDefs_.back().nfc.push_back(0);
+        } else if ((w == QLatin1String("levelnfc") || w == QLatin1String("levelnfcn")) && !listDefs_.empty()
+                   && !listDefs_.back().nfc.empty()) {
+            listDefs_.back().nfc.back() = v;
+        } else if (w == QLatin1String("listid") && !listDefs_.empty()) {
+            listDefs_.back().id = v;
+        }
+        return;
+    }
+    if (s.dest == Dest::ListOverrideTable) {
+        if (w == QLatin1String("listoverride"))
+            overrideListId_ = 0;
+        else if (w == QLatin1String("listid"))
+            overrideListId_ = v;
+        else if (w == QLatin1String("ls") && overrides_.size() < 10000)
+            overrides_.insert(v, overrideListId_);
+        return;
+    }
+    if (s.dest == Dest::Pn) {
+        ParaProps& pp = stack_[stack_.size() - 2].para;
+        if (w == QLatin1String("pnlvlblt"))
+            pp.pnStyle = QTextListFormat::ListDisc;
+        else if (w == QLatin1String("pnlvlbody") || w == QLatin1String("pndec"))
+            pp.pnStyle = QTextListFormat::ListDecimal;
+        else if (w == QLatin1String("pnucrm"))
+            pp.pnStyle = QTextListFormat::ListUpperRoman;
+        else if (w == QLatin1String("pnlcrm"))
+            pp.pnStyle = QTextListFormat::ListLowerRoman;
+        else if (w == QLatin1String("pnucltr"))
+            pp.pnStyle = QTextListFormat::ListUpperAlpha;
+        else if (w == QLatin1String("pnlcltr"))
+            pp.pnStyle = QTextListFormat::ListLowerAlpha;
+        else if (w == QLatin1String("pnlvl")) {
+            pp.pnStyle = QTextListFormat::ListDecimal;
+            pp.ilvl = qBound(0, v - 1, 8);
+        } else if (w == QLatin1String("pntxta") || w == QLatin1String("pntxtb"))
+            s.dest = Dest::Skip;
+        return;
+    }
+    if (s.dest == Dest::Pict) {
+        static const QStringList kinds = {
+            QStringLiteral("pngblip"), QStringLiteral("jpegblip"), QStringLiteral("emfblip"),
+            QStringLiteral("wmetafile"), QStringLiteral("dibitmap"), QStringLiteral("wbitmap"),
+            QStringLiteral("macpict"), QStringLiteral("pmmetafile"), QStringLiteral("wbmbitspixel")};
+        if (kinds.contains(w) && w != QLatin1String("wbmbitspixel"))
+            pict_.kind = hasParam ? w + QString::number(qBound(0, param, 99)) : w;
+        else if (w == QLatin1String("picw")) pict_.nativeW = qBound(0, v, 1 << 20);
+        else if (w == QLatin1String("pich")) pict_.nativeH = qBound(0, v, 1 << 20);
+        else if (w == QLatin1String("picwgoal")) pict_.goalW = qBound(0, v, 31680 * 4);
+        else if (w == QLatin1String("pichgoal")) pict_.goalH = qBound(0, v, 31680 * 4);
+        else if (w == QLatin1String("picscalex")) pict_.scaleX = qBound(1, v, 1000);
+        else if (w == QLatin1String("picscaley")) pict_.scaleY = qBound(1, v, 1000);
+        return;
+    }
+
+    // Header and document
+    if (w == QLatin1String("ansicpg")) {
+        if (v > 0 && v < 100000) {
+            ansiCp_ = v;
+            info_->codePage = v;
+        }
+        return;
+    }
+    if (w == QLatin1String("deff")) { defFont_ = v; return; }
+    if (w == QLatin1String("uc")) { s.uc = qBound(0, v, 8); return; }
+    if (w == QLatin1String("u")) {
+        int code = param;
+        if (code < 0)
+            code += 65536;
+        if (code >= 0 && code <= 0xFFFF)
+            insertSpecial(char16_t(code));
+        skip_ = s.uc;
+        return;
+    }
+    auto twips = [&](int x) { return qBound(-31680 * 2, x, 31680 * 4); };
+    if (w == QLatin1String("paperw")) { info_->page.paperWidth = qBound(0, v, 31680 * 4); info_->pageSet = true; return; }
+    if (w == QLatin1String("paperh")) { info_->page.paperHeight = qBound(0, v, 31680 * 4); info_->pageSet = true; return; }
+    if (w == QLatin1String("margl")) { info_->page.marginLeft = qBound(0, v, 31680); info_->pageSet = true; return; }
+    if (w == QLatin1String("margr")) { info_->page.marginRight = qBound(0, v, 31680); info_->pageSet = true; return; }
+    if (w == QLatin1String("margt")) { info_->page.marginTop = qBound(0, v, 31680); info_->pageSet = true; return; }
+    if (w == QLatin1String("margb")) { info_->page.marginBottom = qBound(0, v, 31680); info_->pageSet = true; return; }
+    if (w == QLatin1String("landscape")) { info_->page.landscape = true; info_->pageSet = true; return; }
+
+    // Style sheet entries
+    if (s.dest == Dest::StyleSheet && !styleDefs_.isEmpty()) {
+        StyleDef& d = styleDefs_.last();
+        if (w == QLatin1String("s")) { d.number = v; d.character = false; }
+        else if (w == QLatin1String("cs")) { d.number = v; d.character = true; }
+        else if (w == QLatin1String("ds") || w == QLatin1String("ts")) d.other = true;
+        // the formats of the style fall through to the ordinary handlers
+    }
+
+    // Special characters
+    if (w == QLatin1String("par") || w == QLatin1String("sect")) {
+        if (s.dest == Dest::Body)
+            endParagraph();
+        return;
+    }
+    if (w == QLatin1String("page")) {
+        if (s.dest != Dest::Body)
+            return;
+        if (t_()->contentInPara || !t_()->text.isEmpty())
+            endParagraph();
+        // The break belongs to the paragraph that follows.
+        pageBreakNext_ = true;
+        return;
+    }
+    if (w == QLatin1String("line")) { insertSpecial(0x2028); return; }
+    if (w == QLatin1String("tab")) { insertSpecial('\t'); return; }
+    if (w == QLatin1String("emdash")) { insertSpecial(0x2014); return; }
+    if (w == QLatin1String("endash")) { insertSpecial(0x2013); return; }
+    if (w == QLatin1String("bullet")) { insertSpecial(0x2022); return; }
+    if (w == QLatin1String("lquote")) { insertSpecial(0x2018); return; }
+    if (w == QLatin1String("rquote")) { insertSpecial(0x2019); return; }
+    if (w == QLatin1String("ldblquote")) { insertSpecial(0x201C); return; }
+    if (w == QLatin1String("rdblquote")) { insertSpecial(0x201D); return; }
+    if (w == QLatin1String("emspace")) { insertSpecial(0x2003); return; }
+    if (w == QLatin1String("enspace")) { insertSpecial(0x2002); return; }
+    if (w == QLatin1String("qmspace")) { insertSpecial(0x2005); return; }
+    if (w == QLatin1String("zwj")) { insertSpecial(0x200D); return; }
+    if (w == QLatin1String("zwnj")) { insertSpecial(0x200C); return; }
+    if (w == QLatin1String("chftn")) {
+        if (s.dest != Dest::Body || targets_.size() > 1)
+            return; // a note's own mark
+        ensureParagraph();
+        flushText();
+        Target* t = t_();
+        t->markStart = t->cursor.position();
+        t->cursor.insertText(QString::number(++footnoteNo_), charFormat(c, s.href));
+        t->markEnd = t->cursor.position();
+        t->contentInPara = true;
+        return;
+    }
+    if (w == QLatin1String("cell") || w == QLatin1String("nestcell")) {
+        if (s.dest != Dest::Body)
+            return;
+        if (w == QLatin1String("nestcell"))
+            insertSpecial('\t');
+        else
+            cell();
+        return;
+    }
+    if (w == QLatin1String("row")) {
+        if (s.dest == Dest::Body)
+            row();
+        return;
+    }
+
+    // Character formats
+    if (w == QLatin1String("plain")) {
+        c = CharProps();
+        return;
+    }
+    if (w == QLatin1String("b")) { c.bold = on; return; }
+    if (w == QLatin1String("i")) { c.italic = on; return; }
+    if (w == QLatin1String("strike") || w == QLatin1String("striked")) { c.strike = on; return; }
+    if (w == QLatin1String("v")) { c.hidden = on; return; }
+    if (w == QLatin1String("ul") || w == QLatin1String("ulw") || w == QLatin1String("uldb")
+        || w == QLatin1String("ulth")) {
+        c.underline = on ? QTextCharFormat::SingleUnderline : 0;
+        return;
+    }
+    if (w == QLatin1String("uld")) { c.underline = on ? QTextCharFormat::DotLine : 0; return; }
+    if (w == QLatin1String("uldash")) { c.underline = on ? QTextCharFormat::DashUnderline : 0; return; }
+    if (w == QLatin1String("ulwave")) { c.underline = on ? QTextCharFormat::WaveUnderline : 0; return; }
+    if (w == QLatin1String("uldashd")) { c.underline = on ? QTextCharFormat::DashDotLine : 0; return; }
+    if (w == QLatin1String("uldashdd")) { c.underline = on ? QTextCharFormat::DashDotDotLine : 0; return; }
+    if (w == QLatin1String("ulnone")) { c.underline = 0; return; }
+    if (w == QLatin1String("super")) { c.vert = on ? 1 : 0; return; }
+    if (w == QLatin1String("sub")) { c.vert = on ? 2 : 0; return; }
+    if (w == QLatin1String("nosupersub")) { c.vert = 0; return; }
+    if (w == QLatin1String("f")) { c.font = v; return; }
+    if (w == QLatin1String("fs")) { c.halfPoints = qBound(2, v, 3276); return; }
+    if (w == QLatin1String("cf")) { c.fg = qBound(0, v, 100000); return; }
+    if (w == QLatin1String("highlight") || w == QLatin1String("chcbpat") || w == QLatin1String("cb")) {
+        c.bg = qBound(0, v, 100000);
+        return;
+    }
+    if (w == QLatin1String("cs")) { c.charStyle = v; return; }
+
+    // Paragraph formats
+    if (w == QLatin1String("pard")) {
+        p = ParaProps();
+        return;
+    }
+    if (w == QLatin1String("ql")) { p.align = 0; return; }
+    if (w == QLatin1String("qc")) { p.align = 1; return; }
+    if (w == QLatin1String("qr")) { p.align = 2; return; }
+    if (w == QLatin1String("qj") || w == QLatin1String("qd")) { p.align = 3; return; }
+    if (w == QLatin1String("li")) { p.li = twips(v); return; }
+    if (w == QLatin1String("ri")) { p.ri = twips(v); return; }
+    if (w == QLatin1String("fi")) { p.fi = twips(v); return; }
+    if (w == QLatin1String("sb")) { p.sb = qBound(0, v, 31680); return; }
+    if (w == QLatin1String("sa")) { p.sa = qBound(0, v, 31680); return; }
+    if (w == QLatin1String("sl")) { p.sl = qBound(-31680, v, 31680); return; }
+    if (w == QLatin1String("slmult")) { p.slMult = on; return; }
+    if (w == QLatin1String("keepn")) { p.keepn = on; return; }
+    if (w == QLatin1String("pagebb")) { p.pageBreakBefore = on; return; }
+    if (w == QLatin1String("outlinelevel")) { p.outline = qBound(-1, v, 8); return; }
+    if (w == QLatin1String("s")) { p.style = v; return; }
+    if (w == QLatin1String("intbl")) { p.intbl = on; return; }
+    if (w == QLatin1String("itap")) { p.intbl = v > 0; return; }
+    if (w == QLatin1String("ls")) { p.ls = qMax(0, v); return; }
+    if (w == QLatin1String("ilvl")) { p.ilvl = qBound(0, v, 8); return; }
+    if (w == QLatin1String("cbpat")) { p.shading = qBound(0, v, 100000); return; }
+    if (w == QLatin1String("brdrt")) { p.borders |= BorderTop; return; }
+    if (w == QLatin1String("brdrb")) { p.borders |= BorderBottom; return; }
+    if (w == QLatin1String("brdrl")) { p.borders |= BorderLeft; return; }
+    if (w == QLatin1String("brdrr")) { p.borders |= BorderRight; return; }
+    if (w == QLatin1String("box")) { p.borders = BorderTop | BorderBottom | BorderLeft | BorderRight; return; }
+    if (w == QLatin1String("brdrw")) { p.borderWidth = qBound(0, v, 255); return; }
+    if (w == QLatin1String("brdrcf")) { p.borderColor = qBound(0, v, 100000); return; }
+    if (w == QLatin1String("trowd")) { cellx_.clear(); return; }
+    if (w == QLatin1String("cellx")) {
+        if (cellx_.size() < size_t(kMaxColumns))
+            cellx_.push_back(qBound(0, v, 31680 * 4));
+        return;
+    }
+}
+
+} // namespace
+
+bool isRtf(const QByteArray& text)
+{
+    return text.trimmed().startsWith("{\\rtf");
+}
+
+bool isRtf(const QString& text)
+{
+    return text.trimmed().startsWith(QLatin1String("{\\rtf"));
+}
+
+ReadResult insertRtf(QTextCursor& cursor, const QByteArray& rtf, const ReadLimits& limits)
+{
+    const QString wide = QString::fromLatin1(rtf);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText(); // what is read replaces the selection
+    Reader r(cursor, limits);
+    QTextCursor out;
+    ReadResult res = r.run(reinterpret_cast<const char16_t*>(wide.utf16()), wide.size(), false, out);
+    cursor.endEditBlock();
+    if (!out.isNull())
+        cursor.setPosition(out.position());
+    return res;
+}
+
+ReadResult insertRtf(QTextCursor& cursor, const QString& rtf, const ReadLimits& limits)
+{
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    Reader r(cursor, limits);
+    QTextCursor out;
+    ReadResult res = r.run(reinterpret_cast<const char16_t*>(rtf.utf16()), rtf.size(), true, out);
+    cursor.endEditBlock();
+    if (!out.isNull())
+        cursor.setPosition(out.position());
+    return res;
+}
+
+template <typename Text>
+static ReadResult load(QTextDocument* doc, const Text& rtf, const ReadLimits& limits)
+{
+    doc->clear();
+    DocumentInfo* info = DocumentInfo::of(doc);
+    info->page = PageSetup();
+    info->pageSet = false;
+    info->codePage = 1252;
+    info->styles.clear();
+    QTextCursor c(doc);
+    ReadResult r = insertRtf(c, rtf, limits);
+    return r;
+}
+
+ReadResult loadRtf(QTextDocument* doc, const QByteArray& rtf, const ReadLimits& limits)
+{
+    return load(doc, rtf, limits);
+}
+
+ReadResult loadRtf(QTextDocument* doc, const QString& rtf, const ReadLimits& limits)
+{
+    return load(doc, rtf, limits);
+}
+
+} // namespace kestro::rtf

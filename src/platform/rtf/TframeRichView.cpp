@@ -1,0 +1,1531 @@
+#include "TframeRichView.h"
+#include "PlainText.h"
+#include "RichViewTexts.h"
+#include "RtfDocument.h"
+#include "RtfReader.h"
+#include "RtfWriter.h"
+
+#include "platform/core/Ui.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSaveFile>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QTextList>
+#include <QTextTable>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace kestro::rtf {
+
+namespace {
+
+const char* const kBar1[] = {
+    "tbNew", "tbOpen", "tbExport", "tbSeparator1_1", "tbPageSetup", "tbPrintPreview", "tbQuickPrint",
+    "tbSeparator1_2", "tbFind", "tbReplace", "tbSeparator1_3", "tbCut", "tbCopy", "tbPaste", "tbSeparator1_4",
+    "tbUndo", "tbRedo", "tbSeparator1_5", "tbInsertPicture", "tbInsertTable", "tbInsertHyperLink",
+    "tbInsertSymbol", "tbInsertLine", "tbInsertTextBox", "tbSeparator1_6", "tbStyleTemplates",
+    "tbShowSpecialCharacters"};
+const char* const kBar2[] = {
+    "tbFontBold", "tbFontItalic", "tbFontUnderline", "tbFontStrikeout", "tbFontOverline", "tbSubscript",
+    "tbSuperscript", "tbSeparator2_1", "tbHide", "tbSeparator2_2", "tbFontGrowOnePoint", "tbFontShrinkOnePoint",
+    "tbSeparator2_3", "tbFontColor", "tbFontBackColor", "tbSeparator2_4", "tbAlignLeft", "tbAlignCenter",
+    "tbAlignRight", "tbAlignJustify", "tbAlignDistribute", "tbSeparator2_5", "tbParaBullets", "tbParaNumbering",
+    "tbSeparator2_6", "tbIndentDec", "tbIndentInc", "tbSeparator2_7", "tbParaColor"};
+
+// Theme icons where the desktop has them; buttons show a short label otherwise.
+const QHash<QString, QString>& iconNames()
+{
+    static const QHash<QString, QString> h = {
+        {"rvActionNew1", "document-new"}, {"rvActionOpen1", "document-open"},
+        {"rvActionExport1", "document-save-as"}, {"rvActionPageSetup1", "document-page-setup"},
+        {"rvActionPrintPreview1", "document-print-preview"}, {"rvActionQuickPrint1", "document-print"},
+        {"rvActionFind1", "edit-find"}, {"rvActionReplace1", "edit-find-replace"},
+        {"rvActionCut1", "edit-cut"}, {"rvActionCopy1", "edit-copy"}, {"rvActionPaste1", "edit-paste"},
+        {"rvActionUndo1", "edit-undo"}, {"rvActionRedo1", "edit-redo"},
+        {"rvActionInsertPicture1", "insert-image"}, {"rvActionInsertTable1", "insert-table"},
+        {"rvActionInsertHyperLink1", "insert-link"}, {"rvActionFontBold1", "format-text-bold"},
+        {"rvActionFontItalic1", "format-text-italic"}, {"rvActionFontUnderline1", "format-text-underline"},
+        {"rvActionFontStrikeout1", "format-text-strikethrough"},
+        {"rvActionAlignLeft1", "format-justify-left"}, {"rvActionAlignCenter1", "format-justify-center"},
+        {"rvActionAlignRight1", "format-justify-right"}, {"rvActionAlignJustify1", "format-justify-fill"},
+        {"rvActionIndentDec1", "format-indent-less"}, {"rvActionIndentInc1", "format-indent-more"},
+        {"rvActionSelectAll1", "edit-select-all"}};
+    return h;
+}
+
+QString actionOf(const QString& button)
+{
+    return QStringLiteral("rvAction") + button.mid(2) + u'1';
+}
+
+QFrame* separator(const char* name, QWidget* parent)
+{
+    auto* s = new QFrame(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setFrameShape(QFrame::VLine);
+    s->setFrameShadow(QFrame::Sunken);
+    s->setFixedWidth(6);
+    return s;
+}
+
+QTextCharFormat normalFormat()
+{
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Arial")});
+    f.setFontPointSize(10);
+    return f;
+}
+
+} // namespace
+
+// The ruler: a scale in centimetres with the current paragraph's indents.
+class RichViewRuler : public QWidget {
+public:
+    explicit RichViewRuler(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("RVRuler"));
+        setFixedHeight(20);
+    }
+    void setIndents(double left, double first, double right)
+    {
+        left_ = left;
+        first_ = first;
+        right_ = right;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, height() - 1, width(), height() - 1);
+        const double pxPerCm = logicalDpiX() / 2.54;
+        p.setPen(palette().color(QPalette::WindowText));
+        for (int i = 0; i * pxPerCm / 4 < width(); ++i) {
+            const int x = int(4 + i * pxPerCm / 4);
+            const int h = i % 4 == 0 ? 8 : (i % 2 == 0 ? 5 : 3);
+            p.drawLine(x, height() - 1 - h, x, height() - 1);
+            if (i % 4 == 0 && i > 0)
+                p.drawText(x + 2, 10, QString::number(i / 4));
+        }
+        p.setBrush(palette().color(QPalette::Highlight));
+        auto mark = [&](double px, bool up) {
+            const int x = int(4 + px);
+            QPolygon tri;
+            if (up)
+                tri << QPoint(x - 4, height() - 1) << QPoint(x + 4, height() - 1) << QPoint(x, height() - 6);
+            else
+                tri << QPoint(x - 4, 0) << QPoint(x + 4, 0) << QPoint(x, 5);
+            p.drawPolygon(tri);
+        };
+        mark(left_, true);
+        mark(left_ + first_, false);
+        mark(width() - 8 - right_, true);
+    }
+
+private:
+    double left_ = 0, first_ = 0, right_ = 0;
+};
+
+// The print component: the page set-up comes from the document; printing
+// hands the document to the printer the runtime provides.
+class RichPrintSetup : public QObject {
+public:
+    explicit RichPrintSetup(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("PrintSetup")); }
+};
+
+// Imports HTML into the editor.
+class RichHtmlImporter : public QObject {
+public:
+    RichHtmlImporter(QTextEdit* editor, QObject* parent) : QObject(parent), editor_(editor)
+    {
+        setObjectName(QStringLiteral("HtmlImporter"));
+    }
+    void import(const QByteArray& html, const QString& basePath)
+    {
+        QTextDocument* doc = editor_->document();
+        const QUrl saved = doc->baseUrl();
+        if (!basePath.isEmpty())
+            doc->setBaseUrl(QUrl::fromLocalFile(basePath + u'/'));
+        editor_->textCursor().insertHtml(QString::fromUtf8(html));
+        doc->setBaseUrl(saved);
+    }
+
+private:
+    QTextEdit* editor_;
+};
+
+} // namespace kestro::rtf
+
+using namespace kestro;
+using namespace kestro::rtf;
+
+TframeRichView::TframeRichView(QWidget* parent) : TframeRichView(parent, EditorFactory()) {}
+
+TframeRichView::TframeRichView(QWidget* parent, const EditorFactory& makeEditor) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("TframeRichView"));
+    resize(649, 432);
+    editor_ = makeEditor ? makeEditor(this) : nullptr;
+    if (!editor_)
+        editor_ = new QTextEdit(this);
+    editor_->setParent(this);
+    setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    // Set on the editor itself, so form fonts given to the frame later do not
+    // become the document's default font.
+    editor_->setFont(QFont(QStringLiteral("Arial"), 10));
+    editor_->setObjectName(QStringLiteral("RichViewEdit"));
+    editor_->setAcceptRichText(true);
+    editor_->setContextMenuPolicy(Qt::DefaultContextMenu);
+    editor_->installEventFilter(this);
+    editor_->viewport()->installEventFilter(this);
+    editor_->viewport()->setMouseTracking(true);
+    new RichPrintSetup(this);
+    new RichHtmlImporter(editor_, this);
+
+    textStyles_.append({normalFormat(), false});
+
+    buildActions();
+    buildToolBars();
+    ruler_ = new RichViewRuler(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (QWidget* bar : bars_)
+        layout->addWidget(bar);
+    layout->addWidget(ruler_);
+    layout->addWidget(editor_, 1);
+    // The note editor, docked under the document while a note is edited.
+    noteEditor_ = new QTextEdit(this);
+    noteEditor_->setObjectName(QStringLiteral("NoteEditor"));
+    noteEditor_->setFixedHeight(100);
+    noteEditor_->setFont(QFont(QStringLiteral("Arial"), 10));
+    noteEditor_->installEventFilter(this);
+    noteEditor_->hide();
+    layout->addWidget(noteEditor_);
+
+    connect(editor_, &QTextEdit::cursorPositionChanged, this, &TframeRichView::updateFromCursor);
+    connect(editor_, &QTextEdit::currentCharFormatChanged, this, &TframeRichView::updateFromCursor);
+    connect(editor_, &QTextEdit::textChanged, this, &TframeRichView::documentChanged);
+    NewDocument();
+    editor_->document()->setModified(false);
+    localize();
+}
+
+TframeRichView::~TframeRichView() = default;
+
+QAction* TframeRichView::makeAction(const char* name, bool checkable)
+{
+    auto* a = new QAction(this);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setCheckable(checkable);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    const QString icon = iconNames().value(a->objectName());
+    if (!icon.isEmpty() && QIcon::hasThemeIcon(icon))
+        a->setIcon(QIcon::fromTheme(icon));
+    actions_.insert(a->objectName(), a);
+    addAction(a);
+    return a;
+}
+
+void TframeRichView::bindAction(const char* name, const std::function<void()>& run, bool checkable)
+{
+    QAction* a = makeAction(name, checkable);
+    connect(a, &QAction::triggered, this, [run] { run(); });
+}
+
+void TframeRichView::buildActions()
+{
+    QTextEdit* e = editor_;
+    bindAction("rvActionNew1", [this] { NewDocument(); });
+    bindAction("rvActionOpen1", [this] { openFile(); });
+    bindAction("rvActionExport1", [this] { exportFile(); });
+    bindAction("rvActionPageSetup1", [this] { pageSetup(); });
+    bindAction("rvActionPrintPreview1", [this] { printPreview(); });
+    bindAction("rvActionQuickPrint1", [this] { quickPrint(); });
+    bindAction("rvActionFind1", [this] { findText(false); });
+    bindAction("rvActionReplace1", [this] { findText(true); });
+    bindAction("rvActionCut1", [this] { copyRich(true); });
+    bindAction("rvActionCopy1", [this] { copyRich(false); });
+    bindAction("rvActionPaste1", [this] { pasteRich(); });
+    bindAction("rvActionSelectAll1", [e] { e->selectAll(); });
+    bindAction("rvActionUndo1", [e] { e->undo(); });
+    bindAction("rvActionRedo1", [e] { e->redo(); });
+    bindAction("rvActionInsertPicture1", [this] { insertPictureFromFile(); });
+    bindAction("rvActionInsertTable1", [this] { insertTable(2, 2); });
+    bindAction("rvActionInsertHyperLink1", [this] {
+        QString url;
+        if (Ui::inputQuery(richViewText(QStringLiteral("OpenLinkCaption"), language_),
+                           richViewText(QStringLiteral("LinkAddress"), language_), url, this)
+            && !url.trimmed().isEmpty()) {
+            if (editor_->textCursor().hasSelection())
+                SelectionToHyperlink(url.trimmed());
+            else
+                InsertHyperlink(url.trimmed(), url.trimmed());
+        }
+    });
+    bindAction("rvActionInsertSymbol1", [this] { insertSymbol(); });
+    bindAction("rvActionInsertLine1", [this] { insertLine(); });
+    bindAction("rvActionInsertTextBox1", [this] { insertTable(1, 1); });
+    bindAction("rvActionStyleTemplates1", [this] {
+        QMenu menu(this);
+        for (const Style& s : DocumentInfo::of(editor_->document())->styles)
+            if (!s.character)
+                menu.addAction(s.name, this, [this, n = s.name] { applyParagraphStyle(n); });
+        if (QWidget* b = entry(QStringLiteral("tbStyleTemplates")))
+            menu.exec(b->mapToGlobal(QPoint(0, b->height())));
+    });
+    bindAction("rvActionShowSpecialCharacters1", [this] {
+        QTextOption o = editor_->document()->defaultTextOption();
+        const bool on = action(QStringLiteral("rvActionShowSpecialCharacters1"))->isChecked();
+        o.setFlags(on ? o.flags() | QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                      : o.flags() & ~(QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators));
+        editor_->document()->setDefaultTextOption(o);
+    }, true);
+
+    auto toggle = [this](const char* name, const std::function<void(QTextCharFormat&, bool)>& set) {
+        bindAction(name, [this, name, set] {
+            QTextCharFormat f;
+            set(f, action(QString::fromLatin1(name))->isChecked());
+            mergeFormat(f);
+        }, true);
+    };
+    toggle("rvActionFontBold1", [](QTextCharFormat& f, bool on) { f.setFontWeight(on ? QFont::Bold : QFont::Normal); });
+    toggle("rvActionFontItalic1", [](QTextCharFormat& f, bool on) { f.setFontItalic(on); });
+    toggle("rvActionFontUnderline1", [](QTextCharFormat& f, bool on) { f.setFontUnderline(on); });
+    toggle("rvActionFontStrikeout1", [](QTextCharFormat& f, bool on) { f.setFontStrikeOut(on); });
+    toggle("rvActionFontOverline1", [](QTextCharFormat& f, bool on) {
+        f.setFontOverline(on);
+        f.setProperty(Overline, on);
+    });
+    toggle("rvActionSubscript1", [](QTextCharFormat& f, bool on) {
+        f.setVerticalAlignment(on ? QTextCharFormat::AlignSubScript : QTextCharFormat::AlignNormal);
+    });
+    toggle("rvActionSuperscript1", [](QTextCharFormat& f, bool on) {
+        f.setVerticalAlignment(on ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignNormal);
+    });
+    toggle("rvActionHide1", [](QTextCharFormat& f, bool on) { f.setProperty(HiddenText, on); });
+    bindAction("rvActionFontGrowOnePoint1", [this] { growFont(1); });
+    bindAction("rvActionFontShrinkOnePoint1", [this] { growFont(-1); });
+    bindAction("rvActionFontColor1", [this] { chooseColor(0); });
+    bindAction("rvActionFontBackColor1", [this] { chooseColor(1); });
+    bindAction("rvActionParaColor1", [this] { chooseColor(2); });
+    auto align = [this](const char* name, Qt::Alignment a) {
+        bindAction(name, [this, a] {
+            editor_->setAlignment(a);
+            updateFromCursor();
+        }, true);
+    };
+    align("rvActionAlignLeft1", Qt::AlignLeft | Qt::AlignAbsolute);
+    align("rvActionAlignCenter1", Qt::AlignHCenter);
+    align("rvActionAlignRight1", Qt::AlignRight | Qt::AlignAbsolute);
+    align("rvActionAlignJustify1", Qt::AlignJustify);
+    align("rvActionAlignDistribute1", Qt::AlignJustify);
+    bindAction("rvActionParaBullets1", [this] { toggleList(QTextListFormat::ListDisc); }, true);
+    bindAction("rvActionParaNumbering1", [this] { toggleList(QTextListFormat::ListDecimal); }, true);
+    bindAction("rvActionIndentDec1", [this] { changeIndent(-1); });
+    bindAction("rvActionIndentInc1", [this] { changeIndent(1); });
+    bindAction("rvActionInsertFootnote1", [this] { insertNote(); });
+    bindAction("rvActionEditNote1", [this] { editNote(); });
+    bindAction("rvActionFontEx1", [this] {
+        bool ok = false;
+        const QFont f = QFontDialog::getFont(&ok, editor_->currentFont(), this);
+        if (ok) {
+            QTextCharFormat cf;
+            cf.setFont(f, QTextCharFormat::FontPropertiesSpecifiedOnly);
+            mergeFormat(cf);
+        }
+    });
+
+    connect(editor_, &QTextEdit::copyAvailable, actions_.value(QStringLiteral("rvActionCopy1")), &QAction::setEnabled);
+    connect(editor_, &QTextEdit::copyAvailable, actions_.value(QStringLiteral("rvActionCut1")), &QAction::setEnabled);
+    connect(editor_, &QTextEdit::undoAvailable, actions_.value(QStringLiteral("rvActionUndo1")), &QAction::setEnabled);
+    connect(editor_, &QTextEdit::redoAvailable, actions_.value(QStringLiteral("rvActionRedo1")), &QAction::setEnabled);
+    for (const char* n : {"rvActionCopy1", "rvActionCut1", "rvActionUndo1", "rvActionRedo1"})
+        actions_.value(QString::fromLatin1(n))->setEnabled(false);
+
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("RVAPopupMenu1"));
+    static const char* const menuItems[] = {"rvActionCut1", "rvActionCopy1", "rvActionPaste1", nullptr,
+                                            "rvActionSelectAll1", nullptr, "rvActionFontEx1",
+                                            "rvActionInsertHyperLink1", "rvActionParaBullets1",
+                                            "rvActionParaNumbering1", nullptr, "rvActionInsertFootnote1",
+                                            "rvActionEditNote1"};
+    for (const char* n : menuItems) {
+        if (n)
+            popup_->addAction(actions_.value(QString::fromLatin1(n)));
+        else
+            popup_->addSeparator();
+    }
+}
+
+void TframeRichView::buildToolBars()
+{
+    const char* captions[] = {"Main", "Formatting", ""};
+    for (int i = 0; i < 3; ++i) {
+        auto* bar = new QFrame(this);
+        bar->setObjectName(QStringLiteral("tbToolBar%1").arg(i + 1));
+        bar->setProperty("caption", QString::fromLatin1(captions[i]));
+        auto* row = new QHBoxLayout(bar);
+        row->setContentsMargins(2, 1, 2, 1);
+        row->setSpacing(1);
+        bars_[i] = bar;
+    }
+    auto addButtons = [this](int bar, const auto& names) {
+        auto* row = static_cast<QHBoxLayout*>(bars_[bar]->layout());
+        for (const char* name : names) {
+            const QString n = QString::fromLatin1(name);
+            QWidget* w = nullptr;
+            if (n.startsWith(QLatin1String("tbSeparator"))) {
+                w = separator(name, bars_[bar]);
+            } else {
+                auto* b = new QToolButton(bars_[bar]);
+                b->setObjectName(n);
+                b->setAutoRaise(true);
+                b->setDefaultAction(actions_.value(actionOf(n)));
+                b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+                if (b->defaultAction() && b->defaultAction()->icon().isNull())
+                    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+                if (bar == 1)
+                    b->setMinimumWidth(24);
+                w = b;
+            }
+            row->addWidget(w);
+            entries_.insert(n, w);
+            entryOrder_[bar].append(n);
+        }
+        row->addStretch(1);
+    };
+    addButtons(0, kBar1);
+    addButtons(1, kBar2);
+    entries_.value(QStringLiteral("tbInsertTextBox"))->setVisible(false);
+
+    // The table button's drop-down: a size picker.
+    tableMenu_ = new QMenu(this);
+    tableMenu_->setObjectName(QStringLiteral("pmFakeDropDown"));
+    auto* pickerAction = new QWidgetAction(tableMenu_);
+    auto* picker = new QWidget;
+    auto* grid = new QGridLayout(picker);
+    grid->setSpacing(1);
+    grid->setContentsMargins(2, 2, 2, 2);
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) {
+            auto* cell = new QToolButton(picker);
+            cell->setFixedSize(16, 16);
+            cell->setToolTip(QStringLiteral("%1 x %2").arg(r + 1).arg(c + 1));
+            connect(cell, &QToolButton::clicked, this, [this, r, c] {
+                tableMenu_->close();
+                insertTable(r + 1, c + 1);
+            });
+            grid->addWidget(cell, r, c);
+        }
+    pickerAction->setDefaultWidget(picker);
+    tableMenu_->addAction(pickerAction);
+    auto* tableButton = static_cast<QToolButton*>(entries_.value(QStringLiteral("tbInsertTable")));
+    tableButton->setMenu(tableMenu_);
+    tableButton->setPopupMode(QToolButton::MenuButtonPopup);
+
+    auto* row3 = static_cast<QHBoxLayout*>(bars_[2]->layout());
+    bars_[2]->setFixedHeight(23 + 4);
+    styles_ = new QComboBox(bars_[2]);
+    styles_->setObjectName(QStringLiteral("cmbStyles"));
+    styles_->setMinimumWidth(120);
+    font_ = new QFontComboBox(bars_[2]);
+    font_->setObjectName(QStringLiteral("cmbFont"));
+    fontSize_ = new QComboBox(bars_[2]);
+    fontSize_->setObjectName(QStringLiteral("cmbFontSize"));
+    fontSize_->setEditable(true);
+    for (int s : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
+        fontSize_->addItem(QString::number(s));
+    fontSize_->setMaximumWidth(60);
+    for (QWidget* w : {static_cast<QWidget*>(styles_), static_cast<QWidget*>(font_), static_cast<QWidget*>(fontSize_)}) {
+        row3->addWidget(w);
+        entries_.insert(w->objectName(), w);
+        entryOrder_[2].append(w->objectName());
+    }
+    row3->addStretch(1);
+    connect(font_, &QFontComboBox::currentFontChanged, this, [this](const QFont& f) {
+        if (updating_)
+            return;
+        QTextCharFormat cf;
+        cf.setFontFamilies({f.family()});
+        mergeFormat(cf);
+    });
+    connect(fontSize_, &QComboBox::textActivated, this, [this](const QString& t) {
+        bool ok = false;
+        const double pt = t.toDouble(&ok);
+        if (ok && pt >= 1 && pt <= 1638) {
+            QTextCharFormat cf;
+            cf.setFontPointSize(pt);
+            mergeFormat(cf);
+        }
+    });
+    connect(styles_, &QComboBox::textActivated, this, [this](const QString& name) { applyParagraphStyle(name); });
+}
+
+QWidget* TframeRichView::toolBar(int n) const
+{
+    return n >= 1 && n <= 3 ? bars_[n - 1] : nullptr;
+}
+
+QWidget* TframeRichView::ruler() const
+{
+    return ruler_;
+}
+
+QAction* TframeRichView::action(const QString& name) const
+{
+    return actions_.value(name);
+}
+
+QList<QAction*> TframeRichView::actions() const
+{
+    return actions_.values();
+}
+
+QWidget* TframeRichView::entry(const QString& name) const
+{
+    return entries_.value(name);
+}
+
+QStringList TframeRichView::entryNames(int bar) const
+{
+    return bar >= 1 && bar <= 3 ? entryOrder_[bar - 1] : QStringList();
+}
+
+void TframeRichView::localize()
+{
+    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
+    for (QAction* a : std::as_const(actions_)) {
+        a->setText(richViewText(a->objectName(), lang));
+        a->setToolTip(a->text());
+        a->setIconText(a->icon().isNull() ? richViewLabel(a->objectName()) : a->text());
+    }
+    for (QWidget* bar : bars_) {
+        const QString caption = bar->property("caption").toString();
+        if (!caption.isEmpty())
+            bar->setWindowTitle(richViewText(caption, lang));
+    }
+}
+
+void TframeRichView::setLanguage(const QString& language)
+{
+    // A language we have no texts for shows English.
+    const QString l = language.trimmed();
+    language_ = l.startsWith(QLatin1String("Russian"), Qt::CaseInsensitive) || l.startsWith(QStringLiteral("Русск"))
+            ? QStringLiteral("Russian")
+            : QStringLiteral("English");
+    localize();
+}
+
+void TframeRichView::NewDocument()
+{
+    QTextDocument* doc = editor_->document();
+    doc->clear();
+    doc->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    DocumentInfo* info = DocumentInfo::of(doc);
+    info->page = PageSetup();
+    info->pageSet = false;
+    // The 8-bit fall-back of new text follows the user's language.
+    info->codePage = language_ == QLatin1String("Russian") ? 1251 : 1252;
+    info->styles.clear();
+    auto heading = [](const char* name, double pt, bool italic, int level) {
+        Style s;
+        s.name = QString::fromLatin1(name);
+        s.charFormat = normalFormat();
+        s.charFormat.setFontPointSize(pt);
+        s.charFormat.setFontWeight(QFont::Bold);
+        if (italic)
+            s.charFormat.setFontItalic(true);
+        s.outlineLevel = level - 1;
+        s.keepWithNext = true;
+        s.blockFormat.setTopMargin(16);
+        s.blockFormat.setBottomMargin(4);
+        return s;
+    };
+    Style normal;
+    normal.name = QStringLiteral("Normal");
+    normal.charFormat = normalFormat();
+    info->styles.append(normal);
+    info->styles.append(heading("heading 1", 16, false, 1));
+    info->styles.append(heading("heading 2", 14, true, 2));
+    info->styles.append(heading("heading 3", 13, false, 3));
+    Style link;
+    link.name = QStringLiteral("Hyperlink");
+    link.character = true;
+    link.charFormat = normalFormat();
+    link.charFormat.setForeground(QColor(0, 0, 255));
+    link.charFormat.setFontUnderline(true);
+    info->styles.append(link);
+    QTextCursor c(doc);
+    c.setCharFormat(normalFormat());
+    editor_->setCurrentCharFormat(normalFormat());
+    styles_->clear();
+    for (const Style& s : std::as_const(info->styles))
+        if (!s.character)
+            styles_->addItem(s.name);
+}
+
+void TframeRichView::applyParagraphStyle(const QString& name)
+{
+    DocumentInfo* info = DocumentInfo::of(editor_->document());
+    const int i = info->styleIndex(name);
+    if (i < 0)
+        return;
+    const Style& s = info->styles[i];
+    QTextCursor c = editor_->textCursor();
+    c.beginEditBlock();
+    QTextBlockFormat bf = c.blockFormat();
+    bf.setProperty(ParaStyleName, s.name);
+    bf.setHeadingLevel(s.outlineLevel >= 0 ? s.outlineLevel + 1 : 0);
+    bf.setProperty(KeepWithNext, s.keepWithNext);
+    bf.setTopMargin(s.blockFormat.topMargin());
+    bf.setBottomMargin(s.blockFormat.bottomMargin());
+    c.setBlockFormat(bf);
+    QTextCursor whole = c;
+    whole.movePosition(QTextCursor::StartOfBlock);
+    whole.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    whole.mergeCharFormat(s.charFormat);
+    c.endEditBlock();
+    editor_->mergeCurrentCharFormat(s.charFormat);
+}
+
+void TframeRichView::mergeFormat(const QTextCharFormat& f)
+{
+    QTextCursor c = editor_->textCursor();
+    if (!c.hasSelection())
+        c.select(QTextCursor::WordUnderCursor);
+    c.mergeCharFormat(f);
+    editor_->mergeCurrentCharFormat(f);
+}
+
+void TframeRichView::growFont(double points)
+{
+    QTextCursor c = editor_->textCursor();
+    if (!c.hasSelection()) {
+        QTextCharFormat f;
+        f.setFontPointSize(qBound(1.0, editor_->currentCharFormat().font().pointSizeF() + points, 1638.0));
+        editor_->mergeCurrentCharFormat(f);
+        return;
+    }
+    // Each run grows from its own size.
+    struct Run {
+        int start, end;
+        double size;
+    };
+    QList<Run> runs;
+    QTextDocument* doc = editor_->document();
+    const int from = c.selectionStart(), to = c.selectionEnd();
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const int s0 = qMax(from, fr.position()), e0 = qMin(to, fr.position() + fr.length());
+            if (s0 >= e0)
+                continue;
+            const double size = fr.charFormat().fontPointSize();
+            runs.append({s0, e0, size > 0 ? size : doc->defaultFont().pointSizeF()});
+        }
+    c.beginEditBlock();
+    for (const Run& r : std::as_const(runs)) {
+        QTextCursor rc(doc);
+        rc.setPosition(r.start);
+        rc.setPosition(r.end, QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setFontPointSize(qBound(1.0, r.size + points, 1638.0));
+        rc.mergeCharFormat(f);
+    }
+    c.endEditBlock();
+}
+
+void TframeRichView::chooseColor(int which)
+{
+    const QColor initial = which == 0 ? editor_->textColor()
+                         : which == 1 ? editor_->textBackgroundColor()
+                                      : editor_->textCursor().blockFormat().background().color();
+    // The button that started the picker shows pressed while it is open.
+    static const char* const buttons[] = {"tbFontColor", "tbFontBackColor", "tbParaColor"};
+    auto* button = qobject_cast<QToolButton*>(entry(QString::fromLatin1(buttons[which])));
+    if (button)
+        button->setDown(true);
+    const QColor c = QColorDialog::getColor(initial, this);
+    if (button)
+        button->setDown(false);
+    if (!c.isValid())
+        return;
+    if (which == 2) {
+        QTextBlockFormat bf;
+        bf.setBackground(c);
+        editor_->textCursor().mergeBlockFormat(bf);
+        return;
+    }
+    QTextCharFormat f;
+    if (which == 0)
+        f.setForeground(c);
+    else
+        f.setBackground(c);
+    mergeFormat(f);
+}
+
+void TframeRichView::toggleList(int style)
+{
+    QTextCursor c = editor_->textCursor();
+    c.beginEditBlock();
+    if (QTextList* list = c.currentList(); list && list->format().style() == QTextListFormat::Style(style)) {
+        // Off again: the paragraphs leave the list.
+        const int start = c.selectionStart(), end = c.selectionEnd();
+        for (QTextBlock b = editor_->document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next())
+            if (QTextList* l = b.textList()) {
+                l->remove(b);
+                QTextCursor bc(b);
+                QTextBlockFormat bf = b.blockFormat();
+                bf.setIndent(0);
+                bc.setBlockFormat(bf);
+            }
+    } else {
+        QTextListFormat lf;
+        lf.setStyle(QTextListFormat::Style(style));
+        lf.setIndent(1);
+        c.createList(lf);
+    }
+    c.endEditBlock();
+    updateFromCursor();
+}
+
+void TframeRichView::changeIndent(int steps)
+{
+    QTextCursor c = editor_->textCursor();
+    if (QTextList* list = c.currentList()) {
+        QTextListFormat lf = list->format();
+        lf.setIndent(qBound(1, lf.indent() + steps, 9));
+        list->setFormat(lf);
+        return;
+    }
+    QTextBlockFormat bf = c.blockFormat();
+    bf.setLeftMargin(qMax(0.0, bf.leftMargin() + steps * 24.0)); // a quarter inch, in pixels
+    c.setBlockFormat(bf);
+    updateFromCursor();
+}
+
+void TframeRichView::insertPictureFromFile()
+{
+    const QString path = Ui::openFileName(richViewText(QStringLiteral("rvActionInsertPicture1"), QStringLiteral("en")),
+                                          QString(), QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"), this);
+    if (path.isEmpty())
+        return;
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    QImage img;
+    if (size.isValid() && size.width() <= 20000 && size.height() <= 20000)
+        img = reader.read();
+    if (img.isNull()) {
+        Ui::message(richViewText(QStringLiteral("Error"), language_ == QLatin1String("Russian") ? "ru" : "en"),
+                    richViewText(QStringLiteral("CannotRead"), language_ == QLatin1String("Russian") ? "ru" : "en")
+                            + u'\r' + path,
+                    MsgIcon::Error, MsgOk, this);
+        return;
+    }
+    QTextDocument* doc = editor_->document();
+    DocumentInfo* info = DocumentInfo::of(doc);
+    const QString name = QStringLiteral("kestro-rtf-image:%1").arg(++info->imageSeq);
+    doc->addResource(QTextDocument::ImageResource, QUrl(name), img);
+    QTextImageFormat f;
+    f.setName(name);
+    f.setWidth(img.width());
+    f.setHeight(img.height());
+    editor_->textCursor().insertImage(f);
+}
+
+void TframeRichView::insertTable(int rows, int columns)
+{
+    QTextTableFormat tf;
+    tf.setBorder(1);
+    tf.setCellPadding(2);
+    tf.setCellSpacing(0);
+    tf.setBorderCollapse(true);
+    editor_->textCursor().insertTable(qBound(1, rows, 100), qBound(1, columns, 63), tf);
+}
+
+void TframeRichView::insertSymbol()
+{
+    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
+    QString s;
+    if (!Ui::inputQuery(richViewText(QStringLiteral("rvActionInsertSymbol1"), lang),
+                        richViewText(QStringLiteral("SymbolPrompt"), lang), s, this))
+        return;
+    s = s.trimmed();
+    if (s.startsWith(QLatin1String("U+"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const uint code = s.mid(2).toUInt(&ok, 16);
+        if (!ok || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return;
+        const char32_t c32 = code;
+        s = QString::fromUcs4(&c32, 1);
+    }
+    if (!s.isEmpty())
+        editor_->textCursor().insertText(s.left(s.front().isHighSurrogate() ? 2 : 1));
+}
+
+void TframeRichView::insertLine()
+{
+    QTextCursor c = editor_->textCursor();
+    c.beginEditBlock();
+    QTextBlockFormat rule;
+    rule.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth, QTextLength(QTextLength::PercentageLength, 100));
+    rule.setProperty(BorderSides, int(BorderBottom));
+    rule.setProperty(BorderWidth, 10);
+    c.insertBlock(rule);
+    c.insertBlock(QTextBlockFormat());
+    c.endEditBlock();
+    editor_->setTextCursor(c);
+}
+
+void TframeRichView::findText(bool replace)
+{
+    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
+    const QString caption = richViewText(replace ? QStringLiteral("rvActionReplace1") : QStringLiteral("rvActionFind1"), lang);
+    QString what = editor_->textCursor().selectedText();
+    if (!Ui::inputQuery(caption, richViewText(QStringLiteral("FindText"), lang), what, this) || what.isEmpty())
+        return;
+    QString with;
+    if (replace && !Ui::inputQuery(caption, richViewText(QStringLiteral("ReplaceWith"), lang), with, this))
+        return;
+    QTextDocument* doc = editor_->document();
+    if (!replace) {
+        QTextCursor found = doc->find(what, editor_->textCursor());
+        if (found.isNull())
+            found = doc->find(what, 0);
+        if (found.isNull())
+            Ui::message(caption, richViewText(QStringLiteral("NotFound"), lang), MsgIcon::Information, MsgOk, this);
+        else
+            editor_->setTextCursor(found);
+        return;
+    }
+    QTextCursor edit(doc);
+    edit.beginEditBlock();
+    for (QTextCursor found = doc->find(what, 0); !found.isNull(); found = doc->find(what, found))
+        found.insertText(with);
+    edit.endEditBlock();
+}
+
+void TframeRichView::openFile()
+{
+    const QString path = Ui::openFileName(action(QStringLiteral("rvActionOpen1"))->text(), QString(),
+                                          QStringLiteral("RTF (*.rtf);;Text (*.txt);;HTML (*.htm *.html)"), this);
+    if (path.isEmpty())
+        return;
+    QFile f(path);
+    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
+    if (!f.open(QIODevice::ReadOnly)) {
+        Ui::message(richViewText(QStringLiteral("Error"), lang),
+                    richViewText(QStringLiteral("CannotRead"), lang) + u'\r' + path, MsgIcon::Error, MsgOk, this);
+        return;
+    }
+    const QByteArray data = f.readAll();
+    const QString ext = QFileInfo(path).suffix().toLower();
+    QTextDocument* doc = editor_->document();
+    if (ext == QLatin1String("rtf") || isRtf(data)) {
+        loadRtf(doc, data);
+    } else if (ext == QLatin1String("htm") || ext == QLatin1String("html")) {
+        doc->clear();
+        static_cast<RichHtmlImporter*>(findChild<QObject*>(QStringLiteral("HtmlImporter")))
+                ->import(data, QFileInfo(path).absolutePath());
+    } else {
+        setPlainText(doc, QString::fromUtf8(data));
+    }
+    doc->setModified(false);
+    setPrintTitle(path);
+}
+
+void TframeRichView::setPrintTitle(const QString& path)
+{
+    if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
+        print->setProperty("Title", QFileInfo(path).fileName());
+}
+
+void TframeRichView::exportFile()
+{
+    const QString path = Ui::saveFileName(action(QStringLiteral("rvActionExport1"))->text(),
+                                          QStringLiteral("Untitled.rtf"),
+                                          QStringLiteral("RTF (*.rtf);;HTML (*.htm *.html);;Text (*.txt)"), this);
+    if (path.isEmpty())
+        return;
+    const QString ext = QFileInfo(path).suffix().toLower();
+    QByteArray data;
+    if (ext == QLatin1String("htm") || ext == QLatin1String("html"))
+        data = editor_->document()->toHtml().toUtf8();
+    else if (ext == QLatin1String("txt"))
+        data = plainText(editor_->document()).toUtf8();
+    else
+        data = writeRtf(editor_->document());
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
+        Ui::message(richViewText(QStringLiteral("Error"), lang),
+                    richViewText(QStringLiteral("CannotWrite"), lang) + u'\r' + path, MsgIcon::Error, MsgOk, this);
+        return;
+    }
+    setPrintTitle(path);
+}
+
+void TframeRichView::pageSetup()
+{
+    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
+    DocumentInfo* info = DocumentInfo::of(editor_->document());
+    auto mm = [](int tw) { return QString::number(qRound(tw / 56.6929)); };
+    QString value = mm(info->page.marginLeft) + u',' + mm(info->page.marginRight) + u',' + mm(info->page.marginTop)
+            + u',' + mm(info->page.marginBottom);
+    if (!Ui::inputQuery(action(QStringLiteral("rvActionPageSetup1"))->text(),
+                        richViewText(QStringLiteral("Margins"), lang), value, this))
+        return;
+    const QStringList parts = value.split(u',');
+    if (parts.size() != 4)
+        return;
+    int tw[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        const double v = parts[i].trimmed().toDouble(&ok);
+        if (!ok || v < 0 || v > 200)
+            return;
+        tw[i] = qRound(v * 56.6929);
+    }
+    info->page.marginLeft = tw[0];
+    info->page.marginRight = tw[1];
+    info->page.marginTop = tw[2];
+    info->page.marginBottom = tw[3];
+    info->pageSet = true;
+}
+
+namespace {
+
+// Lays the document out on pages of its page set-up, in points.
+std::unique_ptr<QTextDocument> pagedCopy(const QTextDocument* doc, QSizeF* pageSize, QMarginsF* margins)
+{
+    PageSetup page;
+    if (const DocumentInfo* info = DocumentInfo::find(doc))
+        page = info->page;
+    double w = page.paperWidth / 20.0, h = page.paperHeight / 20.0;
+    if (page.landscape && w < h)
+        std::swap(w, h);
+    *pageSize = QSizeF(w, h);
+    *margins = QMarginsF(page.marginLeft / 20.0, page.marginTop / 20.0, page.marginRight / 20.0,
+                         page.marginBottom / 20.0);
+    std::unique_ptr<QTextDocument> copy(doc->clone());
+    copy->setPageSize(QSizeF(qMax(72.0, w - margins->left() - margins->right()),
+                             qMax(72.0, h - margins->top() - margins->bottom())));
+    return copy;
+}
+
+} // namespace
+
+void TframeRichView::printPreview()
+{
+    QSizeF pageSize;
+    QMarginsF margins;
+    auto copy = pagedCopy(editor_->document(), &pageSize, &margins);
+    QDialog dlg(this);
+    dlg.setWindowTitle(action(QStringLiteral("rvActionPrintPreview1"))->text());
+    auto* area = new QScrollArea(&dlg);
+    auto* pages = new QWidget;
+    auto* col = new QVBoxLayout(pages);
+    const double scale = 0.8;
+    const QSizeF body = copy->pageSize();
+    for (int i = 0; i < qMin(copy->pageCount(), 200); ++i) {
+        QImage img(int(pageSize.width() * scale), int(pageSize.height() * scale), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.scale(scale, scale);
+        p.translate(margins.left(), margins.top() - i * body.height());
+        copy->drawContents(&p, QRectF(0, i * body.height(), body.width(), body.height()));
+        p.end();
+        auto* l = new QLabel;
+        l->setPixmap(QPixmap::fromImage(img));
+        l->setFrameShape(QFrame::Box);
+        col->addWidget(l);
+    }
+    area->setWidget(pages);
+    auto* box = new QVBoxLayout(&dlg);
+    box->addWidget(area);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
+    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    box->addWidget(buttons);
+    dlg.resize(int(pageSize.width() * scale) + 60, 700);
+    dlg.exec();
+}
+
+void TframeRichView::quickPrint()
+{
+    // Printing goes through a PDF the desktop prints or shows: Qt's printer
+    // support is not part of this layer.
+    const QString path = Ui::saveFileName(action(QStringLiteral("rvActionQuickPrint1"))->text(),
+                                          QStringLiteral("Untitled.pdf"), QStringLiteral("PDF (*.pdf)"), this);
+    if (path.isEmpty())
+        return;
+    QSizeF pageSize;
+    QMarginsF margins;
+    auto copy = pagedCopy(editor_->document(), &pageSize, &margins);
+    QPdfWriter pdf(path);
+    if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
+        pdf.setTitle(print->property("Title").toString());
+    pdf.setPageSize(QPageSize(pageSize, QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(72);
+    QPainter p(&pdf);
+    const QSizeF body = copy->pageSize();
+    for (int i = 0; i < copy->pageCount(); ++i) {
+        if (i > 0)
+            pdf.newPage();
+        p.save();
+        p.translate(margins.left(), margins.top() - i * body.height());
+        copy->drawContents(&p, QRectF(0, i * body.height(), body.width(), body.height()));
+        p.restore();
+    }
+}
+
+void TframeRichView::updateFromCursor()
+{
+    updating_ = true;
+    const QTextCharFormat f = editor_->currentCharFormat();
+    auto check = [this](const char* name, bool on) {
+        if (QAction* a = actions_.value(QString::fromLatin1(name)))
+            a->setChecked(on);
+    };
+    check("rvActionFontBold1", f.fontWeight() >= QFont::DemiBold);
+    check("rvActionFontItalic1", f.fontItalic());
+    check("rvActionFontUnderline1", f.fontUnderline());
+    check("rvActionFontStrikeout1", f.fontStrikeOut());
+    check("rvActionFontOverline1", f.fontOverline());
+    check("rvActionSubscript1", f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+    check("rvActionSuperscript1", f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+    check("rvActionHide1", f.boolProperty(HiddenText));
+    const QTextCursor c = editor_->textCursor();
+    const Qt::Alignment a = c.blockFormat().alignment() & Qt::AlignHorizontal_Mask;
+    check("rvActionAlignLeft1", !(a & (Qt::AlignHCenter | Qt::AlignRight | Qt::AlignJustify)));
+    check("rvActionAlignCenter1", a & Qt::AlignHCenter);
+    check("rvActionAlignRight1", a & Qt::AlignRight);
+    check("rvActionAlignJustify1", a & Qt::AlignJustify);
+    check("rvActionAlignDistribute1", false);
+    const QTextList* list = c.currentList();
+    check("rvActionParaBullets1", list && list->format().style() == QTextListFormat::ListDisc);
+    check("rvActionParaNumbering1", list && list->format().style() == QTextListFormat::ListDecimal);
+    const QStringList fam = f.fontFamilies().toStringList();
+    if (!fam.isEmpty())
+        font_->setCurrentFont(QFont(fam.first()));
+    const double pt = f.fontPointSize() > 0 ? f.fontPointSize() : editor_->document()->defaultFont().pointSizeF();
+    fontSize_->setCurrentText(QString::number(pt));
+    const QString style = c.blockFormat().stringProperty(ParaStyleName);
+    styles_->setCurrentText(style.isEmpty() ? QStringLiteral("Normal") : style);
+    const QTextBlockFormat bf = c.blockFormat();
+    ruler_->setIndents(bf.leftMargin(), bf.textIndent(), bf.rightMargin());
+    updating_ = false;
+}
+
+// --- document access ---
+
+QString TframeRichView::textRtf() const
+{
+    return QString::fromLatin1(writeRtf(editor_->document()));
+}
+
+void TframeRichView::setTextRtf(const QString& rtf)
+{
+    QTextDocument* doc = editor_->document();
+    // What the reader cannot read stays as far as it got.
+    loadRtf(doc, rtf);
+    doc->setModified(true);
+}
+
+QString TframeRichView::text() const
+{
+    return plainText(editor_->document());
+}
+
+void TframeRichView::setText(const QString& text)
+{
+    QTextDocument* doc = editor_->document();
+    setPlainText(doc, text);
+    QTextCursor c(doc);
+    c.select(QTextCursor::Document);
+    c.setCharFormat(textStyles_.first().format);
+    doc->setModified(true);
+}
+
+int TframeRichView::selStart() const
+{
+    return textPosition(editor_->document(), editor_->textCursor().selectionStart());
+}
+
+int TframeRichView::selLength() const
+{
+    const QTextCursor c = editor_->textCursor();
+    return textPosition(editor_->document(), c.selectionEnd()) - textPosition(editor_->document(), c.selectionStart());
+}
+
+void TframeRichView::setSelStart(int start)
+{
+    const int length = selLength();
+    const int max = int(text().size());
+    start = qBound(0, start, max);
+    QTextCursor c(editor_->document());
+    c.setPosition(documentPosition(editor_->document(), start));
+    c.setPosition(documentPosition(editor_->document(), qMin(max, start + length)), QTextCursor::KeepAnchor);
+    editor_->setTextCursor(c);
+}
+
+void TframeRichView::setSelLength(int length)
+{
+    const int start = selStart();
+    const int max = int(text().size());
+    QTextCursor c(editor_->document());
+    c.setPosition(documentPosition(editor_->document(), start));
+    c.setPosition(documentPosition(editor_->document(), qBound(start, start + qMax(0, length), max)),
+                  QTextCursor::KeepAnchor);
+    editor_->setTextCursor(c);
+}
+
+void TframeRichView::SetFocus()
+{
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TframeRichView::CanFocus() const
+{
+    return editor_->isVisible() && editor_->isEnabled() && editor_->focusPolicy() != Qt::NoFocus;
+}
+
+bool TframeRichView::isReadOnly() const
+{
+    return editor_->isReadOnly();
+}
+
+void TframeRichView::setReadOnly(bool readOnly)
+{
+    editor_->setReadOnly(readOnly);
+    // Links stay clickable in a read-only document.
+    editor_->setTextInteractionFlags(readOnly ? Qt::TextBrowserInteraction : Qt::TextEditorInteraction);
+}
+
+bool TframeRichView::isRulerVisible() const
+{
+    return !ruler_->isHidden();
+}
+
+void TframeRichView::setRulerVisible(bool visible)
+{
+    ruler_->setVisible(visible);
+}
+
+bool TframeRichView::isToolBarVisible(int n) const
+{
+    return n >= 1 && n <= 3 && !bars_[n - 1]->isHidden();
+}
+
+void TframeRichView::setToolBarVisible(int n, bool visible)
+{
+    if (n >= 1 && n <= 3)
+        bars_[n - 1]->setVisible(visible);
+}
+
+// --- hyperlinks ---
+
+QTextCharFormat TframeRichView::hyperFormat(const QTextCharFormat& base, const QString& url) const
+{
+    QTextCharFormat f = base;
+    f.setForeground(QColor(0, 0, 255));
+    f.setFontUnderline(true);
+    f.setAnchor(true);
+    f.setAnchorHref(url);
+    return f;
+}
+
+QTextCharFormat TframeRichView::plainFormat(const QTextCharFormat& base) const
+{
+    QTextCharFormat f = base;
+    f.setForeground(palette().color(QPalette::WindowText));
+    f.setFontUnderline(false);
+    f.setAnchor(false);
+    f.clearProperty(QTextFormat::AnchorHref);
+    return f;
+}
+
+int TframeRichView::styleNumberOf(const TextStyle& s)
+{
+    for (int i = 0; i < textStyles_.size(); ++i)
+        if (textStyles_[i].hypertext == s.hypertext && textStyles_[i].format == s.format)
+            return i;
+    textStyles_.append(s);
+    return int(textStyles_.size()) - 1;
+}
+
+QTextCharFormat TframeRichView::textStyle(int styleNo) const
+{
+    return styleNo >= 0 && styleNo < textStyles_.size() ? textStyles_[styleNo].format : QTextCharFormat();
+}
+
+int TframeRichView::GetHypertextStyleNo(int styleNo)
+{
+    TextStyle s = styleNo >= 0 && styleNo < textStyles_.size() ? textStyles_[styleNo] : textStyles_.first();
+    s.format.setForeground(QColor(0, 0, 255));
+    s.format.setFontUnderline(true);
+    s.hypertext = true;
+    return styleNumberOf(s);
+}
+
+int TframeRichView::GetNonHypertextStyleNo(int styleNo)
+{
+    TextStyle s = styleNo >= 0 && styleNo < textStyles_.size() ? textStyles_[styleNo] : textStyles_.first();
+    s.format.setForeground(palette().color(QPalette::WindowText));
+    s.format.setFontUnderline(false);
+    s.hypertext = false;
+    return styleNumberOf(s);
+}
+
+void TframeRichView::AddHyperlink(const QString& s, const QString& url)
+{
+    QTextCursor c(editor_->document());
+    c.movePosition(QTextCursor::End);
+    const int style = GetHypertextStyleNo(0);
+    c.insertText(s, hyperFormat(textStyles_[style].format, url));
+}
+
+void TframeRichView::SelectionToHyperlink(const QString& url)
+{
+    QTextCursor c = editor_->textCursor();
+    if (!c.hasSelection())
+        return;
+    // One undo step: the style change and the targets together.
+    c.beginEditBlock();
+    const int start = c.selectionStart(), end = c.selectionEnd();
+    for (int pos = start; pos < end;) {
+        QTextCursor r(editor_->document());
+        r.setPosition(pos);
+        const QTextBlock b = r.block();
+        int runEnd = qMin(end, b.position() + b.length() - 1);
+        QTextCharFormat base;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            if (fr.contains(pos)) {
+                runEnd = qMin(end, fr.position() + fr.length());
+                base = fr.charFormat();
+                break;
+            }
+        }
+        if (runEnd <= pos) {
+            pos = b.position() + b.length();
+            continue;
+        }
+        r.setPosition(runEnd, QTextCursor::KeepAnchor);
+        r.setCharFormat(url.isEmpty() ? plainFormat(base) : hyperFormat(base, url));
+        pos = runEnd;
+    }
+    c.endEditBlock();
+}
+
+void TframeRichView::InsertHyperlink(const QString& s, const QString& url)
+{
+    QTextCursor c = editor_->textCursor();
+    const QTextCharFormat current = c.charFormat();
+    c.insertText(s, hyperFormat(current, url));
+    editor_->setTextCursor(c);
+    // Typing goes on without the link.
+    editor_->setCurrentCharFormat(plainFormat(current));
+}
+
+namespace {
+TframeRichView::UrlOpener& testOpener()
+{
+    static TframeRichView::UrlOpener o;
+    return o;
+}
+} // namespace
+
+void TframeRichView::setUrlOpenerForTests(UrlOpener opener)
+{
+    testOpener() = std::move(opener);
+}
+
+void TframeRichView::followLink(const QString& href)
+{
+    const QString target = href.trimmed();
+    if (target.isEmpty() || target.startsWith(u'#'))
+        return;
+    auto open = [](const QUrl& u) { return testOpener() ? testOpener()(u) : QDesktopServices::openUrl(u); };
+    QUrl url(target, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
+        open(url);
+        return;
+    }
+    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
+    const QString caption = richViewText(QStringLiteral("OpenLinkCaption"), lang);
+    if (Ui::message(caption, richViewText(QStringLiteral("OpenLinkQuestion"), lang) + u'\r' + target,
+                    MsgIcon::Question, MsgYes | MsgNo, this, MsgNo)
+        != MsgYes)
+        return;
+    // A path (Windows style too) or a file: URL is opened as a document, and
+    // never when it is a program.
+    QString path;
+    if (scheme == QLatin1String("file"))
+        path = url.toLocalFile();
+    else if (scheme.isEmpty() || scheme.size() == 1) // "C:\..." parses with a one-letter scheme
+        path = QString(target).replace(u'\\', u'/');
+    if (!path.isEmpty() || scheme.isEmpty()) {
+        const QFileInfo fi(path);
+        if (fi.exists() && !fi.isDir() && fi.isExecutable()) {
+            Ui::message(caption, richViewText(QStringLiteral("LinkRunnable"), lang) + u'\r' + target,
+                        MsgIcon::Error, MsgOk, this);
+            return;
+        }
+        open(QUrl::fromLocalFile(fi.absoluteFilePath()));
+        return;
+    }
+    open(url);
+}
+
+// The clipboard carries RTF beside HTML and text, so other programs get the
+// formats, and RTF from them is read by our reader.
+void TframeRichView::copyRich(bool cut)
+{
+    QTextCursor c = editor_->textCursor();
+    if (!c.hasSelection())
+        return;
+    auto* mime = new QMimeData;
+    QString text = c.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    text.remove(QChar::ObjectReplacementCharacter);
+    mime->setText(text);
+    mime->setHtml(c.selection().toHtml());
+    const QByteArray rtf = writeRtf(c);
+    mime->setData(QStringLiteral("text/rtf"), rtf);
+    mime->setData(QStringLiteral("application/rtf"), rtf);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    if (cut && !editor_->isReadOnly())
+        c.removeSelectedText();
+}
+
+void TframeRichView::pasteRich()
+{
+    if (editor_->isReadOnly())
+        return;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (mime) {
+        for (const QString& type : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
+            const QByteArray rtf = mime->data(type);
+            if (isRtf(rtf)) {
+                QTextCursor c = editor_->textCursor();
+                insertRtf(c, rtf);
+                editor_->setTextCursor(c);
+                return;
+            }
+        }
+    }
+    editor_->paste();
+}
+
+bool TframeRichView::editNote()
+{
+    commitNote();
+    // The note mark at the caret, or just before it.
+    const QTextCursor c = editor_->textCursor();
+    const int pos = c.position();
+    const QTextBlock b = c.block();
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        const bool here = fr.contains(pos) || fr.position() + fr.length() == pos;
+        if (!here || !fr.charFormat().hasProperty(FootnoteBody))
+            continue;
+        noteMark_ = QTextCursor(editor_->document());
+        noteMark_.setPosition(fr.position());
+        noteMark_.setPosition(fr.position() + fr.length(), QTextCursor::KeepAnchor);
+        noteEditor_->setHtml(fr.charFormat().stringProperty(FootnoteBody));
+        noteShown_ = noteEditor_->toHtml();
+        noteEditor_->show();
+        noteEditor_->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void TframeRichView::commitNote()
+{
+    if (noteMark_.isNull() || !noteMark_.hasSelection()) {
+        noteMark_ = QTextCursor();
+        return;
+    }
+    // Only a changed note changes the document.
+    const QString html = noteEditor_->toHtml();
+    if (html != noteShown_) {
+        QTextCharFormat f;
+        f.setProperty(FootnoteBody, html);
+        noteMark_.mergeCharFormat(f);
+    }
+    noteMark_ = QTextCursor();
+    noteEditor_->hide();
+}
+
+void TframeRichView::insertNote()
+{
+    commitNote();
+    int count = 0;
+    for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().hasProperty(FootnoteBody))
+                ++count;
+    QTextCursor c = editor_->textCursor();
+    QTextCharFormat mark = c.charFormat();
+    mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    mark.setProperty(FootnoteBody, QString());
+    c.insertText(QString::number(count + 1), mark);
+    editor_->setTextCursor(c);
+    QTextCharFormat after = mark;
+    after.clearProperty(FootnoteBody);
+    after.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    editor_->setCurrentCharFormat(after);
+    editNote();
+}
+
+bool TframeRichView::linkAddressBeforeCaret()
+{
+    QTextCursor c = editor_->textCursor();
+    if (c.hasSelection() || c.charFormat().isAnchor())
+        return false;
+    const QTextBlock b = c.block();
+    const int end = c.position() - b.position();
+    const QString before = b.text().left(end);
+    int start = end;
+    while (start > 0 && !before[start - 1].isSpace() && before[start - 1] != QChar::ObjectReplacementCharacter)
+        --start;
+    QString word = before.mid(start);
+    // Closing punctuation is not part of the address.
+    while (!word.isEmpty() && QStringLiteral(".,;:!?)\"'").contains(word.back())) {
+        word.chop(1);
+    }
+    static const QRegularExpression address(
+            QStringLiteral("^(?:(?:https?|ftp)://[^\\s]+|www\\.[^\\s.]+\\.[^\\s]+|mailto:[^\\s@]+@[^\\s]+)$"),
+            QRegularExpression::CaseInsensitiveOption);
+    if (word.size() < 5 || !address.match(word).hasMatch())
+        return false;
+    const QString url = word.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("http://") + word
+                                                                                     : word;
+    QTextCursor r(editor_->document());
+    r.setPosition(b.position() + start);
+    r.setPosition(b.position() + start + int(word.size()), QTextCursor::KeepAnchor);
+    r.beginEditBlock();
+    r.setCharFormat(hyperFormat(r.charFormat(), url));
+    r.endEditBlock();
+    return true;
+}
+
+void TframeRichView::hoverLink(const QPoint& pos)
+{
+    // The link under the mouse shows red; the document itself is not changed.
+    const QString href = pos.x() < 0 ? QString() : editor_->anchorAt(pos);
+    editor_->viewport()->setCursor(href.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    QList<QTextEdit::ExtraSelection> marks;
+    if (!href.isEmpty()) {
+        const QTextCursor at = editor_->cursorForPosition(pos);
+        const QTextBlock b = at.block();
+        int start = -1, end = -1;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const bool same = fr.charFormat().anchorHref() == href;
+            if (same && start < 0)
+                start = fr.position();
+            if (same)
+                end = fr.position() + fr.length();
+            if (!same && start >= 0 && end >= at.position())
+                break;
+            if (!same)
+                start = -1;
+        }
+        if (start >= 0) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(editor_->document());
+            mark.cursor.setPosition(start);
+            mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+            mark.format.setForeground(QColor(255, 0, 0));
+            marks.append(mark);
+        }
+    }
+    editor_->setExtraSelections(marks);
+}
+
+bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Cut)) {
+            copyRich(k->matches(QKeySequence::Cut));
+            return true;
+        }
+        if (k->matches(QKeySequence::Paste)) {
+            pasteRich();
+            return true;
+        }
+    }
+    if (watched == editor_ && event->type() == QEvent::KeyPress && autoLinks_ && !editor_->isReadOnly()) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        const QString t = k->text();
+        const bool ends = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Tab
+                || t == QLatin1String(" ") || t == QLatin1String(",") || t == QLatin1String(";");
+        if (ends && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            linkAddressBeforeCaret();
+            // End the link at the caret: what is typed next is plain.
+            const QTextCharFormat cur = editor_->currentCharFormat();
+            if (cur.isAnchor())
+                editor_->setCurrentCharFormat(plainFormat(cur));
+        }
+    }
+    if (watched == noteEditor_ && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        commitNote();
+    if (watched == editor_ && event->type() == QEvent::ContextMenu) {
+        popup_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    if (watched == editor_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* m = static_cast<QMouseEvent*>(event);
+        const QString href = editor_->anchorAt(m->position().toPoint());
+        // In an editable document a plain click places the caret; Ctrl+click follows.
+        if (!href.isEmpty() && m->button() == Qt::LeftButton
+            && (editor_->isReadOnly() || (m->modifiers() & Qt::ControlModifier))
+            && !editor_->textCursor().hasSelection()) {
+            followLink(href);
+            return true;
+        }
+    }
+    if (watched == editor_->viewport() && event->type() == QEvent::MouseMove)
+        hoverLink(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (watched == editor_->viewport() && event->type() == QEvent::Leave)
+        hoverLink(QPoint(-1, -1));
+    return QFrame::eventFilter(watched, event);
+}

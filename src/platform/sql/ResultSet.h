@@ -1,0 +1,82 @@
+#pragma once
+// Forward-only rows of one query. Values come as Variant:
+//   integers  -> Int32 when the value fits, else Int64
+//   reals     -> Double (MySQL DECIMAL too)
+//   text      -> String
+//   binary    -> Bytes (SQLite BLOB; MySQL columns of the binary character set)
+//   NULL      -> Null
+//   MySQL DATE/DATETIME/TIMESTAMP/TIME -> String as the server writes it
+//     ("yyyy-mm-dd hh:nn:ss"), the same form SQLite databases store dates in.
+// A result set keeps the native connection handle alive, so it stays
+// readable after its Connection reconnects or closes.
+
+#include "platform/core/Variant.h"
+#include "platform/sql/Error.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVector>
+#include <memory>
+#include <utility>
+
+namespace kestro::sql {
+
+// What each database's result set implements (private to the layer).
+class ResultSource {
+public:
+    virtual ~ResultSource() = default;
+    virtual bool next() = 0;
+    virtual Variant value(int column) const = 0;
+    virtual bool isNull(int column) const = 0;
+
+    QVector<QString> names;
+    QVector<QString> declaredTypes;
+};
+
+class ResultSet {
+public:
+    ResultSet() = default; // no columns, no rows
+    explicit ResultSet(std::unique_ptr<ResultSource> source)
+        : src_(std::move(source)), columns_(src_ ? int(src_->names.size()) : 0) {}
+    ResultSet(ResultSet&& o) noexcept
+        : src_(std::move(o.src_)), columns_(std::exchange(o.columns_, 0)), onRow_(std::exchange(o.onRow_, false)) {}
+    ResultSet& operator=(ResultSet&& o) noexcept
+    {
+        src_ = std::move(o.src_);
+        columns_ = std::exchange(o.columns_, 0);
+        onRow_ = std::exchange(o.onRow_, false);
+        return *this;
+    }
+    ~ResultSet() = default;
+
+    // Moves to the next row (the first one on the first call); false at the end.
+    bool next() { return src_ && (onRow_ = src_->next()); }
+    bool onRow() const noexcept { return onRow_; }
+
+    int columnCount() const noexcept { return columns_; }
+    const QString& columnName(int i) const;
+    // SQLite: the declared type of the column (empty for expressions);
+    // MySQL: the field type name ("INT", "BIGINT", "VARCHAR", "BLOB", ...).
+    const QString& declaredType(int i) const;
+    // -1 when there is no such column; compared ignoring case.
+    int columnIndex(QStringView name) const;
+
+    // Values of the current row; a bad index or no current row raises Error.
+    Variant value(int i) const { check(i); return src_->value(i); }
+    Variant value(QStringView name) const;
+    bool isNull(int i) const { check(i); return src_->isNull(i); }
+
+private:
+    void check(int i) const
+    {
+        if (!onRow_ || unsigned(i) >= unsigned(columns_))
+            badAccess(i);
+    }
+    [[noreturn]] void badAccess(int i) const;
+
+    std::unique_ptr<ResultSource> src_;
+    int columns_ = 0;
+    bool onRow_ = false;
+};
+
+} // namespace kestro::sql

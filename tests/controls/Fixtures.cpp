@@ -1,0 +1,61 @@
+#include "Fixtures.h"
+
+#include "database/Globals.h"
+#include "database/Schema.h"
+#include "mysql/MySqlTestServer.h"
+#include "platform/sql/SqliteConnection.h"
+
+#include <QFile>
+
+SqlTrace::SqlTrace()
+{
+    kestro::sql::Connection::setTraceHook(
+        [this](const kestro::sql::Connection&, const QString& sql) { statements << sql; });
+}
+
+SqlTrace::~SqlTrace()
+{
+    kestro::sql::Connection::setTraceHook({});
+}
+
+struct TestProject::MySqlPart {
+    kestro::test::FreshMySqlDatabase db;
+};
+
+TestProject::TestProject(Db kind, const QString& tablesIni) : kind_(kind)
+{
+    const QString ini = dir_.filePath(QStringLiteral("tables.ini"));
+    QFile f(ini);
+    f.open(QIODevice::WriteOnly);
+    f.write(tablesIni.toUtf8());
+    f.close();
+    kestro::LoadTablesIni(ini);
+    kestro::IsMySQL = kind == Db::MySQL;
+    kestro::IdentifierQuote = quote();
+    if (kind == Db::MySQL) {
+        mysql_ = std::make_unique<MySqlPart>();
+        conn_ = mysql_->db.connect();
+        kestro::MySQLConnection = conn_.get();
+    } else {
+        auto c = std::make_unique<kestro::sql::SqliteConnection>();
+        c->open(dir_.filePath(QStringLiteral("sqlite.db")));
+        conn_ = std::move(c);
+        kestro::SQLConnection = conn_.get();
+    }
+}
+
+TestProject::~TestProject()
+{
+    kestro::SQLConnection = nullptr;
+    kestro::MySQLConnection = nullptr;
+    kestro::IsMySQL = false;
+    kestro::IdentifierQuote = QStringLiteral("\"");
+    conn_.reset();
+    mysql_.reset();
+    kestro::FreeSchema();
+}
+
+void TestProject::exec(const QString& sql)
+{
+    conn_->execute(sql);
+}

@@ -1,0 +1,405 @@
+#include "database/Csv.h"
+#include "database/FileUtils.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "test_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kestro;
+
+namespace {
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+QList<QStringList> fieldsOf(const TCsv& csv)
+{
+    QList<QStringList> out;
+    for (int i = 0; i < csv.LineCount(); ++i) {
+        QStringList line;
+        for (int k = 0; k < csv.GetFieldCount(i); ++k)
+            line << csv.GetField(i, k);
+        out << line;
+    }
+    return out;
+}
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const ECsvError& e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+} // namespace
+
+// Each text is loaded into a fresh document (comma, Enclosing true, double
+// quote); `fields` is what reading gives back, `stored` the document's own
+// encoding of the lines written with LF breaks.
+TEST(Csv, LoadTable)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        QList<QStringList> fields;
+        const char* stored;
+    } cases[] = {
+        {"two lines CRLF", "a,b\r\nc,d", {{"a", "b"}, {"c", "d"}}, "a,b\nc,d"},
+        {"final break adds no line", "a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}, "a,b\nc,d"},
+        {"LF", "a\nb", {{"a"}, {"b"}}, "a\nb"},
+        {"CR", "a\rb\r", {{"a"}, {"b"}}, "a\nb"},
+        {"single field", "a", {{"a"}}, "a"},
+        {"single LF", "\n", {{""}}, "\"\""},
+        {"empty line in the middle", "a\n\nb", {{"a"}, {""}, {"b"}}, "a\n\"\"\nb"},
+        {"empty fields", ",a,,", {{"", "a", "", ""}}, ",a,,"},
+        {"enclosing dropped when not needed", "\"x\"", {{"x"}}, "x"},
+        {"empty enclosed field", "\"\",b", {{"", "b"}}, ",b"},
+        {"quote inside plain field", "a\"b", {{"a\"b"}}, "\"a\"\"b\""},
+        {"doubled quotes", "\"say \"\"hi\"\"\",x", {{"say \"hi\"", "x"}}, "\"say \"\"hi\"\"\",x"},
+        {"separator inside quotes", "\"a,b\",c", {{"a,b", "c"}}, "\"a,b\",c"},
+        {"CRLF inside quotes", "\"l1\r\nl2\",z\r\nn", {{"l1\r\nl2", "z"}, {"n"}}, "\"l1\r\nl2\",z\nn"},
+        {"blank gets enclosed", "a b,c", {{"a b", "c"}}, "\"a b\",c"},
+        {"tab gets enclosed", "a\tb", {{"a\tb"}}, "\"a\tb\""},
+        {"non-ASCII", "\xC3\xA9t\xC3\xA9,\xF0\x9F\x98\x80", {{"\xC3\xA9t\xC3\xA9", "\xF0\x9F\x98\x80"}},
+         "\xC3\xA9t\xC3\xA9,\xF0\x9F\x98\x80"},
+        {"quote not at field start is plain", "a,b\"c\"", {{"a", "b\"c\""}}, "a,\"b\"\"c\"\"\""},
+    };
+    for (const auto& c : cases) {
+        TCsv csv;
+        csv.LoadString(q(c.text));
+        EXPECT_EQ(fieldsOf(csv), c.fields) << c.name;
+        EXPECT_EQ(csv.ToUtf8(ceLf), QByteArray(c.stored)) << c.name;
+    }
+}
+
+TEST(Csv, EmptyTextAddsNoLine)
+{
+    TCsv csv;
+    csv.LoadString(QString());
+    EXPECT_EQ(csv.LineCount(), 0);
+    EXPECT_TRUE(csv.ToUtf8().isEmpty());
+}
+
+TEST(Csv, EnclosingFalseKeepsBlanksPlain)
+{
+    TCsv csv(u',', false);
+    csv.LoadString(q("a b,\"c d\""));
+    EXPECT_EQ(csv.ToUtf8(), QByteArray("a b,c d"));
+    TCsv tabs(u'\t', false);
+    tabs.SetLineCount(1);
+    tabs.SetFieldCount(0, 2);
+    tabs.SetField(0, 0, q("x\ty"));
+    tabs.SetField(0, 1, q("p q"));
+    EXPECT_EQ(tabs.ToUtf8(), QByteArray("\"x\ty\"\tp q"));
+}
+
+TEST(Csv, ErrorPositions)
+{
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"a,\"bc", "Error at 1, 4: Terminating '\"' missing"},
+        {"\"a\"x", "Error at 1, 5: Unexpected character after terminating '\"'"},
+        {"\t,\"a\"b", "Error at 1, 14: Unexpected character after terminating '\"'"},
+        {"ok\r\nok\n\"a\"b", "Error at 3, 5: Unexpected character after terminating '\"'"},
+        {"x\r\n\"multi\nline\" y", "Error at 3, 7: Unexpected character after terminating '\"'"},
+        {"a\r\rb,\"", "Error at 3, 4: Terminating '\"' missing"},
+        {"a,b\r\nc,\"d\r\ne", "Error at 2, 4: Terminating '\"' missing"},
+        {"\xC3\xA9\xF0\x9F\x98\x80,\"x", "Error at 1, 6: Terminating '\"' missing"}, // UTF-16 units
+    };
+    for (const auto& c : cases) {
+        TCsv csv;
+        csv.LoadString(q("kept"));
+        EXPECT_EQ(errorOf([&] { csv.LoadString(q(c.text)); }), q(c.message)) << c.text;
+        EXPECT_EQ(errorOf([&] { csv.LoadUtf8(QByteArray(c.text)); }), q(c.message)) << c.text;
+        EXPECT_EQ(csv.ToUtf8(), QByteArray("kept")) << c.text;
+    }
+}
+
+TEST(Csv, FailedLoadChangesNothing)
+{
+    TCsv csv;
+    csv.LoadString(q("a,b\r\nc,d"));
+    (void)csv.GetField(1, 1); // a current line must survive too
+    csv.SetField(1, 1, q("D"));
+    EXPECT_THROW(csv.LoadString(q("x\r\ny,\"z")), ECsvError);
+    EXPECT_EQ(csv.ToUtf8(ceLf), QByteArray("a,b\nc,D"));
+}
+
+TEST(Csv, SecondLoadAppends)
+{
+    TCsv csv;
+    csv.LoadString(q("a\r\nb\r\n"));
+    csv.LoadUtf8(QByteArray("\xEF\xBB\xBF" "c,d"));
+    EXPECT_EQ(fieldsOf(csv), (QList<QStringList>{{"a"}, {"b"}, {"c", "d"}}));
+}
+
+TEST(Csv, AnsiLoadDecodesTheCodePage)
+{
+    TCsv csv;
+    // "Привет" in windows-1251, and an enclosed field with a doubled quote.
+    csv.LoadAnsiString(QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2,\"a\"\"b\""), "windows-1251");
+    EXPECT_EQ(csv.GetField(0, 0), q("Привет"));
+    EXPECT_EQ(csv.GetField(0, 1), q("a\"b"));
+    TCsv latin;
+    latin.LoadAnsiString(QByteArray("caf\xE9;x"), "windows-1252");
+    EXPECT_EQ(latin.GetField(0, 0), q("café;x"));
+    EXPECT_THROW(latin.LoadAnsiString(QByteArray("\"open"), "windows-1252"), ECsvError);
+    EXPECT_EQ(latin.LineCount(), 1);
+}
+
+TEST(Csv, IndexErrors)
+{
+    TCsv csv;
+    csv.LoadString(q("a,b,c\r\nd"));
+    const struct {
+        const char* name;
+        std::function<void()> op;
+        const char* message;
+    } cases[] = {
+        {"field 5 of 3", [&] { (void)csv.GetField(0, 5); }, "Incorrect field index"},
+        {"line -1", [&] { (void)csv.GetField(-1, 0); }, "Incorrect line index"},
+        {"line past end", [&] { (void)csv.GetFieldCount(2); }, "Incorrect line index"},
+        {"set field -1", [&] { csv.SetField(0, -1, q("x")); }, "Incorrect field index"},
+        {"delete line 2", [&] { csv.DeleteLine(2); }, "Incorrect line index"},
+        {"delete field of 1", [&] { csv.DeleteField(1, 1); }, "Incorrect field index"},
+        {"insert field line 5", [&] { csv.InsertField(5, 0); }, "Incorrect line index"},
+        {"insert line -1", [&] { csv.InsertLine(-1); }, "Incorrect line index"},
+        {"insert field -1", [&] { csv.InsertField(0, -1); }, "Incorrect field index"},
+        {"negative line count", [&] { csv.SetLineCount(-1); }, "Value cannot be negative"},
+        {"negative field count", [&] { csv.SetFieldCount(0, -2); }, "Value cannot be negative"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf(c.op), q(c.message)) << c.name;
+    EXPECT_EQ(csv.ToUtf8(ceLf), QByteArray("a,b,c\nd"));
+}
+
+TEST(Csv, FieldAndLineOperations)
+{
+    TCsv csv;
+    csv.LoadString(q("a,b,c\r\nx,y"));
+    csv.InsertField(0, 7);
+    EXPECT_EQ(csv.GetFieldCount(0), 8);
+    EXPECT_EQ(csv.GetField(0, 2), q("c"));
+    EXPECT_EQ(csv.GetField(0, 7), QString());
+    csv.InsertField(0, 1);
+    EXPECT_EQ(fieldsOf(csv)[0], (QStringList{"a", "", "b", "c", "", "", "", "", ""}));
+    csv.DeleteField(0, 0);
+    EXPECT_EQ(fieldsOf(csv)[0].mid(0, 3), (QStringList{"", "b", "c"}));
+
+    csv.SetFieldCount(1, 5);
+    csv.SetField(1, 4, q("e"));
+    csv.SetFieldCount(1, 3);
+    csv.SetFieldCount(1, 5);
+    EXPECT_EQ(fieldsOf(csv)[1], (QStringList{"x", "y", "", "", ""}));
+
+    csv.InsertLine(10);
+    EXPECT_EQ(csv.LineCount(), 11);
+    for (int i = 2; i <= 10; ++i)
+        EXPECT_EQ(csv.GetFieldCount(i), 0) << i;
+    csv.InsertLine(1);
+    EXPECT_EQ(csv.GetFieldCount(1), 0);
+    EXPECT_EQ(csv.GetField(2, 0), q("x"));
+    csv.DeleteLine(0);
+    EXPECT_EQ(csv.GetField(1, 1), q("y"));
+    csv.SetLineCount(2);
+    EXPECT_EQ(csv.LineCount(), 2);
+}
+
+TEST(Csv, EmptyLinesAreWrittenByFieldCount)
+{
+    TCsv csv;
+    csv.SetLineCount(3);
+    csv.SetFieldCount(0, 1);
+    csv.SetFieldCount(2, 2);
+    EXPECT_EQ(csv.ToUtf8(ceCrLf), QByteArray("\"\"\r\n\r\n,"));
+    EXPECT_EQ(csv.ToString(ceCr), q("\"\"\r\r,"));
+    TCsv none;
+    none.SetLineCount(1);
+    EXPECT_TRUE(none.ToUtf8().isEmpty());
+}
+
+TEST(Csv, ChangingTheSeparatorReencodesEveryLine)
+{
+    TCsv csv;
+    csv.LoadString(q("\"a,b\",c\r\n\"a;b\",c"));
+    (void)csv.GetField(1, 0);
+    csv.SetFieldSeparator(u';');
+    EXPECT_EQ(csv.ToUtf8(ceLf), QByteArray("a,b;c\n\"a;b\";c"));
+    EXPECT_EQ(csv.GetField(1, 0), q("a;b"));
+    csv.SetEnclosingChar(u'\'');
+    csv.SetField(0, 1, q("it's"));
+    EXPECT_EQ(csv.ToUtf8(ceLf), QByteArray("a,b;'it''s'\n'a;b';c"));
+    csv.SetEnclosing(false);
+    csv.SetField(0, 0, q("p q"));
+    EXPECT_EQ(csv.ToUtf8(ceLf), QByteArray("p q;'it''s'\n'a;b';c"));
+}
+
+TEST(Csv, WriterSeparatesFieldsAndEndsLinesOnRequest)
+{
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    {
+        TCsvWriter w(&buf, u',', ceCrLf, true, u'"');
+        w.Write(q("a"));
+        w.Write(q("b"));
+        w.NextLine();
+        w.Write(q("c"));
+        w.NextLine();
+        w.Write(QString());
+        w.NextLine();
+        w.Write(q("x y"));
+        w.Write(q("q\"r"));
+        w.Write(q("l1\nl2"));
+    }
+    EXPECT_EQ(buf.data(), QByteArray("a,b\r\nc\r\n\r\n\"x y\",\"q\"\"r\",\"l1\nl2\""));
+}
+
+TEST(Csv, FilesRoundTripEveryAwkwardCase)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("awkward.csv"));
+    const QList<QStringList> rows = {
+        {"plain", "", "with blank", "tab\there"},
+        {"\"quoted\"", "say \"\"hi\"\"", "a,b", ","},
+        {"cr\rinside", "lf\ninside", "crlf\r\ninside", ""},
+        {""},
+        {},
+        {"Ünïcödé", "日本語", "😀", "\""},
+        {"", "", ""},
+    };
+    {
+        TCsvWriter w(path, u',', ceLf, true, u'"');
+        for (int i = 0; i < rows.size(); ++i) {
+            for (const QString& f : rows[i])
+                w.Write(f);
+            if (i + 1 < rows.size())
+                w.NextLine();
+        }
+    }
+    TCsv csv;
+    csv.LoadUtf8File(path);
+    // The writer writes an empty field alone on a line as nothing, which
+    // reads back as that line; a line without fields reads as one empty field.
+    QList<QStringList> expected = rows;
+    expected[4] = QStringList{""};
+    EXPECT_EQ(fieldsOf(csv), expected);
+
+    const QString copy = dir.filePath(QStringLiteral("copy.csv"));
+    csv.ToUtf8File(copy, ceCrLf);
+    TCsv again;
+    again.LoadUtf8File(copy);
+    EXPECT_EQ(fieldsOf(again), expected);
+    EXPECT_EQ(again.ToUtf8(ceCrLf), csv.ToUtf8(ceCrLf));
+}
+
+TEST(Csv, FileErrorsLeaveTheDocumentAlone)
+{
+    QTemporaryDir dir;
+    TCsv csv;
+    csv.LoadString(q("a"));
+    EXPECT_THROW(csv.LoadUtf8File(dir.filePath(QStringLiteral("missing.csv"))), EFileError);
+    EXPECT_THROW(csv.ToUtf8File(dir.filePath(QStringLiteral("no/such/dir/x.csv"))), EFileError);
+    EXPECT_EQ(csv.LineCount(), 1);
+    const QString empty = dir.filePath(QStringLiteral("empty.csv"));
+    TCsv().ToUtf8File(empty);
+    EXPECT_TRUE(QFile::exists(empty));
+    EXPECT_EQ(QFile(empty).size(), 0);
+}
+
+TEST(Csv, LongLinesAndManyLines)
+{
+    QString big(200000, u'x');
+    big += QStringLiteral(",\"y\"\"\"");
+    QString text;
+    for (int i = 0; i < 5000; ++i)
+        text += QStringLiteral("%1,\"v %1\"\r\n").arg(i);
+    text += big;
+    TCsv csv;
+    csv.LoadString(text);
+    ASSERT_EQ(csv.LineCount(), 5001);
+    EXPECT_EQ(csv.GetField(4321, 1), QStringLiteral("v 4321"));
+    EXPECT_EQ(csv.GetField(5000, 0).size(), 200000);
+    EXPECT_EQ(csv.GetField(5000, 1), QStringLiteral("y\""));
+}
+
+// Documents of random awkward fields, written and read back under every
+// separator, enclosing character, quoting mode and line break.
+TEST(Csv, RandomDocumentsSurviveWritingAndReading)
+{
+    const QString alphabet = q("ab ,;|\t\"'\r\né€😀x");
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const QChar separators[] = {u',', u';', u'\t', u'|'};
+    const QChar enclosings[] = {u'"', u'\''};
+    const TCsvEndOfLine breaks[] = {ceCr, ceLf, ceCrLf};
+    for (int round = 0; round < 200; ++round) {
+        const QChar sep = separators[next(4)];
+        const QChar enc = enclosings[next(2)];
+        const bool enclosing = next(2) == 0;
+        const TCsvEndOfLine eol = breaks[next(3)];
+        TCsv csv(sep, enclosing, enc);
+        QList<QStringList> rows;
+        const int lines = 1 + int(next(6));
+        csv.SetLineCount(lines);
+        for (int i = 0; i < lines; ++i) {
+            QStringList row;
+            const int fields = 1 + int(next(5));
+            csv.SetFieldCount(i, fields);
+            for (int k = 0; k < fields; ++k) {
+                QString f;
+                const int len = int(next(7));
+                for (int c = 0; c < len; ++c) {
+                    const int at = int(next(alphabet.size()));
+                    f += alphabet[at];
+                    if (alphabet[at].isHighSurrogate())
+                        f += alphabet[at + 1];
+                    else if (alphabet[at].isLowSurrogate())
+                        f.chop(1);
+                }
+                row << f;
+                csv.SetField(i, k, f);
+            }
+            rows << row;
+        }
+        const QByteArray bytes = csv.ToUtf8(eol);
+        TCsv fromUtf8(sep, enclosing, enc), fromText(sep, enclosing, enc);
+        fromUtf8.LoadUtf8(bytes);
+        fromText.LoadString(QString::fromUtf8(bytes));
+        EXPECT_EQ(fieldsOf(fromUtf8), rows) << round << " " << bytes.toStdString();
+        EXPECT_EQ(fieldsOf(fromText), rows) << round;
+        EXPECT_EQ(fromUtf8.ToUtf8(eol), bytes) << round;
+
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        {
+            TCsvWriter w(&buf, sep, eol, enclosing, enc);
+            for (int i = 0; i < rows.size(); ++i) {
+                for (const QString& f : rows[i])
+                    w.Write(f);
+                if (i + 1 < rows.size())
+                    w.NextLine();
+            }
+        }
+        TCsv written(sep, enclosing, enc);
+        written.LoadUtf8(buf.data());
+        // The writer writes a lone empty field as nothing: as the last line
+        // without a final break, that line is gone.
+        QList<QStringList> expected = rows;
+        if (expected.last() == QStringList{QString()})
+            expected.removeLast();
+        EXPECT_EQ(fieldsOf(written), expected) << round << " " << buf.data().toStdString();
+    }
+}

@@ -1,0 +1,86 @@
+#include "LoaderTestSupport.h"
+#include "WidgetDump.h"
+
+#include "loader/ControlKinds.h"
+#include "loader/FormsLoader.h"
+
+#include "controls/TAForm.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestro::loader;
+
+namespace {
+
+class Fixture : public testing::Test {
+protected:
+    void load(const char* file, int dpi = 96)
+    {
+        LoadOptions options;
+        options.screenDpi = dpi;
+        result = loadFormsXml(&main, fixture(QString::fromLatin1(file)), options);
+        ASSERT_TRUE(result.ok) << qPrintable(result.error.text());
+    }
+    void TearDown() override { qDeleteAll(result.forms.mid(1)); }
+
+    TAForm main;
+    LoadResult result;
+};
+
+using CommonAttributes = Fixture;
+
+const QString window = QString::number(clWindow), face = QString::number(clBtnFace);
+
+TEST_F(CommonAttributes, StoredAndApplied)
+{
+    load("common.xml");
+    const QStringList diffs = compareProps(&main, {
+        {"edtFont", "FontName", "DejaVu Serif"}, {"edtFont", "FontSize", "12"}, {"edtFont", "FontHeight", "-1"},
+        {"edtFont", "FontColor", "255"}, {"edtFont", "FontStyle", "[fsBold,fsUnderline]"},
+        {"edtFont", "dbDefaultFontColor", "255"}, {"edtFont", "dbDefaultFontStyle", "[fsBold,fsUnderline]"},
+        {"edtFont", "Left", "10"}, {"edtFont", "Top", "20"}, {"edtFont", "Width", "100"}, {"edtFont", "Height", "23"},
+        {"edtHeight", "FontHeight", "-11"}, {"edtHeight", "FontSize", "-1"},
+        {"edtPixels", "FontHeight", "-16"}, {"edtPixels", "FontSize", "-1"},
+        {"edtPlain", "FontSize", "8"}, {"edtPlain", "FontHeight", "-1"}, {"edtPlain", "FontColor", "0"},
+        {"edtPlain", "FontStyle", "[]"}, {"edtPlain", "Anchors", "[akLeft,akTop]"},
+        {"edtPlain", "Color", window.toUtf8().constData()}, {"edtPlain", "TabStop", "False"},
+        {"edtStyle256", "FontStyle", "[]"},
+        {"edtAnchors", "Anchors", "[akTop,akRight]"},
+        {"edtShortAnchors", "Anchors", "[akLeft,akTop]"},
+        {"edtAllAnchors", "Anchors", "[akLeft,akTop,akRight,akBottom]"},
+        {"edtFilterLE", "dbFilter", "<="}, {"edtFilterNE", "dbFilter", "<>"}, {"edtFilterLike", "dbFilter", "="},
+        {"dtpFilter", "dbFilter", "="},
+        {"btnZero", "Enabled", "False"}, {"btnZero", "TabStop", "False"},
+        {"btnFalse", "Enabled", "False"}, {"btnFalse", "Visible", "False"}, {"btnFalse", "TabStop", "True"},
+        {"btnOdd", "Enabled", "True"}, {"btnOdd", "Visible", "True"}, {"btnOdd", "Cursor", "-21"},
+        {"btnOdd", "Hint", "two\r\nlines"}, {"btnOdd", "ShowHint", "True"}, {"btnZero", "ShowHint", "False"},
+        {"grid", "Color", window.toUtf8().constData()},
+        {"pnl", "Color", face.toUtf8().constData()}, {"pnl", "BevelOuter", "bvRaised"},
+        {"pnl", "BevelInner", "bvNone"}, {"pnl", "BorderStyle", "bsNone"},
+        {"edtPlain", "BevelOuter", "bvLowered"}, {"edtPlain", "BevelInner", "bvRaised"},
+        {"edtPlain", "BorderStyle", "bsSingle"},
+        {"lbl", "Caption", "a\r\nb"}, {"lbl", "Color", "255"},
+        {"edtMaxed", "MaxHeight", "40"}, {"edtMaxed", "MinWidth", "20"}, {"edtMaxed", "MaxWidth", "0"},
+    });
+    EXPECT_TRUE(diffs.isEmpty()) << qPrintable(diffs.join(u'\n'));
+
+    // The stored font reaches the widget's font after loading.
+    QWidget* edt = control(&main, "edtFont");
+    ASSERT_TRUE(edt);
+    EXPECT_EQ(edt->font().family(), "DejaVu Serif");
+    EXPECT_EQ(edt->font().pointSize(), 12);
+    EXPECT_TRUE(edt->font().bold());
+    EXPECT_TRUE(edt->font().underline());
+    EXPECT_FALSE(edt->font().italic());
+    EXPECT_EQ(edt->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(control(&main, "edtPixels")->font().pixelSize(), 16);
+    EXPECT_EQ(control(&main, "edtPlain")->font().pointSize(), 8);
+}
+
+TEST_F(CommonAttributes, AButtonGetsNoColourFromTheFile)
+{
+    load("common.xml");
+    EXPECT_EQ(propText(control(&main, "btnOdd"), "Color"), "<no property>");
+}
+
+} // namespace

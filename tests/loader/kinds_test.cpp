@@ -1,0 +1,200 @@
+#include "LoaderTestSupport.h"
+#include "WidgetDump.h"
+
+#include "loader/FormsLoader.h"
+
+#include "controls/DbControl.h"
+#include "controls/TAForm.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QToolBar>
+
+using namespace kestro::loader;
+
+namespace {
+
+class Kinds : public testing::Test {
+protected:
+    void load(const char* file, int dpi = 96)
+    {
+        LoadOptions options;
+        options.screenDpi = dpi;
+        result = loadFormsXml(&main, fixture(QString::fromLatin1(file)), options);
+        ASSERT_TRUE(result.ok) << qPrintable(result.error.text());
+    }
+    void TearDown() override { qDeleteAll(result.forms.mid(1)); }
+
+    TAForm main;
+    LoadResult result;
+};
+
+TEST_F(Kinds, TabOrderFollowsTheNumbers)
+{
+    load("tab_order.xml");
+    EXPECT_EQ(tabChain(&main), QStringList({"e0", "inner1", "inner2", "e2", "eNone"}));
+    const QStringList diffs = compareProps(&main, {
+        {"e0", "TabOrder", "0"}, {"pnl", "TabOrder", "1"}, {"e2", "TabOrder", "2"}, {"eNone", "TabOrder", "3"},
+        {"inner1", "TabOrder", "0"}, {"inner2", "TabOrder", "1"}, {"pnl", "TabStop", "False"},
+    });
+    EXPECT_TRUE(diffs.isEmpty()) << qPrintable(diffs.join(u'\n'));
+}
+
+TEST_F(Kinds, OwnAttributes)
+{
+    load("kinds.xml");
+    const QStringList diffs = compareProps(&main, {
+        {"btnDefault", "dbActionType", "adbSearch"}, {"btnDefault", "dbSortAsc", "False"},
+        {"btnDefault", "dbExportTo", "exptExcel"}, {"btnDefault", "dbReportOpenIn", "rpoPreview"},
+        {"btnDefault", "dbCheckNotNull", "True"}, {"btnDefault", "dbCloseFormAfterSave", "True"},
+        {"btnDefault", "dbGeneralTableId", "0"},
+        {"btnReport", "dbActionType", "adbReport"}, {"btnReport", "dbGeneralTableId", "-1"},
+        {"btnReport", "dbReportOpenIn", "rpoPDF"}, {"btnReport", "dbExportTo", "exptAuto"},
+        {"btnSave", "dbGeneralTableId", "-1"}, {"btnSave", "dbSQL", "select 1\r\nfrom t"},
+        {"btnSave", "dbSortAsc", "True"}, {"btnSave", "dbCheckNotNull", "False"},
+        {"btnSave", "Style", "bsCommandLink"}, {"btnSave", "ImageAlignment", "iaLeft"},
+        {"edtPwd", "PasswordChar", "*"}, {"edtPwd", "Text", "abc"}, {"edtPwd", "dbCurrency", "True"},
+        {"edtPwd", "dbAccuracy", "3"}, {"edtPwd", "CharCase", "ecUpperCase"}, {"edtPwd", "MaxLength", "10"},
+        {"edtPlain", "PasswordChar", ""}, {"edtPlain", "ReadOnly", "False"}, {"edtPlain", "dbAccuracy", "2"},
+        {"cnt", "ReadOnly", "True"}, {"cnt", "dbBeginValue", "100"}, {"cnt", "dbTable", "orders"},
+        {"mem", "ReadOnly", "False"}, {"mem", "ScrollBars", "ssVertical"},
+        {"mem", "WordWrap", "True"},
+        {"chk", "AllowGrayed", "False"}, {"chk", "State", "cbChecked"}, {"chk", "dbDefaultState", "cbGrayed"},
+        {"chk", "Alignment", "taRightJustify"}, {"chkLeft", "Alignment", "taLeftJustify"},
+        {"chkLeft", "AllowGrayed", "True"},
+        {"dtpFull", "Kind", "dkDateTime"}, {"dtpFull", "dbKind", "dtkDateTime"}, {"dtpFull", "Format", ""},
+        {"dtpDate", "Kind", "dkDate"}, {"dtpDate", "Format", "dd.MM.yyyy"}, {"dtpDate", "ShowCheckbox", "True"},
+        {"dtpYear", "Kind", "dkDate"}, {"dtpYear", "DateMode", "dmUpDown"},
+        {"dtpYearCombo", "DateMode", "dmComboBox"},
+        {"cmbSearch", "Style", "csDropDown"}, {"cmbSearch", "AutoComplete", "False"},
+        {"cmbSearch", "Searchable", "True"},
+        {"cmbPlain", "Style", "csDropDownList"}, {"cmbPlain", "dbSortAsc", "True"},
+        {"cmbPlain", "FirstEmptyItem", "True"}, {"cmbPlain", "DropDownCount", "8"},
+        {"pnl", "BevelWidth", "0"}, {"pnl", "ShowCaption", "False"}, {"pnl", "Caption", "x"},
+        {"pnl", "TabStop", "False"},
+        {"lbl", "Transparent", "True"}, {"lbl", "Layout", "tlCenter"}, {"lbl", "Caption", "l"},
+        {"grp", "Caption", "g"}, {"grp", "TabStop", "True"},
+        {"cal", "MaxSelectRange", "31"}, {"cal", "ShowToday", "True"},
+    });
+    EXPECT_TRUE(diffs.isEmpty()) << qPrintable(diffs.join(u'\n'));
+    // Line feeds in a memo's text are line breaks (the memo keeps them its own way).
+    EXPECT_EQ(propText(control(&main, "mem"), "Text").remove(u'\r'), "one\ntwo");
+}
+
+TEST_F(Kinds, RolesAreKeptAsWritten)
+{
+    TempForms forms("<main><frmMain><TdbEdit Name=\"e\" Roles=\"clerk, manager,,boss\" RoleInputBehavior=\"ribHide\"/>"
+                    "<TdbButton Name=\"b\" RoleBtnBehavior=\"rbbShowMessage\" RoleMessage=\"No\"/></frmMain></main>");
+    TAForm form;
+    const LoadResult r = loadFormsXml(&form, forms.path());
+    ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+    kestro::DbControl* e = kestro::dbControl(control(&form, "e"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Roles(), QStringList({"clerk", " manager", "", "boss"}));
+    EXPECT_EQ(propText(control(&form, "e"), "RoleInputBehavior"), "ribHide");
+    EXPECT_TRUE(kestro::dbControl(control(&form, "b"))->Roles().isEmpty());
+    EXPECT_EQ(propText(control(&form, "b"), "RoleBtnBehavior"), "rbbShowMessage");
+    EXPECT_EQ(propText(control(&form, "b"), "RoleMessage"), "No");
+}
+
+TEST_F(Kinds, PagesFollowTheirPageIndexAndTheStoredPageShows)
+{
+    load("pages.xml");
+    QWidget* pc = control(&main, "pc");
+    ASSERT_TRUE(pc);
+    QStringList order;
+    for (QWidget* w : loadedControls(&main))
+        if (w->metaObject()->className() == QByteArray("TdbTabSheet"))
+            order << QStringLiteral("%1@%2").arg(w->objectName(), propText(w, "PageIndex"));
+    order.sort();
+    EXPECT_EQ(order, QStringList({"tsOne@1", "tsTwo@2", "tsZero@0"}));
+    EXPECT_EQ(propText(pc, "ActivePageIndex"), "1");
+    EXPECT_EQ(propText(pc, "dbTabIndex"), "1");
+    EXPECT_EQ(propText(control(&main, "tsOne"), "TabVisible"), "False");
+    // A sheet outside a page control creates nothing.
+    EXPECT_EQ(control(&main, "tsStray"), nullptr);
+    // Controls on a sheet belong to it.
+    QWidget* edt = control(&main, "edtOnPage");
+    ASSERT_TRUE(edt);
+    EXPECT_TRUE(control(&main, "tsZero")->isAncestorOf(edt));
+}
+
+struct GridSizes {
+    int dpi;
+    const char* row;
+    const char* header;
+    const char* input;
+    const char* footer;
+};
+
+TEST_F(Kinds, GridSizesFollowTheScreen)
+{
+    for (const GridSizes& c : {GridSizes{96, "18", "18", "16", "18"}, GridSizes{120, "22", "22", "20", "22"},
+                               GridSizes{144, "27", "27", "24", "27"}}) {
+        TAForm form;
+        LoadOptions options;
+        options.screenDpi = c.dpi;
+        const LoadResult r = loadFormsXml(&form, fixture("grids.xml"), options);
+        ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+        const QStringList diffs = compareProps(&form, {
+            {"grid", "RowSize", c.row}, {"grid", "HeaderSize", c.header}, {"grid", "InputSize", c.input},
+            {"grid", "FooterSize", c.footer}, {"tree", "RowSize", c.row},
+        });
+        EXPECT_TRUE(diffs.isEmpty()) << c.dpi << " dpi\n" << qPrintable(diffs.join(u'\n'));
+    }
+}
+
+TEST_F(Kinds, GridsPicturesFilesMapsAndRichText)
+{
+    load("grids.xml");
+    const QStringList diffs = compareProps(&main, {
+        {"grid", "Options", "[goDisableColumnMoving,goGrid,goHeader,goSecondClickEdit,goSelectFullRow]"},
+        {"grid", "AppearanceOptions", "[aoAlphaBlendedSelection]"}, {"grid", "dbSortAsc", "False"},
+        {"grid", "dbLimit", "50"}, {"grid", "HeaderStyle", "hsVista"}, {"grid", "GridLinesStyle", "lsActiveRows"},
+        {"grid", "dbGeneralTable", "orders"},
+        {"gridOptions", "Options", "[]"}, {"gridOptions", "AppearanceOptions", "[aoHideFocus]"},
+        {"gridOptions", "RowSize", "30"},
+        {"tree", "dbSortAsc", "False"}, {"tree", "SelectionMoveDirection", "mdUp"},
+        {"tree", "dbForeignKey", "groups"},
+        {"img", "Stretch", "False"}, {"img", "Proportional", "True"}, {"img", "Height", "40"},
+        {"img", "Width", "50"},
+        {"imgDb", "dbType", "tflStore"}, {"imgDb", "dbShowButtons", "False"},
+        {"file", "dbType", "tflLinkFolder"}, {"file", "ReadOnly", "True"},
+        {"mapPoints", "MarkerInfoHTML", "a\r\nb"},
+    });
+    EXPECT_TRUE(diffs.isEmpty()) << qPrintable(diffs.join(u'\n'));
+
+    // The rich-text editor's tool bar parts follow their attributes one by one.
+    QWidget* rich = control(&main, "rich");
+    ASSERT_TRUE(rich);
+    auto partVisible = [&](const char* name) {
+        QObject* part = rich->findChild<QObject*>(QString::fromLatin1(name));
+        if (auto* w = qobject_cast<QWidget*>(part))
+            if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
+                for (QAction* a : bar->actions())
+                    if (bar->widgetForAction(a) == w)
+                        part = a;
+        return part ? part->property("visible").toBool() : false;
+    };
+    EXPECT_FALSE(partVisible("tbNew"));
+    EXPECT_TRUE(partVisible("tbOpen"));
+    EXPECT_TRUE(partVisible("tbFontBold"));
+    EXPECT_FALSE(partVisible("cmbFont"));
+    EXPECT_TRUE(partVisible("cmbFontSize"));
+    EXPECT_EQ(propText(rich, "ToolBar2"), "False");
+    EXPECT_EQ(propText(rich, "ToolBar1"), "True");
+
+    QWidget* file = control(&main, "file");
+    ASSERT_TRUE(file);
+    EXPECT_NE(file->height(), 99); // a file control reads no Height
+
+    auto options = [&](const char* map) { return control(&main, map)->property("MapOptions").value<QObject*>(); };
+    ASSERT_TRUE(options("mapComma"));
+    EXPECT_NE(options("mapComma")->property("DefaultLatitude").toDouble(), 55.75);
+    EXPECT_EQ(options("mapPoints")->property("DefaultLatitude").toDouble(), 55.75);
+    EXPECT_EQ(options("mapPoints")->property("DefaultLongitude").toDouble(), 37.61);
+    EXPECT_EQ(options("mapPoints")->property("ZoomMap").toInt(), 12);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+#include "platform/core/Format.h"
+
+#include "QtPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace kestro;
+
+namespace {
+
+FormatSettings dot()
+{
+    return FormatSettings::invariant();
+}
+
+FormatSettings comma()
+{
+    FormatSettings fs = FormatSettings::invariant();
+    fs.decimalSeparator = u',';
+    fs.thousandSeparator = u'.';
+    return fs;
+}
+
+} // namespace
+
+// The documented table of picture formats for 1234, -1234, 0.5 and 0.
+TEST(FormatFloat, DocumentedPictures)
+{
+    const struct { const char* format; const char* out[4]; } cases[] = {
+        {"", {"1234", "-1234", "0.5", "0"}},
+        {"0", {"1234", "-1234", "1", "0"}},
+        {"0.00", {"1234.00", "-1234.00", "0.50", "0.00"}},
+        {"#.##", {"1234", "-1234", ".5", ""}},
+        {"#,##0.00", {"1,234.00", "-1,234.00", "0.50", "0.00"}},
+        {"#,##0.00;(#,##0.00)", {"1,234.00", "(1,234.00)", "0.50", "0.00"}},
+        {"#,##0.00;;Zero", {"1,234.00", "-1,234.00", "0.50", "Zero"}},
+        {"0.000E+00", {"1.234E+03", "-1.234E+03", "5.000E-01", "0.000E+00"}},
+        {"#.###E-0", {"1.234E3", "-1.234E3", "5E-1", "0E0"}},
+    };
+    const double values[4] = {1234, -1234, 0.5, 0};
+    for (const auto& c : cases)
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), values[i], dot()), QString::fromUtf8(c.out[i]))
+                << c.format << " with " << values[i];
+}
+
+TEST(FormatFloat, MorePictures)
+{
+    const struct { const char* format; double v; const char* dotOut; const char* commaOut; } cases[] = {
+        {"#,##0.00", 1234567.891, "1,234,567.89", "1.234.567,89"},
+        {"#,##0", 999, "999", "999"},
+        {"#,##0", -1000, "-1,000", "-1.000"},
+        {"0,000", 5, "0,005", "0.005"},
+        {"00000", 42, "00042", "00042"},
+        {"00", 12345, "12345", "12345"},
+        {"0.###", 1.23456, "1.235", "1,235"},
+        {"0.0##", 1.2, "1.2", "1,2"},
+        {"0.0##", 1, "1.0", "1,0"},
+        {"#0.0#", 0.05, "0.05", "0,05"},
+        {"##0.00", 0.05, "0.05", "0,05"},
+        {"\"$\"#,##0.00", 5, "$5.00", "$5,00"},
+        {"'#'0", 7, "#7", "#7"},
+        {"0 'pcs'", 3, "3 pcs", "3 pcs"},
+        {"x#", 123, "x123", "x123"},
+        {"0.", 1.5, "2", "2"},
+        {"0.00e-00", 0.00123, "1.23e-03", "1,23e-03"},
+        {"00.0E+0", 12345, "12.3E+3", "12,3E+3"},
+        {"0E+0", 0.5, "5E-1", "5E-1"},
+        {"0.0", 1e20, "1E20", "1E20"},       // too wide for the picture: general format
+        {"0.000", 123456789.1234, "123456789.123", "123456789,123"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v, dot()), QString::fromUtf8(c.dotOut)) << c.format;
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v, comma()), QString::fromUtf8(c.commaOut)) << c.format;
+    }
+}
+
+TEST(FormatFloat, RoundsHalfAwayFromZeroOnTheWrittenDigits)
+{
+    const struct { const char* format; double v; const char* out; } cases[] = {
+        {"0", 0.5, "1"}, {"0", 1.5, "2"}, {"0", 2.5, "3"}, {"0", -2.5, "-3"},
+        {"0.00", 1.005, "1.01"}, {"0.00", 2.675, "2.68"}, {"0.0", 0.25, "0.3"},
+        {"0.00", 9.995, "10.00"}, {"#,##0", 999.5, "1,000"}, {"0.0", 0.95, "1.0"},
+        {"0.00", 0.1 + 0.2, "0.30"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v, dot()), QString::fromUtf8(c.out))
+            << c.format << " with " << c.v;
+}
+
+TEST(FormatFloat, ValueRoundedToZeroHasNoMinusAndUsesTheZeroSection)
+{
+    EXPECT_EQ(FormatFloat(QStringLiteral("0.0"), -0.04, dot()), QStringLiteral("0.0"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("0"), -0.0, dot()), QStringLiteral("0"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("0;(0)"), -0.4, dot()), QStringLiteral("0"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("0;(0);nil"), -0.4, dot()), QStringLiteral("nil"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("0.0;(0.0);nil"), 0.04, dot()), QStringLiteral("nil"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("0;(0);nil"), -1, dot()), QStringLiteral("(1)"));
+    // A semicolon inside quotes does not start a section.
+    EXPECT_EQ(FormatFloat(QStringLiteral("\"a;b\"0;-"), 5, dot()), QStringLiteral("a;b5"));
+}
+
+TEST(FormatFloat, NonFiniteValues)
+{
+    EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), std::numeric_limits<double>::quiet_NaN(), dot()), QStringLiteral("NAN"));
+    EXPECT_EQ(FormatFloat(QStringLiteral("0.00"), -HUGE_VAL, dot()), QStringLiteral("-INF"));
+}
+
+TEST(FloatToStr, GeneralFormatWithFifteenDigits)
+{
+    const struct { double v; const char* dotOut; const char* commaOut; } cases[] = {
+        {0, "0", "0"}, {1, "1", "1"}, {-1.5, "-1.5", "-1,5"}, {100, "100", "100"},
+        {0.1, "0.1", "0,1"}, {0.1 + 0.2, "0.3", "0,3"}, {1.0 / 3, "0.333333333333333", "0,333333333333333"},
+        {2.0 / 3, "0.666666666666667", "0,666666666666667"},
+        {123456789012345.0, "123456789012345", "123456789012345"},
+        {999999999999999.0, "999999999999999", "999999999999999"},
+        {1e15, "1E15", "1E15"}, {1234567890123456789.0, "1.23456789012346E18", "1,23456789012346E18"},
+        {0.0001, "0.0001", "0,0001"}, {0.00001, "0.00001", "0,00001"}, {0.000001, "1E-6", "1E-6"},
+        {1.5e-10, "1.5E-10", "1,5E-10"}, {-2.5e-7, "-2.5E-7", "-2,5E-7"}, {1e100, "1E100", "1E100"},
+        {1.7976931348623157e308, "1.79769313486232E308", "1,79769313486232E308"},
+        {3.14159265358979, "3.14159265358979", "3,14159265358979"},
+        {12.5, "12.5", "12,5"},
+        {std::numeric_limits<double>::quiet_NaN(), "NAN", "NAN"}, {HUGE_VAL, "INF", "INF"},
+        {-HUGE_VAL, "-INF", "-INF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FloatToStr(c.v, dot()), QString::fromUtf8(c.dotOut)) << c.v;
+        EXPECT_EQ(FloatToStr(c.v, comma()), QString::fromUtf8(c.commaOut)) << c.v;
+    }
+}
+
+TEST(CurrToStr, UpToFourDecimals)
+{
+    const struct { std::int64_t scaled; const char* out; } cases[] = {
+        {0, "0"}, {10000, "1"}, {12345, "1.2345"}, {-15000, "-1.5"}, {5, "0.0005"},
+        {std::numeric_limits<std::int64_t>::min(), "-922337203685477.5808"},
+        {std::numeric_limits<std::int64_t>::max(), "922337203685477.5807"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CurrToStr(c.scaled, dot()), QString::fromUtf8(c.out)) << c.scaled;
+    EXPECT_EQ(CurrToStr(12345, comma()), QStringLiteral("1,2345"));
+}

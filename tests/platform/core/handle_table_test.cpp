@@ -1,0 +1,198 @@
+#include "platform/core/HandleTable.h"
+
+#include "QtPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <set>
+
+using namespace kestro;
+
+namespace {
+
+struct Plain {
+    int value = 0;
+};
+
+} // namespace
+
+namespace kestro::fixture {
+class TTestEdit : public QObject {
+    Q_OBJECT
+};
+} // namespace kestro::fixture
+
+TEST(HandleTable, HandlesAreNonZeroUniqueAndStableForAnObject)
+{
+    HandleTable t;
+    QObject a, b;
+    const Handle ha = t.add(&a);
+    const Handle hb = t.add(&b);
+    EXPECT_NE(ha, 0u);
+    EXPECT_NE(hb, 0u);
+    EXPECT_NE(ha, hb);
+    EXPECT_EQ(t.add(&a), ha);
+    EXPECT_EQ(t.find(&a), ha);
+    EXPECT_EQ(t.object(ha), &a);
+    EXPECT_EQ(t.add(static_cast<QObject*>(nullptr)), 0u);
+    EXPECT_EQ(t.object(0), nullptr);
+}
+
+TEST(HandleTable, HandleOfADestroyedObjectIsDeadAndNeverComesBack)
+{
+    HandleTable t;
+    std::set<Handle> seen;
+    Handle old = 0;
+    for (int i = 0; i < 100; ++i) {
+        // New objects often reuse the address of one just freed.
+        auto* o = new QTimer;
+        const Handle h = t.add(o);
+        EXPECT_TRUE(seen.insert(h).second) << "handle " << h << " handed out twice";
+        if (old) {
+            EXPECT_FALSE(t.isAlive(old));
+        }
+        delete o;
+        EXPECT_FALSE(t.isAlive(h));
+        EXPECT_EQ(t.object(h), nullptr);
+        EXPECT_EQ(t.find(o), 0u);
+        old = h;
+    }
+    EXPECT_EQ(t.size(), 0u);
+}
+
+TEST(HandleTable, ChildrenDieWithTheirParent)
+{
+    HandleTable t;
+    auto* parent = new QObject;
+    auto* child = new QTimer(parent);
+    const Handle hc = t.add(child);
+    delete parent;
+    EXPECT_FALSE(t.isAlive(hc));
+    EXPECT_EQ(t.lookupError(hc, QStringLiteral("QTimer")),
+              QStringLiteral("Object handle %1 is not valid (the object was freed or never existed)").arg(hc));
+}
+
+TEST(HandleTable, LookupChecksTheClass)
+{
+    HandleTable::registerClass(QStringLiteral("QPushButton"), QStringLiteral("TTestButton"));
+    HandleTable::registerClass(QStringLiteral("TTestButton"), QStringLiteral("TTestControl"));
+    HandleTable t;
+    QPushButton button;
+    QLabel label;
+    const Handle hb = t.add(&button);
+    const Handle hl = t.add(&label);
+    EXPECT_EQ(t.object(hb, QStringLiteral("QPushButton")), &button);
+    EXPECT_EQ(t.object(hb, QStringLiteral("QWidget")), &button);         // by its QMetaObject chain
+    EXPECT_EQ(t.object(hb, QStringLiteral("QObject")), &button);
+    EXPECT_EQ(t.object(hb, QStringLiteral("ttestcontrol")), &button);    // by the registered names
+    EXPECT_EQ(t.object(hl, QStringLiteral("TTestControl")), nullptr);
+    EXPECT_EQ(t.object(hl, QStringLiteral("QPushButton")), nullptr);
+    EXPECT_EQ(t.object<QLabel>(hl), &label);
+    EXPECT_EQ(t.object<QLabel>(hb), nullptr);
+    EXPECT_EQ(t.className(hb), QStringLiteral("QPushButton"));
+    EXPECT_EQ(t.lookupError(hl, QStringLiteral("TTestButton")), QStringLiteral("Object of class QLabel is not a TTestButton"));
+    EXPECT_EQ(t.lookupError(hb, QStringLiteral("TTestButton")), QString());
+    EXPECT_EQ(t.lookupError(0, QStringLiteral("TTestButton")), QStringLiteral("Object is nil"));
+    // A non-QObject handle is no QObject, whatever its name.
+    Plain p;
+    const Handle hp = t.add(&p, QStringLiteral("QPushButton"));
+    EXPECT_EQ(t.object(hp), nullptr);
+    EXPECT_EQ(t.pointer(hb, QStringLiteral("QPushButton")), nullptr);
+}
+
+TEST(HandleTable, ForgedHandlesFindNothing)
+{
+    HandleTable t;
+    QObject o;
+    const Handle h = t.add(&o);
+    for (Handle forged : {h + 1, h + 1000, Handle(0xFFFFFFFFu), Handle(0x80000000u)}) {
+        EXPECT_FALSE(t.isAlive(forged));
+        EXPECT_EQ(t.object(forged), nullptr);
+        EXPECT_EQ(t.pointer(forged, QStringLiteral("TObject")), nullptr);
+        EXPECT_FALSE(t.release(forged));
+        EXPECT_FALSE(t.lookupError(forged, QStringLiteral("QObject")).isEmpty());
+    }
+}
+
+TEST(HandleTable, OtherObjectsLiveUntilReleased)
+{
+    HandleTable::registerClass(QStringLiteral("TTestStringList"), QStringLiteral("TTestStrings"));
+    HandleTable::registerClass(QStringLiteral("TTestStrings"), QStringLiteral("TTestObject"));
+    HandleTable t;
+    int freed = 0;
+    auto* p = new Plain{7};
+    Handle seenInRelease = 1;
+    const Handle h = t.add(p, QStringLiteral("TTestStringList"), [&](void* q) {
+        ++freed;
+        seenInRelease = t.isAlive(h);
+        delete static_cast<Plain*>(q);
+    });
+    EXPECT_EQ(t.add(p, QStringLiteral("TTestStringList")), h);
+    EXPECT_EQ(t.pointer(h, QStringLiteral("TTestObject")), p);
+    EXPECT_EQ(t.pointer(h, QStringLiteral("TTestStringList")), p);
+    EXPECT_EQ(t.pointer(h, QStringLiteral("TTestButton")), nullptr);
+    EXPECT_EQ(t.className(h), QStringLiteral("TTestStringList"));
+    EXPECT_TRUE(t.release(h));
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(seenInRelease, 0u);
+    EXPECT_FALSE(t.release(h)); // a second free does nothing
+    EXPECT_EQ(freed, 1);
+    EXPECT_EQ(t.pointer(h, QStringLiteral("TTestObject")), nullptr);
+}
+
+TEST(HandleTable, ReleasingAQObjectHandleLeavesTheObject)
+{
+    HandleTable t;
+    QObject o;
+    const Handle h = t.add(&o);
+    EXPECT_TRUE(t.release(h));
+    EXPECT_FALSE(t.isAlive(h));
+    const Handle again = t.add(&o);
+    EXPECT_NE(again, h);
+    EXPECT_EQ(t.object(again), &o);
+}
+
+TEST(HandleTable, ClearReleasesEverything)
+{
+    HandleTable t;
+    int freed = 0;
+    QObject o;
+    t.add(&o);
+    for (int i = 0; i < 3; ++i)
+        t.add(new Plain, QStringLiteral("TTestObject"), [&](void* q) { ++freed; delete static_cast<Plain*>(q); });
+    t.clear();
+    EXPECT_EQ(freed, 3);
+    EXPECT_EQ(t.size(), 0u);
+}
+
+TEST(HandleTable, ClassChainsWithACycleEnd)
+{
+    HandleTable::registerClass(QStringLiteral("TTestLoopA"), QStringLiteral("TTestLoopB"));
+    HandleTable::registerClass(QStringLiteral("TTestLoopB"), QStringLiteral("TTestLoopA"));
+    EXPECT_TRUE(HandleTable::classInherits(QStringLiteral("TTestLoopA"), QStringLiteral("TTestLoopB")));
+    EXPECT_FALSE(HandleTable::classInherits(QStringLiteral("TTestLoopA"), QStringLiteral("TTestOther")));
+}
+
+TEST(HandleTable, TheProcessWideTableIsOne)
+{
+    EXPECT_EQ(&HandleTable::instance(), &HandleTable::instance());
+    QObject o;
+    const Handle h = HandleTable::instance().add(&o);
+    EXPECT_EQ(HandleTable::instance().object(h), &o);
+}
+
+TEST(HandleTable, ClassNamesAreTakenWithoutTheirNamespace)
+{
+    HandleTable t;
+    fixture::TTestEdit edit;
+    const Handle h = t.add(&edit);
+    EXPECT_EQ(t.className(h), QStringLiteral("TTestEdit"));
+    EXPECT_EQ(t.object(h, QStringLiteral("TTestEdit")), &edit);
+    EXPECT_EQ(t.object(h, QStringLiteral("ttestedit")), &edit);
+    EXPECT_EQ(t.object(h, QStringLiteral("kestro::fixture::TTestEdit")), nullptr);
+}
+
+#include "handle_table_test.moc"

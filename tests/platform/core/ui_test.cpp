@@ -1,0 +1,263 @@
+#include "platform/core/Ui.h"
+
+#include "QtPrinting.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace kestro;
+
+namespace {
+
+class UiLogTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString log = dir.filePath(QStringLiteral("ui.jsonl"));
+
+    void answers(const QStringList& list) { Ui::setLogForTests(log, list); }
+    void TearDown() override
+    {
+        qunsetenv("KESTRO_UI_LOG");
+        qunsetenv("KESTRO_UI_ANSWERS");
+        Ui::setLogForTests(QString(), {});
+    }
+
+    QByteArrayList rawLines() const
+    {
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        QByteArrayList lines = f.readAll().split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+
+    QList<QJsonObject> lines() const
+    {
+        QList<QJsonObject> out;
+        for (const QByteArray& l : rawLines())
+            out << QJsonDocument::fromJson(l).object();
+        return out;
+    }
+};
+
+QStringList strings(const QJsonValue& v)
+{
+    QStringList out;
+    for (const QJsonValue& x : v.toArray())
+        out << x.toString();
+    return out;
+}
+
+} // namespace
+
+TEST_F(UiLogTest, EachBoxIsOneJsonLineWithCaptionTextIconButtons)
+{
+    answers({});
+    EXPECT_TRUE(Ui::isLogged());
+    Ui::message(QStringLiteral("Error"), QStringLiteral("Line one\rLine \"two\""), MsgIcon::Error);
+    Ui::message(QStringLiteral("Q"), QStringLiteral("Sure?"), MsgIcon::Question, MsgYes | MsgNo | MsgCancel);
+    const QByteArrayList raw = rawLines();
+    ASSERT_EQ(raw.size(), 2);
+    // The fields come in this order, and the CR stays a CR in the log.
+    EXPECT_EQ(raw[0], QByteArray(R"({"caption":"Error","text":"Line one\rLine \"two\"","icon":"error","buttons":["ok"]})"));
+    const QJsonObject second = lines()[1];
+    EXPECT_EQ(second.value(QStringLiteral("icon")).toString(), QStringLiteral("question"));
+    EXPECT_EQ(strings(second.value(QStringLiteral("buttons"))),
+              (QStringList{QStringLiteral("yes"), QStringLiteral("no"), QStringLiteral("cancel")}));
+}
+
+TEST_F(UiLogTest, IconAndButtonNames)
+{
+    answers({});
+    const struct { MsgIcon icon; const char* name; } icons[] = {
+        {MsgIcon::None, "none"}, {MsgIcon::Information, "information"}, {MsgIcon::Warning, "warning"},
+        {MsgIcon::Error, "error"}, {MsgIcon::Question, "question"},
+    };
+    for (const auto& i : icons)
+        Ui::message(QString(), QString(), i.icon);
+    Ui::message(QString(), QString(), MsgIcon::None, 2047);
+    const QList<QJsonObject> l = lines();
+    ASSERT_EQ(l.size(), 6);
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(l[k].value(QStringLiteral("icon")).toString(), QLatin1String(icons[k].name));
+    EXPECT_EQ(strings(l[5].value(QStringLiteral("buttons"))).join(u','),
+              QStringLiteral("yes,no,ok,cancel,abort,retry,ignore,all,notoall,yestoall,help"));
+}
+
+TEST_F(UiLogTest, AnswersAreTakenOnePerBoxInOrder)
+{
+    answers({QStringLiteral("no"), QStringLiteral("YES"), QStringLiteral("retry"), QStringLiteral("maybe")});
+    const MsgButtons yesNo = MsgYes | MsgNo;
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::Question, yesNo), MsgNo);
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::Question, yesNo), MsgYes);
+    // An answer that names no button of the box gives the default button.
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::Question, yesNo), MsgYes);
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::Question, yesNo, nullptr, MsgNo), MsgNo);
+    // The list is used up: default buttons.
+    const struct { MsgButtons buttons; MsgButton wanted; MsgButton result; } cases[] = {
+        {MsgOk, MsgNone, MsgOk}, {MsgOk | MsgCancel, MsgNone, MsgOk}, {MsgYes | MsgNo | MsgCancel, MsgNone, MsgYes},
+        {MsgAbort | MsgRetry | MsgIgnore, MsgNone, MsgRetry}, {MsgNo | MsgCancel, MsgNone, MsgNo},
+        {MsgYes | MsgNo, MsgNo, MsgNo}, {MsgYes | MsgNo, MsgCancel, MsgYes}, {MsgNone, MsgNone, MsgOk},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::None, c.buttons, nullptr, c.wanted), c.result)
+            << c.buttons;
+    EXPECT_EQ(lines().size(), 4 + 8);
+}
+
+TEST_F(UiLogTest, InputBoxesTakeTheTextAndNeverLogTheValue)
+{
+    answers({QStringLiteral("Smith"), QStringLiteral("cancel"), QStringLiteral("ok"), QStringLiteral("s3cret")});
+    QString v = QStringLiteral("old");
+    EXPECT_TRUE(Ui::inputQuery(QStringLiteral("Find"), QStringLiteral("Name:"), v));
+    EXPECT_EQ(v, QStringLiteral("Smith"));
+    EXPECT_FALSE(Ui::inputQuery(QStringLiteral("Find"), QStringLiteral("Name:"), v));
+    EXPECT_EQ(v, QStringLiteral("Smith"));
+    EXPECT_TRUE(Ui::inputQuery(QStringLiteral("Find"), QStringLiteral("Name:"), v));
+    EXPECT_EQ(v, QStringLiteral("Smith"));
+    QString pw;
+    EXPECT_TRUE(Ui::inputQuery(QStringLiteral("Login"), QStringLiteral("Password:"), pw, nullptr, true));
+    EXPECT_EQ(pw, QStringLiteral("s3cret"));
+    // No answer left: accepted unchanged.
+    EXPECT_TRUE(Ui::inputQuery(QStringLiteral("Find"), QStringLiteral("Name:"), v));
+    EXPECT_EQ(v, QStringLiteral("Smith"));
+
+    const QList<QJsonObject> l = lines();
+    ASSERT_EQ(l.size(), 5);
+    EXPECT_EQ(l[0].value(QStringLiteral("kind")).toString(), QStringLiteral("input"));
+    EXPECT_EQ(l[0].value(QStringLiteral("text")).toString(), QStringLiteral("Name:"));
+    EXPECT_EQ(l[0].value(QStringLiteral("caption")).toString(), QStringLiteral("Find"));
+    EXPECT_EQ(l[3].value(QStringLiteral("kind")).toString(), QStringLiteral("password"));
+    for (const QByteArray& raw : rawLines()) {
+        EXPECT_FALSE(raw.contains("s3cret"));
+        EXPECT_FALSE(raw.contains("Smith"));
+    }
+}
+
+TEST_F(UiLogTest, FileDialogsTakeAPathOrCancel)
+{
+    answers({QStringLiteral("/tmp/a.csv"), QStringLiteral("cancel"), QStringLiteral("/tmp/x.png;/tmp/y.png"),
+             QStringLiteral("/tmp/out.pdf"), QStringLiteral("/tmp")});
+    EXPECT_EQ(Ui::openFileName(QStringLiteral("Import"), QStringLiteral("/home"), QStringLiteral("CSV|*.csv")),
+              QStringLiteral("/tmp/a.csv"));
+    EXPECT_EQ(Ui::openFileName(QStringLiteral("Import")), QString());
+    EXPECT_EQ(Ui::openFileNames(QStringLiteral("Pictures")),
+              (QStringList{QStringLiteral("/tmp/x.png"), QStringLiteral("/tmp/y.png")}));
+    EXPECT_EQ(Ui::saveFileName(QStringLiteral("Export")), QStringLiteral("/tmp/out.pdf"));
+    EXPECT_EQ(Ui::directory(QStringLiteral("Folder")), QStringLiteral("/tmp"));
+    EXPECT_EQ(Ui::saveFileName(QStringLiteral("Export")), QString()); // none left: cancelled
+    EXPECT_TRUE(Ui::openFileNames(QStringLiteral("Pictures")).isEmpty());
+
+    const QList<QJsonObject> l = lines();
+    ASSERT_EQ(l.size(), 7);
+    const char* kinds[] = {"open", "open", "openmany", "save", "directory", "save", "openmany"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(l[i].value(QStringLiteral("kind")).toString(), QLatin1String(kinds[i]));
+    EXPECT_EQ(l[0].value(QStringLiteral("dir")).toString(), QStringLiteral("/home"));
+    EXPECT_EQ(l[0].value(QStringLiteral("filter")).toString(), QStringLiteral("CSV|*.csv"));
+}
+
+TEST_F(UiLogTest, EnvironmentSwitchesTheLoggedMode)
+{
+    qputenv("KESTRO_UI_LOG", QFile::encodeName(log));
+    qputenv("KESTRO_UI_ANSWERS", "cancel, no");
+    Ui::setLogForTests(QString(), {}); // back to the environment
+    EXPECT_TRUE(Ui::isLogged());
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::None, MsgOk | MsgCancel), MsgCancel);
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::None, MsgYes | MsgNo), MsgNo);
+    EXPECT_EQ(lines().size(), 2);
+    qunsetenv("KESTRO_UI_LOG");
+    Ui::setLogForTests(QString(), {});
+    EXPECT_FALSE(Ui::isLogged());
+}
+
+TEST(Ui, DisplayTextAndFilters)
+{
+    EXPECT_EQ(Ui::displayText(QStringLiteral("a\rb\r\nc\nd")), QStringLiteral("a\nb\nc\nd"));
+    EXPECT_EQ(Ui::dialogFilter(QStringLiteral("Pictures|*.jpg;*.png|All files|*.*")),
+              QStringLiteral("Pictures (*.jpg *.png);;All files (*.*)"));
+    EXPECT_EQ(Ui::dialogFilter(QStringLiteral("Text (*.txt)")), QStringLiteral("Text (*.txt)"));
+}
+
+// The shown boxes, driven by a timer that presses a button once the box is up.
+class UiShownTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv("KESTRO_UI_LOG");
+        Ui::setLogForTests(QString(), {});
+        ASSERT_FALSE(Ui::isLogged());
+    }
+
+    template <typename F>
+    void whenShown(F act)
+    {
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [act, poll] {
+            if (QWidget* w = QApplication::activeModalWidget())
+                act(w);
+            else
+                QTimer::singleShot(10, *poll);
+        };
+        QTimer::singleShot(0, *poll);
+    }
+};
+
+TEST_F(UiShownTest, MessageBoxShowsLineBreaksAndReturnsThePressedButton)
+{
+    QString shownText, shownTitle;
+    whenShown([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        shownTitle = box->windowTitle();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(Ui::message(QStringLiteral("Delete"), QStringLiteral("Delete the record?\rIt cannot be undone."),
+                          MsgIcon::Question, MsgYes | MsgNo),
+              MsgNo);
+    EXPECT_EQ(shownText, QStringLiteral("Delete the record?\nIt cannot be undone."));
+    EXPECT_EQ(shownTitle, QStringLiteral("Delete"));
+
+    whenShown([](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("All"))
+                b->click();
+    });
+    EXPECT_EQ(Ui::message(QString(), QStringLiteral("x"), MsgIcon::None, MsgAll | MsgCancel), MsgAll);
+}
+
+TEST_F(UiShownTest, InputBoxReturnsTheTypedText)
+{
+    whenShown([](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->textValue(), QStringLiteral("old"));
+        EXPECT_EQ(dialog->textEchoMode(), QLineEdit::Password);
+        dialog->setTextValue(QStringLiteral("new"));
+        dialog->accept();
+    });
+    QString v = QStringLiteral("old");
+    EXPECT_TRUE(Ui::inputQuery(QStringLiteral("Login"), QStringLiteral("Password:"), v, nullptr, true));
+    EXPECT_EQ(v, QStringLiteral("new"));
+
+    whenShown([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(Ui::inputQuery(QStringLiteral("Find"), QStringLiteral("Name:"), v));
+    EXPECT_EQ(v, QStringLiteral("new"));
+}

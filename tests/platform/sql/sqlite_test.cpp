@@ -1,0 +1,80 @@
+// What only the SQLite connection does: opening files, one statement a call.
+
+#include "platform/sql/SqliteConnection.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace kestro::sql {
+namespace {
+
+TEST(Sqlite, OpenCreatesOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.db"));
+    SqliteConnection c;
+    try {
+        c.open(path, SqliteConnection::OpenMode::ReadWrite);
+        FAIL() << "opened a missing file";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code() & 0xff, 14); // SQLITE_CANTOPEN
+        EXPECT_TRUE(e.message().contains(path)) << e.what();
+    }
+    EXPECT_FALSE(c.isOpen());
+    EXPECT_FALSE(QFileInfo::exists(path));
+    c.open(path);
+    EXPECT_TRUE(c.isOpen());
+    EXPECT_EQ(c.kind(), Kind::SQLite);
+    EXPECT_EQ(c.fileName(), path);
+    c.execute(QStringLiteral("CREATE TABLE t (v TEXT)"));
+    c.close();
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    c.open(path, SqliteConnection::OpenMode::ReadOnly);
+    try {
+        c.execute(QStringLiteral("INSERT INTO t VALUES ('x')"));
+        FAIL() << "wrote through a read-only connection";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code() & 0xff, 8); // SQLITE_READONLY
+    }
+}
+
+TEST(Sqlite, SecondStatementInOneCallIsRefusedBeforeAnythingRuns)
+{
+    QTemporaryDir dir;
+    SqliteConnection c;
+    c.open(dir.filePath(QStringLiteral("t.db")));
+    c.execute(QStringLiteral("CREATE TABLE t (v INTEGER);"));
+    c.execute(QStringLiteral("INSERT INTO t VALUES (1);  -- done\n"));
+    EXPECT_THROW(c.execute(QStringLiteral("INSERT INTO t VALUES (2); DROP TABLE t")), Error);
+    EXPECT_THROW(c.query(QStringLiteral("SELECT 1; SELECT 2")), Error);
+    ResultSet rs = c.query(QStringLiteral("SELECT COUNT(*) FROM t"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+    EXPECT_EQ(c.execute(QStringLiteral("  -- nothing to run\n")), 0);
+}
+
+TEST(Sqlite, StatementsOnAClosedConnectionFail)
+{
+    SqliteConnection c;
+    EXPECT_THROW(c.execute(QStringLiteral("SELECT 1")), Error);
+    EXPECT_EQ(c.lastError().code(), Error::LayerError);
+    EXPECT_FALSE(c.lastInsertId().has_value());
+}
+
+TEST(Sqlite, ErrorWhileReadingRowsIsRaisedByNext)
+{
+    QTemporaryDir dir;
+    SqliteConnection c;
+    c.open(dir.filePath(QStringLiteral("t.db")));
+    c.execute(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    c.execute(QStringLiteral("INSERT INTO t VALUES (1), (2), (0)"));
+    ResultSet rs = c.query(QStringLiteral("SELECT CASE WHEN v = 0 THEN abs(-9223372036854775807 - 1) ELSE v END FROM t ORDER BY rowid"));
+    ASSERT_TRUE(rs.next());
+    ASSERT_TRUE(rs.next());
+    EXPECT_THROW(rs.next(), Error); // integer overflow in abs()
+}
+
+} // namespace
+} // namespace kestro::sql
