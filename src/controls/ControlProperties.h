@@ -21,6 +21,7 @@
     Q_PROPERTY(int MaxWidth READ MaxWidth WRITE setMaxWidth) \
     Q_PROPERTY(int MinWidth READ MinWidth WRITE setMinWidth) \
     Q_PROPERTY(int Tag READ Tag WRITE setTag) \
+    Q_PROPERTY(int TabOrder READ TabOrder WRITE writeTabOrder) \
     Q_PROPERTY(QString TagString READ TagString WRITE setTagString)
 
 #define KESTRO_FONT_PROPERTIES \
@@ -31,8 +32,7 @@
     Q_PROPERTY(ctl::TFontStyles FontStyle READ FontStyle WRITE setFontStyle)
 
 #define KESTRO_TAB_PROPERTIES \
-    Q_PROPERTY(bool TabStop READ TabStop WRITE setTabStop) \
-    Q_PROPERTY(int TabOrder READ TabOrder WRITE writeTabOrder)
+    Q_PROPERTY(bool TabStop READ TabStop WRITE setTabStop)
 
 #define KESTRO_BEVEL_PROPERTIES \
     Q_PROPERTY(ctl::TBevelCut BevelInner READ BevelInner WRITE setBevelInner) \

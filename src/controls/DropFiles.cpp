@@ -1,6 +1,7 @@
 #include "controls/DropFiles.h"
 
-#include "controls/detail/PendingScriptCalls.h"
+#include "platform/core/HandleTable.h"
+#include "platform/core/ScriptCalls.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,6 +14,7 @@ namespace kestro {
 namespace {
 
 class DropFilter : public QObject {
+    Q_OBJECT
 public:
     explicit DropFilter(QWidget* w) : QObject(w) { setObjectName(QStringLiteral("kestroDropFilter")); }
 
@@ -56,14 +58,18 @@ void acceptDroppedFiles(QWidget* widget, bool accept)
 void DispatchDropFiles(QObject* receiver, const QStringList& paths, const QPoint& pos)
 {
     // Exactly the classes that publish dbOnDropFiles receive files.
+    if (receiver->metaObject()->indexOfProperty("dbOnDropFiles") < 0)
+        return;
     const QString procedure = receiver->property("dbOnDropFiles").toString();
     if (procedure.isEmpty())
         return;
     VariantArray list;
     for (const QString& p : paths)
         list.append(Variant(p));
-    VariantArray args{Variant(list), pos.x(), pos.y()};
-    controls::callScript(procedure, receiver, args);
+    const VariantArray args{Variant::object(HandleTable::instance().add(receiver)), Variant(list), pos.x(), pos.y()};
+    scriptCalls()->callFunction(procedure, args);
 }
 
 } // namespace kestro
+
+#include "DropFiles.moc"

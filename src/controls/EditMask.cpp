@@ -45,15 +45,15 @@ EditMask::EditMask(const QString& text, QChar timeSeparator, QChar dateSeparator
         case '0': q = u'9'; break;
         case '9': q = u'0'; break;
         case '#': q = u'#'; break;
-        case '>':
-            if (i + 1 < mask.size() && mask.at(i + 1) == u'<') {
+        case '>': qt += u'>'; continue;
+        case '<':
+            if (i + 1 < mask.size() && mask.at(i + 1) == u'>') {
                 qt += u'!';
                 ++i;
             } else {
-                qt += u'>';
+                qt += u'<';
             }
             continue;
-        case '<': qt += u'<'; continue;
         case '!': continue;
         case '\\':
             if (i + 1 < mask.size())

@@ -18,9 +18,13 @@
 
 using kestro::QuoteIdentifier;
 
-TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this)
+// Choosing an item is the combo box's click, followed by its change.
+TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this, true)
 {
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { fire(QStringLiteral("OnChange")); });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+        fire(QStringLiteral("OnClick"));
+        fire(QStringLiteral("OnChange"));
+    });
     connect(this, &TCheckComboBox::changed, this, [this] { fire(QStringLiteral("OnChange")); });
     view()->installEventFilter(this);
     setCurrentIndex(-1);
@@ -237,8 +241,10 @@ void TdbComboBox::dbUpdate()
     try {
         const kestro::detail::Rows rows = kestro::detail::runQuery(sql);
         const QSignalBlocker block(this);
-        if (FirstEmptyItem())
+        if (FirstEmptyItem()) {
             addItem(QString(), -1);
+            stored_.append({QString(), -1});
+        }
         for (const kestro::VariantArray& row : rows.rows) {
             const int id = row.value(0).isNullOrEmpty() ? -1 : row.value(0).toInt();
             QString t = dbField();
@@ -301,6 +307,7 @@ void TdbComboBox::dbSQLExecute(const QString& sql)
         const QSignalBlocker block(this);
         if (!rows.rows.isEmpty() && !rows.columns.isEmpty()) {
             addItem(QString(), -1);
+            stored_.append({QString(), -1});
             const int idCol = rows.columnIndex(QStringLiteral("id"));
             for (const kestro::VariantArray& row : rows.rows) {
                 const int id = idCol < 0 || row.value(idCol).isNullOrEmpty() ? -1 : row.value(idCol).toInt();

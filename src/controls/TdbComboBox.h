@@ -69,7 +69,7 @@ public:
     int MaxLength() const { return maxLength_; }
     void setMaxLength(int v) { maxLength_ = v; }
 
-    // Full list behind a search as you type.
+    // Full list behind a search as you type (the empty first item included).
     const QVector<Item>& StoredItems() const { return stored_; }
     void setStoredItems(const QVector<Item>& items);
     // Entries role=condition of the role data filter.

@@ -9,9 +9,9 @@
 
 #include <QFrame>
 #include <QHash>
-#include <QSet>
 #include <QTextEdit>
 
+class QToolBar;
 class TdbRichEdit;
 
 // The editor inside the frame; its events carry it as the sender.
@@ -56,25 +56,22 @@ public:
     void setReadOnly(bool v) { editor_->setReadOnly(v); }
     bool Ruler() const { return ruler_; }
     void setRuler(bool v) { ruler_ = v; }
-    bool ToolBar1() const { return toolBars_[0]; }
-    void setToolBar1(bool v) { toolBars_[0] = v; }
-    bool ToolBar2() const { return toolBars_[1]; }
-    void setToolBar2(bool v) { toolBars_[1] = v; }
-    bool ToolBar3() const { return toolBars_[2]; }
-    void setToolBar3(bool v) { toolBars_[2] = v; }
+    bool ToolBar1() const;
+    void setToolBar1(bool v);
+    bool ToolBar2() const;
+    void setToolBar2(bool v);
+    bool ToolBar3() const;
+    void setToolBar3(bool v);
 
-    // Visibility of the tool bar buttons and lists by name (tbNew, cmbFont...).
-    static const QStringList& buttonNames();
-    bool buttonVisible(const QString& name) const { return !hiddenButtons_.contains(name); }
-    void setButtonVisible(const QString& name, bool visible);
+    // The tool bar parts by name (tbNew, ..., cmbStyles, cmbFont, cmbFontSize),
+    // in reading order per tool bar; each is a child object of that name.
+    static const QStringList& partNames(int toolBar);
 
-    // Until the editor's RTF writer is in place the document goes out as
-    // plain text; NULL when empty.
+    // The document as RTF, escaped between single quotes; NULL when empty.
     QString sqlValue() const;
 
 private:
     TRichViewEdit* editor_;
+    QToolBar* toolBars_[3];
     bool ruler_ = true;
-    bool toolBars_[3] = {true, true, true};
-    QSet<QString> hiddenButtons_;
 };

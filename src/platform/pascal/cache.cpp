@@ -143,7 +143,7 @@ struct Reader {
         t.lo = lo;
         t.hi = hi;
         t.elem = type();
-        if (t.k == TK::Array && (!t.elem || hi < lo || hi - lo > 100000000)) { s.setStatus(QDataStream::ReadCorruptData); return nullptr; }
+        if (t.k == TK::Array && (!t.elem || hi < lo || quint64(hi) - quint64(lo) > 100000000u)) { s.setStatus(QDataStream::ReadCorruptData); return nullptr; }
         return std::make_shared<const Type>(std::move(t));
     }
 };

@@ -250,8 +250,14 @@ TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
             } else if (!constEval(r.first, lo, lt) || !constEval(r.second, hi, ht) || lo.t != Tag::Int || hi.t != Tag::Int) {
                 fail(QStringLiteral("Constant expression expected"), ts->pos);
             }
-            if (hi.i < lo.i || hi.i - lo.i > 100000000) fail(QStringLiteral("Invalid array bounds"), ts->pos);
+            if (hi.i < lo.i || quint64(hi.i) - quint64(lo.i) > 100000000u) fail(QStringLiteral("Invalid array bounds"), ts->pos);
             elem = makeType(Type{TK::Array, {}, elem, lo.i, hi.i, {}});
+        }
+        // every element exists from the start: keep the whole array within reason
+        std::int64_t total = 1;
+        for (TypeP t = elem; t && t->k == TK::Array; t = t->elem) {
+            total *= t->hi - t->lo + 1;
+            if (total > (1 << 24)) fail(QStringLiteral("Array too large"), ts->pos);
         }
         return elem;
     }

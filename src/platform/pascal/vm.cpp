@@ -676,6 +676,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 QString& s = target->mutableStr();
                 s.resize(qsizetype(d[0]), QChar(0));
             } else {
+                std::int64_t total = 1;
+                for (int i = 0; i < nd; ++i) {
+                    if (d[i] < 0 || d[i] > (1 << 25)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
+                    total *= d[i] ? d[i] : 1;
+                    if (total > (1 << 25)) error(QStringLiteral("EOutOfMemory"), QStringLiteral("Array too large"));
+                }
                 setLength(target, d, nd, zero);
             }
             for (int i = 0; i <= nd; ++i) (--sp)->release();
@@ -851,7 +857,7 @@ void Vm::storePath(int kind, int slot, int depth, int n)
 void Vm::setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero)
 {
     const std::int64_t n = dims[0];
-    if (n < 0 || n > (1 << 26)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
+    if (n < 0 || n > (1 << 25)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
     if (n == 0 && ndims == 1) { *v = Value(); return; }
     ArrObj* a = v->mutableArr();
     a->low = 0;

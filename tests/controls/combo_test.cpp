@@ -1,0 +1,432 @@
+// The checkable combo box and the lookup combo box: captions and counts,
+// the lookup SELECT for each kind of filter (captured from the sql layer and
+// run on real SQLite and MariaDB), selection after a refill, free SQL and
+// search as you type.
+
+#include "Fixtures.h"
+#include "Input.h"
+#include "Printers.h"
+
+#include "controls/TAForm.h"
+#include "controls/TCheckComboBox.h"
+#include "controls/TdbComboBox.h"
+#include "database/CurrentUser.h"
+#include "database/Lang.h"
+#include "platform/core/Ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QLineEdit>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+QStringList items(const QComboBox& c)
+{
+    QStringList out;
+    for (int i = 0; i < c.count(); ++i)
+        out << c.itemText(i);
+    return out;
+}
+
+TCheckComboBox* fourItems(TCheckComboBox* c)
+{
+    c->addItems({QStringLiteral("E"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    c->setMultiSelect(true);
+    return c;
+}
+
+} // namespace
+
+TEST(TCheckComboBox, FirstItemChecksAllAndIsLeftOutOfCaption)
+{
+    TCheckComboBox c;
+    fourItems(&c);
+    c.SetChecked(0, true);
+    EXPECT_TRUE(c.GetChecked(1) && c.GetChecked(2) && c.GetChecked(3));
+    EXPECT_EQ(c.Caption(), QStringLiteral("A,B,C"));
+    // The "all" item is not counted twice: three records are selected.
+    EXPECT_EQ(c.SelectedCount(), 3);
+    c.SetChecked(0, false);
+    EXPECT_EQ(c.Caption(), QString());
+    EXPECT_EQ(c.SelectedCount(), 0);
+    c.SetChecked(2, true);
+    EXPECT_EQ(c.Caption(), QStringLiteral("B"));
+    EXPECT_EQ(c.SelectedCount(), 1);
+}
+
+TEST(TCheckComboBox, CaptionWriterChecksByText)
+{
+    struct Case { const char* caption; QVector<bool> checked; const char* result; };
+    const Case cases[] = {
+        {"A,C", {false, true, false, true, false}, "A,C"},
+        {"A C", {false, true, false, true, false}, "A,C"},
+        {"b", {false, false, true, false, false}, "B"},
+        {"\"Two words\"", {false, false, false, false, true}, "Two words"},
+        {"Two words", {false, false, false, false, false}, ""},
+        {"", {false, false, false, false, false}, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.caption);
+        TCheckComboBox c;
+        fourItems(&c)->addItem(QStringLiteral("Two words"));
+        c.SetChecked(2, true);
+        c.setCaption(QString::fromLatin1(k.caption));
+        for (int i = 0; i < c.count(); ++i)
+            EXPECT_EQ(c.GetChecked(i), k.checked[i]) << i;
+        EXPECT_EQ(c.Caption(), QString::fromLatin1(k.result));
+    }
+}
+
+TEST(TCheckComboBox, SameStateFiresNoChange)
+{
+    TCheckComboBox c;
+    fourItems(&c);
+    int changes = 0;
+    QObject::connect(&c, &TCheckComboBox::changed, [&changes] { ++changes; });
+    c.SetChecked(1, true);
+    c.SetChecked(1, true);
+    EXPECT_EQ(changes, 1);
+    c.SetAllCheckBoxes(true);
+    c.SetAllCheckBoxes(true);
+    EXPECT_EQ(changes, 2);
+    EXPECT_THROW(c.SetChecked(9, true), std::out_of_range);
+}
+
+TEST(TCheckComboBox, ClickInTheOpenListTogglesAndKeepsItOpen)
+{
+    TCheckComboBox c;
+    fourItems(&c);
+    c.resize(120, 24);
+    c.show();
+    c.showPopup();
+    QAbstractItemView* v = c.view();
+    const QRect r = v->visualRect(v->model()->index(2, 0));
+    input::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_TRUE(c.GetChecked(2));
+    EXPECT_TRUE(v->isVisible());
+    input::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_FALSE(c.GetChecked(2));
+    c.hidePopup();
+}
+
+TEST(TCheckComboBox, SingleSelectTextFollowsTheSelectedItem)
+{
+    TCheckComboBox c;
+    c.addItems({QStringLiteral("one"), QStringLiteral("two")});
+    c.setEditable(true);
+    c.setCurrentIndex(-1);
+    c.lineEdit()->setText(QStringLiteral("nothing"));
+    input::unfocus(&c);
+    EXPECT_EQ(c.currentText(), QString());
+    c.setCurrentIndex(1);
+    input::unfocus(&c);
+    EXPECT_EQ(c.lineEdit()->text(), QStringLiteral("two"));
+}
+
+TEST(TCheckComboBox, AutoWidthNeverNarrowerThanTheControl)
+{
+    TCheckComboBox c;
+    c.addItems({QStringLiteral("a"), QStringLiteral("b")});
+    c.setAutoWidth(true);
+    c.resize(200, 24);
+    c.show();
+    c.showPopup();
+    EXPECT_EQ(c.droppedWidth(), 200);
+    c.hidePopup();
+    c.addItem(QString(80, u'W'));
+    c.showPopup();
+    EXPECT_GT(c.droppedWidth(), 200);
+    c.hidePopup();
+}
+
+TEST(TdbComboBox, ReferencedTableFromTheForeignKey)
+{
+    struct Case { const char* fk; const char* table; const char* shortName; };
+    const Case cases[] = {
+        {"orders.id_customers", "customers", "id_customers"}, {"customers.id", "customers", "id"},
+        {"customers.ID", "customers", "ID"}, {"orders.id_customers2", "customers", "id_customers2"},
+        {"orders.id_customers12", "customers", "id_customers12"}, {"customers", "customers", "customers"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        TdbComboBox cb;
+        cb.setdbForeignKey(QString::fromLatin1(c.fk));
+        EXPECT_EQ(cb.dbGetTableName(), QString::fromLatin1(c.table)) << c.fk;
+        EXPECT_EQ(cb.dbForeignKeyShort(), QString::fromLatin1(c.shortName)) << c.fk;
+    }
+}
+
+// --- on real databases ---------------------------------------------------------
+
+namespace {
+
+const char* const tablesIni = R"ini([countries]
+-name=TEXT
+
+[customers]
+-first=TEXT
+-last=TEXT
+_active=INTEGER
++id_countries=countries
+_balance=CURRENCY
+@1balance=$
+@2balance="( USD)"
+%doubled=customers.active * 2
+)ini";
+
+class LookupOnDatabase : public ::testing::TestWithParam<TestProject::Db> {
+protected:
+    void SetUp() override
+    {
+        project = std::make_unique<TestProject>(GetParam(), QString::fromLatin1(tablesIni));
+        project->exec(QStringLiteral("CREATE TABLE countries (id INTEGER PRIMARY KEY, name VARCHAR(40))"));
+        project->exec(QStringLiteral("CREATE TABLE customers (id INTEGER PRIMARY KEY, first VARCHAR(40), "
+                                     "last VARCHAR(40), active INTEGER, id_countries INTEGER, balance DOUBLE)"));
+        project->exec(QStringLiteral("INSERT INTO countries VALUES (1, 'France'), (2, 'Spain')"));
+        project->exec(QStringLiteral("INSERT INTO customers VALUES (1, 'Anna', 'Smith', 1, 1, 1234.5), "
+                                     "(2, 'Joanne', 'Brown', 0, 1, NULL), (3, 'ANNE', 'Lee', 1, 2, 7), "
+                                     "(4, 'Bob', 'O''Hara', 1, 1, 0)"));
+        kestro::CurrentUser() = kestro::TUserState{};
+        form = std::make_unique<TAForm>();
+        form->setObjectName(QStringLiteral("frmTest"));
+        combo = new TdbComboBox(form.get());
+        combo->setObjectName(QStringLiteral("cmbCustomer"));
+        combo->setdbForeignKey(QStringLiteral("orders.id_customers"));
+        combo->setdbField(QStringLiteral("first"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        project.reset();
+        kestro::CurrentUser() = kestro::TUserState{};
+    }
+    // The statement text with Q standing for the identifier quote.
+    QString q(const char* text) const { return QString::fromLatin1(text).replace(u'Q', project->quote()); }
+    QString refill()
+    {
+        SqlTrace trace;
+        combo->dbUpdate();
+        return trace.statements.value(0);
+    }
+
+    std::unique_ptr<TestProject> project;
+    std::unique_ptr<TAForm> form;
+    TdbComboBox* combo = nullptr;
+};
+
+} // namespace
+
+TEST_P(LookupOnDatabase, OneFieldListsItWithTheEmptyItemFirst)
+{
+    EXPECT_EQ(refill(), q("SELECT id, QcustomersQ.QfirstQ FROM QcustomersQ"));
+    EXPECT_EQ(items(*combo), (QStringList{"", "Anna", "Joanne", "ANNE", "Bob"}));
+    EXPECT_EQ(combo->dbIndexToID(0), -1);
+    EXPECT_EQ(combo->dbIndexToID(4), 4);
+    EXPECT_EQ(combo->dbItemID(), -1);
+    EXPECT_EQ(combo->sqlValue(), QStringLiteral("NULL"));
+    combo->setdbItemID(3);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("ANNE"));
+    EXPECT_EQ(combo->sqlValue(), QStringLiteral("3"));
+    combo->setdbItemID(99);
+    EXPECT_EQ(combo->dbItemID(), -1);
+}
+
+TEST_P(LookupOnDatabase, TemplateFilterParentAndOrder)
+{
+    auto* parent = new TdbComboBox(form.get());
+    parent->setObjectName(QStringLiteral("cmbCountry"));
+    parent->setdbForeignKey(QStringLiteral("countries.id"));
+    parent->setdbField(QStringLiteral("name"));
+    parent->dbUpdate();
+    parent->setdbItemID(1);
+    combo->setdbField(QStringLiteral("{first} {last}"));
+    combo->setdbFilter(QStringLiteral("active = 1"));
+    combo->setdbParentCombo(QStringLiteral("CMBCOUNTRY"));
+    combo->setdbSortField(QStringLiteral("last"));
+    EXPECT_EQ(refill(), q("SELECT id, QcustomersQ.QfirstQ,QcustomersQ.QlastQ FROM QcustomersQ WHERE (active = 1) "
+                          "AND (id_countries = 1) ORDER BY QlastQ"));
+    EXPECT_EQ(items(*combo), (QStringList{"", "Bob O'Hara", "Anna Smith"}));
+    combo->setdbSortAsc(false);
+    EXPECT_EQ(refill(), q("SELECT id, QcustomersQ.QfirstQ,QcustomersQ.QlastQ FROM QcustomersQ WHERE (active = 1) "
+                          "AND (id_countries = 1) ORDER BY QlastQ DESC"));
+    EXPECT_EQ(items(*combo), (QStringList{"", "Anna Smith", "Bob O'Hara"}));
+}
+
+TEST_P(LookupOnDatabase, ParentWithoutSelectionKeepsTheItems)
+{
+    auto* parent = new TdbComboBox(form.get());
+    parent->setObjectName(QStringLiteral("cmbCountry"));
+    parent->setdbForeignKey(QStringLiteral("countries.id"));
+    parent->setdbField(QStringLiteral("name"));
+    combo->dbUpdate();
+    combo->setdbParentCombo(QStringLiteral("cmbCountry"));
+    EXPECT_EQ(refill(), QString());
+    EXPECT_EQ(combo->count(), 5);
+}
+
+TEST_P(LookupOnDatabase, CalculatedFieldInTheFilter)
+{
+    combo->setdbFilter(QStringLiteral("{doubled} > 1"));
+    const QString sql = refill();
+    EXPECT_FALSE(sql.contains(u'{')) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("customers.active * 2"))) << sql.toStdString();
+    EXPECT_EQ(items(*combo), (QStringList{"", "Anna", "ANNE", "Bob"}));
+}
+
+TEST_P(LookupOnDatabase, RoleDataFilterAppliesToRolesButNotToAdministrators)
+{
+    combo->setslRoleDataFilter({QStringLiteral("east=id_countries = 2"), QStringLiteral("west=")});
+    kestro::CurrentUser().Enabled = true;
+    kestro::CurrentUser().Role = QStringLiteral("east");
+    EXPECT_EQ(refill(), q("SELECT id, QcustomersQ.QfirstQ FROM QcustomersQ WHERE (id_countries = 2)"));
+    EXPECT_EQ(items(*combo), (QStringList{"", "ANNE"}));
+    kestro::CurrentUser().Role = QStringLiteral("west");
+    EXPECT_EQ(refill(), q("SELECT id, QcustomersQ.QfirstQ FROM QcustomersQ"));
+    kestro::CurrentUser().Role = QStringLiteral("east");
+    kestro::CurrentUser().is_admin = true;
+    EXPECT_EQ(refill(), q("SELECT id, QcustomersQ.QfirstQ FROM QcustomersQ"));
+}
+
+TEST_P(LookupOnDatabase, CurrencyFieldsShowPrefixNumberAndSuffix)
+{
+    combo->setdbField(QStringLiteral("{first}: {balance}"));
+    combo->setdbSortField(QStringLiteral("id"));
+    refill();
+    EXPECT_EQ(items(*combo), (QStringList{"", "Anna: $1234.50 USD", "Joanne: ", "ANNE: $7.00 USD", "Bob: $0.00 USD"}));
+}
+
+TEST_P(LookupOnDatabase, NamesWithTheQuoteCharacterAreQuotedDoubled)
+{
+    const QString quote = project->quote();
+    combo->setdbSortField(QStringLiteral("la") + quote + QStringLiteral("st"));
+    combo->setdbFilter(QStringLiteral("1 = 1"));
+    kestro::Ui::setLogForTests(QDir::temp().filePath(QStringLiteral("kestro-controls-ui.log")), {QStringLiteral("no")});
+    const QString sql = refill();
+    kestro::Ui::setLogForTests(QString(), {});
+    EXPECT_TRUE(sql.endsWith(QStringLiteral(" ORDER BY ") + quote + QStringLiteral("la") + quote + quote
+                             + QStringLiteral("st") + quote))
+        << sql.toStdString();
+
+    combo->setdbSortField(QString());
+    combo->setdbFilter(QString());
+    refill();
+    combo->setdbItemID(4);
+    EXPECT_EQ(combo->dbGetFieldValue(QStringLiteral("last")).toString(), QStringLiteral("O'Hara"));
+    SqlTrace trace;
+    try {
+        combo->dbGetFieldValue(QStringLiteral("la") + quote + QStringLiteral("st"));
+    } catch (const std::exception&) {
+        // no such column
+    }
+    EXPECT_EQ(trace.statements.value(0), QStringLiteral("SELECT ") + quote + QStringLiteral("la") + quote + quote
+                                             + QStringLiteral("st") + quote + QStringLiteral(" FROM ") + quote
+                                             + QStringLiteral("customers") + quote + QStringLiteral(" WHERE id=4"));
+    combo->setdbItemID(-1);
+    EXPECT_TRUE(combo->dbGetFieldValue(QStringLiteral("last")).isEmpty());
+}
+
+TEST_P(LookupOnDatabase, DefaultRecordAndKeptSelectionAfterARefill)
+{
+    combo->setdbDefaultID(2);
+    refill();
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(combo->dbItemID(), 2);
+
+    TdbComboBox noEmpty(form.get());
+    noEmpty.setdbForeignKey(QStringLiteral("customers.id"));
+    noEmpty.setdbField(QStringLiteral("first"));
+    noEmpty.setFirstEmptyItem(false);
+    noEmpty.setdbDefaultID(2);
+    noEmpty.dbUpdate();
+    EXPECT_EQ(noEmpty.currentIndex(), 1);
+    EXPECT_EQ(noEmpty.dbItemID(), 2);
+
+    combo->setdbItemID(4);
+    refill();
+    EXPECT_EQ(combo->dbItemID(), 4);
+    project->exec(QStringLiteral("DELETE FROM customers WHERE id = 4"));
+    refill();
+    EXPECT_EQ(combo->dbItemID(), -1); // not even the default
+}
+
+TEST_P(LookupOnDatabase, FreeSqlFillsNamesWithTheirIds)
+{
+    combo->dbSQLExecute(QStringLiteral("SELECT id, first FROM customers ORDER BY id"));
+    EXPECT_EQ(items(*combo), (QStringList{"", "Anna", "Joanne", "ANNE", "Bob"}));
+    EXPECT_EQ(combo->dbIndexToID(2), 2);
+    EXPECT_EQ(combo->dbSQL(), QStringLiteral("SELECT id, first FROM customers ORDER BY id"));
+
+    combo->dbSQLExecute(QStringLiteral("SELECT first FROM customers ORDER BY id"));
+    EXPECT_EQ(combo->count(), 5);
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(combo->dbItemID(), -1);
+    EXPECT_EQ(combo->sqlValue(), QStringLiteral("NULL"));
+
+    combo->dbSQLExecute(QStringLiteral("SELECT id FROM customers"));
+    EXPECT_EQ(items(*combo), QStringList{QString()});
+}
+
+TEST_P(LookupOnDatabase, FailedStatementShowsTheErrorBoxAndLeavesFreeSqlAlone)
+{
+    const QString log = QDir::temp().filePath(QStringLiteral("kestro-controls-ui-%1.log").arg(int(GetParam())));
+    QFile::remove(log);
+    kestro::Ui::setLogForTests(log, {QStringLiteral("no")});
+    combo->dbSQLExecute(QStringLiteral("SELECT id, first FROM customers"));
+    combo->dbSQLExecute(QStringLiteral("SELECT nothing FROM nowhere"));
+    EXPECT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->dbSQL(), QStringLiteral("SELECT id, first FROM customers"));
+    combo->setdbSQL(QString());
+    combo->setdbForeignKey(QStringLiteral("orders.id_nowhere"));
+    combo->dbUpdate();
+    EXPECT_EQ(combo->count(), 0);
+    kestro::Ui::setLogForTests(QString(), {});
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("frmTest.cmbCustomer")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("function dbSQLExecute")) << lines[0].toStdString();
+    EXPECT_FALSE(lines[1].contains("dbSQLExecute")) << lines[1].toStdString();
+}
+
+TEST_P(LookupOnDatabase, SearchAsYouTypeFiltersTheStoredItems)
+{
+    struct Case { ctl::TSearchType type; QStringList shown; };
+    const Case cases[] = {
+        {ctl::stExact, {"Anna", "ANNE"}},
+        {ctl::stContain, {"Anna", "Joanne", "ANNE"}},
+    };
+    for (const Case& c : cases) {
+        combo->setStyle(ctl::csDropDown);
+        combo->setSearchable(true);
+        combo->setSearchableType(c.type);
+        refill();
+        combo->show();
+        input::type(combo->lineEdit(), QStringLiteral("ann"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(items(*combo), c.shown);
+        EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("ann"));
+        EXPECT_EQ(combo->StoredItems().size(), 5); // with the empty item
+        combo->hidePopup();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(combo->count(), 5);
+        combo->lineEdit()->clear();
+    }
+    combo->dbDeleteRecord(2);
+    EXPECT_EQ(combo->count(), 4);
+    combo->showPopup();
+    combo->hidePopup();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo->count(), 5); // the stored entry comes back
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, LookupOnDatabase,
+                         ::testing::Values(TestProject::Db::SQLite, TestProject::Db::MySQL),
+                         [](const auto& info) {
+                             return info.param == TestProject::Db::MySQL ? std::string("MariaDB")
+                                                                          : std::string("SQLite");
+                         });

@@ -1,0 +1,324 @@
+// Each event of each class reaches exactly the handler the wiring names;
+// events a class does not list reach none.
+
+#include "Classes.h"
+#include "Fixtures.h"
+#include "Input.h"
+#include "Printers.h"
+
+#include "controls/AssignEvents.h"
+#include "controls/TAForm.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbEdit.h"
+#include "controls/TdbGroupBox.h"
+#include "controls/TdbLabel.h"
+#include "controls/TdbMemo.h"
+#include "controls/TdbPageControl.h"
+#include "controls/TdbPanel.h"
+#include "controls/TdbRichEdit.h"
+#include "controls/TdbTabSheet.h"
+#include "controls/TdbTreeView.h"
+#include "database/ShellServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QSet>
+#include <QTabBar>
+#include <memory>
+
+using kestro::AssignEvents;
+using kestro::eventSource;
+
+namespace {
+
+// The wiring as the project's handlers expect it: event=handler, a bare
+// event goes to OnDefault<event>.
+const std::pair<const char*, const char*> expectedRows[] = {
+    {"TdbButton", "OnClick=OnButtonClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
+                  "OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbEdit", "OnChange=OnEditChange OnClick OnDblClick=OnEditDblClick OnEnter OnExit OnKeyDown OnKeyPress "
+                "OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbEditCount", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown "
+                     "OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbMemo", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
+                "OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbCheckBox", "OnClick=OnCheckBoxClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
+                    "OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbDateTimePicker", "OnChange=OnDateTimePickerChange OnClick OnCloseUp=OnDateTimePickerCloseUp OnDropDown "
+                          "OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseEnter OnMouseLeave"},
+    {"TdbMonthCalendar", "OnClick=OnMonthCalendarOnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp "
+                         "OnMouseEnter OnMouseLeave OnGetMonthBoldInfo=OnCalendarGetMonthBoldInfo"},
+    {"TdbComboBox", "OnChange=OnComboChange OnClick OnCloseUp OnDblClick OnDropDown OnEnter OnExit OnKeyDown "
+                    "OnKeyPress OnKeyUp OnMouseEnter OnMouseLeave"},
+    {"TdbStringGridEx",
+     "OnAfterSort=OnGridAfterSort OnCellClick=OnGridCellClick OnCellDblClick=OnGridCellDoubleClick "
+     "OnClick=OnStringGridOnClick OnColumnResize=OnGridColumnResize OnDblClick OnEnter OnExit "
+     "OnFooterClick=OnGridFooterClick OnHeaderClick=OnGridHeaderClick OnHeaderDblClick=OnGridHeaderDoubleClick "
+     "OnKeyDown OnKeyPress OnKeyUp OnLoadProgress=OnGridLoadProgress OnMouseDown OnMouseEnter OnMouseLeave "
+     "OnMouseMove OnMouseUp OnResize OnSortColumn=OnGridSortColumn OnApplyEditText=OnGridApplyEditText "
+     "OnAfterEdit=OnGridAfterEdit OnBeforeEdit=OnGridBeforeEdit OnEditAccept=OnGridEditAccept "
+     "OnInputAccept=OnGridInputAccept OnInputSelectCell=OnGridInputSelectCell OnAfterRowMove=OnGridAfterRowMove "
+     "OnRowMove=OnGridRowMove"},
+    {"TdbTreeView",
+     "OnAfterSort=OnGridAfterSort OnCellClick=OnGridCellClick OnCellDblClick=OnGridCellDoubleClick "
+     "OnClick=OnStringGridOnClick OnColumnResize=OnGridColumnResize OnDblClick OnEnter OnExit OnExpand=OnTreeExpand "
+     "OnFooterClick=OnGridFooterClick OnHeaderClick=OnGridHeaderClick OnHeaderDblClick=OnGridHeaderDoubleClick "
+     "OnKeyDown OnKeyPress OnKeyUp OnLoadProgress=OnGridLoadProgress OnMouseDown OnMouseEnter OnMouseLeave "
+     "OnMouseMove OnMouseUp OnResize OnSortColumn=OnGridSortColumn"},
+    {"TdbLabel", "OnClick OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbRichEdit", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseMove OnResize"},
+    {"TdbPanel", "OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp "
+                 "OnResize"},
+    {"TdbGroupBox", "OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbPageControl", "OnChange OnChanging OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove "
+                       "OnMouseUp OnResize"},
+    {"TdbTabSheet", "OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnResize"},
+    {"TdbImage", "OnClick OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbImageDataBase", "OnClick OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbFileToDatabase", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnLeftButtonClick "
+                          "OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnRightButtonClick"},
+    {"TdbMap", "OnMapClick OnMapDblClick OnMapMouseEnter OnMapMouseExit OnMapMouseMove OnMapMove OnMapMoveEnd "
+               "OnMapMoveStart OnMapTypeChange OnMapZoomChange OnMarkerClick OnMarkerDblClick OnMarkerDrag "
+               "OnMarkerDragEnd OnMarkerDragStart OnMarkerInfoWindowCloseClick OnMarkerMouseDown OnMarkerMouseEnter "
+               "OnMarkerMouseExit OnMarkerMouseUp OnStreetViewChange OnStreetViewMove OnWebGMapsError "
+               "OnPolylineClick OnPolylineDblClick OnPolylineMouseDown OnPolylineMouseEnter OnPolylineMouseExit "
+               "OnPolylineMouseUp OnPolylineChanged OnPolygonClick OnPolygonDblClick OnPolygonMouseDown "
+               "OnPolygonMouseEnter OnPolygonMouseExit OnPolygonMouseUp OnPolygonChanged"},
+};
+
+QHash<QString, QString> parseRow(const char* row)
+{
+    QHash<QString, QString> out;
+    for (const QString& item : QString::fromLatin1(row).split(u' ', Qt::SkipEmptyParts)) {
+        const int eq = item.indexOf(u'=');
+        const QString event = eq < 0 ? item : item.left(eq);
+        out.insert(event, eq < 0 ? QStringLiteral("OnDefault") + event.mid(2) : item.mid(eq + 1));
+    }
+    return out;
+}
+
+// Every event any class or form raises, plus some no class raises.
+QStringList allEvents()
+{
+    QSet<QString> all{QStringLiteral("OnShow"), QStringLiteral("OnClose"), QStringLiteral("OnMarkerZoomIn"),
+                      QStringLiteral("OnAfterAddMarker"), QStringLiteral("OnDropFiles")};
+    for (const auto& [cls, row] : expectedRows)
+        for (const QString& e : parseRow(row).keys())
+            all.insert(e);
+    return QStringList(all.begin(), all.end());
+}
+
+} // namespace
+
+TEST(Wiring, EachEventReachesExactlyItsHandler)
+{
+    const QStringList events = allEvents();
+    for (const auto& [cls, row] : expectedRows) {
+        SCOPED_TRACE(cls);
+        std::unique_ptr<QWidget> w(createControl(QString::fromLatin1(cls)));
+        RecordingSink sink;
+        ASSERT_TRUE(AssignEvents(w.get(), &sink));
+        QObject* sender = w.get();
+        if (auto* rich = qobject_cast<TdbRichEdit*>(w.get()))
+            sender = rich->RichViewEdit();
+        const QHash<QString, QString> expected = parseRow(row);
+        for (const QString& e : events) {
+            sink.calls.clear();
+            eventSource(sender)->fire(e);
+            if (expected.contains(e)) {
+                ASSERT_EQ(sink.calls.size(), 1) << e.toStdString();
+                EXPECT_EQ(sink.calls[0].handler, expected.value(e)) << e.toStdString();
+                EXPECT_EQ(sink.calls[0].sender, sender);
+            } else {
+                EXPECT_TRUE(sink.calls.isEmpty()) << e.toStdString() << " reached " << sink.handlers().join(u',').toStdString();
+            }
+        }
+    }
+}
+
+TEST(Wiring, UnwiredControlsStaySilentAndForeignClassesAreRefused)
+{
+    TdbEdit edit;
+    RecordingSink sink;
+    kestro::setEventSink(&sink);
+    edit.setText(QStringLiteral("x"));
+    EXPECT_TRUE(sink.calls.isEmpty());
+    QPushButton plain;
+    EXPECT_FALSE(AssignEvents(&plain));
+    EXPECT_FALSE(AssignEvents(nullptr));
+    TdbGroupBox group;
+    EXPECT_TRUE(AssignEvents(&group));
+    kestro::setEventSink(nullptr);
+}
+
+TEST(Wiring, RealWidgetEventsArriveWithTheirArguments)
+{
+    RecordingSink sink;
+    TAForm form;
+    auto* edit = new TdbEdit(&form);
+    auto* memo = new TdbMemo(&form);
+    auto* label = new TdbLabel(&form);
+    label->resize(60, 20);
+    auto* button = new TdbButton(&form);
+    for (QObject* o : std::initializer_list<QObject*>{edit, memo, label, button})
+        ASSERT_TRUE(AssignEvents(o, &sink));
+    form.show();
+
+    input::keyClick(edit, Qt::Key_A);
+    QStringList h = sink.handlers();
+    EXPECT_TRUE(h.contains(QStringLiteral("OnEditChange")));
+    EXPECT_TRUE(h.contains(QStringLiteral("OnDefaultKeyDown")));
+    EXPECT_TRUE(h.contains(QStringLiteral("OnDefaultKeyPress")));
+    EXPECT_TRUE(h.contains(QStringLiteral("OnDefaultKeyUp")));
+    for (const auto& c : sink.calls)
+        if (c.handler == QLatin1String("OnDefaultKeyDown")) {
+            EXPECT_EQ(c.args.value(0).toInt(), int('A'));
+            EXPECT_EQ(c.args.value(1).toInt(), 0);
+        } else if (c.handler == QLatin1String("OnDefaultKeyPress")) {
+            EXPECT_EQ(c.args.value(0).toString(), QStringLiteral("a"));
+        }
+
+    sink.calls.clear();
+    input::keyClick(memo, Qt::Key_B);
+    EXPECT_TRUE(sink.handlers().contains(QStringLiteral("OnDefaultChange")));
+    EXPECT_FALSE(sink.handlers().contains(QStringLiteral("OnEditChange")));
+
+    sink.calls.clear();
+    input::mouseClick(label, Qt::LeftButton, Qt::ShiftModifier, QPoint(5, 6));
+    EXPECT_EQ(sink.handlers(), (QStringList{"OnDefaultMouseDown", "OnDefaultMouseUp", "OnDefaultClick"}));
+    EXPECT_EQ(sink.calls[0].args.value(0).toInt(), int(ctl::mbLeft));
+    EXPECT_TRUE(sink.calls[0].args.value(1).toInt() & ctl::ssShift);
+    EXPECT_EQ(sink.calls[0].args.value(2).toInt(), 5);
+    EXPECT_EQ(sink.calls[0].args.value(3).toInt(), 6);
+
+    sink.calls.clear();
+    input::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(sink.handlers().contains(QStringLiteral("OnButtonClick")));
+    EXPECT_FALSE(sink.handlers().contains(QStringLiteral("OnDefaultClick")));
+}
+
+TEST(Wiring, AClickOnAControlIsNotAlsoAClickOnItsContainer)
+{
+    RecordingSink sink;
+    TAForm form;
+    auto* panel = new TdbPanel(&form);
+    panel->setGeometry(0, 0, 200, 100);
+    auto* label = new TdbLabel(panel);
+    label->setGeometry(10, 10, 50, 20);
+    for (QObject* o : std::initializer_list<QObject*>{panel, label})
+        ASSERT_TRUE(AssignEvents(o, &sink));
+    kestro::wireForm(&form, false, &sink);
+    form.resize(300, 200);
+    form.show();
+    sink.calls.clear();
+    // As the application delivers it: to the label, then on to its parents.
+    const QPoint at(15, 15);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), label->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    for (const auto& c : sink.calls)
+        EXPECT_EQ(c.sender, label) << c.handler.toStdString();
+    EXPECT_EQ(sink.handlers(), QStringList{QStringLiteral("OnDefaultMouseDown")});
+    sink.calls.clear();
+    input::mouseClick(panel, Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_EQ(sink.handlers(), (QStringList{"OnDefaultMouseDown", "OnDefaultMouseUp", "OnDefaultClick"}));
+    EXPECT_EQ(sink.calls.value(0).sender, panel);
+}
+
+TEST(Wiring, AKeyDownHandlerThatClearsTheKeyEatsIt)
+{
+    RecordingSink sink;
+    sink.answers.insert(0, 0); // Key := 0
+    TdbEdit edit;
+    ASSERT_TRUE(AssignEvents(&edit, &sink));
+    input::keyClick(&edit, Qt::Key_X);
+    EXPECT_EQ(edit.text(), QString());
+    EXPECT_FALSE(sink.handlers().contains(QStringLiteral("OnDefaultKeyPress")));
+}
+
+TEST(Wiring, RichEditReportsItsInnerEditorAsSender)
+{
+    RecordingSink sink;
+    TdbRichEdit rich;
+    rich.resize(300, 200);
+    ASSERT_TRUE(AssignEvents(&rich, &sink));
+    rich.show();
+    input::mouseClick(rich.RichViewEdit()->viewport(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(sink.handlers().contains(QStringLiteral("OnDefaultClick")));
+    for (const auto& c : sink.calls)
+        EXPECT_EQ(c.sender, rich.RichViewEdit());
+}
+
+TEST(Wiring, FormsCloseThroughTheirHandlerButTheMainWindowKeepsItsOwn)
+{
+    RecordingSink sink;
+    TAForm form, mainWindow;
+    kestro::wireForm(&form, false, &sink);
+    kestro::wireForm(&mainWindow, true, &sink);
+    form.show();
+    EXPECT_TRUE(sink.handlers().contains(QStringLiteral("OnDefaultShow")));
+    sink.calls.clear();
+    sink.answers.insert(0, int(ctl::caNone)); // the handler keeps the form open
+    form.close();
+    EXPECT_EQ(sink.handlers(), QStringList{QStringLiteral("OnDefaultClose")});
+    EXPECT_TRUE(form.isVisible());
+    sink.answers.clear();
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+
+    mainWindow.show();
+    sink.calls.clear();
+    mainWindow.close();
+    EXPECT_TRUE(sink.calls.isEmpty());
+    EXPECT_FALSE(mainWindow.isVisible());
+}
+
+TEST(Wiring, PageControlAsksBeforeTheTabChanges)
+{
+    RecordingSink sink;
+    TdbPageControl pc;
+    auto* one = new TdbTabSheet;
+    auto* two = new TdbTabSheet;
+    one->setCaption(QStringLiteral("one"));
+    two->setCaption(QStringLiteral("two"));
+    one->setPageControl(&pc);
+    two->setPageControl(&pc);
+    ASSERT_TRUE(AssignEvents(&pc, &sink));
+    pc.resize(300, 200);
+    pc.show();
+    sink.calls.clear();
+    QTabBar* bar = pc.findChild<QTabBar*>();
+    sink.answers.insert(0, false); // AllowChange := False
+    input::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(pc.currentIndex(), 0);
+    EXPECT_EQ(sink.handlers(), QStringList{QStringLiteral("OnDefaultChanging")});
+    sink.answers.clear();
+    sink.calls.clear();
+    input::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(pc.currentIndex(), 1);
+    EXPECT_TRUE(sink.handlers().contains(QStringLiteral("OnDefaultChange")));
+}
+
+namespace {
+struct RecordingShell : kestro::ShellServices {
+    QStringList seen;
+    void OnButtonClick(QObject*) override { seen << QStringLiteral("button"); }
+    void handleEvent(const char* handler, QObject*, kestro::VariantArray&) override
+    {
+        seen << QString::fromLatin1(handler);
+    }
+};
+} // namespace
+
+TEST(Wiring, WithoutOwnSinkEventsGoToTheShellServices)
+{
+    RecordingShell shell;
+    kestro::setShellServices(&shell);
+    TdbButton b;
+    ASSERT_TRUE(AssignEvents(&b));
+    b.click();
+    kestro::eventSource(&b)->fire(QStringLiteral("OnEnter"));
+    EXPECT_EQ(shell.seen, (QStringList{QStringLiteral("button"), QStringLiteral("OnDefaultEnter")}));
+    kestro::setShellServices(nullptr);
+}
