@@ -85,15 +85,27 @@ void TdbComboBox::setStyle(ctl::TComboBoxStyle v)
     if (editable != isEditable()) {
         setEditable(editable);
         if (editable) {
-            translator()->watch(lineEdit());
-            lineEdit()->installEventFilter(this);
-            connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-                if (Searchable())
-                    filterItems();
-            });
+            watchEditPart();
             setAutoComplete(autoComplete_);
         }
     }
+}
+
+void TdbComboBox::watchEditPart()
+{
+    translator()->watch(lineEdit());
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (Searchable())
+            filterItems();
+    });
+}
+
+// Multi-select mode gives the box an edit part, as the drop-down style does.
+void TdbComboBox::editPartCreated()
+{
+    style_ = ctl::csDropDown;
+    watchEditPart();
 }
 
 void TdbComboBox::setAutoComplete(bool v)
