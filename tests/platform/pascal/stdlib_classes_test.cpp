@@ -174,7 +174,7 @@ TEST_F(Classes, LibraryObjectsFollowTheHandleRules)
     struct Case { const char* body; const char* error; };
     const Case cases[] = {
         {"sl := TStringList.Create; sl.Free; sl.Add('x')", "is not valid"},
-        {"l := TList.Create; sl := TStringList(l)", "Invalid class typecast: TList is not a TStringList"},
+        {"l := TList.Create; try sl := TStringList(l) finally l.Free end", "Invalid class typecast: TList is not a TStringList"},
         {"sl := TStringList(424242); WriteLn(sl.Count)", "is not valid"},
         {"sl := nil; sl.Add('x')", "nil object"},
     };
