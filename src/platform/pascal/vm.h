@@ -3,6 +3,7 @@
 // function may call back into the script, which runs as a nested activation.
 
 #include "binding.h"
+#include "binding/Objects.h"
 #include "opcodes.h"
 
 #include <functional>
@@ -78,6 +79,8 @@ private:
     std::vector<Frame> frames_;
     std::vector<Handler> handlers_;
     std::vector<Value> globals_;
+    // member resolutions by name constant, for reads and writes; cleared per run
+    std::vector<binding::MemberCache> getCache_, setCache_;
     int pos_ = -1;
     int activations_ = 0;
     int pendingTarget_ = -1;   // handler to resume at after an exception
