@@ -18,6 +18,7 @@ struct Case {
 
 const Case kCases[] = {
     {"empty program", "begin end.", ""},
+    {"text after the final end is ignored", "begin WriteLn('x') end.\n notes: 'unterminated { ", "x\n"},
     {"program header and comments",
      "program P; // line\n{ brace } (* paren *)\nbegin WriteLn('x') end.", "x\n"},
     {"case-insensitive names", "VAR Abc: INTEGER; BEGIN abc := 3; WRITELN(ABC) END.", "3\n"},
