@@ -551,17 +551,17 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             break;
         }
         case OP_STIDXL: case OP_STIDXG: {
-            Value& a = op == OP_STIDXL ? base[*pc] : globals[*pc];
+            Value& a = op == OP_STIDXL ? base[pc[0]] : globals[pc[0]];
             const std::int64_t k = sp[-2].i;
-            if (a.t == Tag::Arr && a.h->rc == 1 && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
+            if (a.t == Tag::Arr && (a.h->rc == 1 || !pc[1]) && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
                 a.a()->v[size_t(k - a.a()->low)] = std::move(sp[-1]);
                 sp -= 2;
-                ++pc;
             } else {
                 SYNC();
-                storePath(op == OP_STIDXL ? 0 : 1, *pc++, 0, 1);
+                storePath(op == OP_STIDXL ? 0 : 1, pc[0], 0, 1, pc[1]);
                 RELOAD();
             }
+            pc += 2;
             break;
         }
         case OP_UNDER:
@@ -658,8 +658,8 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         }
         case OP_STPATH: {
             SYNC();
-            storePath(pc[0], pc[1], pc[2], pc[3]);
-            pc += 4;
+            storePath(pc[0], pc[1], pc[2], pc[3], pc[4]);
+            pc += 5;
             RELOAD();
             break;
         }
@@ -821,7 +821,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 #undef RELOAD
 }
 
-void Vm::storePath(int kind, int slot, int depth, int n)
+void Vm::storePath(int kind, int slot, int depth, int n, int detach)
 {
     Value* root;
     Value* base = stack_.get() + frames_.back().base;
@@ -847,7 +847,7 @@ void Vm::storePath(int kind, int slot, int depth, int n)
             if (cur->t == Tag::Empty) error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
             error(QStringLiteral("EVariantError"), QStringLiteral("Variant is not an array"));
         }
-        ArrObj* a = cur->mutableArr();
+        ArrObj* a = (detach >> i) & 1 ? cur->mutableArr() : cur->a();
         if (k - a->low < 0 || k - a->low >= std::int64_t(a->v.size()))
             error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
         cur = &a->v[size_t(k - a->low)];

@@ -80,6 +80,11 @@ const Case kCases[] = {
      "var m: array[0..2, 0..2] of Integer; i, j: Integer; begin for i := 0 to 2 do for j := 0 to 2 do m[i, j] := i * 3 + j; WriteLn(m[2, 1], m[1][2]) end.",
      "75\n"},
     {"dynamic arrays", "var a: array of string; begin SetLength(a, 3); a[2] := 'x'; WriteLn(Length(a), High(a), a[2]) end.", "32x\n"},
+    {"dynamic arrays are shared by reference",
+     "type TInts = array of Integer;\n"
+     "procedure Put(x: TInts); begin x[0] := 5 end;\n"
+     "var a, b: TInts; begin SetLength(a, 2); b := a; b[1] := 7; Put(a); WriteLn(a[0], a[1], b[0]);\n"
+     "  SetLength(b, 3); b[1] := 9; WriteLn(a[1], b[1]) end.", "575\n79\n"},
     {"array assignment copies", "var a, b: array[0..1] of Integer; begin a[0] := 1; b := a; b[0] := 2; WriteLn(a[0], b[0]) end.", "12\n"},
     {"open array parameters and constructors",
      "function Sum(const v: array of Integer): Integer; var i: Integer; begin Result := 0; for i := 0 to High(v) do Result := Result + v[i] end;\n"
