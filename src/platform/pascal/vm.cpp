@@ -905,7 +905,7 @@ QString Vm::className(std::uint32_t h, const QString& staticCls)
     return {};
 }
 
-const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
+const MemberInfo* Vm::findMember(const QString& cls, const QString& name, const ClassInfo** owner)
 {
     QString c = cls.toLower();
     const QString n = name.toLower();
@@ -916,6 +916,7 @@ const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
             if (it != r->classes.cend()) { ci = &*it; break; }
         }
         if (!ci) return nullptr;
+        if (owner) *owner = ci;
         if (n.isEmpty()) {
             if (ci->defaultProperty >= 0) return &ci->members[size_t(ci->defaultProperty)];
         } else {
@@ -1000,7 +1001,7 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
         if (c.kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c.index), basicType(TK::Var));
         } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
-            const auto* m = static_cast<const MemberInfo*>(c.member);
+            const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
             return toValue(m->get(h), m->type);
         }
     }
@@ -1014,11 +1015,12 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
             return toValue(binding::readPublishedAt(o, i), basicType(TK::Var));
         }
     }
-    if (const MemberInfo* m = findMember(cls, name)) {
+    const ClassInfo* owner = nullptr;
+    if (const MemberInfo* m = findMember(cls, name, &owner)) {
         switch (m->k) {
         case MemberInfo::Property:
             if (!m->get) return Value::integer(0);
-            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, -1, m, HandleTable::instance().isAlive(h)});
+            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
             return toValue(m->get(h), m->type);
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
@@ -1051,13 +1053,14 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
                 return;
             }
         } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
-            const auto* m = static_cast<const MemberInfo*>(c.member);
+            const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
             m->set(h, toVariant(v, m->type));
             return;
         }
     }
     const QString cls = className(h, staticCls);
-    const MemberInfo* m = findMember(cls, name);
+    const ClassInfo* owner = nullptr;
+    const MemberInfo* m = findMember(cls, name, &owner);
     if (m && m->k == MemberInfo::Event) {
         const QString proc = v.t == Tag::Str ? v.s() : QString();
         if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
@@ -1080,7 +1083,7 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
         }
         if (m->k == MemberInfo::Property) {
             if (!m->set) error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, -1, m, HandleTable::instance().isAlive(h)});
+            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
             m->set(h, toVariant(v, m->type));
             return;
         }

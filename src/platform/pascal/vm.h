@@ -61,7 +61,7 @@ private:
     Value makeExc(const QString& cls, const QString& msg);
     bool handle(Value exc, size_t handlersBase, size_t entryFrames);
     QString className(std::uint32_t h, const QString& staticCls);
-    const MemberInfo* findMember(const QString& cls, const QString& name);
+    const MemberInfo* findMember(const QString& cls, const QString& name, const ClassInfo** owner = nullptr);
     const ObjectInfo* objectOf(std::uint32_t h);
     Value getMember(const Value& obj, int nameK, int clsK);
     void setMember(const Value& obj, int nameK, int clsK, const Value& v);
