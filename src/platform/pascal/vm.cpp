@@ -1,5 +1,6 @@
 #include "vm.h"
 #include "binding/Objects.h"
+#include "platform/core/HandleTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -264,6 +265,7 @@ void Vm::enter(int fi, int nargs, const std::int32_t* ret)
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
+    if (frames_.empty()) { getCache_.clear(); setCache_.clear(); }
     if (!stack_) {
         capacity_ = kStackSize;
         stack_ = std::make_unique<Value[]>(size_t(capacity_));
@@ -923,7 +925,7 @@ QString Vm::className(std::uint32_t h, const QString& staticCls)
     return {};
 }
 
-const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
+const MemberInfo* Vm::findMember(const QString& cls, const QString& name, const ClassInfo** owner)
 {
     QString c = cls.toLower();
     const QString n = name.toLower();
@@ -934,6 +936,7 @@ const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
             if (it != r->classes.cend()) { ci = &*it; break; }
         }
         if (!ci) return nullptr;
+        if (owner) *owner = ci;
         if (n.isEmpty()) {
             if (ci->defaultProperty >= 0) return &ci->members[size_t(ci->defaultProperty)];
         } else {
@@ -998,21 +1001,47 @@ Value Vm::callNative(int ext, Value* args, int n)
     return nf->isFunc ? toValue(r, nf->result) : Value();
 }
 
+namespace {
+void remember(std::vector<binding::MemberCache>& cache, int nameK, const binding::MemberCache& entry)
+{
+    if (nameK < 0) return;
+    if (size_t(nameK) >= cache.size()) cache.resize(size_t(nameK) + 1);
+    cache[size_t(nameK)] = entry;
+}
+} // namespace
+
 Value Vm::getMember(const Value& obj, int nameK, int clsK)
 {
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    if (size_t(nameK) < getCache_.size() && getCache_[size_t(nameK)].handle == h) {
+        const binding::MemberCache& c = getCache_[size_t(nameK)];
+        if (c.kind == binding::MemberCache::Published) {
+            if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c.index), basicType(TK::Var));
+        } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
+            const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
+            return toValue(m->get(h), m->type);
+        }
+    }
     const QString cls = className(h, staticCls);
     // published properties come before registered members
     Variant published;
     if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
-    if (const MemberInfo* m = findMember(cls, name)) {
+    if (QObject* o = HandleTable::instance().object(h)) {
+        if (const int i = binding::publishedIndex(o, name); i >= 0) {
+            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
+            return toValue(binding::readPublishedAt(o, i), basicType(TK::Var));
+        }
+    }
+    const ClassInfo* owner = nullptr;
+    if (const MemberInfo* m = findMember(cls, name, &owner)) {
         switch (m->k) {
         case MemberInfo::Property:
-            if (m->get) return toValue(m->get(h), m->type);
-            return Value::integer(0);
+            if (!m->get) return Value::integer(0);
+            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
+            return toValue(m->get(h), m->type);
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
             return callMember(obj, nameK, clsK, &none, 0);
@@ -1036,14 +1065,36 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    if (size_t(nameK) < setCache_.size() && setCache_[size_t(nameK)].handle == h) {
+        const binding::MemberCache& c = setCache_[size_t(nameK)];
+        if (c.kind == binding::MemberCache::Published) {
+            if (QObject* o = HandleTable::instance().object(h)) {
+                binding::writePublishedAt(o, c.index, toVariant(v, basicType(TK::Var)));
+                return;
+            }
+        } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
+            const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
+            m->set(h, toVariant(v, m->type));
+            return;
+        }
+    }
     const QString cls = className(h, staticCls);
-    const MemberInfo* m = findMember(cls, name);
+    const ClassInfo* owner = nullptr;
+    const MemberInfo* m = findMember(cls, name, &owner);
     if (m && m->k == MemberInfo::Event) {
         const QString proc = v.t == Tag::Str ? v.s() : QString();
         if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
         return;
     }
     if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
+    if (QObject* o = HandleTable::instance().object(h)) {
+        if (const int i = binding::publishedIndex(o, name); i >= 0) {
+            if (binding::writePublishedAt(o, i, toVariant(v, basicType(TK::Var))) == binding::Write::ReadOnly)
+                error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
+            return;
+        }
+    }
     if (m) {
         if (m->k == MemberInfo::Event) {
             const QString proc = v.t == Tag::Str ? v.s() : QString();
@@ -1052,6 +1103,7 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
         }
         if (m->k == MemberInfo::Property) {
             if (!m->set) error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
             m->set(h, toVariant(v, m->type));
             return;
         }
@@ -1064,6 +1116,8 @@ Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    // Free of nil does nothing, as scripts' finally blocks expect
+    if (h == 0 && n == 0 && name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0) return Value();
     const QString cls = h ? className(h, staticCls) : staticCls;
     if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, nameK, clsK);
     const MemberInfo* m = findMember(cls, name);

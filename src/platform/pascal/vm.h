@@ -3,6 +3,7 @@
 // function may call back into the script, which runs as a nested activation.
 
 #include "binding.h"
+#include "binding/Objects.h"
 #include "opcodes.h"
 
 #include <functional>
@@ -61,7 +62,7 @@ private:
     Value makeExc(const QString& cls, const QString& msg);
     bool handle(Value exc, size_t handlersBase, size_t entryFrames);
     QString className(std::uint32_t h, const QString& staticCls);
-    const MemberInfo* findMember(const QString& cls, const QString& name);
+    const MemberInfo* findMember(const QString& cls, const QString& name, const ClassInfo** owner = nullptr);
     const ObjectInfo* objectOf(std::uint32_t h);
     Value getMember(const Value& obj, int nameK, int clsK);
     void setMember(const Value& obj, int nameK, int clsK, const Value& v);
@@ -79,6 +80,8 @@ private:
     std::vector<Frame> frames_;
     std::vector<Handler> handlers_;
     std::vector<Value> globals_;
+    // member resolutions by name constant, for reads and writes; cleared per run
+    std::vector<binding::MemberCache> getCache_, setCache_;
     int pos_ = -1;
     int activations_ = 0;
     int pendingTarget_ = -1;   // handler to resume at after an exception

@@ -122,7 +122,7 @@ const Case kCases[] = {
     {"Inc Dec Succ Pred", "var i: Integer; begin i := 5; Inc(i); Inc(i, 10); Dec(i, 2); WriteLn(i, Succ(i), Pred(i)) end.", "141513\n"},
     {"typecasts", "var b: Boolean; begin b := Boolean(1); WriteLn(Integer('A' = 'A'), Ord('a'), Chr(66), b) end.", "197BTrue\n"},
     {"string comparisons", "begin WriteLn('abc' < 'abd', 'b' > 'a', 'x' = 'x') end.", "TrueTrueTrue\n"},
-    {"unicode text", "var s: string; begin s := 'žluť'; WriteLn(Length(s), UpperCase(s)) end.", "4ŽLUŤ\n"},
+    {"unicode text", "var s: string; begin s := 'žluť'; WriteLn(Length(s), AnsiUpperCase(s)) end.", "4ŽLUŤ\n"},
     {"string type aliases", "var a: AnsiString; w: WideString; u: UnicodeString; begin a := 'a'; w := 'b'; u := a + w; WriteLn(u) end.", "ab\n"},
     {"std functions", "begin WriteLn(Copy('abcdef', 2, 3), Pos('cd', 'abcdef'), Trim('  x '), Round(2.5), Round(3.5)) end.", "bcd3x24\n"},
     {"var parameter of an array element",
