@@ -1,6 +1,7 @@
 #include "controls/DbControl.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -78,13 +79,42 @@ EventTranslator::EventTranslator(QWidget* widget, EventSource* source, bool ownC
 
 void EventTranslator::watch(QObject* part)
 {
-    if (part && part != widget_)
+    if (part && part != widget_ && !parts_.contains(part)) {
         part->installEventFilter(this);
+        parts_.append(part);
+        connect(part, &QObject::destroyed, this, [this, part] { parts_.removeAll(part); });
+    }
+}
+
+bool EventTranslator::ownInput(QObject* watched, QEvent* event) const
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (watched != widget_)
+            return true;
+        const auto* e = static_cast<QMouseEvent*>(event);
+        QWidget* child = widget_->childAt(e->position().toPoint());
+        for (QWidget* w = child; w && w != widget_; w = w->parentWidget())
+            if (parts_.contains(w))
+                return true;
+        return child == nullptr;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        const QWidget* focus = QApplication::focusWidget();
+        return !focus || focus == watched;
+    }
+    default:
+        return true;
+    }
 }
 
 bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!source_->hasWiredEvents())
+    if (!source_->hasWiredEvents() || !ownInput(watched, event))
         return false;
     const bool self = watched == widget_;
     switch (event->type()) {

@@ -46,8 +46,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 private:
+    // False for input that reached the widget only because a child control
+    // under it or the focused control passed it on.
+    bool ownInput(QObject* watched, QEvent* event) const;
+
     QWidget* widget_;
     EventSource* source_;
+    QList<QObject*> parts_;
     bool clickFromMouse_;
     bool pressedInside_ = false;
 };

@@ -1,6 +1,7 @@
 #include "controls/DropFiles.h"
 
-#include "controls/detail/PendingScriptCalls.h"
+#include "platform/core/HandleTable.h"
+#include "platform/core/ScriptCalls.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -65,8 +66,8 @@ void DispatchDropFiles(QObject* receiver, const QStringList& paths, const QPoint
     VariantArray list;
     for (const QString& p : paths)
         list.append(Variant(p));
-    VariantArray args{Variant(list), pos.x(), pos.y()};
-    controls::callScript(procedure, receiver, args);
+    const VariantArray args{Variant::object(HandleTable::instance().add(receiver)), Variant(list), pos.x(), pos.y()};
+    scriptCalls()->callFunction(procedure, args);
 }
 
 } // namespace kestro

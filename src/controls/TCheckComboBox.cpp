@@ -178,9 +178,12 @@ void TCheckComboBox::setMultiSelect(bool v)
 {
     multiSelect_ = v;
     if (v) {
+        const bool created = !isEditable();
         setEditable(true);
         lineEdit()->setReadOnly(true);
         setCompleter(nullptr);
+        if (created)
+            editPartCreated();
     }
     showCheckMarks();
     updateCaption();

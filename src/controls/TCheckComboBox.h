@@ -52,6 +52,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    // The mode switch made the box editable (and read-only): a new edit part.
+    virtual void editPartCreated() {}
     virtual void droppedDown() {}
     virtual void closedUp() {}
 

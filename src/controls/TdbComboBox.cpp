@@ -18,9 +18,13 @@
 
 using kestro::QuoteIdentifier;
 
-TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this)
+// Choosing an item is the combo box's click, followed by its change.
+TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this, true)
 {
-    connect(this, qOverload<int>(&QComboBox::activated), this, [this] { fire(QStringLiteral("OnChange")); });
+    connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
+        fire(QStringLiteral("OnClick"));
+        fire(QStringLiteral("OnChange"));
+    });
     connect(this, &TCheckComboBox::changed, this, [this] { fire(QStringLiteral("OnChange")); });
     view()->installEventFilter(this);
     setCurrentIndex(-1);
@@ -81,15 +85,27 @@ void TdbComboBox::setStyle(ctl::TComboBoxStyle v)
     if (editable != isEditable()) {
         setEditable(editable);
         if (editable) {
-            translator()->watch(lineEdit());
-            lineEdit()->installEventFilter(this);
-            connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-                if (Searchable())
-                    filterItems();
-            });
+            watchEditPart();
             setAutoComplete(autoComplete_);
         }
     }
+}
+
+void TdbComboBox::watchEditPart()
+{
+    translator()->watch(lineEdit());
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (Searchable())
+            filterItems();
+    });
+}
+
+// Multi-select mode gives the box an edit part, as the drop-down style does.
+void TdbComboBox::editPartCreated()
+{
+    style_ = ctl::csDropDown;
+    watchEditPart();
 }
 
 void TdbComboBox::setAutoComplete(bool v)

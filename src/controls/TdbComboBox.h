@@ -96,6 +96,7 @@ public:
     TdbComboBox* parentCombo() const;
 
 protected:
+    void editPartCreated() override;
     void droppedDown() override;
     void closedUp() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -104,6 +105,7 @@ private:
     struct DisplayField { QString name, type, format, prefix, suffix; };
     QVector<DisplayField> displayFields() const;
     void addItem(const QString& text, int id);
+    void watchEditPart();
     void filterItems();
     void showError(const QString& message, const QString& sql, bool fromScript);
 

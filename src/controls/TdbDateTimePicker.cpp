@@ -1,15 +1,12 @@
 #include "controls/TdbDateTimePicker.h"
 
 #include "controls/detail/SqlDate.h"
+#include "platform/core/DateTime.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QEvent>
 #include <QLineEdit>
-
-namespace {
-const QDateTime dayZero(QDate(1899, 12, 30), QTime(0, 0));
-}
 
 TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
     : QDateTimeEdit(parent), DbControl(this), checkBox_(new QCheckBox(this))
@@ -27,6 +24,7 @@ TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { fire(QStringLiteral("OnChange")); });
     if (calendarWidget())
         calendarWidget()->window()->installEventFilter(this);
+    translator()->watch(lineEdit()); // clicks on the text arrive there
     applyFormat();
 }
 
@@ -75,12 +73,12 @@ void TdbDateTimePicker::Now()
 
 double TdbDateTimePicker::DateTime() const
 {
-    return double(dayZero.msecsTo(QDateTime(dateTime().date(), dateTime().time()))) / 86400000.0;
+    return kestro::QDateTimeToDateTime(dateTime());
 }
 
 void TdbDateTimePicker::setDateTimeValue(double days)
 {
-    setDateTime(dayZero.addMSecs(qint64(days * 86400000.0 + (days >= 0 ? 0.5 : -0.5))));
+    setDateTime(kestro::DateTimeToQDateTime(days));
 }
 
 void TdbDateTimePicker::setChecked(bool v)

@@ -2,6 +2,7 @@
 
 #include "controls/detail/SqlDate.h"
 
+#include <QTableView>
 #include <QTextCharFormat>
 
 namespace {
@@ -22,6 +23,9 @@ TdbMonthCalendar::TdbMonthCalendar(QWidget* parent) : QCalendarWidget(parent), D
             null_ = false; // picked with the keyboard
     });
     connect(this, &QCalendarWidget::currentPageChanged, this, &TdbMonthCalendar::askBoldDays);
+    // Keys and focus arrive at the day table inside.
+    if (auto* days = findChild<QTableView*>())
+        translator()->watch(days);
 }
 
 QString TdbMonthCalendar::dbSQLDateTime() const

@@ -143,6 +143,16 @@ TEST(TCheckComboBox, AutoWidthNeverNarrowerThanTheControl)
     c.hidePopup();
 }
 
+TEST(TdbComboBox, MultiSelectMakesItADropDownWithAReadOnlyEditPart)
+{
+    TdbComboBox cb;
+    EXPECT_EQ(cb.Style(), ctl::csDropDownList);
+    cb.setMultiSelect(true);
+    EXPECT_EQ(cb.Style(), ctl::csDropDown);
+    ASSERT_TRUE(cb.lineEdit());
+    EXPECT_TRUE(cb.lineEdit()->isReadOnly());
+}
+
 TEST(TdbComboBox, ReferencedTableFromTheForeignKey)
 {
     struct Case { const char* fk; const char* table; const char* shortName; };

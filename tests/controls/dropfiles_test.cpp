@@ -8,7 +8,8 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbLabel.h"
 #include "controls/TdbTreeView.h"
-#include "controls/detail/PendingScriptCalls.h"
+#include "platform/core/HandleTable.h"
+#include "platform/core/ScriptCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -19,16 +20,23 @@
 
 namespace {
 
-struct ScriptRecorder {
+// Records the calls; the sender comes back from its handle, the rest of the
+// arguments follow it.
+struct ScriptRecorder : kestro::ScriptCalls {
     struct Call { QString procedure; QObject* sender; kestro::VariantArray args; };
     QVector<Call> calls;
-    ScriptRecorder()
+    ScriptRecorder() { kestro::setScriptCalls(this); }
+    ~ScriptRecorder() override { kestro::setScriptCalls(nullptr); }
+    kestro::Variant callFunction(const QString& name, const kestro::VariantArray& args) override
     {
-        kestro::controls::setScriptCall([this](const QString& p, QObject* s, kestro::VariantArray& a) {
-            calls.append({p, s, a});
-        });
+        QObject* sender = kestro::HandleTable::instance().object(args.value(0).toHandle());
+        calls.append({name, sender, args.mid(1)});
+        return kestro::Variant::null();
     }
-    ~ScriptRecorder() { kestro::controls::setScriptCall({}); }
+    kestro::Variant callFunction1(const QString& name, kestro::VariantArray& args) override
+    {
+        return callFunction(name, args);
+    }
 };
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbEditCount.h"
 #include "controls/TdbMemo.h"
+#include "controls/TdbRichEdit.h"
+#include "controls/TdbTreeView.h"
 #include "database/Globals.h"
 #include "platform/core/FormatSettings.h"
 
@@ -316,4 +318,21 @@ TEST(TdbMemo, CtrlASelectsAll)
     m.setText(QStringLiteral("one\ntwo"));
     input::keyClick(&m, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(m.textCursor().selectedText().size(), 7);
+}
+
+TEST(SqlValue, ListAndRichTextControls)
+{
+    TdbStringGridEx grid;
+    EXPECT_EQ(grid.sqlValue(), QStringLiteral("NULL"));
+    grid.setdbItemID(12);
+    EXPECT_EQ(grid.sqlValue(), QStringLiteral("12"));
+    TdbTreeView tree;
+    EXPECT_EQ(tree.property("sqlValue").toString(), QStringLiteral("NULL"));
+    TdbRichEdit rich;
+    EXPECT_EQ(rich.sqlValue(), QStringLiteral("NULL"));
+    rich.RichViewEdit()->setPlainText(QStringLiteral("it's"));
+    const QString v = rich.sqlValue();
+    EXPECT_TRUE(v.startsWith(QStringLiteral("'{\\rtf"))) << v.toStdString();
+    EXPECT_TRUE(v.endsWith(u'\''));
+    EXPECT_TRUE(v.contains(QStringLiteral("it''s"))) << v.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "controls/DbControl.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbTreeView.h"
+#include "platform/grid/GridView.h"
 
 #include <gtest/gtest.h>
 
@@ -271,4 +272,57 @@ TEST(ControlClasses, CommonPropertiesShareOneImplementation)
         c->setRoles({QStringLiteral("manager")});
         EXPECT_EQ(c->Roles(), QStringList{QStringLiteral("manager")});
     }
+}
+
+TEST(ControlClasses, EnumerationValueNamesAreThoseOfTheProjectFiles)
+{
+    struct Case { const QMetaObject* mo; const char* type; const char* names; };
+    const Case cases[] = {
+        {&ctl::staticMetaObject, "TActionDbType", "adbNone adbSearch adbNewRecord adbSaveRecord adbShowRecord adbDelete "
+                                                  "adbSQL adbReportNoSQL adbReport adbShowForm adbCloseForm adbGridToExcel"},
+        {&ctl::staticMetaObject, "TReportOpenIn", "rpoPreview rpoPrint rpoPrintQuick rpoExcel rpoWord rpoPDF rpoHTML "
+                                                  "rpoODT rpoODS rpoJPEG rpoTIFF rpoDesigner"},
+        {&ctl::staticMetaObject, "TExportToExcel", "exptExcel exptOpenOfficeCalc exptAuto"},
+        {&ctl::staticMetaObject, "TRoleBtnBehavior", "rbbDisabled rbbHide rbbShowMessage"},
+        {&ctl::staticMetaObject, "TRoleInputBehavior", "ribDisabled ribHide ribReadOnly"},
+        {&ctl::staticMetaObject, "TRoleStdBehavior", "rsbDisabled rsbHide"},
+        {&ctl::staticMetaObject, "TCheckBoxState", "cbUnchecked cbChecked cbGrayed"},
+        {&ctl::staticMetaObject, "TSearchType", "stExact stContain"},
+        {&ctl::staticMetaObject, "TTypeFileDatabase", "tflStore tflLinkFile tflLinkFolder"},
+        {&ctl::staticMetaObject, "TFontStyles", "fsBold fsItalic fsUnderline fsStrikeOut"},
+        {&ctl::staticMetaObject, "TAnchors", "akLeft akTop akRight akBottom"},
+        {&ctl::staticMetaObject, "TBorderIcons", "biSystemMenu biMinimize biMaximize biHelp"},
+        {&ctl::staticMetaObject, "TComboBoxStyle", "csDropDown csSimple csDropDownList csOwnerDrawFixed "
+                                                   "csOwnerDrawVariable"},
+        {&ctl::staticMetaObject, "TMapType", "mtDefault mtSatellite mtHybrid mtTerrain"},
+        {&gridpack::staticMetaObject, "TGridOptions",
+         "goArrowKeyExitEditing goCanHideColumn goDisableColumnMoving goDisableKeys goEscClearEdit goFooter goGrid "
+         "goHeader goIndicator goInput goLockFixedCols goMultiSelect goRowResizing goRowMoving goSecondClickEdit "
+         "goSelectFullRow goUseDefaultValues goInplaceEditEvents"},
+        {&gridpack::staticMetaObject, "TAppearanceOptions",
+         "ao3DGridLines aoAlphaBlendedSelection aoBoldTextSelection aoDontFillCells aoHideFocus aoHideSelection "
+         "aoHighlightSlideCells aoHintMarks aoIndicateSelectedCell aoIndicateSortedColumn"},
+        {&gridpack::staticMetaObject, "TGridLinesStyle",
+         "lsNormal lsActiveHorzOnly lsActiveRows lsFramed lsHorizontalOnly lsVerticalOnly"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const int i = c.mo->indexOfEnumerator(c.type);
+        ASSERT_GE(i, 0);
+        const QMetaEnum e = c.mo->enumerator(i);
+        QStringList keys;
+        for (int k = 0; k < e.keyCount(); ++k)
+            keys << QString::fromLatin1(e.key(k));
+        EXPECT_EQ(keys, words(c.names));
+        if (e.isFlag()) // set elements are bits in element order
+            for (int k = 0; k < e.keyCount(); ++k)
+                EXPECT_EQ(e.value(k), 1 << k) << e.key(k);
+        else if (qstrcmp(c.type, "TImageAlignment") != 0)
+            for (int k = 0; k < e.keyCount(); ++k)
+                EXPECT_EQ(e.value(k), k) << e.key(k);
+    }
+    const QMetaEnum lang = ctl::staticMetaObject.enumerator(ctl::staticMetaObject.indexOfEnumerator("TLanguageName"));
+    EXPECT_EQ(lang.keyCount(), 54);
+    EXPECT_EQ(lang.keyToValue("lnRussian"), 40);
+    EXPECT_STREQ(lang.key(53), "lnChinese_Tradtional");
 }

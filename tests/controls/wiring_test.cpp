@@ -14,6 +14,7 @@
 #include "controls/TdbLabel.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbPageControl.h"
+#include "controls/TdbPanel.h"
 #include "controls/TdbRichEdit.h"
 #include "controls/TdbTabSheet.h"
 #include "controls/TdbTreeView.h"
@@ -195,6 +196,34 @@ TEST(Wiring, RealWidgetEventsArriveWithTheirArguments)
     input::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(sink.handlers().contains(QStringLiteral("OnButtonClick")));
     EXPECT_FALSE(sink.handlers().contains(QStringLiteral("OnDefaultClick")));
+}
+
+TEST(Wiring, AClickOnAControlIsNotAlsoAClickOnItsContainer)
+{
+    RecordingSink sink;
+    TAForm form;
+    auto* panel = new TdbPanel(&form);
+    panel->setGeometry(0, 0, 200, 100);
+    auto* label = new TdbLabel(panel);
+    label->setGeometry(10, 10, 50, 20);
+    for (QObject* o : std::initializer_list<QObject*>{panel, label})
+        ASSERT_TRUE(AssignEvents(o, &sink));
+    kestro::wireForm(&form, false, &sink);
+    form.resize(300, 200);
+    form.show();
+    sink.calls.clear();
+    // As the application delivers it: to the label, then on to its parents.
+    const QPoint at(15, 15);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), label->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(label, &press);
+    for (const auto& c : sink.calls)
+        EXPECT_EQ(c.sender, label) << c.handler.toStdString();
+    EXPECT_EQ(sink.handlers(), QStringList{QStringLiteral("OnDefaultMouseDown")});
+    sink.calls.clear();
+    input::mouseClick(panel, Qt::LeftButton, {}, QPoint(150, 80));
+    EXPECT_EQ(sink.handlers(), (QStringList{"OnDefaultMouseDown", "OnDefaultMouseUp", "OnDefaultClick"}));
+    EXPECT_EQ(sink.calls.value(0).sender, panel);
 }
 
 TEST(Wiring, AKeyDownHandlerThatClearsTheKeyEatsIt)

@@ -1,22 +1,25 @@
 #include "controls/detail/SqlDate.h"
 
+#include "database/SqlText.h"
+#include "platform/core/DateTime.h"
+
 #include <QRegularExpression>
 
 namespace kestro::detail {
 
 QString sqlDateTimeText(const QDateTime& dt)
 {
-    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.'000'"));
+    return SQLDateTimeText(QDateTimeToDateTime(dt));
 }
 
 QString sqlDateText(const QDate& d)
 {
-    return d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00.000");
+    return SQLDateTimeText(QDateTimeToDateTime(QDateTime(d, QTime(0, 0))));
 }
 
 QString sqlTimeText(const QTime& t)
 {
-    return QStringLiteral("1899-12-30 ") + t.toString(QStringLiteral("HH:mm:ss.'000'"));
+    return SQLDateTimeText(QDateTimeToDateTime(QDateTime(QDate(1899, 12, 30), t)));
 }
 
 QDateTime parseSqlDateTime(const QString& text)
