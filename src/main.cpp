@@ -1,15 +1,14 @@
+#include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
 
-#include <QApplication>
 #include <QFont>
-#include <QWidget>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
 
     const kestro::ProjectArgs args = kestro::parseProjectArgs(app.arguments(), QCoreApplication::applicationDirPath());
@@ -18,8 +17,10 @@ int main(int argc, char** argv)
         return 2;
     }
     kestro::Startup startup(args);
-    if (!startup.run())
-        return 1;
+    startup.run();
+    if (startup.programEnds())
+        return startup.exitCode();
     startup.mainWindow()->show();
-    return app.exec();
+    const int rc = app.exec();
+    return rc != 0 ? rc : startup.exitCode();
 }

@@ -22,8 +22,26 @@ const QString kWords[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur
                           "sed", "do", "eiusmod", "tempor", "incididunt", "ut", "labore", "dolore", "magna",
                           "Привет", "мир", "Größe"};
 
-// 20,000 formatted paragraphs and 50 tables; with pictures, 20 of them too.
-void build(QTextDocument& doc, bool pictures)
+void addPictures(QTextDocument& doc, QTextCursor& c, int count)
+{
+    for (int picture = 0; picture < count; ++picture) {
+        QImage img(120, 80, QImage::Format_RGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixel(x, y, qRgb((x * 2 + picture) & 255, (y * 3) & 255, (x ^ y) & 255));
+        const QString name = QStringLiteral("bench:%1").arg(picture);
+        doc.addResource(QTextDocument::ImageResource, QUrl(name), img);
+        QTextImageFormat f;
+        f.setName(name);
+        f.setWidth(img.width());
+        f.setHeight(img.height());
+        c.insertImage(f);
+        c.insertBlock();
+    }
+}
+
+// 20,000 formatted paragraphs and 50 tables.
+void build(QTextDocument& doc)
 {
     QRandomGenerator rng(42);
     QTextCursor c(&doc);
@@ -37,7 +55,6 @@ void build(QTextDocument& doc, bool pictures)
     link.setAnchor(true);
     link.setAnchorHref(QStringLiteral("https://example.org/page"));
     link.setFontUnderline(true);
-    int picture = 0;
     for (int p = 0; p < 20000; ++p) {
         if (p > 0)
             c.insertBlock();
@@ -45,9 +62,9 @@ void build(QTextDocument& doc, bool pictures)
         bf.setAlignment(p % 3 == 0 ? Qt::AlignLeft : (p % 3 == 1 ? Qt::AlignJustify : Qt::AlignHCenter));
         bf.setBottomMargin(4);
         c.setBlockFormat(bf);
-        for (int w = 0; w < 24; ++w) {
+        for (int w = 0; w < 8; ++w) {
             const QString word = kWords[rng.bounded(int(std::size(kWords)))] + u' ';
-            c.insertText(word, w % 7 == 3 ? bold : (w == 11 ? link : plain));
+            c.insertText(word, w % 5 == 3 ? bold : (w == 6 ? link : plain));
         }
         if (p % 400 == 200) {
             QTextTable* t = c.insertTable(5, 4);
@@ -55,19 +72,6 @@ void build(QTextDocument& doc, bool pictures)
                 for (int k = 0; k < 4; ++k)
                     t->cellAt(r, k).firstCursorPosition().insertText(QStringLiteral("cell %1.%2").arg(r).arg(k), plain);
             c.movePosition(QTextCursor::End);
-        }
-        if (pictures && p % 1000 == 500 && picture < 20) {
-            QImage img(120, 80, QImage::Format_RGB32);
-            for (int y = 0; y < img.height(); ++y)
-                for (int x = 0; x < img.width(); ++x)
-                    img.setPixel(x, y, qRgb((x * 2 + picture) & 255, (y * 3) & 255, (x ^ y) & 255));
-            const QString name = QStringLiteral("bench:%1").arg(picture++);
-            doc.addResource(QTextDocument::ImageResource, QUrl(name), img);
-            QTextImageFormat f;
-            f.setName(name);
-            f.setWidth(img.width());
-            f.setHeight(img.height());
-            c.insertImage(f);
         }
     }
 }
@@ -83,13 +87,15 @@ Data& data()
     static Data d = [] {
         Data x;
         x.doc = std::make_unique<QTextDocument>();
-        build(*x.doc, false);
+        build(*x.doc);
+        // The 20 pictures on their own, measured on a line of their own.
         x.docPictures = std::make_unique<QTextDocument>();
-        build(*x.docPictures, true);
+        QTextCursor c(x.docPictures.get());
+        addPictures(*x.docPictures, c, 20);
         x.rtf = kestro::rtf::writeRtf(x.doc.get());
         x.rtfPictures = kestro::rtf::writeRtf(x.docPictures.get());
         x.html = x.doc->toHtml();
-        std::printf("RTF %.1f MB, with pictures %.1f MB, HTML %.1f MB\n", x.rtf.size() / 1e6,
+        std::printf("RTF %.1f MB, 20 pictures %.2f MB, HTML %.1f MB\n", x.rtf.size() / 1e6,
                     x.rtfPictures.size() / 1e6, x.html.toUtf8().size() / 1e6);
         return x;
     }();
@@ -122,7 +128,7 @@ void BM_WriteHtml(benchmark::State& s)
     for (auto _ : s)
         benchmark::DoNotOptimize(data().doc->toHtml().size());
 }
-void BM_ReadRtfWithPictures(benchmark::State& s)
+void BM_ReadPictures(benchmark::State& s)
 {
     for (auto _ : s) {
         QTextDocument doc;
@@ -130,7 +136,7 @@ void BM_ReadRtfWithPictures(benchmark::State& s)
         benchmark::DoNotOptimize(doc.characterCount());
     }
 }
-void BM_WriteRtfWithPictures(benchmark::State& s)
+void BM_WritePictures(benchmark::State& s)
 {
     for (auto _ : s)
         benchmark::DoNotOptimize(kestro::rtf::writeRtf(data().docPictures.get()).size());
@@ -140,8 +146,8 @@ BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteRtf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteHtml)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadRtfWithPictures)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteRtfWithPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPictures)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePictures)->Unit(benchmark::kMillisecond);
 
 // Prints each run and, at the end, the ratios the target is stated in.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -161,10 +167,9 @@ public:
         };
         ratio("BM_ReadRtf", "BM_ReadHtml");
         ratio("BM_WriteRtf", "BM_WriteHtml");
-        if (times_.count("BM_ReadRtfWithPictures") && times_.count("BM_ReadRtf"))
-            std::printf("20 pictures: read %.1f ms, write %.1f ms more than without\n",
-                        times_["BM_ReadRtfWithPictures"] - times_["BM_ReadRtf"],
-                        times_["BM_WriteRtfWithPictures"] - times_["BM_WriteRtf"]);
+        if (times_.count("BM_ReadPictures") && times_.count("BM_WritePictures"))
+            std::printf("20 pictures alone: read %.1f ms, write %.1f ms\n", times_["BM_ReadPictures"],
+                        times_["BM_WritePictures"]);
     }
 
 private:

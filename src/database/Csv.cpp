@@ -352,8 +352,13 @@ void TCsv::appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, 
         arenaLeft_ = oldLeft;
         throw MalformedText();
     };
-    if (!Checked)
+    if (!Checked) {
         lines_.reserve(oldCount + static_cast<std::size_t>(count));
+    } else if constexpr (sizeof(Ch) == 1) {
+        // Unknown count before the check: size the array by the line feeds
+        // (breaks inside fields only make it a little large).
+        lines_.reserve(oldCount + static_cast<std::size_t>(std::count(s, s + n, Ch(LF))) + 1);
+    }
 
     std::vector<Ch> rec;
     qsizetype i = 0;
@@ -464,8 +469,10 @@ void TCsv::LoadUtf8(const QByteArray& text)
     try {
         appendRecords<true>(v.data(), v.size(), 0, k, store);
     } catch (const MalformedText&) {
-        // Positions count UTF-16 units: that scan reports it.
-        LoadString(QString::fromUtf8(v));
+        // Positions count UTF-16 units: the check of that form reports it.
+        const QString text = QString::fromUtf8(v);
+        checkText<char16_t>(reinterpret_cast<const char16_t*>(text.constData()), text.size(),
+                            Classes<char16_t>(sep_.unicode(), enc_.unicode()), enc_);
         throw ECsvError(QStringLiteral("Malformed CSV text"));
     }
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
+#include <QToolButton>
 #include <QWidget>
 
 namespace kestro::loader {
@@ -116,10 +117,14 @@ void ApplyControlFonts(QWidget* form, int dpi, bool scaled)
             w->setPalette(pal);
         }
         if (kind->kind == Kind::RichEdit && dpi > 96) {
+            // The third tool bar's buttons take the font list's height at this resolution.
             QWidget* toolBar = w->findChild<QWidget*>(QStringLiteral("ToolBar3"));
             QWidget* fontList = w->findChild<QWidget*>(QStringLiteral("cmbFont"));
-            if (toolBar && fontList && toolBar->metaObject()->indexOfProperty("ButtonHeight") >= 0)
-                toolBar->setProperty("ButtonHeight", roundHalfEven(fontList->height() * dpi / 96.0));
+            if (toolBar && fontList) {
+                const int h = roundHalfEven(fontList->sizeHint().height() * dpi / 96.0);
+                for (QToolButton* b : toolBar->findChildren<QToolButton*>())
+                    b->setMinimumHeight(h);
+            }
         }
         if (kind->kind == Kind::Grid || kind->kind == Kind::TreeView)
             if (w->metaObject()->indexOfMethod("ApplyStyle()") >= 0)

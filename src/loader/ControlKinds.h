@@ -34,7 +34,7 @@ struct KindInfo {
     const char* className; // class the element creates
     Kind kind;
     unsigned flags;
-    // Creates the control with `parent`; null when the class is not built in.
+    // Creates the control with `parent`.
     QWidget* (*create)(QWidget* parent);
     // Reads the kind's own attributes (placement, name, procedures) and wires
     // its events; the common attributes follow.

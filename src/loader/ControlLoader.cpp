@@ -1,7 +1,9 @@
 #include "loader/ControlKinds.h"
 #include "loader/KindReader.h"
 #include "loader/LoadContext.h"
-#include "loader/Wiring.h"
+#include "loader/ControlCalls.h"
+
+#include "database/SystemUtils.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -19,8 +21,17 @@ int roundHalfEven(double x)
 
 bool isIdentifier(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression re(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]*$"));
     return re.match(name).hasMatch();
+}
+
+QString asciiLower(const QString& name)
+{
+    QString s = name;
+    for (QChar& c : s)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(c.unicode() + 32);
+    return s;
 }
 
 void LoadContext::nameComponent(const ElementReader& r, QObject* component, const QString& name)
@@ -30,7 +41,7 @@ void LoadContext::nameComponent(const ElementReader& r, QObject* component, cons
         if (!isIdentifier(name))
             throw LoadFailure(r.path(), QStringLiteral("Name"),
                               QStringLiteral("\"%1\" is not a valid component name").arg(name));
-        const QString key = name.toLower();
+        const QString key = asciiLower(name);
         if (componentNames.contains(key))
             throw LoadFailure(r.path(), QStringLiteral("Name"),
                               QStringLiteral("a component named \"%1\" already exists on the form").arg(name));
@@ -87,8 +98,7 @@ void KindReader::anchors()
 
 void KindReader::roles(const char* behaviorAttr, const EnumConverter& conv)
 {
-    const QString text = this->text("Roles");
-    const QStringList list = text.isEmpty() ? QStringList() : text.split(u',');
+    const QStringList list = StrToArrayOfRoles(text("Roles"));
     for (const QString& role : list)
         if (role != role.trimmed()) {
             warn(QStringLiteral("%1: %2, attribute Roles: the role \"%3\" keeps its blanks and matches no role "
@@ -214,9 +224,11 @@ void applyTabOrder(LoadContext& ctx, QWidget* container, QList<std::pair<QString
             list.append(c.control);
 
     for (const auto& [text, name] : entries) {
+        if (name.isEmpty())
+            continue; // an unnamed control cannot be found by its name
         QWidget* control = nullptr;
         for (const auto& c : ctx.created)
-            if (c.control->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+            if (sameTextAscii(c.control->objectName(), name)) {
                 control = c.control;
                 break;
             }
@@ -277,6 +289,16 @@ void applyFocusChain(LoadContext& ctx, QWidget* form)
 
 void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node element, const QString& path)
 {
+    // Far beyond any real form; a file nesting deeper would exhaust the stack.
+    constexpr int maxDepth = 200;
+    if (ctx.depth >= maxDepth)
+        throw LoadFailure(path, QString(), QStringLiteral("controls are nested more than %1 levels deep").arg(maxDepth));
+    struct DepthGuard {
+        int& d;
+        explicit DepthGuard(int& depth) : d(++depth) {}
+        ~DepthGuard() { --d; }
+    } guard(ctx.depth);
+
     QList<std::pair<QString, QString>> tabEntries;
     for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element)
@@ -284,10 +306,7 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
         const QString nodePath = elementPath(path, node);
         if (const KindInfo* kind = kindForElement(node.name())) {
             const bool inPageControl = qstrcmp(container->metaObject()->className(), "TdbPageControl") == 0;
-            if (!kind->create) {
-                warnSkipped(ctx, nodePath, QStringLiteral("the control class %1 is not available; element skipped")
-                                               .arg(QLatin1StringView(kind->className)));
-            } else if (kind->kind == Kind::TabSheet && !inPageControl) {
+            if (kind->kind == Kind::TabSheet && !inPageControl) {
                 // A sheet outside a page control creates nothing.
             } else {
                 KindReader k(ctx, container, node, nodePath, *kind);
@@ -307,7 +326,7 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
         const QString name = QString::fromUtf8(node.attribute("Name").value());
         for (const auto& c : ctx.created)
             if (c.container == container && (c.kind->flags & Windowed)
-                && c.control->objectName().compare(name, Qt::CaseInsensitive) == 0) {
+                && sameTextAscii(c.control->objectName(), name)) {
                 LoadFormControls(ctx, c.control, node, nodePath);
                 break;
             }

@@ -3,12 +3,10 @@
 #include "loader/ControlKinds.h"
 #include "loader/LoadContext.h"
 #include "loader/ProjectSettings.h"
-#include "loader/Wiring.h"
+#include "loader/ControlCalls.h"
 
-#if __has_include("controls/TAForm.h")
 #include "controls/TAForm.h"
-#define KESTRO_HAS_TAForm 1
-#endif
+#include "database/ShellServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,10 +122,10 @@ void nameForm(LoadContext& ctx, const ElementReader& r, QSet<QString>& formNames
     const QString name = QString::fromUtf8(r.node().name());
     if (!isIdentifier(name))
         throw LoadFailure(r.path(), QString(), QStringLiteral("\"%1\" is not a valid form name").arg(name));
-    if (formNames.contains(name.toLower()))
+    if (formNames.contains(asciiLower(name)))
         throw LoadFailure(r.path(), QString(),
                           QStringLiteral("a form named \"%1\" already exists").arg(name));
-    formNames.insert(name.toLower());
+    formNames.insert(asciiLower(name));
     r.write("Name", name);
     if (form->objectName() != name)
         form->setObjectName(name);
@@ -209,11 +207,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
 
 QWidget* newForm()
 {
-#ifdef KESTRO_HAS_TAForm
     return new TAForm(nullptr);
-#else
-    return new QWidget(nullptr);
-#endif
 }
 
 void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QString& path, QSet<QString>& formNames)
@@ -268,6 +262,9 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
     ctx.dpi = screenResolution(options);
     ctx.mainForm = mainForm;
     ctx.fileName = fileName;
+    for (const QPixmap& p : shellServices().imageList(ImageListKind::ImageListButtonIcons))
+        ctx.buttonIcons.append(QIcon(p));
+    ctx.buttonEditImages = shellServices().imageList(ImageListKind::ImageListButtonEdit);
     result.error.file = fileName;
 
     const QString path = locateFile(fileName);

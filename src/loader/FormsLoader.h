@@ -31,9 +31,6 @@ struct LoadOptions {
     // Logical resolution the Part's own scaling steps use; unset = what Qt
     // reports for the primary screen once its own high-DPI scaling is on.
     std::optional<int> screenDpi;
-    // The main window's image lists the loader hands to buttons and file controls.
-    QList<QIcon> buttonIcons;
-    QList<QIcon> buttonEditImages;
 };
 
 struct LoadResult {

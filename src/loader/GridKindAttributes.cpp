@@ -3,12 +3,13 @@
 
 #include "loader/ControlHeaders.h"
 #include "loader/KindReader.h"
-#include "loader/Wiring.h"
+#include "loader/ControlCalls.h"
 
 #include <QAction>
 #include <QIcon>
 #include <QRegularExpression>
 #include <QSet>
+#include <QToolBar>
 
 namespace kestro::loader {
 
@@ -101,6 +102,12 @@ void setPartVisible(KindReader& k, const char* attr, const char* partName)
         }
         return;
     }
+    // A list inside a tool bar is shown and hidden through its tool bar action.
+    if (auto* w = qobject_cast<QWidget*>(part))
+        if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
+            for (QAction* a : bar->actions())
+                if (bar->widgetForAction(a) == w)
+                    part = a;
     ElementReader(k.node(), k.path(), part).write("visible", visible, attr);
 }
 
@@ -262,17 +269,15 @@ void readFileToDatabase(KindReader& k)
     k.create();
     k.name();
     k.placement({"Left", "Top", "Width", "dbAnchors"});
-#ifdef KESTRO_HAS_TdbFileToDatabase
     if (auto* f = qobject_cast<TdbFileToDatabase*>(k.control)) {
         // The edit-button list: 0-3 the menu button (normal, hot, pressed,
         // disabled), 4-6 the choose button (normal, hot, pressed).
-        const QList<QIcon>& images = k.ctx.options.buttonEditImages;
+        const QList<QPixmap>& images = k.ctx.buttonEditImages;
         auto icon = [&](std::initializer_list<std::pair<int, QIcon::Mode>> parts) {
             QIcon result;
             for (const auto& [index, mode] : parts)
                 if (index < images.size())
-                    for (const QSize& size : images[index].availableSizes())
-                        result.addPixmap(images[index].pixmap(size), mode);
+                    result.addPixmap(images[index], mode);
             return result;
         };
         f->leftButton()->setIcon(icon({{4, QIcon::Normal}, {5, QIcon::Active}, {6, QIcon::Selected}}));
@@ -281,7 +286,6 @@ void readFileToDatabase(KindReader& k)
             icon({{0, QIcon::Normal}, {1, QIcon::Active}, {2, QIcon::Selected}, {3, QIcon::Disabled}}));
         f->rightButton()->setVisible(true);
     }
-#endif
     k.write("Text", QString(), "dbAnchors");
     k.write("ShowHint", true, "dbAnchors");
     k.setTexts({"dbTable", "dbField", "dbCopyTo"});

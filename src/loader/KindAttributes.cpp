@@ -3,7 +3,7 @@
 
 #include "loader/ControlHeaders.h"
 #include "loader/KindReader.h"
-#include "loader/Wiring.h"
+#include "loader/ControlCalls.h"
 
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -38,10 +38,8 @@ void readButton(KindReader& k)
     k.setEnum("Style", enums::ButtonStyle);
     k.setText("Caption");
     k.setText("dbIconName");
-#ifdef KESTRO_HAS_TdbButton
     if (auto* b = qobject_cast<TdbButton*>(k.control))
-        b->setImages(k.ctx.options.buttonIcons);
-#endif
+        b->setImages(k.ctx.buttonIcons);
     k.placement({"dbAnchors", "Left", "Top", "Width", "Height"});
     k.setByName("dbActionType", enums::ActionDbType);
     if (const QString a = k.text("dbActionType"); a == u"adbReportNoSQL" || a == u"adbReport")
@@ -90,10 +88,8 @@ void readEdit(KindReader& k)
     k.setBool("dbThousandSeparator", false);
     k.setText("dbDefaultValue");
     k.setText("dbEditMask", "EditMask");
-#ifdef KESTRO_HAS_TdbEdit
     if (auto* e = qobject_cast<TdbEdit*>(k.control))
         e->rememberEmptyMaskText();
-#endif
     k.setText("dbIncremSearch");
     k.write("dbFilter", operatorFilter(k.text("dbFilter"), true), "dbFilter");
     k.setTexts({"dbTable", "dbField"});
@@ -334,7 +330,6 @@ namespace {
 // selected after loading.
 void reorderPages(QWidget* pageControl)
 {
-#ifdef KESTRO_HAS_TdbPageControl
     auto* pc = qobject_cast<TdbPageControl*>(pageControl);
     if (!pc)
         return;
@@ -346,9 +341,6 @@ void reorderPages(QWidget* pageControl)
                 pc->movePage(page, p);
             pc->setActivePageIndex(j);
         }
-#else
-    (void)pageControl;
-#endif
 }
 
 } // namespace
@@ -356,10 +348,8 @@ void reorderPages(QWidget* pageControl)
 void readTabSheet(KindReader& k)
 {
     k.create();
-#if defined(KESTRO_HAS_TdbTabSheet) && defined(KESTRO_HAS_TdbPageControl)
     if (auto* sheet = qobject_cast<TdbTabSheet*>(k.control))
         sheet->setPageControl(qobject_cast<TdbPageControl*>(k.container));
-#endif
     k.name();
     k.setText("Caption");
     k.setInt("PageIndex", 0, "Tag");

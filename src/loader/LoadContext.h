@@ -5,6 +5,8 @@
 #include "loader/FormsLoader.h"
 
 #include <QHash>
+#include <QIcon>
+#include <QPixmap>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -19,6 +21,9 @@ struct LoadContext {
     int dpi = 96;
     QWidget* mainForm = nullptr;
     QString fileName;
+    // The main window's image lists for buttons and file controls.
+    QList<QIcon> buttonIcons;
+    QList<QPixmap> buttonEditImages;
 
     // The form being built and the names its components already have
     // (lower case: component names ignore ASCII letter case).
@@ -32,6 +37,8 @@ struct LoadContext {
         const KindInfo* kind;
     };
     QList<Created> created;
+    // How deep the current container sits in the form.
+    int depth = 0;
     // Each container's windowed controls in tab order.
     QHash<QWidget*, QList<QWidget*>> tabLists;
 
@@ -46,6 +53,10 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
 // Rebuilds the form's focus chain from the containers' tab orders.
 void applyFocusChain(LoadContext& ctx, QWidget* form);
 
+// Component names: letters (any script), digits and "_", not starting with a digit.
 bool isIdentifier(const QString& name);
+// Component names compare ignoring ASCII letter case only.
+QString asciiLower(const QString& name);
+inline bool sameTextAscii(const QString& a, const QString& b) { return asciiLower(a) == asciiLower(b); }
 
 } // namespace kestro::loader

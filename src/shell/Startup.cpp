@@ -1,73 +1,39 @@
 #include "shell/Startup.h"
 
-#include "database/CreateTable.h"
 #include "database/Globals.h"
-#include "database/Lang.h"
-#include "database/Schema.h"
-#include "platform/core/Ui.h"
-#include "platform/sql/SqliteConnection.h"
-
-#include <QFileInfo>
-#include <QMainWindow>
+#include "shell/ShellGlobals.h"
 
 namespace kestro {
 
 Startup::Startup(ProjectArgs args) : args_(std::move(args)) {}
 
-Startup::~Startup()
-{
-    if (SQLConnection == sqlite_.get())
-        SQLConnection = nullptr;
-}
+Startup::~Startup() = default;
 
 bool Startup::run()
 {
+    // The state a fresh process starts with.
     ProjectDir = args_.projectDir;
     SettingsDir = args_.projectDir;
-    LoadLanguage();
+    IsMySQL = false;
+    ScriptEnabled = false;
+    MySQLDisableConnectDialog = false;
+    MySQLRunScriptBeforeConnect = false;
+    SQLiteRunScriptBeforeConnect = false;
+    DatabaseReady = false;
+    DebugRun = args_.debug;
+    LastInsertId = -1;
+    LastInsertTable.clear();
 
-    auto window = std::make_unique<QMainWindow>();
-    window->setObjectName(QStringLiteral("frmMainKestro"));
-    window->resize(640, 480);
-    mainWindow_ = std::move(window);
-
-    IdentifierQuote = IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
-    LoadTablesIni(ProjectDir + QStringLiteral("tables.ini"));
-    if (!IsMySQL && !openSQLite())
-        return false;
-    return true;
+    mainWindow_ = std::make_unique<TfrmMainKestro>(args_.debug);
+    end_ = mainWindow_->Init();
+    return end_ == InitEnd::Completed;
 }
 
-bool Startup::openSQLite()
+int Startup::exitCode() const
 {
-    SQLiteDatabaseFile = ProjectDir + QStringLiteral("sqlite.db");
-    const bool existed = QFileInfo::exists(SQLiteDatabaseFile);
-    auto connection = std::make_unique<sql::SqliteConnection>();
-    try {
-        connection->open(SQLiteDatabaseFile);
-        sqlite_ = std::move(connection);
-        sqlite_->execute(QStringLiteral("PRAGMA foreign_keys=ON;"));
-        sqlite_->execute(QStringLiteral("PRAGMA busy_timeout=3000;"));
-    } catch (const sql::Error& e) {
-        Ui::message(QStringLiteral("Error"), e.message(), MsgIcon::Error);
-        return false;
-    }
-    SQLConnection = sqlite_.get();
-    if (existed)
-        return true;
-    // A new file gets every table at once or none: a half-created schema
-    // would never be completed, because CREATE runs only for a new file.
-    try {
-        sql::Transaction tx(*sqlite_);
-        for (const QString& statement : BuildCreateTableSql(ProjectDir + QStringLiteral("tables.ini")))
-            sqlite_->execute(statement);
-        tx.commit();
-    } catch (const sql::Error& e) {
-        Ui::message(QStringLiteral("Error"), QStringLiteral("Exception raised with message: ") + e.message(),
-                    MsgIcon::Error);
-        return false;
-    }
-    return true;
+    if (mainWindow_ && mainWindow_->loginRefusedLater())
+        return exitCodeOf(InitEnd::LoginRefused);
+    return exitCodeOf(end_);
 }
 
 } // namespace kestro

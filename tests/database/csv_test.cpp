@@ -331,3 +331,75 @@ TEST(Csv, LongLinesAndManyLines)
     EXPECT_EQ(csv.GetField(5000, 0).size(), 200000);
     EXPECT_EQ(csv.GetField(5000, 1), QStringLiteral("y\""));
 }
+
+// Documents of random awkward fields, written and read back under every
+// separator, enclosing character, quoting mode and line break.
+TEST(Csv, RandomDocumentsSurviveWritingAndReading)
+{
+    const QString alphabet = q("ab ,;|\t\"'\r\né€😀x");
+    std::uint32_t seed = 12345;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    const QChar separators[] = {u',', u';', u'\t', u'|'};
+    const QChar enclosings[] = {u'"', u'\''};
+    const TCsvEndOfLine breaks[] = {ceCr, ceLf, ceCrLf};
+    for (int round = 0; round < 200; ++round) {
+        const QChar sep = separators[next(4)];
+        const QChar enc = enclosings[next(2)];
+        const bool enclosing = next(2) == 0;
+        const TCsvEndOfLine eol = breaks[next(3)];
+        TCsv csv(sep, enclosing, enc);
+        QList<QStringList> rows;
+        const int lines = 1 + int(next(6));
+        csv.SetLineCount(lines);
+        for (int i = 0; i < lines; ++i) {
+            QStringList row;
+            const int fields = 1 + int(next(5));
+            csv.SetFieldCount(i, fields);
+            for (int k = 0; k < fields; ++k) {
+                QString f;
+                const int len = int(next(7));
+                for (int c = 0; c < len; ++c) {
+                    const int at = int(next(alphabet.size()));
+                    f += alphabet[at];
+                    if (alphabet[at].isHighSurrogate())
+                        f += alphabet[at + 1];
+                    else if (alphabet[at].isLowSurrogate())
+                        f.chop(1);
+                }
+                row << f;
+                csv.SetField(i, k, f);
+            }
+            rows << row;
+        }
+        const QByteArray bytes = csv.ToUtf8(eol);
+        TCsv fromUtf8(sep, enclosing, enc), fromText(sep, enclosing, enc);
+        fromUtf8.LoadUtf8(bytes);
+        fromText.LoadString(QString::fromUtf8(bytes));
+        EXPECT_EQ(fieldsOf(fromUtf8), rows) << round << " " << bytes.toStdString();
+        EXPECT_EQ(fieldsOf(fromText), rows) << round;
+        EXPECT_EQ(fromUtf8.ToUtf8(eol), bytes) << round;
+
+        QBuffer buf;
+        buf.open(QIODevice::WriteOnly);
+        {
+            TCsvWriter w(&buf, sep, eol, enclosing, enc);
+            for (int i = 0; i < rows.size(); ++i) {
+                for (const QString& f : rows[i])
+                    w.Write(f);
+                if (i + 1 < rows.size())
+                    w.NextLine();
+            }
+        }
+        TCsv written(sep, enclosing, enc);
+        written.LoadUtf8(buf.data());
+        // The writer writes a lone empty field as nothing: as the last line
+        // without a final break, that line is gone.
+        QList<QStringList> expected = rows;
+        if (expected.last() == QStringList{QString()})
+            expected.removeLast();
+        EXPECT_EQ(fieldsOf(written), expected) << round << " " << buf.data().toStdString();
+    }
+}

@@ -2,8 +2,18 @@
 
 #include "loader/FormsLoader.h"
 
+#include "controls/TAForm.h"
+
+#include <QApplication>
+
+#include "WidgetDump.h"
+
+#include "platform/core/Ui.h"
+
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QWidget>
 
 using namespace kestro::loader;
@@ -29,7 +39,7 @@ TEST_P(BadFiles, StopWithAClearError)
     QString file = forms.path();
     if (c.xml.isEmpty())
         file = forms.dir() + QStringLiteral("/missing/forms.xml");
-    QWidget main;
+    TAForm main;
     const LoadResult r = loadFormsXml(&main, file);
     ASSERT_FALSE(r.ok);
     EXPECT_EQ(r.error.file, file);
@@ -56,7 +66,100 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFiles, testing::Values(
     BadFile{"duplicate form name", "<main><frmMain/><frmOrder/><FRMORDER/></main>", "main/FRMORDER", "",
             "a form named \"FRMORDER\" already exists"},
     BadFile{"main window name reused", "<main><frmMain/><frmmain/></main>", "main/frmmain", "",
-            "a form named \"frmmain\" already exists"}));
+            "a form named \"frmmain\" already exists"},
+    BadFile{"bad control name", "<main><frmMain><TdbEdit Name=\"edt 1\"/></frmMain></main>",
+            "main/frmMain/TdbEdit[@Name='edt 1']", "Name", "\"edt 1\" is not a valid component name"},
+    BadFile{"duplicate control name",
+            "<main><frmMain><TdbPanel Name=\"pnl\"><TdbEdit Name=\"Edt\"/></TdbPanel><TdbButton Name=\"edt\"/>"
+            "</frmMain></main>",
+            "main/frmMain/TdbButton[@Name='edt']", "Name", "a component named \"edt\" already exists on the form"},
+    BadFile{"control name starting with a digit", "<main><frmMain><TdbEdit Name=\"1edt\"/></frmMain></main>",
+            "main/frmMain/TdbEdit[@Name='1edt']", "Name", "\"1edt\" is not a valid component name"},
+    BadFile{"duplicate name on a later form",
+            "<main><frmMain><TdbEdit Name=\"e\"/></frmMain><frmOther><TdbEdit Name=\"x\"/>"
+            "<TdbLabel Name=\"X\"/></frmOther></main>",
+            "main/frmOther/TdbLabel[@Name='X']", "Name", "a component named \"X\" already exists on the form"}));
+
+TEST(BadControls, NothingHalfBuiltStays)
+{
+    TempForms forms("<main><frmMain><TdbEdit Name=\"a\"/><TdbPanel Name=\"p\"><TdbEdit Name=\"b\"/>"
+                    "</TdbPanel><TdbEdit Name=\"A\"/></frmMain><frmOther/></main>");
+    TAForm main;
+    const LoadResult r = loadFormsXml(&main, forms.path());
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(loadedControls(&main).isEmpty());
+    int topLevelForms = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        topLevelForms += w->objectName() == "frmOther";
+    EXPECT_EQ(topLevelForms, 0);
+}
+
+TEST(BadControls, LaterFormErrorRemovesEverything)
+{
+    TempForms forms("<main><frmMain><TdbEdit Name=\"a\"/></frmMain><frmOther><TdbEdit Name=\"1x\"/></frmOther>"
+                    "</main>");
+    TAForm main;
+    const LoadResult r = loadFormsXml(&main, forms.path());
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.elementPath, "main/frmOther/TdbEdit[@Name='1x']");
+    EXPECT_TRUE(loadedControls(&main).isEmpty());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_NE(w->objectName(), "frmOther");
+}
+
+TEST(BadControls, NestingHasALimit)
+{
+    QByteArray xml = "<main><frmMain>";
+    for (int i = 0; i < 250; ++i)
+        xml += "<TdbPanel Name=\"p" + QByteArray::number(i) + "\">";
+    for (int i = 0; i < 250; ++i)
+        xml += "</TdbPanel>";
+    xml += "</frmMain></main>";
+    TempForms forms(xml);
+    TAForm main;
+    const LoadResult r = loadFormsXml(&main, forms.path());
+    ASSERT_FALSE(r.ok);
+    EXPECT_EQ(r.error.message, "controls are nested more than 200 levels deep");
+    EXPECT_TRUE(r.error.elementPath.endsWith("TdbPanel[@Name='p199']"));
+    EXPECT_TRUE(loadedControls(&main).isEmpty());
+}
+
+TEST(BadControls, ErrorBoxThroughTheUiService)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("ui.log");
+    kestro::Ui::setLogForTests(log, {});
+    TempForms forms("<main><frmMain><TdbEdit Name=\"ok\"/><TdbEdit Name=\"OK\"/></frmMain></main>");
+    TAForm main;
+    const bool ok = LoadFormsXml(&main, forms.path());
+    kestro::Ui::setLogForTests(QString(), {});
+    EXPECT_FALSE(ok);
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 1);
+    const QJsonObject box = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(box["caption"].toString(), "Error");
+    EXPECT_EQ(box["icon"].toString(), "error");
+    EXPECT_EQ(box["text"].toString(),
+              "Cannot load the project's forms from \"" + forms.path() + "\".\r"
+              "Element: main/frmMain/TdbEdit[@Name='OK']\rAttribute: Name\r"
+              "a component named \"OK\" already exists on the form");
+}
+
+TEST(UnknownElements, AreSkippedButTheirChildrenFollowANamedContainer)
+{
+    TempForms forms("<main><frmMain><TdbPanel Name=\"pnl\"/><TdbWhatever Name=\"PNL\"><TdbEdit Name=\"inside\"/>"
+                    "</TdbWhatever><TdbNothing Name=\"none\"><TdbEdit Name=\"lost\"/></TdbNothing></frmMain></main>");
+    TAForm main;
+    const LoadResult r = loadFormsXml(&main, forms.path());
+    ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+    QWidget* inside = control(&main, "inside");
+    ASSERT_TRUE(inside);
+    EXPECT_TRUE(control(&main, "pnl")->isAncestorOf(inside));
+    EXPECT_EQ(control(&main, "lost"), nullptr);
+    EXPECT_EQ(loadedControls(&main).size(), 2);
+}
 
 TEST(Xml, NoDtdOrExternalEntityIsRead)
 {
@@ -65,17 +168,30 @@ TEST(Xml, NoDtdOrExternalEntityIsRead)
                            "<!DOCTYPE main [ <!ENTITY xxe SYSTEM \"file://" + secret.path().toUtf8() + "\"> ]>\n"
                            "<main><frmMain Caption=\"&xxe;\"/></main>\n";
     TempForms forms(xml);
-    QWidget main;
+    TAForm main;
     const LoadResult r = loadFormsXml(&main, forms.path());
     if (r.ok)
         EXPECT_FALSE(main.property("Caption").toString().contains("secret"));
     EXPECT_FALSE(main.windowTitle().contains("secret"));
 }
 
+TEST(Xml, NamesMayUseAnyScript)
+{
+    TempForms forms("<main><\xd0\xa4\xd0\xbe\xd1\x80\xd0\xbc\xd0\xb0><TdbEdit Name=\"\xd0\x9f\xd0\xbe\xd0\xbb\xd0\xb5_1\" "
+                    "Text=\"\xd0\xb4\xd0\xb0\"/></\xd0\xa4\xd0\xbe\xd1\x80\xd0\xbc\xd0\xb0></main>");
+    TAForm main;
+    const LoadResult r = loadFormsXml(&main, forms.path());
+    ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+    EXPECT_EQ(main.objectName(), QString::fromUtf8("\xd0\xa4\xd0\xbe\xd1\x80\xd0\xbc\xd0\xb0"));
+    QWidget* edt = control(&main, QString::fromUtf8("\xd0\x9f\xd0\xbe\xd0\xbb\xd0\xb5_1"));
+    ASSERT_TRUE(edt);
+    EXPECT_EQ(propText(edt, "Text"), QString::fromUtf8("\xd0\xb4\xd0\xb0"));
+}
+
 TEST(Xml, FileNameLetterCaseIsForgiven)
 {
     TempForms forms("<main><frmMain/></main>", "Forms.XML");
-    QWidget main;
+    TAForm main;
     const LoadResult r = loadFormsXml(&main, forms.dir() + "/forms.xml");
     EXPECT_TRUE(r.ok) << qPrintable(r.error.text());
     EXPECT_EQ(main.objectName(), "frmMain");

@@ -4,6 +4,8 @@
 #include "loader/ControlKinds.h"
 #include "loader/FormsLoader.h"
 
+#include "controls/TAForm.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestro::loader;
@@ -21,7 +23,7 @@ protected:
     }
     void TearDown() override { qDeleteAll(result.forms.mid(1)); }
 
-    QWidget main;
+    TAForm main;
     LoadResult result;
 };
 

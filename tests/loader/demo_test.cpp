@@ -3,6 +3,8 @@
 
 #include "loader/FormsLoader.h"
 
+#include "controls/TAForm.h"
+
 #include <gtest/gtest.h>
 
 #include <QWidget>
@@ -11,7 +13,7 @@ using namespace kestro::loader;
 
 TEST(Demo, ProjectFormsLoad)
 {
-    QWidget main;
+    TAForm main;
     LoadOptions options;
     options.screenDpi = 96;
     const LoadResult r = loadFormsXml(&main, QStringLiteral(KESTRO_SOURCE_DIR "/demo/forms.xml"), options);

@@ -3,7 +3,13 @@
 
 #include "loader/FormsLoader.h"
 
+#include "controls/DbControl.h"
+#include "controls/TAForm.h"
+
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QToolBar>
 
 using namespace kestro::loader;
 
@@ -20,7 +26,7 @@ protected:
     }
     void TearDown() override { qDeleteAll(result.forms.mid(1)); }
 
-    QWidget main;
+    TAForm main;
     LoadResult result;
 };
 
@@ -76,6 +82,22 @@ TEST_F(Kinds, OwnAttributes)
     EXPECT_EQ(propText(control(&main, "mem"), "Text").remove(u'\r'), "one\ntwo");
 }
 
+TEST_F(Kinds, RolesAreKeptAsWritten)
+{
+    TempForms forms("<main><frmMain><TdbEdit Name=\"e\" Roles=\"clerk, manager,,boss\" RoleInputBehavior=\"ribHide\"/>"
+                    "<TdbButton Name=\"b\" RoleBtnBehavior=\"rbbShowMessage\" RoleMessage=\"No\"/></frmMain></main>");
+    TAForm form;
+    const LoadResult r = loadFormsXml(&form, forms.path());
+    ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+    kestro::DbControl* e = kestro::dbControl(control(&form, "e"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->Roles(), QStringList({"clerk", " manager", "", "boss"}));
+    EXPECT_EQ(propText(control(&form, "e"), "RoleInputBehavior"), "ribHide");
+    EXPECT_TRUE(kestro::dbControl(control(&form, "b"))->Roles().isEmpty());
+    EXPECT_EQ(propText(control(&form, "b"), "RoleBtnBehavior"), "rbbShowMessage");
+    EXPECT_EQ(propText(control(&form, "b"), "RoleMessage"), "No");
+}
+
 TEST_F(Kinds, PagesFollowTheirPageIndexAndTheStoredPageShows)
 {
     load("pages.xml");
@@ -110,7 +132,7 @@ TEST_F(Kinds, GridSizesFollowTheScreen)
 {
     for (const GridSizes& c : {GridSizes{96, "18", "18", "16", "18"}, GridSizes{120, "22", "22", "20", "22"},
                                GridSizes{144, "27", "27", "24", "27"}}) {
-        QWidget form;
+        TAForm form;
         LoadOptions options;
         options.screenDpi = c.dpi;
         const LoadResult r = loadFormsXml(&form, fixture("grids.xml"), options);
@@ -137,10 +159,31 @@ TEST_F(Kinds, GridsPicturesFilesMapsAndRichText)
         {"tree", "dbForeignKey", "groups"},
         {"img", "Stretch", "False"}, {"img", "Proportional", "True"}, {"img", "Height", "40"},
         {"img", "Width", "50"},
+        {"imgDb", "dbType", "tflStore"}, {"imgDb", "dbShowButtons", "False"},
         {"file", "dbType", "tflLinkFolder"}, {"file", "ReadOnly", "True"},
         {"mapPoints", "MarkerInfoHTML", "a\r\nb"},
     });
     EXPECT_TRUE(diffs.isEmpty()) << qPrintable(diffs.join(u'\n'));
+
+    // The rich-text editor's tool bar parts follow their attributes one by one.
+    QWidget* rich = control(&main, "rich");
+    ASSERT_TRUE(rich);
+    auto partVisible = [&](const char* name) {
+        QObject* part = rich->findChild<QObject*>(QString::fromLatin1(name));
+        if (auto* w = qobject_cast<QWidget*>(part))
+            if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
+                for (QAction* a : bar->actions())
+                    if (bar->widgetForAction(a) == w)
+                        part = a;
+        return part ? part->property("visible").toBool() : false;
+    };
+    EXPECT_FALSE(partVisible("tbNew"));
+    EXPECT_TRUE(partVisible("tbOpen"));
+    EXPECT_TRUE(partVisible("tbFontBold"));
+    EXPECT_FALSE(partVisible("cmbFont"));
+    EXPECT_TRUE(partVisible("cmbFontSize"));
+    EXPECT_EQ(propText(rich, "ToolBar2"), "False");
+    EXPECT_EQ(propText(rich, "ToolBar1"), "True");
 
     QWidget* file = control(&main, "file");
     ASSERT_TRUE(file);

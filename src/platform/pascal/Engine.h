@@ -52,7 +52,9 @@ private:
 };
 
 // What the host answers about objects beyond the registrations: class of a
-// handle, published properties, events. All optional.
+// handle, published properties (asked before the registered members, so a
+// published property wins over a registered one of the same name), events.
+// All optional.
 class ObjectHooks {
 public:
     virtual ~ObjectHooks() = default;

@@ -28,6 +28,7 @@ struct Node {
     std::int64_t i = 0;
     double d = 0;
     std::vector<NodeP> kids;
+    int height = 1;          // of the subtree; bounded so that walking it cannot exhaust the stack
     NodeP kid(size_t n) const { return n < kids.size() ? kids[n] : nullptr; }
 };
 

@@ -63,6 +63,32 @@ struct Reader {
     QDataStream& s;
     int depth = 0;
     bool ok() const { return s.status() == QDataStream::Ok; }
+    // Strings read by hand: a damaged length must not become a huge allocation.
+    QString str()
+    {
+        quint32 bytes = 0;
+        s >> bytes;
+        if (!ok() || bytes == 0xFFFFFFFFu) return {};
+        if (bytes % 2 || qint64(bytes) > s.device()->bytesAvailable()) {
+            s.setStatus(QDataStream::ReadCorruptData);
+            return {};
+        }
+        QByteArray raw(qsizetype(bytes), Qt::Uninitialized);
+        if (s.readRawData(raw.data(), int(bytes)) != int(bytes)) {
+            s.setStatus(QDataStream::ReadPastEnd);
+            return {};
+        }
+        QString out(qsizetype(bytes / 2), Qt::Uninitialized);
+        for (qsizetype i = 0; i < out.size(); ++i)
+            out[i] = QChar(char16_t((quint8(raw[2 * i]) << 8) | quint8(raw[2 * i + 1])));
+        return out;
+    }
+    QStringList strList()
+    {
+        QStringList out;
+        for (quint32 i = 0, n = count(); i < n && ok(); ++i) out << str();
+        return out;
+    }
     quint32 count()
     {
         quint32 n = 0;
@@ -83,7 +109,7 @@ struct Reader {
         case Tag::Int: { qint64 i; s >> i; v = Value::integer(i); break; }
         case Tag::Bool: { qint64 i; s >> i; v = Value::boolean(i != 0); break; }
         case Tag::Float: case Tag::Curr: case Tag::Date: { double d; s >> d; v = Value::real(d, Tag(tag)); break; }
-        case Tag::Str: { QString str; s >> str; v = Value::str(str); break; }
+        case Tag::Str: v = Value::str(str()); break;
         case Tag::Arr: {
             auto* a = new ArrObj;
             v = Value::arr(a);
@@ -108,13 +134,16 @@ struct Reader {
         Type t;
         quint8 k = 0;
         qint64 lo = 0, hi = 0;
-        s >> k >> t.name >> lo >> hi >> t.items;
+        s >> k;
+        t.name = str();
+        s >> lo >> hi;
+        t.items = strList();
         if (k > quint8(TK::Proc)) { s.setStatus(QDataStream::ReadCorruptData); return nullptr; }
         t.k = TK(k);
         t.lo = lo;
         t.hi = hi;
         t.elem = type();
-        if (t.k == TK::Array && (!t.elem || hi < lo || hi - lo > 100000000)) { s.setStatus(QDataStream::ReadCorruptData); return nullptr; }
+        if (t.k == TK::Array && (!t.elem || hi < lo || quint64(hi) - quint64(lo) > 100000000u)) { s.setStatus(QDataStream::ReadCorruptData); return nullptr; }
         return std::make_shared<const Type>(std::move(t));
     }
 };
@@ -151,7 +180,7 @@ bool verify(const Program& p, QString& error)
             switch (op) {
             case OP_LINE: good = a[0] >= 0 && size_t(a[0]) < p.positions.size(); break;
             case OP_PUSHK: good = konst(a[0]); break;
-            case OP_PUSHX: good = a[0] >= 0 && size_t(a[0]) < p.externs.size() && p.externs[size_t(a[0])].k != Extern::Func; break;
+            case OP_PUSHX: good = a[0] >= 0 && size_t(a[0]) < p.externs.size() && (p.externs[size_t(a[0])].k == Extern::Const || p.externs[size_t(a[0])].k == Extern::Object); break;
             case OP_LDL: case OP_STL: case OP_LDLR: case OP_STLR: case OP_REFL: case OP_APPL: case OP_APPLR: good = slot(a[0]); break;
             case OP_LDG: case OP_STG: case OP_REFG: case OP_APPG: good = global(a[0]); break;
             case OP_LDU: case OP_STU: case OP_LDUR: case OP_STUR: case OP_REFU: good = depth(a[0]) && a[1] >= 0; break;
@@ -172,6 +201,12 @@ bool verify(const Program& p, QString& error)
             case OP_CALLM: case OP_IGETM: case OP_ISETM: good = isStrConst(a[0]) && (a[1] == -1 || isStrConst(a[1])) && a[2] >= 0 && a[2] < 256; break;
             case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_EXCIS: case OP_NEWEXC: good = isStrConst(a[0]); break;
             case OP_EXCGET: good = a[0] == 0 || a[0] == 1; break;
+            case OP_MODIK: good = a[0] != 0 && a[0] != -1; break;
+            case OP_CMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; break;
+            case OP_JNCMPI: good = a[0] >= C_EQ && a[0] <= C_GE; jumps.push_back(a[1]); break;
+            case OP_JNCMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; jumps.push_back(a[2]); break;
+            case OP_LDIDXL: case OP_LDSIDXL: case OP_STIDXL: good = slot(a[0]); break;
+            case OP_LDIDXG: case OP_LDSIDXG: case OP_STIDXG: good = global(a[0]); break;
             default: break;
             }
             if (!good) return bad(f, int(pc));
@@ -260,7 +295,7 @@ std::shared_ptr<Program> loadProgram(const QByteArray& data, QString& error)
     QDataStream s(payload);
     s.setVersion(QDataStream::Qt_6_4);
     Reader r{s};
-    s >> p->units;
+    p->units = r.strList();
     for (quint32 i = 0, n = r.count(); i < n && r.ok(); ++i) {
         qint32 u, l, c;
         s >> u >> l >> c;
@@ -270,21 +305,23 @@ std::shared_ptr<Program> loadProgram(const QByteArray& data, QString& error)
     for (quint32 i = 0, n = r.count(); i < n && r.ok(); ++i) {
         quint8 k;
         Extern x;
-        s >> k >> x.name;
-        if (k > Extern::Object) s.setStatus(QDataStream::ReadCorruptData);
+        s >> k;
+        x.name = r.str();
+        if (k > Extern::Class) s.setStatus(QDataStream::ReadCorruptData);
         x.k = Extern::K(k);
         p->externs.push_back(x);
     }
     for (quint32 i = 0, n = r.count(); i < n && r.ok(); ++i) {
         Function f;
         qint32 level, np;
-        s >> f.name >> level >> np >> f.isFunc;
+        f.name = r.str();
+        s >> level >> np >> f.isFunc;
         f.level = level;
         f.nparams = np;
         f.result = r.type();
         for (quint32 j = 0, m = r.count(); j < m && r.ok(); ++j) {
             ParamInfo pi;
-            s >> pi.name;
+            pi.name = r.str();
             pi.type = r.type();
             s >> pi.byRef >> pi.hasDefault;
             pi.def = r.value();
@@ -295,13 +332,13 @@ std::shared_ptr<Program> loadProgram(const QByteArray& data, QString& error)
         s >> maxStack;
         f.maxStack = maxStack;
         const quint32 codeSize = r.count();
-        f.code.reserve(codeSize);
+        f.code.reserve(size_t(std::min<qint64>(codeSize, s.device()->bytesAvailable() / 4)));
         for (quint32 j = 0; j < codeSize && r.ok(); ++j) { qint32 c; s >> c; f.code.push_back(c); }
         p->fns.push_back(std::move(f));
     }
     for (quint32 i = 0, n = r.count(); i < n && r.ok(); ++i) {
         GlobalInfo g;
-        s >> g.name;
+        g.name = r.str();
         g.type = r.type();
         qint32 slot;
         s >> slot;
@@ -311,7 +348,7 @@ std::shared_ptr<Program> loadProgram(const QByteArray& data, QString& error)
     for (quint32 i = 0, n = r.count(); i < n && r.ok(); ++i) p->globalInit.push_back(r.value());
     for (quint32 i = 0, n = r.count(); i < n && r.ok(); ++i) {
         ConstInfo c;
-        s >> c.name;
+        c.name = r.str();
         c.type = r.type();
         c.value = r.value();
         if (!c.type) s.setStatus(QDataStream::ReadCorruptData);
@@ -319,7 +356,7 @@ std::shared_ptr<Program> loadProgram(const QByteArray& data, QString& error)
     }
     for (quint32 i = 0, n = r.count(); i < n && r.ok(); ++i) {
         TypeInfo t;
-        s >> t.name;
+        t.name = r.str();
         t.type = r.type();
         if (!t.type) s.setStatus(QDataStream::ReadCorruptData);
         p->namedTypes.push_back(std::move(t));

@@ -26,9 +26,47 @@ Compiler::Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRe
 
 // ---------------------------------------------------------------- emitting
 
+// Fuses a constant operand or a following conditional jump into one
+// instruction, unless a jump lands between the two.
+bool Compiler::fuse(int op, std::initializer_list<std::int32_t> operands)
+{
+    auto& code = fn().code;
+    const int prev = st_->lastOp;
+    if (prev < 0 || st_->lastLabel == here()) return false;
+    const int pop = code[size_t(prev)];
+    auto replace = [&](std::initializer_list<std::int32_t> with, int effect) {
+        code.resize(size_t(prev));
+        code.insert(code.end(), with.begin(), with.end());
+        adjust(effect);
+        st_->lastOp = prev;
+        return true;
+    };
+    if (pop == OP_PUSHI && prev + 2 == here()) {
+        const std::int32_t k = code[size_t(prev) + 1];
+        switch (op) {
+        case OP_ADDI: return replace({OP_ADDIK, k}, -1);
+        case OP_SUBI: return replace({OP_ADDIK, std::int32_t(0u - std::uint32_t(k))}, -1);
+        case OP_ADDL: return replace({OP_ADDLK, k}, -1);
+        case OP_SUBL: return k == INT_MIN ? false : replace({OP_ADDLK, -k}, -1);
+        case OP_MODI: return k == 0 || k == -1 ? false : replace({OP_MODIK, k}, -1);
+        case OP_CMPI: return replace({OP_CMPIK, *operands.begin(), k}, -1);
+        default: return false;
+        }
+    }
+    if (op == OP_JF && pop == OP_CMPI && prev + 2 == here())
+        return replace({OP_JNCMPI, code[size_t(prev) + 1], *operands.begin()}, -1);
+    if (op == OP_JF && pop == OP_CMPIK && prev + 3 == here())
+        return replace({OP_JNCMPIK, code[size_t(prev) + 1], code[size_t(prev) + 2], *operands.begin()}, -1);
+    return false;
+}
+
 void Compiler::put(int op, std::initializer_list<std::int32_t> operands, int effect)
 {
     auto& code = fn().code;
+    if (code.size() > (1u << 22)) throw CompileError{QStringLiteral("Routine too large"), {}};
+    const int at = here();
+    if (fuse(op, operands)) return;
+    st_->lastOp = at;
     code.push_back(op);
     code.insert(code.end(), operands.begin(), operands.end());
     adjust(effect == 99 ? opInfo(op).effect : effect);
@@ -49,7 +87,13 @@ int Compiler::jump(int op)
     return here() - 1;
 }
 
-void Compiler::patch(int at, int target) { fn().code[size_t(at)] = target < 0 ? here() : target; }
+void Compiler::patch(int at, int target) { fn().code[size_t(at)] = target < 0 ? label() : target; }
+
+int Compiler::label()
+{
+    st_->lastLabel = here();
+    return st_->lastLabel;
+}
 
 int Compiler::temp(const TypeP& t)
 {
@@ -173,7 +217,10 @@ TypeP Compiler::namedType(const QString& name, Scope* scope, bool lenient)
     for (const Registry* r : regs_) {
         if (auto it = r->types.constFind(l); it != r->types.cend()) return *it;
     }
-    if (const ClassInfo* ci = findClass(l)) return makeType(Type{TK::Obj, ci->name, {}, 0, -1, {}});
+    if (const ClassInfo* ci = findClass(l)) {
+        externIndex(Extern::Class, ci->name);   // named in the compiled form, checked at load
+        return makeType(Type{TK::Obj, ci->name, {}, 0, -1, {}});
+    }
     if (l == u"tobject" || l == u"tcomponent" || l == u"tpersistent") return makeType(Type{TK::Obj, name, {}, 0, -1, {}});
     if (lenient) return T(TK::Var);
     return nullptr;
@@ -203,8 +250,14 @@ TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
             } else if (!constEval(r.first, lo, lt) || !constEval(r.second, hi, ht) || lo.t != Tag::Int || hi.t != Tag::Int) {
                 fail(QStringLiteral("Constant expression expected"), ts->pos);
             }
-            if (hi.i < lo.i || hi.i - lo.i > 100000000) fail(QStringLiteral("Invalid array bounds"), ts->pos);
+            if (hi.i < lo.i || quint64(hi.i) - quint64(lo.i) > 100000000u) fail(QStringLiteral("Invalid array bounds"), ts->pos);
             elem = makeType(Type{TK::Array, {}, elem, lo.i, hi.i, {}});
+        }
+        // every element exists from the start: keep the whole array within reason
+        std::int64_t total = 1;
+        for (TypeP t = elem; t && t->k == TK::Array; t = t->elem) {
+            total *= t->hi - t->lo + 1;
+            if (total > (1 << 24)) fail(QStringLiteral("Array too large"), ts->pos);
         }
         return elem;
     }
@@ -227,6 +280,33 @@ TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
     case TypeSpec::ProcType: return T(TK::Proc);
     }
     return T(TK::Var);
+}
+
+// A constant of type t for an initialised variable or typed constant.
+bool Compiler::constInit(const NodeP& e, const TypeP& t, Value& v)
+{
+    if (t->k == TK::Array) {
+        if (e->k != N::SetCons || std::int64_t(e->kids.size()) != t->hi - t->lo + 1)
+            fail(QStringLiteral("Number of elements differs from declaration"), e->pos);
+        auto* a = new ArrObj;
+        v = Value::arr(a);
+        a->low = t->lo;
+        for (const NodeP& k : e->kids) {
+            Value ev;
+            if (!constInit(k, t->elem, ev)) return false;
+            a->v.push_back(std::move(ev));
+        }
+        return true;
+    }
+    TypeP vt;
+    if (!constEval(e, v, vt)) return false;
+    if (vt->k == TK::Char && t->k == TK::Str) v = Value::str(QString(QChar(char16_t(v.i))));
+    else if (vt->k == TK::Int && floatKind(t->k)) v = Value::real(double(v.i), t->k == TK::Curr ? Tag::Curr : t->k == TK::Date ? Tag::Date : Tag::Float);
+    else if (vt->k == TK::Str && t->k == TK::Char && v.s().size() == 1) v = Value::integer(v.s()[0].unicode());
+    else if (t->k == TK::Var && vt->k == TK::Char) v = Value::str(QString(QChar(char16_t(v.i))));
+    else if ((isNumeric(t->k) != isNumeric(vt->k) || (!floatKind(t->k) && floatKind(vt->k))) && t->k != TK::Var)
+        fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(t), typeName(vt)), e->pos);
+    return true;
 }
 
 bool Compiler::constEval(const NodeP& e, Value& v, TypeP& t)
@@ -374,10 +454,7 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
                 scope->syms.insert(lower(n), s);
                 if (d.init) {
                     Value v;
-                    TypeP vt;
-                    if (!constEval(d.init, v, vt)) fail(QStringLiteral("Constant expression expected"), d.init->pos);
-                    if (vt->k == TK::Char && t->k == TK::Str) v = Value::str(QString(QChar(char16_t(v.i))));
-                    else if (vt->k == TK::Int && floatKind(t->k)) v = Value::real(double(v.i));
+                    if (!constInit(d.init, t, v)) fail(QStringLiteral("Constant expression expected"), d.init->pos);
                     if (scope->level == 0) prog_.globalInit[size_t(s.slot)] = v;
                     else fn().slotInit[size_t(s.slot - fn().nparams)] = v;
                 }
@@ -621,7 +698,7 @@ void Compiler::statement(const NodeP& n)
         return;
     }
     case N::While: {
-        const int top = here();
+        const int top = label();
         exprTo(n->kids[0], T(TK::Bool));
         const int jf = jump(OP_JF);
         st_->loops.push_back(Loop{{}, {}, st_->tries.size()});
@@ -634,10 +711,10 @@ void Compiler::statement(const NodeP& n)
         return;
     }
     case N::Repeat: {
-        const int top = here();
+        const int top = label();
         st_->loops.push_back(Loop{{}, {}, st_->tries.size()});
         block(n->kids[0]);
-        const int cond = here();
+        const int cond = label();
         exprTo(n->kids[1], T(TK::Bool));
         put(OP_JF, {top});
         for (int b : st_->loops.back().breaks) patch(b);
@@ -832,6 +909,10 @@ void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
         else if (s->level == st_->level) kind = s->byRef ? 3 : 0;
         else kind = s->byRef ? 4 : 2;
         const int n = int(idx.size());
+        if (n == 1 && (kind == 0 || kind == 1) && (s->type->k == TK::Array || s->type->k == TK::DynArray)) {
+            put(kind == 0 ? OP_STIDXL : OP_STIDXG, {s->slot});
+            return;
+        }
         put(OP_STPATH, {kind, s->slot, st_->level - s->level, n}, -(n + 1));
         return;
     }
@@ -868,10 +949,10 @@ void Compiler::forStmt(const NodeP& n)
     put(OP_LDL, {end});
     put(OP_CMPI, {down ? C_LT : C_GT});
     const int skip = jump(OP_JT);
-    const int top = here();
+    const int top = label();
     st_->loops.push_back(Loop{{}, {}, st_->tries.size()});
     statement(n->kids[2]);
-    const int next = here();
+    const int next = label();
     const int op = global ? (down ? OP_FORGD : OP_FORG) : (down ? OP_FORLD : OP_FORL);
     put(op, {v->slot, end, top});
     patch(skip);
@@ -1336,8 +1417,8 @@ TypeP Compiler::binary(const NodeP& n)
         if (op == Tk::Xor && ka == TK::Bool && kb == TK::Bool) { put(OP_CMPI, {C_NE}); return T(TK::Bool); }
         if (!isIntegral(ka) || !isIntegral(kb) || ka == TK::Bool || kb == TK::Bool)
             fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
-        put(op == Tk::Xor ? OP_XORI : op == Tk::Shl ? OP_SHLI : OP_SHRI);
-        if (ka == TK::Int64) return T(TK::Int64);
+        if (ka == TK::Int64) { put(op == Tk::Xor ? OP_XORI : op == Tk::Shl ? OP_SHLI : OP_SHRI); return T(TK::Int64); }
+        put(op == Tk::Xor ? OP_XORI : op == Tk::Shl ? OP_SHLI : OP_SHRI32);
         put(OP_WRAP32);
         return T(TK::Int);
     }
@@ -1544,6 +1625,28 @@ TypeP Compiler::index(const NodeP& n)
             fail(QStringLiteral("Object expected"), base->pos);
         }
     } else {
+        // an array or string variable indexed directly: no copy of the variable on the stack
+        Sym* s = base->k == N::Name && st_->withs.empty() ? find(base->s) : nullptr;
+        if (s && s->k == Sym::Var && !s->byRef && (s->level == 0 || s->level == st_->level)
+            && (s->type->k == TK::Array || s->type->k == TK::DynArray || s->type->k == TK::Str)) {
+            TypeP it = expr(n->kids[1]);
+            if (it->k == TK::Var) put(OP_TOI64);
+            else if (!isOrdinal(it->k)) fail(QStringLiteral("Ordinal type required"), n->kids[1]->pos);
+            const bool str = s->type->k == TK::Str;
+            const bool global = s->level == 0;
+            put(str ? (global ? OP_LDSIDXG : OP_LDSIDXL) : (global ? OP_LDIDXG : OP_LDIDXL), {s->slot});
+            TypeP t = str ? T(TK::Char) : s->type->elem;
+            for (size_t i = 2; i < n->kids.size(); ++i) {
+                TypeP jt = expr(n->kids[i]);
+                if (jt->k == TK::Var) put(OP_TOI64);
+                else if (!isOrdinal(jt->k)) fail(QStringLiteral("Ordinal type required"), n->kids[i]->pos);
+                if (arrayKind(t->k)) { put(OP_LDIDX); t = t->elem; }
+                else if (t->k == TK::Str) { put(OP_LDSIDX); t = T(TK::Char); }
+                else if (t->k == TK::Var) { put(OP_LDIDXV); }
+                else fail(QStringLiteral("Array type required"), n->pos);
+            }
+            return t;
+        }
         bt = expr(base);
         if (bt->k == TK::Obj) objectProp = true;
     }
@@ -1777,7 +1880,9 @@ TypeP Compiler::callMethod(const NodeP& obj, const QString& name, const std::vec
             exprTo(args[i], i < m->params.size() ? m->params[i].type : T(TK::Var));
         }
     } else {
-        for (const NodeP& a : args) exprTo(a, T(TK::Var));
+        // resolved at run time: plain variables go by reference, written back only for var parameters
+        for (const NodeP& a : args)
+            if (!pushRef(a)) exprTo(a, T(TK::Var));
     }
     const int na = int(args.size());
     put(OP_CALLM, {constant(Value::str(name)), ot->k == TK::Obj ? constant(Value::str(ot->name)) : -1, na}, -na);
@@ -1822,6 +1927,9 @@ bool Compiler::typecast(const QString& l, const std::vector<NodeP>& args, const 
     case TK::Obj: case TK::Exc:
         if (f == TK::Var) put(OP_TOI64);
         else if (f != TK::Obj && f != TK::Int && f != TK::Int64 && f != TK::Exc && f != TK::Nil) fail(QStringLiteral("Invalid typecast"), at);
+        // a cast to a class checks the object's class chain; TObject takes anything
+        if (t->k == TK::Obj && t->name.compare(QLatin1String("TObject"), Qt::CaseInsensitive) != 0 && f != TK::Nil)
+            put(OP_ASCLS, {constant(Value::str(t->name))});
         break;
     default:
         coerce(from, t, at);

@@ -43,11 +43,15 @@ private:
         std::vector<int> handlerExc;   // exception slots of enclosing handlers, for `raise;`
         std::vector<std::pair<NodeP, TypeP>> withs;  // with-objects kept in hidden slots
         std::vector<int> withSlots;
+        int lastOp = -1;       // start of the last instruction, for fusing
+        int lastLabel = -1;    // last position a jump may land on
     };
 
     Function& fn() { return prog_.fns[size_t(st_->index)]; }
     void put(int op, std::initializer_list<std::int32_t> operands = {}, int effect = 99);
     int here() const;
+    int label();
+    bool fuse(int op, std::initializer_list<std::int32_t> operands);
     int jump(int op);
     void patch(int at, int target = -1);
     void adjust(int n);
@@ -64,6 +68,7 @@ private:
     TypeP resolveType(const TypeSpecP& ts, Scope* scope);
     TypeP namedType(const QString& name, Scope* scope, bool lenient);
     bool constEval(const NodeP& e, Value& v, TypeP& t);
+    bool constInit(const NodeP& e, const TypeP& t, Value& v);
 
     // lookup
     Sym* find(const QString& name);

@@ -57,13 +57,15 @@ bool Engine::Impl::link(Program& p, QString& error)
                 if (auto it = r->functions.constFind(l); it != r->functions.cend()) { env.natives[i] = &*it; found = true; }
             } else if (x.k == Extern::Const) {
                 if (auto it = r->consts.constFind(l); it != r->consts.cend()) { env.externValues[i] = it->value; found = true; }
-            } else {
+            } else if (x.k == Extern::Object) {
                 if (auto it = r->objects.constFind(l); it != r->objects.cend()) { env.externValues[i] = Value::integer(it->handle); found = true; }
+            } else {
+                found = r->classes.contains(l);
             }
             if (found) break;
         }
         if (!found) {
-            static const char* kinds[] = {"function", "constant", "object"};
+            static const char* kinds[] = {"function", "constant", "object", "class"};
             error = QStringLiteral("Unknown %1 '%2'").arg(QLatin1String(kinds[x.k]), x.name);
             return false;
         }

@@ -29,7 +29,7 @@ namespace kestro::pascal {
     X(ADDV, 0, -1) X(SUBV, 0, -1) X(MULV, 0, -1) X(DIVV, 0, -1) X(IDIVV, 0, -1) X(MODV, 0, -1) \
     X(NEGI, 0, 0) X(NEGL, 0, 0) X(NEGF, 0, 0) X(NEGV, 0, 0)                 \
     X(NOTB, 0, 0) X(NOTI, 0, 0) X(NOTV, 0, 0)                               \
-    X(ANDI, 0, -1) X(ORI, 0, -1) X(XORI, 0, -1) X(SHLI, 0, -1) X(SHRI, 0, -1) \
+    X(ANDI, 0, -1) X(ORI, 0, -1) X(XORI, 0, -1) X(SHLI, 0, -1) X(SHRI, 0, -1) X(SHRI32, 0, -1) \
     X(ANDNOT, 0, -1)    /* set difference */                               \
     X(ANDV, 0, -1) X(ORV, 0, -1) X(XORV, 0, -1)                            \
     X(WRAP32, 0, 0)                                                        \
@@ -63,7 +63,14 @@ namespace kestro::pascal {
     X(EXCIS, 1, 0)      /* exception matches class constant */             \
     X(EXCGET, 1, 0)     /* 0 message, 1 class name */                      \
     X(NEWEXC, 1, 0)     /* class constant; message on the stack */        \
-    X(UNDER, 1, 0)      /* applies a conversion to the value below the top */
+    X(UNDER, 1, 0)      /* applies a conversion to the value below the top */ \
+    X(ADDIK, 1, 0) X(ADDLK, 1, 0) X(MODIK, 1, 0)  /* constant right operand */ \
+    X(CMPIK, 2, 0)      /* cond, constant */                                \
+    X(JNCMPI, 2, -2)    /* cond, target: jump unless the comparison holds */ \
+    X(JNCMPIK, 3, -1)   /* cond, constant, target */                        \
+    X(LDIDXL, 1, 0) X(LDIDXG, 1, 0)     /* element of an array variable */ \
+    X(LDSIDXL, 1, 0) X(LDSIDXG, 1, 0)   /* character of a string variable */ \
+    X(STIDXL, 1, -2) X(STIDXG, 1, -2)   /* array variable [index] := value */
 
 enum Op : std::int32_t {
 #define X(name, n, eff) OP_##name,

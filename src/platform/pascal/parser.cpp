@@ -3,7 +3,8 @@
 namespace kestro::pascal {
 
 namespace {
-constexpr int kMaxDepth = 200; // nesting of expressions and statements
+constexpr int kMaxDepth = 200;   // nesting of expressions and statements
+constexpr int kMaxHeight = 600;  // of one expression tree, chains of operators included
 
 bool isRelOp(Tk k) { return k == Tk::Eq || k == Tk::Ne || k == Tk::Lt || k == Tk::Gt || k == Tk::Le || k == Tk::Ge || k == Tk::In || k == Tk::Is; }
 bool isAddOp(Tk k) { return k == Tk::Plus || k == Tk::Minus || k == Tk::Or || k == Tk::Xor; }
@@ -34,6 +35,14 @@ void Parser::expected(const char* what)
 {
     const QString found = t_.k == Tk::Ident ? QStringLiteral("'%1'").arg(t_.text) : QString::fromLatin1(tokenText(t_.k));
     fail(QStringLiteral("%1 expected but %2 found").arg(QString::fromLatin1(what), found));
+}
+
+NodeP Parser::grown(NodeP n)
+{
+    for (const NodeP& k : n->kids)
+        if (k && k->height + 1 > n->height) n->height = k->height + 1;
+    if (n->height > kMaxHeight) throw CompileError{QStringLiteral("Expression too complex"), n->pos};
+    return n;
 }
 
 void Parser::enter()
@@ -153,7 +162,7 @@ void Parser::constSection(std::vector<Decl>& out)
         d.names << ident();
         if (accept(Tk::Colon)) d.type = typeSpec();
         expect(Tk::Eq);
-        d.init = expr();
+        d.init = d.type && d.type->k == TypeSpec::Array ? arrayInit() : expr();
         expect(Tk::Semi);
         out.push_back(std::move(d));
     }
@@ -175,6 +184,7 @@ void Parser::typeSection(std::vector<Decl>& out)
 
 TypeSpecP Parser::typeSpec()
 {
+    enter(); Guard g{*this};
     auto ts = std::make_shared<TypeSpec>();
     ts->pos = t_.pos;
     accept(Tk::Packed);
@@ -524,7 +534,7 @@ NodeP Parser::expr()
         n->op = t_.k;
         advance();
         n->kids = {a, simple()};
-        a = n;
+        a = grown(n);
     }
     return a;
 }
@@ -537,7 +547,7 @@ NodeP Parser::simple()
         n->op = t_.k;
         advance();
         n->kids = {a, term()};
-        a = n;
+        a = grown(n);
     }
     return a;
 }
@@ -550,7 +560,7 @@ NodeP Parser::term()
         n->op = t_.k;
         advance();
         n->kids = {a, factor()};
-        a = n;
+        a = grown(n);
     }
     return a;
 }
@@ -564,7 +574,7 @@ NodeP Parser::factor()
         n->op = t_.k;
         advance();
         n->kids.push_back(factor());
-        return n;
+        return grown(n);
     }
     if (accept(Tk::At)) {
         NodeP n = node(N::AddrOf, at);
@@ -600,14 +610,14 @@ NodeP Parser::primary()
             NodeP m = node(N::Member, p);
             m->s = ident();
             m->kids.push_back(n);
-            n = m;
+            n = grown(m);
         } else if (t_.k == Tk::LBrack) {
             advance();
             NodeP m = node(N::Index, p);
             m->kids.push_back(n);
             do { m->kids.push_back(expr()); } while (accept(Tk::Comma));
             expect(Tk::RBrack);
-            n = m;
+            n = grown(m);
         } else if (t_.k == Tk::LParen) {
             advance();
             NodeP m = node(N::Call, p);
@@ -616,13 +626,26 @@ NodeP Parser::primary()
                 do { m->kids.push_back(expr()); } while (accept(Tk::Comma));
             }
             expect(Tk::RParen);
-            n = m;
+            n = grown(m);
         } else if (t_.k == Tk::Caret) {
             fail(QStringLiteral("Pointers are not supported"));
         } else {
             return n;
         }
     }
+}
+
+// ('a', 'b') and ((1, 2), (3, 4)) for typed array constants.
+NodeP Parser::arrayInit()
+{
+    if (t_.k != Tk::LParen) return expr();
+    enter(); Guard g{*this};
+    NodeP n = node(N::SetCons, t_.pos);
+    n->s = QStringLiteral("init");
+    advance();
+    do { n->kids.push_back(arrayInit()); } while (accept(Tk::Comma));
+    expect(Tk::RParen);
+    return n;
 }
 
 NodeP Parser::setCons()

@@ -41,7 +41,9 @@ private:
     NodeP factor();
     NodeP primary();
     NodeP setCons();
+    NodeP arrayInit();
     void enter();
+    NodeP grown(NodeP n);
     [[noreturn]] void fail(const QString& msg);
     [[noreturn]] void expected(const char* what);
 

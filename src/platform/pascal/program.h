@@ -60,7 +60,7 @@ struct Function {
 // A name the code uses that the host registered: resolved when the program
 // is compiled or loaded.
 struct Extern {
-    enum K : std::uint8_t { Func, Const, Object } k = Func;
+    enum K : std::uint8_t { Func, Const, Object, Class } k = Func;
     QString name;
 };
 

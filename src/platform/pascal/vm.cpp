@@ -1,4 +1,5 @@
 #include "vm.h"
+#include "binding/Objects.h"
 
 #include <cmath>
 #include <cstring>
@@ -169,6 +170,18 @@ Value arithV(int op, const Value& a0, const Value& b0)
     case OP_ADDV: return Value::integer(std::int64_t(x + y));
     case OP_SUBV: return Value::integer(std::int64_t(x - y));
     default: return Value::integer(std::int64_t(x * y));
+    }
+}
+
+inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
+{
+    switch (cond) {
+    case C_EQ: return a == b;
+    case C_NE: return a != b;
+    case C_LT: return a < b;
+    case C_LE: return a <= b;
+    case C_GT: return a > b;
+    default: return a >= b;
     }
 }
 
@@ -349,7 +362,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             if (env_.lineHook) {
                 SYNC();
                 const PosInfo& p = prog.positions[size_t(pos_)];
-                env_.lineHook(size_t(p.unit) < size_t(prog.units.size()) ? prog.units[p.unit] : QString(), p.line, p.col);
+                env_.lineHook(size_t(p.unit) < size_t(prog.units.size()) ? prog.units[p.unit] : emptyString(), p.line, p.col);
                 RELOAD();
             }
             break;
@@ -446,6 +459,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         case OP_ANDNOT: --sp; sp[-1].i &= ~sp[0].i; break;
         case OP_SHLI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; break;
         case OP_SHRI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; break;
+        case OP_SHRI32: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; break;
         case OP_ANDV: case OP_ORV: case OP_XORV: {
             SYNC();
             const Value& a = sp[-2];
@@ -502,6 +516,52 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             SYNC();
             convert(op, sp[-1]);
             break;
+        case OP_ADDIK: sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); break;
+        case OP_ADDLK: sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; break;
+        case OP_MODIK: sp[-1].i = wrap32(sp[-1].i % *pc++); break;
+        case OP_CMPIK: sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; break;
+        case OP_JNCMPI:
+            sp -= 2;
+            pc = cmpInt(sp[0].i, sp[1].i, pc[0]) ? pc + 2 : code + pc[1];
+            break;
+        case OP_JNCMPIK:
+            --sp;
+            pc = cmpInt(sp[0].i, pc[1], pc[0]) ? pc + 3 : code + pc[2];
+            break;
+        case OP_LDIDXL: case OP_LDIDXG: {
+            const Value& a = op == OP_LDIDXL ? base[*pc] : globals[*pc];
+            ++pc;
+            const std::int64_t i = sp[-1].i;
+            if (a.t != Tag::Arr || i - a.a()->low < 0 || i - a.a()->low >= std::int64_t(a.a()->v.size())) {
+                SYNC();
+                error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
+            }
+            sp[-1] = a.a()->v[size_t(i - a.a()->low)];
+            break;
+        }
+        case OP_LDSIDXL: case OP_LDSIDXG: {
+            const QString& str = strOf(op == OP_LDSIDXL ? base[*pc] : globals[*pc]);
+            ++pc;
+            const std::int64_t i = sp[-1].i;
+            if (i < 1 || i > str.size()) { SYNC(); error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i)); }
+            sp[-1].i = str[i - 1].unicode();
+            sp[-1].t = Tag::Int;
+            break;
+        }
+        case OP_STIDXL: case OP_STIDXG: {
+            Value& a = op == OP_STIDXL ? base[*pc] : globals[*pc];
+            const std::int64_t k = sp[-2].i;
+            if (a.t == Tag::Arr && a.h->rc == 1 && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
+                a.a()->v[size_t(k - a.a()->low)] = std::move(sp[-1]);
+                sp -= 2;
+                ++pc;
+            } else {
+                SYNC();
+                storePath(op == OP_STIDXL ? 0 : 1, *pc++, 0, 1);
+                RELOAD();
+            }
+            break;
+        }
         case OP_UNDER:
             SYNC();
             convert(*pc++, sp[-2]);
@@ -616,6 +676,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 QString& s = target->mutableStr();
                 s.resize(qsizetype(d[0]), QChar(0));
             } else {
+                std::int64_t total = 1;
+                for (int i = 0; i < nd; ++i) {
+                    if (d[i] < 0 || d[i] > (1 << 25)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
+                    total *= d[i] ? d[i] : 1;
+                    if (total > (1 << 25)) error(QStringLiteral("EOutOfMemory"), QStringLiteral("Array too large"));
+                }
                 setLength(target, d, nd, zero);
             }
             for (int i = 0; i <= nd; ++i) (--sp)->release();
@@ -694,7 +760,10 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const QString& cls = prog.consts[size_t(*pc++)].s();
             const bool is = h != 0 && isA(h, cls);
             if (op == OP_ISCLS) sp[-1] = Value::boolean(is);
-            else if (h != 0 && !is) error(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
+            else if (h != 0 && !is) {
+                const QString from = className(h, {});
+                error(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast: %1 is not a %2").arg(from.isEmpty() ? QStringLiteral("TObject") : from, cls));
+            }
             break;
         }
         case OP_HOSTREF: {
@@ -788,7 +857,7 @@ void Vm::storePath(int kind, int slot, int depth, int n)
 void Vm::setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero)
 {
     const std::int64_t n = dims[0];
-    if (n < 0 || n > (1 << 26)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
+    if (n < 0 || n > (1 << 25)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
     if (n == 0 && ndims == 1) { *v = Value(); return; }
     ArrObj* a = v->mutableArr();
     a->low = 0;
@@ -813,16 +882,25 @@ const ObjectInfo* Vm::objectOf(std::uint32_t h)
 
 QString Vm::className(std::uint32_t h, const QString& staticCls)
 {
+    // a registered object that died keeps its name but not its use
+    auto* named = dynamic_cast<const binding::RegisteredHandles*>(env_.hooks);
+    if (named && named->registeredHere(h) && binding::liveClassName(h).isEmpty())
+        error(QStringLiteral("Exception"), binding::invalidHandleMessage(h));
     if (const ObjectInfo* o = objectOf(h)) return o->className;
     for (const Registry* r : env_.regs) {
         auto it = r->componentClass.constFind(h);
         if (it != r->componentClass.cend()) return *it;
     }
+    const QString live = binding::liveClassName(h);
+    if (!live.isEmpty()) return live;
     if (env_.hooks) {
         const QString c = env_.hooks->className(h);
         if (!c.isEmpty()) return c;
     }
-    return staticCls;
+    // a freed or forged handle never reaches a member
+    if (h != 0) error(QStringLiteral("Exception"), binding::invalidHandleMessage(h));
+    Q_UNUSED(staticCls);
+    return {};
 }
 
 const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
@@ -849,6 +927,8 @@ const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
 
 bool Vm::isA(std::uint32_t h, const QString& cls)
 {
+    if (cls.compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0) return true;
+    if (binding::handleInherits(h, cls)) return true;
     QString c = className(h, {});
     for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
         if (c.compare(cls, Qt::CaseInsensitive) == 0) return true;
@@ -879,7 +959,8 @@ VariantArray argsToVariants(Value* args, int n, const std::vector<ParamInfo>* pa
 void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
 {
     for (int i = 0; i < n && i < vals.size(); ++i) {
-        if (args[i].t != Tag::Ref) continue;
+        // only var parameters write back; other arguments may come as references too
+        if (args[i].t != Tag::Ref || !params || size_t(i) >= params->size() || !(*params)[size_t(i)].byRef) continue;
         const TypeP t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
         *args[i].r = toValue(vals[i], t);
     }
@@ -904,11 +985,14 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     const QString cls = className(h, staticCls);
+    // published properties come before registered members
+    Variant published;
+    if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
     if (const MemberInfo* m = findMember(cls, name)) {
         switch (m->k) {
         case MemberInfo::Property:
             if (m->get) return toValue(m->get(h), m->type);
-            break;
+            return Value::integer(0);
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
             return callMember(obj, nameK, clsK, &none, 0);
@@ -923,8 +1007,6 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
         auto c = o->components.constFind(name.toLower());
         if (c != o->components.cend()) return Value::integer(c->handle);
     }
-    Variant out;
-    if (env_.hooks && env_.hooks->getMember(h, name, out)) return toValue(out, basicType(TK::Var));
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
@@ -935,7 +1017,14 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     const QString cls = className(h, staticCls);
-    if (const MemberInfo* m = findMember(cls, name)) {
+    const MemberInfo* m = findMember(cls, name);
+    if (m && m->k == MemberInfo::Event) {
+        const QString proc = v.t == Tag::Str ? v.s() : QString();
+        if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
+        return;
+    }
+    if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
+    if (m) {
         if (m->k == MemberInfo::Event) {
             const QString proc = v.t == Tag::Str ? v.s() : QString();
             if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
@@ -947,7 +1036,6 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
             return;
         }
     }
-    if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
@@ -957,6 +1045,7 @@ Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     const QString cls = h ? className(h, staticCls) : staticCls;
+    if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, nameK, clsK);
     const MemberInfo* m = findMember(cls, name);
     if (h == 0 && !(m && m->k == MemberInfo::Constructor))
         error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));

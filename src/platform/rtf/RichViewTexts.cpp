@@ -59,6 +59,8 @@ const Text kTexts[] = {
     {"rvActionIndentInc1", "Increase Indent", "Увеличить отступ", "\u2192"},
     {"rvActionParaColor1", "Paragraph Background Color...", "Цвет фона абзаца...", "Para"},
     {"rvActionFontEx1", "Font...", "Шрифт...", "Font"},
+    {"rvActionInsertFootnote1", "Insert Footnote", "Вставить сноску", "Note"},
+    {"rvActionEditNote1", "Edit Note", "Изменить сноску", "Edit"},
     {"Main", "Main", "Основная", ""},
     {"Formatting", "Formatting", "Форматирование", ""},
     {"OpenLinkCaption", "Hyperlink", "Гиперссылка", ""},

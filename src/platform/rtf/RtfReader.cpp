@@ -1018,7 +1018,12 @@ void Reader::endFootnote()
         f.setProperty(FootnoteBody, html);
         c.mergeCharFormat(f);
     } else {
+        // The mark goes where the note stands, with the paragraph around it.
+        const ParaProps inNote = st().para;
+        if (stack_.size() >= 2)
+            st().para = stack_[stack_.size() - 2].para;
         ensureParagraph();
+        st().para = inNote;
         QTextCharFormat f = charFormat(st().chr, st().href);
         f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
         f.setProperty(FootnoteBody, html);
@@ -1072,6 +1077,10 @@ void Reader::controlSymbol(char16_t c)
 {
     switch (c) {
     case '\\': case '{': case '}':
+        if (trailExpected_) { // the second byte of a double-byte pair, escaped
+            byteChar(uchar(c));
+            return;
+        }
         flushBytes();
         textChar(c);
         return;
@@ -1121,7 +1130,6 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     const bool on = !hasParam || param != 0;
     CharProps& c = s.chr;
     ParaProps& p = s.para;
-    auto isDest = [&](Dest d) { return s.dest == d; };
 
     if (s.dest == Dest::Skip)
         return;
@@ -1200,7 +1208,7 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     if (skipped.contains(w)) {
         if (w == QLatin1String("leveltext") || w == QLatin1String("levelnumbers")
             || w == QLatin1String("listname")) {
-            if (isDest(Dest::ListTable))
+            if (s.dest == Dest::ListTable)
                 s.dest = Dest::Skip;
             return;
         }
@@ -1383,9 +1391,7 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
 
     // Character formats
     if (w == QLatin1String("plain")) {
-        const int cs = c.charStyle;
         c = CharProps();
-        (void)cs;
         return;
     }
     if (w == QLatin1String("b")) { c.bold = on; return; }
@@ -1470,9 +1476,10 @@ bool isRtf(const QString& text)
 ReadResult insertRtf(QTextCursor& cursor, const QByteArray& rtf, const ReadLimits& limits)
 {
     const QString wide = QString::fromLatin1(rtf);
+    cursor.beginEditBlock();
+    cursor.removeSelectedText(); // what is read replaces the selection
     Reader r(cursor, limits);
     QTextCursor out;
-    cursor.beginEditBlock();
     ReadResult res = r.run(reinterpret_cast<const char16_t*>(wide.utf16()), wide.size(), false, out);
     cursor.endEditBlock();
     if (!out.isNull())
@@ -1482,9 +1489,10 @@ ReadResult insertRtf(QTextCursor& cursor, const QByteArray& rtf, const ReadLimit
 
 ReadResult insertRtf(QTextCursor& cursor, const QString& rtf, const ReadLimits& limits)
 {
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
     Reader r(cursor, limits);
     QTextCursor out;
-    cursor.beginEditBlock();
     ReadResult res = r.run(reinterpret_cast<const char16_t*>(rtf.utf16()), rtf.size(), true, out);
     cursor.endEditBlock();
     if (!out.isNull())

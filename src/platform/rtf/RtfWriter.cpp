@@ -211,7 +211,7 @@ void Writer::charProps(const QTextCharFormat& f)
     if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         word("\\cf", color(f.foreground().color()));
     if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
-        word("\\chcbpat", color(f.background().color()));
+        word("\\chshdng0\\chcbpat", color(f.background().color()));
     if (f.boolProperty(HiddenText))
         word("\\v");
     const QString cs = f.stringProperty(CharStyleName);
@@ -269,7 +269,10 @@ void Writer::blockProps(const QTextBlockFormat& bf)
         word("\\outlinelevel", bf.headingLevel() - 1);
     if (bf.hasProperty(QTextFormat::BackgroundBrush) && bf.background().style() != Qt::NoBrush)
         word("\\cbpat", color(bf.background().color()));
-    const int sides = bf.intProperty(BorderSides);
+    int sides = bf.intProperty(BorderSides);
+    // A horizontal rule (from HTML, say) is an empty paragraph with a bottom border.
+    if (!sides && bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+        sides = BorderBottom;
     if (sides) {
         const int w = bf.intProperty(BorderWidth);
         const QColor c = bf.colorProperty(BorderColor);

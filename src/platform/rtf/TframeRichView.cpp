@@ -22,6 +22,9 @@
 #include <QGridLayout>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -181,11 +184,25 @@ private:
     QTextEdit* editor_;
 };
 
-TframeRichView::TframeRichView(QWidget* parent) : QFrame(parent)
+} // namespace kestro::rtf
+
+using namespace kestro;
+using namespace kestro::rtf;
+
+TframeRichView::TframeRichView(QWidget* parent) : TframeRichView(parent, EditorFactory()) {}
+
+TframeRichView::TframeRichView(QWidget* parent, const EditorFactory& makeEditor) : QFrame(parent)
 {
     setObjectName(QStringLiteral("TframeRichView"));
     resize(649, 432);
-    editor_ = new QTextEdit(this);
+    editor_ = makeEditor ? makeEditor(this) : nullptr;
+    if (!editor_)
+        editor_ = new QTextEdit(this);
+    editor_->setParent(this);
+    setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    // Set on the editor itself, so form fonts given to the frame later do not
+    // become the document's default font.
+    editor_->setFont(QFont(QStringLiteral("Arial"), 10));
     editor_->setObjectName(QStringLiteral("RichViewEdit"));
     editor_->setAcceptRichText(true);
     editor_->setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -208,6 +225,14 @@ TframeRichView::TframeRichView(QWidget* parent) : QFrame(parent)
         layout->addWidget(bar);
     layout->addWidget(ruler_);
     layout->addWidget(editor_, 1);
+    // The note editor, docked under the document while a note is edited.
+    noteEditor_ = new QTextEdit(this);
+    noteEditor_->setObjectName(QStringLiteral("NoteEditor"));
+    noteEditor_->setFixedHeight(100);
+    noteEditor_->setFont(QFont(QStringLiteral("Arial"), 10));
+    noteEditor_->installEventFilter(this);
+    noteEditor_->hide();
+    layout->addWidget(noteEditor_);
 
     connect(editor_, &QTextEdit::cursorPositionChanged, this, &TframeRichView::updateFromCursor);
     connect(editor_, &QTextEdit::currentCharFormatChanged, this, &TframeRichView::updateFromCursor);
@@ -250,9 +275,9 @@ void TframeRichView::buildActions()
     bindAction("rvActionQuickPrint1", [this] { quickPrint(); });
     bindAction("rvActionFind1", [this] { findText(false); });
     bindAction("rvActionReplace1", [this] { findText(true); });
-    bindAction("rvActionCut1", [e] { e->cut(); });
-    bindAction("rvActionCopy1", [e] { e->copy(); });
-    bindAction("rvActionPaste1", [e] { e->paste(); });
+    bindAction("rvActionCut1", [this] { copyRich(true); });
+    bindAction("rvActionCopy1", [this] { copyRich(false); });
+    bindAction("rvActionPaste1", [this] { pasteRich(); });
     bindAction("rvActionSelectAll1", [e] { e->selectAll(); });
     bindAction("rvActionUndo1", [e] { e->undo(); });
     bindAction("rvActionRedo1", [e] { e->redo(); });
@@ -330,6 +355,8 @@ void TframeRichView::buildActions()
     bindAction("rvActionParaNumbering1", [this] { toggleList(QTextListFormat::ListDecimal); }, true);
     bindAction("rvActionIndentDec1", [this] { changeIndent(-1); });
     bindAction("rvActionIndentInc1", [this] { changeIndent(1); });
+    bindAction("rvActionInsertFootnote1", [this] { insertNote(); });
+    bindAction("rvActionEditNote1", [this] { editNote(); });
     bindAction("rvActionFontEx1", [this] {
         bool ok = false;
         const QFont f = QFontDialog::getFont(&ok, editor_->currentFont(), this);
@@ -352,7 +379,8 @@ void TframeRichView::buildActions()
     static const char* const menuItems[] = {"rvActionCut1", "rvActionCopy1", "rvActionPaste1", nullptr,
                                             "rvActionSelectAll1", nullptr, "rvActionFontEx1",
                                             "rvActionInsertHyperLink1", "rvActionParaBullets1",
-                                            "rvActionParaNumbering1"};
+                                            "rvActionParaNumbering1", nullptr, "rvActionInsertFootnote1",
+                                            "rvActionEditNote1"};
     for (const char* n : menuItems) {
         if (n)
             popup_->addAction(actions_.value(QString::fromLatin1(n)));
@@ -528,7 +556,8 @@ void TframeRichView::NewDocument()
     DocumentInfo* info = DocumentInfo::of(doc);
     info->page = PageSetup();
     info->pageSet = false;
-    info->codePage = 1252;
+    // The 8-bit fall-back of new text follows the user's language.
+    info->codePage = language_ == QLatin1String("Russian") ? 1251 : 1252;
     info->styles.clear();
     auto heading = [](const char* name, double pt, bool italic, int level) {
         Style s;
@@ -610,31 +639,30 @@ void TframeRichView::growFont(double points)
         return;
     }
     // Each run grows from its own size.
-    c.beginEditBlock();
-    const int start = c.selectionStart(), end = c.selectionEnd();
-    for (int pos = start; pos < end;) {
-        QTextCursor r(editor_->document());
-        r.setPosition(pos);
-        r.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        const QTextCharFormat cur = r.charFormat();
-        QTextBlock b = r.block();
-        int runEnd = end;
+    struct Run {
+        int start, end;
+        double size;
+    };
+    QList<Run> runs;
+    QTextDocument* doc = editor_->document();
+    const int from = c.selectionStart(), to = c.selectionEnd();
+    for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() < to; b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
-            if (fr.contains(pos)) {
-                runEnd = qMin(end, fr.position() + fr.length());
-                break;
-            }
+            const int s0 = qMax(from, fr.position()), e0 = qMin(to, fr.position() + fr.length());
+            if (s0 >= e0)
+                continue;
+            const double size = fr.charFormat().fontPointSize();
+            runs.append({s0, e0, size > 0 ? size : doc->defaultFont().pointSizeF()});
         }
-        if (runEnd <= pos)
-            runEnd = pos + 1;
-        r.setPosition(pos);
-        r.setPosition(runEnd, QTextCursor::KeepAnchor);
-        const double size = cur.fontPointSize() > 0 ? cur.fontPointSize() : editor_->document()->defaultFont().pointSizeF();
+    c.beginEditBlock();
+    for (const Run& r : std::as_const(runs)) {
+        QTextCursor rc(doc);
+        rc.setPosition(r.start);
+        rc.setPosition(r.end, QTextCursor::KeepAnchor);
         QTextCharFormat f;
-        f.setFontPointSize(qBound(1.0, size + points, 1638.0));
-        r.mergeCharFormat(f);
-        pos = runEnd;
+        f.setFontPointSize(qBound(1.0, r.size + points, 1638.0));
+        rc.mergeCharFormat(f);
     }
     c.endEditBlock();
 }
@@ -764,7 +792,7 @@ void TframeRichView::insertSymbol()
         s = QString::fromUcs4(&c32, 1);
     }
     if (!s.isEmpty())
-        editor_->textCursor().insertText(s.left(2));
+        editor_->textCursor().insertText(s.left(s.front().isHighSurrogate() ? 2 : 1));
 }
 
 void TframeRichView::insertLine()
@@ -1084,6 +1112,16 @@ void TframeRichView::setSelLength(int length)
     editor_->setTextCursor(c);
 }
 
+void TframeRichView::SetFocus()
+{
+    editor_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TframeRichView::CanFocus() const
+{
+    return editor_->isVisible() && editor_->isEnabled() && editor_->focusPolicy() != Qt::NoFocus;
+}
+
 bool TframeRichView::isReadOnly() const
 {
     return editor_->isReadOnly();
@@ -1273,6 +1311,108 @@ void TframeRichView::followLink(const QString& href)
     open(url);
 }
 
+// The clipboard carries RTF beside HTML and text, so other programs get the
+// formats, and RTF from them is read by our reader.
+void TframeRichView::copyRich(bool cut)
+{
+    QTextCursor c = editor_->textCursor();
+    if (!c.hasSelection())
+        return;
+    auto* mime = new QMimeData;
+    QString text = c.selectedText();
+    text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+    text.remove(QChar::ObjectReplacementCharacter);
+    mime->setText(text);
+    mime->setHtml(c.selection().toHtml());
+    const QByteArray rtf = writeRtf(c);
+    mime->setData(QStringLiteral("text/rtf"), rtf);
+    mime->setData(QStringLiteral("application/rtf"), rtf);
+    QGuiApplication::clipboard()->setMimeData(mime);
+    if (cut && !editor_->isReadOnly())
+        c.removeSelectedText();
+}
+
+void TframeRichView::pasteRich()
+{
+    if (editor_->isReadOnly())
+        return;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (mime) {
+        for (const QString& type : {QStringLiteral("text/rtf"), QStringLiteral("application/rtf")}) {
+            const QByteArray rtf = mime->data(type);
+            if (isRtf(rtf)) {
+                QTextCursor c = editor_->textCursor();
+                insertRtf(c, rtf);
+                editor_->setTextCursor(c);
+                return;
+            }
+        }
+    }
+    editor_->paste();
+}
+
+bool TframeRichView::editNote()
+{
+    commitNote();
+    // The note mark at the caret, or just before it.
+    const QTextCursor c = editor_->textCursor();
+    const int pos = c.position();
+    const QTextBlock b = c.block();
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        const bool here = fr.contains(pos) || fr.position() + fr.length() == pos;
+        if (!here || !fr.charFormat().hasProperty(FootnoteBody))
+            continue;
+        noteMark_ = QTextCursor(editor_->document());
+        noteMark_.setPosition(fr.position());
+        noteMark_.setPosition(fr.position() + fr.length(), QTextCursor::KeepAnchor);
+        noteEditor_->setHtml(fr.charFormat().stringProperty(FootnoteBody));
+        noteShown_ = noteEditor_->toHtml();
+        noteEditor_->show();
+        noteEditor_->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void TframeRichView::commitNote()
+{
+    if (noteMark_.isNull() || !noteMark_.hasSelection()) {
+        noteMark_ = QTextCursor();
+        return;
+    }
+    // Only a changed note changes the document.
+    const QString html = noteEditor_->toHtml();
+    if (html != noteShown_) {
+        QTextCharFormat f;
+        f.setProperty(FootnoteBody, html);
+        noteMark_.mergeCharFormat(f);
+    }
+    noteMark_ = QTextCursor();
+    noteEditor_->hide();
+}
+
+void TframeRichView::insertNote()
+{
+    commitNote();
+    int count = 0;
+    for (QTextBlock b = editor_->document()->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().hasProperty(FootnoteBody))
+                ++count;
+    QTextCursor c = editor_->textCursor();
+    QTextCharFormat mark = c.charFormat();
+    mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    mark.setProperty(FootnoteBody, QString());
+    c.insertText(QString::number(count + 1), mark);
+    editor_->setTextCursor(c);
+    QTextCharFormat after = mark;
+    after.clearProperty(FootnoteBody);
+    after.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    editor_->setCurrentCharFormat(after);
+    editNote();
+}
+
 bool TframeRichView::linkAddressBeforeCaret()
 {
     QTextCursor c = editor_->textCursor();
@@ -1305,8 +1445,53 @@ bool TframeRichView::linkAddressBeforeCaret()
     return true;
 }
 
+void TframeRichView::hoverLink(const QPoint& pos)
+{
+    // The link under the mouse shows red; the document itself is not changed.
+    const QString href = pos.x() < 0 ? QString() : editor_->anchorAt(pos);
+    editor_->viewport()->setCursor(href.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
+    QList<QTextEdit::ExtraSelection> marks;
+    if (!href.isEmpty()) {
+        const QTextCursor at = editor_->cursorForPosition(pos);
+        const QTextBlock b = at.block();
+        int start = -1, end = -1;
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const bool same = fr.charFormat().anchorHref() == href;
+            if (same && start < 0)
+                start = fr.position();
+            if (same)
+                end = fr.position() + fr.length();
+            if (!same && start >= 0 && end >= at.position())
+                break;
+            if (!same)
+                start = -1;
+        }
+        if (start >= 0) {
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(editor_->document());
+            mark.cursor.setPosition(start);
+            mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
+            mark.format.setForeground(QColor(255, 0, 0));
+            marks.append(mark);
+        }
+    }
+    editor_->setExtraSelections(marks);
+}
+
 bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == editor_ && event->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(event);
+        if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Cut)) {
+            copyRich(k->matches(QKeySequence::Cut));
+            return true;
+        }
+        if (k->matches(QKeySequence::Paste)) {
+            pasteRich();
+            return true;
+        }
+    }
     if (watched == editor_ && event->type() == QEvent::KeyPress && autoLinks_ && !editor_->isReadOnly()) {
         auto* k = static_cast<QKeyEvent*>(event);
         const QString t = k->text();
@@ -1320,6 +1505,9 @@ bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
                 editor_->setCurrentCharFormat(plainFormat(cur));
         }
     }
+    if (watched == noteEditor_ && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        commitNote();
     if (watched == editor_ && event->type() == QEvent::ContextMenu) {
         popup_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
@@ -1335,12 +1523,9 @@ bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == editor_->viewport() && event->type() == QEvent::MouseMove) {
-        auto* m = static_cast<QMouseEvent*>(event);
-        editor_->viewport()->setCursor(editor_->anchorAt(m->position().toPoint()).isEmpty() ? Qt::IBeamCursor
-                                                                                         : Qt::PointingHandCursor);
-    }
+    if (watched == editor_->viewport() && event->type() == QEvent::MouseMove)
+        hoverLink(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (watched == editor_->viewport() && event->type() == QEvent::Leave)
+        hoverLink(QPoint(-1, -1));
     return QFrame::eventFilter(watched, event);
 }
-
-} // namespace kestro::rtf

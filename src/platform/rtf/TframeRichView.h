@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QTextCharFormat>
+#include <QTextCursor>
 #include <functional>
 
 class QAction;
@@ -21,13 +22,27 @@ class QTextEdit;
 class QUrl;
 
 namespace kestro::rtf {
-
 class RichViewRuler;
+}
 
+// In the global namespace: scripts and the loader know the class by this name.
 class TframeRichView : public QFrame {
     Q_OBJECT
+    Q_PROPERTY(QString TextRTF READ textRtf WRITE setTextRtf)
+    Q_PROPERTY(QString Text READ text WRITE setText)
+    Q_PROPERTY(int SelStart READ selStart WRITE setSelStart)
+    Q_PROPERTY(int SelLength READ selLength WRITE setSelLength)
+    Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(bool Ruler READ isRulerVisible WRITE setRulerVisible)
+    Q_PROPERTY(bool ToolBar1 READ toolBar1 WRITE setToolBar1)
+    Q_PROPERTY(bool ToolBar2 READ toolBar2 WRITE setToolBar2)
+    Q_PROPERTY(bool ToolBar3 READ toolBar3 WRITE setToolBar3)
 public:
     explicit TframeRichView(QWidget* parent = nullptr);
+    // A subclass that needs its own editor class makes it here; the editor
+    // gets the frame as parent.
+    using EditorFactory = std::function<QTextEdit*(QWidget* frame)>;
+    TframeRichView(QWidget* parent, const EditorFactory& makeEditor);
     ~TframeRichView() override;
 
     QTextEdit* editor() const { return editor_; }
@@ -55,18 +70,35 @@ public:
     void setRulerVisible(bool visible);
     bool isToolBarVisible(int n) const;
     void setToolBarVisible(int n, bool visible);
+    bool toolBar1() const { return isToolBarVisible(1); }
+    void setToolBar1(bool v) { setToolBarVisible(1, v); }
+    bool toolBar2() const { return isToolBarVisible(2); }
+    void setToolBar2(bool v) { setToolBarVisible(2, v); }
+    bool toolBar3() const { return isToolBarVisible(3); }
+    void setToolBar3(bool v) { setToolBarVisible(3, v); }
+
+    // The editor takes the focus / whether it can.
+    Q_INVOKABLE void SetFocus();
+    Q_INVOKABLE bool CanFocus() const;
 
     // Starts an empty document with the style templates.
     Q_INVOKABLE void NewDocument();
 
     // Hyperlinks. Text style 0 is "Normal" (Arial 10).
-    int GetHypertextStyleNo(int styleNo);
-    int GetNonHypertextStyleNo(int styleNo);
+    Q_INVOKABLE int GetHypertextStyleNo(int styleNo);
+    Q_INVOKABLE int GetNonHypertextStyleNo(int styleNo);
     int textStyleCount() const { return int(textStyles_.size()); }
     QTextCharFormat textStyle(int styleNo) const;
-    void AddHyperlink(const QString& s, const QString& url);
-    void SelectionToHyperlink(const QString& url);
-    void InsertHyperlink(const QString& s, const QString& url);
+    Q_INVOKABLE void AddHyperlink(const QString& s, const QString& url);
+    Q_INVOKABLE void SelectionToHyperlink(const QString& url);
+    Q_INVOKABLE void InsertHyperlink(const QString& s, const QString& url);
+    // Notes: the mark at the caret opens in the note editor docked below;
+    // leaving it stores the note back.
+    bool editNote();
+    void commitNote();
+    void insertNote();
+    QTextEdit* noteEditor() const { return noteEditor_; }
+
     // Follows a link: http, https and mailto open directly; any other target
     // is confirmed first and opened only as a document, never run.
     void followLink(const QString& href);
@@ -119,13 +151,19 @@ private:
     void printPreview();
     void quickPrint();
     bool linkAddressBeforeCaret();
+    void copyRich(bool cut);
+    void pasteRich();
+    void hoverLink(const QPoint& pos);
     int styleNumberOf(const TextStyle& s);
     QTextCharFormat hyperFormat(const QTextCharFormat& base, const QString& url) const;
     QTextCharFormat plainFormat(const QTextCharFormat& base) const;
 
     QTextEdit* editor_ = nullptr;
+    QTextEdit* noteEditor_ = nullptr;
+    QTextCursor noteMark_;
+    QString noteShown_;
     QWidget* bars_[3] = {};
-    RichViewRuler* ruler_ = nullptr;
+    kestro::rtf::RichViewRuler* ruler_ = nullptr;
     QMenu* popup_ = nullptr;
     QMenu* tableMenu_ = nullptr;
     QComboBox* styles_ = nullptr;
@@ -139,5 +177,3 @@ private:
     bool autoLinks_ = true;
     bool updating_ = false;
 };
-
-} // namespace kestro::rtf

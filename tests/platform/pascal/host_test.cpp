@@ -202,7 +202,7 @@ TEST(HostRun, HostReferencesGoToTheHook)
 
 // ---------------------------------------------------------------- compiled form
 
-const char* kCached = "{$I part.pas}\nvar G: Integer;\nbegin G := Answer + Helper(2); WriteLn('run ', G) end.";
+const char* kCached = "{$I part.pas}\nvar G: Integer; O: TThing;\nbegin G := Answer + Helper(2); WriteLn('run ', G) end.";
 
 struct CacheFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -211,6 +211,7 @@ struct CacheFixture : ::testing::Test {
     {
         addStandardLibrary(e);
         e.addConstant(QStringLiteral("Answer"), QStringLiteral("Integer"), Variant(1));
+        e.addClass(QStringLiteral("TThing"), {});
     }
     static std::shared_ptr<QString> withOutput(Engine& e)
     {
@@ -273,8 +274,15 @@ TEST_F(CacheFixture, DamagedOrUnresolvableCachesFailWithAMessage)
     Engine missing;  // "Answer" no longer registered
     addStandardLibrary(missing);
     withOutput(missing);
+    missing.addClass(QStringLiteral("TThing"), {});
     EXPECT_FALSE(missing.loadCompiled(blob));
     EXPECT_EQ(missing.errorMessage(), QStringLiteral("Unknown constant 'Answer'"));
+    Engine noClass;
+    addStandardLibrary(noClass);
+    withOutput(noClass);
+    noClass.addConstant(QStringLiteral("Answer"), QStringLiteral("Integer"), Variant(1));
+    EXPECT_FALSE(noClass.loadCompiled(blob));
+    EXPECT_EQ(noClass.errorMessage(), QStringLiteral("Unknown class 'TThing'"));
 }
 
 } // namespace

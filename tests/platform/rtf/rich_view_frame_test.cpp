@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -17,7 +18,6 @@
 #include <QUrl>
 
 using kestro::Ui;
-using kestro::rtf::TframeRichView;
 
 namespace {
 
@@ -101,6 +101,54 @@ TEST(RichViewFrame, ToolBarEntriesAreSwitchedByName)
     EXPECT_TRUE(tbNew->isVisible());
     frame.setRulerVisible(false);
     EXPECT_FALSE(frame.isRulerVisible());
+}
+
+TEST(RichViewFrame, PropertiesByName)
+{
+    TframeRichView frame;
+    EXPECT_STREQ(frame.metaObject()->className(), "TframeRichView");
+    ASSERT_TRUE(frame.setProperty("Text", QStringLiteral("a\r\nb")));
+    EXPECT_EQ(frame.property("Text").toString(), QStringLiteral("a\r\nb"));
+    EXPECT_TRUE(frame.property("TextRTF").toString().startsWith(QLatin1String("{\\rtf1")));
+    frame.setProperty("SelStart", 3);
+    frame.setProperty("SelLength", 1);
+    EXPECT_EQ(frame.editor()->textCursor().selectedText(), QStringLiteral("b"));
+    frame.setProperty("ReadOnly", true);
+    EXPECT_TRUE(frame.editor()->isReadOnly());
+    frame.setProperty("ToolBar2", false);
+    EXPECT_FALSE(frame.property("ToolBar2").toBool());
+    EXPECT_TRUE(QMetaObject::invokeMethod(&frame, "AddHyperlink", Q_ARG(QString, QStringLiteral("x")),
+                                          Q_ARG(QString, QStringLiteral("https://x.example"))));
+    EXPECT_EQ(frame.text(), QStringLiteral("a\r\nbx"));
+    frame.show();
+    EXPECT_TRUE(frame.CanFocus());
+    frame.setEnabled(false);
+    EXPECT_FALSE(frame.CanFocus());
+}
+
+TEST(RichViewFrame, SubclassGivesItsOwnEditor)
+{
+    struct OwnEditor : QTextEdit {
+        using QTextEdit::QTextEdit;
+    };
+    QTextEdit* made = nullptr;
+    TframeRichView frame(nullptr, [&](QWidget* parent) { return made = new OwnEditor(parent); });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(frame.editor(), made);
+    EXPECT_EQ(made->parent(), &frame);
+    EXPECT_EQ(made->objectName(), QStringLiteral("RichViewEdit"));
+    frame.setText(QStringLiteral("x"));
+    EXPECT_EQ(made->toPlainText(), QStringLiteral("x"));
+}
+
+TEST(RichViewFrame, FormFontsDoNotChangeTheDocumentFont)
+{
+    QWidget form;
+    TframeRichView* frame = new TframeRichView(&form);
+    form.setFont(QFont(QStringLiteral("Courier New"), 14));
+    frame->setFont(QFont(QStringLiteral("Courier New"), 14)); // as the loader's font scaling does
+    EXPECT_EQ(frame->editor()->document()->defaultFont().pointSize(), 10);
+    EXPECT_EQ(frame->editor()->document()->defaultFont().family(), QStringLiteral("Arial"));
 }
 
 TEST(RichViewFrame, ActionsStartWithoutShortcuts)
@@ -308,6 +356,11 @@ TEST(RichViewFrame, LanguageTextsFallBackToEnglish)
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Copy"));
     frame.setLanguage(QStringLiteral("Russian"));
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Копировать"));
+    // New text then falls back to the Cyrillic code page.
+    frame.NewDocument();
+    frame.setText(QStringLiteral("Я"));
+    EXPECT_TRUE(frame.textRtf().contains(QLatin1String("\\ansicpg1251")));
+    EXPECT_TRUE(frame.textRtf().contains(QLatin1String("\\u1071\\'df")));
     frame.setLanguage(QStringLiteral("Klingon"));
     EXPECT_EQ(frame.language(), QStringLiteral("English"));
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Copy"));
@@ -357,4 +410,169 @@ TEST(RichViewFrame, ExportAndOpenByFileKind)
     QFile l(log.path);
     ASSERT_TRUE(l.open(QIODevice::ReadOnly));
     EXPECT_TRUE(l.readAll().contains("Untitled.rtf"));
+}
+
+TEST(RichViewFrame, LinkUnderTheMouseShowsRedWithoutChangingTheDocument)
+{
+    TframeRichView frame;
+    frame.resize(600, 400);
+    frame.show();
+    frame.setText(QStringLiteral("plain "));
+    frame.AddHyperlink(QStringLiteral("linked words"), QStringLiteral("https://x.example"));
+    frame.editor()->document()->setModified(false);
+    QTextCursor c(frame.editor()->document());
+    c.setPosition(int(frame.text().indexOf(QStringLiteral("words"))) + 2);
+    const QPoint over = frame.editor()->cursorRect(c).center();
+    QMouseEvent move(QEvent::MouseMove, over, frame.editor()->viewport()->mapToGlobal(over), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame.editor()->viewport(), &move);
+    const auto marks = frame.editor()->extraSelections();
+    ASSERT_EQ(marks.size(), 1);
+    EXPECT_EQ(marks[0].cursor.selectedText(), QStringLiteral("linked words"));
+    EXPECT_EQ(marks[0].format.foreground().color(), QColor(255, 0, 0));
+    EXPECT_FALSE(frame.editor()->document()->isModified());
+
+    c.setPosition(1);
+    const QPoint away = frame.editor()->cursorRect(c).center();
+    QMouseEvent leave(QEvent::MouseMove, away, frame.editor()->viewport()->mapToGlobal(away), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(frame.editor()->viewport(), &leave);
+    EXPECT_TRUE(frame.editor()->extraSelections().isEmpty());
+}
+
+TEST(RichViewFrame, ClickFollowsALinkWhenReadOnlyOrWithCtrl)
+{
+    QList<QUrl> opened;
+    TframeRichView::setUrlOpenerForTests([&](const QUrl& u) {
+        opened.append(u);
+        return true;
+    });
+    TframeRichView frame;
+    frame.resize(600, 400);
+    frame.show();
+    frame.setText(QStringLiteral("go "));
+    frame.AddHyperlink(QStringLiteral("there"), QStringLiteral("https://x.example/"));
+    QTextCursor c(frame.editor()->document());
+    c.setPosition(5);
+    const QPoint at = frame.editor()->cursorRect(c).center();
+    auto click = [&](Qt::KeyboardModifiers mods) {
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, frame.editor()->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, mods);
+            QApplication::sendEvent(frame.editor()->viewport(), &e);
+        }
+    };
+    click(Qt::NoModifier);
+    EXPECT_TRUE(opened.isEmpty()); // editing: a click places the caret
+    click(Qt::ControlModifier);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://x.example/")));
+    frame.setReadOnly(true);
+    click(Qt::NoModifier);
+    EXPECT_EQ(opened.size(), 2);
+    TframeRichView::setUrlOpenerForTests({});
+}
+
+TEST(RichViewFrame, FindAndReplaceAskThroughTheUiService)
+{
+    TframeRichView frame;
+    frame.setText(QStringLiteral("one two one"));
+    {
+        UiLog log({QStringLiteral("one"), QStringLiteral("three")});
+        frame.action(QStringLiteral("rvActionReplace1"))->trigger();
+    }
+    EXPECT_EQ(frame.text(), QStringLiteral("three two three"));
+    frame.editor()->undo(); // one step
+    EXPECT_EQ(frame.text(), QStringLiteral("one two one"));
+    {
+        UiLog log({QStringLiteral("two")});
+        frame.action(QStringLiteral("rvActionFind1"))->trigger();
+    }
+    EXPECT_EQ(frame.editor()->textCursor().selectedText(), QStringLiteral("two"));
+    {
+        UiLog log({QStringLiteral("absent"), QStringLiteral("ok")});
+        frame.action(QStringLiteral("rvActionFind1"))->trigger();
+        EXPECT_EQ(log.boxes(), 2); // the question, then "not found"
+    }
+}
+
+TEST(RichViewFrame, NotesAreEditedInTheDockedEditor)
+{
+    TframeRichView frame;
+    frame.show();
+    frame.setTextRtf(QStringLiteral("{\\rtf1 Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} The note.} more\\par}"));
+    frame.setSelStart(5);
+    frame.setSelLength(0);
+    ASSERT_TRUE(frame.editNote());
+    EXPECT_TRUE(frame.noteEditor()->isVisible());
+    EXPECT_EQ(frame.noteEditor()->toPlainText().trimmed(), QStringLiteral("The note."));
+    frame.noteEditor()->setPlainText(QStringLiteral("Changed note."));
+    QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+    QApplication::sendEvent(frame.noteEditor(), &out);
+    EXPECT_FALSE(frame.noteEditor()->isVisible());
+    EXPECT_TRUE(frame.textRtf().contains(QLatin1String("Changed note.")));
+    EXPECT_EQ(frame.text(), QStringLiteral("Text1 more"));
+
+    // A new note gets the next number; typing after it is plain text.
+    frame.setSelStart(int(frame.text().size()));
+    frame.action(QStringLiteral("rvActionInsertFootnote1"))->trigger();
+    frame.noteEditor()->setPlainText(QStringLiteral("Second."));
+    frame.commitNote();
+    EXPECT_EQ(frame.text(), QStringLiteral("Text1 more2"));
+    EXPECT_TRUE(frame.textRtf().contains(QLatin1String("Second.")));
+    // Looking at a note changes nothing.
+    frame.editor()->document()->setModified(false);
+    frame.setSelStart(5);
+    ASSERT_TRUE(frame.editNote());
+    frame.commitNote();
+    EXPECT_FALSE(frame.editor()->document()->isModified());
+    // Not on a mark: nothing opens.
+    frame.setSelStart(1);
+    EXPECT_FALSE(frame.editNote());
+}
+
+TEST(RichViewFrame, GrowFontKeepsEachRunsOwnSizeAcrossParagraphs)
+{
+    TframeRichView frame;
+    frame.setTextRtf(QStringLiteral("{\\rtf1 \\fs20 small {\\fs40 big}\\par \\fs24 next\\par tail\\par}"));
+    frame.setSelStart(0);
+    frame.setSelLength(int(frame.text().indexOf(QStringLiteral("tail"))) - 2);
+    frame.action(QStringLiteral("rvActionFontGrowOnePoint1"))->trigger();
+    EXPECT_EQ(formatOf(frame, QStringLiteral("small")).fontPointSize(), 11.0);
+    EXPECT_EQ(formatOf(frame, QStringLiteral("big")).fontPointSize(), 21.0);
+    EXPECT_EQ(formatOf(frame, QStringLiteral("next")).fontPointSize(), 13.0);
+    EXPECT_EQ(formatOf(frame, QStringLiteral("tail")).fontPointSize(), 12.0);
+}
+
+TEST(RichViewFrame, ClipboardCarriesRtf)
+{
+    TframeRichView from;
+    from.setTextRtf(QStringLiteral("{\\rtf1 plain {\\b bold} end\\par}"));
+    from.setSelStart(6);
+    from.setSelLength(4);
+    key(from.editor(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* mime = QApplication::clipboard()->mimeData();
+    ASSERT_NE(mime, nullptr);
+    EXPECT_EQ(mime->text(), QStringLiteral("bold"));
+    EXPECT_TRUE(mime->data(QStringLiteral("text/rtf")).startsWith("{\\rtf1"));
+
+    // RTF alone on the clipboard (as another program puts it) is pasted with its formats.
+    auto* only = new QMimeData;
+    only->setData(QStringLiteral("text/rtf"), "{\\rtf1 {\\i slanted}}");
+    QApplication::clipboard()->setMimeData(only);
+    TframeRichView to;
+    to.setText(QStringLiteral("x"));
+    to.setSelStart(1);
+    key(to.editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(to.text(), QStringLiteral("xslanted"));
+    EXPECT_TRUE(formatOf(to, QStringLiteral("slanted")).fontItalic());
+
+    // Read-only: copying works, pasting and cutting change nothing.
+    to.setReadOnly(true);
+    to.setSelStart(0);
+    to.setSelLength(1);
+    key(to.editor(), Qt::Key_X, Qt::ControlModifier);
+    key(to.editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(to.text(), QStringLiteral("xslanted"));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x"));
 }

@@ -29,8 +29,8 @@ inline QList<Fixture> all()
          "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset204 Arial;}}"
          "\\f0 A {\\f1\\'cf\\'f0\\'e8} \\'e9\\par}",
          QStringLiteral("A При é")},
-        {"cp932 pairs", "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'82\\'a0\\'82\\'a2x\\par}",
-         QStringLiteral("あいx")},
+        {"cp932 pairs", "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 Mincho;}}\\f0 \\'82\\'a0\\'82\\'a2\\'83\\\\x\\par}",
+         QStringLiteral("あいソx")},
         {"unicode fallbacks",
          "{\\rtf1\\ansi\\uc1 x\\u1055?y{\\uc2\\u8364\\'80\\'80}z\\u-10179?\\u-8704?\\u1071 \\'df.\\par}",
          QStringLiteral("xПy€z\U0001F600Я.")},
@@ -59,10 +59,33 @@ inline QList<Fixture> all()
         {"page break", "{\\rtf1 one\\par\\page two\\par}", QStringLiteral("one\r\ntwo")},
         {"footnote", "{\\rtf1 Text{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} The note.} more\\par}",
          QStringLiteral("Text1 more")},
+        {"editor of the desktop",
+         "{\\rtf1\\ansi\\ansicpg1251\\deff0\\nouicompat\\deflang1049{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}}\r\n"
+         "{\\*\\generator Editor 1.0;}\\viewkind4\\uc1 \r\n"
+         "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2 world\\par\r\n}\r\n",
+         QStringLiteral("Привет world")},
+        {"word processor",
+         "{\\rtf1\\adeflang1025\\ansi\\ansicpg1252\\uc1\\adeff31507\\deff0{\\fonttbl{\\f0\\fbidi \\froman\\fcharset0"
+         "\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}{\\f31506\\fbidi \\fswiss\\fcharset0\\fprq2 Calibri;}}"
+         "{\\*\\themedata 504b0304}{\\*\\rsidtbl \\rsid123}\\pard\\plain \\ltrpar\\ql \\li0\\ri0\\sa160\\sl259\\slmult1"
+         "\\widctlpar\\itap0 \\rtlch\\fcs1 \\af31507\\afs22 \\ltrch\\fcs0 \\f31506\\fs22\\lang1033 {\\rtlch\\fcs1 "
+         "\\af31507 \\ltrch\\fcs0 \\insrsid123 Hello }{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\b\\insrsid123 there}"
+         "{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\insrsid123 \\par }}",
+         QStringLiteral("Hello there")},
+        {"horizontal line", "{\\rtf1 a\\par\\pard\\brdrb\\brdrs\\brdrw10\\par\\pard b\\par}",
+         QStringLiteral("a\r\n\r\nb")},
         {"binary picture", QByteArray("{\\rtf1 a{\\pict\\pngblip\\bin") + QByteArray::number(QByteArray::fromHex(png).size())
              + " " + QByteArray::fromHex(png) + "}b}",
          QStringLiteral("ab")},
     };
+}
+
+inline QByteArray named(const char* name)
+{
+    for (const Fixture& f : all())
+        if (QByteArray(f.name) == name)
+            return f.rtf;
+    return {};
 }
 
 } // namespace rtf_fixtures

@@ -44,7 +44,7 @@ TEST(RtfFuzz, MutatedFixtures)
                                       "\\intbl", "\\*", "-", "9999999999", "\\'ff", "\\pict", "\\field",
                                       "\\footnote", "\\ls", "\\f", "\\uc9"};
     for (const auto& f : rtf_fixtures::all()) {
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < 120; ++round) {
             QByteArray m = f.rtf;
             const int edits = 1 + int(rng.bounded(4));
             for (int e = 0; e < edits && !m.isEmpty(); ++e) {

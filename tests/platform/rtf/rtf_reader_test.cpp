@@ -5,6 +5,7 @@
 #include "platform/rtf/RtfReader.h"
 
 #include <gtest/gtest.h>
+#include <QBuffer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -93,7 +94,7 @@ TEST(RtfReader, ParagraphFormats)
 TEST(RtfReader, LinkBecomesAnAnchor)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[6].rtf);
+    loadRtf(&doc, rtf_fixtures::named("link"));
     const QTextCharFormat f = formatAt(doc, "site");
     EXPECT_TRUE(f.isAnchor());
     EXPECT_EQ(f.anchorHref(), QStringLiteral("https://example.org/a?b=1"));
@@ -102,13 +103,13 @@ TEST(RtfReader, LinkBecomesAnAnchor)
 
 TEST(RtfReader, PicturesAreDecodedAndKeepTheirBytes)
 {
-    for (int i : {7, 17}) {
+    for (const char* name : {"picture", "binary picture"}) {
         QTextDocument doc;
-        loadRtf(&doc, rtf_fixtures::all()[i].rtf);
+        loadRtf(&doc, rtf_fixtures::named(name));
         QTextCursor c(&doc);
         c.setPosition(2);
         const QTextImageFormat f = c.charFormat().toImageFormat();
-        ASSERT_TRUE(f.isValid()) << i;
+        ASSERT_TRUE(f.isValid()) << name;
         EXPECT_EQ(f.stringProperty(PictureKind), QStringLiteral("pngblip"));
         EXPECT_EQ(f.property(PictureData).toByteArray(), QByteArray::fromHex(rtf_fixtures::kPngHex));
         const QImage img = doc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
@@ -120,7 +121,7 @@ TEST(RtfReader, PicturesAreDecodedAndKeepTheirBytes)
 TEST(RtfReader, TableCellsAndWidths)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[8].rtf);
+    loadRtf(&doc, rtf_fixtures::named("table"));
     QTextCursor c(&doc);
     c.setPosition(documentPosition(&doc, plainText(&doc).indexOf(u'A')));
     QTextTable* t = c.currentTable();
@@ -137,7 +138,7 @@ TEST(RtfReader, TableCellsAndWidths)
 TEST(RtfReader, ListsByTableAndOldStyle)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[9].rtf);
+    loadRtf(&doc, rtf_fixtures::named("list"));
     QTextList* one = blockWith(doc, "one").textList();
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->format().style(), QTextListFormat::ListDisc);
@@ -145,7 +146,7 @@ TEST(RtfReader, ListsByTableAndOldStyle)
     EXPECT_EQ(blockWith(doc, "plain").textList(), nullptr);
 
     QTextDocument old;
-    loadRtf(&old, rtf_fixtures::all()[10].rtf);
+    loadRtf(&old, rtf_fixtures::named("old list"));
     ASSERT_NE(blockWith(old, "first").textList(), nullptr);
     EXPECT_EQ(blockWith(old, "first").textList()->format().style(), QTextListFormat::ListDecimal);
 }
@@ -153,7 +154,7 @@ TEST(RtfReader, ListsByTableAndOldStyle)
 TEST(RtfReader, HiddenTextIsKeptAsAFormat)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[11].rtf);
+    loadRtf(&doc, rtf_fixtures::named("hidden text"));
     EXPECT_TRUE(formatAt(doc, "secret").boolProperty(HiddenText));
     EXPECT_FALSE(formatAt(doc, "b").boolProperty(HiddenText));
 }
@@ -183,7 +184,7 @@ TEST(RtfReader, StyleSheetHeadingAndDocumentParameters)
 TEST(RtfReader, FootnoteIsAttachedToItsMark)
 {
     QTextDocument doc;
-    loadRtf(&doc, rtf_fixtures::all()[16].rtf);
+    loadRtf(&doc, rtf_fixtures::named("footnote"));
     const QTextCharFormat mark = formatAt(doc, "1");
     EXPECT_EQ(mark.verticalAlignment(), QTextCharFormat::AlignSuperScript);
     QTextDocument note;
@@ -200,6 +201,23 @@ TEST(RtfReader, InsertsAtTheCaret)
     EXPECT_TRUE(insertRtf(c, QByteArray("{\\rtf1 {\\b X}\\par Y}")).ok);
     EXPECT_EQ(plainText(&doc), QStringLiteral("abcX\r\nYdef"));
     EXPECT_EQ(c.position(), documentPosition(&doc, 7));
+
+    // A selection is replaced.
+    c.setPosition(0);
+    c.setPosition(3, QTextCursor::KeepAnchor);
+    insertRtf(c, QByteArray("{\\rtf1 Z}"));
+    EXPECT_EQ(plainText(&doc), QStringLiteral("ZX\r\nYdef"));
+}
+
+TEST(RtfReader, FootnoteInATableCellStaysInTheCell)
+{
+    QTextDocument doc;
+    loadRtf(&doc, QByteArray("{\\rtf1\\trowd\\cellx1000\\cellx2000\\pard\\intbl A{\\footnote note}\\cell B\\cell\\row}"));
+    QTextCursor c(&doc);
+    c.setPosition(documentPosition(&doc, plainText(&doc).indexOf(u'B')));
+    ASSERT_NE(c.currentTable(), nullptr);
+    EXPECT_EQ(c.currentTable()->columns(), 2);
+    EXPECT_EQ(c.currentTable()->cellAt(0, 0).firstCursorPosition().block().text(), QStringLiteral("A1"));
 }
 
 TEST(RtfReader, UnicodeStringInputKeepsCharactersOutsideTheCodePage)
@@ -235,4 +253,25 @@ TEST(RtfReader, PicturesPastThePixelBudgetKeepTheirBytes)
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0].size(), QSize(2, 2));
     EXPECT_NE(shown[1].size(), QSize(2, 2)); // a stand-in box
+}
+
+TEST(RtfReader, DeviceIndependentBitmapIsShown)
+{
+    QImage img(3, 2, QImage::Format_RGB32);
+    img.fill(QColor(0, 128, 255));
+    QByteArray bmp;
+    QBuffer buf(&bmp);
+    buf.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(img.save(&buf, "BMP"));
+    const QByteArray dib = bmp.mid(14); // a DIB is the file without its 14-byte header
+    QTextDocument doc;
+    loadRtf(&doc, "{\\rtf1 {\\pict\\dibitmap0\\picw3\\pich2 " + dib.toHex() + "}}");
+    QTextCursor c(&doc);
+    c.setPosition(1);
+    const QTextImageFormat f = c.charFormat().toImageFormat();
+    ASSERT_TRUE(f.isValid());
+    EXPECT_EQ(f.property(PictureData).toByteArray(), dib);
+    const QImage shown = doc.resource(QTextDocument::ImageResource, QUrl(f.name())).value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(3, 2));
+    EXPECT_EQ(shown.pixelColor(1, 1), QColor(0, 128, 255));
 }

@@ -33,6 +33,8 @@ QString describe(const QTextDocument& doc)
                        .arg(bf.stringProperty(ParaStyleName)).arg(bf.boolProperty(KeepWithNext))
                        .arg(bf.background().color().name()).arg(bf.intProperty(BorderSides))
                        .arg(int(bf.pageBreakPolicy()));
+        if (bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
+            out += QStringLiteral(" rule");
         if (QTextList* l = b.textList())
             out += QStringLiteral(" list=%1/%2").arg(int(l->format().style())).arg(l->format().indent());
         if (QTextCursor(b).currentTable())
@@ -219,6 +221,18 @@ TEST(RtfWriter, DocumentBuiltInTheEditorRoundTrips)
                 found = true;
             }
     EXPECT_TRUE(found);
+}
+
+TEST(RtfWriter, HtmlRuleBecomesABorderedParagraph)
+{
+    QTextDocument doc;
+    doc.setHtml(QStringLiteral("<p>a</p><hr/><p>b</p>"));
+    QObject owner;
+    QTextDocument* back = read(writeRtf(&doc), &owner);
+    bool rule = false;
+    for (QTextBlock b = back->begin(); b.isValid(); b = b.next())
+        rule = rule || b.blockFormat().hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    EXPECT_TRUE(rule);
 }
 
 TEST(RtfWriter, SelectionOnly)

@@ -1,0 +1,38 @@
+#pragma once
+// What the VM asks about an object handle beyond the registrations: the
+// handle table's class of a live object, its published properties
+// (Q_PROPERTY through QMetaObject) and class checks by name chain.
+
+#include "platform/core/Variant.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace kestro::pascal::binding {
+
+// The script class of a live handle of the handle table; empty when the
+// handle is nil, freed or forged.
+QString liveClassName(std::uint32_t h);
+// Knows the handle-table handles registered by name on an engine (objects
+// and their components): once dead, their registration must not keep them
+// usable. The engine's object hooks implement it when they bind objects.
+class RegisteredHandles {
+public:
+    virtual ~RegisteredHandles() = default;
+    virtual bool registeredHere(std::uint32_t h) const = 0;
+};
+// Why a handle cannot be used: "Object handle 7 is not valid (...)".
+QString invalidHandleMessage(std::uint32_t h);
+
+// Published properties: those our own classes declare, not Qt's base
+// classes' (QWidget's read-only width would hide a control's Width).
+bool hasPublished(std::uint32_t h, const QString& name);
+bool readPublished(std::uint32_t h, const QString& name, Variant& out);
+enum class Write { NotFound, Done, ReadOnly };
+Write writePublished(std::uint32_t h, const QString& name, const Variant& value);
+
+// True when the live object of h is `cls` or descends from it, by its
+// QMetaObject chain or the handle table's registered class names.
+bool handleInherits(std::uint32_t h, const QString& cls);
+
+} // namespace kestro::pascal::binding

@@ -1,0 +1,74 @@
+#pragma once
+// The pieces that start-up calls and that later layers supply: the script
+// host (which lives above the shell), users and login, report functions,
+// the picture container, the MySQL connection dialog and the fixed dialog
+// windows. Each is a plain hook; an empty hook makes its step do nothing,
+// except where doing nothing would be unsafe (noted at the hook).
+
+#include "platform/core/Variant.h"
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+class QObject;
+class QWidget;
+
+namespace kestro {
+
+enum class FixedWindow;
+
+// An error that knows the name of its class, as the script host's errors do
+// ("EDivByZero", "Exception", ...). Other exceptions are named "Exception".
+class NamedError : public std::exception {
+public:
+    virtual QString className() const = 0;
+    virtual QString message() const = 0;
+};
+
+// How the login of the users and roles piece answers.
+struct LoginPiece {
+    // True when an administrator exists (one is created otherwise).
+    std::function<bool()> CheckAdminUser;
+    std::function<void()> CheckGroupsExists;
+    // False when the login was refused or cancelled.
+    std::function<bool()> LoginShowDialog;
+    std::function<bool()> isAdmin;
+    std::function<void()> ApplyRolesForms;
+
+    bool available() const { return bool(LoginShowDialog); }
+};
+
+// The result of the MySQL connection dialog.
+enum class ConnectResult { Connected, Closed };
+
+struct ShellPieces {
+    // The project script's main block; raises on a script error.
+    std::function<void()> RunScript;
+    LoginPiece login;
+    std::function<void()> RegisterReportFunctions;
+    // Loads the project pictures of graphics.dll (path given).
+    std::function<void(const QString&)> LoadPictures;
+    // The connection dialog: Connected, Closed (no connection); raises when
+    // it fails. Empty: start-up connects with the saved settings instead.
+    std::function<ConnectResult()> ConnectMySQL;
+    // Creates one of the fixed windows (owned by the caller); null when the
+    // piece that provides it is missing.
+    std::function<QWidget*(FixedWindow)> CreateFixedWindow;
+    // Hides the database-location page of the options window.
+    std::function<void(QWidget*)> HideDatabaseLocationPage;
+    // Reloads lists after a data change; reached through the main window.
+    std::function<void(const QString&, int)> FillDictionaries;
+    // Fills `form` with record `id` of `table` and shows it (modal).
+    std::function<void(QWidget* form, const QString& table, int id)> FillForm;
+    std::function<void(QObject*)> OnButtonClick;
+    // The other relays: handler name, sender and event arguments.
+    std::function<void(const char*, QObject*, VariantArray&)> HandleEvent;
+};
+
+// The one set of pieces; the layers that supply a piece fill it in before
+// start-up.
+ShellPieces& shellPieces();
+
+} // namespace kestro

@@ -1,0 +1,669 @@
+#include "shell/TfrmMainKestro.h"
+
+#include "database/CreateTable.h"
+#include "database/CurrentUser.h"
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/Schema.h"
+#include "database/SystemUtils.h"
+#include "loader/FormsLoader.h"
+#include "platform/core/HandleTable.h"
+#include "platform/core/ScriptCalls.h"
+#include "platform/core/Ui.h"
+#include "platform/sql/MariaDbConnection.h"
+#include "platform/sql/SqliteConnection.h"
+#include "shell/AboutBox.h"
+#include "shell/ErrorChannel.h"
+#include "shell/FormBase.h"
+#include "shell/ShellGlobals.h"
+#include "shell/ShellPieces.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyleFactory>
+#include <QToolTip>
+
+using namespace kestro;
+
+int exitCodeOf(InitEnd end)
+{
+    switch (end) {
+    case InitEnd::Completed: return 0;
+    case InitEnd::FormsFailed: return 1;
+    case InitEnd::DatabaseFileMissing:
+    case InitEnd::DatabaseFailed:
+    case InitEnd::MySQLFailed: return 3;
+    case InitEnd::LoginRefused: return 4;
+    case InitEnd::MySQLClosed: return 5;
+    }
+    return 1;
+}
+
+bool programEndsAt(InitEnd end)
+{
+    return end == InitEnd::FormsFailed || end == InitEnd::MySQLClosed || end == InitEnd::LoginRefused;
+}
+
+namespace {
+
+// The caption of a plain message: the application's title.
+QString appTitle()
+{
+    const QString t = QGuiApplication::applicationDisplayName();
+    return t.isEmpty() ? QStringLiteral("Kestro") : t;
+}
+
+void showPlain(const QString& text, QWidget* owner) { Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner); }
+
+Variant scriptObject(QObject* o)
+{
+    HandleTable& t = HandleTable::instance();
+    Handle h = t.find(o);
+    if (h == 0)
+        h = t.add(o);
+    return Variant(int(h));
+}
+
+QString projectFile(const QString& name) { return ProjectDir + name; }
+
+// A style file of the original format is binary; a text file (or an empty
+// one) is no style file at all.
+bool looksLikeStyleFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(512);
+    if (head.isEmpty())
+        return false;
+    for (char c : head) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 9 || (u > 13 && u < 32))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TfrmMainKestro::TfrmMainKestro(bool debug) : debug_(debug)
+{
+    setObjectName(QStringLiteral("frmMainKestro"));
+    frmMainKestro = this;
+    setShellServices(this);
+    sqlite_ = std::make_unique<sql::SqliteConnection>();
+    mysql_ = std::make_unique<sql::MariaDbConnection>();
+    // The SQLite connection stays closed until start-up opens the file; the
+    // MySQL one is there for the connection dialog or the script to open.
+    SQLConnection = nullptr;
+    MySQLConnection = mysql_.get();
+    buildMenu();
+    if (debug_)
+        OpenErrorChannel();
+    createFixedWindows();
+}
+
+TfrmMainKestro::~TfrmMainKestro()
+{
+    CloseErrorChannel();
+    for (const QPointer<QWidget>& w : projectForms_)
+        delete w.data();
+    for (const QPointer<QWidget>& w : fixed_)
+        delete w.data();
+    FreeSchema();
+    CurrentUser() = TUserState{};
+    ReportQueryMySQL.reset();
+    ReportDataSetSQLite.reset();
+    if (SQLConnection == sqlite_.get())
+        SQLConnection = nullptr;
+    if (MySQLConnection == mysql_.get())
+        MySQLConnection = nullptr;
+    if (frmMainKestro == this)
+        frmMainKestro = nullptr;
+    if (&shellServices() == this)
+        setShellServices(nullptr);
+}
+
+// --- menu -------------------------------------------------------------------
+
+void TfrmMainKestro::buildMenu()
+{
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("MainMenu"));
+    auto item = [this](QMenu* in, MainMenuItem id, const char* name, const QString& caption) {
+        QAction* a = in ? in->addAction(caption) : menuBar_->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        menu_.insert(id, a);
+        return a;
+    };
+    QMenu* file = menuBar_->addMenu(QStringLiteral("File"));
+    file->menuAction()->setObjectName(QStringLiteral("mniFile"));
+    menu_.insert(MainMenuItem::mniFile, file->menuAction());
+    item(file, MainMenuItem::mniExportData, "mniExportData", QStringLiteral("Export data"));
+    item(file, MainMenuItem::mniImportData, "mniImportData", QStringLiteral("Import data"));
+    file->addSeparator();
+    connect(item(file, MainMenuItem::mniClose, "mniClose", QStringLiteral("Close")), &QAction::triggered, this,
+            &QWidget::close);
+
+    QMenu* options = menuBar_->addMenu(QStringLiteral("Options"));
+    options->menuAction()->setObjectName(QStringLiteral("mniOptions"));
+    menu_.insert(MainMenuItem::mniOptions, options->menuAction());
+    connect(item(options, MainMenuItem::mniSettings, "mniSettings", QStringLiteral("Settings")), &QAction::triggered,
+            this, &TfrmMainKestro::showSettings);
+    item(options, MainMenuItem::mniUsers, "mniUsers", QStringLiteral("Users"));
+    item(options, MainMenuItem::mniChangePassword, "mniChangePassword", QStringLiteral("Change your password"));
+    item(options, MainMenuItem::mniReport, "mniReport", QStringLiteral("Report designer"));
+    connect(item(nullptr, MainMenuItem::mniAbout, "mniAbout", QStringLiteral("About")), &QAction::triggered, this,
+            &TfrmMainKestro::showAbout);
+
+    // Entries whose pieces are not in this build stay hidden; the users
+    // entries appear after a login.
+    for (MainMenuItem id : {MainMenuItem::mniExportData, MainMenuItem::mniImportData, MainMenuItem::mniUsers,
+                            MainMenuItem::mniChangePassword, MainMenuItem::mniReport})
+        menu_.value(id)->setVisible(false);
+    menuBar_->adjustSize();
+}
+
+// The forms' controls are placed in the client area, below the menu.
+void TfrmMainKestro::placeMenuBar()
+{
+    const int h = menuBar_->sizeHint().height();
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w != menuBar_ && !w->isWindow())
+            w->move(w->x(), w->y() + h);
+    }
+    resize(width(), height() + h);
+    menuBar_->raise();
+}
+
+void TfrmMainKestro::resizeEvent(QResizeEvent* e)
+{
+    TAForm::resizeEvent(e);
+    menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
+}
+
+void TfrmMainKestro::setMenuItemVisible(MainMenuItem item, bool Visible)
+{
+    if (item == MainMenuItem::mniOptions)
+        optionsWanted_ = Visible;
+    else if (QAction* a = menu_.value(item))
+        a->setVisible(Visible);
+    tidyOptionsMenu();
+}
+
+// The Options menu shows when the settings want it and it has an entry.
+void TfrmMainKestro::tidyOptionsMenu()
+{
+    QAction* options = menu_.value(MainMenuItem::mniOptions);
+    bool any = false;
+    for (QAction* a : options->menu()->actions())
+        any = any || (a->isVisible() && !a->isSeparator());
+    options->setVisible(optionsWanted_ && any);
+}
+
+void TfrmMainKestro::setMenuItemCaption(MainMenuItem item, const QString& Caption)
+{
+    if (QAction* a = menu_.value(item))
+        a->setText(Caption);
+}
+
+void TfrmMainKestro::showSettings()
+{
+    if (QWidget* w = fixedWindow(FixedWindow::frmOptionsKestro)) {
+        if (auto* d = qobject_cast<QDialog*>(w))
+            d->exec();
+        else
+            w->show();
+    }
+}
+
+void TfrmMainKestro::showAbout()
+{
+    AboutBox box(this);
+    box.exec();
+}
+
+// --- fixed windows ----------------------------------------------------------
+
+void TfrmMainKestro::createFixedWindows()
+{
+    const auto& create = shellPieces().CreateFixedWindow;
+    if (create) {
+        createFixedWindowsWith(create);
+    }
+    // Settings opens the options window; without it the entry stays hidden.
+    if (!fixedWindow(FixedWindow::frmOptionsKestro))
+        menu_.value(MainMenuItem::mniSettings)->setVisible(false);
+    tidyOptionsMenu();
+}
+
+void TfrmMainKestro::createFixedWindowsWith(const std::function<QWidget*(FixedWindow)>& create)
+{
+    for (FixedWindow w : {FixedWindow::frmKestroImageViewer, FixedWindow::frmOptionsKestro,
+                          FixedWindow::frmMySQLLogin, FixedWindow::frmKestroExport, FixedWindow::frmKestroImport,
+                          FixedWindow::frmKestroImportProgress, FixedWindow::frmKestroLogin,
+                          FixedWindow::frmKestroUsers, FixedWindow::frmKestroUserForm,
+                          FixedWindow::frmKestroUserChangePassword}) {
+        if (QWidget* made = create(w))
+            fixed_.insert(w, made);
+    }
+}
+
+QWidget* TfrmMainKestro::fixedWindow(FixedWindow w) { return fixed_.value(w).data(); }
+
+// --- start-up ---------------------------------------------------------------
+
+void TfrmMainKestro::loadStyle()
+{
+    const QString path = projectFile(QStringLiteral("style.vsf"));
+    if (!QFileInfo::exists(path))
+        return;
+    if (looksLikeStyleFile(path)) {
+        // The original style format cannot be drawn here; the neutral style
+        // stands in for it.
+        if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
+            QApplication::setStyle(s);
+        return;
+    }
+    Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error, MsgOk,
+                this);
+}
+
+InitEnd TfrmMainKestro::Init()
+{
+    loadStyle();
+    LoadLanguage();
+    CurrentUser() = TUserState{};
+    loggedIn_ = false;
+    DatabaseReady = false;
+    ChooseSettingsDir(Lang.Error, this);
+
+    const loader::LoadResult loaded = loader::loadFormsXml(this, projectFile(QStringLiteral("forms.xml")));
+    if (!loaded.ok) {
+        Ui::message(QStringLiteral("Error"), loaded.error.text(), MsgIcon::Error, MsgOk, this);
+        return InitEnd::FormsFailed;
+    }
+    for (QWidget* f : loaded.forms)
+        if (f != this)
+            projectForms_.append(f);
+    placeMenuBar();
+    for (QWidget* f : loaded.forms)
+        if (auto* form = qobject_cast<TAForm*>(f))
+            installFormBehaviour(form);
+
+    LoadGridSettings();
+    const QString pictures = projectFile(QStringLiteral("graphics.dll"));
+    if (QFileInfo::exists(pictures) && shellPieces().LoadPictures)
+        shellPieces().LoadPictures(pictures);
+    LoadDBMSSettings(mysqlSettings_);
+    IdentifierQuote = IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
+    LoadTablesIni(projectFile(QStringLiteral("tables.ini")));
+
+    const InitEnd opened = IsMySQL ? openMySQL() : openSQLite();
+    if (opened != InitEnd::Completed)
+        return opened;
+
+    if (CurrentUser().Enabled && !(MySQLDisableConnectDialog && IsMySQL) && !runLogin())
+        return InitEnd::LoginRefused;
+    if (shellPieces().RegisterReportFunctions)
+        shellPieces().RegisterReportFunctions();
+    if (DatabaseReady)
+        FillDictionaries(QString(), -1);
+    if (ScriptEnabled)
+        setdbAction(QStringLiteral("Start"));
+    return InitEnd::Completed;
+}
+
+void TfrmMainKestro::runScript()
+{
+    if (shellPieces().RunScript)
+        shellPieces().RunScript();
+}
+
+void TfrmMainKestro::runScriptGuarded()
+{
+    try {
+        runScript();
+    } catch (const NamedError& e) {
+        Ui::message(Lang.Error,
+                    QStringLiteral("Initialization section\r") + e.className()
+                        + QStringLiteral(" error raised, with message : ") + e.message(),
+                    MsgIcon::Error, MsgOk, this);
+    } catch (const std::exception& e) {
+        Ui::message(Lang.Error,
+                    QStringLiteral("Initialization section\rException error raised, with message : ")
+                        + QString::fromUtf8(e.what()),
+                    MsgIcon::Error, MsgOk, this);
+    }
+}
+
+InitEnd TfrmMainKestro::openSQLite()
+{
+    SQLiteDatabaseFile = projectFile(QStringLiteral("sqlite.db"));
+    QString server;
+    LoadOptions(server);
+    if (!server.isEmpty()) {
+        // A relative path counts from the project folder.
+        const QString path = QDir(ProjectDir).absoluteFilePath(server);
+        if (!QFileInfo::exists(path)) {
+            Ui::message(Lang.Error, Lang.The_database_file_is_not_found + QStringLiteral("\r") + server,
+                        MsgIcon::Information, MsgOk, this);
+            if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro))
+                options->show();
+            return InitEnd::DatabaseFileMissing;
+        }
+        SQLiteDatabaseFile = path;
+    }
+    const bool existed = QFileInfo::exists(SQLiteDatabaseFile);
+    try {
+        sqlite_->open(SQLiteDatabaseFile);
+        sqlite_->execute(QStringLiteral("PRAGMA foreign_keys=ON;"));
+        sqlite_->execute(QStringLiteral("PRAGMA busy_timeout=3000;"));
+        SQLConnection = sqlite_.get();
+    } catch (const sql::Error& e) {
+        QApplication::restoreOverrideCursor();
+        Ui::message(QStringLiteral("Zenthra"), QStringLiteral("Exception raised with message") + e.message(),
+                    MsgIcon::None, MsgOk, this);
+    }
+    if (ScriptEnabled && SQLiteRunScriptBeforeConnect)
+        runScriptGuarded();
+    if (ScriptEnabled && !SQLiteRunScriptBeforeConnect)
+        runScriptGuarded();
+    if (SQLConnection && !createTablesOnNewFile(existed))
+        return InitEnd::DatabaseFailed;
+
+    DatabaseReady = true;
+    try {
+        if (!SQLConnection)
+            throw sql::Error(sql::Error::LayerError, QStringLiteral("The database is not open."));
+        SQLConnection->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    } catch (const sql::Error& e) {
+        DatabaseReady = false;
+        Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(), MsgIcon::Error,
+                    MsgOk, this);
+    }
+    return InitEnd::Completed;
+}
+
+// A new file gets every table or none: CREATE runs only for a new file, so a
+// half-made schema would never be completed. A file this start created and
+// left without tables is removed, so the next start creates it again.
+bool TfrmMainKestro::createTablesOnNewFile(bool existed)
+{
+    if (existed)
+        return true;
+    try {
+        sql::Transaction tx(*sqlite_);
+        for (const QString& statement : BuildCreateTableSql(projectFile(QStringLiteral("tables.ini"))))
+            sqlite_->execute(statement);
+        tx.commit();
+        return true;
+    } catch (const sql::Error& e) {
+        showPlain(QStringLiteral("Exception raised with message: ") + e.message(), this);
+    }
+    bool empty = false;
+    try {
+        auto rs = sqlite_->query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
+        empty = rs.next() && rs.value(0).toInt() == 0;
+    } catch (const sql::Error&) {
+    }
+    sqlite_->close();
+    SQLConnection = nullptr;
+    if (empty)
+        QFile::remove(SQLiteDatabaseFile);
+    return false;
+}
+
+InitEnd TfrmMainKestro::openMySQL()
+{
+    SQLiteDatabaseFile.clear();
+    if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro); options && shellPieces().HideDatabaseLocationPage)
+        shellPieces().HideDatabaseLocationPage(options);
+    bool scriptRan = false;
+    if (ScriptEnabled && MySQLRunScriptBeforeConnect) {
+        runScriptGuarded();
+        scriptRan = true;
+    }
+    if (MySQLDisableConnectDialog) {
+        // The script connects by itself; the login follows its connection.
+        // With both directives the main block runs once.
+        if (ScriptEnabled && !scriptRan) {
+            try {
+                runScript();
+            } catch (const NamedError& e) {
+                AppException(e.message());
+            } catch (const std::exception& e) {
+                AppException(QString::fromUtf8(e.what()));
+            }
+        }
+        return InitEnd::Completed;
+    }
+
+    try {
+        if (shellPieces().ConnectMySQL) {
+            if (shellPieces().ConnectMySQL() == ConnectResult::Closed) {
+                close();
+                return InitEnd::MySQLClosed;
+            }
+        } else {
+            // Without the connection dialog: the saved settings.
+            sql::MySqlConnectParams p;
+            p.host = mysqlSettings_.server.isEmpty() ? QStringLiteral("localhost") : mysqlSettings_.server;
+            p.port = mysqlSettings_.port.toUInt();
+            p.user = mysqlSettings_.user;
+            p.password = mysqlSettings_.password;
+            p.database = mysqlSettings_.database;
+            p.sslCa = mysqlSettings_.sslCa;
+            mysql_->open(p);
+        }
+    } catch (const std::exception&) {
+        showPlain(QStringLiteral("Can't connect to MySQL server"), this);
+        return InitEnd::MySQLFailed;
+    }
+    if (ScriptEnabled && !MySQLRunScriptBeforeConnect)
+        runScriptGuarded();
+    if (!mysql_->isOpen())
+        return InitEnd::Completed;
+
+    DatabaseReady = true;
+    bool mayCreate = true;
+    try {
+        QStringList grants;
+        auto rs = mysql_->query(QStringLiteral("SHOW GRANTS FOR CURRENT_USER;"));
+        while (rs.next())
+            grants << rs.value(0).toString();
+        if (grants.size() == 2)
+            mayCreate = ParseMySQLGrants(grants.join(u'\n'))[mpCreate];
+    } catch (const sql::Error&) {
+    }
+    if (!mayCreate)
+        return InitEnd::Completed;
+    try {
+        mysql_->execute(QStringLiteral("SET foreign_key_checks = 0;"));
+        for (const QString& statement : BuildCreateTableSql(projectFile(QStringLiteral("tables.ini"))))
+            mysql_->execute(statement);
+    } catch (const sql::Error& e) {
+        showPlain(QStringLiteral("Exception raised with message: ") + e.message(), this);
+    }
+    try {
+        mysql_->execute(QStringLiteral("SET foreign_key_checks = 1;"));
+    } catch (const sql::Error&) {
+    }
+    return InitEnd::Completed;
+}
+
+// --- login ------------------------------------------------------------------
+
+bool TfrmMainKestro::runLogin()
+{
+    const LoginPiece& login = shellPieces().login;
+    if (!login.available()) {
+        // Opening the project without the login would bypass its roles.
+        Ui::message(Lang.Error,
+                    QStringLiteral("This project requires a login, but users and roles are not available in "
+                                   "this build."),
+                    MsgIcon::Error, MsgOk, this);
+        return false;
+    }
+    if (login.CheckAdminUser)
+        login.CheckAdminUser();
+    if (login.CheckGroupsExists)
+        login.CheckGroupsExists();
+    if (!login.LoginShowDialog())
+        return false;
+    loggedIn_ = true;
+    const bool admin = login.isAdmin && login.isAdmin();
+    CurrentUser().is_admin = admin;
+    setMenuItemVisible(MainMenuItem::mniUsers, admin);
+    setMenuItemVisible(MainMenuItem::mniChangePassword, true);
+    if (!admin && login.ApplyRolesForms)
+        login.ApplyRolesForms();
+    return true;
+}
+
+void TfrmMainKestro::MySQLConnectionAfterConnect()
+{
+    if (!CurrentUser().Enabled || loggedIn_ || !IsMySQL)
+        return;
+    if (!runLogin()) {
+        loginRefusedLater_ = true;
+        close();
+    }
+}
+
+bool TfrmMainKestro::formsMayAct() const { return !CurrentUser().Enabled || loggedIn_; }
+
+// --- services ---------------------------------------------------------------
+
+void TfrmMainKestro::FillDictionaries(const QString& TableName, int idNewRecord)
+{
+    if (formsMayAct() && shellPieces().FillDictionaries)
+        shellPieces().FillDictionaries(TableName, idNewRecord);
+}
+
+void TfrmMainKestro::OnButtonClick(QObject* Sender)
+{
+    if (formsMayAct() && shellPieces().OnButtonClick)
+        shellPieces().OnButtonClick(Sender);
+}
+
+void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
+{
+    if (formsMayAct() && shellPieces().HandleEvent)
+        shellPieces().HandleEvent(Handler, Sender, Args);
+}
+
+void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection*)
+{
+    if (formsMayAct() && shellPieces().FillForm)
+        shellPieces().FillForm(Form, TableName, id);
+}
+
+void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID)
+{
+    if (auto* form = qobject_cast<TAForm*>(Form))
+        kestro::NewRecordPrepare(form, ParentTable, ParentTableID);
+}
+
+bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const QString& InitialDir,
+                                   const QString& DefaultExt)
+{
+    static const QString pictures = QStringLiteral(
+        "All (*.gif;*.png;*.jpg;*.jpeg;*.bmp)|*.gif;*.png;*.jpg;*.jpeg;*.bmp|GIF Image (*.gif)|*.gif|"
+        "Portable Network Graphics (*.png)|*.png|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+        "Bitmaps (*.bmp)|*.bmp");
+    const QString title = dialogTitles_.value(kind);
+    const QString start = FileName.isEmpty() ? InitialDir : QDir(InitialDir).filePath(FileName);
+    QString chosen;
+    switch (kind) {
+    case FileDialogKind::OpenDialog: chosen = Ui::openFileName(title, start, QString(), this); break;
+    case FileDialogKind::OpenPictureDialog: chosen = Ui::openFileName(title, start, pictures, this); break;
+    case FileDialogKind::SaveDialog: chosen = Ui::saveFileName(title, start, QString(), this); break;
+    case FileDialogKind::SavePictureDialog: chosen = Ui::saveFileName(title, start, pictures, this); break;
+    }
+    if (chosen.isEmpty())
+        return false;
+    if (!DefaultExt.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + DefaultExt;
+    FileName = chosen;
+    return true;
+}
+
+void TfrmMainKestro::setFileDialogTitle(FileDialogKind kind, const QString& Title) { dialogTitles_.insert(kind, Title); }
+
+void TfrmMainKestro::showBalloonHint(const QString& Description, int HideAfterMs, const QPoint& At)
+{
+    QToolTip::showText(At, Description, this, QRect(), HideAfterMs);
+}
+
+void TfrmMainKestro::showBalloonHint(const QString& Description, int HideAfterMs, const QRect& Around)
+{
+    QToolTip::showText(Around.bottomLeft(), Description, this, QRect(), HideAfterMs);
+}
+
+// --- errors -----------------------------------------------------------------
+
+void TfrmMainKestro::fsScriptRunLine(const QString&, const QString& sourcePos)
+{
+    if (ScriptEnabled)
+        ScriptPosError_ = sourcePos;
+}
+
+void TfrmMainKestro::AppException(const QString& message)
+{
+    if (!ScriptEnabled) {
+        Ui::message(QStringLiteral("Exception"), message, MsgIcon::Error, MsgOk, this);
+        return;
+    }
+    Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + ScriptPosError_,
+                MsgIcon::Error, MsgOk, this);
+    if (!debug_)
+        return;
+    const int colon = ScriptPosError_.indexOf(u':');
+    bool ok = false;
+    int line = (colon < 0 ? ScriptPosError_ : ScriptPosError_.left(colon)).toInt(&ok);
+    if (!ok)
+        line = -1;
+    int column = colon < 0 ? -1 : ScriptPosError_.mid(colon + 1).toInt(&ok);
+    if (colon < 0 || !ok)
+        column = -1;
+    SendErrorMessage(message, line, column);
+}
+
+// --- shutdown ---------------------------------------------------------------
+
+void TfrmMainKestro::closeEvent(QCloseEvent* e)
+{
+    if (!closing_) {
+        closing_ = true;
+        FormClose();
+    }
+    QWidget::closeEvent(e);
+    // Closing the main window ends the program, whatever else is open.
+    for (const QPointer<QWidget>& w : projectForms_)
+        if (w)
+            w->hide();
+    for (const QPointer<QWidget>& w : fixed_)
+        if (w)
+            w->hide();
+    QCoreApplication::quit();
+}
+
+void TfrmMainKestro::FormClose()
+{
+    if (!dbOnClose().isEmpty())
+        scriptCalls()->callFunction(dbOnClose(), {scriptObject(this), Variant(dbAction())});
+    SaveGridSettings();
+    if (mysql_->isOpen())
+        mysql_->close();
+    stopAcceptingDroppedFiles();
+}

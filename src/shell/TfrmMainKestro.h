@@ -1,0 +1,123 @@
+#pragma once
+// The main window: the first form of the project, owner of the database
+// connections, the menu and the fixed dialog windows, and the shell's side
+// of ShellServices. Init runs the start-up sequence; closing the window runs
+// the shutdown.
+
+#include "controls/TAForm.h"
+#include "database/Settings.h"
+#include "database/ShellServices.h"
+
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace kestro::sql {
+class MariaDbConnection;
+class SqliteConnection;
+}
+
+// How start-up ended. The program ends at once after the ones marked so;
+// otherwise the main window stays open and the code is the exit status
+// after it is closed.
+enum class InitEnd {
+    Completed,          // 0
+    FormsFailed,        // forms.xml missing or unusable: program ends, 1
+    DatabaseFileMissing,// the SQLite file named in settings.ini: options window shown, 3
+    DatabaseFailed,     // the SQLite tables could not be created: 3
+    MySQLFailed,        // "Can't connect to MySQL server": 3
+    MySQLClosed,        // connection dialog closed without connecting: program ends, 5
+    LoginRefused,       // program ends, main window never shown, 4
+};
+
+int exitCodeOf(InitEnd end);
+bool programEndsAt(InitEnd end);
+
+class TfrmMainKestro : public TAForm, public kestro::ShellServices {
+    Q_OBJECT
+
+public:
+    // `debug`: the first argument was "/debug"; the builder channel is opened.
+    explicit TfrmMainKestro(bool debug = false);
+    ~TfrmMainKestro() override;
+
+    InitEnd Init();
+
+    // The line event of the script engine: "line:column" of the line that
+    // starts to run.
+    void fsScriptRunLine(const QString& unitName, const QString& sourcePos);
+    const QString& scriptPosition() const { return ScriptPosError_; }
+    // The global handler's box (and the builder channel under "/debug").
+    void AppException(const QString& message);
+
+    // Called by whoever opens the MySQL connection (the project script): the
+    // login runs first when roles are on and nobody has logged in yet.
+    void MySQLConnectionAfterConnect();
+    // Project forms act (buttons, relays) only once a required login has
+    // succeeded.
+    bool formsMayAct() const;
+    bool loggedIn() const { return loggedIn_; }
+    // The login that a later connection asked for was refused.
+    bool loginRefusedLater() const { return loginRefusedLater_; }
+
+    QAction* menuItem(kestro::MainMenuItem item) const { return menu_.value(item); }
+    QMenuBar* mainMenu() const { return menuBar_; }
+
+    // ShellServices
+    QWidget* mainWindow() override { return this; }
+    QWidget* fixedWindow(kestro::FixedWindow w) override;
+    void FillDictionaries(const QString& TableName, int idNewRecord) override;
+    void OnButtonClick(QObject* Sender) override;
+    void handleEvent(const char* Handler, QObject* Sender, kestro::VariantArray& Args) override;
+    void ShowRecord(QWidget* Form, const QString& TableName, int id, kestro::sql::Connection* another) override;
+    void NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID) override;
+    bool runFileDialog(kestro::FileDialogKind kind, QString& FileName, const QString& InitialDir,
+                       const QString& DefaultExt) override;
+    void setFileDialogTitle(kestro::FileDialogKind kind, const QString& Title) override;
+    void showBalloonHint(const QString& Description, int HideAfterMs, const QPoint& At) override;
+    void showBalloonHint(const QString& Description, int HideAfterMs, const QRect& Around) override;
+    void setMenuItemVisible(kestro::MainMenuItem item, bool Visible) override;
+    void setMenuItemCaption(kestro::MainMenuItem item, const QString& Caption) override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void buildMenu();
+    void placeMenuBar();
+    void createFixedWindows();
+    void createFixedWindowsWith(const std::function<QWidget*(kestro::FixedWindow)>& create);
+    void tidyOptionsMenu();
+    void loadStyle();
+    InitEnd openSQLite();
+    InitEnd openMySQL();
+    bool runLogin();
+    void runScriptGuarded();
+    void runScript();
+    bool createTablesOnNewFile(bool existed);
+    void FormClose();
+    void showAbout();
+    void showSettings();
+
+    bool debug_ = false;
+    QString ScriptPosError_;
+    QMenuBar* menuBar_ = nullptr;
+    QHash<kestro::MainMenuItem, QAction*> menu_;
+    QHash<kestro::FixedWindow, QPointer<QWidget>> fixed_;
+    QList<QPointer<QWidget>> projectForms_;
+    std::unique_ptr<kestro::sql::SqliteConnection> sqlite_;
+    std::unique_ptr<kestro::sql::MariaDbConnection> mysql_;
+    kestro::MySQLSettings mysqlSettings_;
+    QHash<kestro::FileDialogKind, QString> dialogTitles_;
+    bool loggedIn_ = false;
+    bool optionsWanted_ = true;
+    bool loginRefusedLater_ = false;
+    bool closing_ = false;
+};

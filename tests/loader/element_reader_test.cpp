@@ -1,0 +1,74 @@
+#include "loader/ElementReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <stdexcept>
+
+using namespace kestro::loader;
+
+namespace {
+
+// A class whose setter refuses a value, as a control's setter may.
+class Refusing : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Value READ Value WRITE setValue)
+    Q_PROPERTY(QString Text READ Text WRITE setText)
+
+public:
+    int Value() const { return value_; }
+    void setValue(int v)
+    {
+        if (v < 0)
+            throw std::runtime_error("negative values are not allowed");
+        value_ = v;
+    }
+    QString Text() const { return text_; }
+    void setText(const QString& t) { text_ = t; }
+
+private:
+    int value_ = 0;
+    QString text_;
+};
+
+pugi::xml_node element(pugi::xml_document& doc, const char* xml)
+{
+    doc.load_string(xml);
+    return doc.first_child();
+}
+
+TEST(ElementReader, SetterErrorsNameThePlaceAndTheAttribute)
+{
+    pugi::xml_document doc;
+    Refusing target;
+    ElementReader r(element(doc, "<TdbEdit Width=\"-5\" Count=\"7\"/>"), "main/frmMain/TdbEdit", &target);
+    try {
+        r.setInt("Width", 0, "Value");
+        FAIL() << "no error";
+    } catch (const LoadFailure& f) {
+        EXPECT_EQ(f.path, "main/frmMain/TdbEdit");
+        EXPECT_EQ(f.attribute, "Width");
+        EXPECT_EQ(f.message, "negative values are not allowed");
+    }
+    r.setInt("Count", 0, "Value");
+    EXPECT_EQ(target.Value(), 7);
+}
+
+TEST(ElementReader, MissingAttributesAreEmptyTextAndMissingPropertiesAreSkipped)
+{
+    pugi::xml_document doc;
+    Refusing target;
+    target.setText("before");
+    ElementReader r(element(doc, "<X A=\"\"/>"), "main/X", &target);
+    EXPECT_FALSE(r.has("Text"));
+    EXPECT_TRUE(r.has("A"));
+    r.setText("Text");
+    EXPECT_EQ(target.Text(), "");
+    EXPECT_NO_THROW(r.setText("Text", "NoSuchProperty"));
+    EXPECT_EQ(r.enumKey("NoSuchProperty"), QByteArray());
+}
+
+} // namespace
+
+#include "element_reader_test.moc"

@@ -1,0 +1,173 @@
+// Objects registered from C++: published properties first, then registered
+// members in order, then the parent entry; the dispatchers' view of calls
+// (upper-case names, NAME.GET / NAME.SET); handle rules.
+
+#include "harness.h"
+#include "platform/pascal/binding/Binding.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+using namespace kestro;
+using namespace kestro::pascal;
+using namespace kestro::pascal::test;
+
+class TTestWidget : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ caption WRITE setCaption)
+    Q_PROPERTY(int Count READ count)
+    Q_PROPERTY(bool Checked MEMBER checked)
+public:
+    QString caption() const { return caption_; }
+    void setCaption(const QString& c) { caption_ = c; }
+    int count() const { return 7; }
+    bool checked = false;
+private:
+    QString caption_;
+};
+
+class TOtherThing : public QObject {
+    Q_OBJECT
+};
+
+namespace {
+
+struct Members : ::testing::Test {
+    Engine e;
+    std::unique_ptr<Binding> b;
+    QStringList log;
+    QPointer<TTestWidget> w = new TTestWidget;
+    QPointer<TOtherThing> other = new TOtherThing;
+    std::unique_ptr<QObject> form = std::make_unique<QObject>();
+
+    void SetUp() override
+    {
+        addStandardLibrary(e);
+        Dispatchers d;
+        d.callMethod = [this](Handle h, const QString& cls, const QString& name, VariantArray& a) -> Variant {
+            QStringList args;
+            for (const Variant& v : a) args << v.toString();
+            log << QStringLiteral("%1 %2 %3(%4)").arg(h ? QStringLiteral("obj") : QStringLiteral("nil"), cls, name, args.join(u','));
+            if (name == u"FREE") { delete HandleTable::instance().object(h); return Variant(); }
+            if (name == u"DESCRIBE") return Variant(QStringLiteral("described"));
+            if (name == u"BUMP") { a[0] = Variant(a[0].toInt() + 1); return Variant(); }
+            if (name == u"ITEMS.GET") return Variant(a[0].toInt() * 10);
+            return Variant(0);
+        };
+        d.getProp = [this](Handle, const QString& cls, const QString& name) -> Variant {
+            log << QStringLiteral("get %1 %2").arg(cls, name);
+            return name == u"LEVEL" ? Variant(42) : Variant(0);
+        };
+        d.setProp = [this](Handle, const QString& cls, const QString& name, const Variant& v) {
+            log << QStringLiteral("set %1 %2=%3").arg(cls, name, v.toString());
+        };
+        b = std::make_unique<Binding>(e, d);
+        auto root = b->addClass(QStringLiteral("TTestRoot"), {});
+        root->addMethod(QStringLiteral("procedure Free"));
+        root->addMethod(QStringLiteral("function RootOnly: Integer"));
+        auto base = b->addClass(QStringLiteral("TTestBase"), QStringLiteral("TTestRoot"));
+        base->addProperty(QStringLiteral("Caption"), QStringLiteral("string"));   // hidden by the published one
+        base->addProperty(QStringLiteral("Level"), QStringLiteral("Integer"));
+        base->addProperty(QStringLiteral("Fixed"), QStringLiteral("Integer"), false);
+        base->addMethod(QStringLiteral("function Describe: string"));
+        base->addMethod(QStringLiteral("procedure Bump(var N: Integer)"));
+        base->addIndexProperty(QStringLiteral("Cells"), QStringLiteral("Integer, Integer"), QStringLiteral("string"));
+        base->addDefaultProperty(QStringLiteral("Items"), QStringLiteral("Integer"), QStringLiteral("Integer"));
+        auto widget = b->addClass(QStringLiteral("TTestWidget"), QStringLiteral("TTestBase"));
+        widget->addMethod(QStringLiteral("function Describe: string"));           // first in lookup
+        b->addClass(QStringLiteral("TOtherThing"), QStringLiteral("TTestRoot"));
+        b->addFunction(QStringLiteral("function Describe: string"));             // global of a method's name
+        w->setObjectName(QStringLiteral("edtName"));
+        w->setParent(form.get());
+        b->addObject(QStringLiteral("frmMain"), form.get(), QStringLiteral("TTestRoot"));
+        b->addObject(QStringLiteral("Other"), other);
+        b->addObject(QStringLiteral("W"), w);
+    }
+    void TearDown() override { delete other; }
+
+    Outcome run(const QString& body)
+    {
+        return runProgram(QStringLiteral("var x: TTestWidget; n: Integer;\nbegin\n%1\nend.").arg(body), &e);
+    }
+};
+
+TEST_F(Members, LookupOrderAndDispatcherNames)
+{
+    struct Case { const char* body; const char* output; const char* log; };
+    const Case cases[] = {
+        // published properties are read and written on the object; the registration never sees them
+        {"W.caption := 'abc'; WriteLn(W.CAPTION, W.Count, W.Checked)", "abc7False\n", ""},
+        {"W.Checked := True; WriteLn(W.Checked)", "True\n", ""},
+        // registered properties reach the dispatchers with the entry's class and the name in upper case
+        {"W.level := 5; WriteLn(W.Level)", "42\n", "set TTestBase LEVEL=5|get TTestBase LEVEL"},
+        // the class's own member comes before the parent's of the same name
+        {"WriteLn(W.describe)", "described\n", "obj TTestWidget DESCRIBE()"},
+        {"WriteLn(W.RootOnly)", "0\n", "obj TTestRoot ROOTONLY()"},
+        {"n := 1; W.Bump(n); WriteLn(n)", "2\n", "obj TTestBase BUMP(1)"},
+        {"W.Cells[1, 2] := 'x'; WriteLn(W.Cells[3, 4])", "0\n", "obj TTestBase CELLS.SET(1,2,x)|obj TTestBase CELLS.GET(3,4)"},
+        {"WriteLn(W[3], W.Items[4])", "3040\n", "obj TTestBase ITEMS.GET(3)|obj TTestBase ITEMS.GET(4)"},
+        // a global function of a method's name runs only without an object
+        {"WriteLn(Describe)", "described\n", "nil  DESCRIBE()"},
+        // owned components are members of a named object
+        {"frmMain.edtName.Caption := 'on form'; WriteLn(W.Caption)", "on form\n", ""},
+        {"x := TTestWidget(frmMain.edtName); WriteLn(x.Count)", "7\n", ""},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        const Outcome r = run(QString::fromUtf8(c.body));
+        EXPECT_EQ(r.error, QString()) << c.body;
+        EXPECT_EQ(r.output, QString::fromUtf8(c.output)) << c.body;
+        EXPECT_EQ(log.join(u'|'), QString::fromUtf8(c.log)) << c.body;
+    }
+    EXPECT_EQ(w->caption(), QStringLiteral("on form"));
+}
+
+TEST_F(Members, UnservedMembersReadZeroAndReadOnlyIsRefused)
+{
+    b->setDispatchers({});
+    Outcome r = run(QStringLiteral("W.Level := 3; WriteLn(W.Level, ' ', W.Cells[1, 1], ' ', W.Describe)"));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("0 0 0\n"));
+    r = run(QStringLiteral("W.Count := 3"));
+    EXPECT_EQ(r.error, QStringLiteral("Exception: Property 'Count' is read-only @3:1"));
+    r = run(QStringLiteral("W.Fixed := 3"));
+    EXPECT_EQ(r.error, QStringLiteral("Exception: Property 'Fixed' is read-only @3:1"));
+}
+
+TEST_F(Members, HandleRules)
+{
+    struct Case { const char* body; const char* error; };
+    const Case cases[] = {
+        {"x := TTestWidget(Other)", "EInvalidCast: Invalid class typecast: TOtherThing is not a TTestWidget @3:1"},
+        {"x := TTestWidget(123456789); WriteLn(x.Caption)", "Exception: Object handle 123456789 is not valid (the object was freed or never existed) @3:1"},
+        {"n := 99999999; WriteLn(TTestWidget(n).Caption)", "Exception: Object handle 99999999 is not valid (the object was freed or never existed) @3:16"},
+        {"WriteLn(TObject(Other) = nil, Integer(Other) > 0, Other is TTestRoot, Other is TTestBase)", nullptr},
+        {"x := W; x.Free; WriteLn(x.Caption)", "Exception: Object handle %1 is not valid (the object was freed or never existed) @3:17"},
+    };
+    const Handle wh = HandleTable::instance().find(w.data());
+    for (const Case& c : cases) {
+        const Outcome r = run(QString::fromUtf8(c.body));
+        if (c.error) EXPECT_EQ(r.error, QString::fromUtf8(c.error).arg(wh)) << c.body;
+        else {
+            EXPECT_EQ(r.error, QString()) << c.body;
+            EXPECT_EQ(r.output, QStringLiteral("FalseTrueTrueFalse\n"));
+        }
+    }
+    EXPECT_TRUE(w.isNull()) << "Free deleted the object";
+    EXPECT_FALSE(HandleTable::instance().isAlive(wh));
+}
+
+TEST_F(Members, OwnerDestructionClearsHandles)
+{
+    const Outcome r = run(QStringLiteral("n := Integer(frmMain.edtName); WriteLn(n > 0)"));
+    EXPECT_EQ(r.output, QStringLiteral("True\n"));
+    const Handle wh = HandleTable::instance().find(w.data());
+    form.reset();
+    EXPECT_TRUE(w.isNull());
+    const Outcome after = run(QStringLiteral("x := TTestWidget(%1); WriteLn(x.Caption)").arg(wh));
+    EXPECT_TRUE(after.error.contains(QStringLiteral("is not valid"))) << after.error.toStdString();
+}
+
+} // namespace
+
+#include "binding_members_test.moc"

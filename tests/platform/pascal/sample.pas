@@ -1,0 +1,86 @@
+program Sample;
+{ A program that touches most of the language, for the fuzz test. }
+type
+  TKind = (kNone, kSmall, kLarge);
+  TKinds = set of TKind;
+const
+  Limit = 20;
+  Names: array[0..2] of string = ('none', 'small', 'large');
+var
+  Total: Int64;
+  Text: string;
+  Grid: array[1..3, 1..3] of Integer;
+  List: array of Double;
+  V: Variant;
+  Kinds: TKinds;
+
+function Classify(N: Integer): TKind;
+begin
+  case N of
+    0: Result := kNone;
+    1..9: Result := kSmall;
+  else
+    Result := kLarge;
+  end;
+end;
+
+procedure Accumulate(var Sum: Int64; const Values: array of Integer);
+var
+  I: Integer;
+begin
+  for I := Low(Values) to High(Values) do
+    Sum := Sum + Values[I];
+end;
+
+function Join(const Parts: array of string; Sep: Char = ','): string;
+var
+  I: Integer;
+begin
+  Result := '';
+  for I := 0 to High(Parts) do
+  begin
+    if I > 0 then Result := Result + Sep;
+    Result := Result + Parts[I];
+  end;
+end;
+
+var
+  I, J: Integer;
+begin
+  Total := 0;
+  Accumulate(Total, [1, 2, 3]);
+  for I := 1 to 3 do
+    for J := 1 to 3 do
+      Grid[I, J] := I * J;
+  SetLength(List, Limit);
+  I := 0;
+  while I < Limit do
+  begin
+    List[I] := I / 2;
+    Inc(I);
+  end;
+  repeat
+    Dec(I);
+  until I <= 0;
+  Kinds := [];
+  for I := 0 to 12 do
+    Include(Kinds, Classify(I));
+  if (kLarge in Kinds) and not (kNone in []) then
+    Text := Join(['a', 'b', Names[Ord(kSmall)]])
+  else
+    Text := 'x' + #13#10;
+  V := Null;
+  try
+    V := StrToInt('12') + Grid[2, 3];
+    if V > 10 then raise Exception.Create('big ' + VarToStr(V));
+  except
+    on E: EConvertError do Text := '';
+    on E: Exception do Text := Text + E.Message;
+  end;
+  try
+    Total := Total * 2;
+  finally
+    Text := Text + IntToStr(Total);
+  end;
+  with TObject(nil) do ;
+end.

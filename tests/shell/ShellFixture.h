@@ -1,0 +1,100 @@
+#pragma once
+// Fixture project folders for start-up tests: a forms.xml with one main form
+// (its attributes given), tables.ini and settings.ini, started in-process
+// with the box log and its answers.
+
+#include "database/Globals.h"
+#include "platform/core/Ui.h"
+#include "shell/ShellPieces.h"
+#include "shell/Startup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace kestro::test {
+
+struct Box {
+    QString caption;
+    QString text;
+    QString icon;
+};
+
+inline const char* kTables = "[customers]\n-name=TEXT\n_city=TEXT\n\n[orders]\n+id_customers=customers\n_qty=INTEGER\n";
+
+class ProjectFolder {
+public:
+    ProjectFolder()
+    {
+        dir = tmp.path() + QLatin1Char('/');
+        // The per-user store and settings folder stay inside the test.
+        qputenv("XDG_CONFIG_HOME", (tmp.path() + QStringLiteral("/config")).toUtf8());
+        log = tmp.path() + QStringLiteral("/ui.jsonl");
+        write("tables.ini", kTables);
+        write("settings.ini", "[Options]\n");
+        setMainForm(QString());
+    }
+    ~ProjectFolder()
+    {
+        startup.reset();
+        Ui::setLogForTests(QString(), {});
+        shellPieces() = ShellPieces{};
+    }
+
+    void write(const QString& name, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(dir + name).absolutePath());
+        QFile f(dir + name);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(content);
+    }
+    // The main form element with extra attributes and inner XML.
+    void setMainForm(const QString& attributes, const QString& inner = QString())
+    {
+        write("forms.xml", QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                                          "  <frmMain Caption=\"Test\" Width=\"400\" Height=\"300\" %1>%2</frmMain>\n"
+                                          "</main>\n")
+                               .arg(attributes, inner)
+                               .toUtf8());
+    }
+
+    // Starts the project; `answers` answer its boxes in order.
+    Startup& start(const QStringList& answers = {}, const QStringList& extraArgs = {})
+    {
+        QFile::remove(log);
+        Ui::setLogForTests(log, answers);
+        startup.reset();
+        startup = std::make_unique<Startup>(parseProjectArgs(QStringList{"kestro", "--project", dir} + extraArgs, "/"));
+        startup->run();
+        return *startup;
+    }
+
+    QList<Box> boxes() const
+    {
+        QList<Box> out;
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (line.trimmed().isEmpty())
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            out.append({o.value("caption").toString(), o.value("text").toString(), o.value("icon").toString()});
+        }
+        return out;
+    }
+
+    QTemporaryDir tmp;
+    QString dir;
+    QString log;
+    std::unique_ptr<Startup> startup;
+};
+
+} // namespace kestro::test

@@ -1,0 +1,265 @@
+// The builder channel read back by a test acting as the builder: it listens
+// on the local socket, answers with its id and reads the shared block.
+
+#include "ShellFixture.h"
+
+#include "shell/ErrorChannel.h"
+#include "shell/ExceptionHandler.h"
+#include "shell/TfrmMainKestro.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <stdexcept>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+constexpr std::uint32_t kBuilderId = 0x00C0FFEE;
+
+// The builder: listens, answers the runtime's connection with its id and
+// counts the announcements it receives.
+class Builder {
+public:
+    explicit Builder(bool answer = true)
+    {
+        QLocalServer::removeServer(QString::fromLatin1(kBuilderSocketName));
+        ::shm_unlink(kErrorBlockName);
+        thread_.reset(QThread::create([this, answer] {
+            QLocalServer server;
+            server.setSocketOptions(QLocalServer::UserAccessOption);
+            listening_ = server.listen(QString::fromLatin1(kBuilderSocketName));
+            ready_ = true;
+            if (!listening_)
+                return;
+            while (!stop_ && !server.waitForNewConnection(20)) {
+            }
+            if (stop_)
+                return;
+            QLocalSocket* s = server.nextPendingConnection();
+            if (answer) {
+                unsigned char id[4];
+                qToLittleEndian(kBuilderId, id);
+                s->write(reinterpret_cast<const char*>(id), 4);
+                s->flush();
+                s->waitForBytesWritten(1000);
+            }
+            while (!stop_ && s->state() == QLocalSocket::ConnectedState) {
+                if (s->waitForReadyRead(50)) {
+                    while (s->bytesAvailable() >= 4) {
+                        const QByteArray note = s->read(4);
+                        if (qFromLittleEndian<std::uint32_t>(note.constData()) == kErrorWrittenMessage)
+                            ++announced;
+                    }
+                }
+            }
+        }));
+        thread_->start();
+        while (!ready_)
+            std::this_thread::yield();
+    }
+    ~Builder()
+    {
+        stop_ = true;
+        thread_->wait();
+        ::shm_unlink(kErrorBlockName);
+    }
+    bool listening() const { return listening_; }
+    bool waitAnnounced(int n, int ms = 2000)
+    {
+        for (int i = 0; i < ms / 10 && announced < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return announced >= n;
+    }
+
+    std::atomic<int> announced{0};
+
+private:
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> ready_{false};
+    std::atomic<bool> listening_{false};
+    std::atomic<bool> stop_{false};
+};
+
+struct Block {
+    std::uint32_t runtime = 0, builder = 0;
+    std::int32_t line = 0, column = 0;
+    QByteArray text;
+};
+
+bool readBlock(Block& b)
+{
+    const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    unsigned char raw[kErrorBlockSize];
+    const bool ok = ::pread(fd, raw, sizeof raw, 0) == kErrorBlockSize;
+    ::close(fd);
+    b.runtime = qFromLittleEndian<std::uint32_t>(raw);
+    b.builder = qFromLittleEndian<std::uint32_t>(raw + 4);
+    b.line = qFromLittleEndian<std::int32_t>(raw + 8);
+    b.column = qFromLittleEndian<std::int32_t>(raw + 12);
+    b.text = QByteArray(reinterpret_cast<const char*>(raw + 17), raw[16]);
+    return ok;
+}
+
+} // namespace
+
+void errorsReachTheBuilderWithLineAndColumn()
+{
+    Builder builder;
+    ASSERT_TRUE(builder.listening());
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    Startup& s = p.start({}, {"/debug"});
+    ASSERT_TRUE(ErrorChannelOpen());
+
+    struct stat st {};
+    const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    ::close(fd);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, kErrorBlockSize);
+
+    struct Case { QString pos; int line, column; QString message; QByteArray sent; };
+    const QString long300(300, u'x');
+    const Case cases[] = {
+        {"", -1, -1, "before any line ran", "before any line ran"},
+        {"12:7", 12, 7, "Division by zero", "Division by zero"},
+        {"abc:5", -1, 5, "bad line", "bad line"},
+        {"40", 40, -1, "no column", "no column"},
+        {"3:4", 3, 4, long300, QByteArray(255, 'x')},
+        {"1:1", 1, 1, QString::fromUtf8("caf\u00e9 \u20ac5 \u043f\u0440 \U0001F600"), QByteArray("caf\xe9 \x80" "5 ?? ?")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pos.toStdString());
+        s.mainWindow()->fsScriptRunLine(QString(), c.pos);
+        s.mainWindow()->AppException(c.message);
+        ASSERT_TRUE(builder.waitAnnounced(++n));
+        Block b;
+        ASSERT_TRUE(readBlock(b));
+        EXPECT_EQ(b.runtime, std::uint32_t(::getpid()));
+        EXPECT_EQ(b.builder, kBuilderId);
+        EXPECT_EQ(b.line, c.line);
+        EXPECT_EQ(b.column, c.column);
+        EXPECT_EQ(b.text, c.sent);
+        EXPECT_EQ(p.boxes().last().text, c.message + "\rScript position: " + c.pos);
+        EXPECT_EQ(p.boxes().last().caption, "Exception");
+    }
+    p.startup.reset();
+    EXPECT_FALSE(ErrorChannelOpen());
+}
+
+void noBlockWithoutDebugFirstOrWithoutBuilder()
+{
+    struct Case { const char* name; QStringList args; bool listen; };
+    const Case cases[] = {
+        {"debug second", {"x", "/debug"}, true},
+        {"debug in another case", {"/DEBUG"}, true},
+        {"no builder listening", {"/debug"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Builder> builder;
+        QLocalServer::removeServer(QString::fromLatin1(kBuilderSocketName));
+        ::shm_unlink(kErrorBlockName);
+        if (c.listen)
+            builder = std::make_unique<Builder>();
+        ProjectFolder p;
+        p.setMainForm("ScriptEnabled=\"True\"");
+        Startup& s = p.start({}, c.args);
+        EXPECT_FALSE(ErrorChannelOpen());
+        s.mainWindow()->fsScriptRunLine(QString(), "2:3");
+        s.mainWindow()->AppException("boom");
+        Block b;
+        EXPECT_FALSE(readBlock(b));
+        // The box still shows the script position.
+        EXPECT_EQ(p.boxes().last().text, "boom\rScript position: 2:3");
+        p.startup.reset();
+    }
+}
+
+void builderThatDoesNotAnswerGetsTheBlockButNoAnnouncement()
+{
+    Builder builder(false);
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    Startup& s = p.start({}, {"/debug"});
+    ASSERT_TRUE(ErrorChannelOpen());
+    s.mainWindow()->AppException("quiet");
+    Block b;
+    ASSERT_TRUE(readBlock(b));
+    EXPECT_EQ(b.builder, 0u);
+    EXPECT_EQ(b.text, "quiet");
+    EXPECT_FALSE(builder.waitAnnounced(1, 300));
+}
+
+void scriptsOffShowOnlyTheMessageAndSendNothing()
+{
+    Builder builder;
+    ProjectFolder p;
+    Startup& s = p.start({}, {"/debug"});
+    s.mainWindow()->fsScriptRunLine(QString(), "5:6");
+    EXPECT_TRUE(s.mainWindow()->scriptPosition().isEmpty());
+    HandleEscapedException(std::make_exception_ptr(std::runtime_error("plain failure")));
+    ASSERT_FALSE(p.boxes().isEmpty());
+    EXPECT_EQ(p.boxes().last().caption, "Exception");
+    EXPECT_EQ(p.boxes().last().icon, "error");
+    EXPECT_EQ(p.boxes().last().text, "plain failure");
+    EXPECT_FALSE(builder.waitAnnounced(1, 300));
+}
+
+TEST(ExceptionHandler, TheBoxShowsTheLastScriptPosition)
+{
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    Startup& s = p.start();
+    s.mainWindow()->fsScriptRunLine(QString(), "8:2");
+    HandleEscapedException(std::make_exception_ptr(std::runtime_error("from a handler")));
+    ASSERT_FALSE(p.boxes().isEmpty());
+    EXPECT_EQ(p.boxes().last().text, "from a handler\rScript position: 8:2");
+}
+
+// One test: the socket name and the block name are fixed, so the cases
+// that use them may not run in parallel processes.
+TEST(BuilderChannel, Roads)
+{
+    {
+        SCOPED_TRACE("errors reach the builder");
+        errorsReachTheBuilderWithLineAndColumn();
+    }
+    {
+        SCOPED_TRACE("no block");
+        noBlockWithoutDebugFirstOrWithoutBuilder();
+    }
+    {
+        SCOPED_TRACE("silent builder");
+        builderThatDoesNotAnswerGetsTheBlockButNoAnnouncement();
+    }
+    {
+        SCOPED_TRACE("scripts off");
+        scriptsOffShowOnlyTheMessageAndSendNothing();
+    }
+}
+
+TEST(BuilderText, WindowsCodePageWithQuestionMarks)
+{
+    EXPECT_EQ(BuilderText(QString::fromUtf8("\u2013\u201c\u0178\u00ff\u0100")), QByteArray("\x96\x93\x9f\xff?"));
+    EXPECT_EQ(BuilderText(QString(256, u'\u00e9')).size(), 255);
+}

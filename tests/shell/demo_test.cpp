@@ -1,0 +1,52 @@
+// The demo project starts for real: its forms, its database and the menu.
+
+#include "ShellFixture.h"
+
+#include "database/SystemUtils.h"
+#include "shell/ShellGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenuBar>
+
+using namespace kestro;
+using namespace kestro::test;
+
+TEST(Demo, OpensWithItsFormsDatabaseAndMenu)
+{
+    ProjectFolder p;
+    const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
+    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas"}) {
+        QFile::remove(p.dir + f);
+        QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
+        ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
+    }
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_TRUE(p.boxes().isEmpty());
+    EXPECT_TRUE(DatabaseReady);
+    TfrmMainKestro* main = s.mainWindow();
+    EXPECT_EQ(main->windowTitle(), "Kestro demo: orders");
+    EXPECT_NE(FindFormByName("frmOrder"), nullptr);
+
+    // Every control sits below the menu.
+    const int menuBottom = main->mainMenu()->geometry().bottom();
+    QWidget* grid = main->findChild<QWidget*>("gridOrders");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_GT(grid->y(), menuBottom);
+    for (QWidget* w : main->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w != main->mainMenu())
+            EXPECT_GT(w->y(), menuBottom) << w->objectName().toStdString();
+
+    struct Item { MainMenuItem id; bool visible; };
+    for (const Item& i : {Item{MainMenuItem::mniFile, true}, Item{MainMenuItem::mniClose, true},
+                          Item{MainMenuItem::mniAbout, true}, Item{MainMenuItem::mniUsers, false},
+                          Item{MainMenuItem::mniOptions, false}, Item{MainMenuItem::mniSettings, false},
+                          Item{MainMenuItem::mniReport, false}, Item{MainMenuItem::mniExportData, false}})
+        EXPECT_EQ(main->menuItem(i.id)->isVisible(), i.visible) << int(i.id);
+    if (qEnvironmentVariableIsSet("KESTRO_DEMO_SHOT")) {
+        main->show();
+        main->grab().save(qEnvironmentVariable("KESTRO_DEMO_SHOT"));
+    }
+}

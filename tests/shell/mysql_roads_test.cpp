@@ -1,0 +1,180 @@
+// Start-up roads over MySQL against the test run's real server: the saved
+// connection settings, a bad password, the directives, the login on the
+// script's first connection.
+
+#include "ShellFixture.h"
+
+#include "database/CurrentUser.h"
+#include "database/Settings.h"
+#include "mysql/MySqlTestServer.h"
+#include "shell/ShellGlobals.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+QStringList tablesOf(FreshMySqlDatabase& db)
+{
+    auto c = db.connect();
+    auto rs = c->query(QStringLiteral("SHOW TABLES"));
+    QStringList names;
+    while (rs.next())
+        names << rs.value(0).toString();
+    names.sort();
+    return names;
+}
+
+// A MySQL project whose settings name the fresh database and keep the
+// password in the per-user store.
+void makeMySQLProject(ProjectFolder& p, const FreshMySqlDatabase& db, const QString& password)
+{
+    const sql::MySqlConnectParams params = db.params();
+    p.write("settings.ini", QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\n"
+                                           "database=%4\nsavepassword=1\n")
+                                .arg(params.host)
+                                .arg(params.port)
+                                .arg(params.user, db.name())
+                                .toUtf8());
+    ProjectDir = p.dir;
+    SettingsDir = p.dir;
+    ScrambleMySQLPassword(password, false);
+}
+
+} // namespace
+
+TEST(MySQLRoads, SavedSettingsConnectAndCreateEveryTable)
+{
+    FreshMySqlDatabase db;
+    ProjectFolder p;
+    makeMySQLProject(p, db, mysqlParams().password);
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_EQ(s.exitCode(), 0);
+    EXPECT_TRUE(p.boxes().isEmpty());
+    EXPECT_TRUE(IsMySQL);
+    EXPECT_EQ(IdentifierQuote, "`");
+    EXPECT_TRUE(DatabaseReady);
+    EXPECT_TRUE(SQLiteDatabaseFile.isEmpty());
+    ASSERT_NE(MySQLConnection, nullptr);
+    EXPECT_TRUE(MySQLConnection->isOpen());
+    EXPECT_EQ(tablesOf(db), (QStringList{"customers", "orders"}));
+    // Foreign-key checks are on again for the session.
+    auto rs = MySQLConnection->query(QStringLiteral("SELECT @@foreign_key_checks"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 1);
+
+    s.mainWindow()->close();
+    EXPECT_FALSE(MySQLConnection->isOpen());
+}
+
+TEST(MySQLRoads, BadPasswordEndsStartUpWithTheMessage)
+{
+    FreshMySqlDatabase db;
+    ProjectFolder p;
+    makeMySQLProject(p, db, QStringLiteral("not-the-password"));
+    p.setMainForm("ScriptEnabled=\"True\"");
+    int scriptRuns = 0;
+    shellPieces().RunScript = [&] { ++scriptRuns; };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::MySQLFailed);
+    EXPECT_FALSE(s.programEnds());
+    EXPECT_EQ(s.exitCode(), 3);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].text, "Can't connect to MySQL server");
+    EXPECT_FALSE(DatabaseReady);
+    EXPECT_EQ(scriptRuns, 0);
+    EXPECT_TRUE(s.mainWindow()->dbAction().isEmpty());
+    EXPECT_EQ(tablesOf(db), QStringList{});
+}
+
+TEST(MySQLRoads, DialogClosedWithoutConnectionEndsTheProgram)
+{
+    FreshMySqlDatabase db;
+    ProjectFolder p;
+    makeMySQLProject(p, db, mysqlParams().password);
+    shellPieces().ConnectMySQL = [] { return ConnectResult::Closed; };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::MySQLClosed);
+    EXPECT_TRUE(s.programEnds());
+    EXPECT_EQ(s.exitCode(), 5);
+    EXPECT_TRUE(p.boxes().isEmpty());
+}
+
+TEST(MySQLRoads, ScriptBeforeConnectRunsOnceWithoutConnection)
+{
+    FreshMySqlDatabase db;
+    ProjectFolder p;
+    makeMySQLProject(p, db, mysqlParams().password);
+    p.setMainForm("ScriptEnabled=\"True\" Directives=\"{$MySQL run_script_before_connect}\"");
+    QList<bool> openWhenRun;
+    shellPieces().RunScript = [&] { openWhenRun << MySQLConnection->isOpen(); };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_EQ(openWhenRun, QList<bool>{false});
+    EXPECT_EQ(s.mainWindow()->dbAction(), "Start");
+    EXPECT_EQ(tablesOf(db), (QStringList{"customers", "orders"}));
+}
+
+TEST(MySQLRoads, ScriptConnectsByItselfAndTheLoginFollowsItsFirstConnection)
+{
+    struct Case { const char* name; QString directives; };
+    const Case cases[] = {
+        {"connect dialog off", "{$MySQL disable_connectdialog}"},
+        {"both directives: the main block runs once", "{$MySQL disable_connectdialog}{$MySQL run_script_before_connect}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshMySqlDatabase db;
+        ProjectFolder p;
+        makeMySQLProject(p, db, mysqlParams().password);
+        p.setMainForm("ScriptEnabled=\"True\" RolesEnabled=\"True\" Directives=\"" + c.directives + "\"");
+        int scriptRuns = 0, logins = 0;
+        shellPieces().RunScript = [&] { ++scriptRuns; };
+        shellPieces().login.LoginShowDialog = [&] { ++logins; return true; };
+        int refills = 0;
+        shellPieces().FillDictionaries = [&](const QString&, int) { ++refills; };
+        Startup& s = p.start();
+        EXPECT_EQ(s.end(), InitEnd::Completed);
+        EXPECT_EQ(scriptRuns, 1);
+        EXPECT_EQ(logins, 0);
+        EXPECT_FALSE(MySQLConnection->isOpen());
+        EXPECT_FALSE(DatabaseReady);
+        EXPECT_EQ(tablesOf(db), QStringList{});
+        // Nothing of the project acts before the login.
+        EXPECT_FALSE(s.mainWindow()->formsMayAct());
+        s.mainWindow()->FillDictionaries(QString(), -1);
+        EXPECT_EQ(refills, 0);
+
+        // The script's connection.
+        static_cast<sql::MariaDbConnection*>(MySQLConnection)->open(db.params());
+        s.mainWindow()->MySQLConnectionAfterConnect();
+        EXPECT_EQ(logins, 1);
+        EXPECT_TRUE(s.mainWindow()->formsMayAct());
+        s.mainWindow()->MySQLConnectionAfterConnect();
+        EXPECT_EQ(logins, 1);
+        // DatabaseReady belongs to start-up alone.
+        EXPECT_FALSE(DatabaseReady);
+    }
+}
+
+TEST(MySQLRoads, AConnectionAfterTheDialogFailedLogsInFirst)
+{
+    FreshMySqlDatabase db;
+    ProjectFolder p;
+    makeMySQLProject(p, db, QStringLiteral("wrong"));
+    p.setMainForm("RolesEnabled=\"True\"");
+    int logins = 0;
+    shellPieces().login.LoginShowDialog = [&] { ++logins; return false; };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::MySQLFailed);
+    EXPECT_FALSE(s.mainWindow()->formsMayAct());
+    static_cast<sql::MariaDbConnection*>(MySQLConnection)->open(db.params());
+    s.mainWindow()->MySQLConnectionAfterConnect();
+    EXPECT_EQ(logins, 1);
+    // Refused: the program ends with the login's status.
+    EXPECT_FALSE(s.mainWindow()->formsMayAct());
+    EXPECT_EQ(s.exitCode(), 4);
+}

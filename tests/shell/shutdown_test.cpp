@@ -1,0 +1,109 @@
+// Closing the main window: dbOnClose with the window and its dbAction, the
+// grid layouts written to settings.ini after the probe, nothing written
+// when the probe fails.
+
+#include "ShellFixture.h"
+
+#include "database/Settings.h"
+#include "platform/core/HandleTable.h"
+#include "platform/core/IniDocument.h"
+#include "platform/core/ScriptCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+class RecordingCalls : public ScriptCalls {
+public:
+    Variant callFunction(const QString& name, const VariantArray& args) override
+    {
+        calls << name;
+        lastArgs = args;
+        return Variant::null();
+    }
+    Variant callFunction1(const QString& name, VariantArray& args) override { return callFunction(name, args); }
+    QStringList calls;
+    VariantArray lastArgs;
+};
+
+class FakeGrid : public QWidget, public GridLayout {
+public:
+    FakeGrid(QWidget* parent, bool used) : QWidget(parent), used_(used) { setObjectName("gridOrders"); }
+    QString layoutFormName() const override { return window()->objectName(); }
+    QString layoutGridName() const override { return objectName(); }
+    bool layoutUsed() const override { return used_; }
+    int layoutColumnCount() const override { return widths.size(); }
+    void layoutAddTextColumn(int width) override { widths << width; }
+    int layoutColumnWidth(int c) const override { return widths.value(c); }
+    void layoutSetColumnWidth(int c, int w) override { widths[c] = w; }
+    QList<int> widths{80, 120};
+
+private:
+    bool used_;
+};
+
+struct ScriptCallsScope {
+    RecordingCalls calls;
+    ScriptCallsScope() { setScriptCalls(&calls); }
+    ~ScriptCallsScope() { setScriptCalls(nullptr); }
+};
+
+} // namespace
+
+TEST(Shutdown, DbOnCloseGetsTheWindowAndItsActionThenLayoutsAreSaved)
+{
+    ScriptCallsScope script;
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\" dbOnClose=\"frmMainClose\"");
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    new FakeGrid(s.mainWindow(), true);
+    auto* unused = new FakeGrid(s.mainWindow(), false);
+    unused->setObjectName("gridUnused");
+    s.mainWindow()->show();
+    s.mainWindow()->close();
+
+    EXPECT_EQ(script.calls.calls, QStringList{"frmMainClose"});
+    ASSERT_EQ(script.calls.lastArgs.size(), 2);
+    EXPECT_EQ(HandleTable::instance().object(Handle(script.calls.lastArgs[0].toInt())), s.mainWindow());
+    EXPECT_EQ(script.calls.lastArgs[1].toString(), "Start");
+
+    IniDocument ini;
+    ASSERT_TRUE(ini.load(p.dir + "settings.ini"));
+    const QString grids = QStringLiteral("Grids");
+    EXPECT_EQ(ini.readString(grids, "frmMain.gridOrders.ColCount"), "2");
+    EXPECT_EQ(ini.readString(grids, "frmMain.gridOrders.0"), "80");
+    EXPECT_EQ(ini.readString(grids, "frmMain.gridOrders.1"), "120");
+    EXPECT_FALSE(ini.hasKey(grids, "frmMain.gridUnused.ColCount"));
+    EXPECT_FALSE(ini.hasSection("check"));
+    EXPECT_TRUE(p.boxes().isEmpty());
+}
+
+TEST(Shutdown, AFailedProbeShowsItsBoxAndWritesNothing)
+{
+    ProjectFolder p;
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    new FakeGrid(s.mainWindow(), true);
+    // settings.ini cannot be written when it is a folder.
+    QFile::remove(p.dir + "settings.ini");
+    ASSERT_TRUE(QDir().mkpath(p.dir + "settings.ini"));
+    s.mainWindow()->close();
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Error");
+    EXPECT_EQ(p.boxes()[0].icon, "error");
+    EXPECT_TRUE(QDir(p.dir + "settings.ini").isEmpty());
+}
+
+TEST(Shutdown, NoDbOnCloseNoCall)
+{
+    ScriptCallsScope script;
+    ProjectFolder p;
+    p.start().mainWindow()->close();
+    EXPECT_TRUE(script.calls.calls.isEmpty());
+}
