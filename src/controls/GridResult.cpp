@@ -394,6 +394,7 @@ QString TdbStringGridEx::dbExecute(int idNewRecord)
     }
     scrollToSelected();
     restoreWidths(widths);
+    resetInputLine();
     const int columns = m->ColumnCount();
     kestro::shellServices().DoOnGridChange(this);
     if (m->ColumnCount() != columns)
