@@ -34,7 +34,7 @@ function(kestro_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestro_test_support GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestro_test_support GTest::gtest GTest::gmock Qt6::Test)
   target_compile_definitions(${name} PRIVATE
       KESTRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
       KESTRO_TEST_DIR="${dir}")
