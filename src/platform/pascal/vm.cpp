@@ -988,6 +988,7 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
     // published properties come before registered members
     Variant published;
     if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
+    if (binding::readPublished(h, name, published)) return toValue(published, basicType(TK::Var));
     if (const MemberInfo* m = findMember(cls, name)) {
         switch (m->k) {
         case MemberInfo::Property:
@@ -1024,6 +1025,11 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
         return;
     }
     if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
+    switch (binding::writePublished(h, name, toVariant(v, basicType(TK::Var)))) {
+    case binding::Write::Done: return;
+    case binding::Write::ReadOnly: error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+    case binding::Write::NotFound: break;
+    }
     if (m) {
         if (m->k == MemberInfo::Event) {
             const QString proc = v.t == Tag::Str ? v.s() : QString();
@@ -1044,6 +1050,8 @@ Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    // Free of nil does nothing, as scripts' finally blocks expect
+    if (h == 0 && n == 0 && name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0) return Value();
     const QString cls = h ? className(h, staticCls) : staticCls;
     if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, nameK, clsK);
     const MemberInfo* m = findMember(cls, name);

@@ -50,6 +50,7 @@ public:
     // capture: receives the final values of the parameters.
     Value run(int fn, std::vector<Value>& args, std::vector<Value>* capture = nullptr);
     int positionIndex() const { return pos_; }
+    bool busy() const { return activations_ > 0; }
 
 private:
     void loop(size_t entryFrames, std::vector<Value>* capture);

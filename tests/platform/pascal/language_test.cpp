@@ -51,6 +51,11 @@ const Case kCases[] = {
      "  procedure Add(k: Integer); begin acc := acc + k * n end;\n"
      "begin acc := 0; Add(1); Add(2); Result := acc end;\n"
      "begin WriteLn(Outer(10)) end.", "30\n"},
+    {"nested routines recurse and change outer var parameters",
+     "procedure Count(var Total: Integer; Depth: Integer);\n"
+     "  procedure Walk(n: Integer); begin if n > 0 then Walk(n - 1); Total := Total + n end;\n"
+     "begin Walk(Depth) end;\n"
+     "var t: Integer; begin t := 100; Count(t, 4); WriteLn(t) end.", "110\n"},
     {"forward declarations and any order",
      "procedure B; forward; procedure A; begin B end; procedure B; begin WriteLn('b') end;\n"
      "var x: Integer; const K = 2; var y: Integer; begin x := K; y := x; A; WriteLn(y) end.", "b\n2\n"},

@@ -284,21 +284,6 @@ QString Binding::attached(Handle sender, const QString& event) const
 
 QString Binding::className(std::uint32_t) { return {}; }
 
-bool Binding::getMember(std::uint32_t handle, const QString& name, Variant& out)
-{
-    return binding::readPublished(handle, name, out);
-}
-
-bool Binding::setMember(std::uint32_t handle, const QString& name, const Variant& value)
-{
-    switch (binding::writePublished(handle, name, value)) {
-    case binding::Write::Done: return true;
-    case binding::Write::ReadOnly: throw ScriptError(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-    case binding::Write::NotFound: break;
-    }
-    return false;
-}
-
 void Binding::assignEvent(std::uint32_t handle, const QString& event, const QString& adapterName, const QString& procedure)
 {
     const QString key = event.toLower();

@@ -121,9 +121,6 @@ public:
 
     // ObjectHooks
     QString className(std::uint32_t handle) override;
-    // published properties of the live object (Q_PROPERTY)
-    bool getMember(std::uint32_t handle, const QString& name, Variant& out) override;
-    bool setMember(std::uint32_t handle, const QString& name, const Variant& value) override;
     void assignEvent(std::uint32_t handle, const QString& event, const QString& adapter, const QString& procedure) override;
     bool registeredHere(std::uint32_t h) const override { return registered_.contains(h); }
 
