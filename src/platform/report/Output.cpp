@@ -106,7 +106,15 @@ void drawItem(QPainter& p, const PreparedItem& it)
         }
         break;
     case PreparedItem::Drawing:
-        if (it.drawing) {
+        if (it.view) {
+            // the object draws in design pixels from its own Left/Top
+            const QTransform t = p.transform();
+            p.save();
+            p.resetTransform();
+            const QPointF o = t.map(r.topLeft());
+            it.view->Draw(p, t.m11(), t.m22(), o.x() - it.view->Left * t.m11(), o.y() - it.view->Top * t.m22());
+            p.restore();
+        } else if (it.drawing) {
             p.save();
             p.translate(r.topLeft());
             p.drawPicture(0, 0, *it.drawing);

@@ -160,7 +160,6 @@ public:
         e_.setObjectHooks(nullptr);
         e_.setReferenceHook({});
         for (auto h : handles_) HandleTable::instance().release(h);
-        for (auto& v : views_) delete v.second;
     }
 
     bool setUpScript();
@@ -205,12 +204,12 @@ private:
     pascal::Engine& e_;
     int pageBase_, totalPages_;
     std::map<std::uint32_t, Ref> refs_;
+    std::deque<Ref> refStore_;
     QHash<QString, std::uint32_t> refByKey_;
     QVector<std::uint32_t> handles_;
     QHash<Node*, std::pair<QString, QVector<Segment>>> parsed_;
     std::deque<Aggregate> aggs_;
     QHash<Node*, QString> lastShown_; // SuppressRepeated
-    std::vector<std::pair<Node*, TfrxView*>> views_;
 
     Node* page_ = nullptr;
     QVector<Node*> bands_;
@@ -231,8 +230,10 @@ std::uint32_t Preparer::handleFor(Node* n, const QString& prefix)
 {
     const QString key = QString::number(quintptr(n)) + u'|' + prefix.toLower();
     if (auto it = refByKey_.constFind(key); it != refByKey_.cend()) return *it;
-    const std::uint32_t h = HandleTable::instance().add(n, prefix.isEmpty() ? n->className : QStringLiteral("TPersistent"));
-    refs_[h] = Ref{n, prefix};
+    // each (object, sub-object) pair is its own handle: the table keys by address
+    refStore_.push_back(Ref{n, prefix});
+    const std::uint32_t h = HandleTable::instance().add(&refStore_.back(), prefix.isEmpty() ? n->className : QStringLiteral("TPersistent"));
+    refs_[h] = refStore_.back();
     refByKey_.insert(key, h);
     handles_.append(h);
     return h;
@@ -885,13 +886,9 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
     }
     for (const ObjectClass& c : objectClasses()) {
         if (c.className.compare(cls, Qt::CaseInsensitive) != 0 || !c.create) continue;
-        TfrxView* v = nullptr;
-        for (auto& pv : views_)
-            if (pv.first == o) v = pv.second;
-        if (!v) {
-            v = c.create();
-            views_.emplace_back(o, v);
-        }
+        // one instance per printed object: it draws itself again on every output
+        std::shared_ptr<TfrxView> view(c.create());
+        TfrxView* v = view.get();
         v->report_ = &r_;
         v->setObjectName(o->name());
         for (const auto& a : o->attrs) {
@@ -911,13 +908,13 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
         v->frameWidth = it.frameWidth;
         v->frameColor = it.frameColor;
         v->GetData();
-        auto pic = std::make_shared<QPicture>();
-        QPainter p(pic.get());
-        const double left = v->Left, top = v->Top;
-        v->Draw(p, 1, 1, -left, -top);
-        p.end();
+        { // a first drawing lets the object size itself
+            QPicture probe;
+            QPainter p(&probe);
+            v->Draw(p, 1, 1, 0, 0);
+        }
         it.kind = PreparedItem::Drawing;
-        it.drawing = pic;
+        it.view = view;
         it.rect = QRectF(v->Left, v->Top, v->Width, v->Height);
         it.frameTyp = 0;
         it.fill = QColor();

@@ -26,6 +26,7 @@ namespace kestro::pascal { class Engine; }
 namespace kestro::report {
 
 class TfrxReport;
+class TfrxView;
 
 // Rows for the report. The sql layer reads forward only, so the rows read
 // are kept: second passes, group look-ahead and RecordCount walk them again.
@@ -84,6 +85,7 @@ struct PreparedItem {
     bool keepAspect = true, stretch = true;
     bool checked = false;
     std::shared_ptr<QPicture> drawing;
+    std::shared_ptr<TfrxView> view; // custom objects draw themselves
     QString objectName;
 };
 
