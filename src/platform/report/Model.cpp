@@ -187,8 +187,8 @@ LoadResult loadReportText(const QByteArray& data, const QString& displayName)
     };
     if (tooDeep(data)) return unsupported(QStringLiteral("elements nested deeper than %1").arg(kMaxNesting));
     pugi::xml_document doc;
-    // No DOCTYPE handling: entities are never declared, so none is expanded.
-    const unsigned flags = pugi::parse_default & ~pugi::parse_doctype;
+    // The parser never expands declared entities; a file that declares any is refused outright.
+    const unsigned flags = pugi::parse_default | pugi::parse_doctype;
     const pugi::xml_parse_result pr = doc.load_buffer(data.constData(), size_t(data.size()), flags, pugi::encoding_auto);
     if (!pr) return unsupported(QStringLiteral("not XML: %1 at byte %2").arg(QString::fromUtf8(pr.description())).arg(pr.offset));
     for (const auto& c : doc.children())
