@@ -256,3 +256,22 @@ TEST(NewRecordPrepare, CounterShowsTheNextValueOfItsTable)
     NewRecordPrepare(s.mainWindow(), QString(), -1);
     EXPECT_EQ(counter->property("Text").toString(), "105");
 }
+
+TEST(NewRecordPrepare, ComboBoxDefaultPicksThatRecordWithOrWithoutAnEmptyFirstItem)
+{
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty first item" : "no empty item");
+        ProjectFolder p;
+        p.setMainForm("", QStringLiteral("<TdbComboBox Name=\"cmb\" dbForeignKey=\"customers\" dbField=\"name\" "
+                                         "dbDefaultID=\"2\" FirstEmptyItem=\"%1\"/>")
+                              .arg(empty ? "True" : "False"));
+        Startup& s = p.start();
+        ASSERT_EQ(s.end(), InitEnd::Completed);
+        SQLConnection->execute("INSERT INTO customers (id, name) VALUES (11, 'Ann'), (12, 'Bob'), (13, 'Cid')");
+        QObject* cmb = s.mainWindow()->findChild<QObject*>("cmb");
+        ASSERT_NE(cmb, nullptr);
+        QMetaObject::invokeMethod(cmb, "dbUpdate");
+        NewRecordPrepare(s.mainWindow(), QString(), -1);
+        EXPECT_EQ(cmb->property("dbItemID").toInt(), 12);
+    }
+}
