@@ -10,6 +10,7 @@
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/ResultSet.h"
 
@@ -189,7 +190,7 @@ TEST_P(GridOnDatabase, SearchBuildsTypedColumnsCaptionsFootersAndRows)
     EXPECT_EQ(column(3), (QStringList{"1", "3", ""}));
     EXPECT_EQ(m->rowId(0), 2);
     EXPECT_TRUE(m->cellEmpty(0, 2));
-    EXPECT_FALSE(m->cellEmpty(0, 0));
+    EXPECT_DOUBLE_EQ(m->cellNumber(0, m->rowOfId(1)), kestro::EncodeDate(2024, 2, 15));
     EXPECT_TRUE(grid->Options() & gridpack::goFooter);
     EXPECT_EQ(m->footerText(2), QStringLiteral(" Total 30.5 EUR"));
     EXPECT_EQ(m->footerText(1), QStringLiteral("3"));
