@@ -245,6 +245,8 @@ void GridView::updateGeometries()
     const int hh = header()->isHidden() ? 0 : header()->sizeHint().height();
     setViewportMargins(0, hh + ih, 0, fh);
     const QRect vp = viewport()->geometry();
+    if (hh > 0)
+        header()->setGeometry(vp.left(), vp.top() - ih - hh, vp.width(), hh);
     footer_->setVisible(footerOn);
     if (footerOn) {
         footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), fh);
