@@ -155,8 +155,14 @@ int GridModel::appendRow(int id)
 {
     ids_.append(id);
     const int n = RowCount() - 1;
-    for (Cells& cells : cells_)
-        cells.resize(n + 1);
+    for (Cells& cells : cells_) {
+        switch (cells.store) {
+        case Store::Number: cells.num.append(std::numeric_limits<double>::quiet_NaN()); break;
+        case Store::Text: cells.text.append(QString()); break;
+        case Store::Image: cells.images.append(QImage()); break;
+        case Store::None: break;
+        }
+    }
     if (!filling_ && n < served_ + 1 && served_ < kBatch) {
         beginInsertRows({}, served_, served_);
         ++served_;

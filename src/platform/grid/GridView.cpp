@@ -48,6 +48,8 @@ public:
 
     void rebuild()
     {
+        if (isHidden() && editors_.isEmpty())
+            return; // built when the input line is shown
         // The editor may be the one whose Return led here: delete it later.
         for (QWidget* w : std::as_const(editors_)) {
             w->hide();
@@ -84,6 +86,8 @@ public:
     }
     void place()
     {
+        if (isHidden())
+            return;
         QHeaderView* h = view_->header();
         for (int c = 0; c < editors_.size(); ++c) {
             QWidget* w = editors_[c];
@@ -254,6 +258,8 @@ void GridView::updateGeometries()
     }
     input_->setVisible(inputOn);
     if (inputOn) {
+        if (!input_->editor(0) && model_->ColumnCount() > 0)
+            input_->rebuild();
         input_->setGeometry(vp.left(), vp.top() - ih, vp.width(), ih);
         input_->place();
     }
