@@ -2,6 +2,7 @@
 // Application and menus: their registered members and their branches in
 // the dispatchers.
 
+#include "controls/TAForm.h"
 #include "database/Globals.h"
 #include "platform/pascal/binding/Binding.h"
 #include "script/Dispatch.h"
@@ -9,6 +10,7 @@
 #include "script/Screen.h"
 #include "script/ScriptObjects.h"
 #include "script/TScript.h"
+#include "shell/FormBase.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,20 +35,37 @@ Variant objectResult(QObject* o)
 
 QWidget* widget(ApiCall& c) { return qobject_cast<QWidget*>(c.object); }
 
+bool isComponent(const QObject* o);
+
+// The nearest ancestor (or itself) that is a control of the project: a
+// control may sit inside a widget's inner parts (a page, a frame).
+QWidget* nearestControl(QWidget* w)
+{
+    while (w && !w->isWindow() && !isComponent(w)) w = w->parentWidget();
+    return w;
+}
+
+// A component of the project: named, and of a class scripts know (the
+// widgets' own inner parts are neither).
+bool isComponent(const QObject* o)
+{
+    return !o->objectName().isEmpty() && o->metaObject()->className()[0] == 'T';
+}
+
 QList<QObject*> ownedComponents(QObject* o)
 {
-    // the components a form owns: its named descendants, in creation order
+    if (auto* form = qobject_cast<TAForm*>(o)) return OwnedComponents(form);
     QList<QObject*> out;
     for (QObject* ch : o->findChildren<QObject*>())
-        if (!ch->objectName().isEmpty() && !ch->objectName().startsWith(QLatin1String("qt_"))) out << ch;
+        if (isComponent(ch)) out << ch;
     return out;
 }
 
 QList<QWidget*> childControls(QWidget* w)
 {
     QList<QWidget*> out;
-    for (QWidget* ch : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!ch->isWindow() && !ch->objectName().startsWith(QLatin1String("qt_"))) out << ch;
+    for (QWidget* ch : w->findChildren<QWidget*>())
+        if (!ch->isWindow() && isComponent(ch) && ch->parentWidget() && nearestControl(ch->parentWidget()) == w) out << ch;
     return out;
 }
 
@@ -151,6 +170,30 @@ void applicationMembers(pascal::BoundClass& c)
     c.addProperty(s("HelpFile"), s("string"));
     c.addProperty(s("User"), s("TUser"), false);
 }
+
+void nextGridEvents(pascal::BoundClass& c)
+{
+    // the grid's events with their adapters; its methods and properties come
+    // before them with the grid's own script API
+    const char* const events[][2] = {
+        {"OnCellClick", "TfsCellClickEvent"}, {"OnChange", "TfsCellClickEvent"},
+        {"OnCellDoubleClick", "TfsCellClickEvent"}, {"OnLoadProgress", "TfsCellClickEvent"},
+        {"OnRowMove", "TfsRowMoveEvent"}, {"OnAfterRowMove", "TfsAfterRowMoveEvent"},
+        {"OnExpand", "TfsExpandEvent"}, {"OnAfterEdit", "TfsAfterEditEvent"},
+        {"OnApplyEditText", "TfsApplyEditTextEvent"}, {"OnBeforeEdit", "TfsBeforeEditEvent"},
+        {"OnEditAccept", "TfsEditAcceptEvent"}, {"OnInputAccept", "TfsInputAcceptEvent"},
+        {"OnInputSelectCell", "TfsInputSelectCellEvent"}, {"OnAfterSort", "TfsInputSelectCellEvent"},
+        {"OnColumnResize", "TfsInputSelectCellEvent"}, {"OnFooterClick", "TfsInputSelectCellEvent"},
+        {"OnHeaderClick", "TfsInputSelectCellEvent"}, {"OnHeaderDoubleClick", "TfsInputSelectCellEvent"},
+        {"OnSortColumn", "TfsSortColumnEvent"}, {"OnClick", "TfsNotifyEvent"},
+        {"OnDoubleClick", "TfsNotifyEvent"}, {"OnEnter", "TfsNotifyEvent"}, {"OnExit", "TfsNotifyEvent"},
+        {"OnResize", "TfsNotifyEvent"}, {"OnKeyDown", "TfsKeyEvent"}, {"OnKeyPress", "TfsKeyPressEvent"},
+        {"OnMouseDown", "TfsMouseEvent"}, {"OnMouseUp", "TfsMouseEvent"}, {"OnMouseMove", "TfsMouseMoveEvent"},
+    };
+    for (const auto& e : events) c.addEvent(s(e[0]), s(e[1]));
+}
+
+void treeViewMembers(pascal::BoundClass& c) { c.addEvent(s("OnExpanding"), s("TfsTreeViewExpandingEvent")); }
 
 void popupMenuMembers(pascal::BoundClass& c) { c.addMethod(s("procedure CloseMenu")); }
 

@@ -61,6 +61,8 @@ void controlScrollBarMembers(pascal::BoundClass& c);
 void tabSheetMembers(pascal::BoundClass& c);
 void applicationMembers(pascal::BoundClass& c);
 void popupMenuMembers(pascal::BoundClass& c);
+void nextGridEvents(pascal::BoundClass& c);
+void treeViewMembers(pascal::BoundClass& c);
 void menuItemMembers(pascal::BoundClass& c);
 } // namespace api
 

@@ -1,0 +1,158 @@
+// The registered API as a project script sees it: enumerations, sets and
+// constants with their values, class entries reached through parent names
+// and form objects, Screen, an event adapter with read-back.
+
+#include "HostFixture.h"
+
+#include "script/Adapters.h"
+#include "script/Registration.h"
+#include "shell/TfrmMainKestro.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+const char* kForms =
+    "<TdbEdit Name=\"edtName\" Text=\"Alice\" Left=\"8\" Top=\"8\" Width=\"100\" Height=\"21\"/>"
+    "<TdbPanel Name=\"pnl\" Left=\"8\" Top=\"40\" Width=\"200\" Height=\"100\">"
+    "  <TdbLabel Name=\"lblA\" Caption=\"a\" Left=\"4\" Top=\"4\" Width=\"40\" Height=\"15\"/>"
+    "  <TdbLabel Name=\"lblB\" Caption=\"b\" Left=\"4\" Top=\"24\" Width=\"40\" Height=\"15\"/>"
+    "</TdbPanel>"
+    "<TdbStringGrid Name=\"grid\" Left=\"8\" Top=\"150\" Width=\"200\" Height=\"100\"/>";
+
+void writeForms(ScriptProject& p)
+{
+    p.write("forms.xml", QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                                        "  <frmMain Caption=\"Test\" Width=\"400\" Height=\"300\" ScriptEnabled=\"True\">%1</frmMain>\n"
+                                        "  <frmOther Caption=\"Other form\" Width=\"200\" Height=\"100\"/>\n"
+                                        "</main>\n").arg(QString::fromLatin1(kForms)).toUtf8());
+}
+
+} // namespace
+
+TEST(ScriptApi, FixtureScriptSeesEachKindOfRegistration)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script(QStringLiteral(
+        "var L: TStringList;\n"
+        "procedure Wheel(Sender: TObject; Shift, Alt, Ctrl: Boolean; WheelDelta, X, Y: Integer; var Handled: Boolean);\n"
+        "begin\n"
+        "  L.Add('wheel ' + IntToStr(WheelDelta) + ' ' + IntToStr(X) + ',' + IntToStr(Y) + ' '\n"
+        "        + BoolToStr(Shift, True) + ' ' + BoolToStr(Alt, True) + ' ' + BoolToStr(Ctrl, True));\n"
+        "  Handled := True;\n"
+        "  L.SaveToFile(%1);\n"
+        "end;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  L.Add('enum ' + IntToStr(adbShowForm) + ' ' + IntToStr(rpoDesigner));\n"
+        "  L.Add('set ' + IntToStr(coAutoSize + coCanSort));\n"
+        "  L.Add('const ' + IntToStr(HWND_TOPMOST) + ' ' + IntToStr(faAnyFile));\n"
+        "  L.Add('published ' + frmMain.edtName.Text + ' ' + frmOther.Caption);\n"
+        "  L.Add('parent ' + IntToStr(frmMain.pnl.ControlCount));\n"
+        "  L.Add('form ' + IntToStr(frmMain.ComponentCount) + ' ' + frmMain.FindComponent('lblB').Name);\n"
+        "  L.Add('screen ' + Screen.Forms[0].Name + ' ' + BoolToStr(Screen.FormCount >= 2, True)\n"
+        "        + ' ' + BoolToStr(Screen.Width > 0, True));\n"
+        "  frmMain.OnMouseWheel := @Wheel;\n"
+        "  L.SaveToFile(%1);\n"
+        "end.\n").arg(p.outPath()));
+    Startup& s = p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    EXPECT_EQ(p.output(), "enum 9 11\n"
+                          "set 9\n"
+                          "const -1 511\n"
+                          "published Alice Other form\n"
+                          "parent 2\n"
+                          "form 5 lblB\n"
+                          "screen frmMain True True");
+
+    // Ctrl held, Handled coming in False: the procedure's True is handed back
+    VariantArray args{Variant(4), Variant(120), Variant(10), Variant(20), Variant(false)};
+    ASSERT_TRUE(fireScriptEvent(s.mainWindow(), "OnMouseWheel", args));
+    EXPECT_TRUE(args[4].toBool());
+    EXPECT_TRUE(p.output().endsWith("wheel 120 10,20 False False True")) << p.output().toStdString();
+}
+
+TEST(ScriptApi, GridDoubleClicksReachTheRegisteredNames)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script(QStringLiteral(
+        "var L: TStringList;\n"
+        "procedure Cell(Sender: TObject; ACol, ARow: Integer); begin L.Add('cell ' + IntToStr(ACol) + ' ' + IntToStr(ARow)); L.SaveToFile(%1); end;\n"
+        "procedure Header(Sender: TObject; ACol: Integer); begin L.Add('header ' + IntToStr(ACol)); L.SaveToFile(%1); end;\n"
+        "procedure Plain(Sender: TObject); begin L.Add('plain'); L.SaveToFile(%1); end;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  frmMain.grid.OnCellDoubleClick := @Cell;\n"
+        "  frmMain.grid.OnHeaderDoubleClick := @Header;\n"
+        "  frmMain.grid.OnDoubleClick := @Plain;\n"
+        "end.\n").arg(p.outPath()));
+    Startup& s = p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    QObject* grid = s.mainWindow()->findChild<QObject*>("grid");
+    ASSERT_NE(grid, nullptr);
+    VariantArray cell{Variant(1), Variant(2)}, header{Variant(3)}, none;
+    EXPECT_TRUE(fireScriptEvent(grid, "OnCellDblClick", cell));
+    EXPECT_TRUE(fireScriptEvent(grid, "OnHeaderDblClick", header));
+    EXPECT_TRUE(fireScriptEvent(grid, "OnDblClick", none));
+    EXPECT_EQ(p.output(), "cell 1 2\nheader 3\nplain");
+}
+
+TEST(ScriptApi, ConstantsAndEnumerationValues)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script("begin end.");
+    p.start();
+    TScript* host = scriptHost();
+    ASSERT_NE(host, nullptr);
+
+    struct Case { const char* expr; std::int64_t value; };
+    const Case cases[] = {
+        {"HWND_TOPMOST", -1}, {"HWND_NOTOPMOST", -2}, {"HWND_TOP", 0}, {"HWND_BOTTOM", 1},
+        {"HKEY_CLASSES_ROOT", -2147483647 - 1}, {"HKEY_CURRENT_USER", -2147483647},
+        {"HKEY_LOCAL_MACHINE", -2147483646}, {"HKEY_DYN_DATA", -2147483642},
+        {"KEY_ALL_ACCESS", 983103}, {"KEY_READ", 131097}, {"KEY_WRITE", 131078},
+        {"WM_QUIT", 18}, {"WM_CLOSE", 16}, {"WM_KEYDOWN", 256}, {"WM_LBUTTONDBLCLK", 515},
+        {"WM_MOUSEWHEEL", 522}, {"WM_SYSCOMMAND", 274},
+        {"SWP_NOSIZE", 1}, {"SWP_NOACTIVATE", 16}, {"SWP_SHOWWINDOW", 64}, {"SWP_DRAWFRAME", 32},
+        {"SWP_NOREPOSITION", 512}, {"SWP_ASYNCWINDOWPOS", 16384},
+        {"MB_YESNOCANCEL", 3}, {"MB_ICONQUESTION", 32}, {"MB_ICONWARNING", 48}, {"MB_HELP", 16384},
+        {"MB_DEFBUTTON4", 768}, {"IDTIMEOUT", 32000}, {"IDCONTINUE", 11}, {"IDTRYAGAIN", 10}, {"IDYES", 6},
+        {"HH_DISPLAY_TOC", 1}, {"HH_DISPLAY_SEARCH", 3}, {"WS_EX_APPWINDOW", 262144}, {"GWL_EXSTYLE", -20},
+        {"LANG_INVARIANT", 127}, {"LANG_CROATIAN", 26}, {"LANG_SERBIAN", 26}, {"LANG_VIETNAMESE", 42},
+        {"faReadOnly", 1}, {"faDirectory", 16}, {"faSymLink", 1024}, {"faEncrypted", 16384}, {"faAnyFile", 511},
+        {"PDUGetRequest", 160}, {"PDUTrap", 164},
+        // enumerations count from 0, set items are powers of two
+        {"adbNone", 0}, {"adbGridToExcel", 11}, {"hsVista", 6}, {"maParent", 2}, {"dtWaveAudio", 12},
+        {"poOwnerFormCenter", 7}, {"lnChinese_Tradtional", 53}, {"alClient", 5}, {"sb1_5", 1},
+        {"utUseExplicitTLS", 3}, {"rvvaRight", 6},
+        {"goArrowKeyExitEditing", 1}, {"goInplaceEditEvents", 131072}, {"coAutoSize + coCanSort", 9},
+        {"pbNoEmail", 16384}, {"hoWaitForUnexpectedData", 32}, {"eAnnot", 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(host->fsScript().evaluate(QString::fromLatin1(c.expr)).toInt64(), c.value) << c.expr;
+}
+
+TEST(ScriptApi, RegistrationTablesHoldTheCountedEntries)
+{
+    int sets = 0, enums = 0;
+    for (const ItemList& l : scriptItemLists()) (l.isSet ? sets : enums)++;
+    EXPECT_EQ(sets, 9);
+    EXPECT_EQ(enums, 44);
+    // 156 registrations under 150 names: six placement names come twice
+    QSet<QString> names;
+    std::size_t registrations = 0;
+    for (const auto* list : {&registryConstants(), &globalConstants()})
+        for (const ConstantDef& c : *list) { names.insert(QString::fromLatin1(c.name)); ++registrations; }
+    EXPECT_EQ(registryConstants().size(), 10u);
+    EXPECT_EQ(registrations, 156u);
+    EXPECT_EQ(names.size(), 150);
+    EXPECT_EQ(scriptAdapters().size(), 21u);
+}
