@@ -1,9 +1,11 @@
 #include "script/TScript.h"
 
+#include "controls/Events.h"
 #include "database/Globals.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Ui.h"
 #include "platform/pascal/stdlib/Library.h"
+#include "script/Adapters.h"
 #include "script/Registration.h"
 #include "script/Screen.h"
 #include "shell/ErrorChannel.h"
@@ -219,6 +221,7 @@ TScript* scriptHost() { return host().get(); }
 void installScriptHost()
 {
     shellPieces().RunScript = [] { hostForMainWindow()->RunScript(); };
+    setScriptEventHook(&fireScriptEvent);
 }
 
 } // namespace kestro

@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 
+#include "controls/Events.h"
 #include "script/Adapters.h"
 #include "script/Registration.h"
 #include "shell/TfrmMainKestro.h"
@@ -98,9 +99,12 @@ TEST(ScriptApi, GridDoubleClicksReachTheRegisteredNames)
     QObject* grid = s.mainWindow()->findChild<QObject*>("grid");
     ASSERT_NE(grid, nullptr);
     VariantArray cell{Variant(1), Variant(2)}, header{Variant(3)}, none;
-    EXPECT_TRUE(fireScriptEvent(grid, "OnCellDblClick", cell));
-    EXPECT_TRUE(fireScriptEvent(grid, "OnHeaderDblClick", header));
-    EXPECT_TRUE(fireScriptEvent(grid, "OnDblClick", none));
+    // raised by the grid as its own events
+    EventSource* events = eventSource(grid);
+    ASSERT_NE(events, nullptr);
+    EXPECT_TRUE(events->fire("OnCellDblClick", cell));
+    EXPECT_TRUE(events->fire("OnHeaderDblClick", header));
+    EXPECT_TRUE(events->fire("OnDblClick", none));
     EXPECT_EQ(p.output(), "cell 1 2\nheader 3\nplain");
 }
 
@@ -155,4 +159,46 @@ TEST(ScriptApi, RegistrationTablesHoldTheCountedEntries)
     EXPECT_EQ(registrations, 156u);
     EXPECT_EQ(names.size(), 150);
     EXPECT_EQ(scriptAdapters().size(), 21u);
+}
+
+TEST(ScriptApi, AdaptersHandBackOnlyTheirVarArguments)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script(
+        "procedure BeforeEdit(Sender: TObject; ACol, ARow: Integer; var Accept: Boolean); begin Accept := ACol <> 1; end;\n"
+        "procedure ApplyText(Sender: TObject; ACol, ARow: Integer; var Value: string); begin Value := Value + '!'; end;\n"
+        "procedure EditAccept(Sender: TObject; ACol, ARow: Integer; Value: string; var Accept: Boolean); begin Accept := Value = 'ok'; end;\n"
+        "procedure AfterEdit(Sender: TObject; ACol, ARow: Integer; Value: string); begin Value := 'changed'; end;\n"
+        "procedure Sort(Sender: TObject; ACol: Integer; Ascending: Boolean); begin Ascending := not Ascending; end;\n"
+        "begin\n"
+        "  frmMain.grid.OnBeforeEdit := @BeforeEdit;\n"
+        "  frmMain.grid.OnApplyEditText := @ApplyText;\n"
+        "  frmMain.grid.OnEditAccept := @EditAccept;\n"
+        "  frmMain.grid.OnAfterEdit := @AfterEdit;\n"
+        "  frmMain.grid.OnSortColumn := @Sort;\n"
+        "end.\n");
+    Startup& s = p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    QObject* grid = s.mainWindow()->findChild<QObject*>("grid");
+    ASSERT_NE(grid, nullptr);
+
+    struct Case { const char* event; VariantArray args; VariantArray after; };
+    const Case cases[] = {
+        {"OnBeforeEdit", {Variant(1), Variant(0), Variant(true)}, {Variant(1), Variant(0), Variant(false)}},
+        {"OnBeforeEdit", {Variant(2), Variant(0), Variant(true)}, {Variant(2), Variant(0), Variant(true)}},
+        {"OnApplyEditText", {Variant(0), Variant(0), Variant(QStringLiteral("a"))}, {Variant(0), Variant(0), Variant(QStringLiteral("a!"))}},
+        {"OnEditAccept", {Variant(0), Variant(0), Variant(QStringLiteral("no")), Variant(true)},
+         {Variant(0), Variant(0), Variant(QStringLiteral("no")), Variant(false)}},
+        // no var argument: nothing comes back, whatever the procedure does
+        {"OnAfterEdit", {Variant(0), Variant(0), Variant(QStringLiteral("v"))}, {Variant(0), Variant(0), Variant(QStringLiteral("v"))}},
+        {"OnSortColumn", {Variant(3), Variant(true)}, {Variant(3), Variant(true)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.event);
+        VariantArray args = c.args;
+        ASSERT_TRUE(fireScriptEvent(grid, c.event, args));
+        ASSERT_EQ(args.size(), c.after.size());
+        for (qsizetype i = 0; i < args.size(); ++i) EXPECT_EQ(args[i].toString(), c.after[i].toString()) << i;
+    }
 }
