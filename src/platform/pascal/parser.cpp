@@ -72,7 +72,8 @@ ProgramAst Parser::program()
         expected("'begin'");
     if (t_.k != Tk::Begin) expected("'begin'");
     prog.main = compound();
-    expect(Tk::Dot);
+    // whatever follows the final "end." is not read at all
+    if (t_.k != Tk::Dot) expected("'.'");
     return prog;
 }
 

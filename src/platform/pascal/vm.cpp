@@ -1,5 +1,6 @@
 #include "vm.h"
 #include "binding/Objects.h"
+#include "platform/core/HandleTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -264,6 +265,7 @@ void Vm::enter(int fi, int nargs, const std::int32_t* ret)
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
+    if (frames_.empty()) { getCache_.clear(); setCache_.clear(); }
     if (!stack_) {
         capacity_ = kStackSize;
         stack_ = std::make_unique<Value[]>(size_t(capacity_));
@@ -549,17 +551,17 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             break;
         }
         case OP_STIDXL: case OP_STIDXG: {
-            Value& a = op == OP_STIDXL ? base[*pc] : globals[*pc];
+            Value& a = op == OP_STIDXL ? base[pc[0]] : globals[pc[0]];
             const std::int64_t k = sp[-2].i;
-            if (a.t == Tag::Arr && a.h->rc == 1 && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
+            if (a.t == Tag::Arr && (a.h->rc == 1 || !pc[1]) && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
                 a.a()->v[size_t(k - a.a()->low)] = std::move(sp[-1]);
                 sp -= 2;
-                ++pc;
             } else {
                 SYNC();
-                storePath(op == OP_STIDXL ? 0 : 1, *pc++, 0, 1);
+                storePath(op == OP_STIDXL ? 0 : 1, pc[0], 0, 1, pc[1]);
                 RELOAD();
             }
+            pc += 2;
             break;
         }
         case OP_UNDER:
@@ -656,8 +658,8 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         }
         case OP_STPATH: {
             SYNC();
-            storePath(pc[0], pc[1], pc[2], pc[3]);
-            pc += 4;
+            storePath(pc[0], pc[1], pc[2], pc[3], pc[4]);
+            pc += 5;
             RELOAD();
             break;
         }
@@ -819,7 +821,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 #undef RELOAD
 }
 
-void Vm::storePath(int kind, int slot, int depth, int n)
+void Vm::storePath(int kind, int slot, int depth, int n, int detach)
 {
     Value* root;
     Value* base = stack_.get() + frames_.back().base;
@@ -845,7 +847,7 @@ void Vm::storePath(int kind, int slot, int depth, int n)
             if (cur->t == Tag::Empty) error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
             error(QStringLiteral("EVariantError"), QStringLiteral("Variant is not an array"));
         }
-        ArrObj* a = cur->mutableArr();
+        ArrObj* a = (detach >> i) & 1 ? cur->mutableArr() : cur->a();
         if (k - a->low < 0 || k - a->low >= std::int64_t(a->v.size()))
             error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
         cur = &a->v[size_t(k - a->low)];
@@ -978,22 +980,46 @@ Value Vm::callNative(int ext, Value* args, int n)
     return nf->isFunc ? toValue(r, nf->result) : Value();
 }
 
+namespace {
+void remember(std::vector<binding::MemberCache>& cache, int nameK, const binding::MemberCache& entry)
+{
+    if (nameK < 0) return;
+    if (size_t(nameK) >= cache.size()) cache.resize(size_t(nameK) + 1);
+    cache[size_t(nameK)] = entry;
+}
+} // namespace
+
 Value Vm::getMember(const Value& obj, int nameK, int clsK)
 {
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    if (size_t(nameK) < getCache_.size() && getCache_[size_t(nameK)].handle == h) {
+        const binding::MemberCache& c = getCache_[size_t(nameK)];
+        if (c.kind == binding::MemberCache::Published) {
+            if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c.index), basicType(TK::Var));
+        } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
+            const auto* m = static_cast<const MemberInfo*>(c.member);
+            return toValue(m->get(h), m->type);
+        }
+    }
     const QString cls = className(h, staticCls);
     // published properties come before registered members
     Variant published;
     if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
-    if (binding::readPublished(h, name, published)) return toValue(published, basicType(TK::Var));
+    if (QObject* o = HandleTable::instance().object(h)) {
+        if (const int i = binding::publishedIndex(o, name); i >= 0) {
+            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
+            return toValue(binding::readPublishedAt(o, i), basicType(TK::Var));
+        }
+    }
     if (const MemberInfo* m = findMember(cls, name)) {
         switch (m->k) {
         case MemberInfo::Property:
-            if (m->get) return toValue(m->get(h), m->type);
-            return Value::integer(0);
+            if (!m->get) return Value::integer(0);
+            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, -1, m, HandleTable::instance().isAlive(h)});
+            return toValue(m->get(h), m->type);
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
             return callMember(obj, nameK, clsK, &none, 0);
@@ -1017,6 +1043,19 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    if (size_t(nameK) < setCache_.size() && setCache_[size_t(nameK)].handle == h) {
+        const binding::MemberCache& c = setCache_[size_t(nameK)];
+        if (c.kind == binding::MemberCache::Published) {
+            if (QObject* o = HandleTable::instance().object(h)) {
+                binding::writePublishedAt(o, c.index, toVariant(v, basicType(TK::Var)));
+                return;
+            }
+        } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
+            const auto* m = static_cast<const MemberInfo*>(c.member);
+            m->set(h, toVariant(v, m->type));
+            return;
+        }
+    }
     const QString cls = className(h, staticCls);
     const MemberInfo* m = findMember(cls, name);
     if (m && m->k == MemberInfo::Event) {
@@ -1025,10 +1064,13 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
         return;
     }
     if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
-    switch (binding::writePublished(h, name, toVariant(v, basicType(TK::Var)))) {
-    case binding::Write::Done: return;
-    case binding::Write::ReadOnly: error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-    case binding::Write::NotFound: break;
+    if (QObject* o = HandleTable::instance().object(h)) {
+        if (const int i = binding::publishedIndex(o, name); i >= 0) {
+            if (binding::writePublishedAt(o, i, toVariant(v, basicType(TK::Var))) == binding::Write::ReadOnly)
+                error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
+            return;
+        }
     }
     if (m) {
         if (m->k == MemberInfo::Event) {
@@ -1038,6 +1080,7 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
         }
         if (m->k == MemberInfo::Property) {
             if (!m->set) error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, -1, m, HandleTable::instance().isAlive(h)});
             m->set(h, toVariant(v, m->type));
             return;
         }

@@ -3,6 +3,7 @@
 // function may call back into the script, which runs as a nested activation.
 
 #include "binding.h"
+#include "binding/Objects.h"
 #include "opcodes.h"
 
 #include <functional>
@@ -67,7 +68,7 @@ private:
     Value callMember(const Value& obj, int nameK, int clsK, Value* args, int n);
     Value indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue);
     Value callNative(int ext, Value* args, int n);
-    void storePath(int kind, int slot, int depth, int n);
+    void storePath(int kind, int slot, int depth, int n, int detach);
     void setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero);
     bool isA(std::uint32_t h, const QString& cls);
 
@@ -78,6 +79,8 @@ private:
     std::vector<Frame> frames_;
     std::vector<Handler> handlers_;
     std::vector<Value> globals_;
+    // member resolutions by name constant, for reads and writes; cleared per run
+    std::vector<binding::MemberCache> getCache_, setCache_;
     int pos_ = -1;
     int activations_ = 0;
     int pendingTarget_ = -1;   // handler to resume at after an exception
