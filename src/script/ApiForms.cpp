@@ -4,6 +4,7 @@
 
 #include "controls/TAForm.h"
 #include "database/Globals.h"
+#include "database/ShellServices.h"
 #include "platform/pascal/binding/Binding.h"
 #include "script/Dispatch.h"
 #include "script/Registration.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 #include <QWidget>
@@ -288,6 +290,21 @@ void aformCall(ApiCall& c)
     if (!w) return;
     if (c.is("SETFOCUS")) { w->activateWindow(); w->setFocus(); }
     commonFormCall(c, w);
+    if (c.is("SETFOCUSNEXTCONTROL")) SetFocusNextControl(w);
+    if (c.is("SHOWRECORD")) shellServices().ShowRecord(w, c.params.value(0).toString(), c.params.value(1).toInt(), nullptr);
+    if (c.is("NEWRECORD")) {
+        shellServices().NewRecordPrepare(w, c.params.value(0).toString(), c.params.size() > 1 ? c.params[1].toInt() : -1);
+        w->setProperty("Hint", QString());
+        w->setProperty("dbAction", QStringLiteral("NewRecord"));
+        w->setProperty("dbIdAfterNewRecord", -1);
+        if (w->isVisible()) {
+            c.result = Variant(0);
+        } else {
+            QPointer<QWidget> form(w);
+            showModal(w);
+            c.result = Variant(form ? form->property("dbIdAfterNewRecord").toInt() : -1);
+        }
+    }
 }
 
 void formCall(ApiCall& c)

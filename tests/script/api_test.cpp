@@ -202,3 +202,29 @@ TEST(ScriptApi, AdaptersHandBackOnlyTheirVarArguments)
         for (qsizetype i = 0; i < args.size(); ++i) EXPECT_EQ(args[i].toString(), c.after[i].toString()) << i;
     }
 }
+
+TEST(ScriptApi, FormAndControlMembersThroughTheChains)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script(QStringLiteral(
+        "var L: TStringList; X, Y: Integer;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  L.Add(frmMain.Components[0].Name + ' ' + frmMain.Components[4].Name);\n"
+        "  L.Add(frmMain.pnl.Controls[1].Name + ' ' + IntToStr(frmMain.ControlCount));\n"
+        "  frmMain.pnl.ClientToParent(5, 6, X, Y);\n"
+        "  L.Add(IntToStr(X) + ',' + IntToStr(Y));\n"
+        "  frmMain.BringToFront;\n"
+        "  L.Add(BoolToStr(frmMain.FindComponent('nothing') = nil, True));\n"
+        "  L.Add(Application.SettingsFile);\n"
+        "  L.SaveToFile(%1);\n"
+        "end.\n").arg(p.outPath()));
+    Startup& s = p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    // the var arguments come back as the panel's point in its parent's coordinates
+    auto* pnl = s.mainWindow()->findChild<QWidget*>("pnl");
+    ASSERT_NE(pnl, nullptr);
+    EXPECT_EQ(p.output(), QStringLiteral("edtName grid\nlblB 3\n%1,%2\nTrue\n%3settings.ini")
+                              .arg(pnl->x() + 5).arg(pnl->y() + 6).arg(p.dir));
+}
