@@ -334,3 +334,31 @@ TEST(ScriptHost, CloseRunsDbOnCloseWithTheMainWindowAndItsAction)
     s.mainWindow()->close();
     EXPECT_EQ(p.output(), "frmMain Start");
 }
+
+TEST(ScriptHost, IncludedFilesAreFoundInTheScriptFolder)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.write("Script/helpers.pas", "function Greeting: string; begin Result := 'from helpers'; end;\n");
+    p.script(QStringLiteral(
+        "{$I helpers.pas}\n"
+        "var L: TStringList;\n"
+        "begin L := TStringList.Create; L.Add(Greeting); L.SaveToFile(%1); end.\n").arg(p.outPath()));
+    p.start();
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    EXPECT_EQ(p.output(), "from helpers");
+}
+
+TEST(ScriptHost, CacheThatCannotBeWrittenStopsTheMainBlock)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script(counterScript(p));
+    // a folder where the cache file should be: it cannot be created
+    QDir().mkpath(p.dir + "Script/script.dcu");
+    p.start({}, {"/debug"});
+    EXPECT_EQ(p.output(), "");
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Initialization section\rEFCreateError error raised")) << boxes[0].text.toStdString();
+}
