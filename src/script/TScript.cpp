@@ -13,6 +13,7 @@
 #include "shell/TfrmMainKestro.h"
 
 #include <QDir>
+#include <QWheelEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -162,6 +163,31 @@ void TScript::RunScript()
     }
 }
 
+namespace {
+// A form raises no mouse-wheel event of its own; this hands the wheel to the
+// procedure a script attached to the form's OnMouseWheel.
+class WheelRelay : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::Wheel) return false;
+        auto* w = static_cast<QWheelEvent*>(e);
+        const Qt::KeyboardModifiers m = w->modifiers();
+        const int shift = (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::AltModifier ? 2 : 0) | (m & Qt::ControlModifier ? 4 : 0);
+        const QPoint at = w->globalPosition().toPoint();
+        VariantArray args{Variant(shift), Variant(w->angleDelta().y()), Variant(at.x()), Variant(at.y()), Variant(false)};
+        return fireScriptEvent(watched, QStringLiteral("OnMouseWheel"), args) && args[4].toBool();
+    }
+};
+
+WheelRelay* wheelRelay()
+{
+    static WheelRelay* relay = new WheelRelay;
+    return relay;
+}
+} // namespace
+
 void TScript::addOpenForms()
 {
     QWidget* options = frmMainKestro ? frmMainKestro->fixedWindow(FixedWindow::frmOptionsKestro) : nullptr;
@@ -172,6 +198,8 @@ void TScript::addOpenForms()
         // a form whose class the script does not know is a plain TForm to it
         const QString cls = QString::fromLatin1(f->metaObject()->className()).section(QStringLiteral("::"), -1);
         binding_->addObject(f->objectName(), f, fsScript_.findClass(cls) ? cls : QStringLiteral("TForm"));
+        f->removeEventFilter(wheelRelay());
+        f->installEventFilter(wheelRelay());
     }
 }
 

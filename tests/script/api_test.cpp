@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QSet>
+#include <QWheelEvent>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -77,6 +79,29 @@ TEST(ScriptApi, FixtureScriptSeesEachKindOfRegistration)
     ASSERT_TRUE(fireScriptEvent(s.mainWindow(), "OnMouseWheel", args));
     EXPECT_TRUE(args[4].toBool());
     EXPECT_TRUE(p.output().endsWith("wheel 120 10,20 False False True")) << p.output().toStdString();
+
+    // a real wheel event on the form, Shift held
+    QWidget* form = s.mainWindow();
+    QWheelEvent wheel(QPointF(5, 5), QPointF(30, 40), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::ShiftModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(form, &wheel);
+    EXPECT_TRUE(p.output().endsWith("wheel -240 30,40 True False False")) << p.output().toStdString();
+}
+
+TEST(ScriptApi, ErrorInAnAttachedProcedureReachesTheGlobalHandler)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script("procedure Cell(Sender: TObject; ACol, ARow: Integer);\nbegin\n  raise Exception.Create('cell failed');\nend;\n"
+             "begin frmMain.grid.OnCellClick := @Cell; end.\n");
+    Startup& s = p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    VariantArray args{Variant(0), Variant(0)};
+    eventSource(s.mainWindow()->findChild<QObject*>("grid"))->fire("OnCellClick", args);
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, "Exception");
+    EXPECT_EQ(boxes[0].text, "cell failed\rScript position: 3:3");
 }
 
 TEST(ScriptApi, GridDoubleClicksReachTheRegisteredNames)
