@@ -33,7 +33,9 @@ void Parser::fail(const QString& msg) { throw CompileError{msg, t_.pos}; }
 
 void Parser::expected(const char* what)
 {
-    const QString found = t_.k == Tk::Ident ? QStringLiteral("'%1'").arg(t_.text) : QString::fromLatin1(tokenText(t_.k));
+    // identifiers and keywords are shown as written, other tokens by kind
+    const bool word = t_.k >= Tk::And || t_.k == Tk::Ident;
+    const QString found = word ? QStringLiteral("'%1'").arg(t_.text) : QString::fromLatin1(tokenText(t_.k));
     fail(QStringLiteral("%1 expected but %2 found").arg(QString::fromLatin1(what), found));
 }
 

@@ -57,11 +57,12 @@ private:
     void loop(size_t entryFrames, std::vector<Value>* capture);
     Value* upSlot(int depth, int slot);
     void enter(int fn, int nargs, const std::int32_t* ret);
-    [[noreturn]] void error(const QString& cls, const QString& msg);
+    [[noreturn, gnu::cold, gnu::noinline]] void error(const QString& cls, const QString& msg);
+    void coldOp(int op, const std::int32_t* pc);
     Value makeExc(const QString& cls, const QString& msg);
     bool handle(Value exc, size_t handlersBase, size_t entryFrames);
     QString className(std::uint32_t h, const QString& staticCls);
-    const MemberInfo* findMember(const QString& cls, const QString& name);
+    const MemberInfo* findMember(const QString& cls, const QString& name, const ClassInfo** owner = nullptr);
     const ObjectInfo* objectOf(std::uint32_t h);
     Value getMember(const Value& obj, int nameK, int clsK);
     void setMember(const Value& obj, int nameK, int clsK, const Value& v);

@@ -174,6 +174,19 @@ TEST_F(Members, AMemberResolvedOnceStillFollowsItsObject)
     EXPECT_TRUE(r.error.contains(QStringLiteral("is not valid"))) << r.error.toStdString();
 }
 
+TEST_F(Members, MembersAddedDuringARunKeepResolvedOnesValid)
+{
+    Binding* binding = b.get();
+    b->addFunction(QStringLiteral("procedure Grow"), [binding](VariantArray&) {
+        auto base = binding->findClass(QStringLiteral("TTestBase"));
+        for (int i = 0; i < 64; ++i) base->addProperty(QStringLiteral("Extra%1").arg(i), QStringLiteral("Integer"));
+        return Variant();
+    });
+    const Outcome r = run(QStringLiteral("for n := 1 to 3 do begin W.Level := n; WriteLn(W.Level); Grow end"));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("42\n42\n42\n"));
+}
+
 TEST_F(Members, OwnerDestructionClearsHandles)
 {
     const Outcome r = run(QStringLiteral("n := Integer(frmMain.edtName); WriteLn(n > 0)"));

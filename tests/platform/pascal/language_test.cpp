@@ -131,6 +131,7 @@ const Case kCases[] = {
     // compile errors: "line:column: message"
     {"undeclared identifier", "begin\n  x := 1;\nend.", "!2:3: Undeclared identifier: 'x'"},
     {"missing semicolon", "var i: Integer\nbegin end.", "!2:1: ';' expected but 'begin' found"},
+    {"semicolon before else", "begin if True then WriteLn(1); else WriteLn(2) end.", "!1:32: ';' expected but 'else' found"},
     {"type mismatch", "var i: Integer; begin i := 'a' + 'bc' end.", "!1:28: Incompatible types: 'Integer' and 'String'"},
     {"float to integer needs a conversion", "var i: Integer; begin i := 1.5 end.", "!1:28: Incompatible types: 'Integer' and 'Double'"},
     {"records are not supported", "type R = record a: Integer; end; begin end.", "!1:10: Records are not supported"},

@@ -43,8 +43,8 @@ Write writePublishedAt(QObject* object, int index, const Variant& value);
 struct MemberCache {
     enum Kind : std::uint8_t { None, Published, Registered } kind = None;
     std::uint32_t handle = 0;
-    int index = -1;                 // published property
-    const void* member = nullptr;   // registered member (MemberInfo)
+    int index = -1;                 // published property, or the member's index in its class
+    const void* member = nullptr;   // registered member: its class (ClassInfo; members may grow)
     bool tableHandle = false;       // the handle table's: checked alive on each use
 };
 
