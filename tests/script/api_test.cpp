@@ -164,6 +164,8 @@ TEST(ScriptApi, ConstantsAndEnumerationValues)
         {"utUseExplicitTLS", 3}, {"rvvaRight", 6},
         {"goArrowKeyExitEditing", 1}, {"goInplaceEditEvents", 131072}, {"coAutoSize + coCanSort", 9},
         {"pbNoEmail", 16384}, {"hoWaitForUnexpectedData", 32}, {"eAnnot", 8},
+        // item names of two registrations keep the first one's value
+        {"roNone", 1}, {"roIgnorePatternSpace", 64}, {"maManual", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(host->fsScript().evaluate(QString::fromLatin1(c.expr)).toInt64(), c.value) << c.expr;
