@@ -362,3 +362,21 @@ TEST(ScriptHost, CacheThatCannotBeWrittenStopsTheMainBlock)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].text.startsWith("Initialization section\rEFCreateError error raised")) << boxes[0].text.toStdString();
 }
+
+TEST(ScriptHost, SourceWinsOverCacheAndRewritesItUnderDebug)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script(counterScript(p));
+    p.write("Script/script.dcu", "stale cache of an older program");
+    p.start();
+    EXPECT_EQ(p.output(), "ran");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+
+    p.start({}, {"/debug"});
+    EXPECT_EQ(p.output(), "ran\nran");
+    QFile::remove(p.dir + "Script/script.pas");
+    p.start();
+    EXPECT_EQ(p.output(), "ran\nran\nran");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
