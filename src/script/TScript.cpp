@@ -46,6 +46,14 @@ namespace {
 
 const QString kScriptError = QStringLiteral("Script error");
 
+BuilderErrorFn g_builderErrors = nullptr;
+
+void sendToBuilder(const QString& msg, int line, int column)
+{
+    if (g_builderErrors) g_builderErrors(msg, line, column);
+    else SendErrorMessage(msg, line, column);
+}
+
 // Projects come from Windows: a name is looked up exactly, then without
 // regard to case.
 QString findEntry(const QString& dir, const QString& name)
@@ -129,7 +137,7 @@ void TScript::RunScript()
         if (!fsScript_.loadCompiled(readWhole(dcu))) {
             // running the empty program instead would hide that the project's logic is missing
             const QString msg = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dcu), fsScript_.errorMessage());
-            if (DebugRun) SendErrorMessage(msg, -1, -1);
+            if (DebugRun) sendToBuilder(msg, -1, -1);
             Ui::message(kScriptError, msg, MsgIcon::Error, MsgOk, owner_);
             return;
         }
@@ -144,7 +152,7 @@ void TScript::RunScript()
         if (DebugRun) {
             int line = -1, column = -1;
             SplitErrorPos(pos, line, column);
-            SendErrorMessage(msg, line, column);
+            sendToBuilder(msg, line, column);
         }
         Ui::message(kScriptError, msg + QStringLiteral(" at ") + pos, MsgIcon::Error, MsgOk, owner_);
         return;
@@ -245,6 +253,8 @@ TScript* hostForMainWindow()
 } // namespace
 
 TScript* scriptHost() { return host().get(); }
+
+void setBuilderErrorsForTests(BuilderErrorFn fn) { g_builderErrors = fn; }
 
 void installScriptHost()
 {

@@ -79,6 +79,11 @@ private:
     std::unique_ptr<pascal::Binding> binding_;
 };
 
+// Where a test run's script errors go: the builder channel, or a test's
+// recorder (null restores the channel).
+using BuilderErrorFn = void (*)(const QString& msg, int line, int column);
+void setBuilderErrorsForTests(BuilderErrorFn fn);
+
 // Points start-up's script runs, the calls by name and the engine's line
 // event at a host for the main window. Call once before start-up.
 void installScriptHost();
