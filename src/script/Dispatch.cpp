@@ -114,6 +114,7 @@ void runChain(const std::vector<BlockDef>& blocks, ApiCall& c)
 
 Variant TScript::CallMethod(Handle Instance, const QString&, const QString& MethodName, VariantArray& Params)
 {
+    InScript running;
     ApiCall c{*this, Instance, HandleTable::instance().object(Instance), MethodName, Params, Variant(0)};
     if (Instance) {
         runChain(callMethodBlocks(), c);
@@ -126,6 +127,7 @@ Variant TScript::CallMethod(Handle Instance, const QString&, const QString& Meth
 
 Variant TScript::GetProp(Handle Instance, const QString&, const QString& PropName)
 {
+    InScript running;
     VariantArray none;
     ApiCall c{*this, Instance, HandleTable::instance().object(Instance), PropName, none, Variant(0)};
     if (Instance) runChain(getPropBlocks(), c);
@@ -134,6 +136,7 @@ Variant TScript::GetProp(Handle Instance, const QString&, const QString& PropNam
 
 void TScript::SetProp(Handle Instance, const QString&, const QString& PropName, const Variant& Value)
 {
+    InScript running;
     VariantArray value{Value};
     ApiCall c{*this, Instance, HandleTable::instance().object(Instance), PropName, value, Variant(0)};
     if (Instance) runChain(setPropBlocks(), c);

@@ -164,9 +164,12 @@ void TScript::RunScript()
             throw ScriptRunError(QStringLiteral("EFCreateError"),
                                  QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(target), error));
     }
+    const bool outermost = !InScript::active();
     try {
+        InScript running;
         fsScript_.execute();
     } catch (const pascal::ScriptError& e) {
+        if (!outermost) throw;
         throw fromScript(e);
     }
 }
@@ -221,7 +224,14 @@ Variant TScript::CallFunction1(const QString& Name, VariantArray& Params)
 {
     if (Name.isEmpty() || !fsScript_.isCompiled() || !fsScript_.hasRoutine(Name))
         return Variant::null();
-    return fsScript_.callWithVars(Name, Params);
+    const bool outermost = !InScript::active();
+    try {
+        InScript running;
+        return fsScript_.callWithVars(Name, Params);
+    } catch (const pascal::ScriptError& e) {
+        if (!outermost) throw;
+        throw fromScript(e);
+    }
 }
 
 // ---------------------------------------------------------------- installation

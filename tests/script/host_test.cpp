@@ -269,7 +269,17 @@ TEST(ScriptHost, ErrorInsideCalledProcedureReachesTheCaller)
     p.setMainForm("ScriptEnabled=\"True\"");
     p.script("procedure Fails; begin raise Exception.Create('inside'); end;\nbegin end.\n");
     p.start();
-    EXPECT_THROW(scriptCalls()->callFunction("Fails", {}), std::exception);
+    try {
+        scriptCalls()->callFunction("Fails", {});
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptRunError& e) {
+        EXPECT_EQ(e.className(), "Exception");
+        EXPECT_EQ(e.message(), "inside");
+    }
+    // called while a script runs (a member that runs script procedures): the
+    // engine's own error, so the calling script can catch it by class
+    InScript running;
+    EXPECT_THROW(scriptCalls()->callFunction("Fails", {}), pascal::ScriptError);
 }
 
 TEST(ScriptHost, LinesRunFeedTheScriptPosition)
