@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 namespace kestro {
@@ -99,8 +100,21 @@ TScript::TScript(QWidget* owner) : owner_(owner)
     binding_->setErrorHandler([](const pascal::ScriptError& e) {
         if (frmMainKestro) frmMainKestro->AppException(e.message);
     });
-    fsScript_.setLineHook([](const QString& unit, int line, int column) {
-        if (frmMainKestro) frmMainKestro->fsScriptRunLine(unit, QStringLiteral("%1:%2").arg(line).arg(column));
+    // called for every statement: each position's text is made once
+    struct Positions {
+        const QChar* unit = nullptr;
+        int line = -1, column = -1;
+        QHash<qint64, QString> text;
+    };
+    fsScript_.setLineHook([p = std::make_shared<Positions>()](const QString& unit, int line, int column) {
+        if (!frmMainKestro || (line == p->line && column == p->column && unit.constData() == p->unit)) return;
+        p->unit = unit.constData();
+        p->line = line;
+        p->column = column;
+        const qint64 key = (qint64(line) << 32) | quint32(column);
+        auto it = p->text.find(key);
+        if (it == p->text.end()) it = p->text.insert(key, QString::number(line) + u':' + QString::number(column));
+        frmMainKestro->fsScriptRunLine(unit, *it);
     });
     registerScriptAdapters();
 }
