@@ -57,6 +57,9 @@ const LibClass kClasses[] = {
     {"TTreeView", "TWinControl"},
     {"TTreeNode", "TPersistent"},
     {"TTreeNodes", "TPersistent"},
+    // the runtime's menus are Qt's: an action is a menu item, a menu a popup menu
+    {"QAction", "TMenuItem"},
+    {"QMenu", "TPopupMenu"},
 };
 
 QWidget* widgetOf(std::uint32_t self)

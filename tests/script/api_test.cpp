@@ -255,3 +255,21 @@ TEST(ScriptApi, FormAndControlMembersThroughTheChains)
     EXPECT_EQ(p.output(), QStringLiteral("edtName grid\nlblB 3\n%1,%2\nTrue\n%3settings.ini")
                               .arg(pnl->x() + 5).arg(pnl->y() + 6).arg(p.dir));
 }
+
+TEST(ScriptApi, MainMenuItemsAreMenuItems)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script(QStringLiteral(
+        "var L: TStringList;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  L.Add(BoolToStr(frmMain.mniFile.IsLine, True) + ' ' + BoolToStr(frmMain.mniFile.HasParent, True));\n"
+        "  L.Add(BoolToStr(frmMain.mniFile.Find('no such caption') = nil, True));\n"
+        "  L.SaveToFile(%1);\n"
+        "end.\n").arg(p.outPath()));
+    p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    // IsLine has no branch: 0 for every item
+    EXPECT_EQ(p.output(), "False True\nTrue");
+}
