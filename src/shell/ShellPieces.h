@@ -50,14 +50,12 @@ struct ShellPieces {
     std::function<void()> RegisterReportFunctions;
     // Loads the project pictures of graphics.dll (path given).
     std::function<void(const QString&)> LoadPictures;
-    // The connection dialog: Connected, Closed (no connection); raises when
-    // it fails. Empty: start-up connects with the saved settings instead.
+    // Stands in for the connection dialog: Connected or Closed (no
+    // connection); raises when connecting fails. Empty: the dialog.
     std::function<ConnectResult()> ConnectMySQL;
-    // Creates one of the fixed windows (owned by the caller); null when the
-    // piece that provides it is missing.
+    // Creates one of the fixed windows that the shell does not make itself
+    // (owned by the caller); null when the piece that provides it is missing.
     std::function<QWidget*(FixedWindow)> CreateFixedWindow;
-    // Hides the database-location page of the options window.
-    std::function<void(QWidget*)> HideDatabaseLocationPage;
     // Reloads lists after a data change; reached through the main window.
     std::function<void(const QString&, int)> FillDictionaries;
     // Fills `form` with record `id` of `table` and shows it (modal).

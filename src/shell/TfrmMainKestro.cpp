@@ -4,6 +4,8 @@
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/MySQLLogin.h"
+#include "database/OptionsKestro.h"
 #include "database/Schema.h"
 #include "database/SystemUtils.h"
 #include "loader/FormsLoader.h"
@@ -61,7 +63,7 @@ QString appTitle()
     return t.isEmpty() ? QStringLiteral("Kestro") : t;
 }
 
-void showPlain(const QString& text, QWidget* owner) { Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner); }
+void showPlain(const QString& text, QWidget* owner) { kestro::Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner); }
 
 Variant scriptObject(QObject* o)
 {
@@ -236,10 +238,19 @@ void TfrmMainKestro::showAbout()
 
 void TfrmMainKestro::createFixedWindows()
 {
-    const auto& create = shellPieces().CreateFixedWindow;
-    if (create) {
-        createFixedWindowsWith(create);
-    }
+    createFixedWindowsWith([this](FixedWindow w) -> QWidget* {
+        if (w == FixedWindow::frmOptionsKestro)
+            return new TfrmOptionsKestro(this);
+        if (w == FixedWindow::frmMySQLLogin) {
+            auto* login = new TfrmMySQLLogin(this);
+            login->setConnection(mysql_.get());
+            return login;
+        }
+        const auto& create = shellPieces().CreateFixedWindow;
+        return create ? create(w) : nullptr;
+    });
+    if (auto* options = qobject_cast<TfrmOptionsKestro*>(fixedWindow(FixedWindow::frmOptionsKestro)))
+        options->setMySQLLogin(qobject_cast<TfrmMySQLLogin*>(fixedWindow(FixedWindow::frmMySQLLogin)));
     // Settings opens the options window; without it the entry stays hidden.
     if (!fixedWindow(FixedWindow::frmOptionsKestro))
         menu_.value(MainMenuItem::mniSettings)->setVisible(false);
@@ -274,7 +285,7 @@ void TfrmMainKestro::loadStyle()
             QApplication::setStyle(s);
         return;
     }
-    Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error, MsgOk,
+    kestro::Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error, MsgOk,
                 this);
 }
 
@@ -289,7 +300,7 @@ InitEnd TfrmMainKestro::Init()
 
     const loader::LoadResult loaded = loader::loadFormsXml(this, projectFile(QStringLiteral("forms.xml")));
     if (!loaded.ok) {
-        Ui::message(QStringLiteral("Error"), loaded.error.text(), MsgIcon::Error, MsgOk, this);
+        kestro::Ui::message(QStringLiteral("Error"), loaded.error.text(), MsgIcon::Error, MsgOk, this);
         return InitEnd::FormsFailed;
     }
     for (QWidget* f : loaded.forms)
@@ -304,7 +315,10 @@ InitEnd TfrmMainKestro::Init()
     const QString pictures = projectFile(QStringLiteral("graphics.dll"));
     if (QFileInfo::exists(pictures) && shellPieces().LoadPictures)
         shellPieces().LoadPictures(pictures);
-    LoadDBMSSettings(mysqlSettings_);
+    if (auto* login = qobject_cast<TfrmMySQLLogin*>(fixedWindow(FixedWindow::frmMySQLLogin)))
+        login->loadSettings();
+    else
+        LoadDBMSSettings(mysqlSettings_);
     IdentifierQuote = IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
     LoadTablesIni(projectFile(QStringLiteral("tables.ini")));
 
@@ -334,12 +348,12 @@ void TfrmMainKestro::runScriptGuarded()
     try {
         runScript();
     } catch (const NamedError& e) {
-        Ui::message(Lang.Error,
+        kestro::Ui::message(Lang.Error,
                     QStringLiteral("Initialization section\r") + e.className()
                         + QStringLiteral(" error raised, with message : ") + e.message(),
                     MsgIcon::Error, MsgOk, this);
     } catch (const std::exception& e) {
-        Ui::message(Lang.Error,
+        kestro::Ui::message(Lang.Error,
                     QStringLiteral("Initialization section\rException error raised, with message : ")
                         + QString::fromUtf8(e.what()),
                     MsgIcon::Error, MsgOk, this);
@@ -355,7 +369,7 @@ InitEnd TfrmMainKestro::openSQLite()
         // A relative path counts from the project folder.
         const QString path = QDir(ProjectDir).absoluteFilePath(server);
         if (!QFileInfo::exists(path)) {
-            Ui::message(Lang.Error, Lang.The_database_file_is_not_found + QStringLiteral("\r") + server,
+            kestro::Ui::message(Lang.Error, Lang.The_database_file_is_not_found + QStringLiteral("\r") + server,
                         MsgIcon::Information, MsgOk, this);
             if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro))
                 options->show();
@@ -371,7 +385,7 @@ InitEnd TfrmMainKestro::openSQLite()
         SQLConnection = sqlite_.get();
     } catch (const sql::Error& e) {
         QApplication::restoreOverrideCursor();
-        Ui::message(QStringLiteral("Zenthra"), QStringLiteral("Exception raised with message") + e.message(),
+        kestro::Ui::message(QStringLiteral("Zenthra"), QStringLiteral("Exception raised with message") + e.message(),
                     MsgIcon::None, MsgOk, this);
     }
     if (ScriptEnabled && SQLiteRunScriptBeforeConnect)
@@ -388,7 +402,7 @@ InitEnd TfrmMainKestro::openSQLite()
         SQLConnection->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     } catch (const sql::Error& e) {
         DatabaseReady = false;
-        Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(), MsgIcon::Error,
+        kestro::Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(), MsgIcon::Error,
                     MsgOk, this);
     }
     return InitEnd::Completed;
@@ -401,15 +415,8 @@ bool TfrmMainKestro::createTablesOnNewFile(bool existed)
 {
     if (existed)
         return true;
-    try {
-        sql::Transaction tx(*sqlite_);
-        for (const QString& statement : BuildCreateTableSql(projectFile(QStringLiteral("tables.ini"))))
-            sqlite_->execute(statement);
-        tx.commit();
+    if (CreateDatabaseTablesSQLite())
         return true;
-    } catch (const sql::Error& e) {
-        showPlain(QStringLiteral("Exception raised with message: ") + e.message(), this);
-    }
     bool empty = false;
     try {
         auto rs = sqlite_->query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
@@ -426,8 +433,8 @@ bool TfrmMainKestro::createTablesOnNewFile(bool existed)
 InitEnd TfrmMainKestro::openMySQL()
 {
     SQLiteDatabaseFile.clear();
-    if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro); options && shellPieces().HideDatabaseLocationPage)
-        shellPieces().HideDatabaseLocationPage(options);
+    if (auto* options = qobject_cast<TfrmOptionsKestro*>(fixedWindow(FixedWindow::frmOptionsKestro)))
+        options->hideDatabaseLocationPage();
     bool scriptRan = false;
     if (ScriptEnabled && MySQLRunScriptBeforeConnect) {
         runScriptGuarded();
@@ -449,21 +456,9 @@ InitEnd TfrmMainKestro::openMySQL()
     }
 
     try {
-        if (shellPieces().ConnectMySQL) {
-            if (shellPieces().ConnectMySQL() == ConnectResult::Closed) {
-                close();
-                return InitEnd::MySQLClosed;
-            }
-        } else {
-            // Without the connection dialog: the saved settings.
-            sql::MySqlConnectParams p;
-            p.host = mysqlSettings_.server.isEmpty() ? QStringLiteral("localhost") : mysqlSettings_.server;
-            p.port = mysqlSettings_.port.toUInt();
-            p.user = mysqlSettings_.user;
-            p.password = mysqlSettings_.password;
-            p.database = mysqlSettings_.database;
-            p.sslCa = mysqlSettings_.sslCa;
-            mysql_->open(p);
+        if (connectMySQL() == ConnectResult::Closed) {
+            close();
+            return InitEnd::MySQLClosed;
         }
     } catch (const std::exception&) {
         showPlain(QStringLiteral("Can't connect to MySQL server"), this);
@@ -473,32 +468,29 @@ InitEnd TfrmMainKestro::openMySQL()
         runScriptGuarded();
     if (!mysql_->isOpen())
         return InitEnd::Completed;
-
     DatabaseReady = true;
-    bool mayCreate = true;
-    try {
-        QStringList grants;
-        auto rs = mysql_->query(QStringLiteral("SHOW GRANTS FOR CURRENT_USER;"));
-        while (rs.next())
-            grants << rs.value(0).toString();
-        if (grants.size() == 2)
-            mayCreate = ParseMySQLGrants(grants.join(u'\n'))[mpCreate];
-    } catch (const sql::Error&) {
-    }
-    if (!mayCreate)
-        return InitEnd::Completed;
-    try {
-        mysql_->execute(QStringLiteral("SET foreign_key_checks = 0;"));
-        for (const QString& statement : BuildCreateTableSql(projectFile(QStringLiteral("tables.ini"))))
-            mysql_->execute(statement);
-    } catch (const sql::Error& e) {
-        showPlain(QStringLiteral("Exception raised with message: ") + e.message(), this);
-    }
-    try {
-        mysql_->execute(QStringLiteral("SET foreign_key_checks = 1;"));
-    } catch (const sql::Error&) {
-    }
+    if (MayCreateMySQLTables())
+        CreateDatabaseTablesMySQL();
     return InitEnd::Completed;
+}
+
+// The connection dialog. When boxes are logged and answered (tests, outside
+// checks) nobody can type into it: it connects with the saved values as
+// its Connect button would, and is cancelled when that fails.
+ConnectResult TfrmMainKestro::connectMySQL()
+{
+    if (shellPieces().ConnectMySQL)
+        return shellPieces().ConnectMySQL();
+    auto* login = qobject_cast<TfrmMySQLLogin*>(fixedWindow(FixedWindow::frmMySQLLogin));
+    if (!login)
+        return ConnectResult::Closed;
+    if (!kestro::Ui::isLogged())
+        return login->Connect() ? ConnectResult::Connected : ConnectResult::Closed;
+    login->setResult(QDialog::Rejected);
+    login->bConnectClick();
+    if (login->result() != QDialog::Accepted)
+        login->bCancelClick();
+    return login->result() == QDialog::Accepted ? ConnectResult::Connected : ConnectResult::Closed;
 }
 
 // --- login ------------------------------------------------------------------
@@ -508,7 +500,7 @@ bool TfrmMainKestro::runLogin()
     const LoginPiece& login = shellPieces().login;
     if (!login.available()) {
         // Opening the project without the login would bypass its roles.
-        Ui::message(Lang.Error,
+        kestro::Ui::message(Lang.Error,
                     QStringLiteral("This project requires a login, but users and roles are not available in "
                                    "this build."),
                     MsgIcon::Error, MsgOk, this);
@@ -585,10 +577,10 @@ bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const
     const QString start = FileName.isEmpty() ? InitialDir : QDir(InitialDir).filePath(FileName);
     QString chosen;
     switch (kind) {
-    case FileDialogKind::OpenDialog: chosen = Ui::openFileName(title, start, QString(), this); break;
-    case FileDialogKind::OpenPictureDialog: chosen = Ui::openFileName(title, start, pictures, this); break;
-    case FileDialogKind::SaveDialog: chosen = Ui::saveFileName(title, start, QString(), this); break;
-    case FileDialogKind::SavePictureDialog: chosen = Ui::saveFileName(title, start, pictures, this); break;
+    case FileDialogKind::OpenDialog: chosen = kestro::Ui::openFileName(title, start, QString(), this); break;
+    case FileDialogKind::OpenPictureDialog: chosen = kestro::Ui::openFileName(title, start, pictures, this); break;
+    case FileDialogKind::SaveDialog: chosen = kestro::Ui::saveFileName(title, start, QString(), this); break;
+    case FileDialogKind::SavePictureDialog: chosen = kestro::Ui::saveFileName(title, start, pictures, this); break;
     }
     if (chosen.isEmpty())
         return false;
@@ -621,10 +613,10 @@ void TfrmMainKestro::fsScriptRunLine(const QString&, const QString& sourcePos)
 void TfrmMainKestro::AppException(const QString& message)
 {
     if (!ScriptEnabled) {
-        Ui::message(QStringLiteral("Exception"), message, MsgIcon::Error, MsgOk, this);
+        kestro::Ui::message(QStringLiteral("Exception"), message, MsgIcon::Error, MsgOk, this);
         return;
     }
-    Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + ScriptPosError_,
+    kestro::Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + ScriptPosError_,
                 MsgIcon::Error, MsgOk, this);
     if (!debug_)
         return;

@@ -18,6 +18,10 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
+namespace kestro {
+enum class ConnectResult;
+}
+
 namespace kestro::sql {
 class MariaDbConnection;
 class SqliteConnection;
@@ -98,6 +102,7 @@ private:
     void loadStyle();
     InitEnd openSQLite();
     InitEnd openMySQL();
+    kestro::ConnectResult connectMySQL();
     bool runLogin();
     void runScriptGuarded();
     void runScript();

@@ -263,3 +263,16 @@ TEST(BuilderText, WindowsCodePageWithQuestionMarks)
     EXPECT_EQ(BuilderText(QString::fromUtf8("\u2013\u201c\u0178\u00ff\u0100")), QByteArray("\x96\x93\x9f\xff?"));
     EXPECT_EQ(BuilderText(QString(256, u'\u00e9')).size(), 255);
 }
+
+TEST(ExceptionHandler, AnExceptionEscapingAnEventIsShownAndTheEventCountsAsUnhandled)
+{
+    ProjectFolder p;
+    p.start();
+    bool delivered = false;
+    EXPECT_FALSE(GuardedNotify([]() -> bool { throw std::runtime_error("escaped"); }));
+    EXPECT_TRUE(GuardedNotify([&] { return delivered = true; }));
+    EXPECT_TRUE(delivered);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Exception");
+    EXPECT_EQ(p.boxes()[0].text, "escaped");
+}

@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "database/CurrentUser.h"
+#include "database/OptionsKestro.h"
 #include "platform/sql/SqliteConnection.h"
 #include "shell/ShellGlobals.h"
 
@@ -11,6 +12,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTabWidget>
 #include <functional>
 
 using namespace kestro;
@@ -132,6 +134,19 @@ TEST(StartupRoads, Table)
         EXPECT_EQ(tablesOf(p.dir + (r.databaseFile.isEmpty() ? QStringLiteral("sqlite.db") : r.databaseFile)),
                   r.tables);
     }
+}
+
+TEST(StartupRoads, MissingFileOpensTheOptionsWindowWithItsDatabasePage)
+{
+    ProjectFolder p;
+    p.write("settings.ini", "[Options]\nserver=gone.db\n");
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::DatabaseFileMissing);
+    auto* options = qobject_cast<TfrmOptionsKestro*>(s.mainWindow()->fixedWindow(FixedWindow::frmOptionsKestro));
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_FALSE(options->isModal());
+    EXPECT_TRUE(options->PageControl1()->isTabVisible(options->PageControl1()->indexOf(options->TabDatabaseLoc())));
 }
 
 TEST(StartupRoads, FormsFileMissingOrBrokenEndsTheProgram)
