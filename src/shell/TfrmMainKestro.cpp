@@ -16,6 +16,7 @@
 #include "platform/sql/SqliteConnection.h"
 #include "shell/AboutBox.h"
 #include "shell/ErrorChannel.h"
+#include "shell/ExceptionHandler.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellPieces.h"
@@ -30,6 +31,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -39,7 +41,8 @@ int exitCodeOf(InitEnd end)
 {
     switch (end) {
     case InitEnd::Completed: return 0;
-    case InitEnd::FormsFailed: return 1;
+    case InitEnd::FormsFailed:
+    case InitEnd::Aborted: return 1;
     case InitEnd::DatabaseFileMissing:
     case InitEnd::DatabaseFailed:
     case InitEnd::MySQLFailed: return 3;
@@ -51,7 +54,8 @@ int exitCodeOf(InitEnd end)
 
 bool programEndsAt(InitEnd end)
 {
-    return end == InitEnd::FormsFailed || end == InitEnd::MySQLClosed || end == InitEnd::LoginRefused;
+    return end == InitEnd::FormsFailed || end == InitEnd::MySQLClosed || end == InitEnd::LoginRefused
+           || end == InitEnd::Aborted;
 }
 
 namespace {
@@ -63,7 +67,10 @@ QString appTitle()
     return t.isEmpty() ? QStringLiteral("Kestro") : t;
 }
 
-void showPlain(const QString& text, QWidget* owner) { kestro::Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner); }
+void showPlain(const QString& text, QWidget* owner)
+{
+    kestro::Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner);
+}
 
 Variant scriptObject(QObject* o)
 {
@@ -285,8 +292,8 @@ void TfrmMainKestro::loadStyle()
             QApplication::setStyle(s);
         return;
     }
-    kestro::Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error, MsgOk,
-                this);
+    kestro::Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error,
+                        MsgOk, this);
 }
 
 InitEnd TfrmMainKestro::Init()
@@ -349,14 +356,14 @@ void TfrmMainKestro::runScriptGuarded()
         runScript();
     } catch (const NamedError& e) {
         kestro::Ui::message(Lang.Error,
-                    QStringLiteral("Initialization section\r") + e.className()
-                        + QStringLiteral(" error raised, with message : ") + e.message(),
-                    MsgIcon::Error, MsgOk, this);
+                            QStringLiteral("Initialization section\r") + e.className()
+                                + QStringLiteral(" error raised, with message : ") + e.message(),
+                            MsgIcon::Error, MsgOk, this);
     } catch (const std::exception& e) {
         kestro::Ui::message(Lang.Error,
-                    QStringLiteral("Initialization section\rException error raised, with message : ")
-                        + QString::fromUtf8(e.what()),
-                    MsgIcon::Error, MsgOk, this);
+                            QStringLiteral("Initialization section\rException error raised, with message : ")
+                                + QString::fromUtf8(e.what()),
+                            MsgIcon::Error, MsgOk, this);
     }
 }
 
@@ -370,7 +377,7 @@ InitEnd TfrmMainKestro::openSQLite()
         const QString path = QDir(ProjectDir).absoluteFilePath(server);
         if (!QFileInfo::exists(path)) {
             kestro::Ui::message(Lang.Error, Lang.The_database_file_is_not_found + QStringLiteral("\r") + server,
-                        MsgIcon::Information, MsgOk, this);
+                                MsgIcon::Information, MsgOk, this);
             if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro))
                 options->show();
             return InitEnd::DatabaseFileMissing;
@@ -378,19 +385,21 @@ InitEnd TfrmMainKestro::openSQLite()
         SQLiteDatabaseFile = path;
     }
     const bool existed = QFileInfo::exists(SQLiteDatabaseFile);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         sqlite_->open(SQLiteDatabaseFile);
         sqlite_->execute(QStringLiteral("PRAGMA foreign_keys=ON;"));
         sqlite_->execute(QStringLiteral("PRAGMA busy_timeout=3000;"));
         SQLConnection = sqlite_.get();
+        QApplication::restoreOverrideCursor();
     } catch (const sql::Error& e) {
         QApplication::restoreOverrideCursor();
         kestro::Ui::message(QStringLiteral("Zenthra"), QStringLiteral("Exception raised with message") + e.message(),
-                    MsgIcon::None, MsgOk, this);
+                            MsgIcon::None, MsgOk, this);
     }
-    if (ScriptEnabled && SQLiteRunScriptBeforeConnect)
-        runScriptGuarded();
-    if (ScriptEnabled && !SQLiteRunScriptBeforeConnect)
+    // Opening the file is connecting, so the script runs at the same point
+    // with or without "{$SQLite run_script_before_connect}".
+    if (ScriptEnabled)
         runScriptGuarded();
     if (SQLConnection && !createTablesOnNewFile(existed))
         return InitEnd::DatabaseFailed;
@@ -402,8 +411,8 @@ InitEnd TfrmMainKestro::openSQLite()
         SQLConnection->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     } catch (const sql::Error& e) {
         DatabaseReady = false;
-        kestro::Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(), MsgIcon::Error,
-                    MsgOk, this);
+        kestro::Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(),
+                            MsgIcon::Error, MsgOk, this);
     }
     return InitEnd::Completed;
 }
@@ -501,9 +510,9 @@ bool TfrmMainKestro::runLogin()
     if (!login.available()) {
         // Opening the project without the login would bypass its roles.
         kestro::Ui::message(Lang.Error,
-                    QStringLiteral("This project requires a login, but users and roles are not available in "
-                                   "this build."),
-                    MsgIcon::Error, MsgOk, this);
+                            QStringLiteral("This project requires a login, but users and roles are not available in "
+                                           "this build."),
+                            MsgIcon::Error, MsgOk, this);
         return false;
     }
     if (login.CheckAdminUser)
@@ -554,16 +563,60 @@ void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantAr
         shellPieces().HandleEvent(Handler, Sender, Args);
 }
 
-void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection*)
+void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
 {
     if (formsMayAct() && shellPieces().FillForm)
-        shellPieces().FillForm(Form, TableName, id);
+        shellPieces().FillForm(Form, TableName, id, another);
 }
 
 void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID)
 {
     if (auto* form = qobject_cast<TAForm*>(Form))
         kestro::NewRecordPrepare(form, ParentTable, ParentTableID);
+}
+
+// The image lists hold the desktop theme's icons where it has them, else
+// the style's own.
+QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
+{
+    struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
+    auto icon = [this](const Entry& e) {
+        return QIcon::fromTheme(QString::fromLatin1(e.theme), style()->standardIcon(e.fallback));
+    };
+    QList<QPixmap> out;
+    switch (kind) {
+    case ImageListKind::ImageListButtonIcons: {
+        // In the order of the button icon names: new, edit, delete, ok,
+        // cancel, search, printer, report, save, exit, excel, database.
+        static const Entry buttons[] = {
+            {"document-new", QStyle::SP_FileIcon},           {"document-edit", QStyle::SP_FileDialogDetailedView},
+            {"edit-delete", QStyle::SP_TrashIcon},           {"dialog-ok", QStyle::SP_DialogOkButton},
+            {"dialog-cancel", QStyle::SP_DialogCancelButton}, {"edit-find", QStyle::SP_FileDialogContentsView},
+            {"document-print", QStyle::SP_FileDialogInfoView}, {"x-office-document", QStyle::SP_FileDialogDetailedView},
+            {"document-save", QStyle::SP_DialogSaveButton},  {"application-exit", QStyle::SP_DialogCloseButton},
+            {"x-office-spreadsheet", QStyle::SP_FileDialogListView}, {"server-database", QStyle::SP_DriveHDIcon},
+        };
+        for (const Entry& e : buttons)
+            out << icon(e).pixmap(16, 16);
+        break;
+    }
+    case ImageListKind::ImageListButtonEdit: {
+        const QIcon menu = icon({"go-down", QStyle::SP_ArrowDown});
+        const QIcon choose = icon({"document-open", QStyle::SP_DirOpenIcon});
+        out << menu.pixmap(16, 16, QIcon::Normal) << menu.pixmap(16, 16, QIcon::Active)
+            << menu.pixmap(16, 16, QIcon::Selected) << menu.pixmap(16, 16, QIcon::Disabled);
+        out << choose.pixmap(16, 16, QIcon::Normal) << choose.pixmap(16, 16, QIcon::Active)
+            << choose.pixmap(16, 16, QIcon::Selected);
+        break;
+    }
+    case ImageListKind::ImageListImageDataBase:
+        for (const Entry& e : {Entry{"document-open", QStyle::SP_DirOpenIcon},
+                               Entry{"document-save", QStyle::SP_DialogSaveButton},
+                               Entry{"edit-delete", QStyle::SP_TrashIcon}})
+            out << icon(e).pixmap(24, 24);
+        break;
+    }
+    return out;
 }
 
 bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const QString& InitialDir,
@@ -590,7 +643,10 @@ bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const
     return true;
 }
 
-void TfrmMainKestro::setFileDialogTitle(FileDialogKind kind, const QString& Title) { dialogTitles_.insert(kind, Title); }
+void TfrmMainKestro::setFileDialogTitle(FileDialogKind kind, const QString& Title)
+{
+    dialogTitles_.insert(kind, Title);
+}
 
 void TfrmMainKestro::showBalloonHint(const QString& Description, int HideAfterMs, const QPoint& At)
 {
@@ -617,7 +673,7 @@ void TfrmMainKestro::AppException(const QString& message)
         return;
     }
     kestro::Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + ScriptPosError_,
-                MsgIcon::Error, MsgOk, this);
+                        MsgIcon::Error, MsgOk, this);
     if (!debug_)
         return;
     const int colon = ScriptPosError_.indexOf(u':');
@@ -652,8 +708,13 @@ void TfrmMainKestro::closeEvent(QCloseEvent* e)
 
 void TfrmMainKestro::FormClose()
 {
-    if (!dbOnClose().isEmpty())
-        scriptCalls()->callFunction(dbOnClose(), {scriptObject(this), Variant(dbAction())});
+    // A failing close procedure is shown; the layouts are still saved.
+    if (!dbOnClose().isEmpty()) {
+        GuardedNotify([this] {
+            scriptCalls()->callFunction(dbOnClose(), {scriptObject(this), Variant(dbAction())});
+            return true;
+        });
+    }
     SaveGridSettings();
     if (mysql_->isOpen())
         mysql_->close();

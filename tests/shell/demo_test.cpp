@@ -50,3 +50,19 @@ TEST(Demo, OpensWithItsFormsDatabaseAndMenu)
         main->grab().save(qEnvironmentVariable("KESTRO_DEMO_SHOT"));
     }
 }
+
+TEST(MainWindow, ImageListsHoldTheirIconsInOrder)
+{
+    ProjectFolder p;
+    TfrmMainKestro* main = p.start().mainWindow();
+    struct Case { ImageListKind kind; int count; int size; };
+    for (const Case c : {Case{ImageListKind::ImageListButtonIcons, 12, 16}, Case{ImageListKind::ImageListButtonEdit, 7, 16},
+                         Case{ImageListKind::ImageListImageDataBase, 3, 24}}) {
+        const QList<QPixmap> list = main->imageList(c.kind);
+        ASSERT_EQ(list.size(), c.count);
+        for (const QPixmap& px : list) {
+            EXPECT_FALSE(px.isNull());
+            EXPECT_LE(px.deviceIndependentSize().width(), c.size);
+        }
+    }
+}

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTabWidget>
 #include <functional>
+#include <stdexcept>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -244,6 +245,36 @@ TEST(StartupRoads, ListsAreFilledOnlyWhenTheDatabaseIsReady)
     }
 }
 
+TEST(StartupRoads, AnErrorNoStepHandlesIsShownAndEndsTheProgram)
+{
+    ProjectFolder p;
+    p.write("graphics.dll", "not a container");
+    shellPieces().LoadPictures = [](const QString&) { throw std::runtime_error("bad picture container"); };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Aborted);
+    EXPECT_TRUE(s.programEnds());
+    EXPECT_EQ(s.exitCode(), 1);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Exception");
+    EXPECT_EQ(p.boxes()[0].text, "bad picture container");
+}
+
+TEST(StartupRoads, PerUserFolderThatCannotBeMadeKeepsTheProjectFolder)
+{
+    ProjectFolder p;
+    ProjectDir = p.dir;
+    ASSERT_TRUE(WriteSettingsInAppData(true));
+    // A file where the per-user folder's parent should be.
+    QFile block(p.tmp.path() + "/config/Zenthra");
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+    block.close();
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_EQ(SettingsDir, p.dir);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(show(p.boxes()[0]), "Error|none|Can't create directory for settings.ini");
+}
+
 TEST(StartupRoads, SettingsInAppDataMovesOnlySettingsIni)
 {
     ProjectFolder p;
@@ -256,4 +287,46 @@ TEST(StartupRoads, SettingsInAppDataMovesOnlySettingsIni)
     EXPECT_TRUE(SettingsDir.startsWith(p.tmp.path() + "/config/"));
     EXPECT_TRUE(QFileInfo::exists(SettingsDir + "settings.ini"));
     EXPECT_EQ(SQLiteDatabaseFile, p.dir + "data/app.db");
+}
+
+TEST(StartupRoads, AnExistingPerUserSettingsIniIsNeverOverwritten)
+{
+    ProjectFolder p;
+    p.write("settings.ini", "[Options]\nserver=data/project.db\n");
+    p.write("data/project.db", "");
+    p.write("data/user.db", "");
+    ProjectDir = p.dir;
+    ASSERT_TRUE(WriteSettingsInAppData(true));
+    QDir().mkpath(PerUserSettingsDir());
+    QFile mine(PerUserSettingsDir() + "settings.ini");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("[Options]\nserver=data/user.db\n");
+    mine.close();
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_EQ(SQLiteDatabaseFile, p.dir + "data/user.db");
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mine.readAll().contains("user.db"));
+}
+
+TEST(StartupRoads, ADatabaseThatCannotBeOpenedIsShownAndStartUpGoesOn)
+{
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    QDir().mkpath(p.dir + "sqlite.db");
+    int refills = 0;
+    shellPieces().FillDictionaries = [&](const QString&, int) { ++refills; };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].caption, "Zenthra");
+    EXPECT_TRUE(boxes[0].text.startsWith("Exception raised with message")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.startsWith("Exception raised with message:"));
+    EXPECT_EQ(boxes[1].caption, "Error");
+    EXPECT_EQ(boxes[1].icon, "error");
+    EXPECT_TRUE(boxes[1].text.startsWith("Exception raised with message: \r"));
+    EXPECT_FALSE(DatabaseReady);
+    EXPECT_EQ(refills, 0);
+    EXPECT_EQ(s.mainWindow()->dbAction(), "Start");
 }

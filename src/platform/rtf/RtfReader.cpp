@@ -14,6 +14,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
 #include <memory>
@@ -39,6 +40,7 @@ struct CharProps {
     int halfPoints = 24;
     int fg = 0, bg = 0; // colour table indexes, 0 = auto
     int charStyle = -1;
+    int caps = 0; // 1 all capitals, 2 small capitals
     bool operator==(const CharProps&) const = default;
 };
 
@@ -52,6 +54,9 @@ struct ParaProps {
     int borders = 0, borderWidth = 0, borderColor = 0;
     int ls = 0, ilvl = 0;
     int pnStyle = 0; // old-style list: a QTextListFormat::Style, 0 none
+    QList<QTextOption::Tab> tabs;
+    int tabKind = 0; // of the next \tx: 0 left, 1 right, 2 centre, 3 decimal
+    bool operator==(const ParaProps&) const = default;
 };
 
 struct State {
@@ -212,6 +217,8 @@ private:
     int footnoteNo_ = 0;
     bool pageBreakNext_ = false;
     std::vector<int> cellx_;
+    std::vector<int> cellBg_; // colour index of each cell of the row definition
+    int nextCellBg_ = 0;
     qint64 cells_ = 0, paragraphs_ = 0, imagePixels_ = 0;
     CharProps cachedProps_;
     QString cachedHref_;
@@ -629,6 +636,8 @@ QTextCharFormat Reader::charFormat(const CharProps& c, const QString& href)
         f.setBackground(bg);
     if (c.hidden)
         f.setProperty(HiddenText, true);
+    if (c.caps)
+        f.setFontCapitalization(c.caps == 1 ? QFont::AllUppercase : QFont::SmallCaps);
     if (c.charStyle >= 0) {
         auto s = charStyles_.constFind(c.charStyle);
         if (s != charStyles_.constEnd())
@@ -759,6 +768,8 @@ void Reader::applyBlockFormat()
         bf.setLineHeight(double(-p.sl) / kTwipsPerPixel, QTextBlockFormat::FixedHeight);
     if (p.keepn)
         bf.setProperty(KeepWithNext, true);
+    if (!p.tabs.isEmpty())
+        bf.setTabPositions(p.tabs);
     if (p.pageBreakBefore || std::exchange(pageBreakNext_, false))
         bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     int outline = p.outline;
@@ -861,6 +872,15 @@ void Reader::row()
             widths.resize(t->table->columns());
             tf.setColumnWidthConstraints(widths);
             t->table->setFormat(tf);
+        }
+        for (int k = 0; k < int(cellBg_.size()) && k < t->table->columns(); ++k) {
+            const QColor bg = color(cellBg_[k]);
+            if (!bg.isValid())
+                continue;
+            QTextTableCell cell = t->table->cellAt(t->row, k);
+            QTextCharFormat cf = cell.format();
+            cf.setBackground(bg);
+            cell.setFormat(cf);
         }
         t->rowEnded = true;
         t->cellPending = t->paraPending = false;
@@ -1398,6 +1418,8 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     if (w == QLatin1String("i")) { c.italic = on; return; }
     if (w == QLatin1String("strike") || w == QLatin1String("striked")) { c.strike = on; return; }
     if (w == QLatin1String("v")) { c.hidden = on; return; }
+    if (w == QLatin1String("caps")) { c.caps = on ? 1 : 0; return; }
+    if (w == QLatin1String("scaps")) { c.caps = on ? 2 : 0; return; }
     if (w == QLatin1String("ul") || w == QLatin1String("ulw") || w == QLatin1String("uldb")
         || w == QLatin1String("ulth")) {
         c.underline = on ? QTextCharFormat::SingleUnderline : 0;
@@ -1438,6 +1460,18 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     if (w == QLatin1String("sl")) { p.sl = qBound(-31680, v, 31680); return; }
     if (w == QLatin1String("slmult")) { p.slMult = on; return; }
     if (w == QLatin1String("keepn")) { p.keepn = on; return; }
+    if (w == QLatin1String("tqr")) { p.tabKind = 1; return; }
+    if (w == QLatin1String("tqc")) { p.tabKind = 2; return; }
+    if (w == QLatin1String("tqdec")) { p.tabKind = 3; return; }
+    if (w == QLatin1String("tx")) {
+        static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                                     QTextOption::CenterTab, QTextOption::DelimiterTab};
+        if (p.tabs.size() < 64)
+            p.tabs.append(QTextOption::Tab(qBound(0, v, 31680 * 4) / double(kTwipsPerPixel), kinds[p.tabKind],
+                                           p.tabKind == 3 ? QChar(u'.') : QChar()));
+        p.tabKind = 0;
+        return;
+    }
     if (w == QLatin1String("pagebb")) { p.pageBreakBefore = on; return; }
     if (w == QLatin1String("outlinelevel")) { p.outline = qBound(-1, v, 8); return; }
     if (w == QLatin1String("s")) { p.style = v; return; }
@@ -1453,10 +1487,19 @@ void Reader::controlWord(const QString& w, bool hasParam, int param)
     if (w == QLatin1String("box")) { p.borders = BorderTop | BorderBottom | BorderLeft | BorderRight; return; }
     if (w == QLatin1String("brdrw")) { p.borderWidth = qBound(0, v, 255); return; }
     if (w == QLatin1String("brdrcf")) { p.borderColor = qBound(0, v, 100000); return; }
-    if (w == QLatin1String("trowd")) { cellx_.clear(); return; }
+    if (w == QLatin1String("trowd")) {
+        cellx_.clear();
+        cellBg_.clear();
+        nextCellBg_ = 0;
+        return;
+    }
+    if (w == QLatin1String("clcbpat")) { nextCellBg_ = qBound(0, v, 100000); return; }
     if (w == QLatin1String("cellx")) {
-        if (cellx_.size() < size_t(kMaxColumns))
+        if (cellx_.size() < size_t(kMaxColumns)) {
             cellx_.push_back(qBound(0, v, 31680 * 4));
+            cellBg_.push_back(nextCellBg_);
+        }
+        nextCellBg_ = 0;
         return;
     }
 }

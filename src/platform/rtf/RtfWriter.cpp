@@ -214,6 +214,10 @@ void Writer::charProps(const QTextCharFormat& f)
         word("\\chshdng0\\chcbpat", color(f.background().color()));
     if (f.boolProperty(HiddenText))
         word("\\v");
+    if (f.fontCapitalization() == QFont::AllUppercase)
+        word("\\caps");
+    else if (f.fontCapitalization() == QFont::SmallCaps)
+        word("\\scaps");
     const QString cs = f.stringProperty(CharStyleName);
     if (!cs.isEmpty())
         word("\\cs", 10 + styleNumber(cs, true));
@@ -265,6 +269,15 @@ void Writer::blockProps(const QTextBlockFormat& bf)
     }
     if (bf.boolProperty(KeepWithNext))
         word("\\keepn");
+    for (const QTextOption::Tab& tab : bf.tabPositions()) {
+        if (tab.type == QTextOption::RightTab)
+            word("\\tqr");
+        else if (tab.type == QTextOption::CenterTab)
+            word("\\tqc");
+        else if (tab.type == QTextOption::DelimiterTab)
+            word("\\tqdec");
+        word("\\tx", twips(tab.position));
+    }
     if (bf.headingLevel() > 0)
         word("\\outlinelevel", bf.headingLevel() - 1);
     if (bf.hasProperty(QTextFormat::BackgroundBrush) && bf.background().style() != Qt::NoBrush)

@@ -1,5 +1,6 @@
 #include "TframeRichView.h"
 #include "PlainText.h"
+#include "RichViewParts_p.h"
 #include "RichViewTexts.h"
 #include "RtfDocument.h"
 #include "RtfReader.h"
@@ -27,6 +28,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
+#include <cmath>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -105,85 +108,6 @@ QTextCharFormat normalFormat()
 
 } // namespace
 
-// The ruler: a scale in centimetres with the current paragraph's indents.
-class RichViewRuler : public QWidget {
-public:
-    explicit RichViewRuler(QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("RVRuler"));
-        setFixedHeight(20);
-    }
-    void setIndents(double left, double first, double right)
-    {
-        left_ = left;
-        first_ = first;
-        right_ = right;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), palette().window());
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawLine(0, height() - 1, width(), height() - 1);
-        const double pxPerCm = logicalDpiX() / 2.54;
-        p.setPen(palette().color(QPalette::WindowText));
-        for (int i = 0; i * pxPerCm / 4 < width(); ++i) {
-            const int x = int(4 + i * pxPerCm / 4);
-            const int h = i % 4 == 0 ? 8 : (i % 2 == 0 ? 5 : 3);
-            p.drawLine(x, height() - 1 - h, x, height() - 1);
-            if (i % 4 == 0 && i > 0)
-                p.drawText(x + 2, 10, QString::number(i / 4));
-        }
-        p.setBrush(palette().color(QPalette::Highlight));
-        auto mark = [&](double px, bool up) {
-            const int x = int(4 + px);
-            QPolygon tri;
-            if (up)
-                tri << QPoint(x - 4, height() - 1) << QPoint(x + 4, height() - 1) << QPoint(x, height() - 6);
-            else
-                tri << QPoint(x - 4, 0) << QPoint(x + 4, 0) << QPoint(x, 5);
-            p.drawPolygon(tri);
-        };
-        mark(left_, true);
-        mark(left_ + first_, false);
-        mark(width() - 8 - right_, true);
-    }
-
-private:
-    double left_ = 0, first_ = 0, right_ = 0;
-};
-
-// The print component: the page set-up comes from the document; printing
-// hands the document to the printer the runtime provides.
-class RichPrintSetup : public QObject {
-public:
-    explicit RichPrintSetup(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("PrintSetup")); }
-};
-
-// Imports HTML into the editor.
-class RichHtmlImporter : public QObject {
-public:
-    RichHtmlImporter(QTextEdit* editor, QObject* parent) : QObject(parent), editor_(editor)
-    {
-        setObjectName(QStringLiteral("HtmlImporter"));
-    }
-    void import(const QByteArray& html, const QString& basePath)
-    {
-        QTextDocument* doc = editor_->document();
-        const QUrl saved = doc->baseUrl();
-        if (!basePath.isEmpty())
-            doc->setBaseUrl(QUrl::fromLocalFile(basePath + u'/'));
-        editor_->textCursor().insertHtml(QString::fromUtf8(html));
-        doc->setBaseUrl(saved);
-    }
-
-private:
-    QTextEdit* editor_;
-};
-
 } // namespace kestro::rtf
 
 using namespace kestro;
@@ -217,6 +141,21 @@ TframeRichView::TframeRichView(QWidget* parent, const EditorFactory& makeEditor)
     buildActions();
     buildToolBars();
     ruler_ = new RichViewRuler(this);
+    ruler_->changed = [this](double left, double first, double right) {
+        QTextCursor c = editor_->textCursor();
+        c.beginEditBlock();
+        QTextDocument* doc = editor_->document();
+        for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid() && b.position() <= c.selectionEnd();
+             b = b.next()) {
+            QTextCursor bc(b);
+            QTextBlockFormat bf = b.blockFormat();
+            bf.setLeftMargin(qRound(left));
+            bf.setTextIndent(qRound(first));
+            bf.setRightMargin(qRound(right));
+            bc.setBlockFormat(bf);
+        }
+        c.endEditBlock();
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -285,8 +224,8 @@ void TframeRichView::buildActions()
     bindAction("rvActionInsertTable1", [this] { insertTable(2, 2); });
     bindAction("rvActionInsertHyperLink1", [this] {
         QString url;
-        if (Ui::inputQuery(richViewText(QStringLiteral("OpenLinkCaption"), language_),
-                           richViewText(QStringLiteral("LinkAddress"), language_), url, this)
+        if (Ui::inputQuery(uiText("OpenLinkCaption"),
+                           uiText("LinkAddress"), url, this)
             && !url.trimmed().isEmpty()) {
             if (editor_->textCursor().hasSelection())
                 SelectionToHyperlink(url.trimmed());
@@ -508,7 +447,7 @@ QAction* TframeRichView::action(const QString& name) const
     return actions_.value(name);
 }
 
-QList<QAction*> TframeRichView::actions() const
+QList<QAction*> TframeRichView::editingActions() const
 {
     return actions_.values();
 }
@@ -523,18 +462,23 @@ QStringList TframeRichView::entryNames(int bar) const
     return bar >= 1 && bar <= 3 ? entryOrder_[bar - 1] : QStringList();
 }
 
+QString TframeRichView::uiText(const char* key) const
+{
+    return richViewText(QString::fromLatin1(key),
+                        language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en"));
+}
+
 void TframeRichView::localize()
 {
-    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
     for (QAction* a : std::as_const(actions_)) {
-        a->setText(richViewText(a->objectName(), lang));
+        a->setText(uiText(a->objectName().toLatin1().constData()));
         a->setToolTip(a->text());
         a->setIconText(a->icon().isNull() ? richViewLabel(a->objectName()) : a->text());
     }
     for (QWidget* bar : bars_) {
         const QString caption = bar->property("caption").toString();
         if (!caption.isEmpty())
-            bar->setWindowTitle(richViewText(caption, lang));
+            bar->setWindowTitle(uiText(caption.toLatin1().constData()));
     }
 }
 
@@ -738,7 +682,7 @@ void TframeRichView::changeIndent(int steps)
 
 void TframeRichView::insertPictureFromFile()
 {
-    const QString path = Ui::openFileName(richViewText(QStringLiteral("rvActionInsertPicture1"), QStringLiteral("en")),
+    const QString path = Ui::openFileName(uiText("rvActionInsertPicture1"),
                                           QString(), QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif)"), this);
     if (path.isEmpty())
         return;
@@ -748,8 +692,8 @@ void TframeRichView::insertPictureFromFile()
     if (size.isValid() && size.width() <= 20000 && size.height() <= 20000)
         img = reader.read();
     if (img.isNull()) {
-        Ui::message(richViewText(QStringLiteral("Error"), language_ == QLatin1String("Russian") ? "ru" : "en"),
-                    richViewText(QStringLiteral("CannotRead"), language_ == QLatin1String("Russian") ? "ru" : "en")
+        Ui::message(uiText("Error"),
+                    uiText("CannotRead")
                             + u'\r' + path,
                     MsgIcon::Error, MsgOk, this);
         return;
@@ -777,10 +721,9 @@ void TframeRichView::insertTable(int rows, int columns)
 
 void TframeRichView::insertSymbol()
 {
-    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
     QString s;
-    if (!Ui::inputQuery(richViewText(QStringLiteral("rvActionInsertSymbol1"), lang),
-                        richViewText(QStringLiteral("SymbolPrompt"), lang), s, this))
+    if (!Ui::inputQuery(uiText("rvActionInsertSymbol1"),
+                        uiText("SymbolPrompt"), s, this))
         return;
     s = s.trimmed();
     if (s.startsWith(QLatin1String("U+"), Qt::CaseInsensitive)) {
@@ -811,13 +754,12 @@ void TframeRichView::insertLine()
 
 void TframeRichView::findText(bool replace)
 {
-    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
-    const QString caption = richViewText(replace ? QStringLiteral("rvActionReplace1") : QStringLiteral("rvActionFind1"), lang);
+    const QString caption = uiText(replace ? "rvActionReplace1" : "rvActionFind1");
     QString what = editor_->textCursor().selectedText();
-    if (!Ui::inputQuery(caption, richViewText(QStringLiteral("FindText"), lang), what, this) || what.isEmpty())
+    if (!Ui::inputQuery(caption, uiText("FindText"), what, this) || what.isEmpty())
         return;
     QString with;
-    if (replace && !Ui::inputQuery(caption, richViewText(QStringLiteral("ReplaceWith"), lang), with, this))
+    if (replace && !Ui::inputQuery(caption, uiText("ReplaceWith"), with, this))
         return;
     QTextDocument* doc = editor_->document();
     if (!replace) {
@@ -825,7 +767,7 @@ void TframeRichView::findText(bool replace)
         if (found.isNull())
             found = doc->find(what, 0);
         if (found.isNull())
-            Ui::message(caption, richViewText(QStringLiteral("NotFound"), lang), MsgIcon::Information, MsgOk, this);
+            Ui::message(caption, uiText("NotFound"), MsgIcon::Information, MsgOk, this);
         else
             editor_->setTextCursor(found);
         return;
@@ -835,180 +777,6 @@ void TframeRichView::findText(bool replace)
     for (QTextCursor found = doc->find(what, 0); !found.isNull(); found = doc->find(what, found))
         found.insertText(with);
     edit.endEditBlock();
-}
-
-void TframeRichView::openFile()
-{
-    const QString path = Ui::openFileName(action(QStringLiteral("rvActionOpen1"))->text(), QString(),
-                                          QStringLiteral("RTF (*.rtf);;Text (*.txt);;HTML (*.htm *.html)"), this);
-    if (path.isEmpty())
-        return;
-    QFile f(path);
-    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
-    if (!f.open(QIODevice::ReadOnly)) {
-        Ui::message(richViewText(QStringLiteral("Error"), lang),
-                    richViewText(QStringLiteral("CannotRead"), lang) + u'\r' + path, MsgIcon::Error, MsgOk, this);
-        return;
-    }
-    const QByteArray data = f.readAll();
-    const QString ext = QFileInfo(path).suffix().toLower();
-    QTextDocument* doc = editor_->document();
-    if (ext == QLatin1String("rtf") || isRtf(data)) {
-        loadRtf(doc, data);
-    } else if (ext == QLatin1String("htm") || ext == QLatin1String("html")) {
-        doc->clear();
-        static_cast<RichHtmlImporter*>(findChild<QObject*>(QStringLiteral("HtmlImporter")))
-                ->import(data, QFileInfo(path).absolutePath());
-    } else {
-        setPlainText(doc, QString::fromUtf8(data));
-    }
-    doc->setModified(false);
-    setPrintTitle(path);
-}
-
-void TframeRichView::setPrintTitle(const QString& path)
-{
-    if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
-        print->setProperty("Title", QFileInfo(path).fileName());
-}
-
-void TframeRichView::exportFile()
-{
-    const QString path = Ui::saveFileName(action(QStringLiteral("rvActionExport1"))->text(),
-                                          QStringLiteral("Untitled.rtf"),
-                                          QStringLiteral("RTF (*.rtf);;HTML (*.htm *.html);;Text (*.txt)"), this);
-    if (path.isEmpty())
-        return;
-    const QString ext = QFileInfo(path).suffix().toLower();
-    QByteArray data;
-    if (ext == QLatin1String("htm") || ext == QLatin1String("html"))
-        data = editor_->document()->toHtml().toUtf8();
-    else if (ext == QLatin1String("txt"))
-        data = plainText(editor_->document()).toUtf8();
-    else
-        data = writeRtf(editor_->document());
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
-        Ui::message(richViewText(QStringLiteral("Error"), lang),
-                    richViewText(QStringLiteral("CannotWrite"), lang) + u'\r' + path, MsgIcon::Error, MsgOk, this);
-        return;
-    }
-    setPrintTitle(path);
-}
-
-void TframeRichView::pageSetup()
-{
-    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
-    DocumentInfo* info = DocumentInfo::of(editor_->document());
-    auto mm = [](int tw) { return QString::number(qRound(tw / 56.6929)); };
-    QString value = mm(info->page.marginLeft) + u',' + mm(info->page.marginRight) + u',' + mm(info->page.marginTop)
-            + u',' + mm(info->page.marginBottom);
-    if (!Ui::inputQuery(action(QStringLiteral("rvActionPageSetup1"))->text(),
-                        richViewText(QStringLiteral("Margins"), lang), value, this))
-        return;
-    const QStringList parts = value.split(u',');
-    if (parts.size() != 4)
-        return;
-    int tw[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        const double v = parts[i].trimmed().toDouble(&ok);
-        if (!ok || v < 0 || v > 200)
-            return;
-        tw[i] = qRound(v * 56.6929);
-    }
-    info->page.marginLeft = tw[0];
-    info->page.marginRight = tw[1];
-    info->page.marginTop = tw[2];
-    info->page.marginBottom = tw[3];
-    info->pageSet = true;
-}
-
-namespace {
-
-// Lays the document out on pages of its page set-up, in points.
-std::unique_ptr<QTextDocument> pagedCopy(const QTextDocument* doc, QSizeF* pageSize, QMarginsF* margins)
-{
-    PageSetup page;
-    if (const DocumentInfo* info = DocumentInfo::find(doc))
-        page = info->page;
-    double w = page.paperWidth / 20.0, h = page.paperHeight / 20.0;
-    if (page.landscape && w < h)
-        std::swap(w, h);
-    *pageSize = QSizeF(w, h);
-    *margins = QMarginsF(page.marginLeft / 20.0, page.marginTop / 20.0, page.marginRight / 20.0,
-                         page.marginBottom / 20.0);
-    std::unique_ptr<QTextDocument> copy(doc->clone());
-    copy->setPageSize(QSizeF(qMax(72.0, w - margins->left() - margins->right()),
-                             qMax(72.0, h - margins->top() - margins->bottom())));
-    return copy;
-}
-
-} // namespace
-
-void TframeRichView::printPreview()
-{
-    QSizeF pageSize;
-    QMarginsF margins;
-    auto copy = pagedCopy(editor_->document(), &pageSize, &margins);
-    QDialog dlg(this);
-    dlg.setWindowTitle(action(QStringLiteral("rvActionPrintPreview1"))->text());
-    auto* area = new QScrollArea(&dlg);
-    auto* pages = new QWidget;
-    auto* col = new QVBoxLayout(pages);
-    const double scale = 0.8;
-    const QSizeF body = copy->pageSize();
-    for (int i = 0; i < qMin(copy->pageCount(), 200); ++i) {
-        QImage img(int(pageSize.width() * scale), int(pageSize.height() * scale), QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        p.scale(scale, scale);
-        p.translate(margins.left(), margins.top() - i * body.height());
-        copy->drawContents(&p, QRectF(0, i * body.height(), body.width(), body.height()));
-        p.end();
-        auto* l = new QLabel;
-        l->setPixmap(QPixmap::fromImage(img));
-        l->setFrameShape(QFrame::Box);
-        col->addWidget(l);
-    }
-    area->setWidget(pages);
-    auto* box = new QVBoxLayout(&dlg);
-    box->addWidget(area);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dlg);
-    connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-    box->addWidget(buttons);
-    dlg.resize(int(pageSize.width() * scale) + 60, 700);
-    dlg.exec();
-}
-
-void TframeRichView::quickPrint()
-{
-    // Printing goes through a PDF the desktop prints or shows: Qt's printer
-    // support is not part of this layer.
-    const QString path = Ui::saveFileName(action(QStringLiteral("rvActionQuickPrint1"))->text(),
-                                          QStringLiteral("Untitled.pdf"), QStringLiteral("PDF (*.pdf)"), this);
-    if (path.isEmpty())
-        return;
-    QSizeF pageSize;
-    QMarginsF margins;
-    auto copy = pagedCopy(editor_->document(), &pageSize, &margins);
-    QPdfWriter pdf(path);
-    if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
-        pdf.setTitle(print->property("Title").toString());
-    pdf.setPageSize(QPageSize(pageSize, QPageSize::Point));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setResolution(72);
-    QPainter p(&pdf);
-    const QSizeF body = copy->pageSize();
-    for (int i = 0; i < copy->pageCount(); ++i) {
-        if (i > 0)
-            pdf.newPage();
-        p.save();
-        p.translate(margins.left(), margins.top() - i * body.height());
-        copy->drawContents(&p, QRectF(0, i * body.height(), body.width(), body.height()));
-        p.restore();
-    }
 }
 
 void TframeRichView::updateFromCursor()
@@ -1155,162 +923,6 @@ void TframeRichView::setToolBarVisible(int n, bool visible)
         bars_[n - 1]->setVisible(visible);
 }
 
-// --- hyperlinks ---
-
-QTextCharFormat TframeRichView::hyperFormat(const QTextCharFormat& base, const QString& url) const
-{
-    QTextCharFormat f = base;
-    f.setForeground(QColor(0, 0, 255));
-    f.setFontUnderline(true);
-    f.setAnchor(true);
-    f.setAnchorHref(url);
-    return f;
-}
-
-QTextCharFormat TframeRichView::plainFormat(const QTextCharFormat& base) const
-{
-    QTextCharFormat f = base;
-    f.setForeground(palette().color(QPalette::WindowText));
-    f.setFontUnderline(false);
-    f.setAnchor(false);
-    f.clearProperty(QTextFormat::AnchorHref);
-    return f;
-}
-
-int TframeRichView::styleNumberOf(const TextStyle& s)
-{
-    for (int i = 0; i < textStyles_.size(); ++i)
-        if (textStyles_[i].hypertext == s.hypertext && textStyles_[i].format == s.format)
-            return i;
-    textStyles_.append(s);
-    return int(textStyles_.size()) - 1;
-}
-
-QTextCharFormat TframeRichView::textStyle(int styleNo) const
-{
-    return styleNo >= 0 && styleNo < textStyles_.size() ? textStyles_[styleNo].format : QTextCharFormat();
-}
-
-int TframeRichView::GetHypertextStyleNo(int styleNo)
-{
-    TextStyle s = styleNo >= 0 && styleNo < textStyles_.size() ? textStyles_[styleNo] : textStyles_.first();
-    s.format.setForeground(QColor(0, 0, 255));
-    s.format.setFontUnderline(true);
-    s.hypertext = true;
-    return styleNumberOf(s);
-}
-
-int TframeRichView::GetNonHypertextStyleNo(int styleNo)
-{
-    TextStyle s = styleNo >= 0 && styleNo < textStyles_.size() ? textStyles_[styleNo] : textStyles_.first();
-    s.format.setForeground(palette().color(QPalette::WindowText));
-    s.format.setFontUnderline(false);
-    s.hypertext = false;
-    return styleNumberOf(s);
-}
-
-void TframeRichView::AddHyperlink(const QString& s, const QString& url)
-{
-    QTextCursor c(editor_->document());
-    c.movePosition(QTextCursor::End);
-    const int style = GetHypertextStyleNo(0);
-    c.insertText(s, hyperFormat(textStyles_[style].format, url));
-}
-
-void TframeRichView::SelectionToHyperlink(const QString& url)
-{
-    QTextCursor c = editor_->textCursor();
-    if (!c.hasSelection())
-        return;
-    // One undo step: the style change and the targets together.
-    c.beginEditBlock();
-    const int start = c.selectionStart(), end = c.selectionEnd();
-    for (int pos = start; pos < end;) {
-        QTextCursor r(editor_->document());
-        r.setPosition(pos);
-        const QTextBlock b = r.block();
-        int runEnd = qMin(end, b.position() + b.length() - 1);
-        QTextCharFormat base;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fr = it.fragment();
-            if (fr.contains(pos)) {
-                runEnd = qMin(end, fr.position() + fr.length());
-                base = fr.charFormat();
-                break;
-            }
-        }
-        if (runEnd <= pos) {
-            pos = b.position() + b.length();
-            continue;
-        }
-        r.setPosition(runEnd, QTextCursor::KeepAnchor);
-        r.setCharFormat(url.isEmpty() ? plainFormat(base) : hyperFormat(base, url));
-        pos = runEnd;
-    }
-    c.endEditBlock();
-}
-
-void TframeRichView::InsertHyperlink(const QString& s, const QString& url)
-{
-    QTextCursor c = editor_->textCursor();
-    const QTextCharFormat current = c.charFormat();
-    c.insertText(s, hyperFormat(current, url));
-    editor_->setTextCursor(c);
-    // Typing goes on without the link.
-    editor_->setCurrentCharFormat(plainFormat(current));
-}
-
-namespace {
-TframeRichView::UrlOpener& testOpener()
-{
-    static TframeRichView::UrlOpener o;
-    return o;
-}
-} // namespace
-
-void TframeRichView::setUrlOpenerForTests(UrlOpener opener)
-{
-    testOpener() = std::move(opener);
-}
-
-void TframeRichView::followLink(const QString& href)
-{
-    const QString target = href.trimmed();
-    if (target.isEmpty() || target.startsWith(u'#'))
-        return;
-    auto open = [](const QUrl& u) { return testOpener() ? testOpener()(u) : QDesktopServices::openUrl(u); };
-    QUrl url(target, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
-        open(url);
-        return;
-    }
-    const QString lang = language_ == QLatin1String("Russian") ? QStringLiteral("ru") : QStringLiteral("en");
-    const QString caption = richViewText(QStringLiteral("OpenLinkCaption"), lang);
-    if (Ui::message(caption, richViewText(QStringLiteral("OpenLinkQuestion"), lang) + u'\r' + target,
-                    MsgIcon::Question, MsgYes | MsgNo, this, MsgNo)
-        != MsgYes)
-        return;
-    // A path (Windows style too) or a file: URL is opened as a document, and
-    // never when it is a program.
-    QString path;
-    if (scheme == QLatin1String("file"))
-        path = url.toLocalFile();
-    else if (scheme.isEmpty() || scheme.size() == 1) // "C:\..." parses with a one-letter scheme
-        path = QString(target).replace(u'\\', u'/');
-    if (!path.isEmpty() || scheme.isEmpty()) {
-        const QFileInfo fi(path);
-        if (fi.exists() && !fi.isDir() && fi.isExecutable()) {
-            Ui::message(caption, richViewText(QStringLiteral("LinkRunnable"), lang) + u'\r' + target,
-                        MsgIcon::Error, MsgOk, this);
-            return;
-        }
-        open(QUrl::fromLocalFile(fi.absoluteFilePath()));
-        return;
-    }
-    open(url);
-}
-
 // The clipboard carries RTF beside HTML and text, so other programs get the
 // formats, and RTF from them is read by our reader.
 void TframeRichView::copyRich(bool cut)
@@ -1411,72 +1023,6 @@ void TframeRichView::insertNote()
     after.setVerticalAlignment(QTextCharFormat::AlignNormal);
     editor_->setCurrentCharFormat(after);
     editNote();
-}
-
-bool TframeRichView::linkAddressBeforeCaret()
-{
-    QTextCursor c = editor_->textCursor();
-    if (c.hasSelection() || c.charFormat().isAnchor())
-        return false;
-    const QTextBlock b = c.block();
-    const int end = c.position() - b.position();
-    const QString before = b.text().left(end);
-    int start = end;
-    while (start > 0 && !before[start - 1].isSpace() && before[start - 1] != QChar::ObjectReplacementCharacter)
-        --start;
-    QString word = before.mid(start);
-    // Closing punctuation is not part of the address.
-    while (!word.isEmpty() && QStringLiteral(".,;:!?)\"'").contains(word.back())) {
-        word.chop(1);
-    }
-    static const QRegularExpression address(
-            QStringLiteral("^(?:(?:https?|ftp)://[^\\s]+|www\\.[^\\s.]+\\.[^\\s]+|mailto:[^\\s@]+@[^\\s]+)$"),
-            QRegularExpression::CaseInsensitiveOption);
-    if (word.size() < 5 || !address.match(word).hasMatch())
-        return false;
-    const QString url = word.startsWith(QLatin1String("www."), Qt::CaseInsensitive) ? QStringLiteral("http://") + word
-                                                                                     : word;
-    QTextCursor r(editor_->document());
-    r.setPosition(b.position() + start);
-    r.setPosition(b.position() + start + int(word.size()), QTextCursor::KeepAnchor);
-    r.beginEditBlock();
-    r.setCharFormat(hyperFormat(r.charFormat(), url));
-    r.endEditBlock();
-    return true;
-}
-
-void TframeRichView::hoverLink(const QPoint& pos)
-{
-    // The link under the mouse shows red; the document itself is not changed.
-    const QString href = pos.x() < 0 ? QString() : editor_->anchorAt(pos);
-    editor_->viewport()->setCursor(href.isEmpty() ? Qt::IBeamCursor : Qt::PointingHandCursor);
-    QList<QTextEdit::ExtraSelection> marks;
-    if (!href.isEmpty()) {
-        const QTextCursor at = editor_->cursorForPosition(pos);
-        const QTextBlock b = at.block();
-        int start = -1, end = -1;
-        for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fr = it.fragment();
-            const bool same = fr.charFormat().anchorHref() == href;
-            if (same && start < 0)
-                start = fr.position();
-            if (same)
-                end = fr.position() + fr.length();
-            if (!same && start >= 0 && end >= at.position())
-                break;
-            if (!same)
-                start = -1;
-        }
-        if (start >= 0) {
-            QTextEdit::ExtraSelection mark;
-            mark.cursor = QTextCursor(editor_->document());
-            mark.cursor.setPosition(start);
-            mark.cursor.setPosition(end, QTextCursor::KeepAnchor);
-            mark.format.setForeground(QColor(255, 0, 0));
-            marks.append(mark);
-        }
-    }
-    editor_->setExtraSelections(marks);
 }
 
 bool TframeRichView::eventFilter(QObject* watched, QEvent* event)

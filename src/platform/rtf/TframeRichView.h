@@ -49,7 +49,7 @@ public:
     QWidget* toolBar(int n) const; // 1..3
     QWidget* ruler() const;
     QAction* action(const QString& name) const; // rvActionCopy1, ...
-    QList<QAction*> actions() const;
+    QList<QAction*> editingActions() const;
     QMenu* popupMenu() const { return popup_; }
     // A tool-bar entry (button, separator or box) by name; null when unknown.
     QWidget* entry(const QString& name) const;
@@ -132,6 +132,7 @@ private:
     void bindAction(const char* name, const std::function<void()>& run, bool checkable = false);
     QAction* makeAction(const char* name, bool checkable = false);
     void localize();
+    QString uiText(const char* key) const; // in the frame's language
     void updateFromCursor();
     void mergeFormat(const QTextCharFormat& f);
     void applyParagraphStyle(const QString& name);

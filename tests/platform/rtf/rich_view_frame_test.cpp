@@ -356,6 +356,14 @@ TEST(RichViewFrame, LanguageTextsFallBackToEnglish)
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Copy"));
     frame.setLanguage(QStringLiteral("Russian"));
     EXPECT_EQ(frame.action(QStringLiteral("rvActionCopy1"))->text(), QStringLiteral("Копировать"));
+    {
+        // Boxes the frame asks with speak the language too.
+        UiLog log({QStringLiteral("cancel")});
+        frame.action(QStringLiteral("rvActionInsertHyperLink1"))->trigger();
+        QFile l(log.path);
+        ASSERT_TRUE(l.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(l.readAll()).contains(QStringLiteral("Адрес ссылки")));
+    }
     // New text then falls back to the Cyrillic code page.
     frame.NewDocument();
     frame.setText(QStringLiteral("Я"));
@@ -403,6 +411,48 @@ TEST(RichViewFrame, ExportAndOpenByFileKind)
         EXPECT_EQ(other.text().trimmed(), QStringLiteral("bold text")) << name;
         if (QByteArray(name) != "out.txt")
             EXPECT_TRUE(formatOf(other, QStringLiteral("bold")).fontWeight() >= QFont::Bold) << name;
+    }
+    // Text files: Unicode by their mark or as UTF-8, else the language's legacy code page.
+    struct TextCase {
+        const char* file;
+        QByteArray bytes;
+        const char* language;
+        QString text;
+    };
+    const TextCase texts[] = {
+        {"utf8.txt", "\xd0\x9f\xd1\x80\xd0\xb8", "English", QStringLiteral("При")},
+        {"utf16.txt", QByteArray("\xff\xfe\x1f\x04\x40\x04", 6), "English", QStringLiteral("Пр")},
+        {"cp1251.txt", "\xcf\xf0\xe8", "Russian", QStringLiteral("При")},
+        {"cp1252.txt", "caf\xe9", "English", QStringLiteral("café")},
+    };
+    for (const TextCase& t : texts) {
+        const QString path = dir.filePath(QString::fromLatin1(t.file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(t.bytes);
+        f.close();
+        TframeRichView other;
+        other.setLanguage(QString::fromLatin1(t.language));
+        UiLog log({path});
+        other.action(QStringLiteral("rvActionOpen1"))->trigger();
+        EXPECT_EQ(other.text(), t.text) << t.file;
+    }
+
+    // HTML without fonts of its own reads in the importer's default fonts.
+    const QString html = dir.filePath(QStringLiteral("plain.html"));
+    {
+        QFile f(html);
+        f.open(QIODevice::WriteOnly);
+        f.write("<p>serif</p><pre>fixed</pre>");
+    }
+    {
+        TframeRichView other;
+        UiLog log({html});
+        other.action(QStringLiteral("rvActionOpen1"))->trigger();
+        EXPECT_EQ(formatOf(other, QStringLiteral("serif")).fontFamilies().toStringList().value(0),
+                  QStringLiteral("Times New Roman"));
+        EXPECT_EQ(formatOf(other, QStringLiteral("fixed")).fontFamilies().toStringList().value(0),
+                  QStringLiteral("Courier New"));
     }
     // The default name offered is Untitled.rtf.
     UiLog log({});
@@ -575,4 +625,27 @@ TEST(RichViewFrame, ClipboardCarriesRtf)
     key(to.editor(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(to.text(), QStringLiteral("xslanted"));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("x"));
+}
+
+TEST(RichViewFrame, DraggingTheRulerSetsTheIndents)
+{
+    TframeRichView frame;
+    frame.resize(600, 400);
+    frame.show();
+    frame.setText(QStringLiteral("one\r\ntwo"));
+    frame.setSelStart(0);
+    QWidget* ruler = frame.ruler();
+    auto mouse = [&](QEvent::Type t, QPointF at) {
+        QMouseEvent e(t, at, ruler->mapToGlobal(at), Qt::LeftButton,
+                      t == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ruler, &e);
+    };
+    // The left mark starts at the origin; drag it 40 pixels to the right.
+    mouse(QEvent::MouseButtonPress, QPointF(4, ruler->height() - 2));
+    mouse(QEvent::MouseMove, QPointF(24, ruler->height() - 2));
+    mouse(QEvent::MouseButtonRelease, QPointF(44, ruler->height() - 2));
+    const QTextBlockFormat one = frame.editor()->document()->begin().blockFormat();
+    EXPECT_EQ(one.leftMargin(), 40.0);
+    EXPECT_EQ(one.textIndent(), -40.0); // the first line stays where it was
+    EXPECT_EQ(frame.editor()->document()->begin().next().blockFormat().leftMargin(), 0.0);
 }

@@ -31,6 +31,8 @@ inline QList<Fixture> all()
          QStringLiteral("A При é")},
         {"cp932 pairs", "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fcharset128 Mincho;}}\\f0 \\'82\\'a0\\'82\\'a2\\'83\\\\x\\par}",
          QStringLiteral("あいソx")},
+        // A code page Qt's converters do not know, read through iconv.
+        {"cp1361 pairs", "{\\rtf1\\ansi\\ansicpg1361 \\'88\\'61.\\par}", QStringLiteral("가.")},
         {"unicode fallbacks",
          "{\\rtf1\\ansi\\uc1 x\\u1055?y{\\uc2\\u8364\\'80\\'80}z\\u-10179?\\u-8704?\\u1071 \\'df.\\par}",
          QStringLiteral("xПy€z\U0001F600Я.")},
@@ -72,6 +74,12 @@ inline QList<Fixture> all()
          "\\af31507 \\ltrch\\fcs0 \\insrsid123 Hello }{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\b\\insrsid123 there}"
          "{\\rtlch\\fcs1 \\af31507 \\ltrch\\fcs0 \\insrsid123 \\par }}",
          QStringLiteral("Hello there")},
+        {"capitals and cell colours",
+         "{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}{\\caps up}{\\scaps small}\\par"
+         "\\trowd\\clcbpat1\\cellx1000\\cellx2000\\pard\\intbl A\\cell B\\cell\\row\\pard after\\par}",
+         QStringLiteral("upsmall\r\nA\r\nB\r\nafter")},
+        {"tab stops", "{\\rtf1\\pard\\tx720\\tqr\\tx4320\\tqc\\tx6000\\tqdec\\tx7000 a\\tab b\\tab c\\par}",
+         QStringLiteral("a\tb\tc")},
         {"horizontal line", "{\\rtf1 a\\par\\pard\\brdrb\\brdrs\\brdrw10\\par\\pard b\\par}",
          QStringLiteral("a\r\n\r\nb")},
         {"binary picture", QByteArray("{\\rtf1 a{\\pict\\pngblip\\bin") + QByteArray::number(QByteArray::fromHex(png).size())

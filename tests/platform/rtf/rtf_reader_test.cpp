@@ -91,6 +91,32 @@ TEST(RtfReader, ParagraphFormats)
     EXPECT_EQ(three.intProperty(BorderSides), int(BorderBottom));
 }
 
+TEST(RtfReader, CapitalsAndCellColours)
+{
+    QTextDocument doc;
+    loadRtf(&doc, rtf_fixtures::named("capitals and cell colours"));
+    EXPECT_EQ(formatAt(doc, "up").fontCapitalization(), QFont::AllUppercase);
+    EXPECT_EQ(formatAt(doc, "small").fontCapitalization(), QFont::SmallCaps);
+    QTextCursor c(&doc);
+    c.setPosition(documentPosition(&doc, plainText(&doc).indexOf(u'A')));
+    ASSERT_NE(c.currentTable(), nullptr);
+    EXPECT_EQ(c.currentTable()->cellAt(0, 0).format().background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(c.currentTable()->cellAt(0, 1).format().background().style(), Qt::NoBrush);
+}
+
+TEST(RtfReader, TabStops)
+{
+    QTextDocument doc;
+    loadRtf(&doc, rtf_fixtures::named("tab stops"));
+    const QList<QTextOption::Tab> tabs = doc.begin().blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 4);
+    EXPECT_EQ(tabs[0].position, 48.0);
+    EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+    EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+    EXPECT_EQ(tabs[2].type, QTextOption::CenterTab);
+    EXPECT_EQ(tabs[3].type, QTextOption::DelimiterTab);
+}
+
 TEST(RtfReader, LinkBecomesAnAnchor)
 {
     QTextDocument doc;

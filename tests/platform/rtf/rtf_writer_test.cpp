@@ -33,12 +33,14 @@ QString describe(const QTextDocument& doc)
                        .arg(bf.stringProperty(ParaStyleName)).arg(bf.boolProperty(KeepWithNext))
                        .arg(bf.background().color().name()).arg(bf.intProperty(BorderSides))
                        .arg(int(bf.pageBreakPolicy()));
+        for (const QTextOption::Tab& tab : bf.tabPositions())
+            out += QStringLiteral(" tab%1/%2").arg(qRound(tab.position * 15)).arg(int(tab.type));
         if (bf.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth))
             out += QStringLiteral(" rule");
         if (QTextList* l = b.textList())
             out += QStringLiteral(" list=%1/%2").arg(int(l->format().style())).arg(l->format().indent());
-        if (QTextCursor(b).currentTable())
-            out += QStringLiteral(" cell");
+        if (QTextTable* t = QTextCursor(b).currentTable())
+            out += QStringLiteral(" cell bg=") + t->cellAt(b.position()).format().background().color().name();
         out += u']';
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fr = it.fragment();
@@ -57,7 +59,7 @@ QString describe(const QTextDocument& doc)
                            .arg(int(f.underlineStyle())).arg(f.fontStrikeOut()).arg(int(f.verticalAlignment()))
                            .arg(f.foreground().color().name(), f.background().color().name())
                            .arg(f.boolProperty(HiddenText)).arg(f.anchorHref(), f.stringProperty(CharStyleName))
-                           .arg(f.fontOverline())
+                           .arg(f.fontOverline() ? 1 : int(f.fontCapitalization()) * 10)
                            .arg(f.hasProperty(FootnoteBody)
                                         ? [&] { QTextDocument n; n.setHtml(f.stringProperty(FootnoteBody)); return n.toPlainText(); }()
                                         : QString());
@@ -95,7 +97,8 @@ QString visibleText(const QTextDocument& doc)
 QStringList words(const QString& text)
 {
     static const QRegularExpression nonWord(QStringLiteral("[^\\p{L}\\p{N}]+"));
-    return text.split(nonWord, Qt::SkipEmptyParts);
+    // Letter case is left out: capitals are a format other readers may apply.
+    return text.toLower().split(nonWord, Qt::SkipEmptyParts);
 }
 
 } // namespace
