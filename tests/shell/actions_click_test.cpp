@@ -175,9 +175,10 @@ TEST_F(Click, NewChildRecordStoresTheUnsavedParentFirst)
     // (the customer form stays open), then opens the note form with the
     // customer as parent.
     bool noteShown = false;
-    QTimer::singleShot(0, [&] {
+    QObject guard; // timers of forms that never show die with the test
+    QTimer::singleShot(0, &guard, [&] {
         customer->findChild<TdbEdit*>("edtName")->setText("Ann");
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &guard, [&] {
             noteShown = note->isVisible();
             EXPECT_TRUE(customer->isVisible());
             note->findChild<TdbEdit*>("edtBody")->setText("call back");
@@ -200,11 +201,12 @@ TEST_F(Click, NewChildRecordStoresTheUnsavedParentFirst)
 TEST_F(Click, NewChildRecordIsNotOpenedWhenTheParentSaveFails)
 {
     bool noteShown = false;
-    QTimer::singleShot(0, [&] {
+    QObject guard; // timers of forms that never show die with the test
+    QTimer::singleShot(0, &guard, [&] {
         // The customer's required name is missing: nothing is inserted.
         button(customer, "btnSave")->setdbCheckNotNull(false);
         customer->findChild<TdbEdit*>("edtName")->setText("");
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &guard, [&] {
             noteShown = note->isVisible();
             note->close();
         });
