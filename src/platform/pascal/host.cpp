@@ -149,8 +149,15 @@ void Engine::setParent(Engine* globalUnit)
 
 Engine* Engine::parent() const { return d->parent; }
 
+namespace {
+// Replacing the program under a running script would pull the code from under it.
+bool running(const Engine::Impl& d) { return d.vm && d.vm->busy(); }
+const QString kRunning = QStringLiteral("The script is running; it cannot be replaced now");
+} // namespace
+
 void Engine::clear()
 {
+    if (running(*d)) throw ScriptError(QStringLiteral("Exception"), kRunning);
     d->reg.clear();
     d->prog.reset();
     d->env.prog = nullptr;
@@ -185,6 +192,11 @@ bool isEmptyProgram(const Program& p)
 
 bool Engine::compile()
 {
+    if (running(*d)) {
+        d->errMsg = kRunning;
+        d->errPos.clear();
+        return false;
+    }
     d->errMsg.clear();
     d->errPos.clear();
     d->errUnit.clear();
@@ -194,7 +206,6 @@ bool Engine::compile()
         lex.pushSource(d->source, d->unitName);
         Parser parser(lex);
         ProgramAst ast = parser.program();
-        if (parser.tok().k != Tk::Eof) throw CompileError{QStringLiteral("Text after the end of the program"), parser.tok().pos};
         Compiler c(*prog, d->registries(), bool(d->refHook));
         c.compileProgram(ast);
     } catch (const CompileError& e) {
@@ -314,6 +325,10 @@ QByteArray Engine::saveCompiled() const
 
 bool Engine::loadCompiled(const QByteArray& data)
 {
+    if (running(*d)) {
+        d->errMsg = kRunning;
+        return false;
+    }
     QString err;
     std::shared_ptr<Program> p = loadProgram(data, err);
     if (p && !d->link(*p, err)) p.reset();

@@ -172,6 +172,20 @@ TEST(HostRun, RunawayReentryIsAScriptErrorNotACrash)
     EXPECT_EQ(e.call(QStringLiteral("Nothing")).isNull(), true) << "the engine is usable afterwards";
 }
 
+TEST(HostRun, TheProgramCannotBeReplacedWhileItRuns)
+{
+    Engine e;
+    addStandardLibrary(e);
+    e.addFunction(QStringLiteral("function Recompile: Boolean"), [&e](VariantArray&) {
+        e.setSource(QStringLiteral("begin end."));
+        return Variant(e.compile());
+    });
+    e.addFunction(QStringLiteral("procedure ClearAll"), [&e](VariantArray&) { e.clear(); return Variant(); });
+    const Outcome r = runProgram(QStringLiteral(
+        "begin\n  WriteLn(Recompile);\n  try ClearAll except on E: Exception do WriteLn(E.Message) end;\n  WriteLn('still here')\nend."), &e);
+    EXPECT_EQ(r.output, QStringLiteral("False\nThe script is running; it cannot be replaced now\nstill here\n")) << r.error.toStdString();
+}
+
 TEST(HostRun, GlobalUnitIsTheParentScope)
 {
     Engine unit;
