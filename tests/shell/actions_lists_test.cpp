@@ -8,6 +8,7 @@
 #include "controls/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/SystemUtils.h"
+#include "platform/core/ScriptCalls.h"
 #include "platform/sql/Connection.h"
 #include "shell/TfrmMainKestro.h"
 #include "shell/actions/Actions.h"
@@ -174,6 +175,44 @@ TEST_F(Lists, ShowingARecordFillsAndResets)
         EXPECT_TRUE(shown) << c.id;
         EXPECT_EQ(person->Hint(), "");
     }
+}
+
+TEST_F(Lists, AFailedReadShowsNoForm)
+{
+    // The script's error hook first; unhandled, the box names the form.
+    struct Hook : ScriptCalls {
+        bool handles = false;
+        QStringList seen;
+        Variant callFunction(const QString& name, const VariantArray& args) override
+        {
+            seen << name + u'|' + args.value(1).toString().left(5);
+            return handles ? Variant(true) : Variant::null();
+        }
+        Variant callFunction1(const QString& name, VariantArray& args) override { return callFunction(name, args); }
+    } hook;
+    setScriptCalls(&hook);
+    for (bool handles : {false, true}) {
+        hook.handles = handles;
+        hook.seen.clear();
+        QFile::remove(p.log);
+        QObject guard;
+        bool shown = false;
+        QTimer::singleShot(0, &guard, [&] {
+            shown = true;
+            person->close();
+        });
+        ShowRecordOnForm(person, "nosuch", 1);
+        EXPECT_FALSE(shown);
+        ASSERT_EQ(hook.seen.size(), 1);
+        EXPECT_TRUE(hook.seen[0].startsWith("OnSQLException|"));
+        if (handles) {
+            EXPECT_TRUE(p.boxes().isEmpty());
+        } else {
+            ASSERT_FALSE(p.boxes().isEmpty());
+            EXPECT_TRUE(p.boxes()[0].text.contains("Action (Show Record): \rfrmPerson"));
+        }
+    }
+    setScriptCalls(nullptr);
 }
 
 } // namespace
