@@ -226,11 +226,13 @@ bool TfrxReport::exportPdf(const QString& file, const QString& ownerPassword, co
     }
     if (!protect) return true;
     try {
+        // the writer keeps the file name's pointer: hold the bytes until it is done
+        const QByteArray in = QFile::encodeName(target), outName = QFile::encodeName(file);
+        const QByteArray user = userPassword.toUtf8(), owner = ownerPassword.toUtf8();
         QPDF pdf;
-        pdf.processFile(QFile::encodeName(target).constData());
-        QPDFWriter w(pdf, QFile::encodeName(file).constData());
-        w.setR6EncryptionParameters(userPassword.toUtf8().constData(), ownerPassword.toUtf8().constData(), true, true, true,
-                                    true, true, true, qpdf_r3p_full, true);
+        pdf.processFile(in.constData());
+        QPDFWriter w(pdf, outName.constData());
+        w.setR6EncryptionParameters(user.constData(), owner.constData(), true, true, true, true, true, true, qpdf_r3p_full, true);
         w.write();
     } catch (const std::exception& ex) {
         error_ = QStringLiteral("%1: %2").arg(file, QString::fromUtf8(ex.what()));
