@@ -119,6 +119,8 @@ void ApplyControlFonts(QWidget* form, int dpi, bool scaled)
         if (kind->kind == Kind::RichEdit && dpi > 96) {
             // The third tool bar's buttons take the font list's height at this resolution.
             QWidget* toolBar = w->findChild<QWidget*>(QStringLiteral("ToolBar3"));
+            if (!toolBar)
+                toolBar = w->findChild<QWidget*>(QStringLiteral("tbToolBar3"));
             QWidget* fontList = w->findChild<QWidget*>(QStringLiteral("cmbFont"));
             if (toolBar && fontList) {
                 const int h = roundHalfEven(fontList->sizeHint().height() * dpi / 96.0);

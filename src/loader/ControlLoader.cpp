@@ -1,7 +1,7 @@
+#include "loader/ControlCalls.h"
 #include "loader/ControlKinds.h"
 #include "loader/KindReader.h"
 #include "loader/LoadContext.h"
-#include "loader/ControlCalls.h"
 
 #include "database/SystemUtils.h"
 
@@ -285,7 +285,6 @@ void applyFocusChain(LoadContext& ctx, QWidget* form)
     for (int i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
-
 
 void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node element, const QString& path)
 {

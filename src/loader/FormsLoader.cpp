@@ -1,9 +1,9 @@
 #include "loader/FormsLoader.h"
 
+#include "loader/ControlCalls.h"
 #include "loader/ControlKinds.h"
 #include "loader/LoadContext.h"
 #include "loader/ProjectSettings.h"
-#include "loader/ControlCalls.h"
 
 #include "controls/TAForm.h"
 #include "database/ShellServices.h"
@@ -117,7 +117,7 @@ void formProcs(const ElementReader& r)
         r.setText(p);
 }
 
-void nameForm(LoadContext& ctx, const ElementReader& r, QSet<QString>& formNames, QWidget* form)
+void nameForm(const ElementReader& r, QSet<QString>& formNames, QWidget* form)
 {
     const QString name = QString::fromUtf8(r.node().name());
     if (!isIdentifier(name))
@@ -129,7 +129,6 @@ void nameForm(LoadContext& ctx, const ElementReader& r, QSet<QString>& formNames
     r.write("Name", name);
     if (form->objectName() != name)
         form->setObjectName(name);
-    (void)ctx;
 }
 
 void beginForm(LoadContext& ctx, QWidget* form)
@@ -152,7 +151,8 @@ ProjectSettings readProjectSettings(const ElementReader& r, const QString& fileN
     }
     const QString roles = r.text("RolesEnabled");
     s.RolesEnabled = exactTrue(roles);
-    if (!roles.isEmpty() && roles != u"True" && roles != u"False")
+    // Texts that read as true anywhere else ("true", "1") leave roles off here.
+    if (!s.RolesEnabled && booleanOr(roles, false))
         warn(QStringLiteral("%1: %2, attribute RolesEnabled: \"%3\" is not \"True\"; roles stay off")
                  .arg(fileName, r.path(), roles));
     s.RolesEmptyPassword = exactTrue(r.text("RolesEmptyPassword"));
@@ -177,7 +177,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     ActivatePageControls(main);
 
     r.setText("Caption");
-    nameForm(ctx, r, formNames, main);
+    nameForm(r, formNames, main);
     setColorIfNumber(r, "Color");
     r.setBool("AlphaBlend", false);
     r.setInt("AlphaBlendValue", 255);
@@ -218,7 +218,7 @@ void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QStrin
     setTrayMenuNone(r);
     r.write("InitAnchors", false);
     r.writeEnum("PopupMode", PopupMode, 2);
-    nameForm(ctx, r, formNames, form);
+    nameForm(r, formNames, form);
     r.setEnum("Position", enums::Position);
     setColorIfNumber(r, "Color");
     r.setText("Caption");
@@ -260,7 +260,6 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
     LoadContext ctx;
     ctx.options = options;
     ctx.dpi = screenResolution(options);
-    ctx.mainForm = mainForm;
     ctx.fileName = fileName;
     for (const QPixmap& p : shellServices().imageList(ImageListKind::ImageListButtonIcons))
         ctx.buttonIcons.append(QIcon(p));

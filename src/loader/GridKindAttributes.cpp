@@ -218,9 +218,19 @@ void readRichEdit(KindReader& k)
     k.procedures({"dbOnChange", "dbOnClick", "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnKeyDown",
                   "dbOnKeyPress", "dbOnKeyUp", "dbOnMouseMove", "dbOnResize"});
     k.wire();
-    // The control starts with an empty document.
-    if (k.control->metaObject()->indexOfMethod("NewDocument()") >= 0)
-        QMetaObject::invokeMethod(k.control, "NewDocument");
+    // The control starts with an empty document: the new-document action of
+    // the editing frame (the control itself or the frame inside it) runs once.
+    QObject* frame = k.control;
+    if (frame->metaObject()->indexOfMethod("NewDocument()") < 0) {
+        frame = nullptr;
+        for (QObject* o : k.control->findChildren<QObject*>())
+            if (o->metaObject()->indexOfMethod("NewDocument()") >= 0) {
+                frame = o;
+                break;
+            }
+    }
+    if (frame)
+        QMetaObject::invokeMethod(frame, "NewDocument");
 }
 
 void readImage(KindReader& k)

@@ -19,7 +19,6 @@ struct KindInfo;
 struct LoadContext {
     LoadOptions options;
     int dpi = 96;
-    QWidget* mainForm = nullptr;
     QString fileName;
     // The main window's image lists for buttons and file controls.
     QList<QIcon> buttonIcons;

@@ -31,8 +31,10 @@ void put32(unsigned char* at, std::uint32_t v) { qToLittleEndian(v, at); }
 
 // windows-1252 at 0x80..0x9F; 0 where the code page has no character.
 constexpr char16_t kHigh1252[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 char to1252(char32_t c)
@@ -71,8 +73,11 @@ void OpenErrorChannel(int waitMs)
     const int fd = ::shm_open(kErrorBlockName, O_CREAT | O_RDWR, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return;
+    // The name is visible to every user: a block someone else made is not
+    // written to, and ours stays owner-only whoever made it first.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_size < kErrorBlockSize && ::ftruncate(fd, kErrorBlockSize) != 0)) {
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0
+        || (st.st_size < kErrorBlockSize && ::ftruncate(fd, kErrorBlockSize) != 0)) {
         ::close(fd);
         return;
     }

@@ -35,12 +35,7 @@ void HandleEscapedException(std::exception_ptr e)
 
 bool KestroApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (...) {
-        HandleEscapedException(std::current_exception());
-        return false;
-    }
+    return GuardedNotify([&] { return QApplication::notify(receiver, event); });
 }
 
 } // namespace kestro

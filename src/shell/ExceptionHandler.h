@@ -13,6 +13,19 @@ namespace kestro {
 // "Exception" box before the main window exists).
 void HandleEscapedException(std::exception_ptr e);
 
+// Delivers one event; an exception that escapes the delivery is shown and
+// the event counts as not handled.
+template <class Deliver>
+bool GuardedNotify(Deliver&& deliver)
+{
+    try {
+        return deliver();
+    } catch (...) {
+        HandleEscapedException(std::current_exception());
+        return false;
+    }
+}
+
 class KestroApplication : public QApplication {
 public:
     KestroApplication(int& argc, char** argv) : QApplication(argc, argv) {}

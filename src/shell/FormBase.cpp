@@ -33,16 +33,7 @@ void invoke(QObject* o, const char* method)
         QMetaObject::invokeMethod(o, method);
 }
 
-// The data controls of a form in creation order (the order the loader made
-// them). Their inner parts are left out: resetting a control may replace them.
-QList<QObject*> components(TAForm* form)
-{
-    QList<QObject*> out;
-    for (QObject* o : form->findChildren<QObject*>())
-        if (qstrncmp(o->metaObject()->className(), "Tdb", 3) == 0)
-            out << o;
-    return out;
-}
+QList<QObject*> components(TAForm* form) { return OwnedComponents(form); }
 
 QString beforeDot(const QString& s) { return s.section(u'.', 0, 0); }
 
@@ -133,6 +124,18 @@ private:
 };
 
 } // namespace
+
+// Children are kept in the order they were made, and the loader makes a
+// container before what it holds. Inner parts of a control are left out:
+// resetting a control may replace them.
+QList<QObject*> OwnedComponents(TAForm* form)
+{
+    QList<QObject*> out;
+    for (QObject* o : form->findChildren<QObject*>())
+        if (qstrncmp(o->metaObject()->className(), "Tdb", 3) == 0)
+            out << o;
+    return out;
+}
 
 bool CheckNotNull(TAForm* form, const QStringList& controls)
 {

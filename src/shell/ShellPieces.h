@@ -17,6 +17,10 @@ class QWidget;
 
 namespace kestro {
 
+namespace sql {
+class Connection;
+}
+
 enum class FixedWindow;
 
 // An error that knows the name of its class, as the script host's errors do
@@ -50,18 +54,17 @@ struct ShellPieces {
     std::function<void()> RegisterReportFunctions;
     // Loads the project pictures of graphics.dll (path given).
     std::function<void(const QString&)> LoadPictures;
-    // The connection dialog: Connected, Closed (no connection); raises when
-    // it fails. Empty: start-up connects with the saved settings instead.
+    // Stands in for the connection dialog: Connected or Closed (no
+    // connection); raises when connecting fails. Empty: the dialog.
     std::function<ConnectResult()> ConnectMySQL;
-    // Creates one of the fixed windows (owned by the caller); null when the
-    // piece that provides it is missing.
+    // Creates one of the fixed windows that the shell does not make itself
+    // (owned by the caller); null when the piece that provides it is missing.
     std::function<QWidget*(FixedWindow)> CreateFixedWindow;
-    // Hides the database-location page of the options window.
-    std::function<void(QWidget*)> HideDatabaseLocationPage;
     // Reloads lists after a data change; reached through the main window.
     std::function<void(const QString&, int)> FillDictionaries;
-    // Fills `form` with record `id` of `table` and shows it (modal).
-    std::function<void(QWidget* form, const QString& table, int id)> FillForm;
+    // Fills `form` with record `id` of `table` (read through `another` when
+    // given, else the main connection) and shows it (modal).
+    std::function<void(QWidget* form, const QString& table, int id, sql::Connection* another)> FillForm;
     std::function<void(QObject*)> OnButtonClick;
     // The other relays: handler name, sender and event arguments.
     std::function<void(const char*, QObject*, VariantArray&)> HandleEvent;

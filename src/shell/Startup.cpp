@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "database/Globals.h"
+#include "shell/ExceptionHandler.h"
 #include "shell/ShellGlobals.h"
 
 namespace kestro {
@@ -25,7 +26,12 @@ bool Startup::run()
     LastInsertTable.clear();
 
     mainWindow_ = std::make_unique<TfrmMainKestro>(args_.debug);
-    end_ = mainWindow_->Init();
+    try {
+        end_ = mainWindow_->Init();
+    } catch (...) {
+        HandleEscapedException(std::current_exception());
+        end_ = InitEnd::Aborted;
+    }
     return end_ == InitEnd::Completed;
 }
 

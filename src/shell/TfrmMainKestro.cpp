@@ -4,6 +4,8 @@
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/MySQLLogin.h"
+#include "database/OptionsKestro.h"
 #include "database/Schema.h"
 #include "database/SystemUtils.h"
 #include "loader/FormsLoader.h"
@@ -14,6 +16,7 @@
 #include "platform/sql/SqliteConnection.h"
 #include "shell/AboutBox.h"
 #include "shell/ErrorChannel.h"
+#include "shell/ExceptionHandler.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellPieces.h"
@@ -28,6 +31,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
 
@@ -37,7 +41,8 @@ int exitCodeOf(InitEnd end)
 {
     switch (end) {
     case InitEnd::Completed: return 0;
-    case InitEnd::FormsFailed: return 1;
+    case InitEnd::FormsFailed:
+    case InitEnd::Aborted: return 1;
     case InitEnd::DatabaseFileMissing:
     case InitEnd::DatabaseFailed:
     case InitEnd::MySQLFailed: return 3;
@@ -49,7 +54,8 @@ int exitCodeOf(InitEnd end)
 
 bool programEndsAt(InitEnd end)
 {
-    return end == InitEnd::FormsFailed || end == InitEnd::MySQLClosed || end == InitEnd::LoginRefused;
+    return end == InitEnd::FormsFailed || end == InitEnd::MySQLClosed || end == InitEnd::LoginRefused
+           || end == InitEnd::Aborted;
 }
 
 namespace {
@@ -61,7 +67,10 @@ QString appTitle()
     return t.isEmpty() ? QStringLiteral("Kestro") : t;
 }
 
-void showPlain(const QString& text, QWidget* owner) { Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner); }
+void showPlain(const QString& text, QWidget* owner)
+{
+    kestro::Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner);
+}
 
 Variant scriptObject(QObject* o)
 {
@@ -236,10 +245,19 @@ void TfrmMainKestro::showAbout()
 
 void TfrmMainKestro::createFixedWindows()
 {
-    const auto& create = shellPieces().CreateFixedWindow;
-    if (create) {
-        createFixedWindowsWith(create);
-    }
+    createFixedWindowsWith([this](FixedWindow w) -> QWidget* {
+        if (w == FixedWindow::frmOptionsKestro)
+            return new TfrmOptionsKestro(this);
+        if (w == FixedWindow::frmMySQLLogin) {
+            auto* login = new TfrmMySQLLogin(this);
+            login->setConnection(mysql_.get());
+            return login;
+        }
+        const auto& create = shellPieces().CreateFixedWindow;
+        return create ? create(w) : nullptr;
+    });
+    if (auto* options = qobject_cast<TfrmOptionsKestro*>(fixedWindow(FixedWindow::frmOptionsKestro)))
+        options->setMySQLLogin(qobject_cast<TfrmMySQLLogin*>(fixedWindow(FixedWindow::frmMySQLLogin)));
     // Settings opens the options window; without it the entry stays hidden.
     if (!fixedWindow(FixedWindow::frmOptionsKestro))
         menu_.value(MainMenuItem::mniSettings)->setVisible(false);
@@ -274,8 +292,8 @@ void TfrmMainKestro::loadStyle()
             QApplication::setStyle(s);
         return;
     }
-    Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error, MsgOk,
-                this);
+    kestro::Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error,
+                        MsgOk, this);
 }
 
 InitEnd TfrmMainKestro::Init()
@@ -289,7 +307,7 @@ InitEnd TfrmMainKestro::Init()
 
     const loader::LoadResult loaded = loader::loadFormsXml(this, projectFile(QStringLiteral("forms.xml")));
     if (!loaded.ok) {
-        Ui::message(QStringLiteral("Error"), loaded.error.text(), MsgIcon::Error, MsgOk, this);
+        kestro::Ui::message(QStringLiteral("Error"), loaded.error.text(), MsgIcon::Error, MsgOk, this);
         return InitEnd::FormsFailed;
     }
     for (QWidget* f : loaded.forms)
@@ -304,7 +322,10 @@ InitEnd TfrmMainKestro::Init()
     const QString pictures = projectFile(QStringLiteral("graphics.dll"));
     if (QFileInfo::exists(pictures) && shellPieces().LoadPictures)
         shellPieces().LoadPictures(pictures);
-    LoadDBMSSettings(mysqlSettings_);
+    if (auto* login = qobject_cast<TfrmMySQLLogin*>(fixedWindow(FixedWindow::frmMySQLLogin)))
+        login->loadSettings();
+    else
+        LoadDBMSSettings(mysqlSettings_);
     IdentifierQuote = IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
     LoadTablesIni(projectFile(QStringLiteral("tables.ini")));
 
@@ -334,15 +355,15 @@ void TfrmMainKestro::runScriptGuarded()
     try {
         runScript();
     } catch (const NamedError& e) {
-        Ui::message(Lang.Error,
-                    QStringLiteral("Initialization section\r") + e.className()
-                        + QStringLiteral(" error raised, with message : ") + e.message(),
-                    MsgIcon::Error, MsgOk, this);
+        kestro::Ui::message(Lang.Error,
+                            QStringLiteral("Initialization section\r") + e.className()
+                                + QStringLiteral(" error raised, with message : ") + e.message(),
+                            MsgIcon::Error, MsgOk, this);
     } catch (const std::exception& e) {
-        Ui::message(Lang.Error,
-                    QStringLiteral("Initialization section\rException error raised, with message : ")
-                        + QString::fromUtf8(e.what()),
-                    MsgIcon::Error, MsgOk, this);
+        kestro::Ui::message(Lang.Error,
+                            QStringLiteral("Initialization section\rException error raised, with message : ")
+                                + QString::fromUtf8(e.what()),
+                            MsgIcon::Error, MsgOk, this);
     }
 }
 
@@ -355,8 +376,8 @@ InitEnd TfrmMainKestro::openSQLite()
         // A relative path counts from the project folder.
         const QString path = QDir(ProjectDir).absoluteFilePath(server);
         if (!QFileInfo::exists(path)) {
-            Ui::message(Lang.Error, Lang.The_database_file_is_not_found + QStringLiteral("\r") + server,
-                        MsgIcon::Information, MsgOk, this);
+            kestro::Ui::message(Lang.Error, Lang.The_database_file_is_not_found + QStringLiteral("\r") + server,
+                                MsgIcon::Information, MsgOk, this);
             if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro))
                 options->show();
             return InitEnd::DatabaseFileMissing;
@@ -364,19 +385,21 @@ InitEnd TfrmMainKestro::openSQLite()
         SQLiteDatabaseFile = path;
     }
     const bool existed = QFileInfo::exists(SQLiteDatabaseFile);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         sqlite_->open(SQLiteDatabaseFile);
         sqlite_->execute(QStringLiteral("PRAGMA foreign_keys=ON;"));
         sqlite_->execute(QStringLiteral("PRAGMA busy_timeout=3000;"));
         SQLConnection = sqlite_.get();
+        QApplication::restoreOverrideCursor();
     } catch (const sql::Error& e) {
         QApplication::restoreOverrideCursor();
-        Ui::message(QStringLiteral("Zenthra"), QStringLiteral("Exception raised with message") + e.message(),
-                    MsgIcon::None, MsgOk, this);
+        kestro::Ui::message(QStringLiteral("Zenthra"), QStringLiteral("Exception raised with message") + e.message(),
+                            MsgIcon::None, MsgOk, this);
     }
-    if (ScriptEnabled && SQLiteRunScriptBeforeConnect)
-        runScriptGuarded();
-    if (ScriptEnabled && !SQLiteRunScriptBeforeConnect)
+    // Opening the file is connecting, so the script runs at the same point
+    // with or without "{$SQLite run_script_before_connect}".
+    if (ScriptEnabled)
         runScriptGuarded();
     if (SQLConnection && !createTablesOnNewFile(existed))
         return InitEnd::DatabaseFailed;
@@ -388,8 +411,8 @@ InitEnd TfrmMainKestro::openSQLite()
         SQLConnection->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     } catch (const sql::Error& e) {
         DatabaseReady = false;
-        Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(), MsgIcon::Error,
-                    MsgOk, this);
+        kestro::Ui::message(Lang.Error, QStringLiteral("Exception raised with message: \r") + e.message(),
+                            MsgIcon::Error, MsgOk, this);
     }
     return InitEnd::Completed;
 }
@@ -401,15 +424,8 @@ bool TfrmMainKestro::createTablesOnNewFile(bool existed)
 {
     if (existed)
         return true;
-    try {
-        sql::Transaction tx(*sqlite_);
-        for (const QString& statement : BuildCreateTableSql(projectFile(QStringLiteral("tables.ini"))))
-            sqlite_->execute(statement);
-        tx.commit();
+    if (CreateDatabaseTablesSQLite())
         return true;
-    } catch (const sql::Error& e) {
-        showPlain(QStringLiteral("Exception raised with message: ") + e.message(), this);
-    }
     bool empty = false;
     try {
         auto rs = sqlite_->query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"));
@@ -426,8 +442,8 @@ bool TfrmMainKestro::createTablesOnNewFile(bool existed)
 InitEnd TfrmMainKestro::openMySQL()
 {
     SQLiteDatabaseFile.clear();
-    if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro); options && shellPieces().HideDatabaseLocationPage)
-        shellPieces().HideDatabaseLocationPage(options);
+    if (auto* options = qobject_cast<TfrmOptionsKestro*>(fixedWindow(FixedWindow::frmOptionsKestro)))
+        options->hideDatabaseLocationPage();
     bool scriptRan = false;
     if (ScriptEnabled && MySQLRunScriptBeforeConnect) {
         runScriptGuarded();
@@ -449,21 +465,9 @@ InitEnd TfrmMainKestro::openMySQL()
     }
 
     try {
-        if (shellPieces().ConnectMySQL) {
-            if (shellPieces().ConnectMySQL() == ConnectResult::Closed) {
-                close();
-                return InitEnd::MySQLClosed;
-            }
-        } else {
-            // Without the connection dialog: the saved settings.
-            sql::MySqlConnectParams p;
-            p.host = mysqlSettings_.server.isEmpty() ? QStringLiteral("localhost") : mysqlSettings_.server;
-            p.port = mysqlSettings_.port.toUInt();
-            p.user = mysqlSettings_.user;
-            p.password = mysqlSettings_.password;
-            p.database = mysqlSettings_.database;
-            p.sslCa = mysqlSettings_.sslCa;
-            mysql_->open(p);
+        if (connectMySQL() == ConnectResult::Closed) {
+            close();
+            return InitEnd::MySQLClosed;
         }
     } catch (const std::exception&) {
         showPlain(QStringLiteral("Can't connect to MySQL server"), this);
@@ -473,32 +477,29 @@ InitEnd TfrmMainKestro::openMySQL()
         runScriptGuarded();
     if (!mysql_->isOpen())
         return InitEnd::Completed;
-
     DatabaseReady = true;
-    bool mayCreate = true;
-    try {
-        QStringList grants;
-        auto rs = mysql_->query(QStringLiteral("SHOW GRANTS FOR CURRENT_USER;"));
-        while (rs.next())
-            grants << rs.value(0).toString();
-        if (grants.size() == 2)
-            mayCreate = ParseMySQLGrants(grants.join(u'\n'))[mpCreate];
-    } catch (const sql::Error&) {
-    }
-    if (!mayCreate)
-        return InitEnd::Completed;
-    try {
-        mysql_->execute(QStringLiteral("SET foreign_key_checks = 0;"));
-        for (const QString& statement : BuildCreateTableSql(projectFile(QStringLiteral("tables.ini"))))
-            mysql_->execute(statement);
-    } catch (const sql::Error& e) {
-        showPlain(QStringLiteral("Exception raised with message: ") + e.message(), this);
-    }
-    try {
-        mysql_->execute(QStringLiteral("SET foreign_key_checks = 1;"));
-    } catch (const sql::Error&) {
-    }
+    if (MayCreateMySQLTables())
+        CreateDatabaseTablesMySQL();
     return InitEnd::Completed;
+}
+
+// The connection dialog. When boxes are logged and answered (tests, outside
+// checks) nobody can type into it: it connects with the saved values as
+// its Connect button would, and is cancelled when that fails.
+ConnectResult TfrmMainKestro::connectMySQL()
+{
+    if (shellPieces().ConnectMySQL)
+        return shellPieces().ConnectMySQL();
+    auto* login = qobject_cast<TfrmMySQLLogin*>(fixedWindow(FixedWindow::frmMySQLLogin));
+    if (!login)
+        return ConnectResult::Closed;
+    if (!kestro::Ui::isLogged())
+        return login->Connect() ? ConnectResult::Connected : ConnectResult::Closed;
+    login->setResult(QDialog::Rejected);
+    login->bConnectClick();
+    if (login->result() != QDialog::Accepted)
+        login->bCancelClick();
+    return login->result() == QDialog::Accepted ? ConnectResult::Connected : ConnectResult::Closed;
 }
 
 // --- login ------------------------------------------------------------------
@@ -508,10 +509,10 @@ bool TfrmMainKestro::runLogin()
     const LoginPiece& login = shellPieces().login;
     if (!login.available()) {
         // Opening the project without the login would bypass its roles.
-        Ui::message(Lang.Error,
-                    QStringLiteral("This project requires a login, but users and roles are not available in "
-                                   "this build."),
-                    MsgIcon::Error, MsgOk, this);
+        kestro::Ui::message(Lang.Error,
+                            QStringLiteral("This project requires a login, but users and roles are not available in "
+                                           "this build."),
+                            MsgIcon::Error, MsgOk, this);
         return false;
     }
     if (login.CheckAdminUser)
@@ -562,16 +563,60 @@ void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantAr
         shellPieces().HandleEvent(Handler, Sender, Args);
 }
 
-void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection*)
+void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
 {
     if (formsMayAct() && shellPieces().FillForm)
-        shellPieces().FillForm(Form, TableName, id);
+        shellPieces().FillForm(Form, TableName, id, another);
 }
 
 void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID)
 {
     if (auto* form = qobject_cast<TAForm*>(Form))
         kestro::NewRecordPrepare(form, ParentTable, ParentTableID);
+}
+
+// The image lists hold the desktop theme's icons where it has them, else
+// the style's own.
+QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
+{
+    struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
+    auto icon = [this](const Entry& e) {
+        return QIcon::fromTheme(QString::fromLatin1(e.theme), style()->standardIcon(e.fallback));
+    };
+    QList<QPixmap> out;
+    switch (kind) {
+    case ImageListKind::ImageListButtonIcons: {
+        // In the order of the button icon names: new, edit, delete, ok,
+        // cancel, search, printer, report, save, exit, excel, database.
+        static const Entry buttons[] = {
+            {"document-new", QStyle::SP_FileIcon},           {"document-edit", QStyle::SP_FileDialogDetailedView},
+            {"edit-delete", QStyle::SP_TrashIcon},           {"dialog-ok", QStyle::SP_DialogOkButton},
+            {"dialog-cancel", QStyle::SP_DialogCancelButton}, {"edit-find", QStyle::SP_FileDialogContentsView},
+            {"document-print", QStyle::SP_FileDialogInfoView}, {"x-office-document", QStyle::SP_FileDialogDetailedView},
+            {"document-save", QStyle::SP_DialogSaveButton},  {"application-exit", QStyle::SP_DialogCloseButton},
+            {"x-office-spreadsheet", QStyle::SP_FileDialogListView}, {"server-database", QStyle::SP_DriveHDIcon},
+        };
+        for (const Entry& e : buttons)
+            out << icon(e).pixmap(16, 16);
+        break;
+    }
+    case ImageListKind::ImageListButtonEdit: {
+        const QIcon menu = icon({"go-down", QStyle::SP_ArrowDown});
+        const QIcon choose = icon({"document-open", QStyle::SP_DirOpenIcon});
+        out << menu.pixmap(16, 16, QIcon::Normal) << menu.pixmap(16, 16, QIcon::Active)
+            << menu.pixmap(16, 16, QIcon::Selected) << menu.pixmap(16, 16, QIcon::Disabled);
+        out << choose.pixmap(16, 16, QIcon::Normal) << choose.pixmap(16, 16, QIcon::Active)
+            << choose.pixmap(16, 16, QIcon::Selected);
+        break;
+    }
+    case ImageListKind::ImageListImageDataBase:
+        for (const Entry& e : {Entry{"document-open", QStyle::SP_DirOpenIcon},
+                               Entry{"document-save", QStyle::SP_DialogSaveButton},
+                               Entry{"edit-delete", QStyle::SP_TrashIcon}})
+            out << icon(e).pixmap(24, 24);
+        break;
+    }
+    return out;
 }
 
 bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const QString& InitialDir,
@@ -585,10 +630,10 @@ bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const
     const QString start = FileName.isEmpty() ? InitialDir : QDir(InitialDir).filePath(FileName);
     QString chosen;
     switch (kind) {
-    case FileDialogKind::OpenDialog: chosen = Ui::openFileName(title, start, QString(), this); break;
-    case FileDialogKind::OpenPictureDialog: chosen = Ui::openFileName(title, start, pictures, this); break;
-    case FileDialogKind::SaveDialog: chosen = Ui::saveFileName(title, start, QString(), this); break;
-    case FileDialogKind::SavePictureDialog: chosen = Ui::saveFileName(title, start, pictures, this); break;
+    case FileDialogKind::OpenDialog: chosen = kestro::Ui::openFileName(title, start, QString(), this); break;
+    case FileDialogKind::OpenPictureDialog: chosen = kestro::Ui::openFileName(title, start, pictures, this); break;
+    case FileDialogKind::SaveDialog: chosen = kestro::Ui::saveFileName(title, start, QString(), this); break;
+    case FileDialogKind::SavePictureDialog: chosen = kestro::Ui::saveFileName(title, start, pictures, this); break;
     }
     if (chosen.isEmpty())
         return false;
@@ -598,7 +643,10 @@ bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const
     return true;
 }
 
-void TfrmMainKestro::setFileDialogTitle(FileDialogKind kind, const QString& Title) { dialogTitles_.insert(kind, Title); }
+void TfrmMainKestro::setFileDialogTitle(FileDialogKind kind, const QString& Title)
+{
+    dialogTitles_.insert(kind, Title);
+}
 
 void TfrmMainKestro::showBalloonHint(const QString& Description, int HideAfterMs, const QPoint& At)
 {
@@ -621,11 +669,11 @@ void TfrmMainKestro::fsScriptRunLine(const QString&, const QString& sourcePos)
 void TfrmMainKestro::AppException(const QString& message)
 {
     if (!ScriptEnabled) {
-        Ui::message(QStringLiteral("Exception"), message, MsgIcon::Error, MsgOk, this);
+        kestro::Ui::message(QStringLiteral("Exception"), message, MsgIcon::Error, MsgOk, this);
         return;
     }
-    Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + ScriptPosError_,
-                MsgIcon::Error, MsgOk, this);
+    kestro::Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + ScriptPosError_,
+                        MsgIcon::Error, MsgOk, this);
     if (!debug_)
         return;
     const int colon = ScriptPosError_.indexOf(u':');
@@ -660,8 +708,13 @@ void TfrmMainKestro::closeEvent(QCloseEvent* e)
 
 void TfrmMainKestro::FormClose()
 {
-    if (!dbOnClose().isEmpty())
-        scriptCalls()->callFunction(dbOnClose(), {scriptObject(this), Variant(dbAction())});
+    // A failing close procedure is shown; the layouts are still saved.
+    if (!dbOnClose().isEmpty()) {
+        GuardedNotify([this] {
+            scriptCalls()->callFunction(dbOnClose(), {scriptObject(this), Variant(dbAction())});
+            return true;
+        });
+    }
     SaveGridSettings();
     if (mysql_->isOpen())
         mysql_->close();

@@ -18,6 +18,10 @@ class QAction;
 class QMenu;
 class QMenuBar;
 
+namespace kestro {
+enum class ConnectResult;
+}
+
 namespace kestro::sql {
 class MariaDbConnection;
 class SqliteConnection;
@@ -34,6 +38,7 @@ enum class InitEnd {
     MySQLFailed,        // "Can't connect to MySQL server": 3
     MySQLClosed,        // connection dialog closed without connecting: program ends, 5
     LoginRefused,       // program ends, main window never shown, 4
+    Aborted,            // an error no step handles left start-up (shown): program ends, 1
 };
 
 int exitCodeOf(InitEnd end);
@@ -77,6 +82,7 @@ public:
     void handleEvent(const char* Handler, QObject* Sender, kestro::VariantArray& Args) override;
     void ShowRecord(QWidget* Form, const QString& TableName, int id, kestro::sql::Connection* another) override;
     void NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID) override;
+    QList<QPixmap> imageList(kestro::ImageListKind kind) override;
     bool runFileDialog(kestro::FileDialogKind kind, QString& FileName, const QString& InitialDir,
                        const QString& DefaultExt) override;
     void setFileDialogTitle(kestro::FileDialogKind kind, const QString& Title) override;
@@ -98,6 +104,7 @@ private:
     void loadStyle();
     InitEnd openSQLite();
     InitEnd openMySQL();
+    kestro::ConnectResult connectMySQL();
     bool runLogin();
     void runScriptGuarded();
     void runScript();

@@ -188,6 +188,22 @@ TEST(Xml, NamesMayUseAnyScript)
     EXPECT_EQ(propText(edt, "Text"), QString::fromUtf8("\xd0\xb4\xd0\xb0"));
 }
 
+TEST(Xml, EncodingsByByteOrderMark)
+{
+    const QString xml = QString::fromUtf8("<?xml version=\"1.0\" encoding=\"UTF-16\"?><main><frmMain "
+                                          "Caption=\"\xd0\x97\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7\"/></main>");
+    QByteArray utf16("\xff\xfe", 2);
+    utf16.append(reinterpret_cast<const char*>(xml.utf16()), xml.size() * 2);
+    QByteArray utf8 = "\xef\xbb\xbf" + xml.toUtf8().replace("UTF-16", "UTF-8");
+    for (const QByteArray& data : {utf16, utf8}) {
+        TempForms forms(data);
+        TAForm main;
+        const LoadResult r = loadFormsXml(&main, forms.path());
+        ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+        EXPECT_EQ(main.windowTitle(), QString::fromUtf8("\xd0\x97\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7"));
+    }
+}
+
 TEST(Xml, FileNameLetterCaseIsForgiven)
 {
     TempForms forms("<main><frmMain/></main>", "Forms.XML");

@@ -180,6 +180,22 @@ TEST(AttributeText, Anchors)
     EXPECT_FALSE(parseAnchors(u""));
 }
 
+TEST(AttributeText, CommaText)
+{
+    struct { const char* text; QStringList items; } cases[] = {
+        {"", {}},
+        {"a,b", {"a", "b"}},
+        {"a b", {"a", "b"}},
+        {" a , b ", {"a", "b"}},
+        {"\"clerk=city = 'Rome'\",boss=1", {"clerk=city = 'Rome'", "boss=1"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"a,", {"a", ""}},
+        {"a,,b", {"a", "", "b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseCommaText(QString::fromUtf8(c.text)), c.items) << c.text;
+}
+
 TEST(AttributeText, LineBreaks)
 {
     EXPECT_EQ(unescapeLineBreaks("a\\r\\nb"), QString("a\r\nb"));

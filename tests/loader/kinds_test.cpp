@@ -70,7 +70,7 @@ TEST_F(Kinds, OwnAttributes)
         {"cmbSearch", "Style", "csDropDown"}, {"cmbSearch", "AutoComplete", "False"},
         {"cmbSearch", "Searchable", "True"},
         {"cmbPlain", "Style", "csDropDownList"}, {"cmbPlain", "dbSortAsc", "True"},
-        {"cmbPlain", "FirstEmptyItem", "True"}, {"cmbPlain", "DropDownCount", "8"},
+        {"cmbPlain", "FirstEmptyItem", "True"}, {"cmbPlain", "RolesDataFilter", "clerk=city = 'Rome'|boss=1"}, {"cmbPlain", "DropDownCount", "8"},
         {"pnl", "BevelWidth", "0"}, {"pnl", "ShowCaption", "False"}, {"pnl", "Caption", "x"},
         {"pnl", "TabStop", "False"},
         {"lbl", "Transparent", "True"}, {"lbl", "Layout", "tlCenter"}, {"lbl", "Caption", "l"},
@@ -170,11 +170,13 @@ TEST_F(Kinds, GridsPicturesFilesMapsAndRichText)
     ASSERT_TRUE(rich);
     auto partVisible = [&](const char* name) {
         QObject* part = rich->findChild<QObject*>(QString::fromLatin1(name));
-        if (auto* w = qobject_cast<QWidget*>(part))
+        if (auto* w = qobject_cast<QWidget*>(part)) {
             if (auto* bar = qobject_cast<QToolBar*>(w->parentWidget()))
                 for (QAction* a : bar->actions())
                     if (bar->widgetForAction(a) == w)
-                        part = a;
+                        return a->isVisible();
+            return !w->isHidden(); // the form itself is not shown
+        }
         return part ? part->property("visible").toBool() : false;
     };
     EXPECT_FALSE(partVisible("tbNew"));

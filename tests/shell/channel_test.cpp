@@ -166,6 +166,25 @@ void errorsReachTheBuilderWithLineAndColumn()
     EXPECT_FALSE(ErrorChannelOpen());
 }
 
+void aBlockTheBuilderMadeBecomesOwnerOnly()
+{
+    Builder builder;
+    const int made = ::shm_open(kErrorBlockName, O_CREAT | O_RDWR, 0666);
+    ASSERT_GE(made, 0);
+    ::fchmod(made, 0666);
+    ::close(made);
+    ProjectFolder p;
+    p.start({}, {"/debug"});
+    ASSERT_TRUE(ErrorChannelOpen());
+    struct stat st {};
+    const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    ::fstat(fd, &st);
+    ::close(fd);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, kErrorBlockSize);
+}
+
 void noBlockWithoutDebugFirstOrWithoutBuilder()
 {
     struct Case { const char* name; QStringList args; bool listen; };
@@ -245,6 +264,10 @@ TEST(BuilderChannel, Roads)
         errorsReachTheBuilderWithLineAndColumn();
     }
     {
+        SCOPED_TRACE("block made by the builder");
+        aBlockTheBuilderMadeBecomesOwnerOnly();
+    }
+    {
         SCOPED_TRACE("no block");
         noBlockWithoutDebugFirstOrWithoutBuilder();
     }
@@ -262,4 +285,17 @@ TEST(BuilderText, WindowsCodePageWithQuestionMarks)
 {
     EXPECT_EQ(BuilderText(QString::fromUtf8("\u2013\u201c\u0178\u00ff\u0100")), QByteArray("\x96\x93\x9f\xff?"));
     EXPECT_EQ(BuilderText(QString(256, u'\u00e9')).size(), 255);
+}
+
+TEST(ExceptionHandler, AnExceptionEscapingAnEventIsShownAndTheEventCountsAsUnhandled)
+{
+    ProjectFolder p;
+    p.start();
+    bool delivered = false;
+    EXPECT_FALSE(GuardedNotify([]() -> bool { throw std::runtime_error("escaped"); }));
+    EXPECT_TRUE(GuardedNotify([&] { return delivered = true; }));
+    EXPECT_TRUE(delivered);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Exception");
+    EXPECT_EQ(p.boxes()[0].text, "escaped");
 }

@@ -36,17 +36,33 @@ TEST(Demo, OpensWithItsFormsDatabaseAndMenu)
     ASSERT_NE(grid, nullptr);
     EXPECT_GT(grid->y(), menuBottom);
     for (QWidget* w : main->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w != main->mainMenu())
+        if (w != main->mainMenu() && !w->isWindow())
             EXPECT_GT(w->y(), menuBottom) << w->objectName().toStdString();
 
     struct Item { MainMenuItem id; bool visible; };
     for (const Item& i : {Item{MainMenuItem::mniFile, true}, Item{MainMenuItem::mniClose, true},
                           Item{MainMenuItem::mniAbout, true}, Item{MainMenuItem::mniUsers, false},
-                          Item{MainMenuItem::mniOptions, false}, Item{MainMenuItem::mniSettings, false},
+                          Item{MainMenuItem::mniOptions, true}, Item{MainMenuItem::mniSettings, true},
                           Item{MainMenuItem::mniReport, false}, Item{MainMenuItem::mniExportData, false}})
         EXPECT_EQ(main->menuItem(i.id)->isVisible(), i.visible) << int(i.id);
     if (qEnvironmentVariableIsSet("KESTRO_DEMO_SHOT")) {
         main->show();
         main->grab().save(qEnvironmentVariable("KESTRO_DEMO_SHOT"));
+    }
+}
+
+TEST(MainWindow, ImageListsHoldTheirIconsInOrder)
+{
+    ProjectFolder p;
+    TfrmMainKestro* main = p.start().mainWindow();
+    struct Case { ImageListKind kind; int count; int size; };
+    for (const Case c : {Case{ImageListKind::ImageListButtonIcons, 12, 16}, Case{ImageListKind::ImageListButtonEdit, 7, 16},
+                         Case{ImageListKind::ImageListImageDataBase, 3, 24}}) {
+        const QList<QPixmap> list = main->imageList(c.kind);
+        ASSERT_EQ(list.size(), c.count);
+        for (const QPixmap& px : list) {
+            EXPECT_FALSE(px.isNull());
+            EXPECT_LE(px.deviceIndependentSize().width(), c.size);
+        }
     }
 }

@@ -9,6 +9,7 @@
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbMemo.h"
+#include "controls/TdbPanel.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/ShellServices.h"
@@ -221,4 +222,19 @@ TEST(FormBase, SetFocusNextControlFollowsTheTabOrder)
     first->setFocus();
     SetFocusNextControl(&form);
     EXPECT_TRUE(third->hasFocus() || third->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST(FormBase, OwnedComponentsInTheOrderTheyWereMade)
+{
+    TAForm form;
+    auto* panel = new TdbPanel(&form);
+    panel->setObjectName("pnl");
+    auto* inner = new TdbEdit(panel);
+    inner->setObjectName("edtInner");
+    auto* after = new TdbEdit(&form);
+    after->setObjectName("edtAfter");
+    QStringList names;
+    for (QObject* o : OwnedComponents(&form))
+        names << o->objectName();
+    EXPECT_EQ(names, (QStringList{"pnl", "edtInner", "edtAfter"}));
 }

@@ -5,11 +5,16 @@
 #include "ShellFixture.h"
 
 #include "database/CurrentUser.h"
+#include "database/OptionsKestro.h"
 #include "database/Settings.h"
 #include "mysql/MySqlTestServer.h"
 #include "shell/ShellGlobals.h"
 
 #include <gtest/gtest.h>
+
+#include <QTabWidget>
+
+#include <stdexcept>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -61,6 +66,10 @@ TEST(MySQLRoads, SavedSettingsConnectAndCreateEveryTable)
     ASSERT_NE(MySQLConnection, nullptr);
     EXPECT_TRUE(MySQLConnection->isOpen());
     EXPECT_EQ(tablesOf(db), (QStringList{"customers", "orders"}));
+    // A MySQL project has no database file to place.
+    auto* options = qobject_cast<TfrmOptionsKestro*>(s.mainWindow()->fixedWindow(FixedWindow::frmOptionsKestro));
+    ASSERT_NE(options, nullptr);
+    EXPECT_FALSE(options->PageControl1()->isTabVisible(options->PageControl1()->indexOf(options->TabDatabaseLoc())));
     // Foreign-key checks are on again for the session.
     auto rs = MySQLConnection->query(QStringLiteral("SELECT @@foreign_key_checks"));
     ASSERT_TRUE(rs.next());
@@ -70,7 +79,7 @@ TEST(MySQLRoads, SavedSettingsConnectAndCreateEveryTable)
     EXPECT_FALSE(MySQLConnection->isOpen());
 }
 
-TEST(MySQLRoads, BadPasswordEndsStartUpWithTheMessage)
+TEST(MySQLRoads, BadPasswordIsShownByTheDialogAndClosingItEndsTheProgram)
 {
     FreshMySqlDatabase db;
     ProjectFolder p;
@@ -78,6 +87,27 @@ TEST(MySQLRoads, BadPasswordEndsStartUpWithTheMessage)
     p.setMainForm("ScriptEnabled=\"True\"");
     int scriptRuns = 0;
     shellPieces().RunScript = [&] { ++scriptRuns; };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::MySQLClosed);
+    EXPECT_TRUE(s.programEnds());
+    EXPECT_EQ(s.exitCode(), 5);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Error");
+    EXPECT_TRUE(p.boxes()[0].text.contains("denied")) << p.boxes()[0].text.toStdString();
+    EXPECT_FALSE(DatabaseReady);
+    EXPECT_EQ(scriptRuns, 0);
+    EXPECT_EQ(tablesOf(db), QStringList{});
+}
+
+TEST(MySQLRoads, ADialogThatFailsEndsStartUpWithTheMessage)
+{
+    FreshMySqlDatabase db;
+    ProjectFolder p;
+    makeMySQLProject(p, db, mysqlParams().password);
+    p.setMainForm("ScriptEnabled=\"True\"");
+    int scriptRuns = 0;
+    shellPieces().RunScript = [&] { ++scriptRuns; };
+    shellPieces().ConnectMySQL = []() -> ConnectResult { throw std::runtime_error("driver failure"); };
     Startup& s = p.start();
     EXPECT_EQ(s.end(), InitEnd::MySQLFailed);
     EXPECT_FALSE(s.programEnds());
@@ -87,7 +117,6 @@ TEST(MySQLRoads, BadPasswordEndsStartUpWithTheMessage)
     EXPECT_FALSE(DatabaseReady);
     EXPECT_EQ(scriptRuns, 0);
     EXPECT_TRUE(s.mainWindow()->dbAction().isEmpty());
-    EXPECT_EQ(tablesOf(db), QStringList{});
 }
 
 TEST(MySQLRoads, DialogClosedWithoutConnectionEndsTheProgram)
@@ -147,12 +176,18 @@ TEST(MySQLRoads, ScriptConnectsByItselfAndTheLoginFollowsItsFirstConnection)
         EXPECT_FALSE(s.mainWindow()->formsMayAct());
         s.mainWindow()->FillDictionaries(QString(), -1);
         EXPECT_EQ(refills, 0);
+        int clicks = 0;
+        shellPieces().OnButtonClick = [&](QObject*) { ++clicks; };
+        s.mainWindow()->OnButtonClick(s.mainWindow());
+        EXPECT_EQ(clicks, 0);
 
         // The script's connection.
         static_cast<sql::MariaDbConnection*>(MySQLConnection)->open(db.params());
         s.mainWindow()->MySQLConnectionAfterConnect();
         EXPECT_EQ(logins, 1);
         EXPECT_TRUE(s.mainWindow()->formsMayAct());
+        s.mainWindow()->OnButtonClick(s.mainWindow());
+        EXPECT_EQ(clicks, 1);
         s.mainWindow()->MySQLConnectionAfterConnect();
         EXPECT_EQ(logins, 1);
         // DatabaseReady belongs to start-up alone.
@@ -164,8 +199,9 @@ TEST(MySQLRoads, AConnectionAfterTheDialogFailedLogsInFirst)
 {
     FreshMySqlDatabase db;
     ProjectFolder p;
-    makeMySQLProject(p, db, QStringLiteral("wrong"));
+    makeMySQLProject(p, db, mysqlParams().password);
     p.setMainForm("RolesEnabled=\"True\"");
+    shellPieces().ConnectMySQL = []() -> ConnectResult { throw std::runtime_error("driver failure"); };
     int logins = 0;
     shellPieces().login.LoginShowDialog = [&] { ++logins; return false; };
     Startup& s = p.start();

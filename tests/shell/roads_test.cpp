@@ -4,6 +4,7 @@
 #include "ShellFixture.h"
 
 #include "database/CurrentUser.h"
+#include "database/OptionsKestro.h"
 #include "platform/sql/SqliteConnection.h"
 #include "shell/ShellGlobals.h"
 
@@ -11,7 +12,9 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QTabWidget>
 #include <functional>
+#include <stdexcept>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -95,6 +98,8 @@ TEST(StartupRoads, Table)
              };
          },
          InitEnd::Completed, 0, {}, {}, {"customers", "from_script", "orders"}, "Start", true},
+        {"no tables.ini: an empty database, no statements, no box", "", "[Options]\n",
+         [](ProjectFolder& p) { QFile::remove(p.dir + "tables.ini"); }, InitEnd::Completed, 0, {}, {}, {}, "", true},
         {"a valid-looking style file is taken silently", "", "[Options]\n",
          [](ProjectFolder& p) { p.write("style.vsf", QByteArray("\x01\x02\x00\x10style", 9)); },
          InitEnd::Completed, 0, {}, {}, {"customers", "orders"}, "", true},
@@ -132,6 +137,19 @@ TEST(StartupRoads, Table)
         EXPECT_EQ(tablesOf(p.dir + (r.databaseFile.isEmpty() ? QStringLiteral("sqlite.db") : r.databaseFile)),
                   r.tables);
     }
+}
+
+TEST(StartupRoads, MissingFileOpensTheOptionsWindowWithItsDatabasePage)
+{
+    ProjectFolder p;
+    p.write("settings.ini", "[Options]\nserver=gone.db\n");
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::DatabaseFileMissing);
+    auto* options = qobject_cast<TfrmOptionsKestro*>(s.mainWindow()->fixedWindow(FixedWindow::frmOptionsKestro));
+    ASSERT_NE(options, nullptr);
+    EXPECT_TRUE(options->isVisible());
+    EXPECT_FALSE(options->isModal());
+    EXPECT_TRUE(options->PageControl1()->isTabVisible(options->PageControl1()->indexOf(options->TabDatabaseLoc())));
 }
 
 TEST(StartupRoads, FormsFileMissingOrBrokenEndsTheProgram)
@@ -229,6 +247,36 @@ TEST(StartupRoads, ListsAreFilledOnlyWhenTheDatabaseIsReady)
     }
 }
 
+TEST(StartupRoads, AnErrorNoStepHandlesIsShownAndEndsTheProgram)
+{
+    ProjectFolder p;
+    p.write("graphics.dll", "not a container");
+    shellPieces().LoadPictures = [](const QString&) { throw std::runtime_error("bad picture container"); };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Aborted);
+    EXPECT_TRUE(s.programEnds());
+    EXPECT_EQ(s.exitCode(), 1);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Exception");
+    EXPECT_EQ(p.boxes()[0].text, "bad picture container");
+}
+
+TEST(StartupRoads, PerUserFolderThatCannotBeMadeKeepsTheProjectFolder)
+{
+    ProjectFolder p;
+    ProjectDir = p.dir;
+    ASSERT_TRUE(WriteSettingsInAppData(true));
+    // A file where the per-user folder's parent should be.
+    QFile block(p.tmp.path() + "/config/Zenthra");
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+    block.close();
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_EQ(SettingsDir, p.dir);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(show(p.boxes()[0]), "Error|none|Can't create directory for settings.ini");
+}
+
 TEST(StartupRoads, SettingsInAppDataMovesOnlySettingsIni)
 {
     ProjectFolder p;
@@ -241,4 +289,46 @@ TEST(StartupRoads, SettingsInAppDataMovesOnlySettingsIni)
     EXPECT_TRUE(SettingsDir.startsWith(p.tmp.path() + "/config/"));
     EXPECT_TRUE(QFileInfo::exists(SettingsDir + "settings.ini"));
     EXPECT_EQ(SQLiteDatabaseFile, p.dir + "data/app.db");
+}
+
+TEST(StartupRoads, AnExistingPerUserSettingsIniIsNeverOverwritten)
+{
+    ProjectFolder p;
+    p.write("settings.ini", "[Options]\nserver=data/project.db\n");
+    p.write("data/project.db", "");
+    p.write("data/user.db", "");
+    ProjectDir = p.dir;
+    ASSERT_TRUE(WriteSettingsInAppData(true));
+    QDir().mkpath(PerUserSettingsDir());
+    QFile mine(PerUserSettingsDir() + "settings.ini");
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write("[Options]\nserver=data/user.db\n");
+    mine.close();
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_EQ(SQLiteDatabaseFile, p.dir + "data/user.db");
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(mine.readAll().contains("user.db"));
+}
+
+TEST(StartupRoads, ADatabaseThatCannotBeOpenedIsShownAndStartUpGoesOn)
+{
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    QDir().mkpath(p.dir + "sqlite.db");
+    int refills = 0;
+    shellPieces().FillDictionaries = [&](const QString&, int) { ++refills; };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].caption, "Zenthra");
+    EXPECT_TRUE(boxes[0].text.startsWith("Exception raised with message")) << boxes[0].text.toStdString();
+    EXPECT_FALSE(boxes[0].text.startsWith("Exception raised with message:"));
+    EXPECT_EQ(boxes[1].caption, "Error");
+    EXPECT_EQ(boxes[1].icon, "error");
+    EXPECT_TRUE(boxes[1].text.startsWith("Exception raised with message: \r"));
+    EXPECT_FALSE(DatabaseReady);
+    EXPECT_EQ(refills, 0);
+    EXPECT_EQ(s.mainWindow()->dbAction(), "Start");
 }

@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 
 #include "database/Settings.h"
+#include "database/SystemUtils.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/ScriptCalls.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+
+#include <stdexcept>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -84,6 +87,26 @@ TEST(Shutdown, DbOnCloseGetsTheWindowAndItsActionThenLayoutsAreSaved)
     EXPECT_TRUE(p.boxes().isEmpty());
 }
 
+TEST(Shutdown, AFailingCloseProcedureIsShownAndTheLayoutsAreStillSaved)
+{
+    struct Failing : RecordingCalls {
+        Variant callFunction(const QString&, const VariantArray&) override { throw std::runtime_error("close failed"); }
+    } failing;
+    setScriptCalls(&failing);
+    ProjectFolder p;
+    p.setMainForm("ScriptEnabled=\"True\" dbOnClose=\"frmMainClose\"");
+    Startup& s = p.start();
+    new FakeGrid(s.mainWindow(), true);
+    s.mainWindow()->close();
+    setScriptCalls(nullptr);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Exception");
+    EXPECT_TRUE(p.boxes()[0].text.startsWith("close failed\rScript position: "));
+    IniDocument ini;
+    ASSERT_TRUE(ini.load(p.dir + "settings.ini"));
+    EXPECT_EQ(ini.readString("Grids", "frmMain.gridOrders.ColCount"), "2");
+}
+
 TEST(Shutdown, AFailedProbeShowsItsBoxAndWritesNothing)
 {
     ProjectFolder p;
@@ -106,4 +129,31 @@ TEST(Shutdown, NoDbOnCloseNoCall)
     ProjectFolder p;
     p.start().mainWindow()->close();
     EXPECT_TRUE(script.calls.calls.isEmpty());
+}
+
+TEST(Shutdown, NoFormOrControlTakesDroppedFilesAfterTheClose)
+{
+    ProjectFolder p;
+    p.write("forms.xml",
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+            "<frmMain Caption=\"Main\" Width=\"300\" Height=\"200\" dbOnDropFiles=\"MainDrop\"/>\n"
+            "<frmOther Caption=\"Other\" Width=\"300\" Height=\"200\">\n"
+            "  <TdbEdit Name=\"edtDrop\" dbOnDropFiles=\"EditDrop\"/>\n"
+            "  <TdbEdit Name=\"edtPlain\"/>\n"
+            "</frmOther>\n</main>\n");
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    QWidget* other = FindFormByName("frmOther");
+    ASSERT_NE(other, nullptr);
+    QWidget* drop = other->findChild<QWidget*>("edtDrop");
+    QWidget* plain = other->findChild<QWidget*>("edtPlain");
+    ASSERT_TRUE(drop && plain);
+    // What the show relay turns on.
+    for (QWidget* w : {static_cast<QWidget*>(s.mainWindow()), drop, plain})
+        w->setAcceptDrops(true);
+    s.mainWindow()->close();
+    EXPECT_FALSE(s.mainWindow()->acceptDrops());
+    EXPECT_FALSE(drop->acceptDrops());
+    // Only the controls that name a drop procedure are switched off.
+    EXPECT_TRUE(plain->acceptDrops());
 }

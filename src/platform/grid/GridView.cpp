@@ -1,10 +1,113 @@
 #include "platform/grid/GridView.h"
 
+#include "platform/grid/GridModel.h"
+
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace kestro::grid {
+
+// The footer row under the cells, aligned with the header's sections.
+class FooterBar : public QWidget {
+public:
+    explicit FooterBar(GridView* view) : QWidget(view), view_(view) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().button());
+        const GridModel* m = view_->gridModel();
+        QHeaderView* h = view_->header();
+        for (int c = 0; c < m->ColumnCount(); ++c) {
+            if (h->isSectionHidden(c))
+                continue;
+            const int x = h->sectionViewportPosition(c);
+            const QRect r(x + 2, 0, h->sectionSize(c) - 4, height());
+            p.drawText(r, int(m->column(c).footerAlignment | Qt::AlignVCenter), m->footerText(c));
+        }
+    }
+
+private:
+    GridView* view_;
+};
+
+// The input line above the cells: one editor per column, aligned with the
+// header's sections. Each editor keeps its column's InputValue.
+class InputBar : public QWidget {
+public:
+    explicit InputBar(GridView* view) : QWidget(view), view_(view) {}
+
+    void rebuild()
+    {
+        // The editor may be the one whose Return led here: delete it later.
+        for (QWidget* w : std::as_const(editors_)) {
+            w->hide();
+            w->deleteLater();
+        }
+        editors_.clear();
+        GridModel* m = view_->gridModel();
+        for (int c = 0; c < m->ColumnCount(); ++c) {
+            GridColumn& col = m->column(c);
+            QWidget* w;
+            if (col.kind == ColumnKind::List) {
+                auto* box = new QComboBox(this);
+                box->addItems(col.items);
+                box->setCurrentIndex(col.InputValue.toInt());
+                QObject::connect(box, &QComboBox::currentIndexChanged, this,
+                                 [m, c](int i) { m->column(c).InputValue = QString::number(std::max(i, 0)); });
+                w = box;
+            } else {
+                auto* edit = new QLineEdit(col.InputValue, this);
+                QObject::connect(edit, &QLineEdit::textChanged, this,
+                                 [m, c](const QString& t) { m->column(c).InputValue = t; });
+                QObject::connect(edit, &QLineEdit::returnPressed, view_, &GridView::inputAccepted);
+                if (!col.canInput || col.kind == ColumnKind::Increment || col.kind == ColumnKind::CheckBox ||
+                    col.kind == ColumnKind::Graphic) {
+                    edit->setEnabled(false);
+                    edit->setPlaceholderText(col.inputCaption);
+                }
+                w = edit;
+            }
+            w->setEnabled(w->isEnabled() && col.canInput);
+            editors_.append(w);
+        }
+        place();
+    }
+    void place()
+    {
+        QHeaderView* h = view_->header();
+        for (int c = 0; c < editors_.size(); ++c) {
+            QWidget* w = editors_[c];
+            w->setVisible(!h->isSectionHidden(c));
+            w->setGeometry(h->sectionViewportPosition(c), 0, h->sectionSize(c), height());
+        }
+    }
+    QWidget* editor(int c) const { return c >= 0 && c < editors_.size() ? editors_[c] : nullptr; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            emit view_->inputAccepted();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    GridView* view_;
+    QList<QWidget*> editors_;
+};
 
 GridView::GridView(QWidget* parent) : QTreeView(parent)
 {
@@ -17,7 +120,141 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setMinimumSectionSize(1);
+    header()->setStretchLastSection(false);
+    model_ = new GridModel(this);
+    setModel(model_);
+    footer_ = new FooterBar(this);
+    footer_->hide();
+    input_ = new InputBar(this);
+    input_->hide();
+    connect(header(), &QHeaderView::sectionResized, input_, [this] { input_->place(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, input_, [this] { input_->place(); });
+    connect(model_, &QAbstractItemModel::modelReset, input_, [this] { input_->rebuild(); });
+    connect(model_, &QAbstractItemModel::columnsInserted, input_, [this] { input_->rebuild(); });
+    connect(model_, &QAbstractItemModel::columnsRemoved, input_, [this] { input_->rebuild(); });
+    header()->setSortIndicatorShown(false);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (!(options_ & gridpack::goHeader))
+            return;
+        const bool asc = model_->sortedColumn() == c ? !model_->sortAscending() : true;
+        model_->sortBy(c, asc);
+        header()->setSortIndicatorShown(true);
+        header()->setSortIndicator(c, asc ? Qt::AscendingOrder : Qt::DescendingOrder);
+        emit userSorted(c);
+    });
+    connect(header(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     setOptions(gridpack::TGridOptions());
+}
+
+int GridView::selectedRow() const
+{
+    const QModelIndex i = currentIndex();
+    if (i.isValid() && selectionModel()->isRowSelected(i.row(), {}))
+        return i.row();
+    const QList<int> rows = selectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+QList<int> GridView::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes())
+        if (!rows.contains(i.row()))
+            rows.append(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void GridView::selectRow(int r)
+{
+    if (r < 0 || r >= model_->RowCount() || model_->ColumnCount() == 0) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    model_->ensureServed(r);
+    const QModelIndex i = model_->index(r, 0);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void GridView::scrollToSelected()
+{
+    const QModelIndex i = currentIndex();
+    if (i.isValid())
+        scrollTo(i);
+}
+
+int GridView::scrollPosition() const
+{
+    return verticalScrollBar()->value();
+}
+
+void GridView::setScrollPosition(int v)
+{
+    verticalScrollBar()->setValue(v);
+}
+
+void GridView::bestFitColumns(int extra)
+{
+    const QFontMetrics fm(font());
+    const QFontMetrics hm(header()->font());
+    const int rows = std::min(model_->servedRows(), 2000);
+    for (int c = 0; c < model_->ColumnCount(); ++c) {
+        int w = 0;
+        for (const QString& line : model_->column(c).caption.split(u'\n'))
+            w = std::max(w, hm.horizontalAdvance(line));
+        w += 12;
+        for (int r = 0; r < rows; ++r)
+            w = std::max(w, fm.horizontalAdvance(model_->cellText(c, r)) + 8);
+        if (model_->column(c).footer != FooterFormula::None)
+            w = std::max(w, fm.horizontalAdvance(model_->footerText(c)) + 8);
+        header()->resizeSection(c, w + extra);
+    }
+}
+
+void GridView::resetInputLine()
+{
+    input_->rebuild();
+}
+
+QWidget* GridView::inputEditor(int column) const
+{
+    return input_->editor(column);
+}
+
+void GridView::updateFooters()
+{
+    footer_->update();
+}
+
+int GridView::footerHeight() const
+{
+    return footer_->isVisible() ? std::max(footerSize_, fontMetrics().height() + 4) : 0;
+}
+
+void GridView::updateGeometries()
+{
+    // The tree view puts the header above the cells; the input line goes
+    // between the two and the footer below the cells.
+    QTreeView::updateGeometries();
+    const bool footerOn = options_ & gridpack::goFooter;
+    const bool inputOn = options_ & gridpack::goInput;
+    const int fh = footerOn ? std::max(footerSize_, fontMetrics().height() + 4) : 0;
+    const int ih = inputOn ? std::max(inputSize_, fontMetrics().height() + 6) : 0;
+    const int hh = header()->isHidden() ? 0 : header()->sizeHint().height();
+    setViewportMargins(0, hh + ih, 0, fh);
+    const QRect vp = viewport()->geometry();
+    footer_->setVisible(footerOn);
+    if (footerOn) {
+        footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), fh);
+        footer_->update();
+    }
+    input_->setVisible(inputOn);
+    if (inputOn) {
+        input_->setGeometry(vp.left(), vp.top() - ih, vp.width(), ih);
+        input_->place();
+    }
 }
 
 void GridView::setOptions(gridpack::TGridOptions v)
@@ -29,6 +266,8 @@ void GridView::setOptions(gridpack::TGridOptions v)
                                                  : QAbstractItemView::SingleSelection);
     setSelectionBehavior(v & gridpack::goSelectFullRow ? QAbstractItemView::SelectRows
                                                        : QAbstractItemView::SelectItems);
+    if (footer_ && input_)
+        updateGeometries();
 }
 
 void GridView::setRowSize(int v)

@@ -206,7 +206,6 @@ bool Engine::compile()
         lex.pushSource(d->source, d->unitName);
         Parser parser(lex);
         ProgramAst ast = parser.program();
-        if (parser.tok().k != Tk::Eof) throw CompileError{QStringLiteral("Text after the end of the program"), parser.tok().pos};
         Compiler c(*prog, d->registries(), bool(d->refHook));
         c.compileProgram(ast);
     } catch (const CompileError& e) {

@@ -182,6 +182,9 @@ TEST_F(Classes, LibraryObjectsFollowTheHandleRules)
         const Outcome r = run(QString::fromUtf8(c.body));
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.error))) << c.body << " -> " << r.error.toStdString();
     }
+    const Outcome stale = run(QStringLiteral("sl := TStringList.Create; for i := 1 to 2 do begin sl.Sorted := False; WriteLn(sl.Count); if i = 1 then sl.Free end"));
+    EXPECT_EQ(stale.output, QStringLiteral("0\n"));
+    EXPECT_TRUE(stale.error.contains(QStringLiteral("is not valid"))) << stale.error.toStdString();
     const std::size_t before = HandleTable::instance().size();
     const Outcome freed = run(QStringLiteral("for i := 1 to 50 do begin sl := TStringList.Create; sl.Free end; sl := nil; sl.Free;"));
     EXPECT_EQ(freed.error, QString());

@@ -71,6 +71,7 @@ const Case kCases[] = {
     {"Sqr(3) + Sqr(1.5)", "11.25"}, {"Abs(-3) + Abs(-1.5)", "4.5"}, {"Min(3, 7) + Max(3, 7)", "10"}, {"Max(2, 2.5)", "2.5"},
     {"Odd(3) and not Odd(4)", "True"}, {"Round(Exp(Ln(10)))", "10"}, {"Round(ArcTan(1) * 4 * 1000)", "3142"},
     {"Sin(0) + Cos(0)", "1"}, {"Sqrt(16)", "4"},
+    {"(Trunc(Now) - Trunc(Date) <= 1) and (Time >= 0) and (Time < 1) and (Frac(Date) = 0)", "True"},
     // variants
     {"VarIsNull(Null) and VarIsEmpty(Unassigned)", "True"}, {"VarToStr(Null) + '|' + VarToStr(12)", "|12"},
     {"VarType(1) = varInteger", "True"}, {"VarType('a') = varUString", "True"}, {"VarType(Null)", "1"},
@@ -85,6 +86,16 @@ TEST(Library, FunctionsAsScriptsSeeThem)
         EXPECT_EQ(r.error, QString()) << c.expression;
         EXPECT_EQ(r.output, QString::fromUtf8(c.expected) + u'\n') << c.expression;
     }
+}
+
+TEST(Library, NumbersFollowTheProcessFormatSettings)
+{
+    Settings invariant;
+    FormatSettings::global().decimalSeparator = u',';
+    FormatSettings::global().thousandSeparator = u'.';
+    const Outcome r = runWithLibrary(QStringLiteral("WriteLn(Format('%.1f|%n', [2.25, 1234.5]), ' ', FloatToStr(StrToFloat('1,5')))"));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("2,3|1.234,50 1,5\n"));
 }
 
 TEST(Library, VarParametersOfTheLibrary)

@@ -252,20 +252,7 @@ bool Binding::addFunction(const QString& signature)
     });
 }
 
-Variant Binding::guarded(const std::function<Variant()>& call)
-{
-    frames_.push_back(Frame{loopLevel(), std::nullopt});
-    struct Pop { std::vector<Frame>& f; ~Pop() { f.pop_back(); } };
-    Variant r;
-    std::optional<ScriptError> pending;
-    {
-        Pop pop{frames_};
-        r = call();
-        pending = std::move(frames_.back().pending);
-    }
-    if (pending) throw *pending;
-    return r;
-}
+int Binding::currentLoopLevel() { return loopLevel(); }
 
 // ---------------------------------------------------------------- events
 
@@ -355,7 +342,7 @@ bool Binding::fireEvent(Handle sender, const QString& event, VariantArray& args)
 
     // an error goes back to the script that caused the event directly;
     // an event from the event loop (or a nested one) hands it to the host
-    const bool direct = !frames_.empty() && frames_.back().loopLevel == loopLevel();
+    const bool direct = !frames_.empty() && frames_.back().loopLevel == currentLoopLevel();
     try {
         try {
             engine_.callWithVars(a.procedure, values);

@@ -36,6 +36,13 @@ void installStandardModules(Engine& e)
     lib::registerDialogs(e);
 }
 
+void installStandardFunctions(Engine& e)
+{
+    lib::registerStrings(e);
+    lib::registerDatesAndMath(e);
+    lib::registerVariants(e);
+}
+
 void installLibrary(Engine& e)
 {
     installStandardModules(e);

@@ -21,5 +21,7 @@ void installLibrary(Engine& engine);
 // Only the standard modules (strings, dates, math, variants, classes,
 // files, dialogs, constants).
 void installStandardModules(Engine& engine);
+// Only the global functions of text, numbers, dates and variants.
+void installStandardFunctions(Engine& engine);
 
 } // namespace kestro::pascal

@@ -1,0 +1,467 @@
+#include "platform/grid/GridModel.h"
+
+#include "platform/core/Format.h"
+
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestro::grid {
+
+GridModel::GridModel(QObject* parent) : QAbstractItemModel(parent) {}
+
+int GridModel::addColumn(const GridColumn& col)
+{
+    const int c = ColumnCount();
+    beginInsertColumns({}, c, c);
+    columns_.append(col);
+    Cells cells;
+    cells.store = storeOf(col.kind);
+    cells.resize(RowCount());
+    cells_.append(std::move(cells));
+    endInsertColumns();
+    return c;
+}
+
+void GridModel::removeColumn(int c)
+{
+    if (c < 0 || c >= ColumnCount())
+        return;
+    beginRemoveColumns({}, c, c);
+    columns_.removeAt(c);
+    cells_.removeAt(c);
+    if (sortedColumn_ == c)
+        sortedColumn_ = -1;
+    else if (sortedColumn_ > c)
+        --sortedColumn_;
+    endRemoveColumns();
+}
+
+void GridModel::clearColumns()
+{
+    beginResetModel();
+    columns_.clear();
+    cells_.clear();
+    ids_.clear();
+    served_ = 0;
+    sortedColumn_ = -1;
+    endResetModel();
+}
+
+void GridModel::columnChanged(int c)
+{
+    emit headerDataChanged(Qt::Horizontal, c, c);
+    if (served_ > 0)
+        emit dataChanged(index(0, c), index(served_ - 1, c));
+}
+
+void GridModel::clearRows()
+{
+    beginResetModel();
+    ids_.clear();
+    for (Cells& cells : cells_)
+        cells.resize(0);
+    served_ = 0;
+    endResetModel();
+}
+
+void GridModel::beginFill()
+{
+    filling_ = true;
+}
+
+int GridModel::appendRow(int id)
+{
+    ids_.append(id);
+    const int n = RowCount() - 1;
+    for (Cells& cells : cells_)
+        cells.resize(n + 1);
+    if (!filling_ && n < served_ + 1 && served_ < kBatch) {
+        beginInsertRows({}, served_, served_);
+        ++served_;
+        endInsertRows();
+    }
+    return n;
+}
+
+void GridModel::endFill()
+{
+    filling_ = false;
+    beginResetModel();
+    served_ = std::min(RowCount(), kBatch);
+    endResetModel();
+}
+
+void GridModel::ensureServed(int r)
+{
+    if (r < served_ || r >= RowCount())
+        return;
+    const int last = std::min(RowCount(), (r / kBatch + 1) * kBatch);
+    beginInsertRows({}, served_, last - 1);
+    served_ = last;
+    endInsertRows();
+}
+
+bool GridModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && served_ < RowCount();
+}
+
+void GridModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int last = std::min(RowCount(), served_ + kBatch);
+    beginInsertRows({}, served_, last - 1);
+    served_ = last;
+    endInsertRows();
+}
+
+int GridModel::rowOfId(int id) const
+{
+    return int(ids_.indexOf(id));
+}
+
+QString GridModel::cellText(int c, int r) const
+{
+    const GridColumn& col = columns_[c];
+    if (col.kind == ColumnKind::Increment)
+        return QString::number(r + 1);
+    if (cellEmpty(c, r))
+        return {};
+    const Cells& cells = cells_[c];
+    if (cells.store == Store::Text)
+        return cells.text[r];
+    if (cells.store != Store::Number)
+        return {};
+    const double d = cells.num[r];
+    switch (col.kind) {
+    case ColumnKind::Number: {
+        const QString num = col.formatMask.isEmpty() ? FloatToStr(d) : FormatFloat(col.formatMask, d);
+        return col.textBefore + num + col.textAfter;
+    }
+    case ColumnKind::Date: {
+        if (col.FieldType == QLatin1String("DATETIME") ||
+            (col.FieldType == QLatin1String("CALC") && col.FieldTypeCalc == QLatin1String("DATETIME")))
+            return DateTimeToStr(d);
+        return DateToStr(d);
+    }
+    case ColumnKind::Time:
+        return TimeToStr(d);
+    case ColumnKind::List: {
+        const int i = int(d);
+        return i >= 0 && i < col.items.size() ? col.items[i] : QString();
+    }
+    case ColumnKind::CheckBox:
+        return d != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return FloatToStr(d);
+    }
+}
+
+double GridModel::cellNumber(int c, int r) const
+{
+    if (cellEmpty(c, r))
+        return 0;
+    const Cells& cells = cells_[c];
+    if (cells.store == Store::Number)
+        return cells.num[r];
+    double d = 0;
+    return cells.store == Store::Text && TryStrToFloat(cells.text[r], d) ? d : 0;
+}
+
+bool GridModel::footerValue(int c, double& out) const
+{
+    const GridColumn& col = columns_[c];
+    out = 0;
+    switch (col.footer) {
+    case FooterFormula::None:
+        return false;
+    case FooterFormula::Count:
+        out = RowCount();
+        return true;
+    case FooterFormula::Distinct: {
+        QSet<QString> seen;
+        for (int r = 0; r < RowCount(); ++r)
+            seen.insert(cellText(c, r));
+        out = seen.size();
+        return true;
+    }
+    default:
+        break;
+    }
+    int n = 0;
+    double sum = 0, mx = 0, mn = 0;
+    for (int r = 0; r < RowCount(); ++r) {
+        if (cellEmpty(c, r))
+            continue;
+        const double d = cellNumber(c, r);
+        if (n == 0)
+            mx = mn = d;
+        sum += d;
+        mx = std::max(mx, d);
+        mn = std::min(mn, d);
+        ++n;
+    }
+    switch (col.footer) {
+    case FooterFormula::Sum: out = sum; break;
+    case FooterFormula::Average: out = n ? sum / n : 0; break;
+    case FooterFormula::Maximum: out = mx; break;
+    case FooterFormula::Minimum: out = mn; break;
+    default: break;
+    }
+    return true;
+}
+
+QString GridModel::footerText(int c) const
+{
+    const GridColumn& col = columns_[c];
+    double v = 0;
+    if (!footerValue(c, v))
+        return col.footerBefore + col.footerAfter;
+    const QString num = col.footerFormatMask.isEmpty() ? FloatToStr(v) : FormatFloat(col.footerFormatMask, v);
+    return col.footerBefore + num + col.footerAfter;
+}
+
+void GridModel::sortBy(int c, bool ascending)
+{
+    if (c < 0 || c >= ColumnCount()) {
+        sortedColumn_ = -1;
+        return;
+    }
+    sortedColumn_ = c;
+    sortAsc_ = ascending;
+    const GridColumn& col = columns_[c];
+    const Cells& key = cells_[c];
+    const bool numeric = key.store == Store::Number && col.kind != ColumnKind::List;
+    const bool numericText = key.store == Store::Text && col.sortKind == SortKind::Numeric;
+    const Qt::CaseSensitivity cs =
+        col.sortKind == SortKind::CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    QVector<int> order(RowCount());
+    for (int r = 0; r < RowCount(); ++r)
+        order[r] = r;
+    // Empty cells sort first; list cells by their item text.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const bool ea = cellEmpty(c, a), eb = cellEmpty(c, b);
+        int cmp;
+        if (ea || eb)
+            cmp = ea == eb ? 0 : (ea ? -1 : 1);
+        else if (numeric || numericText) {
+            const double x = cellNumber(c, a), y = cellNumber(c, b);
+            cmp = x < y ? -1 : (x > y ? 1 : 0);
+        } else
+            cmp = QString::compare(cellText(c, a), cellText(c, b), cs);
+        return ascending ? cmp < 0 : cmp > 0;
+    });
+    beginResetModel();
+    QVector<int> ids(RowCount());
+    for (int i = 0; i < RowCount(); ++i)
+        ids[i] = ids_[order[i]];
+    ids_ = std::move(ids);
+    for (Cells& cells : cells_) {
+        auto apply = [&](auto& v) {
+            if (v.isEmpty())
+                return;
+            std::remove_reference_t<decltype(v)> out(v.size());
+            for (int i = 0; i < int(order.size()); ++i)
+                out[i] = std::move(v[order[i]]);
+            v = std::move(out);
+        };
+        apply(cells.num);
+        apply(cells.text);
+        apply(cells.images);
+    }
+    endResetModel();
+}
+
+GridModel::Store GridModel::storeOf(ColumnKind k)
+{
+    switch (k) {
+    case ColumnKind::Text: return Store::Text;
+    case ColumnKind::Graphic: return Store::Image;
+    case ColumnKind::Increment: return Store::None;
+    default: return Store::Number;
+    }
+}
+
+void GridModel::Cells::resize(int n)
+{
+    switch (store) {
+    case Store::Number: num.resize(n, std::numeric_limits<double>::quiet_NaN()); break;
+    case Store::Text: text.resize(n); break;
+    case Store::Image: images.resize(n); break;
+    case Store::None: break;
+    }
+}
+
+void GridModel::setCell(int c, int r, const QVariant& v)
+{
+    Cells& cells = cells_[c];
+    switch (cells.store) {
+    case Store::Text:
+        cells.text[r] = v.isValid() ? v.toString() : QString();
+        if (v.isValid() && cells.text[r].isNull())
+            cells.text[r] = QLatin1String("");
+        break;
+    case Store::Image:
+        cells.images[r] = v.isValid() ? v.value<QImage>() : QImage();
+        break;
+    case Store::Number: {
+        double d = std::numeric_limits<double>::quiet_NaN();
+        if (v.typeId() == QMetaType::QString) {
+            double x = 0;
+            if (TryStrToFloat(v.toString(), x))
+                d = x;
+        } else if (v.isValid()) {
+            d = v.toDouble();
+        }
+        cells.num[r] = d;
+        break;
+    }
+    case Store::None:
+        break;
+    }
+}
+
+QVariant GridModel::cell(int c, int r) const
+{
+    if (cellEmpty(c, r))
+        return {};
+    const Cells& cells = cells_[c];
+    switch (cells.store) {
+    case Store::Text: return cells.text[r];
+    case Store::Image: return cells.images[r];
+    case Store::Number: return cells.num[r];
+    default: return {};
+    }
+}
+
+bool GridModel::cellEmpty(int c, int r) const
+{
+    const Cells& cells = cells_[c];
+    switch (cells.store) {
+    case Store::Text: return cells.text[r].isNull();
+    case Store::Image: return cells.images[r].isNull();
+    case Store::Number: return std::isnan(cells.num[r]);
+    default: return false;
+    }
+}
+
+QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || row >= served_ || column < 0 || column >= ColumnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : served_;
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount();
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const int c = index.column(), r = index.row();
+    const GridColumn& col = columns_[c];
+    switch (role) {
+    case Qt::DisplayRole:
+        if (col.kind == ColumnKind::CheckBox || col.kind == ColumnKind::Graphic)
+            return {};
+        return cellText(c, r);
+    case Qt::EditRole:
+        return cellText(c, r);
+    case Qt::CheckStateRole:
+        if (col.kind == ColumnKind::CheckBox)
+            return !cellEmpty(c, r) && cells_[c].num[r] != 0 ? Qt::Checked : Qt::Unchecked;
+        return {};
+    case Qt::DecorationRole:
+        if (col.kind == ColumnKind::Graphic && !cellEmpty(c, r))
+            return cells_[c].images[r];
+        return {};
+    case Qt::TextAlignmentRole:
+        return int(col.alignment | Qt::AlignVCenter);
+    case IdRole:
+        return ids_[r];
+    default:
+        return {};
+    }
+}
+
+bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid())
+        return false;
+    const int c = index.column(), r = index.row();
+    GridColumn& col = columns_[c];
+    if (role == Qt::CheckStateRole && col.kind == ColumnKind::CheckBox) {
+        setCell(c, r, value.toInt() == Qt::Checked ? 1.0 : 0.0);
+        emit dataChanged(index, index);
+        return true;
+    }
+    if (role != Qt::EditRole)
+        return false;
+    QString text = value.toString();
+    // List editors hand back the chosen item's text; the accept hook and the
+    // cell take its index, as the data layer writes lookups by index.
+    if (col.kind == ColumnKind::List) {
+        const int i = col.items.indexOf(text);
+        text = QString::number(std::max(i, 0));
+    }
+    if (editAccept && !editAccept(c, r, text))
+        return false;
+    switch (col.kind) {
+    case ColumnKind::Number: {
+        double d = 0;
+        setCell(c, r, text.isEmpty() || !TryStrToFloat(text, d) ? QVariant() : QVariant(d));
+        break;
+    }
+    case ColumnKind::Date:
+    case ColumnKind::Time: {
+        TDateTime d = 0;
+        const bool ok = col.kind == ColumnKind::Time ? TryStrToTime(text, d) : TryStrToDateTime(text, d);
+        setCell(c, r, text.isEmpty() || !ok ? QVariant() : QVariant(double(d)));
+        break;
+    }
+    case ColumnKind::List:
+        setCell(c, r, text.toInt());
+        break;
+    default:
+        setCell(c, r, text.isEmpty() ? QVariant() : QVariant(text));
+    }
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || section < 0 || section >= ColumnCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return columns_[section].caption;
+    if (role == Qt::TextAlignmentRole)
+        return int(columns_[section].headerAlignment | Qt::AlignVCenter);
+    return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    const GridColumn& col = columns_[index.column()];
+    if (col.kind == ColumnKind::CheckBox)
+        f |= Qt::ItemIsUserCheckable;
+    else if (editable && col.editing && col.kind != ColumnKind::Increment && col.kind != ColumnKind::Graphic)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+} // namespace kestro::grid
