@@ -88,6 +88,15 @@ struct Segment {
     QString text;
 };
 
+struct Style {
+    quint64 version = 0;
+    QFont font;
+    QColor color;
+    int hAlign = 0, vAlign = 0;
+    bool wordWrap = true;
+    double gapX = 2, gapY = 1;
+};
+
 struct Ref {
     Node* node;
     QString prefix;
@@ -207,8 +216,10 @@ private:
     std::deque<Ref> refStore_;
     QHash<QString, std::uint32_t> refByKey_;
     QVector<std::uint32_t> handles_;
-    QHash<Node*, std::pair<QString, QVector<Segment>>> parsed_;
+    QHash<Node*, std::pair<quint32, QVector<Segment>>> parsed_;
     std::deque<Aggregate> aggs_;
+    QHash<QString, std::pair<QString, QString>> fieldRefs_;
+    QHash<Node*, Style> styles_;
     QHash<Node*, QString> lastShown_; // SuppressRepeated
 
     Node* page_ = nullptr;
@@ -303,6 +314,22 @@ void Preparer::fire(Node* n, const char* event)
 
 Variant Preparer::eval(const QString& rewritten)
 {
+    // A lone field reference is most of what reports print: read it
+    // without compiling an expression.
+    auto it = fieldRefs_.constFind(rewritten);
+    if (it == fieldRefs_.cend()) {
+        static const QRegularExpression re(QStringLiteral("^\\s*(<)?\\s*([A-Za-z_][A-Za-z0-9_]*)\\.\"([^\"]*)\"\\s*(>)?\\s*$"));
+        const auto m = re.match(rewritten);
+        std::pair<QString, QString> ref;
+        if (m.hasMatch() && m.captured(1).isEmpty() == m.captured(4).isEmpty()) ref = {m.captured(2), m.captured(3)};
+        it = fieldRefs_.insert(rewritten, ref);
+    }
+    if (!it->first.isEmpty()) {
+        if (TfrxDBDataset* ds = r_.dataSet(it->first)) {
+            const int col = ds->columnIndex(it->second);
+            if (col >= 0) return ds->value(col);
+        }
+    }
     return e_.evaluate(rewritten);
 }
 
@@ -393,9 +420,9 @@ QString Preparer::rewrite(const QString& expr, Node* owner)
 
 const QVector<Segment>& Preparer::segments(Node* memo)
 {
-    const QString text = memoText(*memo);
     auto it = parsed_.find(memo);
-    if (it != parsed_.end() && it->first == text) return it->second;
+    if (it != parsed_.end() && it->first == memo->version) return it->second;
+    const QString text = memoText(*memo);
     QVector<Segment> segs;
     QString lit;
     const bool expressions = memo->flag(QStringLiteral("AllowExpressions"), true);
@@ -438,7 +465,7 @@ const QVector<Segment>& Preparer::segments(Node* memo)
     }
     if (!lit.isEmpty()) segs.append({false, lit});
     auto& slot = parsed_[memo];
-    slot = {text, segs};
+    slot = {memo->version, segs};
     return slot.second;
 }
 
@@ -810,15 +837,30 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
             if (same) text.clear();
         }
         it.text = text;
-        it.font = fontOf(o);
-        it.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
-        const QString ha = o->attr(QStringLiteral("HAlign"));
-        it.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
-        const QString va = o->attr(QStringLiteral("VAlign"));
-        it.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
-        it.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
-        it.gapX = o->number(QStringLiteral("GapX"), 2);
-        it.gapY = o->number(QStringLiteral("GapY"), 1);
+        // the memo's look is read once, until a script changes the memo or its band
+        const quint64 version = (quint64(o->version) << 32) | (o->parent ? o->parent->version : 0);
+        auto cached = styles_.find(o);
+        if (cached == styles_.end() || cached->version != version) {
+            Style st;
+            st.version = version;
+            st.font = fontOf(o);
+            st.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
+            const QString ha = o->attr(QStringLiteral("HAlign"));
+            st.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
+            const QString va = o->attr(QStringLiteral("VAlign"));
+            st.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
+            st.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
+            st.gapX = o->number(QStringLiteral("GapX"), 2);
+            st.gapY = o->number(QStringLiteral("GapY"), 1);
+            cached = styles_.insert(o, st);
+        }
+        it.font = cached->font;
+        it.color = cached->color;
+        it.hAlign = cached->hAlign;
+        it.vAlign = cached->vAlign;
+        it.wordWrap = cached->wordWrap;
+        it.gapX = cached->gapX;
+        it.gapY = cached->gapY;
         if (o->flag(QStringLiteral("AutoWidth"))) {
             QFontMetricsF fm(it.font);
             double w = 0;
