@@ -11,6 +11,7 @@
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Format.h"
 #include "platform/pascal/stdlib/Library.h"
+#include "platform/report/Barcode_p.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -811,11 +812,17 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
         it.kind = PreparedItem::Text;
         QString text;
         const QString field = o->attr(QStringLiteral("DataField"));
+        const QString expression = cls == u"TfrxBarCodeView" ? o->attr(QStringLiteral("Expression")) : QString();
         if (!field.isEmpty()) {
             TfrxDBDataset* ds = dataSetOf(o);
             if (ds && ds->columnIndex(field) >= 0) text = display(o, ds->value(ds->columnIndex(field)));
-        } else if (cls == u"TfrxBarCodeView") {
-            text = o->attr(QStringLiteral("Text"));
+        } else if (!expression.isEmpty()) {
+            try {
+                text = eval(rewrite(expression, o)).toString();
+            } catch (const pascal::ScriptError& ex) {
+                error = QStringLiteral("%1: error in expression %2: %3").arg(o->name(), expression, QString::fromUtf8(ex.what()));
+                throw Stop{};
+            }
         } else {
             for (const Segment& s : segments(o)) {
                 if (!s.expression) {
@@ -835,6 +842,14 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
             const bool same = prev != lastShown_.end() && *prev == text;
             lastShown_[o] = text;
             if (same) text.clear();
+        }
+        if (cls == u"TfrxBarCodeView") {
+            if (text.isEmpty()) return false;
+            it.kind = PreparedItem::Drawing;
+            it.drawing = drawBarcode(o->attr(QStringLiteral("BarType")), text, it.rect.size(), Qt::black);
+            it.text = text;
+            it.fill = QColor();
+            return bool(it.drawing);
         }
         it.text = text;
         // the memo's look is read once, until a script changes the memo or its band

@@ -1,0 +1,99 @@
+// Report objects beside memos: pictures, bar codes, shapes, check boxes,
+// charts and gradients.
+
+#include "report_fixtures.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+using namespace kestro;
+using namespace kestro::report;
+using namespace kestro::report::test;
+
+namespace {
+
+QString pngHex(const QSize& size, QColor color)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(color);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    // stored pictures carry their class name first
+    return QString::fromLatin1((QByteArray("\x09TPngImage") + bytes).toHex().toUpper());
+}
+
+int darkPixels(const QImage& img, const QRect& r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 100) ++n;
+    return n;
+}
+
+QImage render(const TfrxReport& r)
+{
+    const QSizeF s = r.preparedPages()[0].size;
+    QImage img(s.toSize(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    r.renderPage(p, 0, 1);
+    return img;
+}
+
+TEST(ReportObjects, EmbeddedPicturesAndTheirLimits)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60,
+        QStringLiteral("<TfrxPictureView Name=\"Pic\" Left=\"0\" Top=\"0\" Width=\"40\" Height=\"40\" Picture.PropData=\"%1\"/>"
+                       "<TfrxPictureView Name=\"Huge\" Left=\"100\" Top=\"0\" Width=\"40\" Height=\"40\" Picture.PropData=\"%2\"/>"
+                       "<TfrxPictureView Name=\"Junk\" Left=\"200\" Top=\"0\" Width=\"40\" Height=\"40\" Picture.PropData=\"ZZ01\"/>")
+            .arg(pngHex(QSize(8, 8), Qt::black), pngHex(QSize(12000, 2), Qt::black))))));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    const auto& items = r.preparedPages()[0].items;
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0].image.size(), QSize(8, 8));
+    EXPECT_TRUE(items[1].image.isNull()) << "pictures beyond the size limit are not decoded";
+    EXPECT_TRUE(items[2].image.isNull());
+    const QImage page = render(r);
+    const QPointF at = items[0].rect.topLeft();
+    EXPECT_GT(darkPixels(page, QRect(at.toPoint(), QSize(40, 40))), 1000) << "stretched over the object, keeping its aspect";
+}
+
+TEST(ReportObjects, BarcodesShapesAndCheckBoxes)
+{
+    Orders orders;
+    auto ds = orders.dataSet();
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 60,
+        QStringLiteral("<TfrxBarCodeView Name=\"Bar\" Left=\"0\" Top=\"0\" Width=\"150\" Height=\"50\" BarType=\"bcCode128\" Expression=\"'A-' + &lt;Orders.&#34;customer&#34;&gt;\"/>"
+                       "<TfrxShapeView Name=\"Box\" Left=\"200\" Top=\"0\" Width=\"40\" Height=\"40\" Shape=\"skRectangle\" Fill.BackColor=\"0\"/>"
+                       "<TfrxCheckBoxView Name=\"Chk\" Left=\"300\" Top=\"0\" Width=\"20\" Height=\"20\" DataSetName=\"Orders\" DataField=\"id\"/>"
+                       "<TfrxChartView Name=\"Chart1\" Left=\"400\" Top=\"0\" Width=\"100\" Height=\"50\"/>"),
+        QStringLiteral("DataSetName=\"Orders\"")))));
+    r.addDataSet(ds.get());
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    const auto& items = r.preparedPages()[0].items;
+    ASSERT_EQ(items.size(), 24);
+    EXPECT_EQ(items[0].text, QStringLiteral("A-Adams"));
+    EXPECT_TRUE(items[2].checked);
+    const QImage page = render(r);
+    const QRect bar = items[0].rect.toRect();
+    const int dark = darkPixels(page, bar);
+    EXPECT_GT(dark, bar.width() * bar.height() / 4) << "bars are drawn";
+    EXPECT_LT(dark, bar.width() * bar.height() * 3 / 4) << "with gaps between them";
+    EXPECT_GT(darkPixels(page, items[1].rect.toRect().adjusted(2, 2, -2, -2)), 1000) << "filled shape";
+}
+
+TEST(ReportObjects, BarcodeThatCannotBeEncodedPrintsNothing)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60,
+        QStringLiteral("<TfrxBarCodeView Name=\"Bar\" Left=\"0\" Top=\"0\" Width=\"150\" Height=\"50\" BarType=\"bcCodeEAN13\" Text=\"not digits\"/>")))));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    EXPECT_TRUE(r.preparedPages()[0].items.isEmpty());
+}
+
+} // namespace
