@@ -102,7 +102,27 @@ int Engine::Impl::findRoutine(const QString& name) const
     return -1;
 }
 
+namespace {
+// Conversions at the boundary raise the host's error type.
+template<typename F>
+auto converting(F f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const ConversionError& e) {
+        throw ScriptError(QStringLiteral("EConvertError"), e.message());
+    } catch (const Thrown& t) {
+        throw ScriptError(t.exc.e()->cls, t.exc.e()->msg);
+    }
+}
+} // namespace
+
 Variant Engine::Impl::callRoutine(int fi, VariantArray& args, bool readBack)
+{
+    return converting([&] { return callConverted(fi, args, readBack); });
+}
+
+Variant Engine::Impl::callConverted(int fi, VariantArray& args, bool readBack)
 {
     const Function& f = prog->fns[size_t(fi)];
     // var parameters refer to holders that outlive the call
@@ -296,7 +316,7 @@ Variant Engine::evaluate(const QString& expression)
     struct Drop { Program& p; size_t n; ~Drop() { if (p.fns.size() > n) p.fns.resize(n); } } drop{prog, fnCount};
     std::vector<Value> none;
     Value r = d->vm->run(fi, none);
-    return toVariant(r, basicType(TK::Var));
+    return converting([&] { return toVariant(r, basicType(TK::Var)); });
 }
 
 void Engine::setLineHook(std::function<void(const QString&, int, int)> hook)

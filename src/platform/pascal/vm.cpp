@@ -271,8 +271,10 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
         stack_ = std::make_unique<Value[]>(size_t(capacity_));
         sp_ = stack_.get();
     }
+    // what fails before the loop runs leaves as the host's error type
+    auto refuse = [](const QString& msg) { throw ScriptError(QStringLiteral("EStackOverflow"), msg); };
     if (int(frames_.size()) + activations_ >= Engine::kMaxNesting)
-        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow: calls nested too deeply"));
+        refuse(QStringLiteral("Stack overflow: calls nested too deeply"));
     struct Activation {
         Vm& vm;
         Activation(Vm& v) : vm(v) { ++vm.activations_; }
@@ -283,13 +285,13 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     Value* entrySp = sp_;
     const int savedPos = pos_;
     if (sp_ + args.size() + 16 > stack_.get() + capacity_)
-        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
+        refuse(QStringLiteral("Stack overflow"));
     for (Value& a : args) *sp_++ = std::move(a);
     try {
         enter(fi, int(args.size()), nullptr);
-    } catch (...) {
+    } catch (const Thrown& t) {
         while (sp_ > entrySp) (--sp_)->release();
-        throw;
+        refuse(t.exc.e()->msg);
     }
     for (;;) {
         try {

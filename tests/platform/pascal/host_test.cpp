@@ -73,6 +73,17 @@ TEST_F(Host, CallWithVarsReadsBackEveryParameter)
     EXPECT_EQ(engine.evaluate(QStringLiteral("Counter")).toInt(), 101);
 }
 
+TEST_F(Host, BadArgumentsAreScriptErrors)
+{
+    try {
+        engine.call(QStringLiteral("Twice"), {Variant(QStringLiteral("abc"))});
+        FAIL() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.className, QStringLiteral("EConvertError"));
+    }
+    EXPECT_EQ(engine.call(QStringLiteral("Twice"), {Variant(QStringLiteral("2"))}).toInt(), 14) << "numeric text converts";
+}
+
 TEST_F(Host, UnknownNamesAndLibraryFunctionsRunNothing)
 {
     EXPECT_TRUE(engine.call(QStringLiteral("NoSuchProc")).isNull());
