@@ -232,6 +232,9 @@ private:
     QSizeF size_;
     double left_ = 0, top_m_ = 0, right_ = 0, bottom_ = 0, y_ = 0;
     bool pageOpen_ = false, pageEmpty_ = true, firstPage_ = true;
+    double leftBase_ = 0, rightBase_ = 0;
+    int columns_ = 1, column_ = 0;
+    double columnWidth_ = 0, columnTop_ = 0, columnBottom_ = 0;
     int line_ = 0;
     Node* currentBand_ = nullptr;
 };
@@ -747,6 +750,10 @@ void Preparer::startPage()
     pageOpen_ = true;
     pageEmpty_ = true;
     y_ = top_m_;
+    // mirrored margins: even pages swap left and right
+    const bool even = (pageBase_ - 1 + pages.size()) % 2 == 0;
+    left_ = page_->flag(QStringLiteral("MirrorMargins")) && even ? rightBase_ : leftBase_;
+    column_ = 0;
     const bool first = firstPage_;
     firstPage_ = false;
     if (first && title_ && page_->flag(QStringLiteral("TitleBeforeHeader"), true)) {
@@ -756,6 +763,7 @@ void Preparer::startPage()
     if (pageHeader_ && (!first || pageHeader_->flag(QStringLiteral("PrintOnFirstPage"), true))) printBand(pageHeader_);
     if (first && title_ && !page_->flag(QStringLiteral("TitleBeforeHeader"), true)) printBand(title_);
     if (columnHeader_) printBand(columnHeader_);
+    columnTop_ = columnBottom_ = y_;
     pageEmpty_ = true;
 }
 
@@ -774,6 +782,14 @@ void Preparer::endPage()
     if (overlay_) {
         y_ = top_m_ + overlay_->number(QStringLiteral("Top"));
         printBand(overlay_);
+    }
+    const QString mirror = page_->attr(QStringLiteral("MirrorMode"));
+    if (mirror.contains(QLatin1String("mmHorizontal")) || mirror.contains(QLatin1String("mmVertical"))) {
+        const bool h = mirror.contains(QLatin1String("mmHorizontal")), v = mirror.contains(QLatin1String("mmVertical"));
+        for (PreparedItem& it : pages.last().items) {
+            if (h) it.rect.moveLeft(size_.width() - it.rect.right());
+            if (v) it.rect.moveTop(size_.height() - it.rect.bottom());
+        }
     }
     if (r_.onProgress) r_.onProgress(int(pages.size()));
 }
@@ -1037,6 +1053,12 @@ void Preparer::printBand(Node* band)
     }
     const Band kind = bandOf(band->className);
     const bool pageBand = kind == PageHeader || kind == PageFooter || kind == ColumnHeader || kind == ColumnFooter || kind == Overlay;
+    // data, headers, footers and groups run down the columns; the rest spans the page below them
+    const bool columnBand = columns_ > 1 && (isDataBand(kind) || kind == Header || kind == Footer || kind == GroupHeader || kind == GroupFooter);
+    if (columns_ > 1 && !pageBand && !columnBand && pageOpen_) {
+        y_ = std::max(y_, columnBottom_);
+        column_ = 0;
+    }
     if (!pageBand && pageOpen_ && !pageEmpty_ && band->flag(QStringLiteral("StartNewPage"))) {
         endPage();
         startPage();
@@ -1044,16 +1066,22 @@ void Preparer::printBand(Node* band)
     QVector<PreparedItem> items;
     const double h = layoutObjects(band, items);
     if (!pageBand && pageOpen_ && !pageEmpty_ && y_ + h > bottomLimit() + 0.01) {
-        endPage();
-        startPage();
+        if (columnBand && column_ + 1 < columns_ && y_ > columnTop_ + 0.01) {
+            ++column_;
+            y_ = columnTop_;
+        } else {
+            endPage();
+            startPage();
+        }
     }
-    const double x = left_ + band->number(QStringLiteral("Left"));
+    const double x = left_ + (columnBand ? column_ * columnWidth_ : 0) + band->number(QStringLiteral("Left"));
     PreparedPage& page = pages.last();
     for (PreparedItem& it : items) {
         it.rect.translate(x, y_);
         page.items.append(std::move(it));
     }
     y_ += h;
+    if (columnBand) columnBottom_ = std::max(columnBottom_, y_);
     if (!pageBand) pageEmpty_ = false;
     if (isDataBand(kind)) {
         const QString name = band->name();
@@ -1156,8 +1184,11 @@ void Preparer::runPage(Node* page)
     const bool landscape = page->attr(QStringLiteral("Orientation")) == u"poLandscape";
     if (landscape != (w > h)) std::swap(w, h);
     size_ = QSizeF(w * kMmToPx, h * kMmToPx);
-    left_ = page->number(QStringLiteral("LeftMargin"), 10) * kMmToPx;
-    right_ = page->number(QStringLiteral("RightMargin"), 10) * kMmToPx;
+    left_ = leftBase_ = page->number(QStringLiteral("LeftMargin"), 10) * kMmToPx;
+    right_ = rightBase_ = page->number(QStringLiteral("RightMargin"), 10) * kMmToPx;
+    columns_ = std::clamp(page->integer(QStringLiteral("Columns"), 1), 1, 100);
+    columnWidth_ = page->number(QStringLiteral("ColumnWidth"), 0) * kMmToPx;
+    if (columnWidth_ <= 0) columnWidth_ = (size_.width() - left_ - right_) / columns_;
     top_m_ = page->number(QStringLiteral("TopMargin"), 10) * kMmToPx;
     bottom_ = page->number(QStringLiteral("BottomMargin"), 10) * kMmToPx;
     buildSections(page);

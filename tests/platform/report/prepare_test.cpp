@@ -198,3 +198,47 @@ TEST_F(Prepare, DetailRowsUnderEachMaster)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrepareColumns, RowsRunDownTwoColumnsThenTheSummarySpansThePage)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 100,
+                                              memo(QStringLiteral("R"), QStringLiteral("Row [Line#]"), 0, 0, 200, 18), QStringLiteral("RowCount=\"12\""))
+                                         + band(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 200, 20, memo(QStringLiteral("E"), QStringLiteral("End"))))
+                                   .replace("PaperSize=\"9\"", "PaperSize=\"9\" Columns=\"2\" ColumnWidth=\"95\"")));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    ASSERT_EQ(r.preparedPages().size(), 1);
+    const auto& items = r.preparedPages()[0].items;
+    ASSERT_EQ(items.size(), 13);
+    const double left = 10 * 96 / 25.4, second = left + 95 * 96 / 25.4;
+    int inFirst = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (std::abs(items[i].rect.left() - left) < 0.01) ++inFirst;
+        else EXPECT_NEAR(items[i].rect.left(), second, 0.01) << i;
+    }
+    EXPECT_EQ(inFirst, 10) << "ten bands of 100 px fill the first column";
+    EXPECT_NEAR(items[10].rect.top(), items[0].rect.top(), 0.01) << "the second column starts at the top";
+    EXPECT_EQ(items[12].text, QStringLiteral("End"));
+    EXPECT_NEAR(items[12].rect.left(), left, 0.01);
+    EXPECT_NEAR(items[12].rect.top(), items[9].rect.top() + 100, 0.01) << "below the longest column";
+}
+
+TEST(PrepareColumns, MirrorModeAndMirroredMargins)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 20,
+                                              memo(QStringLiteral("R"), QStringLiteral("x"), 0, 0, 100, 18), QStringLiteral("RowCount=\"2\" StartNewPage=\"True\"")))
+                                   .replace("LeftMargin=\"10\" RightMargin=\"10\"", "LeftMargin=\"30\" RightMargin=\"10\" MirrorMargins=\"True\"")));
+    ASSERT_TRUE(r.PrepareReport());
+    ASSERT_EQ(r.preparedPages().size(), 2);
+    EXPECT_NEAR(r.preparedPages()[0].items[0].rect.left(), 30 * 96 / 25.4, 0.01);
+    EXPECT_NEAR(r.preparedPages()[1].items[0].rect.left(), 10 * 96 / 25.4, 0.01) << "even pages swap the margins";
+    r.model().child(QStringLiteral("TfrxReportPage"))->set(QStringLiteral("MirrorMode"), QStringLiteral("[mmHorizontal]"));
+    ASSERT_TRUE(r.PrepareReport());
+    const auto& page = r.preparedPages()[0];
+    EXPECT_NEAR(page.items[0].rect.right(), page.size.width() - 30 * 96 / 25.4, 0.01);
+}
+
+} // namespace
