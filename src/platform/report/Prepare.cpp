@@ -198,6 +198,7 @@ private:
     QString display(Node* memo, const Variant& v);
     // layout
     void runPage(Node* page);
+    void findTotals(Node* page);
     void buildSections(Node* page);
     void runSection(Section& s);
     void startPage();
@@ -235,6 +236,11 @@ private:
     double leftBase_ = 0, rightBase_ = 0;
     int columns_ = 1, column_ = 0;
     double columnWidth_ = 0, columnTop_ = 0, columnBottom_ = 0;
+    double subX_ = 0; // offset of the subreport being run
+    QVector<Node*> pendingSubreports_;
+    int subDepth_ = 0;
+    void runSubreport(Node* sub, double x);
+    double crossTab(Node* o, QVector<PreparedItem>& items);
     int line_ = 0;
     Node* currentBand_ = nullptr;
 };
@@ -1009,6 +1015,15 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
         fire(o, "OnBeforePrint");
         if (r_.onBeforeObjectPrint) r_.onBeforeObjectPrint(*o);
         if (!o->flag(QStringLiteral("Visible"), true)) continue;
+        if (o->className == u"TfrxSubreport") {
+            pendingSubreports_.append(o);
+            continue;
+        }
+        if (o->className == u"TfrxDBCrossView" || o->className == u"TfrxCrossView") {
+            const double bottom = crossTab(o, items);
+            height = std::max(height, bottom); // a cross-tab always takes the room it needs
+            continue;
+        }
         PreparedItem it;
         if (!objectItem(o, it)) continue;
         const double designBottom = it.rect.bottom();
@@ -1074,13 +1089,25 @@ void Preparer::printBand(Node* band)
             startPage();
         }
     }
-    const double x = left_ + (columnBand ? column_ * columnWidth_ : 0) + band->number(QStringLiteral("Left"));
+    const double x = left_ + subX_ + (columnBand ? column_ * columnWidth_ : 0) + band->number(QStringLiteral("Left"));
     PreparedPage& page = pages.last();
     for (PreparedItem& it : items) {
         it.rect.translate(x, y_);
         page.items.append(std::move(it));
     }
+    const double bandTop = y_;
     y_ += h;
+    if (!pendingSubreports_.isEmpty()) {
+        const QVector<Node*> subs = std::exchange(pendingSubreports_, {});
+        const double after = y_;
+        double lowest = after;
+        for (Node* sub : subs) {
+            y_ = bandTop + sub->number(QStringLiteral("Top"));
+            runSubreport(sub, x - left_ + sub->number(QStringLiteral("Left")));
+            lowest = std::max(lowest, y_);
+        }
+        y_ = lowest;
+    }
     if (columnBand) columnBottom_ = std::max(columnBottom_, y_);
     if (!pageBand) pageEmpty_ = false;
     if (isDataBand(kind)) {
@@ -1193,9 +1220,7 @@ void Preparer::runPage(Node* page)
     bottom_ = page->number(QStringLiteral("BottomMargin"), 10) * kMmToPx;
     buildSections(page);
     // totals are found before any row prints, so they count every row
-    page->walk([this](Node* n) {
-        if (n->className == u"TfrxMemoView" || n->className == u"TfrxSysMemoView") segments(n);
-    });
+    findTotals(page);
     firstPage_ = true;
     fire(page, "OnBeforePrint");
     startPage();
@@ -1204,11 +1229,132 @@ void Preparer::runPage(Node* page)
     endPage();
 }
 
+void Preparer::findTotals(Node* page)
+{
+    page->walk([this](Node* n) {
+        if (n->className == u"TfrxMemoView" || n->className == u"TfrxSysMemoView") segments(n);
+    });
+}
+
+// A subreport runs its page's bands inside the current page, at its place;
+// page breaks use the outer page's header and footer.
+void Preparer::runSubreport(Node* sub, double x)
+{
+    Node* page = nullptr;
+    for (auto& pc : r_.root_->children)
+        if (pc->className == u"TfrxReportPage" && pc->name().compare(sub->attr(QStringLiteral("Page")), Qt::CaseInsensitive) == 0)
+            page = pc.get();
+    if (!page || subDepth_ >= 8) return; // a subreport of itself would never end
+    ++subDepth_;
+    QVector<Node*> bands = std::move(bands_);
+    std::deque<Section> sections = std::move(sections_);
+    QVector<Section*> top = std::move(top_);
+    Node *title = title_, *summary = summary_, *ph = pageHeader_, *pf = pageFooter_, *ch = columnHeader_, *cf = columnFooter_,
+         *ov = overlay_;
+    const double savedX = subX_;
+    const int savedColumns = columns_;
+    buildSections(page);
+    findTotals(page);
+    pageHeader_ = ph;
+    pageFooter_ = pf;
+    columnHeader_ = ch;
+    columnFooter_ = cf;
+    overlay_ = ov;
+    subX_ = x;
+    columns_ = 1;
+    printBand(title_);
+    for (Section* s : top_) runSection(*s);
+    printBand(summary_);
+    bands_ = std::move(bands);
+    sections_ = std::move(sections);
+    top_ = std::move(top);
+    title_ = title;
+    summary_ = summary;
+    subX_ = savedX;
+    columns_ = savedColumns;
+    --subDepth_;
+}
+
+// Rows, columns and cells of a data set: one row per value of the row
+// field, one column per value of the column field, cells summed, totals last.
+double Preparer::crossTab(Node* o, QVector<PreparedItem>& items)
+{
+    TfrxDBDataset* ds = dataSetOf(o);
+    auto firstField = [&](const QString& key) {
+        QString t = o->attr(key + QStringLiteral(".Text"), o->attr(key));
+        t.replace(u'\r', u'\n');
+        return t.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
+    };
+    const QString rowField = firstField(QStringLiteral("RowFields")), colField = firstField(QStringLiteral("ColumnFields")),
+                  cellField = firstField(QStringLiteral("CellFields"));
+    const double top = o->number(QStringLiteral("Top")), left = o->number(QStringLiteral("Left"));
+    if (!ds || ds->columnIndex(rowField) < 0 || ds->columnIndex(colField) < 0) return top;
+    const int rc = ds->columnIndex(rowField), cc = ds->columnIndex(colField), vc = ds->columnIndex(cellField);
+    QStringList rows, cols;
+    QHash<QString, double> cells, rowTotals, colTotals;
+    double total = 0;
+    const int saved = ds->recNo();
+    for (ds->first(); !ds->eof(); ds->next()) {
+        const QString rk = ds->value(rc).toString(), ck = ds->value(cc).toString();
+        double v = 1; // without a cell field the cells count rows
+        if (vc >= 0) {
+            const Variant val = ds->value(vc);
+            if (val.isString()) parseNumber(val.rawString(), v);
+            else v = val.isNullOrEmpty() ? 0 : val.toDouble();
+        }
+        if (!rows.contains(rk)) rows << rk;
+        if (!cols.contains(ck)) cols << ck;
+        cells[rk + QChar(0) + ck] += v;
+        rowTotals[rk] += v;
+        colTotals[ck] += v;
+        total += v;
+    }
+    ds->setRecNo(saved);
+    const double w = o->number(QStringLiteral("CellWidth"), 80), h = o->number(QStringLiteral("CellHeight"), 20);
+    QFont font = fontOf(o);
+    auto cell = [&](int r, int c, const QString& text, bool bold, int align) {
+        PreparedItem it;
+        it.kind = PreparedItem::Text;
+        it.rect = QRectF(left + c * w, top + r * h, w, h);
+        it.text = text;
+        it.font = font;
+        it.font.setBold(bold);
+        it.hAlign = align;
+        it.vAlign = 2;
+        it.wordWrap = false;
+        it.frameTyp = 15;
+        it.frameColor = Qt::gray;
+        items.append(it);
+    };
+    auto num = [&](double v) { return display(o, Variant(v)); };
+    cell(0, 0, QString(), true, 0);
+    for (int c = 0; c < cols.size(); ++c) cell(0, c + 1, cols[c], true, 2);
+    cell(0, int(cols.size()) + 1, QStringLiteral("Grand Total"), true, 2);
+    for (int r = 0; r < rows.size(); ++r) {
+        cell(r + 1, 0, rows[r], true, 0);
+        for (int c = 0; c < cols.size(); ++c) {
+            auto v = cells.constFind(rows[r] + QChar(0) + cols[c]);
+            cell(r + 1, c + 1, v == cells.cend() ? QString() : num(*v), false, 1);
+        }
+        cell(r + 1, int(cols.size()) + 1, num(rowTotals[rows[r]]), true, 1);
+    }
+    const int last = int(rows.size()) + 1;
+    cell(last, 0, QStringLiteral("Grand Total"), true, 0);
+    for (int c = 0; c < cols.size(); ++c) cell(last, c + 1, num(colTotals[cols[c]]), true, 1);
+    cell(last, int(cols.size()) + 1, num(total), true, 1);
+    return top + (last + 1) * h;
+}
+
 void Preparer::run()
 {
     try {
+        QSet<QString> subPages; // pages printed by subreports only
+        r_.root_->walk([&](Node* n) {
+            if (n->className == u"TfrxSubreport") subPages.insert(n->attr(QStringLiteral("Page")).toLower());
+        });
         for (auto& pc : r_.root_->children)
-            if (pc->className == u"TfrxReportPage" && pc->flag(QStringLiteral("Visible"), true)) runPage(pc.get());
+            if (pc->className == u"TfrxReportPage" && pc->flag(QStringLiteral("Visible"), true) && !subPages.contains(pc->name().toLower()))
+                runPage(pc.get());
     } catch (const Stop&) {
     } catch (const pascal::ScriptError& ex) {
         error = QString::fromUtf8(ex.what());

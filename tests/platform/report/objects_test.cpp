@@ -97,3 +97,55 @@ TEST(ReportObjects, BarcodeThatCannotBeEncodedPrintsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReportObjects, SubreportRunsItsPageInPlace)
+{
+    const QByteArray xml = reportXml(
+        band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 40,
+             memo(QStringLiteral("B"), QStringLiteral("before"))
+                 + QStringLiteral("<TfrxSubreport Name=\"Sub1\" Left=\"50\" Top=\"20\" Width=\"300\" Height=\"20\" Page=\"Page2\"/>"))
+            + band(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 100, 20, memo(QStringLiteral("A"), QStringLiteral("after"))))
+        .replace("</TfrxReport>", "<TfrxReportPage Name=\"Page2\">"
+                                  "<TfrxMasterData Name=\"SubData\" Top=\"0\" Height=\"20\" RowCount=\"3\">"
+                                  "<TfrxMemoView Name=\"SM\" Left=\"0\" Top=\"0\" Width=\"100\" Height=\"18\" Text=\"sub [Line#]\"/>"
+                                  "</TfrxMasterData></TfrxReportPage></TfrxReport>");
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(xml));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    ASSERT_EQ(r.preparedPages().size(), 1) << "the subreport's page is not printed on its own";
+    EXPECT_EQ(texts(r), (QStringList{QStringLiteral("before"), QStringLiteral("sub 1"), QStringLiteral("sub 2"), QStringLiteral("sub 3"), QStringLiteral("after")}));
+    const auto& items = r.preparedPages()[0].items;
+    const double left = 10 * 96 / 25.4, top = 10 * 96 / 25.4;
+    EXPECT_NEAR(items[1].rect.left(), left + 50, 0.01);
+    EXPECT_NEAR(items[1].rect.top(), top + 20, 0.01);
+    EXPECT_NEAR(items[4].rect.top(), top + 20 + 60, 0.01) << "what follows starts below the subreport";
+}
+
+TEST(ReportObjects, CrossTabWithTotals)
+{
+    TfrxDBDataset sales;
+    sales.setUserName(QStringLiteral("Sales"));
+    auto row = [](const char* region, int year, double amount) {
+        return VariantArray{Variant(QString::fromLatin1(region)), Variant(year), Variant(amount)};
+    };
+    sales.setRows({QStringLiteral("region"), QStringLiteral("year"), QStringLiteral("amount")},
+                  {row("North", 2023, 5), row("South", 2023, 2), row("North", 2024, 1), row("North", 2023, 1.5)});
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20,
+        QStringLiteral("<TfrxDBCrossView Name=\"Cross1\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" DataSetName=\"Sales\" "
+                       "RowFields.Text=\"region&#13;&#10;\" ColumnFields.Text=\"year\" CellFields.Text=\"amount\"/>"))
+        + band(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 100, 20, memo(QStringLiteral("A"), QStringLiteral("after"))))));
+    r.addDataSet(&sales);
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    EXPECT_EQ(texts(r), (QStringList{QStringLiteral("2023"), QStringLiteral("2024"), QStringLiteral("Grand Total"),
+                                     QStringLiteral("North"), QStringLiteral("6.5"), QStringLiteral("1"), QStringLiteral("7.5"),
+                                     QStringLiteral("South"), QStringLiteral("2"), QStringLiteral("2"),
+                                     QStringLiteral("Grand Total"), QStringLiteral("8.5"), QStringLiteral("1"), QStringLiteral("9.5"),
+                                     QStringLiteral("after")}));
+    const auto& items = r.preparedPages()[0].items;
+    EXPECT_NEAR(items.last().rect.top(), 10 * 96 / 25.4 + 4 * 20, 0.01) << "the band grows to hold the table";
+}
+
+} // namespace
