@@ -25,6 +25,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QTemporaryFile>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <qpdf/QPDF.hh>
@@ -54,6 +55,13 @@ void drawItem(QPainter& p, const PreparedItem& it)
     case PreparedItem::Text: {
         if (it.fill.isValid()) p.fillRect(r, it.fill);
         drawFrame(p, it);
+        if (it.document) {
+            p.save();
+            p.translate(r.topLeft() + QPointF(2, 1));
+            it.document->drawContents(&p, QRectF(0, 0, r.width() - 4, r.height() - 2));
+            p.restore();
+            break;
+        }
         if (it.text.isEmpty()) break;
         p.setFont(it.font);
         p.setPen(it.color);

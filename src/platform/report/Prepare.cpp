@@ -12,6 +12,9 @@
 #include "platform/pascal/stdlib/Format.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/report/Barcode_p.h"
+#include "platform/rtf/RtfReader.h"
+
+#include <QTextDocument>
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -872,6 +875,20 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
             it.text = text;
             it.fill = QColor();
             return bool(it.drawing);
+        }
+        if (cls == u"TfrxRichView") {
+            // stored rich text is RTF; without it the text (with its expressions) prints plain
+            const QByteArray rich = QByteArray::fromHex(o->attr(QStringLiteral("RichEdit.PropData")).toLatin1());
+            auto doc = std::make_shared<QTextDocument>();
+            doc->setDocumentMargin(0);
+            doc->setDefaultFont(fontOf(o));
+            if (rtf::isRtf(rich)) rtf::loadRtf(doc.get(), rich);
+            else doc->setPlainText(text);
+            doc->setTextWidth(std::max(1.0, it.rect.width() - 4));
+            it.kind = PreparedItem::Text;
+            it.document = doc;
+            it.text = doc->toPlainText();
+            return true;
         }
         it.text = text;
         // the memo's look is read once, until a script changes the memo or its band

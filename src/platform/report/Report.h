@@ -19,6 +19,7 @@
 #include <memory>
 
 class QPainter;
+class QTextDocument;
 
 namespace kestro::sql { class ResultSet; }
 namespace kestro::pascal { class Engine; }
@@ -86,6 +87,7 @@ struct PreparedItem {
     bool checked = false;
     std::shared_ptr<QPicture> drawing;
     std::shared_ptr<TfrxView> view; // custom objects draw themselves
+    std::shared_ptr<QTextDocument> document; // rich text
     QString objectName;
 };
 

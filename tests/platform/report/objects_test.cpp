@@ -149,3 +149,24 @@ TEST(ReportObjects, CrossTabWithTotals)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReportObjects, RichTextFromRtfOrPlainText)
+{
+    QTemporaryDir dir;
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 Plain and {\\b bold} words\\par}";
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60,
+        QStringLiteral("<TfrxRichView Name=\"Rich1\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"30\" RichEdit.PropData=\"%1\"/>"
+                       "<TfrxRichView Name=\"Rich2\" Left=\"0\" Top=\"30\" Width=\"300\" Height=\"30\" Text=\"Sum [1 + 2]\"/>")
+            .arg(QString::fromLatin1(rtf.toHex()))))));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    EXPECT_EQ(texts(r), (QStringList{QStringLiteral("Plain and bold words"), QStringLiteral("Sum 3")}));
+    const QString pdf = dir.filePath(QStringLiteral("rich.pdf"));
+    ASSERT_TRUE(r.exportPdf(pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QLatin1String("Plain and bold words")) && text.contains(QLatin1String("Sum 3"))) << text.toStdString();
+}
+
+} // namespace
