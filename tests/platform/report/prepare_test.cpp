@@ -242,3 +242,25 @@ TEST(PrepareColumns, MirrorModeAndMirroredMargins)
 }
 
 } // namespace
+
+#include "platform/core/Format.h"
+
+namespace {
+
+TEST(PrepareSystemTexts, DateTimeAndLiteralBrackets)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20,
+        QStringLiteral("<TfrxSysMemoView Name=\"D\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"[DATE]|[[Page#]]|[PAGE#]\"/>"
+                       "<TfrxSysMemoView Name=\"T\" Left=\"0\" Top=\"20\" Width=\"300\" Height=\"18\" Text=\"[Time]\" "
+                       "DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"hh\"/>")))));
+    const TDateTime before = Now();
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    const TDateTime after = Now();
+    const QStringList t = texts(r);
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t[0], DateToStr(Date()) + QStringLiteral("|[Page#]|1"));
+    EXPECT_TRUE(t[1] == FormatDateTime(QStringLiteral("hh"), before) || t[1] == FormatDateTime(QStringLiteral("hh"), after)) << t[1].toStdString();
+}
+
+} // namespace
