@@ -264,3 +264,29 @@ TEST(PrepareSystemTexts, DateTimeAndLiteralBrackets)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrepareMemoLook, AutoWidthAlignmentFramesAndFills)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60,
+        memo(QStringLiteral("Short"), QStringLiteral("ab"), 0, 0, 300, 18, QStringLiteral("AutoWidth=\"True\""))
+            + memo(QStringLiteral("Long"), QStringLiteral("a much longer text"), 0, 20, 10, 18, QStringLiteral("AutoWidth=\"True\""))
+            + memo(QStringLiteral("Block"), QStringLiteral("x"), 0, 40, 100, 18,
+                   QStringLiteral("HAlign=\"haBlock\" VAlign=\"vaCenter\" Frame.Typ=\"9\" Frame.Width=\"2\" Frame.Color=\"255\" Fill.BackColor=\"$00FF0000\" Font.Color=\"clRed\""))))));
+    ASSERT_TRUE(r.PrepareReport());
+    const auto& items = r.preparedPages()[0].items;
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_LT(items[0].rect.width(), 40) << "shrinks to its text";
+    EXPECT_GT(items[1].rect.width(), 80) << "grows to its text";
+    EXPECT_EQ(items[2].hAlign, 3);
+    EXPECT_EQ(items[2].vAlign, 2);
+    EXPECT_EQ(items[2].frameTyp, 9);
+    EXPECT_EQ(items[2].frameWidth, 2);
+    EXPECT_EQ(items[2].frameColor, QColor(255, 0, 0)) << "colours are BGR";
+    EXPECT_EQ(items[2].fill, QColor(0, 0, 255));
+    EXPECT_EQ(items[2].color, QColor(255, 0, 0));
+}
+
+} // namespace
