@@ -12,6 +12,7 @@
 #include "platform/pascal/stdlib/Format.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/report/Barcode_p.h"
+#include "platform/report/DialogPage_p.h"
 #include "platform/rtf/RtfReader.h"
 
 #include <QTextDocument>
@@ -606,7 +607,7 @@ bool Preparer::setUpScript()
     return true;
 }
 
-// Dialog pages ask through the Ui service; Cancel ends the report.
+// Dialog pages ask before preparing; Cancel ends the report.
 bool Preparer::runDialogs()
 {
     for (auto& pc : r_.root_->children) {
@@ -614,6 +615,11 @@ bool Preparer::runDialogs()
         if (page->className != u"TfrxDialogPage") continue;
         const QString caption = page->attr(QStringLiteral("Caption"), page->name());
         fire(page, "OnShow");
+        if (!Ui::isLogged()) { // a person answers the page itself
+            if (!showDialogPage(*page)) return false;
+            continue;
+        }
+        // logged and answered: one box per input, in file order
         for (auto& cc : page->children) {
             Node* c = cc.get();
             const QString cls = c->className;
