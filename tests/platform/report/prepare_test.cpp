@@ -290,3 +290,23 @@ TEST(PrepareMemoLook, AutoWidthAlignmentFramesAndFills)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrepareBands, ChildBandsFollowAndOverlaysCoverEveryPage)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(
+        band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 20, memo(QStringLiteral("R"), QStringLiteral("row [Line#]")),
+             QStringLiteral("RowCount=\"2\" Child=\"Child1\" StartNewPage=\"True\""))
+        + band(QStringLiteral("TfrxChild"), QStringLiteral("Child1"), 40, 20, memo(QStringLiteral("C"), QStringLiteral("child of [Line#]")))
+        + band(QStringLiteral("TfrxOverlay"), QStringLiteral("Ov"), 300, 20, memo(QStringLiteral("O"), QStringLiteral("DRAFT"))))));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    ASSERT_EQ(r.preparedPages().size(), 2);
+    EXPECT_EQ(texts(r, 0), (QStringList{QStringLiteral("row 1"), QStringLiteral("child of 1"), QStringLiteral("DRAFT")}));
+    EXPECT_EQ(texts(r, 1), (QStringList{QStringLiteral("row 2"), QStringLiteral("child of 2"), QStringLiteral("DRAFT")}));
+    const auto& items = r.preparedPages()[0].items;
+    EXPECT_NEAR(items[1].rect.top(), items[0].rect.top() + 20, 0.01);
+}
+
+} // namespace
