@@ -1,6 +1,7 @@
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
+#include "shell/actions/Actions.h"
 
 #include <QFont>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestro: %s\n", qPrintable(args.error));
         return 2;
     }
+    kestro::installActions();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds())

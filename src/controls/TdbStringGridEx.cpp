@@ -1,9 +1,19 @@
 #include "controls/TdbStringGridEx.h"
 
+#include "database/Globals.h"
+#include "database/Lang.h"
+
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
+
+using kestro::grid::ColumnKind;
+using kestro::grid::GridModel;
 
 TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(this, true)
 {
+    buildPopupMenu();
+    setupEditing();
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         kestro::VariantArray args{i.column(), i.row()};
         fire(QStringLiteral("OnCellClick"), args);
@@ -23,10 +33,46 @@ TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(
     });
 }
 
+int TdbStringGridEx::dbItemID() const
+{
+    const int r = selectedRow();
+    return r < 0 ? -1 : gridModel()->rowId(r);
+}
+
+void TdbStringGridEx::setdbItemID(int id)
+{
+    if (id == -1) {
+        selectRow(-1);
+        return;
+    }
+    const int r = gridModel()->rowOfId(id);
+    if (r >= 0)
+        selectRow(r);
+}
+
+int TdbStringGridEx::dbIndexToID(int Index) const
+{
+    if (Index < 0 || Index >= gridModel()->RowCount())
+        return -1;
+    return gridModel()->rowId(Index);
+}
+
 QString TdbStringGridEx::sqlValue() const
 {
     const int id = dbItemID();
     return id == -1 ? QStringLiteral("NULL") : QString::number(id);
+}
+
+QString TdbStringGridEx::dbGetFKTable() const
+{
+    const int dot = dbGeneralTable().indexOf(u'.');
+    return dot < 0 ? QString() : dbGeneralTable().left(dot);
+}
+
+QString TdbStringGridEx::dbGetFKName() const
+{
+    const int dot = dbGeneralTable().indexOf(u'.');
+    return dot < 0 ? QString() : dbGeneralTable().mid(dot + 1);
 }
 
 void TdbStringGridEx::setAllowCreate(bool v)
@@ -43,4 +89,97 @@ void TdbStringGridEx::setSecondClickEdit(bool v)
     gridpack::TGridOptions o = Options();
     o.setFlag(gridpack::goSecondClickEdit, v);
     setOptions(o);
+}
+
+void TdbStringGridEx::setAllowDelete(bool v)
+{
+    allowDelete_ = v;
+    deleteAction_->setVisible(v);
+    deleteAction_->setEnabled(v);
+    deleteAction_->setShortcut(v ? QKeySequence(Qt::Key_Delete) : QKeySequence());
+}
+
+void TdbStringGridEx::buildPopupMenu()
+{
+    using kestro::Lang;
+    popup_ = new QMenu(this);
+    auto add = [this](const char* name, const QString& caption, void (TdbStringGridEx::*slot)()) {
+        QAction* a = popup_->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
+        addAction(a);
+        return a;
+    };
+    QAction* show = add("mniShowRecord", Lang.Show_record, &TdbStringGridEx::ShowRecord);
+    QFont bold = show->font();
+    bold.setBold(true);
+    show->setFont(bold);
+    popup_->setDefaultAction(show);
+    deleteAction_ = add("mniDeleteRecord", Lang.Delete_record, &TdbStringGridEx::DeleteRecord);
+    deleteAction_->setVisible(false);
+    deleteAction_->setEnabled(false);
+    popup_->addSeparator()->setObjectName(QStringLiteral("mniSep22"));
+    add("mniCopyCell", Lang.Copy_cell, &TdbStringGridEx::CopyCell);
+    add("mniCopy", Lang.Copy_row, &TdbStringGridEx::CopyRow);
+    add("mniCopyAll", Lang.Copy_all, &TdbStringGridEx::CopyAll)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    popup_->addSeparator()->setObjectName(QStringLiteral("mniSep23"));
+    add("mniFind", Lang.Find, &TdbStringGridEx::OpenFindDialog);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { popup_->popup(viewport()->mapToGlobal(p)); });
+}
+
+void TdbStringGridEx::dbClear()
+{
+    gridModel()->clearColumns();
+}
+
+namespace {
+QString captionText(QString name)
+{
+    name.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
+    name.replace(QLatin1String(";comma"), QLatin1String(","));
+    return name;
+}
+} // namespace
+
+void TdbStringGridEx::dbFillColumnsName()
+{
+    GridModel* m = gridModel();
+    m->clearRows();
+    if (dbListFieldsNames().isEmpty())
+        return;
+    const QStringList names = dbListFieldsNames().split(u',');
+    for (int i = 0; i < names.size() && i < m->ColumnCount(); ++i) {
+        m->column(i).caption = captionText(names[i]);
+        m->columnChanged(i);
+    }
+}
+
+void TdbStringGridEx::FreeGraphicCells()
+{
+    GridModel* m = gridModel();
+    for (int c = 0; c < m->ColumnCount(); ++c)
+        if (m->column(c).kind == ColumnKind::Graphic)
+            for (int r = 0; r < m->RowCount(); ++r)
+                m->setCell(c, r, QVariant());
+}
+
+QObject* TdbStringGridEx::findComponent(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (QObject* o : form()->findChildren<QObject*>())
+        if (o->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return o;
+    return nullptr;
+}
+
+kestro::sql::Connection* TdbStringGridEx::searchConnection() const
+{
+    if (kestro::IsMySQL)
+        return dbMySQLConnection ? dbMySQLConnection : kestro::MySQLConnection;
+    return dbSQLConnection ? dbSQLConnection : kestro::SQLConnection;
 }

@@ -1,12 +1,27 @@
 #pragma once
-// The data grid. This is the class shell with the published settings and
-// events; searching, filling and editing come with the grid's own work.
+// The data grid: lists the records of one table. The search statement is
+// GridSearch.h; running it and filling the grid is GridResult.cpp; free SQL,
+// the popup menu, find and copy GridFreeSql.cpp and GridFindCopy.cpp; the
+// input line and cell edits GridInput.cpp; the spreadsheet export
+// GridExport.cpp.
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
+#include "controls/GridSearch.h"
+#include "platform/core/Variant.h"
+#include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 
+#include <QMenu>
+#include <QPointer>
 #include <QStringList>
+
+class QAction;
+class QMenu;
+namespace kestro::sql {
+class Connection;
+class ResultSet;
+}
 
 class TdbStringGridEx : public kestro::grid::GridView, public kestro::DbControl {
     Q_OBJECT
@@ -54,17 +69,73 @@ class TdbStringGridEx : public kestro::grid::GridView, public kestro::DbControl 
     KESTRO_STORED(bool, AllowEdit, false)
     KESTRO_STORED(bool, DisableFillRelatedFields, false)
     Q_PROPERTY(QStringList RolesDataFilter READ slRoleDataFilter WRITE setslRoleDataFilter)
+    Q_PROPERTY(QString dbGetFKTable READ dbGetFKTable)
+    Q_PROPERTY(QString dbGetFKName READ dbGetFKName)
+    Q_PROPERTY(QMenu* dbPopupMenu READ dbPopupMenu)
 
 public:
     explicit TdbStringGridEx(QWidget* parent = nullptr);
 
-    virtual int dbItemID() const { return itemId_; }
-    virtual void setdbItemID(int id) { itemId_ = id; }
+    virtual int dbItemID() const;
+    virtual void setdbItemID(int id);
     QString sqlValue() const;
+    QString dbGetFKTable() const;
+    QString dbGetFKName() const;
+    QMenu* dbPopupMenu() const { return popup_; }
+    Q_INVOKABLE int dbIndexToID(int Index) const;
+    Q_INVOKABLE void dbClear();
+    Q_INVOKABLE void dbFillColumnsName();
+    Q_INVOKABLE void FreeGraphicCells();
+    Q_INVOKABLE void ApplyStyle() {} // the runtime always draws with the system style
+    // The search: builds the statement, runs it and fills the grid; returns
+    // the statement (also when it failed).
+    Q_INVOKABLE QString dbExecute(int idNewRecord);
+    // The free SQL text dbSQL; returns it (also when it failed).
+    Q_INVOKABLE QString dbSQLExecute(int idNewRecord);
+    // The spreadsheet export; scripts get 0 for the application object.
+    Q_INVOKABLE int ExportToExcel(const QString& FileName, bool ExcelVisible, bool FirsRowColumns);
+    Q_INVOKABLE bool ExportToLibreCalc(bool FirsRowColumns);
+
+    // The search statement from the current settings and search controls.
+    kestro::SearchStatement buildSearchStatement() const;
+    // Connections of the searches: the main window's unless set.
+    kestro::sql::Connection* dbSQLConnection = nullptr;
+    kestro::sql::Connection* dbMySQLConnection = nullptr;
+
+    // Called by the shell's relays after the script procedures.
+    virtual void StringGridKeyDown(QObject* Sender, int& Key, int Shift);
+    void StringGridKeyPress(QObject* Sender, QChar& Key);
+    void StringGridDblClick(QObject* Sender, int ACol, int ARow);
+    void StringGridMouseDown(QObject* Sender, int Button, int Shift, int X, int Y);
+    void NextGridInputAccept(QObject* Sender, bool& Accept);
+    // The input line was confirmed: through the relay, or straight to
+    // NextGridInputAccept when nothing is wired.
+    Q_INVOKABLE void InputAccept();
+    void NextGridEditAccept(QObject* Sender, int ACol, int ARow, const QString& Value, bool& Accept);
+
+    // Popup menu and find dialog actions.
+    void ShowRecord();
+    void DeleteRecord();
+    void CopyCell();
+    void CopyRow();
+    void CopyAll();
+    void OpenFindDialog();
+    // One Find Next with the dialog's text and match-case box.
+    void FindNext(const QString& text, bool matchCase);
+    void FindDialogClose();
+    // The texts the copy actions put on the clipboard.
+    QString copyCellText() const;
+    QString copyRowText() const;
+    QString copyAllText() const;
+    int findCol() const { return findCol_; }
+    int findRow() const { return findRow_; }
+
+    // Column data by index, for the script API and the layers above.
+    kestro::grid::GridModel* grid() const { return gridModel(); }
     bool AllowCreate() const { return allowCreate_; }
     void setAllowCreate(bool v);
     bool AllowDelete() const { return allowDelete_; }
-    void setAllowDelete(bool v) { allowDelete_ = v; }
+    void setAllowDelete(bool v);
     bool SecondClickEdit() const { return secondClickEdit_; }
     void setSecondClickEdit(bool v);
 
@@ -74,7 +145,26 @@ public:
     void setslRoleDataFilter(const QStringList& v) { roleDataFilter_ = v; }
 
 private:
+    void buildPopupMenu();
+    kestro::sql::Connection* searchConnection() const;
+    QWidget* form() const { return window(); }
+    QObject* findComponent(const QString& name) const;
+    QVector<kestro::SearchControl> searchControls() const;
+    void applySearchChanges(const QList<kestro::SearchChange>& changes);
+    bool runQuery(const QString& sql, kestro::sql::ResultSet& rs, bool freeSql);
+    void fillFromSearch(kestro::sql::ResultSet& rs, const kestro::SearchStatement& st);
+    void setFooters(const QStringList& footers);
+    void restoreWidths(const QVector<int>& widths);
+    void setupEditing();
+    bool acceptCellEdit(int col, int row, const QString& text);
+    QString literalOf(const kestro::grid::GridColumn& col, const QString& text, bool inputLine, bool& ok) const;
+
     QStringList roleDataFilter_;
-    int itemId_ = -1;
+    QMenu* popup_ = nullptr;
+    QAction* deleteAction_ = nullptr;
+    int findCol_ = -1, findRow_ = 0;
+    bool previousFullRow_ = false;
+    QPointer<QWidget> findDialog_;
+    int oldSelRowId_ = -1, oldScrollPos_ = 0;
     bool allowCreate_ = false, allowDelete_ = false, secondClickEdit_ = false;
 };

@@ -5,6 +5,7 @@
 // styles), so data grids and trees built on it share them.
 
 #include <QFlags>
+#include <QList>
 #include <QTreeView>
 
 namespace gridpack {
@@ -49,6 +50,9 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(gridpack::TGridOptions)
 Q_DECLARE_OPERATORS_FOR_FLAGS(gridpack::TAppearanceOptions)
 
 namespace kestro::grid {
+
+class GridModel;
+class FooterBar;
 
 class GridView : public QTreeView {
     Q_OBJECT
@@ -135,7 +139,24 @@ public:
     QString Caption() const { return caption_; }
     void setCaption(const QString& v) { caption_ = v; }
 
+    // --- data: the view always shows its own model.
+    GridModel* gridModel() const { return model_; }
+    // The current row (-1 when none) and the selected rows in row order.
+    int selectedRow() const;
+    QList<int> selectedRows() const;
+    // Selects row r alone and makes it current; -1 clears the selection.
+    void selectRow(int r);
+    void scrollToSelected();
+    int scrollPosition() const;
+    void setScrollPosition(int v);
+    // Fits every column to its header and served cells, plus `extra` pixels.
+    void bestFitColumns(int extra = 0);
+    // Recomputes and repaints the footer row (shown with goFooter).
+    void updateFooters();
+    int footerHeight() const;
+
 protected:
+    void updateGeometries() override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -155,6 +176,8 @@ private:
     bool autoScroll_ = false, visualStyles_ = true;
     int fixedCols_ = 0;
     QString caption_;
+    GridModel* model_ = nullptr;
+    FooterBar* footer_ = nullptr;
 };
 
 } // namespace kestro::grid

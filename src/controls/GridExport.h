@@ -1,0 +1,14 @@
+#pragma once
+// The grid's spreadsheet file: the visible columns in column order, an
+// optional header row of captions (grey), numbers as numbers with the
+// column's format, every other value as a string cell, thin borders.
+
+#include <QString>
+
+class TdbStringGridEx;
+
+namespace kestro {
+
+bool WriteGridXlsx(const TdbStringGridEx& grid, const QString& fileName, bool headerRow);
+
+} // namespace kestro

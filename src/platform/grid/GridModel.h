@@ -1,0 +1,127 @@
+#pragma once
+// The data behind a grid: typed columns with the strings the data layer
+// attaches to them, rows that carry a record id, footers with formulas and
+// sorting by the column's kind. The model holds every row but hands them to
+// the view in batches (canFetchMore/fetchMore), so a large fill paints and
+// scrolls without the view laying out every row first.
+
+#include <QAbstractItemModel>
+#include <QImage>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+
+namespace kestro::grid {
+
+// The cell classes of the grid: how a cell holds and shows its value.
+enum class ColumnKind { Text, Number, Date, Time, List, CheckBox, Increment, Graphic };
+enum class SortKind { CaseInsensitive, CaseSensitive, Numeric, Date };
+enum class FooterFormula { None, Sum, Count, Average, Maximum, Minimum, Distinct };
+
+struct GridColumn {
+    ColumnKind kind = ColumnKind::Text;
+    QString caption;
+    // What the data layer attaches: empty on columns it did not create.
+    QString TableName, FieldName, ForeignKey, ForeignKeyFull, FieldType, FieldTypeCalc, TagString;
+    bool visible = true;
+    bool denied = false;    // hidden by the user's role: never shown nor copied
+    bool canInput = true;   // takes a value in the input line
+    bool editing = false;   // cells may be edited in place
+    QString inputCaption;   // shown in the input line when it takes no input
+    QString InputValue;     // what was typed or chosen in the input line
+    Qt::Alignment alignment = Qt::AlignLeft;
+    Qt::Alignment headerAlignment = Qt::AlignLeft;
+    SortKind sortKind = SortKind::CaseInsensitive;
+    // List columns: the texts and, for lookups, each item's record id.
+    QStringList items;
+    QVector<qint64> itemIds;
+    // Number columns.
+    QString formatMask, textBefore, textAfter;
+    bool hideWhenEmpty = false;
+    // Footer.
+    FooterFormula footer = FooterFormula::None;
+    QString footerBefore, footerAfter, footerFormatMask;
+    Qt::Alignment footerAlignment = Qt::AlignLeft;
+};
+
+class GridModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    static constexpr int kBatch = 512;
+    // Role of the record id of a row (any column's index answers it).
+    static constexpr int IdRole = Qt::UserRole + 1;
+
+    explicit GridModel(QObject* parent = nullptr);
+
+    // --- columns
+    int ColumnCount() const { return int(columns_.size()); }
+    GridColumn& column(int c) { return columns_[c]; }
+    const GridColumn& column(int c) const { return columns_[c]; }
+    int addColumn(const GridColumn& col);
+    void removeColumn(int c);
+    void clearColumns();
+    void columnChanged(int c);
+
+    // --- rows; a cell holds an invalid QVariant when empty, else a QString
+    // (text), double (number, date, time), int (list item index), bool
+    // (check box) or QImage (picture).
+    int RowCount() const { return int(rows_.size()); }
+    void clearRows();
+    // Bulk filling: rows added between begin and end reach the view at once.
+    void beginFill();
+    int appendRow(int id = -1);
+    void endFill();
+    void setCell(int c, int r, const QVariant& v) { rows_[r].cells[c] = v; }
+    const QVariant& cell(int c, int r) const { return rows_[r].cells[c]; }
+    bool cellEmpty(int c, int r) const { return !rows_[r].cells[c].isValid(); }
+    int rowId(int r) const { return rows_[r].id; }
+    void setRowId(int r, int id) { rows_[r].id = id; }
+    QString cellText(int c, int r) const;
+    double cellNumber(int c, int r) const;
+    // The first row, from the top, whose id is `id`; -1 when none.
+    int rowOfId(int id) const;
+
+    // Rows handed to the view so far; ensureServed brings row r in.
+    int servedRows() const { return served_; }
+    void ensureServed(int r);
+
+    // --- footers
+    bool footerValue(int c, double& out) const;
+    QString footerText(int c) const;
+
+    // --- sorting: reorders the rows; -1 when none is sorted.
+    void sortBy(int c, bool ascending);
+    int sortedColumn() const { return sortedColumn_; }
+    bool sortAscending() const { return sortAsc_; }
+
+    // Accepting an in-place edit: the hook decides; false keeps the old text.
+    std::function<bool(int col, int row, const QString& text)> editAccept;
+    bool editable = false;
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    struct Row {
+        int id = -1;
+        QVector<QVariant> cells;
+    };
+    QVector<GridColumn> columns_;
+    QVector<Row> rows_;
+    int served_ = 0;
+    bool filling_ = false;
+    int sortedColumn_ = -1;
+    bool sortAsc_ = true;
+};
+
+} // namespace kestro::grid
