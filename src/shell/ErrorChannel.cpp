@@ -73,8 +73,11 @@ void OpenErrorChannel(int waitMs)
     const int fd = ::shm_open(kErrorBlockName, O_CREAT | O_RDWR, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return;
+    // The name is visible to every user: a block someone else made is not
+    // written to, and ours stays owner-only whoever made it first.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (st.st_size < kErrorBlockSize && ::ftruncate(fd, kErrorBlockSize) != 0)) {
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd, S_IRUSR | S_IWUSR) != 0
+        || (st.st_size < kErrorBlockSize && ::ftruncate(fd, kErrorBlockSize) != 0)) {
         ::close(fd);
         return;
     }

@@ -17,6 +17,10 @@ class QWidget;
 
 namespace kestro {
 
+namespace sql {
+class Connection;
+}
+
 enum class FixedWindow;
 
 // An error that knows the name of its class, as the script host's errors do
@@ -58,8 +62,9 @@ struct ShellPieces {
     std::function<QWidget*(FixedWindow)> CreateFixedWindow;
     // Reloads lists after a data change; reached through the main window.
     std::function<void(const QString&, int)> FillDictionaries;
-    // Fills `form` with record `id` of `table` and shows it (modal).
-    std::function<void(QWidget* form, const QString& table, int id)> FillForm;
+    // Fills `form` with record `id` of `table` (read through `another` when
+    // given, else the main connection) and shows it (modal).
+    std::function<void(QWidget* form, const QString& table, int id, sql::Connection* another)> FillForm;
     std::function<void(QObject*)> OnButtonClick;
     // The other relays: handler name, sender and event arguments.
     std::function<void(const char*, QObject*, VariantArray&)> HandleEvent;

@@ -563,10 +563,10 @@ void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantAr
         shellPieces().HandleEvent(Handler, Sender, Args);
 }
 
-void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection*)
+void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
 {
     if (formsMayAct() && shellPieces().FillForm)
-        shellPieces().FillForm(Form, TableName, id);
+        shellPieces().FillForm(Form, TableName, id, another);
 }
 
 void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID)

@@ -166,6 +166,25 @@ void errorsReachTheBuilderWithLineAndColumn()
     EXPECT_FALSE(ErrorChannelOpen());
 }
 
+void aBlockTheBuilderMadeBecomesOwnerOnly()
+{
+    Builder builder;
+    const int made = ::shm_open(kErrorBlockName, O_CREAT | O_RDWR, 0666);
+    ASSERT_GE(made, 0);
+    ::fchmod(made, 0666);
+    ::close(made);
+    ProjectFolder p;
+    p.start({}, {"/debug"});
+    ASSERT_TRUE(ErrorChannelOpen());
+    struct stat st {};
+    const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    ::fstat(fd, &st);
+    ::close(fd);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, kErrorBlockSize);
+}
+
 void noBlockWithoutDebugFirstOrWithoutBuilder()
 {
     struct Case { const char* name; QStringList args; bool listen; };
@@ -243,6 +262,10 @@ TEST(BuilderChannel, Roads)
     {
         SCOPED_TRACE("errors reach the builder");
         errorsReachTheBuilderWithLineAndColumn();
+    }
+    {
+        SCOPED_TRACE("block made by the builder");
+        aBlockTheBuilderMadeBecomesOwnerOnly();
     }
     {
         SCOPED_TRACE("no block");

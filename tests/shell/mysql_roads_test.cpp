@@ -176,12 +176,18 @@ TEST(MySQLRoads, ScriptConnectsByItselfAndTheLoginFollowsItsFirstConnection)
         EXPECT_FALSE(s.mainWindow()->formsMayAct());
         s.mainWindow()->FillDictionaries(QString(), -1);
         EXPECT_EQ(refills, 0);
+        int clicks = 0;
+        shellPieces().OnButtonClick = [&](QObject*) { ++clicks; };
+        s.mainWindow()->OnButtonClick(s.mainWindow());
+        EXPECT_EQ(clicks, 0);
 
         // The script's connection.
         static_cast<sql::MariaDbConnection*>(MySQLConnection)->open(db.params());
         s.mainWindow()->MySQLConnectionAfterConnect();
         EXPECT_EQ(logins, 1);
         EXPECT_TRUE(s.mainWindow()->formsMayAct());
+        s.mainWindow()->OnButtonClick(s.mainWindow());
+        EXPECT_EQ(clicks, 1);
         s.mainWindow()->MySQLConnectionAfterConnect();
         EXPECT_EQ(logins, 1);
         // DatabaseReady belongs to start-up alone.
