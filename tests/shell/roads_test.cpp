@@ -98,6 +98,8 @@ TEST(StartupRoads, Table)
              };
          },
          InitEnd::Completed, 0, {}, {}, {"customers", "from_script", "orders"}, "Start", true},
+        {"no tables.ini: an empty database, no statements, no box", "", "[Options]\n",
+         [](ProjectFolder& p) { QFile::remove(p.dir + "tables.ini"); }, InitEnd::Completed, 0, {}, {}, {}, "", true},
         {"a valid-looking style file is taken silently", "", "[Options]\n",
          [](ProjectFolder& p) { p.write("style.vsf", QByteArray("\x01\x02\x00\x10style", 9)); },
          InitEnd::Completed, 0, {}, {}, {"customers", "orders"}, "", true},
