@@ -1,6 +1,7 @@
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
+#include "shell/UserInstall.h"
 #include "shell/actions/Actions.h"
 
 #include <QFont>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         return 2;
     }
     kestro::installActions();
+    kestro::installUsers();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds())
