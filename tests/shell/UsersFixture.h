@@ -6,6 +6,7 @@
 #include "database/CurrentUser.h"
 #include "database/DbFixture.h"
 #include "database/Globals.h"
+#include "database/Schema.h"
 #include "shell/User.h"
 #include "shell/UserPassword.h"
 
@@ -29,6 +30,7 @@ public:
         ProjectDir = dir.path() + u'/';
         SettingsDir = ProjectDir;
         writeFile("tables.ini", kUserTables);
+        LoadTablesIni(ProjectDir + QStringLiteral("tables.ini"));
         for (const QString& sql : BuildCreateTableSql(ProjectDir + QStringLiteral("tables.ini")))
             db.connection().execute(sql);
         TUser::current().reset();
@@ -36,6 +38,7 @@ public:
     ~UsersDb()
     {
         TUser::current().reset();
+        FreeSchema();
         ProjectDir.clear();
         SettingsDir.clear();
     }
