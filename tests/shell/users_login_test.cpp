@@ -29,6 +29,8 @@ TEST_P(UsersLogin, LoginCases)
     ASSERT_TRUE(user.Create_user("open", "", "", "", "", false, true, -1, nullptr, true));
     CurrentUser().AllowEmptyPassword = false;
     u.insertUser("legacy", LegacyPasswordHash("old", "legacy"));
+    // Legacy hashes took one "?" for every character above 127.
+    u.insertUser("zoe", LegacyPasswordHash(QString::fromUtf8(u8"grüß"), "zoe"));
     const int anna = u.idOf("anna");
 
     const QString wrong = Lang.Wrong_username_password;
@@ -55,6 +57,10 @@ TEST_P(UsersLogin, LoginCases)
         {"legacy hash", QStringLiteral("legacy"), "old", true, {}},
         {"legacy hash, upgraded", QStringLiteral("legacy"), "old", true, {}},
         {"legacy hash, wrong", QStringLiteral("legacy"), "OLD", false, wrong},
+        {"legacy non-ASCII", QStringLiteral("zoe"), QString::fromUtf8(u8"grüß"), true, {}},
+        {"upgraded non-ASCII tells characters apart", QStringLiteral("zoe"), QString::fromUtf8(u8"grüö"), false,
+         wrong},
+        {"upgraded non-ASCII", QStringLiteral("zoe"), QString::fromUtf8(u8"grüß"), true, {}},
         {"neither text nor number", Variant(1.5), "secret", false, {}},
     };
     for (const Case& c : cases) {

@@ -106,3 +106,20 @@ TEST(UsersStartup, ACancelledLoginEndsTheProgram)
     EXPECT_EQ(s.end(), InitEnd::LoginRefused);
     EXPECT_FALSE(TUser::current().is_logged());
 }
+
+TEST(UsersStartup, RussianCaptionsOfTheUserWindows)
+{
+    RolesProject p;
+    Startup& s = p.startWithUsers({"ok", "ok", "ok"});
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    ApplyUsersRussianCaptions();
+    auto* list = s.mainWindow()->fixedWindow(FixedWindow::frmKestroUsers);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), QString::fromUtf8(u8"Пользователи"));
+    EXPECT_EQ(list->findChild<QObject*>("bDelete")->property("text").toString(), QString::fromUtf8(u8"Удалить"));
+    EXPECT_TRUE(list->findChild<QObject*>("gridUsers")->property("dbListFieldsNames").toString().startsWith(
+        QString::fromUtf8(u8"Пользователь,Роль,")));
+    auto* login = s.mainWindow()->fixedWindow(FixedWindow::frmKestroLogin);
+    EXPECT_EQ(login->findChild<QObject*>("edPassword")->property("placeholderText").toString(),
+              QString::fromUtf8(u8"Пароль"));
+}
