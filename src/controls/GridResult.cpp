@@ -394,6 +394,7 @@ QString TdbStringGridEx::dbExecute(int idNewRecord)
     }
     scrollToSelected();
     restoreWidths(widths);
+    resetInputLine();
     const int columns = m->ColumnCount();
     kestro::shellServices().DoOnGridChange(this);
     if (m->ColumnCount() != columns)
@@ -425,8 +426,10 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
         for (int i = 0; i < rs.columnCount(); ++i)
             names << rs.columnName(i);
 
-    // Lookup columns find their id in the foreign-key select columns.
+    // Lookup columns find their id in the foreign-key select columns, and
+    // the item of an id through a hash.
     QVector<int> fkColumn(n, -1);
+    QVector<QHash<qint64, int>> itemOfId(n);
     for (int i = 0; i < n && i < rs.columnCount(); ++i) {
         const QString K = st.types.value(i);
         QString T, F;
@@ -464,6 +467,8 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
                 items.clear(); // the column stays, without choices
             }
             for (const kestro::LookupItem& it : items) {
+                if (!itemOfId[i].contains(it.id))
+                    itemOfId[i].insert(it.id, int(col.items.size()));
                 col.items << it.text;
                 col.itemIds << it.id;
             }
@@ -587,7 +592,34 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
     }
     setdbIfUsed(true);
 
-    // Rows.
+    // Rows. The rule of each column is decided once, not per cell.
+    enum class Rule { Lookup, Skip, Integer, CalcInteger, Real, Date, Boolean, Image, Check, Text };
+    QVector<Rule> rules;
+    for (int i = 0; i < m->ColumnCount(); ++i) {
+        const GridColumn& col = m->column(i);
+        const QString& K = col.FieldType;
+        const QString kind = K == u"CALC" ? col.FieldTypeCalc : K;
+        Rule rule = Rule::Text;
+        if (K == u"FK")
+            rule = Rule::Lookup;
+        else if (K == u"AUTOINC")
+            rule = Rule::Skip;
+        else if (col.kind == ColumnKind::CheckBox)
+            rule = Rule::Check;
+        else if (K == u"COUNTER" || K == u"INTEGER")
+            rule = Rule::Integer;
+        else if (kind == u"INTEGER")
+            rule = Rule::CalcInteger;
+        else if (kind == u"REAL" || kind == u"CURRENCY")
+            rule = Rule::Real;
+        else if (kind == u"DATE" || kind == u"TIME" || kind == u"DATETIME")
+            rule = Rule::Date;
+        else if (kind == u"BOOLEAN")
+            rule = Rule::Boolean;
+        else if (K == u"IMAGE")
+            rule = Rule::Image;
+        rules << rule;
+    }
     if (rs.onRow()) {
         m->beginFill();
         struct FillEnd {
@@ -598,71 +630,83 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
             const kestro::Variant idv = n < rs.columnCount() ? rs.value(n) : kestro::Variant();
             const int r = m->appendRow(idv.isNullOrEmpty() ? -1 : int(idv.toInt64()));
             for (int i = 0; i < m->ColumnCount(); ++i) {
-                const GridColumn& col = m->column(i);
-                const kestro::Variant v = rs.value(i);
-                const QString K = col.FieldType;
-                QString kind = K == u"CALC" ? col.FieldTypeCalc : K;
-                if (K == u"FK") {
-                    if (v.isNullOrEmpty() || fkColumn[i] < 0)
-                        continue;
-                    const kestro::Variant idv2 = rs.value(fkColumn[i]);
-                    if (idv2.isNullOrEmpty())
-                        continue;
-                    const qint64 id = idv2.toInt64();
-                    const int idx = int(col.itemIds.indexOf(id));
-                    if (idx >= 0)
-                        m->setCell(i, r, idx);
+                const Rule rule = rules[i];
+                if (rule == Rule::Skip)
                     continue;
-                }
-                if (K == u"AUTOINC" || v.isNullOrEmpty()) {
-                    if (kind == u"BOOLEAN")
+                const kestro::Variant v = rs.value(i);
+                if (v.isNullOrEmpty()) {
+                    if (rule == Rule::Boolean)
                         m->setCell(i, r, 0);
                     continue;
                 }
-                if (kind == u"INTEGER" || K == u"COUNTER") {
+                switch (rule) {
+                case Rule::Lookup: {
+                    if (fkColumn[i] < 0)
+                        break;
+                    const kestro::Variant key = rs.value(fkColumn[i]);
+                    if (key.isNullOrEmpty())
+                        break;
+                    const int idx = itemOfId[i].value(key.toInt64(), -1);
+                    if (idx >= 0)
+                        m->setCell(i, r, idx);
+                    break;
+                }
+                case Rule::Integer: {
+                    std::int64_t x = 0;
                     if (v.isInteger())
                         m->setCell(i, r, qlonglong(v.toInt64()));
-                    else if (K == u"CALC") {
-                        double d = 0;
-                        if (readReal(v, d))
-                            m->setCell(i, r, qlonglong(std::trunc(d)));
-                    } else {
-                        std::int64_t x = 0;
-                        if (kestro::TryStrToInt64(v.toString().trimmed(), x))
-                            m->setCell(i, r, qlonglong(x));
-                    }
-                } else if (kind == u"REAL" || kind == u"CURRENCY") {
+                    else if (kestro::TryStrToInt64(v.toString().trimmed(), x))
+                        m->setCell(i, r, qlonglong(x));
+                    break;
+                }
+                case Rule::CalcInteger: {
+                    double d = 0;
+                    if (readReal(v, d))
+                        m->setCell(i, r, qlonglong(std::trunc(d)));
+                    break;
+                }
+                case Rule::Real: {
                     double d = 0;
                     if (readReal(v, d))
                         m->setCell(i, r, d);
-                } else if (kind == u"DATE" || kind == u"TIME" || kind == u"DATETIME") {
+                    break;
+                }
+                case Rule::Date: {
                     const double d = kestro::SQLStrToDateTime(v.toString());
                     if (d != 0) // a zero date shows as empty
                         m->setCell(i, r, d);
-                } else if (kind == u"BOOLEAN") {
+                    break;
+                }
+                case Rule::Boolean: {
                     const QString t = v.isNumeric() ? QString::number(v.toInt64()) : v.toString();
                     if (t == u"1" || t == u"True")
                         m->setCell(i, r, 1);
                     else if (t == u"0" || t == u"False")
                         m->setCell(i, r, 2);
-                } else if (K == u"IMAGE") {
+                    break;
+                }
+                case Rule::Image: {
                     if (v.type() != kestro::Variant::Type::Bytes)
-                        continue;
+                        break;
                     const QByteArray bytes = v.toBytes();
                     static const char* formats[] = {"BMP", nullptr, nullptr, nullptr, nullptr, nullptr,
                                                     "JPEG", "GIF", "TIFF", nullptr, "PNG"};
                     const int f = kestro::DetectFileFormat(bytes);
                     if (f < 0 || f > 10 || !formats[f])
-                        continue;
+                        break;
                     QImage img;
                     if (img.loadFromData(bytes, formats[f]) && !img.isNull())
                         m->setCell(i, r, img);
-                } else if (col.kind == ColumnKind::CheckBox) {
+                    break;
+                }
+                case Rule::Check:
                     m->setCell(i, r, v.toInt64() != 0);
-                } else {
+                    break;
+                default: {
                     const QString t = v.toString();
                     if (!t.isEmpty())
                         m->setCell(i, r, t);
+                }
                 }
             }
         } while (rs.next());

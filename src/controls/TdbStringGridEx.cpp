@@ -14,6 +14,7 @@ TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(
 {
     buildPopupMenu();
     setupEditing();
+    connect(this, &GridView::inputAccepted, this, &TdbStringGridEx::InputAccept);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         kestro::VariantArray args{i.column(), i.row()};
         fire(QStringLiteral("OnCellClick"), args);

@@ -324,6 +324,10 @@ TEST(SqlValue, ListAndRichTextControls)
 {
     TdbStringGridEx grid;
     EXPECT_EQ(grid.sqlValue(), QStringLiteral("NULL"));
+    grid.setdbItemID(12); // no row has the id
+    EXPECT_EQ(grid.sqlValue(), QStringLiteral("NULL"));
+    grid.grid()->addColumn({});
+    grid.grid()->appendRow(12);
     grid.setdbItemID(12);
     EXPECT_EQ(grid.sqlValue(), QStringLiteral("12"));
     TdbTreeView tree;

@@ -2,6 +2,7 @@
 // input line and cell edits (checked by what the database holds afterwards).
 
 #include "Fixtures.h"
+#include "Input.h"
 
 #include "controls/TAForm.h"
 #include "controls/TdbEdit.h"
@@ -20,6 +21,8 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QComboBox>
+#include <QLineEdit>
 
 using kestro::grid::ColumnKind;
 using kestro::grid::GridModel;
@@ -411,6 +414,21 @@ TEST_P(GridOnDatabase, InputLineInsertsIntoTheMainTableOnly)
     m->column(1).InputValue = QStringLiteral("1");
     grid->NextGridInputAccept(grid, accept);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM orders")).toString(), QStringLiteral("4"));
+}
+
+TEST_P(GridOnDatabase, TypingIntoTheInputLineAndReturnInserts)
+{
+    grid->setAllowCreate(true);
+    grid->dbExecute(-1);
+    auto* customer = qobject_cast<QComboBox*>(grid->inputEditor(1));
+    auto* note = qobject_cast<QLineEdit*>(grid->inputEditor(4));
+    ASSERT_TRUE(customer && note);
+    customer->setCurrentIndex(3); // Cleo
+    input::type(note, QStringLiteral("typed"));
+    input::keyClick(note, Qt::Key_Return);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT id_customers FROM orders WHERE note='typed'")).toString(),
+              QStringLiteral("3"));
+    EXPECT_EQ(grid->grid()->RowCount(), 4);
 }
 
 TEST_P(GridOnDatabase, InputLineStoresNoParentAsNull)

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestro::grid {
 
@@ -15,8 +16,10 @@ int GridModel::addColumn(const GridColumn& col)
     const int c = ColumnCount();
     beginInsertColumns({}, c, c);
     columns_.append(col);
-    for (Row& r : rows_)
-        r.cells.append(QVariant());
+    Cells cells;
+    cells.store = storeOf(col.kind);
+    cells.resize(RowCount());
+    cells_.append(std::move(cells));
     endInsertColumns();
     return c;
 }
@@ -27,8 +30,7 @@ void GridModel::removeColumn(int c)
         return;
     beginRemoveColumns({}, c, c);
     columns_.removeAt(c);
-    for (Row& r : rows_)
-        r.cells.removeAt(c);
+    cells_.removeAt(c);
     if (sortedColumn_ == c)
         sortedColumn_ = -1;
     else if (sortedColumn_ > c)
@@ -40,7 +42,8 @@ void GridModel::clearColumns()
 {
     beginResetModel();
     columns_.clear();
-    rows_.clear();
+    cells_.clear();
+    ids_.clear();
     served_ = 0;
     sortedColumn_ = -1;
     endResetModel();
@@ -56,7 +59,9 @@ void GridModel::columnChanged(int c)
 void GridModel::clearRows()
 {
     beginResetModel();
-    rows_.clear();
+    ids_.clear();
+    for (Cells& cells : cells_)
+        cells.resize(0);
     served_ = 0;
     endResetModel();
 }
@@ -68,11 +73,10 @@ void GridModel::beginFill()
 
 int GridModel::appendRow(int id)
 {
-    Row r;
-    r.id = id;
-    r.cells.resize(ColumnCount());
-    rows_.append(std::move(r));
+    ids_.append(id);
     const int n = RowCount() - 1;
+    for (Cells& cells : cells_)
+        cells.resize(n + 1);
     if (!filling_ && n < served_ + 1 && served_ < kBatch) {
         beginInsertRows({}, served_, served_);
         ++served_;
@@ -116,10 +120,7 @@ void GridModel::fetchMore(const QModelIndex& parent)
 
 int GridModel::rowOfId(int id) const
 {
-    for (int r = 0; r < RowCount(); ++r)
-        if (rows_[r].id == id)
-            return r;
-    return -1;
+    return int(ids_.indexOf(id));
 }
 
 QString GridModel::cellText(int c, int r) const
@@ -127,47 +128,47 @@ QString GridModel::cellText(int c, int r) const
     const GridColumn& col = columns_[c];
     if (col.kind == ColumnKind::Increment)
         return QString::number(r + 1);
-    const QVariant& v = rows_[r].cells[c];
-    if (!v.isValid())
+    if (cellEmpty(c, r))
         return {};
+    const Cells& cells = cells_[c];
+    if (cells.store == Store::Text)
+        return cells.text[r];
+    if (cells.store != Store::Number)
+        return {};
+    const double d = cells.num[r];
     switch (col.kind) {
     case ColumnKind::Number: {
-        const double d = v.toDouble();
         const QString num = col.formatMask.isEmpty() ? FloatToStr(d) : FormatFloat(col.formatMask, d);
         return col.textBefore + num + col.textAfter;
     }
     case ColumnKind::Date: {
-        const double d = v.toDouble();
         if (col.FieldType == QLatin1String("DATETIME") ||
             (col.FieldType == QLatin1String("CALC") && col.FieldTypeCalc == QLatin1String("DATETIME")))
             return DateTimeToStr(d);
         return DateToStr(d);
     }
     case ColumnKind::Time:
-        return TimeToStr(v.toDouble());
+        return TimeToStr(d);
     case ColumnKind::List: {
-        const int i = v.toInt();
+        const int i = int(d);
         return i >= 0 && i < col.items.size() ? col.items[i] : QString();
     }
     case ColumnKind::CheckBox:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case ColumnKind::Graphic:
-        return {};
+        return d != 0 ? QStringLiteral("True") : QStringLiteral("False");
     default:
-        return v.toString();
+        return FloatToStr(d);
     }
 }
 
 double GridModel::cellNumber(int c, int r) const
 {
-    const QVariant& v = rows_[r].cells[c];
-    if (!v.isValid())
+    if (cellEmpty(c, r))
         return 0;
-    if (v.typeId() == QMetaType::QString) {
-        double d = 0;
-        return TryStrToFloat(v.toString(), d) ? d : 0;
-    }
-    return v.toDouble();
+    const Cells& cells = cells_[c];
+    if (cells.store == Store::Number)
+        return cells.num[r];
+    double d = 0;
+    return cells.store == Store::Text && TryStrToFloat(cells.text[r], d) ? d : 0;
 }
 
 bool GridModel::footerValue(int c, double& out) const
@@ -232,37 +233,119 @@ void GridModel::sortBy(int c, bool ascending)
     sortedColumn_ = c;
     sortAsc_ = ascending;
     const GridColumn& col = columns_[c];
-    beginResetModel();
-    auto key = [&](const Row& row, int cc) -> QVariant { return row.cells[cc]; };
-    const bool numeric = col.sortKind == SortKind::Numeric || col.sortKind == SortKind::Date ||
-                         col.kind == ColumnKind::Number || col.kind == ColumnKind::Date ||
-                         col.kind == ColumnKind::Time;
+    const Cells& key = cells_[c];
+    const bool numeric = key.store == Store::Number && col.kind != ColumnKind::List;
+    const bool numericText = key.store == Store::Text && col.sortKind == SortKind::Numeric;
     const Qt::CaseSensitivity cs =
         col.sortKind == SortKind::CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    // Text of list cells is their item text; empty cells sort first.
-    auto text = [&](const Row& row) {
-        const QVariant& v = key(row, c);
-        if (!v.isValid())
-            return QString();
-        if (col.kind == ColumnKind::List) {
-            const int i = v.toInt();
-            return i >= 0 && i < col.items.size() ? col.items[i] : QString();
-        }
-        return v.toString();
-    };
-    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
-        const bool ea = !a.cells[c].isValid(), eb = !b.cells[c].isValid();
+    QVector<int> order(RowCount());
+    for (int r = 0; r < RowCount(); ++r)
+        order[r] = r;
+    // Empty cells sort first; list cells by their item text.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const bool ea = cellEmpty(c, a), eb = cellEmpty(c, b);
         int cmp;
         if (ea || eb)
             cmp = ea == eb ? 0 : (ea ? -1 : 1);
-        else if (numeric) {
-            const double x = a.cells[c].toDouble(), y = b.cells[c].toDouble();
+        else if (numeric || numericText) {
+            const double x = cellNumber(c, a), y = cellNumber(c, b);
             cmp = x < y ? -1 : (x > y ? 1 : 0);
         } else
-            cmp = QString::compare(text(a), text(b), cs);
+            cmp = QString::compare(cellText(c, a), cellText(c, b), cs);
         return ascending ? cmp < 0 : cmp > 0;
     });
+    beginResetModel();
+    QVector<int> ids(RowCount());
+    for (int i = 0; i < RowCount(); ++i)
+        ids[i] = ids_[order[i]];
+    ids_ = std::move(ids);
+    for (Cells& cells : cells_) {
+        auto apply = [&](auto& v) {
+            if (v.isEmpty())
+                return;
+            std::remove_reference_t<decltype(v)> out(v.size());
+            for (int i = 0; i < int(order.size()); ++i)
+                out[i] = std::move(v[order[i]]);
+            v = std::move(out);
+        };
+        apply(cells.num);
+        apply(cells.text);
+        apply(cells.images);
+    }
     endResetModel();
+}
+
+GridModel::Store GridModel::storeOf(ColumnKind k)
+{
+    switch (k) {
+    case ColumnKind::Text: return Store::Text;
+    case ColumnKind::Graphic: return Store::Image;
+    case ColumnKind::Increment: return Store::None;
+    default: return Store::Number;
+    }
+}
+
+void GridModel::Cells::resize(int n)
+{
+    switch (store) {
+    case Store::Number: num.resize(n, std::numeric_limits<double>::quiet_NaN()); break;
+    case Store::Text: text.resize(n); break;
+    case Store::Image: images.resize(n); break;
+    case Store::None: break;
+    }
+}
+
+void GridModel::setCell(int c, int r, const QVariant& v)
+{
+    Cells& cells = cells_[c];
+    switch (cells.store) {
+    case Store::Text:
+        cells.text[r] = v.isValid() ? v.toString() : QString();
+        if (v.isValid() && cells.text[r].isNull())
+            cells.text[r] = QLatin1String("");
+        break;
+    case Store::Image:
+        cells.images[r] = v.isValid() ? v.value<QImage>() : QImage();
+        break;
+    case Store::Number: {
+        double d = std::numeric_limits<double>::quiet_NaN();
+        if (v.typeId() == QMetaType::QString) {
+            double x = 0;
+            if (TryStrToFloat(v.toString(), x))
+                d = x;
+        } else if (v.isValid()) {
+            d = v.toDouble();
+        }
+        cells.num[r] = d;
+        break;
+    }
+    case Store::None:
+        break;
+    }
+}
+
+QVariant GridModel::cell(int c, int r) const
+{
+    if (cellEmpty(c, r))
+        return {};
+    const Cells& cells = cells_[c];
+    switch (cells.store) {
+    case Store::Text: return cells.text[r];
+    case Store::Image: return cells.images[r];
+    case Store::Number: return cells.num[r];
+    default: return {};
+    }
+}
+
+bool GridModel::cellEmpty(int c, int r) const
+{
+    const Cells& cells = cells_[c];
+    switch (cells.store) {
+    case Store::Text: return cells.text[r].isNull();
+    case Store::Image: return cells.images[r].isNull();
+    case Store::Number: return std::isnan(cells.num[r]);
+    default: return false;
+    }
 }
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
@@ -297,16 +380,16 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return cellText(c, r);
     case Qt::CheckStateRole:
         if (col.kind == ColumnKind::CheckBox)
-            return rows_[r].cells[c].toBool() ? Qt::Checked : Qt::Unchecked;
+            return !cellEmpty(c, r) && cells_[c].num[r] != 0 ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::DecorationRole:
-        if (col.kind == ColumnKind::Graphic && rows_[r].cells[c].isValid())
-            return rows_[r].cells[c].value<QImage>();
+        if (col.kind == ColumnKind::Graphic && !cellEmpty(c, r))
+            return cells_[c].images[r];
         return {};
     case Qt::TextAlignmentRole:
         return int(col.alignment | Qt::AlignVCenter);
     case IdRole:
-        return rows_[r].id;
+        return ids_[r];
     default:
         return {};
     }
@@ -319,7 +402,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     const int c = index.column(), r = index.row();
     GridColumn& col = columns_[c];
     if (role == Qt::CheckStateRole && col.kind == ColumnKind::CheckBox) {
-        rows_[r].cells[c] = value.toInt() == Qt::Checked;
+        setCell(c, r, value.toInt() == Qt::Checked ? 1.0 : 0.0);
         emit dataChanged(index, index);
         return true;
     }
@@ -337,21 +420,21 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     switch (col.kind) {
     case ColumnKind::Number: {
         double d = 0;
-        rows_[r].cells[c] = text.isEmpty() || !TryStrToFloat(text, d) ? QVariant() : QVariant(d);
+        setCell(c, r, text.isEmpty() || !TryStrToFloat(text, d) ? QVariant() : QVariant(d));
         break;
     }
     case ColumnKind::Date:
     case ColumnKind::Time: {
         TDateTime d = 0;
         const bool ok = col.kind == ColumnKind::Time ? TryStrToTime(text, d) : TryStrToDateTime(text, d);
-        rows_[r].cells[c] = text.isEmpty() || !ok ? QVariant() : QVariant(double(d));
+        setCell(c, r, text.isEmpty() || !ok ? QVariant() : QVariant(double(d)));
         break;
     }
     case ColumnKind::List:
-        rows_[r].cells[c] = text.toInt();
+        setCell(c, r, text.toInt());
         break;
     default:
-        rows_[r].cells[c] = text.isEmpty() ? QVariant() : QVariant(text);
+        setCell(c, r, text.isEmpty() ? QVariant() : QVariant(text));
     }
     emit dataChanged(index, index);
     return true;

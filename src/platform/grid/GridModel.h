@@ -63,20 +63,21 @@ public:
     void clearColumns();
     void columnChanged(int c);
 
-    // --- rows; a cell holds an invalid QVariant when empty, else a QString
-    // (text), double (number, date, time), int (list item index), bool
-    // (check box) or QImage (picture).
-    int RowCount() const { return int(rows_.size()); }
+    // --- rows. Cells are kept by column in the column's own type: text
+    // columns as QString, pictures as QImage, every other kind as a double
+    // (number, date-time, list item index, check box 0/1). An invalid
+    // QVariant empties a cell.
+    int RowCount() const { return int(ids_.size()); }
     void clearRows();
     // Bulk filling: rows added between begin and end reach the view at once.
     void beginFill();
     int appendRow(int id = -1);
     void endFill();
-    void setCell(int c, int r, const QVariant& v) { rows_[r].cells[c] = v; }
-    const QVariant& cell(int c, int r) const { return rows_[r].cells[c]; }
-    bool cellEmpty(int c, int r) const { return !rows_[r].cells[c].isValid(); }
-    int rowId(int r) const { return rows_[r].id; }
-    void setRowId(int r, int id) { rows_[r].id = id; }
+    void setCell(int c, int r, const QVariant& v);
+    QVariant cell(int c, int r) const;
+    bool cellEmpty(int c, int r) const;
+    int rowId(int r) const { return ids_[r]; }
+    void setRowId(int r, int id) { ids_[r] = id; }
     QString cellText(int c, int r) const;
     double cellNumber(int c, int r) const;
     // The first row, from the top, whose id is `id`; -1 when none.
@@ -112,12 +113,18 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
-    struct Row {
-        int id = -1;
-        QVector<QVariant> cells;
+    enum class Store { Number, Text, Image, None };
+    struct Cells {
+        Store store = Store::Number;
+        QVector<double> num; // NaN: empty
+        QVector<QString> text; // null: empty
+        QVector<QImage> images;
+        void resize(int n);
     };
+    static Store storeOf(ColumnKind k);
     QVector<GridColumn> columns_;
-    QVector<Row> rows_;
+    QVector<Cells> cells_;
+    QVector<int> ids_;
     int served_ = 0;
     bool filling_ = false;
     int sortedColumn_ = -1;

@@ -2,7 +2,9 @@
 
 #include "platform/grid/GridModel.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -28,7 +30,7 @@ protected:
         for (int c = 0; c < m->ColumnCount(); ++c) {
             if (h->isSectionHidden(c))
                 continue;
-            const int x = h->sectionViewportPosition(c) + view_->viewport()->x();
+            const int x = h->sectionViewportPosition(c);
             const QRect r(x + 2, 0, h->sectionSize(c) - 4, height());
             p.drawText(r, int(m->column(c).footerAlignment | Qt::AlignVCenter), m->footerText(c));
         }
@@ -36,6 +38,75 @@ protected:
 
 private:
     GridView* view_;
+};
+
+// The input line above the cells: one editor per column, aligned with the
+// header's sections. Each editor keeps its column's InputValue.
+class InputBar : public QWidget {
+public:
+    explicit InputBar(GridView* view) : QWidget(view), view_(view) {}
+
+    void rebuild()
+    {
+        // The editor may be the one whose Return led here: delete it later.
+        for (QWidget* w : std::as_const(editors_)) {
+            w->hide();
+            w->deleteLater();
+        }
+        editors_.clear();
+        GridModel* m = view_->gridModel();
+        for (int c = 0; c < m->ColumnCount(); ++c) {
+            GridColumn& col = m->column(c);
+            QWidget* w;
+            if (col.kind == ColumnKind::List) {
+                auto* box = new QComboBox(this);
+                box->addItems(col.items);
+                box->setCurrentIndex(col.InputValue.toInt());
+                QObject::connect(box, &QComboBox::currentIndexChanged, this,
+                                 [m, c](int i) { m->column(c).InputValue = QString::number(std::max(i, 0)); });
+                w = box;
+            } else {
+                auto* edit = new QLineEdit(col.InputValue, this);
+                QObject::connect(edit, &QLineEdit::textChanged, this,
+                                 [m, c](const QString& t) { m->column(c).InputValue = t; });
+                QObject::connect(edit, &QLineEdit::returnPressed, view_, &GridView::inputAccepted);
+                if (!col.canInput || col.kind == ColumnKind::Increment || col.kind == ColumnKind::CheckBox ||
+                    col.kind == ColumnKind::Graphic) {
+                    edit->setEnabled(false);
+                    edit->setPlaceholderText(col.inputCaption);
+                }
+                w = edit;
+            }
+            w->setEnabled(w->isEnabled() && col.canInput);
+            editors_.append(w);
+        }
+        place();
+    }
+    void place()
+    {
+        QHeaderView* h = view_->header();
+        for (int c = 0; c < editors_.size(); ++c) {
+            QWidget* w = editors_[c];
+            w->setVisible(!h->isSectionHidden(c));
+            w->setGeometry(h->sectionViewportPosition(c), 0, h->sectionSize(c), height());
+        }
+    }
+    QWidget* editor(int c) const { return c >= 0 && c < editors_.size() ? editors_[c] : nullptr; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+            emit view_->inputAccepted();
+            return;
+        }
+        QWidget::keyPressEvent(e);
+    }
+    void resizeEvent(QResizeEvent*) override { place(); }
+
+private:
+    GridView* view_;
+    QList<QWidget*> editors_;
 };
 
 GridView::GridView(QWidget* parent) : QTreeView(parent)
@@ -54,6 +125,23 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     setModel(model_);
     footer_ = new FooterBar(this);
     footer_->hide();
+    input_ = new InputBar(this);
+    input_->hide();
+    connect(header(), &QHeaderView::sectionResized, input_, [this] { input_->place(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, input_, [this] { input_->place(); });
+    connect(model_, &QAbstractItemModel::modelReset, input_, [this] { input_->rebuild(); });
+    connect(model_, &QAbstractItemModel::columnsInserted, input_, [this] { input_->rebuild(); });
+    connect(model_, &QAbstractItemModel::columnsRemoved, input_, [this] { input_->rebuild(); });
+    header()->setSortIndicatorShown(false);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int c) {
+        if (!(options_ & gridpack::goHeader))
+            return;
+        const bool asc = model_->sortedColumn() == c ? !model_->sortAscending() : true;
+        model_->sortBy(c, asc);
+        header()->setSortIndicatorShown(true);
+        header()->setSortIndicator(c, asc ? Qt::AscendingOrder : Qt::DescendingOrder);
+        emit userSorted(c);
+    });
     connect(header(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     setOptions(gridpack::TGridOptions());
@@ -125,6 +213,16 @@ void GridView::bestFitColumns(int extra)
     }
 }
 
+void GridView::resetInputLine()
+{
+    input_->rebuild();
+}
+
+QWidget* GridView::inputEditor(int column) const
+{
+    return input_->editor(column);
+}
+
 void GridView::updateFooters()
 {
     footer_->update();
@@ -137,15 +235,25 @@ int GridView::footerHeight() const
 
 void GridView::updateGeometries()
 {
-    const bool on = options_ & gridpack::goFooter;
-    const int h = on ? std::max(footerSize_, fontMetrics().height() + 4) : 0;
-    setViewportMargins(0, 0, 0, h);
+    // The tree view puts the header above the cells; the input line goes
+    // between the two and the footer below the cells.
     QTreeView::updateGeometries();
-    footer_->setVisible(on);
-    if (on) {
-        const QRect vp = viewport()->geometry();
-        footer_->setGeometry(0, vp.bottom() + 1, width(), h);
+    const bool footerOn = options_ & gridpack::goFooter;
+    const bool inputOn = options_ & gridpack::goInput;
+    const int fh = footerOn ? std::max(footerSize_, fontMetrics().height() + 4) : 0;
+    const int ih = inputOn ? std::max(inputSize_, fontMetrics().height() + 6) : 0;
+    const int hh = header()->isHidden() ? 0 : header()->sizeHint().height();
+    setViewportMargins(0, hh + ih, 0, fh);
+    const QRect vp = viewport()->geometry();
+    footer_->setVisible(footerOn);
+    if (footerOn) {
+        footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), fh);
         footer_->update();
+    }
+    input_->setVisible(inputOn);
+    if (inputOn) {
+        input_->setGeometry(vp.left(), vp.top() - ih, vp.width(), ih);
+        input_->place();
     }
 }
 
@@ -158,7 +266,7 @@ void GridView::setOptions(gridpack::TGridOptions v)
                                                  : QAbstractItemView::SingleSelection);
     setSelectionBehavior(v & gridpack::goSelectFullRow ? QAbstractItemView::SelectRows
                                                        : QAbstractItemView::SelectItems);
-    if (footer_)
+    if (footer_ && input_)
         updateGeometries();
 }
 

@@ -53,6 +53,7 @@ namespace kestro::grid {
 
 class GridModel;
 class FooterBar;
+class InputBar;
 
 class GridView : public QTreeView {
     Q_OBJECT
@@ -154,6 +155,16 @@ public:
     // Recomputes and repaints the footer row (shown with goFooter).
     void updateFooters();
     int footerHeight() const;
+    // The input line (shown with goInput): one editor per column that writes
+    // the column's InputValue; rebuilt from the columns by resetInputLine.
+    void resetInputLine();
+    QWidget* inputEditor(int column) const;
+
+signals:
+    // Return in the input line.
+    void inputAccepted();
+    // The user sorted by clicking a header.
+    void userSorted(int column);
 
 protected:
     void updateGeometries() override;
@@ -178,6 +189,7 @@ private:
     QString caption_;
     GridModel* model_ = nullptr;
     FooterBar* footer_ = nullptr;
+    InputBar* input_ = nullptr;
 };
 
 } // namespace kestro::grid

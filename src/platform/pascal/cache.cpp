@@ -14,7 +14,7 @@ namespace kestro::pascal {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'P', 'S', 'C'};
-constexpr quint32 kVersion = 1;
+constexpr quint32 kVersion = 2;
 constexpr quint32 kMaxCount = 50'000'000;
 
 quint32 crc32(const QByteArray& data)
@@ -193,7 +193,7 @@ bool verify(const Program& p, QString& error)
             case OP_CALL: good = a[0] > 0 && size_t(a[0]) < p.fns.size() && a[1] == p.fns[size_t(a[0])].nparams
                                  && p.fns[size_t(a[0])].level >= 1 && p.fns[size_t(a[0])].level <= f.level + 1; break;
             case OP_CALLN: good = a[0] >= 0 && size_t(a[0]) < p.externs.size() && p.externs[size_t(a[0])].k == Extern::Func && a[1] >= 0 && a[1] < 256; break;
-            case OP_STPATH: good = a[0] >= 0 && a[0] <= 4 && a[3] >= 1 && a[3] < 64
+            case OP_STPATH: good = a[0] >= 0 && a[0] <= 4 && a[3] >= 1 && a[3] <= 30
                                    && (a[0] == 1 ? global(a[1]) : (a[0] == 0 || a[0] == 3) ? slot(a[1]) : depth(a[2])); break;
             case OP_SETLEN: good = a[0] >= -1 && a[0] <= 8 && a[0] != 0 && konst(a[1]); break;
             case OP_MKARR: good = a[0] >= 0 && a[0] < 100000; break;
@@ -205,8 +205,10 @@ bool verify(const Program& p, QString& error)
             case OP_CMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; break;
             case OP_JNCMPI: good = a[0] >= C_EQ && a[0] <= C_GE; jumps.push_back(a[1]); break;
             case OP_JNCMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; jumps.push_back(a[2]); break;
-            case OP_LDIDXL: case OP_LDSIDXL: case OP_STIDXL: good = slot(a[0]); break;
-            case OP_LDIDXG: case OP_LDSIDXG: case OP_STIDXG: good = global(a[0]); break;
+            case OP_LDIDXL: case OP_LDSIDXL: good = slot(a[0]); break;
+            case OP_LDIDXG: case OP_LDSIDXG: good = global(a[0]); break;
+            case OP_STIDXL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
+            case OP_STIDXG: good = global(a[0]) && (a[1] == 0 || a[1] == 1); break;
             default: break;
             }
             if (!good) return bad(f, int(pc));

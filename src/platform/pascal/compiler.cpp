@@ -909,11 +909,20 @@ void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
         else if (s->level == st_->level) kind = s->byRef ? 3 : 0;
         else kind = s->byRef ? 4 : 2;
         const int n = int(idx.size());
+        if (n > 30) fail(QStringLiteral("Too many indices"), at);
+        // dynamic arrays are shared by reference: a write goes to the one array
+        // every holder sees; static and variant arrays are values and detach first
+        int detach = 0;
+        TypeP lt = s->type;
+        for (int i = 0; i < n; ++i) {
+            if (lt->k != TK::DynArray) detach |= 1 << i;
+            if (arrayKind(lt->k)) lt = lt->elem;
+        }
         if (n == 1 && (kind == 0 || kind == 1) && (s->type->k == TK::Array || s->type->k == TK::DynArray)) {
-            put(kind == 0 ? OP_STIDXL : OP_STIDXG, {s->slot});
+            put(kind == 0 ? OP_STIDXL : OP_STIDXG, {s->slot, detach});
             return;
         }
-        put(OP_STPATH, {kind, s->slot, st_->level - s->level, n}, -(n + 1));
+        put(OP_STPATH, {kind, s->slot, st_->level - s->level, n, detach}, -(n + 1));
         return;
     }
     case N::Member: {

@@ -102,7 +102,27 @@ int Engine::Impl::findRoutine(const QString& name) const
     return -1;
 }
 
+namespace {
+// Conversions at the boundary raise the host's error type.
+template<typename F>
+auto converting(F f) -> decltype(f())
+{
+    try {
+        return f();
+    } catch (const ConversionError& e) {
+        throw ScriptError(QStringLiteral("EConvertError"), e.message());
+    } catch (const Thrown& t) {
+        throw ScriptError(t.exc.e()->cls, t.exc.e()->msg);
+    }
+}
+} // namespace
+
 Variant Engine::Impl::callRoutine(int fi, VariantArray& args, bool readBack)
+{
+    return converting([&] { return callConverted(fi, args, readBack); });
+}
+
+Variant Engine::Impl::callConverted(int fi, VariantArray& args, bool readBack)
 {
     const Function& f = prog->fns[size_t(fi)];
     // var parameters refer to holders that outlive the call
@@ -149,8 +169,15 @@ void Engine::setParent(Engine* globalUnit)
 
 Engine* Engine::parent() const { return d->parent; }
 
+namespace {
+// Replacing the program under a running script would pull the code from under it.
+bool running(const Engine::Impl& d) { return d.vm && d.vm->busy(); }
+const QString kRunning = QStringLiteral("The script is running; it cannot be replaced now");
+} // namespace
+
 void Engine::clear()
 {
+    if (running(*d)) throw ScriptError(QStringLiteral("Exception"), kRunning);
     d->reg.clear();
     d->prog.reset();
     d->env.prog = nullptr;
@@ -185,6 +212,11 @@ bool isEmptyProgram(const Program& p)
 
 bool Engine::compile()
 {
+    if (running(*d)) {
+        d->errMsg = kRunning;
+        d->errPos.clear();
+        return false;
+    }
     d->errMsg.clear();
     d->errPos.clear();
     d->errUnit.clear();
@@ -194,7 +226,6 @@ bool Engine::compile()
         lex.pushSource(d->source, d->unitName);
         Parser parser(lex);
         ProgramAst ast = parser.program();
-        if (parser.tok().k != Tk::Eof) throw CompileError{QStringLiteral("Text after the end of the program"), parser.tok().pos};
         Compiler c(*prog, d->registries(), bool(d->refHook));
         c.compileProgram(ast);
     } catch (const CompileError& e) {
@@ -285,7 +316,7 @@ Variant Engine::evaluate(const QString& expression)
     struct Drop { Program& p; size_t n; ~Drop() { if (p.fns.size() > n) p.fns.resize(n); } } drop{prog, fnCount};
     std::vector<Value> none;
     Value r = d->vm->run(fi, none);
-    return toVariant(r, basicType(TK::Var));
+    return converting([&] { return toVariant(r, basicType(TK::Var)); });
 }
 
 void Engine::setLineHook(std::function<void(const QString&, int, int)> hook)
@@ -314,6 +345,10 @@ QByteArray Engine::saveCompiled() const
 
 bool Engine::loadCompiled(const QByteArray& data)
 {
+    if (running(*d)) {
+        d->errMsg = kRunning;
+        return false;
+    }
     QString err;
     std::shared_ptr<Program> p = loadProgram(data, err);
     if (p && !d->link(*p, err)) p.reset();

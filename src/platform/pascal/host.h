@@ -34,6 +34,7 @@ struct Engine::Impl {
     void setError(const QString& msg, const Pos& pos, const QStringList& units);
     int findRoutine(const QString& name) const;
     Variant callRoutine(int fn, VariantArray& args, bool readBack);
+    Variant callConverted(int fn, VariantArray& args, bool readBack);
 };
 
 QByteArray saveProgram(const Program& p);

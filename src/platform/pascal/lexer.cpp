@@ -60,6 +60,19 @@ const char* tokenText(Tk k)
     case Tk::Of: return "'of'";
     case Tk::To: return "'to'";
     case Tk::Until: return "'until'";
+    case Tk::Plus: return "'+'";
+    case Tk::Minus: return "'-'";
+    case Tk::Star: return "'*'";
+    case Tk::Slash: return "'/'";
+    case Tk::Ne: return "'<>'";
+    case Tk::Lt: return "'<'";
+    case Tk::Gt: return "'>'";
+    case Tk::Le: return "'<='";
+    case Tk::Ge: return "'>='";
+    case Tk::DotDot: return "'..'";
+    case Tk::At: return "'@'";
+    case Tk::Caret: return "'^'";
+    case Tk::HostRef: return "field reference";
     default: return "symbol";
     }
 }

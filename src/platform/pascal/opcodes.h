@@ -48,7 +48,7 @@ namespace kestro::pascal {
     X(CALLN, 2, 99)     /* extern function, args */                        \
     X(RET, 0, 0)                                                           \
     X(LDIDX, 0, -1) X(LDSIDX, 0, -1) X(LDIDXV, 0, -1)                       \
-    X(STPATH, 4, 99)    /* root kind, slot, depth, index count */          \
+    X(STPATH, 5, 99)    /* root kind, slot, depth, index count, detach mask */ \
     X(SETLEN, 2, 99)    /* dims, zero constant */                          \
     X(LEN, 0, 0) X(HIGH, 0, 0) X(LOW, 0, 0)                                 \
     X(MKARR, 1, 99)     /* count: [a, b, c] */                             \
@@ -70,7 +70,7 @@ namespace kestro::pascal {
     X(JNCMPIK, 3, -1)   /* cond, constant, target */                        \
     X(LDIDXL, 1, 0) X(LDIDXG, 1, 0)     /* element of an array variable */ \
     X(LDSIDXL, 1, 0) X(LDSIDXG, 1, 0)   /* character of a string variable */ \
-    X(STIDXL, 1, -2) X(STIDXG, 1, -2)   /* array variable [index] := value */
+    X(STIDXL, 2, -2) X(STIDXG, 2, -2)   /* array variable [index] := value; detach */
 
 enum Op : std::int32_t {
 #define X(name, n, eff) OP_##name,

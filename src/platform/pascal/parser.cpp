@@ -33,7 +33,9 @@ void Parser::fail(const QString& msg) { throw CompileError{msg, t_.pos}; }
 
 void Parser::expected(const char* what)
 {
-    const QString found = t_.k == Tk::Ident ? QStringLiteral("'%1'").arg(t_.text) : QString::fromLatin1(tokenText(t_.k));
+    // identifiers and keywords are shown as written, other tokens by kind
+    const bool word = t_.k >= Tk::And || t_.k == Tk::Ident;
+    const QString found = word ? QStringLiteral("'%1'").arg(t_.text) : QString::fromLatin1(tokenText(t_.k));
     fail(QStringLiteral("%1 expected but %2 found").arg(QString::fromLatin1(what), found));
 }
 
@@ -72,7 +74,8 @@ ProgramAst Parser::program()
         expected("'begin'");
     if (t_.k != Tk::Begin) expected("'begin'");
     prog.main = compound();
-    expect(Tk::Dot);
+    // whatever follows the final "end." is not read at all
+    if (t_.k != Tk::Dot) expected("'.'");
     return prog;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The engine's own small library: conversions, text and arithmetic helpers
-// every script expects. Registered on an engine (usually the global unit).
+// The library's global functions of text, numbers, dates and variants, for
+// engines that need no more (the runner, tests). The whole library, with
+// its classes and constants and the modules of other layers, is
+// installLibrary in stdlib/Library.h.
 
 namespace kestro::pascal {
 class Engine;

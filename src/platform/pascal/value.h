@@ -47,23 +47,30 @@ struct Value {
         Value x; x.t = Tag::Exc; x.h = o; return x;
     }
 
+    // Copies and moves are the VM's hottest code: the number case stays
+    // inline, dropping the last reference to a heap object does not.
     bool heap() const noexcept { return t >= Tag::Str; }
-    Value(const Value& o) noexcept : t(o.t), i(o.i) { if (heap()) ++h->rc; }
-    Value(Value&& o) noexcept : t(o.t), i(o.i) { o.t = Tag::Empty; }
-    Value& operator=(const Value& o) noexcept
+    [[gnu::always_inline]] Value(const Value& o) noexcept : t(o.t), i(o.i) { if (heap()) ++h->rc; }
+    [[gnu::always_inline]] Value(Value&& o) noexcept : t(o.t), i(o.i) { o.t = Tag::Empty; }
+    [[gnu::always_inline]] Value& operator=(const Value& o) noexcept
     {
         if (o.heap()) ++o.h->rc;
         release();
         t = o.t; i = o.i;
         return *this;
     }
-    Value& operator=(Value&& o) noexcept
+    [[gnu::always_inline]] Value& operator=(Value&& o) noexcept
     {
         if (this != &o) { release(); t = o.t; i = o.i; o.t = Tag::Empty; }
         return *this;
     }
-    ~Value() { release(); }
-    void release() noexcept { if (heap() && --h->rc == 0) delete h; t = Tag::Empty; }
+    [[gnu::always_inline]] ~Value() { release(); }
+    [[gnu::always_inline]] void release() noexcept
+    {
+        if (heap()) drop(h);
+        t = Tag::Empty;
+    }
+    [[gnu::noinline]] static void drop(HeapObj* o) noexcept { if (--o->rc == 0) delete o; }
 
     const QString& s() const { return static_cast<StrObj*>(h)->s; }
     ArrObj* a() const { return static_cast<ArrObj*>(h); }

@@ -1,5 +1,6 @@
 #include "vm.h"
 #include "binding/Objects.h"
+#include "platform/core/HandleTable.h"
 
 #include <cmath>
 #include <cstring>
@@ -264,13 +265,16 @@ void Vm::enter(int fi, int nargs, const std::int32_t* ret)
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
+    if (frames_.empty()) { getCache_.clear(); setCache_.clear(); }
     if (!stack_) {
         capacity_ = kStackSize;
         stack_ = std::make_unique<Value[]>(size_t(capacity_));
         sp_ = stack_.get();
     }
+    // what fails before the loop runs leaves as the host's error type
+    auto refuse = [](const QString& msg) { throw ScriptError(QStringLiteral("EStackOverflow"), msg); };
     if (int(frames_.size()) + activations_ >= Engine::kMaxNesting)
-        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow: calls nested too deeply"));
+        refuse(QStringLiteral("Stack overflow: calls nested too deeply"));
     struct Activation {
         Vm& vm;
         Activation(Vm& v) : vm(v) { ++vm.activations_; }
@@ -281,13 +285,13 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     Value* entrySp = sp_;
     const int savedPos = pos_;
     if (sp_ + args.size() + 16 > stack_.get() + capacity_)
-        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
+        refuse(QStringLiteral("Stack overflow"));
     for (Value& a : args) *sp_++ = std::move(a);
     try {
         enter(fi, int(args.size()), nullptr);
-    } catch (...) {
+    } catch (const Thrown& t) {
         while (sp_ > entrySp) (--sp_)->release();
-        throw;
+        refuse(t.exc.e()->msg);
     }
     for (;;) {
         try {
@@ -343,11 +347,10 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
 void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 {
     const Program& prog = *env_.prog;
-    Frame* fr = &frames_.back();
-    const std::int32_t* code = prog.fns[size_t(fr->fn)].code.data();
+    const std::int32_t* code = prog.fns[size_t(frames_.back().fn)].code.data();
     const std::int32_t* pc = code;
     if (pendingTarget_ >= 0) { pc = code + pendingTarget_; pendingTarget_ = -1; }
-    Value* base = stack_.get() + fr->base;
+    Value* base = stack_.get() + frames_.back().base;
     Value* sp = sp_;
     Value* const globals = globals_.data();
     // sp_ is the truth whenever something may throw or re-enter
@@ -428,31 +431,18 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             else a = Value::str(strOf(a) + strOf(b));
             break;
         }
-        case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: {
+        case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
+            // rarer instructions live out of line, so the hot loop stays small
             SYNC();
-            Value r = arithV(op, sp[-2], sp[-1]);
-            (--sp)->release();
-            sp[-1] = std::move(r);
+            coldOp(op, pc);
+            pc += opInfo(op).operands;
+            RELOAD();
             break;
-        }
         case OP_NEGI: sp[-1].i = wrap32(std::int64_t(0 - std::uint64_t(sp[-1].i))); break;
         case OP_NEGL: sp[-1].i = std::int64_t(0 - std::uint64_t(sp[-1].i)); break;
         case OP_NEGF: sp[-1].d = -sp[-1].d; break;
-        case OP_NEGV: {
-            SYNC();
-            Value v = numberOf(sp[-1]);
-            if (v.t == Tag::Null) break;
-            if (isFloatTag(v.t)) sp[-1] = Value::real(-v.d, v.t);
-            else sp[-1] = Value::integer(std::int64_t(0 - std::uint64_t(valueToInt64(v))));
-            break;
-        }
         case OP_NOTB: sp[-1].i = !sp[-1].i; break;
         case OP_NOTI: sp[-1].i = ~sp[-1].i; break;
-        case OP_NOTV:
-            SYNC();
-            if (sp[-1].t == Tag::Bool) sp[-1].i = !sp[-1].i;
-            else if (sp[-1].t != Tag::Null) sp[-1] = Value::integer(~valueToInt64(sp[-1]));
-            break;
         case OP_ANDI: --sp; sp[-1].i &= sp[0].i; break;
         case OP_ORI: --sp; sp[-1].i |= sp[0].i; break;
         case OP_XORI: --sp; sp[-1].i ^= sp[0].i; break;
@@ -460,22 +450,6 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         case OP_SHLI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; break;
         case OP_SHRI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; break;
         case OP_SHRI32: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; break;
-        case OP_ANDV: case OP_ORV: case OP_XORV: {
-            SYNC();
-            const Value& a = sp[-2];
-            const Value& b = sp[-1];
-            Value r;
-            if (a.t == Tag::Null || b.t == Tag::Null) r = Value::null();
-            else if (a.t == Tag::Bool && b.t == Tag::Bool)
-                r = Value::boolean(op == OP_ANDV ? (a.i && b.i) : op == OP_ORV ? (a.i || b.i) : (a.i != b.i));
-            else {
-                const std::int64_t x = valueToInt64(a), y = valueToInt64(b);
-                r = Value::integer(op == OP_ANDV ? (x & y) : op == OP_ORV ? (x | y) : (x ^ y));
-            }
-            (--sp)->release();
-            sp[-1] = std::move(r);
-            break;
-        }
         case OP_WRAP32: sp[-1].i = wrap32(sp[-1].i); break;
         case OP_CMPI: --sp; sp[-1] = Value::boolean(cmpResult(sp[-1].i < sp[0].i ? -1 : sp[-1].i > sp[0].i ? 1 : 0, *pc++)); break;
         case OP_CMPF: {
@@ -496,13 +470,6 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         }
         case OP_CMPS: {
             const bool r = cmpResult(QString::compare(strOf(sp[-2]), strOf(sp[-1])), *pc++);
-            (--sp)->release();
-            sp[-1] = Value::boolean(r);
-            break;
-        }
-        case OP_CMPV: {
-            SYNC();
-            const bool r = compareV(sp[-2], sp[-1], *pc++);
             (--sp)->release();
             sp[-1] = Value::boolean(r);
             break;
@@ -549,17 +516,17 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             break;
         }
         case OP_STIDXL: case OP_STIDXG: {
-            Value& a = op == OP_STIDXL ? base[*pc] : globals[*pc];
+            Value& a = op == OP_STIDXL ? base[pc[0]] : globals[pc[0]];
             const std::int64_t k = sp[-2].i;
-            if (a.t == Tag::Arr && a.h->rc == 1 && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
+            if (a.t == Tag::Arr && (a.h->rc == 1 || !pc[1]) && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
                 a.a()->v[size_t(k - a.a()->low)] = std::move(sp[-1]);
                 sp -= 2;
-                ++pc;
             } else {
                 SYNC();
-                storePath(op == OP_STIDXL ? 0 : 1, *pc++, 0, 1);
+                storePath(op == OP_STIDXL ? 0 : 1, pc[0], 0, 1, pc[1]);
                 RELOAD();
             }
+            pc += 2;
             break;
         }
         case OP_UNDER:
@@ -580,15 +547,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             pc += 2;
             SYNC();
             enter(fi, n, pc);
-            fr = &frames_.back();
             code = prog.fns[size_t(fi)].code.data();
             pc = code;
-            base = stack_.get() + fr->base;
+            base = stack_.get() + frames_.back().base;
             RELOAD();
             break;
         }
         case OP_RET: {
-            fr = &frames_.back();
+            const Frame* fr = &frames_.back();
             const Function& f = prog.fns[size_t(fr->fn)];
             Value r;
             if (f.isFunc) r = std::move(base[f.nparams]);
@@ -605,10 +571,9 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             *sp++ = std::move(r);
             if (frames_.size() == entryFrames) { SYNC(); return; }
             if (!f.isFunc) (--sp)->release();
-            fr = &frames_.back();
-            code = prog.fns[size_t(fr->fn)].code.data();
+            code = prog.fns[size_t(frames_.back().fn)].code.data();
             pc = ret;
-            base = stack_.get() + fr->base;
+            base = stack_.get() + frames_.back().base;
             break;
         }
         case OP_CALLN: {
@@ -639,6 +604,117 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             *sp++ = Value::integer(str[i - 1].unicode());
             break;
         }
+        case OP_STPATH: {
+            SYNC();
+            storePath(pc[0], pc[1], pc[2], pc[3], pc[4]);
+            pc += 5;
+            RELOAD();
+            break;
+        }
+        case OP_GETM: {
+            SYNC();
+            Value r = getMember(sp[-1], pc[0], pc[1]);
+            pc += 2;
+            RELOAD();
+            sp[-1] = std::move(r);
+            break;
+        }
+        case OP_SETM: {
+            SYNC();
+            setMember(sp[-2], pc[0], pc[1], sp[-1]);
+            pc += 2;
+            RELOAD();
+            (--sp)->release();
+            (--sp)->release();
+            break;
+        }
+        case OP_CALLM: {
+            const int n = pc[2];
+            SYNC();
+            Value r = callMember(sp[-n - 1], pc[0], pc[1], sp - n, n);
+            pc += 3;
+            RELOAD();
+            for (int i = 0; i <= n; ++i) (--sp)->release();
+            *sp++ = std::move(r);
+            break;
+        }
+        case OP_IGETM: case OP_ISETM: {
+            const int n = pc[2];
+            const int extra = op == OP_ISETM ? 1 : 0;
+            SYNC();
+            Value* obj = sp - n - extra - 1;
+            Value r = indexMember(*obj, pc[0], pc[1], obj + 1, n, extra ? sp - 1 : nullptr);
+            pc += 3;
+            RELOAD();
+            for (int i = 0; i <= n + extra; ++i) (--sp)->release();
+            if (!extra) *sp++ = std::move(r);
+            break;
+        }
+        case OP_TRY:
+            handlers_.push_back(Handler{int(frames_.size()) - 1, int(sp - stack_.get()), *pc++});
+            break;
+        case OP_ENDTRY: handlers_.pop_back(); break;
+        default:
+            SYNC();
+            error(QStringLiteral("Exception"), QStringLiteral("Invalid instruction %1").arg(op));
+        }
+    }
+#undef SYNC
+#undef RELOAD
+}
+
+// The instructions that are too rare or too large for the main loop. Runs
+// with sp_ current; pc points at the instruction's operands.
+void Vm::coldOp(int op, const std::int32_t* pc)
+{
+    const Program& prog = *env_.prog;
+    Value*& sp = sp_;
+#define SYNC() ((void)0)
+#define RELOAD() ((void)0)
+    switch (op) {
+        case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: {
+            SYNC();
+            Value r = arithV(op, sp[-2], sp[-1]);
+            (--sp)->release();
+            sp[-1] = std::move(r);
+            break;
+        }
+        case OP_NEGV: {
+            SYNC();
+            Value v = numberOf(sp[-1]);
+            if (v.t == Tag::Null) break;
+            if (isFloatTag(v.t)) sp[-1] = Value::real(-v.d, v.t);
+            else sp[-1] = Value::integer(std::int64_t(0 - std::uint64_t(valueToInt64(v))));
+            break;
+        }
+        case OP_NOTV:
+            SYNC();
+            if (sp[-1].t == Tag::Bool) sp[-1].i = !sp[-1].i;
+            else if (sp[-1].t != Tag::Null) sp[-1] = Value::integer(~valueToInt64(sp[-1]));
+            break;
+        case OP_ANDV: case OP_ORV: case OP_XORV: {
+            SYNC();
+            const Value& a = sp[-2];
+            const Value& b = sp[-1];
+            Value r;
+            if (a.t == Tag::Null || b.t == Tag::Null) r = Value::null();
+            else if (a.t == Tag::Bool && b.t == Tag::Bool)
+                r = Value::boolean(op == OP_ANDV ? (a.i && b.i) : op == OP_ORV ? (a.i || b.i) : (a.i != b.i));
+            else {
+                const std::int64_t x = valueToInt64(a), y = valueToInt64(b);
+                r = Value::integer(op == OP_ANDV ? (x & y) : op == OP_ORV ? (x | y) : (x ^ y));
+            }
+            (--sp)->release();
+            sp[-1] = std::move(r);
+            break;
+        }
+        case OP_CMPV: {
+            SYNC();
+            const bool r = compareV(sp[-2], sp[-1], *pc++);
+            (--sp)->release();
+            sp[-1] = Value::boolean(r);
+            break;
+        }
         case OP_LDIDXV: {
             const std::int64_t i = (--sp)->i;
             Value a = std::move(*--sp);
@@ -652,13 +728,6 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 error(a.t == Tag::Arr ? QStringLiteral("ERangeError") : QStringLiteral("EVariantError"),
                       a.t == Tag::Arr ? QStringLiteral("Index out of bounds (%1)").arg(i) : QStringLiteral("Variant is not an array"));
             }
-            break;
-        }
-        case OP_STPATH: {
-            SYNC();
-            storePath(pc[0], pc[1], pc[2], pc[3]);
-            pc += 4;
-            RELOAD();
             break;
         }
         case OP_SETLEN: {
@@ -715,45 +784,6 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             *sp++ = Value::arr(a);
             break;
         }
-        case OP_GETM: {
-            SYNC();
-            Value r = getMember(sp[-1], pc[0], pc[1]);
-            pc += 2;
-            RELOAD();
-            sp[-1] = std::move(r);
-            break;
-        }
-        case OP_SETM: {
-            SYNC();
-            setMember(sp[-2], pc[0], pc[1], sp[-1]);
-            pc += 2;
-            RELOAD();
-            (--sp)->release();
-            (--sp)->release();
-            break;
-        }
-        case OP_CALLM: {
-            const int n = pc[2];
-            SYNC();
-            Value r = callMember(sp[-n - 1], pc[0], pc[1], sp - n, n);
-            pc += 3;
-            RELOAD();
-            for (int i = 0; i <= n; ++i) (--sp)->release();
-            *sp++ = std::move(r);
-            break;
-        }
-        case OP_IGETM: case OP_ISETM: {
-            const int n = pc[2];
-            const int extra = op == OP_ISETM ? 1 : 0;
-            SYNC();
-            Value* obj = sp - n - extra - 1;
-            Value r = indexMember(*obj, pc[0], pc[1], obj + 1, n, extra ? sp - 1 : nullptr);
-            pc += 3;
-            RELOAD();
-            for (int i = 0; i <= n + extra; ++i) (--sp)->release();
-            if (!extra) *sp++ = std::move(r);
-            break;
-        }
         case OP_ISCLS: case OP_ASCLS: {
             SYNC();
             const std::uint32_t h = std::uint32_t(sp[-1].i);
@@ -776,10 +806,6 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             *sp++ = toValue(v, basicType(TK::Var));
             break;
         }
-        case OP_TRY:
-            handlers_.push_back(Handler{int(frames_.size()) - 1, int(sp - stack_.get()), *pc++});
-            break;
-        case OP_ENDTRY: handlers_.pop_back(); break;
         case OP_RAISE: {
             Value x = std::move(*--sp);
             SYNC();
@@ -810,16 +836,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             sp[-1] = Value::exc(cls, strOf(msg));
             break;
         }
-        default:
-            SYNC();
-            error(QStringLiteral("Exception"), QStringLiteral("Invalid instruction %1").arg(op));
-        }
+    default:
+        break;
     }
 #undef SYNC
 #undef RELOAD
 }
 
-void Vm::storePath(int kind, int slot, int depth, int n)
+void Vm::storePath(int kind, int slot, int depth, int n, int detach)
 {
     Value* root;
     Value* base = stack_.get() + frames_.back().base;
@@ -845,7 +869,7 @@ void Vm::storePath(int kind, int slot, int depth, int n)
             if (cur->t == Tag::Empty) error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
             error(QStringLiteral("EVariantError"), QStringLiteral("Variant is not an array"));
         }
-        ArrObj* a = cur->mutableArr();
+        ArrObj* a = (detach >> i) & 1 ? cur->mutableArr() : cur->a();
         if (k - a->low < 0 || k - a->low >= std::int64_t(a->v.size()))
             error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
         cur = &a->v[size_t(k - a->low)];
@@ -903,7 +927,7 @@ QString Vm::className(std::uint32_t h, const QString& staticCls)
     return {};
 }
 
-const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
+const MemberInfo* Vm::findMember(const QString& cls, const QString& name, const ClassInfo** owner)
 {
     QString c = cls.toLower();
     const QString n = name.toLower();
@@ -914,6 +938,7 @@ const MemberInfo* Vm::findMember(const QString& cls, const QString& name)
             if (it != r->classes.cend()) { ci = &*it; break; }
         }
         if (!ci) return nullptr;
+        if (owner) *owner = ci;
         if (n.isEmpty()) {
             if (ci->defaultProperty >= 0) return &ci->members[size_t(ci->defaultProperty)];
         } else {
@@ -978,21 +1003,47 @@ Value Vm::callNative(int ext, Value* args, int n)
     return nf->isFunc ? toValue(r, nf->result) : Value();
 }
 
+namespace {
+void remember(std::vector<binding::MemberCache>& cache, int nameK, const binding::MemberCache& entry)
+{
+    if (nameK < 0) return;
+    if (size_t(nameK) >= cache.size()) cache.resize(size_t(nameK) + 1);
+    cache[size_t(nameK)] = entry;
+}
+} // namespace
+
 Value Vm::getMember(const Value& obj, int nameK, int clsK)
 {
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    if (size_t(nameK) < getCache_.size() && getCache_[size_t(nameK)].handle == h) {
+        const binding::MemberCache& c = getCache_[size_t(nameK)];
+        if (c.kind == binding::MemberCache::Published) {
+            if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c.index), basicType(TK::Var));
+        } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
+            const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
+            return toValue(m->get(h), m->type);
+        }
+    }
     const QString cls = className(h, staticCls);
     // published properties come before registered members
     Variant published;
     if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
-    if (const MemberInfo* m = findMember(cls, name)) {
+    if (QObject* o = HandleTable::instance().object(h)) {
+        if (const int i = binding::publishedIndex(o, name); i >= 0) {
+            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
+            return toValue(binding::readPublishedAt(o, i), basicType(TK::Var));
+        }
+    }
+    const ClassInfo* owner = nullptr;
+    if (const MemberInfo* m = findMember(cls, name, &owner)) {
         switch (m->k) {
         case MemberInfo::Property:
-            if (m->get) return toValue(m->get(h), m->type);
-            return Value::integer(0);
+            if (!m->get) return Value::integer(0);
+            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
+            return toValue(m->get(h), m->type);
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
             return callMember(obj, nameK, clsK, &none, 0);
@@ -1016,14 +1067,36 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    if (size_t(nameK) < setCache_.size() && setCache_[size_t(nameK)].handle == h) {
+        const binding::MemberCache& c = setCache_[size_t(nameK)];
+        if (c.kind == binding::MemberCache::Published) {
+            if (QObject* o = HandleTable::instance().object(h)) {
+                binding::writePublishedAt(o, c.index, toVariant(v, basicType(TK::Var)));
+                return;
+            }
+        } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
+            const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
+            m->set(h, toVariant(v, m->type));
+            return;
+        }
+    }
     const QString cls = className(h, staticCls);
-    const MemberInfo* m = findMember(cls, name);
+    const ClassInfo* owner = nullptr;
+    const MemberInfo* m = findMember(cls, name, &owner);
     if (m && m->k == MemberInfo::Event) {
         const QString proc = v.t == Tag::Str ? v.s() : QString();
         if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
         return;
     }
     if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
+    if (QObject* o = HandleTable::instance().object(h)) {
+        if (const int i = binding::publishedIndex(o, name); i >= 0) {
+            if (binding::writePublishedAt(o, i, toVariant(v, basicType(TK::Var))) == binding::Write::ReadOnly)
+                error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
+            return;
+        }
+    }
     if (m) {
         if (m->k == MemberInfo::Event) {
             const QString proc = v.t == Tag::Str ? v.s() : QString();
@@ -1032,6 +1105,7 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
         }
         if (m->k == MemberInfo::Property) {
             if (!m->set) error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
             m->set(h, toVariant(v, m->type));
             return;
         }
@@ -1044,6 +1118,8 @@ Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    // Free of nil does nothing, as scripts' finally blocks expect
+    if (h == 0 && n == 0 && name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0) return Value();
     const QString cls = h ? className(h, staticCls) : staticCls;
     if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, nameK, clsK);
     const MemberInfo* m = findMember(cls, name);

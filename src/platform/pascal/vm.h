@@ -3,6 +3,7 @@
 // function may call back into the script, which runs as a nested activation.
 
 #include "binding.h"
+#include "binding/Objects.h"
 #include "opcodes.h"
 
 #include <functional>
@@ -50,23 +51,25 @@ public:
     // capture: receives the final values of the parameters.
     Value run(int fn, std::vector<Value>& args, std::vector<Value>* capture = nullptr);
     int positionIndex() const { return pos_; }
+    bool busy() const { return activations_ > 0; }
 
 private:
     void loop(size_t entryFrames, std::vector<Value>* capture);
     Value* upSlot(int depth, int slot);
     void enter(int fn, int nargs, const std::int32_t* ret);
-    [[noreturn]] void error(const QString& cls, const QString& msg);
+    [[noreturn, gnu::cold, gnu::noinline]] void error(const QString& cls, const QString& msg);
+    void coldOp(int op, const std::int32_t* pc);
     Value makeExc(const QString& cls, const QString& msg);
     bool handle(Value exc, size_t handlersBase, size_t entryFrames);
     QString className(std::uint32_t h, const QString& staticCls);
-    const MemberInfo* findMember(const QString& cls, const QString& name);
+    const MemberInfo* findMember(const QString& cls, const QString& name, const ClassInfo** owner = nullptr);
     const ObjectInfo* objectOf(std::uint32_t h);
     Value getMember(const Value& obj, int nameK, int clsK);
     void setMember(const Value& obj, int nameK, int clsK, const Value& v);
     Value callMember(const Value& obj, int nameK, int clsK, Value* args, int n);
     Value indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue);
     Value callNative(int ext, Value* args, int n);
-    void storePath(int kind, int slot, int depth, int n);
+    void storePath(int kind, int slot, int depth, int n, int detach);
     void setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero);
     bool isA(std::uint32_t h, const QString& cls);
 
@@ -77,6 +80,8 @@ private:
     std::vector<Frame> frames_;
     std::vector<Handler> handlers_;
     std::vector<Value> globals_;
+    // member resolutions by name constant, for reads and writes; cleared per run
+    std::vector<binding::MemberCache> getCache_, setCache_;
     int pos_ = -1;
     int activations_ = 0;
     int pendingTarget_ = -1;   // handler to resume at after an exception

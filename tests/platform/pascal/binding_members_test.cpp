@@ -157,6 +157,36 @@ TEST_F(Members, HandleRules)
     EXPECT_FALSE(HandleTable::instance().isAlive(wh));
 }
 
+TEST_F(Members, AMemberResolvedOnceStillFollowsItsObject)
+{
+    // the same place in the code meets two objects, then a freed one
+    auto* second = new TTestWidget;
+    second->setCaption(QStringLiteral("second"));
+    second->setParent(form.get());
+    w->setCaption(QStringLiteral("first"));
+    const Handle h2 = HandleTable::instance().add(second);
+    Outcome r = run(QStringLiteral("for n := 1 to 4 do begin if Odd(n) then x := W else x := TTestWidget(%1); "
+                                   "x.Caption := x.Caption + '!'; WriteLn(x.Caption, x.Level) end").arg(h2));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("first!42\nsecond!42\nfirst!!42\nsecond!!42\n"));
+    r = run(QStringLiteral("x := W; for n := 1 to 2 do begin WriteLn(x.Count, x.Level); if n = 1 then x.Free end"));
+    EXPECT_EQ(r.output, QStringLiteral("742\n"));
+    EXPECT_TRUE(r.error.contains(QStringLiteral("is not valid"))) << r.error.toStdString();
+}
+
+TEST_F(Members, MembersAddedDuringARunKeepResolvedOnesValid)
+{
+    Binding* binding = b.get();
+    b->addFunction(QStringLiteral("procedure Grow"), [binding](VariantArray&) {
+        auto base = binding->findClass(QStringLiteral("TTestBase"));
+        for (int i = 0; i < 64; ++i) base->addProperty(QStringLiteral("Extra%1").arg(i), QStringLiteral("Integer"));
+        return Variant();
+    });
+    const Outcome r = run(QStringLiteral("for n := 1 to 3 do begin W.Level := n; WriteLn(W.Level); Grow end"));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("42\n42\n42\n"));
+}
+
 TEST_F(Members, OwnerDestructionClearsHandles)
 {
     const Outcome r = run(QStringLiteral("n := Integer(frmMain.edtName); WriteLn(n > 0)"));

@@ -73,6 +73,17 @@ TEST_F(Host, CallWithVarsReadsBackEveryParameter)
     EXPECT_EQ(engine.evaluate(QStringLiteral("Counter")).toInt(), 101);
 }
 
+TEST_F(Host, BadArgumentsAreScriptErrors)
+{
+    try {
+        engine.call(QStringLiteral("Twice"), {Variant(QStringLiteral("abc"))});
+        FAIL() << "no error";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.className, QStringLiteral("EConvertError"));
+    }
+    EXPECT_EQ(engine.call(QStringLiteral("Twice"), {Variant(QStringLiteral("2"))}).toInt(), 14) << "numeric text converts";
+}
+
 TEST_F(Host, UnknownNamesAndLibraryFunctionsRunNothing)
 {
     EXPECT_TRUE(engine.call(QStringLiteral("NoSuchProc")).isNull());
@@ -170,6 +181,20 @@ TEST(HostRun, RunawayReentryIsAScriptErrorNotACrash)
         EXPECT_EQ(err.className, QStringLiteral("EStackOverflow"));
     }
     EXPECT_EQ(e.call(QStringLiteral("Nothing")).isNull(), true) << "the engine is usable afterwards";
+}
+
+TEST(HostRun, TheProgramCannotBeReplacedWhileItRuns)
+{
+    Engine e;
+    addStandardLibrary(e);
+    e.addFunction(QStringLiteral("function Recompile: Boolean"), [&e](VariantArray&) {
+        e.setSource(QStringLiteral("begin end."));
+        return Variant(e.compile());
+    });
+    e.addFunction(QStringLiteral("procedure ClearAll"), [&e](VariantArray&) { e.clear(); return Variant(); });
+    const Outcome r = runProgram(QStringLiteral(
+        "begin\n  WriteLn(Recompile);\n  try ClearAll except on E: Exception do WriteLn(E.Message) end;\n  WriteLn('still here')\nend."), &e);
+    EXPECT_EQ(r.output, QStringLiteral("False\nThe script is running; it cannot be replaced now\nstill here\n")) << r.error.toStdString();
 }
 
 TEST(HostRun, GlobalUnitIsTheParentScope)

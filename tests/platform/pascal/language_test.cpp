@@ -18,6 +18,7 @@ struct Case {
 
 const Case kCases[] = {
     {"empty program", "begin end.", ""},
+    {"text after the final end is ignored", "begin WriteLn('x') end.\n notes: 'unterminated { ", "x\n"},
     {"program header and comments",
      "program P; // line\n{ brace } (* paren *)\nbegin WriteLn('x') end.", "x\n"},
     {"case-insensitive names", "VAR Abc: INTEGER; BEGIN abc := 3; WRITELN(ABC) END.", "3\n"},
@@ -51,6 +52,11 @@ const Case kCases[] = {
      "  procedure Add(k: Integer); begin acc := acc + k * n end;\n"
      "begin acc := 0; Add(1); Add(2); Result := acc end;\n"
      "begin WriteLn(Outer(10)) end.", "30\n"},
+    {"nested routines recurse and change outer var parameters",
+     "procedure Count(var Total: Integer; Depth: Integer);\n"
+     "  procedure Walk(n: Integer); begin if n > 0 then Walk(n - 1); Total := Total + n end;\n"
+     "begin Walk(Depth) end;\n"
+     "var t: Integer; begin t := 100; Count(t, 4); WriteLn(t) end.", "110\n"},
     {"forward declarations and any order",
      "procedure B; forward; procedure A; begin B end; procedure B; begin WriteLn('b') end;\n"
      "var x: Integer; const K = 2; var y: Integer; begin x := K; y := x; A; WriteLn(y) end.", "b\n2\n"},
@@ -74,6 +80,11 @@ const Case kCases[] = {
      "var m: array[0..2, 0..2] of Integer; i, j: Integer; begin for i := 0 to 2 do for j := 0 to 2 do m[i, j] := i * 3 + j; WriteLn(m[2, 1], m[1][2]) end.",
      "75\n"},
     {"dynamic arrays", "var a: array of string; begin SetLength(a, 3); a[2] := 'x'; WriteLn(Length(a), High(a), a[2]) end.", "32x\n"},
+    {"dynamic arrays are shared by reference",
+     "type TInts = array of Integer;\n"
+     "procedure Put(x: TInts); begin x[0] := 5 end;\n"
+     "var a, b: TInts; begin SetLength(a, 2); b := a; b[1] := 7; Put(a); WriteLn(a[0], a[1], b[0]);\n"
+     "  SetLength(b, 3); b[1] := 9; WriteLn(a[1], b[1]) end.", "575\n79\n"},
     {"array assignment copies", "var a, b: array[0..1] of Integer; begin a[0] := 1; b := a; b[0] := 2; WriteLn(a[0], b[0]) end.", "12\n"},
     {"open array parameters and constructors",
      "function Sum(const v: array of Integer): Integer; var i: Integer; begin Result := 0; for i := 0 to High(v) do Result := Result + v[i] end;\n"
@@ -111,7 +122,7 @@ const Case kCases[] = {
     {"Inc Dec Succ Pred", "var i: Integer; begin i := 5; Inc(i); Inc(i, 10); Dec(i, 2); WriteLn(i, Succ(i), Pred(i)) end.", "141513\n"},
     {"typecasts", "var b: Boolean; begin b := Boolean(1); WriteLn(Integer('A' = 'A'), Ord('a'), Chr(66), b) end.", "197BTrue\n"},
     {"string comparisons", "begin WriteLn('abc' < 'abd', 'b' > 'a', 'x' = 'x') end.", "TrueTrueTrue\n"},
-    {"unicode text", "var s: string; begin s := 'žluť'; WriteLn(Length(s), UpperCase(s)) end.", "4ŽLUŤ\n"},
+    {"unicode text", "var s: string; begin s := 'žluť'; WriteLn(Length(s), AnsiUpperCase(s)) end.", "4ŽLUŤ\n"},
     {"string type aliases", "var a: AnsiString; w: WideString; u: UnicodeString; begin a := 'a'; w := 'b'; u := a + w; WriteLn(u) end.", "ab\n"},
     {"std functions", "begin WriteLn(Copy('abcdef', 2, 3), Pos('cd', 'abcdef'), Trim('  x '), Round(2.5), Round(3.5)) end.", "bcd3x24\n"},
     {"var parameter of an array element",
@@ -120,6 +131,7 @@ const Case kCases[] = {
     // compile errors: "line:column: message"
     {"undeclared identifier", "begin\n  x := 1;\nend.", "!2:3: Undeclared identifier: 'x'"},
     {"missing semicolon", "var i: Integer\nbegin end.", "!2:1: ';' expected but 'begin' found"},
+    {"semicolon before else", "begin if True then WriteLn(1); else WriteLn(2) end.", "!1:32: ';' expected but 'else' found"},
     {"type mismatch", "var i: Integer; begin i := 'a' + 'bc' end.", "!1:28: Incompatible types: 'Integer' and 'String'"},
     {"float to integer needs a conversion", "var i: Integer; begin i := 1.5 end.", "!1:28: Incompatible types: 'Integer' and 'Double'"},
     {"records are not supported", "type R = record a: Integer; end; begin end.", "!1:10: Records are not supported"},

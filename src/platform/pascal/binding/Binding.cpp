@@ -252,20 +252,7 @@ bool Binding::addFunction(const QString& signature)
     });
 }
 
-Variant Binding::guarded(const std::function<Variant()>& call)
-{
-    frames_.push_back(Frame{loopLevel(), std::nullopt});
-    struct Pop { std::vector<Frame>& f; ~Pop() { f.pop_back(); } };
-    Variant r;
-    std::optional<ScriptError> pending;
-    {
-        Pop pop{frames_};
-        r = call();
-        pending = std::move(frames_.back().pending);
-    }
-    if (pending) throw *pending;
-    return r;
-}
+int Binding::currentLoopLevel() { return loopLevel(); }
 
 // ---------------------------------------------------------------- events
 
@@ -283,21 +270,6 @@ QString Binding::attached(Handle sender, const QString& event) const
 }
 
 QString Binding::className(std::uint32_t) { return {}; }
-
-bool Binding::getMember(std::uint32_t handle, const QString& name, Variant& out)
-{
-    return binding::readPublished(handle, name, out);
-}
-
-bool Binding::setMember(std::uint32_t handle, const QString& name, const Variant& value)
-{
-    switch (binding::writePublished(handle, name, value)) {
-    case binding::Write::Done: return true;
-    case binding::Write::ReadOnly: throw ScriptError(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-    case binding::Write::NotFound: break;
-    }
-    return false;
-}
 
 void Binding::assignEvent(std::uint32_t handle, const QString& event, const QString& adapterName, const QString& procedure)
 {
@@ -370,7 +342,7 @@ bool Binding::fireEvent(Handle sender, const QString& event, VariantArray& args)
 
     // an error goes back to the script that caused the event directly;
     // an event from the event loop (or a nested one) hands it to the host
-    const bool direct = !frames_.empty() && frames_.back().loopLevel == loopLevel();
+    const bool direct = !frames_.empty() && frames_.back().loopLevel == currentLoopLevel();
     try {
         try {
             engine_.callWithVars(a.procedure, values);

@@ -80,6 +80,7 @@ private:
     std::unique_ptr<ClassEntry> entry_;
 };
 
+// Installs itself as the engine's object hooks for its lifetime.
 class Binding : public ObjectHooks, public binding::RegisteredHandles {
 public:
     explicit Binding(Engine& engine, Dispatchers dispatchers = {});
@@ -104,7 +105,21 @@ public:
     bool addFunction(const QString& signature, NativeFn fn);
 
     // Runs a native call so that errors of script events it causes come back to it.
-    Variant guarded(const std::function<Variant()>& call);
+    template <class F>
+    Variant guarded(F&& call)
+    {
+        frames_.push_back(Frame{currentLoopLevel(), std::nullopt});
+        struct Pop {
+            std::vector<Frame>& frames;
+            ~Pop() { frames.pop_back(); }
+        } pop{frames_};
+        Variant r = call();
+        if (frames_.back().pending) {
+            const ScriptError e = *frames_.back().pending;
+            throw e;
+        }
+        return r;
+    }
 
     // --- events
     static void registerAdapter(const Adapter& adapter);        // replaces one of the same name
@@ -121,9 +136,6 @@ public:
 
     // ObjectHooks
     QString className(std::uint32_t handle) override;
-    // published properties of the live object (Q_PROPERTY)
-    bool getMember(std::uint32_t handle, const QString& name, Variant& out) override;
-    bool setMember(std::uint32_t handle, const QString& name, const Variant& value) override;
     void assignEvent(std::uint32_t handle, const QString& event, const QString& adapter, const QString& procedure) override;
     bool registeredHere(std::uint32_t h) const override { return registered_.contains(h); }
 
@@ -138,6 +150,7 @@ private:
         QString adapter;
     };
     void reportError(const ScriptError& e);
+    static int currentLoopLevel();
 
     Engine& engine_;
     Dispatchers d_;

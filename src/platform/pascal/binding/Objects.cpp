@@ -19,7 +19,7 @@ bool isQtClass(const QMetaObject* mo)
 }
 
 // Property index by lower-case name for each class, built once.
-int publishedIndex(const QMetaObject* mo, const QString& name)
+int indexOfPublished(const QMetaObject* mo, const QString& name)
 {
     static QHash<const QMetaObject*, QHash<QString, int>> cache;
     auto it = cache.find(mo);
@@ -101,14 +101,14 @@ QString invalidHandleMessage(std::uint32_t h)
 bool hasPublished(std::uint32_t h, const QString& name)
 {
     QObject* o = HandleTable::instance().object(h);
-    return o && publishedIndex(o->metaObject(), name) >= 0;
+    return o && indexOfPublished(o->metaObject(), name) >= 0;
 }
 
 bool readPublished(std::uint32_t h, const QString& name, Variant& out)
 {
     QObject* o = HandleTable::instance().object(h);
     if (!o) return false;
-    const int i = publishedIndex(o->metaObject(), name);
+    const int i = indexOfPublished(o->metaObject(), name);
     if (i < 0) return false;
     const QMetaProperty p = o->metaObject()->property(i);
     out = fromQVariant(p.read(o), p);
@@ -119,8 +119,27 @@ Write writePublished(std::uint32_t h, const QString& name, const Variant& value)
 {
     QObject* o = HandleTable::instance().object(h);
     if (!o) return Write::NotFound;
-    const int i = publishedIndex(o->metaObject(), name);
+    const int i = indexOfPublished(o->metaObject(), name);
     if (i < 0) return Write::NotFound;
+    const QMetaProperty p = o->metaObject()->property(i);
+    if (!p.isWritable()) return Write::ReadOnly;
+    p.write(o, toQVariant(value, p));
+    return Write::Done;
+}
+
+int publishedIndex(QObject* object, const QString& name)
+{
+    return object ? indexOfPublished(object->metaObject(), name) : -1;
+}
+
+Variant readPublishedAt(QObject* o, int i)
+{
+    const QMetaProperty p = o->metaObject()->property(i);
+    return fromQVariant(p.read(o), p);
+}
+
+Write writePublishedAt(QObject* o, int i, const Variant& value)
+{
     const QMetaProperty p = o->metaObject()->property(i);
     if (!p.isWritable()) return Write::ReadOnly;
     p.write(o, toQVariant(value, p));

@@ -8,6 +8,8 @@
 #include <QString>
 #include <cstdint>
 
+class QObject;
+
 namespace kestro::pascal::binding {
 
 // The script class of a live handle of the handle table; empty when the
@@ -30,6 +32,21 @@ bool hasPublished(std::uint32_t h, const QString& name);
 bool readPublished(std::uint32_t h, const QString& name, Variant& out);
 enum class Write { NotFound, Done, ReadOnly };
 Write writePublished(std::uint32_t h, const QString& name, const Variant& value);
+
+// The same by property index, for call sites that resolved the name once.
+int publishedIndex(QObject* object, const QString& name);   // -1: none
+Variant readPublishedAt(QObject* object, int index);
+Write writePublishedAt(QObject* object, int index, const Variant& value);
+
+// What a member name resolved to for one handle; a call site keeps the last
+// one, since handles are never reused and an object never changes class.
+struct MemberCache {
+    enum Kind : std::uint8_t { None, Published, Registered } kind = None;
+    std::uint32_t handle = 0;
+    int index = -1;                 // published property, or the member's index in its class
+    const void* member = nullptr;   // registered member: its class (ClassInfo; members may grow)
+    bool tableHandle = false;       // the handle table's: checked alive on each use
+};
 
 // True when the live object of h is `cls` or descends from it, by its
 // QMetaObject chain or the handle table's registered class names.

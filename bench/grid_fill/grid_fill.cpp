@@ -1,0 +1,285 @@
+// A grid search of 100,000 rows x 8 columns (text, integer, real, currency,
+// date, yes/no, a lookup column and a calculated field) into the grid,
+// offscreen, up to the filled model and the first paint (the lookup list's
+// own query is timed with it), against a bare loop that runs the grid's own
+// statement and reads every column into its native C++ type. SQLite always;
+// MariaDB when the KESTRO_TEST_MYSQL_* variables are set. Prints the time
+// ratios and the memory the filled grid holds against the bytes of the
+// values as the database returns them.
+
+#include "controls/TAForm.h"
+#include "controls/TdbStringGridEx.h"
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/Schema.h"
+#include "mysql/MySqlTestServer.h"
+#include "platform/sql/MariaDbConnection.h"
+#include "platform/sql/SqliteConnection.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <mysql.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+
+using namespace kestro;
+
+namespace {
+
+constexpr int Rows = 100000;
+
+const char* const kTables = R"ini([customers]
+-name=TEXT
+
+[items]
+_title=TEXT
+_qty=INTEGER
+_price=REAL
+_cost=CURRENCY
+_made=DATE
+_vip=BOOLEAN
++id_customers=customers
+%total=items.qty * items.price
+@3total=REAL
+)ini";
+
+const QString Fields = QStringLiteral(
+    "items.title,items.qty,items.price,items.cost,items.made,items.vip,customers.name,items.total");
+
+void fill(sql::Connection& c, bool mysql)
+{
+    const QString pk = mysql ? QStringLiteral("INTEGER PRIMARY KEY AUTO_INCREMENT") : QStringLiteral("INTEGER PRIMARY KEY");
+    c.execute(QStringLiteral("CREATE TABLE customers (id %1, name VARCHAR(60))").arg(pk));
+    c.execute(QStringLiteral("CREATE TABLE items (id %1, title VARCHAR(60), qty INTEGER, price DOUBLE, cost DOUBLE, "
+                             "made %2, vip INTEGER, id_customers INTEGER)")
+                  .arg(pk, mysql ? QStringLiteral("DATETIME") : QStringLiteral("TEXT")));
+    sql::Transaction tx(c);
+    QString ins = QStringLiteral("INSERT INTO customers (name) VALUES ");
+    for (int i = 0; i < 1000; ++i)
+        ins += (i ? QStringLiteral(",('customer %1')") : QStringLiteral("('customer %1')")).arg(i);
+    c.execute(ins);
+    constexpr int Batch = 500;
+    for (int start = 0; start < Rows; start += Batch) {
+        QString sql = QStringLiteral("INSERT INTO items (title, qty, price, cost, made, vip, id_customers) VALUES ");
+        for (int r = start; r < start + Batch; ++r)
+            sql += QStringLiteral("%1('item number %2',%3,%4,%5,'2024-%6-%7 00:00:00',%8,%9)")
+                       .arg(r == start ? QString() : QStringLiteral(","))
+                       .arg(r)
+                       .arg(r % 97)
+                       .arg(r * 0.25)
+                       .arg(r % 1000 + 0.5)
+                       .arg(r % 12 + 1, 2, 10, QChar(u'0'))
+                       .arg(r % 28 + 1, 2, 10, QChar(u'0'))
+                       .arg(r % 2)
+                       .arg(r % 1000 + 1);
+        c.execute(sql);
+    }
+    tx.commit();
+}
+
+struct Db {
+    std::unique_ptr<sql::Connection> conn;
+    std::unique_ptr<test::FreshMySqlDatabase> mysqlDb;
+    MYSQL* bareMysql = nullptr;
+    sqlite3* bareSqlite = nullptr;
+    QString statement;
+    bool mysql = false;
+};
+
+Db sqliteDb, mysqlDb;
+QTemporaryDir* dir = nullptr;
+std::map<std::string, double> means;
+double valueBytes[2] = {0, 0};
+double gridBytes[2] = {0, 0};
+
+void use(Db& db)
+{
+    IsMySQL = db.mysql;
+    IdentifierQuote = db.mysql ? QStringLiteral("`") : QStringLiteral("\"");
+    SQLConnection = db.mysql ? nullptr : db.conn.get();
+    MySQLConnection = db.mysql ? db.conn.get() : nullptr;
+}
+
+void gridRun(benchmark::State& state, Db& db)
+{
+    use(db);
+    for (auto _ : state) {
+        TAForm form;
+        form.resize(800, 600);
+        auto* grid = new TdbStringGridEx(&form);
+        grid->setGeometry(0, 0, 800, 600);
+        grid->setdbGeneralTable(QStringLiteral("items"));
+        grid->setdbListFields(Fields);
+        form.show();
+        const size_t before = mallinfo2().uordblks;
+        grid->dbExecute(-1);
+        if (grid->grid()->RowCount() != Rows)
+            state.SkipWithError("the grid did not get every row");
+        grid->viewport()->grab(); // the first paint
+        gridBytes[db.mysql] = double(mallinfo2().uordblks - before);
+        form.hide();
+    }
+}
+
+// The grid's own statement, read into native types.
+void bareRun(benchmark::State& state, Db& db)
+{
+    const QByteArray sql = db.statement.toUtf8();
+    for (auto _ : state) {
+        double bytes = 0;
+        std::int64_t rows = 0;
+        if (db.mysql) {
+            if (mysql_real_query(db.bareMysql, sql.constData(), sql.size())) {
+                state.SkipWithError(mysql_error(db.bareMysql));
+                return;
+            }
+            MYSQL_RES* res = mysql_use_result(db.bareMysql);
+            const unsigned n = mysql_num_fields(res);
+            while (MYSQL_ROW r = mysql_fetch_row(res)) {
+                const unsigned long* len = mysql_fetch_lengths(res);
+                QString title = QString::fromUtf8(r[0], len[0]);
+                int qty = r[1] ? std::atoi(r[1]) : 0;
+                double price = r[2] ? std::atof(r[2]) : 0, cost = r[3] ? std::atof(r[3]) : 0;
+                QString made = QString::fromLatin1(r[4], len[4]);
+                bool vip = r[5] && r[5][0] == '1';
+                QString name = QString::fromUtf8(r[6], len[6]);
+                double total = r[7] ? std::atof(r[7]) : 0;
+                benchmark::DoNotOptimize(title);
+                benchmark::DoNotOptimize(qty + price + cost + total + vip);
+                benchmark::DoNotOptimize(made);
+                benchmark::DoNotOptimize(name);
+                for (unsigned i = 0; i < 8 && i < n; ++i)
+                    bytes += len[i];
+                ++rows;
+            }
+            mysql_free_result(res);
+        } else {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db.bareSqlite, sql.constData(), sql.size(), &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                auto text = [&](int i) {
+                    bytes += sqlite3_column_bytes(st, i);
+                    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                             sqlite3_column_bytes(st, i));
+                };
+                QString title = text(0);
+                int qty = sqlite3_column_int(st, 1);
+                double price = sqlite3_column_double(st, 2), cost = sqlite3_column_double(st, 3);
+                QString made = text(4);
+                bool vip = sqlite3_column_int(st, 5) != 0;
+                QString name = text(6);
+                double total = sqlite3_column_double(st, 7);
+                bytes += 4 + 8 + 8 + 1 + 8;
+                benchmark::DoNotOptimize(title);
+                benchmark::DoNotOptimize(qty + price + cost + total + vip);
+                benchmark::DoNotOptimize(made);
+                benchmark::DoNotOptimize(name);
+                ++rows;
+            }
+            sqlite3_finalize(st);
+        }
+        if (rows != Rows)
+            state.SkipWithError("the bare loop did not get every row");
+        valueBytes[db.mysql] = bytes;
+    }
+}
+
+class MeanReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                means[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+};
+
+void ratio(const char* what, const char* grid, const char* bare)
+{
+    auto g = means.find(grid), b = means.find(bare);
+    if (g == means.end() || b == means.end() || b->second <= 0)
+        return;
+    std::printf("%-8s grid / bare loop: %.2f (target at most 2)\n", what, g->second / b->second);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    LoadLanguage(false);
+    QTemporaryDir tmp;
+    dir = &tmp;
+    const QString ini = tmp.filePath(QStringLiteral("tables.ini"));
+    QFile f(ini);
+    f.open(QIODevice::WriteOnly);
+    f.write(kTables);
+    f.close();
+    LoadTablesIni(ini);
+
+    auto statementOf = [](Db& db) {
+        use(db);
+        TdbStringGridEx g;
+        g.setdbGeneralTable(QStringLiteral("items"));
+        g.setdbListFields(Fields);
+        return g.buildSearchStatement().sql;
+    };
+
+    {
+        auto c = std::make_unique<sql::SqliteConnection>();
+        c->open(tmp.filePath(QStringLiteral("bench.db")));
+        fill(*c, false);
+        sqliteDb.conn = std::move(c);
+        sqlite3_open(tmp.filePath(QStringLiteral("bench.db")).toUtf8().constData(), &sqliteDb.bareSqlite);
+        sqliteDb.statement = statementOf(sqliteDb);
+        benchmark::RegisterBenchmark("SQLite/grid", [](benchmark::State& s) { gridRun(s, sqliteDb); })
+            ->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("SQLite/bare", [](benchmark::State& s) { bareRun(s, sqliteDb); })
+            ->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
+    if (!qEnvironmentVariableIsEmpty("KESTRO_TEST_MYSQL_HOST")) {
+        mysqlDb.mysql = true;
+        mysqlDb.mysqlDb = std::make_unique<test::FreshMySqlDatabase>();
+        mysqlDb.conn = mysqlDb.mysqlDb->connect();
+        fill(*mysqlDb.conn, true);
+        const sql::MySqlConnectParams p = mysqlDb.mysqlDb->params();
+        mysqlDb.bareMysql = mysql_init(nullptr);
+        mysql_optionsv(mysqlDb.bareMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (!mysql_real_connect(mysqlDb.bareMysql, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
+                                p.password.toUtf8().constData(), p.database.toUtf8().constData(), p.port,
+                                nullptr, 0)) {
+            std::fprintf(stderr, "bare MariaDB session: %s\n", mysql_error(mysqlDb.bareMysql));
+            return 1;
+        }
+        mysqlDb.statement = statementOf(mysqlDb);
+        benchmark::RegisterBenchmark("MySQL/grid", [](benchmark::State& s) { gridRun(s, mysqlDb); })
+            ->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark("MySQL/bare", [](benchmark::State& s) { bareRun(s, mysqlDb); })
+            ->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
+    benchmark::Initialize(&argc, argv);
+    MeanReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    ratio("SQLite", "SQLite/grid/iterations:3", "SQLite/bare/iterations:3");
+    ratio("MariaDB", "MySQL/grid/iterations:3", "MySQL/bare/iterations:3");
+    for (int k = 0; k < 2; ++k)
+        if (valueBytes[k] > 0 && gridBytes[k] > 0)
+            std::printf("%-8s grid memory / value bytes: %.2f (target at most 3)\n", k ? "MariaDB" : "SQLite",
+                        gridBytes[k] / valueBytes[k]);
+    if (mysqlDb.bareMysql)
+        mysql_close(mysqlDb.bareMysql);
+    sqlite3_close(sqliteDb.bareSqlite);
+    SQLConnection = MySQLConnection = nullptr;
+    sqliteDb.conn.reset();
+    mysqlDb.conn.reset();
+    mysqlDb.mysqlDb.reset();
+    FreeSchema();
+    return 0;
+}

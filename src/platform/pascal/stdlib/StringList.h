@@ -1,0 +1,47 @@
+#pragma once
+// The library's TStrings / TStringList: lines with optional objects, the
+// name=value view, delimited text, sorting and files in UTF-8.
+
+#include "platform/core/HandleTable.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+namespace kestro::pascal::lib {
+
+struct StringList {
+    QStringList lines;
+    QVector<Handle> objects;
+    bool sorted = false;
+    int duplicates = 0;          // dupIgnore, dupAccept, dupError
+    bool caseSensitive = false;
+    QChar delimiter = u',';
+    QChar quoteChar = u'"';
+    QChar nameValueSeparator = u'=';
+    bool strictDelimiter = false;
+
+    int count() const { return int(lines.size()); }
+    int add(const QString& s, Handle object = 0);   // -1 when ignored as a duplicate
+    void insert(int index, const QString& s, Handle object = 0);
+    void remove(int index);
+    void clear() { lines.clear(); objects.clear(); }
+    int indexOf(const QString& s) const;
+    int indexOfName(const QString& name) const;
+    QString name(int index) const;
+    QString valueFromIndex(int index) const;
+    QString value(const QString& name) const;
+    void setValue(const QString& name, const QString& value);
+    QString text() const;
+    void setText(const QString& text);
+    QString delimitedText(QChar delimiter, QChar quote, bool commaText) const;
+    void setDelimitedText(const QString& text, QChar delimiter, QChar quote, bool strict);
+    void sort();
+    bool find(const QString& s, int& index) const;   // binary search of a sorted list
+    // UTF-8; a byte-order mark (UTF-8 or UTF-16) on reading decides the encoding.
+    bool loadFromFile(const QString& path, QString& error);
+    bool saveToFile(const QString& path, QString& error) const;
+    void checkIndex(int index) const;                // EStringListError when outside
+};
+
+} // namespace kestro::pascal::lib

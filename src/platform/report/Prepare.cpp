@@ -1,0 +1,1171 @@
+// Preparing: the report pages' bands filled from the data sets, laid out on
+// paper-sized pages, with expressions and events run by the report's own
+// script engine.
+
+#include "platform/report/Report.h"
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
+#include "platform/core/HandleTable.h"
+#include "platform/core/Ui.h"
+#include "platform/pascal/Engine.h"
+#include "platform/pascal/stdlib/Format.h"
+#include "platform/pascal/stdlib/Library.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include <QImageReader>
+#include <QBuffer>
+#include <QLinearGradient>
+#include <QMetaProperty>
+#include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
+#include <deque>
+
+namespace kestro::report {
+
+namespace {
+
+constexpr double kMmToPx = 96.0 / 25.4;
+constexpr int kMaxPictureSide = 10000;
+constexpr qsizetype kMaxPictureBytes = 32 * 1024 * 1024;
+
+enum Band {
+    NotBand, ReportTitle, ReportSummary, PageHeader, PageFooter, ColumnHeader, ColumnFooter,
+    Header, Footer, MasterData, DetailData, SubdetailData, GroupHeader, GroupFooter, Child, Overlay
+};
+
+Band bandOf(const QString& cls)
+{
+    static const QHash<QString, Band> kinds{
+        {QStringLiteral("TfrxReportTitle"), ReportTitle}, {QStringLiteral("TfrxReportSummary"), ReportSummary},
+        {QStringLiteral("TfrxPageHeader"), PageHeader}, {QStringLiteral("TfrxPageFooter"), PageFooter},
+        {QStringLiteral("TfrxColumnHeader"), ColumnHeader}, {QStringLiteral("TfrxColumnFooter"), ColumnFooter},
+        {QStringLiteral("TfrxHeader"), Header}, {QStringLiteral("TfrxFooter"), Footer},
+        {QStringLiteral("TfrxMasterData"), MasterData}, {QStringLiteral("TfrxDetailData"), DetailData},
+        {QStringLiteral("TfrxSubdetailData"), SubdetailData}, {QStringLiteral("TfrxGroupHeader"), GroupHeader},
+        {QStringLiteral("TfrxGroupFooter"), GroupFooter}, {QStringLiteral("TfrxChild"), Child},
+        {QStringLiteral("TfrxOverlay"), Overlay},
+    };
+    return kinds.value(cls, NotBand);
+}
+
+bool isDataBand(Band b) { return b == MasterData || b == DetailData || b == SubdetailData; }
+
+struct Section {
+    Node* data = nullptr;
+    Node* header = nullptr;
+    Node* footer = nullptr;
+    QVector<Node*> groupHeaders; // outer first
+    QVector<Node*> groupFooters; // same index as their header
+    QVector<Section*> details;
+};
+
+struct Aggregate {
+    enum Fn { Sum, Count, Avg, Min, Max } fn = Sum;
+    QString expression; // rewritten
+    QString band;       // data band whose rows count
+    Node* owner = nullptr;
+    double sum = 0, min = 0, max = 0;
+    int count = 0;
+    Variant result() const
+    {
+        switch (fn) {
+        case Sum: return Variant(sum);
+        case Count: return Variant(count);
+        case Avg: return count ? Variant(sum / count) : Variant(0.0);
+        case Min: return count ? Variant(min) : Variant::null();
+        case Max: return count ? Variant(max) : Variant::null();
+        }
+        return Variant::null();
+    }
+    void reset() { sum = min = max = 0; count = 0; }
+};
+
+struct Segment {
+    bool expression = false;
+    QString text;
+};
+
+struct Ref {
+    Node* node;
+    QString prefix;
+};
+
+QString memoText(const Node& n)
+{
+    QString t = n.has(QStringLiteral("Text")) ? n.attr(QStringLiteral("Text")) : n.attr(QStringLiteral("Memo.Text"));
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    return t;
+}
+
+Variant typedValue(const QString& v)
+{
+    if (v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) return Variant(true);
+    if (v.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) return Variant(false);
+    bool ok = false;
+    const int i = v.toInt(&ok);
+    if (ok) return Variant(i);
+    double d;
+    if (!v.contains(u' ') && parseNumber(v, d)) return Variant(d);
+    return Variant(v);
+}
+
+QString attrText(const Variant& v)
+{
+    if (v.type() == Variant::Type::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    if (v.type() == Variant::Type::Double) return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+// Dates as SQLite and MySQL hand them over: "yyyy-mm-dd[ hh:nn:ss]".
+bool isoDate(const QString& s, TDateTime& out)
+{
+    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[ T](\\d{2}):(\\d{2})(?::(\\d{2}))?)?"));
+    const auto m = re.match(s);
+    if (!m.hasMatch()) return false;
+    return TryEncodeDateTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(),
+                             m.captured(5).toInt(), m.captured(6).toInt(), 0, out);
+}
+
+QImage decodePicture(const QByteArray& raw)
+{
+    QByteArray data = raw;
+    // Stored pictures start with the length-prefixed name of their class.
+    if (!data.isEmpty() && uchar(data[0]) < 64 && data.size() > uchar(data[0]) + 1) {
+        const int n = uchar(data[0]);
+        const QByteArray name = data.mid(1, n);
+        if (name.startsWith('T') && std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(uchar(c)); }))
+            data = data.mid(n + 1);
+    }
+    if (data.size() > kMaxPictureBytes) return {};
+    QBuffer buf(&data);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    const QSize s = reader.size();
+    if (!s.isValid() || s.width() > kMaxPictureSide || s.height() > kMaxPictureSide) return {};
+    return reader.read();
+}
+
+} // namespace
+
+class Preparer : public pascal::ObjectHooks {
+public:
+    Preparer(TfrxReport& r, int firstPage, int totalPages)
+        : r_(r), e_(*r.engine_), pageBase_(firstPage), totalPages_(totalPages) {}
+    ~Preparer() override
+    {
+        e_.setObjectHooks(nullptr);
+        e_.setReferenceHook({});
+        for (auto h : handles_) HandleTable::instance().release(h);
+    }
+
+    bool setUpScript();
+    bool runDialogs();
+    void run();
+    QVector<PreparedPage> pages;
+    QString error;
+
+    // --- ObjectHooks
+    QString className(std::uint32_t h) override
+    {
+        auto it = refs_.find(h);
+        return it == refs_.end() || !it->second.prefix.isEmpty() ? QString() : it->second.node->className;
+    }
+    bool getMember(std::uint32_t h, const QString& name, Variant& out) override;
+    bool setMember(std::uint32_t h, const QString& name, const Variant& value) override;
+
+private:
+    struct Stop {};
+    // script
+    std::uint32_t handleFor(Node* n, const QString& prefix = {});
+    void fire(Node* n, const char* event);
+    Variant eval(const QString& rewritten);
+    QString rewrite(const QString& expr, Node* owner);
+    const QVector<Segment>& segments(Node* memo);
+    QString display(Node* memo, const Variant& v);
+    // layout
+    void runPage(Node* page);
+    void buildSections(Node* page);
+    void runSection(Section& s);
+    void startPage();
+    void endPage();
+    double bottomLimit() const;
+    void printBand(Node* band);
+    double layoutObjects(Node* band, QVector<PreparedItem>& items);
+    bool objectItem(Node* o, PreparedItem& it);
+    QFont fontOf(Node* o) const;
+    Node* bandByName(const QString& name);
+    TfrxDBDataset* dataSetOf(Node* band) const;
+
+    TfrxReport& r_;
+    pascal::Engine& e_;
+    int pageBase_, totalPages_;
+    std::map<std::uint32_t, Ref> refs_;
+    std::deque<Ref> refStore_;
+    QHash<QString, std::uint32_t> refByKey_;
+    QVector<std::uint32_t> handles_;
+    QHash<Node*, std::pair<QString, QVector<Segment>>> parsed_;
+    std::deque<Aggregate> aggs_;
+    QHash<Node*, QString> lastShown_; // SuppressRepeated
+
+    Node* page_ = nullptr;
+    QVector<Node*> bands_;
+    std::deque<Section> sections_;
+    QVector<Section*> top_;
+    Node *title_ = nullptr, *summary_ = nullptr, *pageHeader_ = nullptr, *pageFooter_ = nullptr;
+    Node *columnHeader_ = nullptr, *columnFooter_ = nullptr, *overlay_ = nullptr;
+    QSizeF size_;
+    double left_ = 0, top_m_ = 0, right_ = 0, bottom_ = 0, y_ = 0;
+    bool pageOpen_ = false, pageEmpty_ = true, firstPage_ = true;
+    int line_ = 0;
+    Node* currentBand_ = nullptr;
+};
+
+// ---------------------------------------------------------------- script
+
+std::uint32_t Preparer::handleFor(Node* n, const QString& prefix)
+{
+    const QString key = QString::number(quintptr(n)) + u'|' + prefix.toLower();
+    if (auto it = refByKey_.constFind(key); it != refByKey_.cend()) return *it;
+    // each (object, sub-object) pair is its own handle: the table keys by address
+    refStore_.push_back(Ref{n, prefix});
+    const std::uint32_t h = HandleTable::instance().add(&refStore_.back(), prefix.isEmpty() ? n->className : QStringLiteral("TPersistent"));
+    refs_[h] = refStore_.back();
+    refByKey_.insert(key, h);
+    handles_.append(h);
+    return h;
+}
+
+bool Preparer::getMember(std::uint32_t h, const QString& name, Variant& out)
+{
+    auto it = refs_.find(h);
+    if (it == refs_.end()) return false;
+    Node* n = it->second.node;
+    const QString full = it->second.prefix + name;
+    if (full.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0 ||
+        full.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0) {
+        out = Variant(memoText(*n));
+        return true;
+    }
+    if (full.compare(QLatin1String("Visible"), Qt::CaseInsensitive) == 0) {
+        out = Variant(n->flag(full, true));
+        return true;
+    }
+    if (full.compare(QLatin1String("Name"), Qt::CaseInsensitive) == 0) {
+        out = Variant(n->name());
+        return true;
+    }
+    if (n->has(full)) {
+        out = typedValue(n->attr(full));
+        return true;
+    }
+    const QString sub = full + u'.';
+    static const QStringList groups{QStringLiteral("Font"), QStringLiteral("Frame"), QStringLiteral("Fill"),
+                                    QStringLiteral("Memo"), QStringLiteral("DisplayFormat")};
+    bool known = it->second.prefix.isEmpty() && groups.contains(name, Qt::CaseInsensitive);
+    for (const auto& a : n->attrs)
+        if (a.first.startsWith(sub, Qt::CaseInsensitive)) known = true;
+    if (!known) return false;
+    out = Variant::object(handleFor(n, sub));
+    return true;
+}
+
+bool Preparer::setMember(std::uint32_t h, const QString& name, const Variant& value)
+{
+    auto it = refs_.find(h);
+    if (it == refs_.end()) return false;
+    Node* n = it->second.node;
+    QString full = it->second.prefix + name;
+    if (full.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0 || full.compare(QLatin1String("Text"), Qt::CaseInsensitive) == 0)
+        full = n->has(QStringLiteral("Memo.Text")) && !n->has(QStringLiteral("Text")) ? QStringLiteral("Memo.Text") : QStringLiteral("Text");
+    n->set(full, attrText(value));
+    return true;
+}
+
+void Preparer::fire(Node* n, const char* event)
+{
+    const QString proc = n->attr(QString::fromLatin1(event));
+    if (proc.isEmpty()) return;
+    if (!e_.hasRoutine(proc)) {
+        error = QStringLiteral("%1.%2: no procedure '%3' in the report script").arg(n->name(), QString::fromLatin1(event), proc);
+        throw Stop{};
+    }
+    try {
+        e_.call(proc, {Variant::object(handleFor(n))});
+    } catch (const pascal::ScriptError& ex) {
+        error = QStringLiteral("%1 (%2): %3").arg(proc, ex.position, QString::fromUtf8(ex.what()));
+        throw Stop{};
+    }
+}
+
+Variant Preparer::eval(const QString& rewritten)
+{
+    return e_.evaluate(rewritten);
+}
+
+// Report words the script language cannot spell (Page#, aggregates) become
+// calls of the preparer's own functions.
+QString Preparer::rewrite(const QString& expr, Node* owner)
+{
+    QString out;
+    const qsizetype n = expr.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = expr[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = expr.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? n : end + 1;
+            out += expr.mid(i, stop - i);
+            i = stop;
+            continue;
+        }
+        if (!(c.isLetter() || c == u'_')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < n && (expr[j].isLetterOrNumber() || expr[j] == u'_')) ++j;
+        const QString word = expr.mid(i, j - i);
+        const QString up = word.toUpper();
+        const bool member = i > 0 && expr[i - 1] == u'.';
+        if (!member && j < n && expr[j] == u'#' && (up == u"PAGE" || up == u"TOTALPAGES" || up == u"LINE")) {
+            out += up == u"PAGE" ? QStringLiteral("KrxPage") : up == u"LINE" ? QStringLiteral("KrxLine") : QStringLiteral("KrxTotalPages");
+            i = j + 1;
+            continue;
+        }
+        static const QStringList fns{QStringLiteral("SUM"), QStringLiteral("COUNT"), QStringLiteral("AVG"),
+                                     QStringLiteral("MIN"), QStringLiteral("MAX")};
+        qsizetype k = j;
+        while (k < n && expr[k].isSpace()) ++k;
+        if (!member && fns.contains(up) && k < n && expr[k] == u'(') {
+            // the arguments, split at top-level commas
+            QStringList args;
+            QString cur;
+            int depth = 0;
+            qsizetype m = k + 1;
+            for (; m < n; ++m) {
+                const QChar d = expr[m];
+                if (d == u'\'' || d == u'"') {
+                    const qsizetype end = expr.indexOf(d, m + 1);
+                    const qsizetype stop = end < 0 ? n - 1 : end;
+                    cur += expr.mid(m, stop - m + 1);
+                    m = stop;
+                    continue;
+                }
+                if (d == u'(') ++depth;
+                if (d == u')' && depth-- == 0) break;
+                if (d == u',' && depth == 0) {
+                    args << cur.trimmed();
+                    cur.clear();
+                    continue;
+                }
+                cur += d;
+            }
+            args << cur.trimmed();
+            Aggregate a;
+            a.fn = up == u"SUM" ? Aggregate::Sum : up == u"COUNT" ? Aggregate::Count : up == u"AVG" ? Aggregate::Avg
+                 : up == u"MIN" ? Aggregate::Min : Aggregate::Max;
+            const int bandArg = a.fn == Aggregate::Count ? 0 : 1;
+            Node* band = args.size() > bandArg ? bandByName(args[bandArg]) : nullptr;
+            const bool isAggregate = m < n && (band ? isDataBand(bandOf(band->className))
+                                                    : (a.fn == Aggregate::Count ? false : args.size() == 1));
+            if (isAggregate) {
+                if (!band) // the first data band of the page
+                    for (Node* b : bands_)
+                        if (isDataBand(bandOf(b->className))) { band = b; break; }
+                a.band = band ? band->name() : QString();
+                if (a.fn != Aggregate::Count) a.expression = rewrite(args[0], owner);
+                a.owner = owner;
+                aggs_.push_back(a);
+                out += QStringLiteral("KrxAgg(%1)").arg(aggs_.size() - 1);
+                i = m + 1;
+                continue;
+            }
+        }
+        out += word;
+        i = j;
+    }
+    return out;
+}
+
+const QVector<Segment>& Preparer::segments(Node* memo)
+{
+    const QString text = memoText(*memo);
+    auto it = parsed_.find(memo);
+    if (it != parsed_.end() && it->first == text) return it->second;
+    QVector<Segment> segs;
+    QString lit;
+    const bool expressions = memo->flag(QStringLiteral("AllowExpressions"), true);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!expressions || c != u'[') {
+            lit += c;
+            continue;
+        }
+        if (i + 1 < n && text[i + 1] == u'[') { // [[X]]: the brackets are text
+            const qsizetype end = text.indexOf(QLatin1String("]]"), i + 2);
+            if (end >= 0) {
+                lit += u'[' + text.mid(i + 2, end - i - 2) + u']';
+                i = end + 1;
+                continue;
+            }
+        }
+        int depth = 0;
+        qsizetype j = i;
+        QChar quote;
+        for (; j < n; ++j) {
+            const QChar d = text[j];
+            if (!quote.isNull()) {
+                if (d == quote) quote = QChar();
+                continue;
+            }
+            if (d == u'\'' || d == u'"') quote = d;
+            else if (d == u'[') ++depth;
+            else if (d == u']' && --depth == 0) break;
+        }
+        if (j >= n) {
+            lit += c;
+            continue;
+        }
+        if (!lit.isEmpty()) segs.append({false, lit});
+        lit.clear();
+        segs.append({true, rewrite(text.mid(i + 1, j - i - 1).trimmed(), memo)});
+        i = j;
+    }
+    if (!lit.isEmpty()) segs.append({false, lit});
+    auto& slot = parsed_[memo];
+    slot = {text, segs};
+    return slot.second;
+}
+
+QString Preparer::display(Node* memo, const Variant& v)
+{
+    if (v.isNullOrEmpty()) return {};
+    const QString kind = memo->attr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
+    const QString fmt = memo->attr(QStringLiteral("DisplayFormat.FormatStr"));
+    if (memo->flag(QStringLiteral("HideZeros")) && v.isNumeric() && v.toDouble() == 0) return {};
+    FormatSettings fs = FormatSettings::global();
+    const QString sep = memo->attr(QStringLiteral("DisplayFormat.DecimalSeparator"));
+    if (!sep.isEmpty()) fs.decimalSeparator = sep[0];
+    try {
+        if (kind == u"fkNumeric" && !fmt.isEmpty()) {
+            double d;
+            if (v.isString()) {
+                if (!parseNumber(v.rawString(), d)) return v.toString();
+            } else {
+                d = v.toDouble();
+            }
+            if (!fmt.contains(u'%')) return FormatFloat(fmt, d, fs);
+            QString s = pascal::lib::format(fmt, {Variant(d)});
+            if (!sep.isEmpty() && FormatSettings::global().decimalSeparator != sep[0]) {
+                // the library formats with the process settings: swap the separators
+                const QChar g = FormatSettings::global().decimalSeparator, t = FormatSettings::global().thousandSeparator;
+                for (QChar& ch : s) {
+                    if (ch == g) ch = sep[0];
+                    else if (ch == t && t == sep[0]) ch = g;
+                }
+            }
+            return s;
+        }
+        if (kind == u"fkDateTime" && !fmt.isEmpty()) {
+            TDateTime dt;
+            if (v.isString()) {
+                if (!isoDate(v.rawString(), dt) && !TryStrToDateTime(v.rawString(), dt, fs)) return v.toString();
+            } else {
+                dt = v.toDouble();
+            }
+            return FormatDateTime(fmt, dt, fs);
+        }
+        if (kind == u"fkBoolean" && fmt.contains(u',')) {
+            const QStringList parts = fmt.split(u',');
+            return v.toBool() ? parts.value(1) : parts.value(0);
+        }
+        if (kind == u"fkText" && v.type() == Variant::Type::Double && !sep.isEmpty())
+            return FloatToStr(v.toDouble(), fs);
+    } catch (const std::exception&) {
+        return v.toString();
+    }
+    return v.toString();
+}
+
+bool Preparer::setUpScript()
+{
+    e_.clear();
+    pascal::installStandardModules(e_);
+    e_.setObjectHooks(this);
+    e_.setReferenceHook([this](const QString& name, const QString& field) -> Variant {
+        TfrxDBDataset* ds = r_.dataSet(name);
+        if (!ds) throw pascal::ScriptError(QStringLiteral("Exception"), QStringLiteral("Unknown data set: %1").arg(name));
+        const int col = ds->columnIndex(field);
+        if (col < 0) throw pascal::ScriptError(QStringLiteral("Exception"), QStringLiteral("Unknown field: %1.\"%2\"").arg(name, field));
+        return ds->value(col);
+    });
+    e_.addFunction(QStringLiteral("function KrxPage: Integer"), [this](VariantArray&) {
+        return Variant(pageBase_ - 1 + int(pages.size()));
+    });
+    e_.addFunction(QStringLiteral("function KrxTotalPages: Integer"), [this](VariantArray&) { return Variant(totalPages_); });
+    e_.addFunction(QStringLiteral("function KrxLine: Integer"), [this](VariantArray&) { return Variant(line_); });
+    e_.addFunction(QStringLiteral("function KrxAgg(Index: Integer): Variant"), [this](VariantArray& a) {
+        const int i = a.isEmpty() ? -1 : a[0].toInt();
+        return i >= 0 && i < int(aggs_.size()) ? aggs_[size_t(i)].result() : Variant::null();
+    });
+    // Variables answer their expressions' values.
+    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString& v : r_.variableNames()) {
+        if (!ident.match(v).hasMatch()) continue;
+        e_.addFunction(QStringLiteral("function %1: Variant").arg(v), [this, v](VariantArray&) -> Variant {
+            const QString expr = r_.variable(v);
+            if (expr.trimmed().isEmpty()) return Variant::null();
+            return eval(rewrite(expr, nullptr));
+        });
+    }
+    // Classes and named objects of the model.
+    e_.addClass(QStringLiteral("TPersistent"), QString());
+    e_.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TPersistent"));
+    e_.addClass(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent"));
+    e_.addClass(QStringLiteral("TfrxView"), QStringLiteral("TfrxReportComponent"));
+    e_.addClass(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"));
+    e_.addClass(QStringLiteral("TfrxPage"), QStringLiteral("TfrxComponent"));
+    e_.addClass(QStringLiteral("TfrxDialogControl"), QStringLiteral("TfrxReportComponent"));
+    for (const ObjectClass& c : objectClasses())
+        e_.addClass(c.className, c.parentName.isEmpty() ? QStringLiteral("TfrxView") : c.parentName);
+    r_.root_->walk([this](Node* n) {
+        // variables and data set lists carry names too: only report components count
+        if (n == r_.root_.get() || n->name().isEmpty() || !n->className.startsWith(QLatin1String("Tfrx"))) return;
+        QString parent = QStringLiteral("TfrxView");
+        if (bandOf(n->className) != NotBand) parent = QStringLiteral("TfrxBand");
+        else if (n->className.endsWith(QLatin1String("Page"))) parent = QStringLiteral("TfrxPage");
+        else if (n->className.endsWith(QLatin1String("Control"))) parent = QStringLiteral("TfrxDialogControl");
+        if (!n->className.isEmpty()) e_.addClass(n->className, parent);
+        e_.addObject(n->name(), n->className, handleFor(n));
+    });
+    for (const UserFunction& f : r_.functions_) {
+        const QString upper = f.name.toUpper();
+        e_.addFunction(f.declaration, [this, upper](VariantArray& a) -> Variant {
+            return r_.onUserFunction ? r_.onUserFunction(upper, a) : Variant::null();
+        });
+    }
+    if (r_.onScriptEngine) r_.onScriptEngine(e_);
+    QString script = r_.ScriptText();
+    if (script.trimmed().isEmpty()) script = QStringLiteral("begin end.");
+    e_.setSource(script, QStringLiteral("report"));
+    if (!e_.compile()) {
+        error = QStringLiteral("Report script: %1: %2").arg(e_.errorPosition(), e_.errorMessage());
+        return false;
+    }
+    try {
+        e_.execute();
+    } catch (const pascal::ScriptError& ex) {
+        error = QStringLiteral("Report script: %1: %2").arg(ex.position, QString::fromUtf8(ex.what()));
+        return false;
+    }
+    return true;
+}
+
+// Dialog pages ask through the Ui service; Cancel ends the report.
+bool Preparer::runDialogs()
+{
+    for (auto& pc : r_.root_->children) {
+        Node* page = pc.get();
+        if (page->className != u"TfrxDialogPage") continue;
+        const QString caption = page->attr(QStringLiteral("Caption"), page->name());
+        fire(page, "OnShow");
+        for (auto& cc : page->children) {
+            Node* c = cc.get();
+            const QString cls = c->className;
+            const bool edit = cls == u"TfrxEditControl" || cls == u"TfrxMemoControl" || cls == u"TfrxComboBoxControl"
+                || cls == u"TfrxDateEditControl";
+            if (!edit && cls != u"TfrxCheckBoxControl") continue;
+            // the prompt: the label nearest on the same row
+            QString prompt = c->attr(QStringLiteral("Caption"), c->name());
+            double best = 1e9;
+            for (auto& lc : page->children)
+                if (lc->className == u"TfrxLabelControl") {
+                    const double d = std::abs(lc->number(QStringLiteral("Top")) - c->number(QStringLiteral("Top")));
+                    if (d < best && d < 24) {
+                        best = d;
+                        prompt = lc->attr(QStringLiteral("Caption"));
+                    }
+                }
+            if (edit) {
+                const QString key = cls == u"TfrxDateEditControl" ? QStringLiteral("Date")
+                                  : cls == u"TfrxMemoControl" ? QStringLiteral("Lines.Text") : QStringLiteral("Text");
+                QString value = c->attr(key);
+                if (!Ui::inputQuery(caption, prompt, value)) return false;
+                c->set(key, value);
+            } else {
+                const MsgButton b = Ui::message(caption, c->attr(QStringLiteral("Caption"), prompt), MsgIcon::Question,
+                                                MsgYes | MsgNo | MsgCancel,
+                                                nullptr, c->flag(QStringLiteral("Checked")) ? MsgYes : MsgNo);
+                if (b == MsgCancel) return false;
+                c->set(QStringLiteral("Checked"), b == MsgYes ? QStringLiteral("True") : QStringLiteral("False"));
+            }
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- layout
+
+Node* Preparer::bandByName(const QString& name)
+{
+    for (Node* b : bands_)
+        if (b->name().compare(name, Qt::CaseInsensitive) == 0) return b;
+    return nullptr;
+}
+
+TfrxDBDataset* Preparer::dataSetOf(Node* band) const
+{
+    for (const QString& key : {QStringLiteral("DataSetName"), QStringLiteral("DataSet")}) {
+        const QString n = band->attr(key);
+        if (n.isEmpty()) continue;
+        if (TfrxDBDataset* d = r_.dataSet(n)) return d;
+        for (TfrxDBDataset* d : r_.dataSets_)
+            if (d->objectName().compare(n, Qt::CaseInsensitive) == 0) return d;
+    }
+    return nullptr;
+}
+
+void Preparer::buildSections(Node* page)
+{
+    bands_.clear();
+    sections_.clear();
+    top_.clear();
+    title_ = summary_ = pageHeader_ = pageFooter_ = columnHeader_ = columnFooter_ = overlay_ = nullptr;
+    QSet<QString> childNames;
+    for (auto& c : page->children)
+        if (bandOf(c->className) != NotBand) {
+            bands_.append(c.get());
+            if (c->has(QStringLiteral("Child"))) childNames.insert(c->attr(QStringLiteral("Child")).toLower());
+        }
+    QVector<Node*> ordered = bands_;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](Node* a, Node* b) { return a->number(QStringLiteral("Top")) < b->number(QStringLiteral("Top")); });
+    Node* pendingHeader = nullptr;
+    QVector<Node*> pendingGroups;
+    Section *lastMaster = nullptr, *lastDetail = nullptr, *last = nullptr;
+    for (Node* b : ordered) {
+        if (childNames.contains(b->name().toLower())) continue;
+        switch (bandOf(b->className)) {
+        case ReportTitle: title_ = b; break;
+        case ReportSummary: summary_ = b; break;
+        case PageHeader: pageHeader_ = b; break;
+        case PageFooter: pageFooter_ = b; break;
+        case ColumnHeader: columnHeader_ = b; break;
+        case ColumnFooter: columnFooter_ = b; break;
+        case Overlay: overlay_ = b; break;
+        case Header: pendingHeader = b; break;
+        case GroupHeader: pendingGroups.append(b); break;
+        case MasterData:
+        case DetailData:
+        case SubdetailData: {
+            sections_.push_back(Section{});
+            Section* s = &sections_.back();
+            s->data = b;
+            s->header = pendingHeader;
+            pendingHeader = nullptr;
+            const Band k = bandOf(b->className);
+            if (k == MasterData) {
+                s->groupHeaders = pendingGroups;
+                s->groupFooters.resize(pendingGroups.size());
+                pendingGroups.clear();
+                top_.append(s);
+                lastMaster = s;
+                lastDetail = nullptr;
+            } else if (k == DetailData && lastMaster) {
+                lastMaster->details.append(s);
+                lastDetail = s;
+            } else if (k == SubdetailData && lastDetail) {
+                lastDetail->details.append(s);
+            } else {
+                top_.append(s);
+            }
+            last = s;
+            break;
+        }
+        case Footer:
+            if (last && !last->footer) last->footer = b;
+            break;
+        case GroupFooter:
+            if (lastMaster)
+                for (qsizetype i = lastMaster->groupFooters.size() - 1; i >= 0; --i)
+                    if (!lastMaster->groupFooters[i]) {
+                        lastMaster->groupFooters[i] = b;
+                        break;
+                    }
+            break;
+        default: break;
+        }
+    }
+}
+
+double Preparer::bottomLimit() const
+{
+    double limit = size_.height() - bottom_;
+    if (pageFooter_ && pageFooter_->flag(QStringLiteral("Visible"), true)) limit -= pageFooter_->number(QStringLiteral("Height"));
+    if (columnFooter_) limit -= columnFooter_->number(QStringLiteral("Height"));
+    return limit;
+}
+
+void Preparer::startPage()
+{
+    PreparedPage p;
+    p.size = size_;
+    pages.append(p);
+    pageOpen_ = true;
+    pageEmpty_ = true;
+    y_ = top_m_;
+    const bool first = firstPage_;
+    firstPage_ = false;
+    if (first && title_ && page_->flag(QStringLiteral("TitleBeforeHeader"), true)) {
+        printBand(title_);
+        pageEmpty_ = true;
+    }
+    if (pageHeader_ && (!first || pageHeader_->flag(QStringLiteral("PrintOnFirstPage"), true))) printBand(pageHeader_);
+    if (first && title_ && !page_->flag(QStringLiteral("TitleBeforeHeader"), true)) printBand(title_);
+    if (columnHeader_) printBand(columnHeader_);
+    pageEmpty_ = true;
+}
+
+void Preparer::endPage()
+{
+    if (!pageOpen_) return;
+    pageOpen_ = false;
+    if (columnFooter_) {
+        y_ = bottomLimit();
+        printBand(columnFooter_);
+    }
+    if (pageFooter_) {
+        y_ = size_.height() - bottom_ - pageFooter_->number(QStringLiteral("Height"));
+        printBand(pageFooter_);
+    }
+    if (overlay_) {
+        y_ = top_m_ + overlay_->number(QStringLiteral("Top"));
+        printBand(overlay_);
+    }
+    if (r_.onProgress) r_.onProgress(int(pages.size()));
+}
+
+QFont Preparer::fontOf(Node* o) const
+{
+    auto pick = [&](const QString& key, const QString& def) {
+        if (o->has(key) && !o->flag(QStringLiteral("ParentFont"), false)) return o->attr(key);
+        for (Node* p = o->parent; p; p = p->parent)
+            if (p->has(key)) return p->attr(key);
+        return o->attr(key, def);
+    };
+    QFont f(pick(QStringLiteral("Font.Name"), QStringLiteral("Arial")));
+    double h;
+    if (!parseNumber(pick(QStringLiteral("Font.Height"), QStringLiteral("-13")), h) || h == 0) h = -13;
+    f.setPixelSize(std::max(1, int(std::lround(h < 0 ? -h : h * 0.8))));
+    const int style = pick(QStringLiteral("Font.Style"), QStringLiteral("0")).toInt();
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    f.setUnderline(style & 4);
+    f.setStrikeOut(style & 8);
+    return f;
+}
+
+bool Preparer::objectItem(Node* o, PreparedItem& it)
+{
+    const QString& cls = o->className;
+    it.objectName = o->name();
+    it.rect = QRectF(o->number(QStringLiteral("Left")), o->number(QStringLiteral("Top")), o->number(QStringLiteral("Width")),
+                     o->number(QStringLiteral("Height")));
+    it.fill = parseColor(o->attr(QStringLiteral("Fill.BackColor"), o->attr(QStringLiteral("Color"))));
+    it.frameTyp = o->integer(QStringLiteral("Frame.Typ"));
+    it.frameWidth = o->number(QStringLiteral("Frame.Width"), 1);
+    it.frameColor = parseColor(o->attr(QStringLiteral("Frame.Color")), Qt::black);
+    if (cls == u"TfrxMemoView" || cls == u"TfrxSysMemoView" || cls == u"TfrxRichView" || cls == u"TfrxBarCodeView") {
+        it.kind = PreparedItem::Text;
+        QString text;
+        const QString field = o->attr(QStringLiteral("DataField"));
+        if (!field.isEmpty()) {
+            TfrxDBDataset* ds = dataSetOf(o);
+            if (ds && ds->columnIndex(field) >= 0) text = display(o, ds->value(ds->columnIndex(field)));
+        } else if (cls == u"TfrxBarCodeView") {
+            text = o->attr(QStringLiteral("Text"));
+        } else {
+            for (const Segment& s : segments(o)) {
+                if (!s.expression) {
+                    text += s.text;
+                    continue;
+                }
+                try {
+                    text += display(o, eval(s.text));
+                } catch (const pascal::ScriptError& ex) {
+                    error = QStringLiteral("%1: error in expression [%2]: %3").arg(o->name(), s.text, QString::fromUtf8(ex.what()));
+                    throw Stop{};
+                }
+            }
+        }
+        if (o->flag(QStringLiteral("SuppressRepeated"))) {
+            auto prev = lastShown_.find(o);
+            const bool same = prev != lastShown_.end() && *prev == text;
+            lastShown_[o] = text;
+            if (same) text.clear();
+        }
+        it.text = text;
+        it.font = fontOf(o);
+        it.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
+        const QString ha = o->attr(QStringLiteral("HAlign"));
+        it.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
+        const QString va = o->attr(QStringLiteral("VAlign"));
+        it.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
+        it.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
+        it.gapX = o->number(QStringLiteral("GapX"), 2);
+        it.gapY = o->number(QStringLiteral("GapY"), 1);
+        if (o->flag(QStringLiteral("AutoWidth"))) {
+            QFontMetricsF fm(it.font);
+            double w = 0;
+            for (const QString& l : text.split(u'\n')) w = std::max(w, fm.horizontalAdvance(l));
+            it.rect.setWidth(w + 2 * it.gapX + 1);
+        }
+        return true;
+    }
+    if (cls == u"TfrxLineView") {
+        it.kind = PreparedItem::Line;
+        it.frameColor = parseColor(o->attr(QStringLiteral("Frame.Color")), Qt::black);
+        return true;
+    }
+    if (cls == u"TfrxShapeView") {
+        const QString s = o->attr(QStringLiteral("Shape"), QStringLiteral("skRectangle"));
+        it.kind = s == u"skEllipse" ? PreparedItem::Ellipse : s == u"skRoundRectangle" ? PreparedItem::RoundRect
+                : s == u"skTriangle" ? PreparedItem::Triangle : PreparedItem::Rect;
+        if (!o->has(QStringLiteral("Frame.Typ"))) it.frameTyp = 15;
+        return true;
+    }
+    if (cls == u"TfrxPictureView") {
+        it.kind = PreparedItem::Picture;
+        const QString field = o->attr(QStringLiteral("DataField"));
+        if (!field.isEmpty()) {
+            TfrxDBDataset* ds = dataSetOf(o);
+            if (ds && ds->columnIndex(field) >= 0) it.image = decodePicture(ds->value(ds->columnIndex(field)).toBytes());
+        } else {
+            const QString hex = o->attr(QStringLiteral("Picture.PropData"));
+            if (hex.size() <= 2 * kMaxPictureBytes) it.image = decodePicture(QByteArray::fromHex(hex.toLatin1()));
+        }
+        it.keepAspect = o->flag(QStringLiteral("KeepAspectRatio"), true);
+        it.stretch = o->flag(QStringLiteral("Stretched"), true);
+        return true;
+    }
+    if (cls == u"TfrxCheckBoxView") {
+        it.kind = PreparedItem::CheckBox;
+        const QString field = o->attr(QStringLiteral("DataField"));
+        TfrxDBDataset* ds = field.isEmpty() ? nullptr : dataSetOf(o);
+        it.checked = ds && ds->columnIndex(field) >= 0 ? ds->value(ds->columnIndex(field)).toBool()
+                                                       : o->flag(QStringLiteral("Checked"));
+        if (!o->has(QStringLiteral("Frame.Typ"))) it.frameTyp = 15;
+        return true;
+    }
+    if (cls == u"TfrxGradientView" || cls == u"TfrxChartView") {
+        it.kind = PreparedItem::Drawing;
+        auto pic = std::make_shared<QPicture>();
+        QPainter p(pic.get());
+        const QRectF r(0, 0, it.rect.width(), it.rect.height());
+        if (cls == u"TfrxGradientView") {
+            QLinearGradient g(r.topLeft(), o->attr(QStringLiteral("Style")) == u"gsVertical" ? r.bottomLeft() : r.topRight());
+            g.setColorAt(0, parseColor(o->attr(QStringLiteral("BeginColor")), Qt::white));
+            g.setColorAt(1, parseColor(o->attr(QStringLiteral("EndColor")), Qt::gray));
+            p.fillRect(r, g);
+        } else { // until charts can be drawn: a framed box with the object's name
+            p.setPen(Qt::gray);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            QFont f(QStringLiteral("Arial"));
+            f.setPixelSize(13);
+            p.setFont(f);
+            p.drawText(r, Qt::AlignCenter, o->name());
+        }
+        p.end();
+        it.drawing = pic;
+        return true;
+    }
+    for (const ObjectClass& c : objectClasses()) {
+        if (c.className.compare(cls, Qt::CaseInsensitive) != 0 || !c.create) continue;
+        // one instance per printed object: it draws itself again on every output
+        std::shared_ptr<TfrxView> view(c.create());
+        TfrxView* v = view.get();
+        v->report_ = &r_;
+        v->setObjectName(o->name());
+        for (const auto& a : o->attrs) {
+            const QByteArray name = a.first.toLatin1();
+            const int idx = v->metaObject()->indexOfProperty(name.constData());
+            if (idx < 0 || !v->metaObject()->property(idx).isWritable()) continue;
+            QVariant val(a.second);
+            double d;
+            const auto t = v->metaObject()->property(idx).metaType().id();
+            if ((t == QMetaType::Double || t == QMetaType::Int) && parseNumber(a.second, d)) val = d;
+            if (t == QMetaType::Bool) val = o->flag(a.first);
+            val.convert(v->metaObject()->property(idx).metaType());
+            v->setProperty(name.constData(), val);
+        }
+        v->fill = it.fill;
+        v->frameTyp = it.frameTyp;
+        v->frameWidth = it.frameWidth;
+        v->frameColor = it.frameColor;
+        v->GetData();
+        { // a first drawing lets the object size itself
+            QPicture probe;
+            QPainter p(&probe);
+            v->Draw(p, 1, 1, 0, 0);
+        }
+        it.kind = PreparedItem::Drawing;
+        it.view = view;
+        it.rect = QRectF(v->Left, v->Top, v->Width, v->Height);
+        it.frameTyp = 0;
+        it.fill = QColor();
+        return true;
+    }
+    return false; // unknown or data-less kinds print nothing
+}
+
+double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
+{
+    const double designH = band->number(QStringLiteral("Height"));
+    const bool stretchBand = band->flag(QStringLiteral("Stretched"));
+    double height = designH;
+    struct Grow { double bottom, delta; };
+    QVector<Grow> grows;
+    for (auto& oc : band->children) {
+        Node* o = oc.get();
+        if (!o->flag(QStringLiteral("Visible"), true)) continue;
+        fire(o, "OnBeforePrint");
+        if (r_.onBeforeObjectPrint) r_.onBeforeObjectPrint(*o);
+        if (!o->flag(QStringLiteral("Visible"), true)) continue;
+        PreparedItem it;
+        if (!objectItem(o, it)) continue;
+        const double designBottom = it.rect.bottom();
+        double shift = 0;
+        for (const Grow& g : grows)
+            if (it.rect.top() >= g.bottom - 0.5) shift = std::max(shift, g.delta);
+        it.rect.translate(0, shift);
+        const QString mode = o->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+        if (it.kind == PreparedItem::Text && mode != u"smDontStretch" && stretchBand) {
+            QFontMetricsF fm(it.font);
+            int flags = it.wordWrap ? Qt::TextWordWrap : 0;
+            const QRectF need = fm.boundingRect(QRectF(0, 0, std::max(1.0, it.rect.width() - 2 * it.gapX), 1e6), flags,
+                                                it.text.isEmpty() ? QStringLiteral(" ") : it.text);
+            const double h = std::ceil(need.height() + 2 * it.gapY + 1);
+            if (mode == u"smActualHeight" || h > it.rect.height()) {
+                grows.append({designBottom, h - it.rect.height()});
+                it.rect.setHeight(h);
+            }
+        }
+        if (stretchBand) height = std::max(height, it.rect.bottom());
+        items.append(it);
+        fire(o, "OnAfterPrint");
+    }
+    // smMaxHeight objects reach the band's bottom
+    for (int i = 0; i < items.size(); ++i) {
+        Node* o = band->find(items[i].objectName);
+        if (o && o->attr(QStringLiteral("StretchMode")) == u"smMaxHeight" && stretchBand)
+            items[i].rect.setBottom(height);
+    }
+    return height;
+}
+
+void Preparer::printBand(Node* band)
+{
+    if (!band || !band->flag(QStringLiteral("Visible"), true)) return;
+    Node* outer = currentBand_;
+    currentBand_ = band;
+    fire(band, "OnBeforePrint");
+    if (!band->flag(QStringLiteral("Visible"), true)) {
+        currentBand_ = outer;
+        return;
+    }
+    const Band kind = bandOf(band->className);
+    const bool pageBand = kind == PageHeader || kind == PageFooter || kind == ColumnHeader || kind == ColumnFooter || kind == Overlay;
+    if (!pageBand && pageOpen_ && !pageEmpty_ && band->flag(QStringLiteral("StartNewPage"))) {
+        endPage();
+        startPage();
+    }
+    QVector<PreparedItem> items;
+    const double h = layoutObjects(band, items);
+    if (!pageBand && pageOpen_ && !pageEmpty_ && y_ + h > bottomLimit() + 0.01) {
+        endPage();
+        startPage();
+    }
+    const double x = left_ + band->number(QStringLiteral("Left"));
+    PreparedPage& page = pages.last();
+    for (PreparedItem& it : items) {
+        it.rect.translate(x, y_);
+        page.items.append(std::move(it));
+    }
+    y_ += h;
+    if (!pageBand) pageEmpty_ = false;
+    if (isDataBand(kind)) {
+        const QString name = band->name();
+        for (Aggregate& a : aggs_) {
+            if (a.band.compare(name, Qt::CaseInsensitive) != 0) continue;
+            if (a.fn == Aggregate::Count) {
+                ++a.count;
+                continue;
+            }
+            Variant v;
+            try {
+                v = eval(a.expression);
+            } catch (const pascal::ScriptError& ex) {
+                error = QStringLiteral("%1: error in aggregate over %2: %3").arg(a.owner ? a.owner->name() : QString(), name,
+                                                                                QString::fromUtf8(ex.what()));
+                throw Stop{};
+            }
+            if (v.isNullOrEmpty()) continue;
+            double d = 0;
+            if (v.isString()) {
+                if (!parseNumber(v.rawString(), d)) continue;
+            } else {
+                d = v.toDouble();
+            }
+            a.sum += d;
+            a.min = a.count ? std::min(a.min, d) : d;
+            a.max = a.count ? std::max(a.max, d) : d;
+            ++a.count;
+        }
+    }
+    // the band's own totals start again for the next group, page or footer
+    for (Aggregate& a : aggs_)
+        if (a.owner && a.owner->parent == band) a.reset();
+    fire(band, "OnAfterPrint");
+    currentBand_ = outer;
+    if (band->has(QStringLiteral("Child"))) printBand(bandByName(band->attr(QStringLiteral("Child"))));
+}
+
+void Preparer::runSection(Section& s)
+{
+    TfrxDBDataset* ds = dataSetOf(s.data);
+    const int rowCount = s.data->integer(QStringLiteral("RowCount"));
+    if (!ds && rowCount <= 0) return;
+    if (ds) ds->first();
+    auto atEnd = [&](int row) { return ds ? ds->eof() : row >= rowCount; };
+    if (atEnd(0)) {
+        if (s.data->flag(QStringLiteral("PrintIfDetailEmpty"))) printBand(s.data);
+        return;
+    }
+    auto groupValues = [&]() {
+        QStringList v;
+        for (Node* g : s.groupHeaders) {
+            const QString cond = g->attr(QStringLiteral("Condition"));
+            try {
+                v << (cond.isEmpty() ? QString() : eval(rewrite(cond, nullptr)).toString());
+            } catch (const pascal::ScriptError& ex) {
+                error = QStringLiteral("%1: error in condition %2: %3").arg(g->name(), cond, QString::fromUtf8(ex.what()));
+                throw Stop{};
+            }
+        }
+        return v;
+    };
+    printBand(s.header);
+    for (Node* g : s.groupHeaders) printBand(g);
+    int row = 0;
+    const int savedLine = line_;
+    while (!atEnd(row)) {
+        line_ = row + 1;
+        printBand(s.data);
+        for (Section* d : s.details) runSection(*d);
+        // look ahead: which groups end after this row
+        const QStringList now = groupValues();
+        if (ds) ds->next();
+        ++row;
+        int changed = int(s.groupHeaders.size());
+        if (atEnd(row)) {
+            changed = 0;
+        } else {
+            const QStringList next = groupValues();
+            for (int i = 0; i < now.size(); ++i)
+                if (now[i] != next[i]) { changed = i; break; }
+        }
+        if (changed < s.groupHeaders.size()) {
+            if (ds) ds->prior();
+            for (qsizetype i = s.groupFooters.size() - 1; i >= changed; --i) printBand(s.groupFooters[i]);
+            if (ds) ds->next();
+            if (!atEnd(row))
+                for (qsizetype i = changed; i < s.groupHeaders.size(); ++i) printBand(s.groupHeaders[i]);
+        }
+    }
+    if (ds) ds->prior();
+    printBand(s.footer);
+    line_ = savedLine;
+}
+
+void Preparer::runPage(Node* page)
+{
+    page_ = page;
+    double w = page->number(QStringLiteral("PaperWidth"), 210), h = page->number(QStringLiteral("PaperHeight"), 297);
+    const bool landscape = page->attr(QStringLiteral("Orientation")) == u"poLandscape";
+    if (landscape != (w > h)) std::swap(w, h);
+    size_ = QSizeF(w * kMmToPx, h * kMmToPx);
+    left_ = page->number(QStringLiteral("LeftMargin"), 10) * kMmToPx;
+    right_ = page->number(QStringLiteral("RightMargin"), 10) * kMmToPx;
+    top_m_ = page->number(QStringLiteral("TopMargin"), 10) * kMmToPx;
+    bottom_ = page->number(QStringLiteral("BottomMargin"), 10) * kMmToPx;
+    buildSections(page);
+    // totals are found before any row prints, so they count every row
+    page->walk([this](Node* n) {
+        if (n->className == u"TfrxMemoView" || n->className == u"TfrxSysMemoView") segments(n);
+    });
+    firstPage_ = true;
+    fire(page, "OnBeforePrint");
+    startPage();
+    for (Section* s : top_) runSection(*s);
+    printBand(summary_);
+    endPage();
+}
+
+void Preparer::run()
+{
+    try {
+        for (auto& pc : r_.root_->children)
+            if (pc->className == u"TfrxReportPage" && pc->flag(QStringLiteral("Visible"), true)) runPage(pc.get());
+    } catch (const Stop&) {
+    } catch (const pascal::ScriptError& ex) {
+        error = QString::fromUtf8(ex.what());
+    }
+}
+
+// ---------------------------------------------------------------- TfrxReport
+
+bool TfrxReport::PrepareReport(bool clearLast)
+{
+    error_.clear();
+    if (clearLast) pages_.clear();
+    const int base = int(pages_.size()) + 1;
+    bool twoPasses = false;
+    root_->walk([&](Node* n) {
+        for (const auto& a : n->attrs)
+            if (a.second.contains(QLatin1String("TotalPages#"), Qt::CaseInsensitive)) twoPasses = true;
+    });
+    int total = 0;
+    for (int pass = twoPasses ? 0 : 1; pass < 2; ++pass) {
+        Preparer p(*this, base, base - 1 + total);
+        if (!p.setUpScript()) {
+            error_ = p.error;
+            return false;
+        }
+        if (pass == (twoPasses ? 0 : 1)) {
+            try {
+                if (!p.runDialogs()) return false; // cancelled
+            } catch (...) {
+                error_ = p.error;
+                return false;
+            }
+        }
+        const auto progress = onProgress;
+        if (pass == 0) onProgress = nullptr;
+        p.run();
+        onProgress = progress;
+        if (!p.error.isEmpty()) {
+            error_ = p.error;
+            return false;
+        }
+        total = int(p.pages.size());
+        if (pass == 1) pages_ += p.pages;
+    }
+    return true;
+}
+
+} // namespace kestro::report

@@ -1,0 +1,51 @@
+// The command-line runner: output, exit codes and the error lines.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Finished {
+    int code = -1;
+    QString out, err;
+};
+
+Finished runner(const QByteArray& source)
+{
+    const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/kestro-pascal");
+    if (!QFileInfo::exists(exe)) return {};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prog.pas"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(source);
+    f.close();
+    QProcess p;
+    p.start(exe, {path});
+    p.waitForFinished(10000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(Runner, ExitCodesAndMessages)
+{
+    const Finished ok = runner("begin Write('a', 1); WriteLn(2.5); WriteLn end.");
+    if (ok.code == -1) GTEST_SKIP() << "kestro-pascal is not built";
+    EXPECT_EQ(ok.code, 0);
+    EXPECT_EQ(ok.out, QStringLiteral("a12.5\n\n"));
+
+    const Finished bad = runner("begin\n  x := 1;\nend.");
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.err, QStringLiteral("2:3: Undeclared identifier: 'x'\n"));
+
+    const Finished fails = runner("var a: array[0..1] of Integer;\nbegin\n  WriteLn('before');\n  a[2] := 1;\nend.");
+    EXPECT_EQ(fails.code, 2);
+    EXPECT_EQ(fails.out, QStringLiteral("before\n"));
+    EXPECT_TRUE(fails.err.startsWith(QStringLiteral("ERangeError: Index out of bounds (2)\n"))) << fails.err.toStdString();
+    EXPECT_TRUE(fails.err.contains(QStringLiteral("4:3"))) << fails.err.toStdString();
+}
+
+} // namespace
