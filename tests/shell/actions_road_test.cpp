@@ -125,7 +125,8 @@ protected:
     void clickWithForm(TdbButton* b, std::function<void()> onForm)
     {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QObject guard; // a form that never shows leaves no timer behind
+        QTimer::singleShot(0, &guard, [&] {
             ran = true;
             onForm();
             // A step that leaves the form open closes it here.

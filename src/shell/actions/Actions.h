@@ -33,7 +33,7 @@ QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Co
 // After a save on a form that stays open: its buttons point at the record.
 void FillForm2(int id, TAForm* Form, const QString& Table);
 // The script and form path: a temporary button owned by the main window.
-void ShowRecordOnForm(QWidget* Form, const QString& TableName, int id);
+void ShowRecordOnForm(QWidget* Form, const QString& TableName, int id, sql::Connection* MySQLAnotherConnect = nullptr);
 
 // Reloads the lists that show TableName (all lookup lists when empty).
 void FillDictionaries(const QString& TableName, int idNewRecord);

@@ -431,7 +431,7 @@ void FillForm2(int id, TAForm* Form, const QString& Table)
     }
 }
 
-void ShowRecordOnForm(QWidget* Form, const QString& TableName, int id)
+void ShowRecordOnForm(QWidget* Form, const QString& TableName, int id, sql::Connection* MySQLAnotherConnect)
 {
     if (!Form)
         return;
@@ -441,7 +441,7 @@ void ShowRecordOnForm(QWidget* Form, const QString& TableName, int id)
     button.setdbGeneralTable(TableName);
     button.setdbParentTable(TableName);
     button.setdbParentTableId(id);
-    FillForm(id, &button, TableName);
+    FillForm(id, &button, TableName, MySQLAnotherConnect);
 }
 
 } // namespace kestro
