@@ -3,6 +3,7 @@
 #include "database/Lang.h"
 #include "platform/core/Ui.h"
 #include "shell/User.h"
+#include "shell/UsersDialog.h"
 #include "ui_frmKestroUserChangePassword.h"
 
 namespace kestro {
@@ -14,6 +15,8 @@ TfrmKestroUserChangePassword::TfrmKestroUserChangePassword(QWidget* parent)
     setObjectName(QStringLiteral("frmKestroUserChangePassword"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    setDialogButtonIcon(ui_->bOK, 3);
+    setDialogButtonIcon(ui_->bCancel, 4);
     connect(ui_->bOK, &QPushButton::clicked, this, &TfrmKestroUserChangePassword::bOKClick);
     connect(ui_->bCancel, &QPushButton::clicked, this, &TfrmKestroUserChangePassword::bCancelClick);
 }

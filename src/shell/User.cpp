@@ -1,6 +1,5 @@
 #include "shell/User.h"
 
-#include "controls/DbControl.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
@@ -17,11 +16,8 @@
 #include "shell/ShellPieces.h"
 #include "shell/UserPassword.h"
 
-#include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
-#include <QLocale>
 #include <QSet>
 
 namespace kestro {
@@ -147,6 +143,7 @@ QString TUser::UsernameCondition(const QString& Username)
     return (IsMySQL ? QStringLiteral("BINARY username=") : QStringLiteral("username=")) + S(Username);
 }
 
+// Salted hashes do not need the user name; renaming keeps them valid.
 QString TUser::HashPassword(const QString& Password, const QString&) { return SaltedPasswordHash(Password); }
 
 bool TUser::CheckAdminUser()

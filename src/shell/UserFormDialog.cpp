@@ -7,6 +7,7 @@
 #include "platform/core/Ui.h"
 #include "platform/sql/ResultSet.h"
 #include "shell/User.h"
+#include "shell/UsersDialog.h"
 #include "ui_frmKestroUserForm.h"
 
 namespace kestro {
@@ -34,6 +35,8 @@ TfrmKestroUserForm::TfrmKestroUserForm(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     connect(ui_->bChangePassword, &QPushButton::clicked, this, &TfrmKestroUserForm::bChangePasswordClick);
+    setDialogButtonIcon(ui_->bOK, 3);
+    setDialogButtonIcon(ui_->bCancel, 4);
     connect(ui_->bOK, &QPushButton::clicked, this, &TfrmKestroUserForm::bOKClick);
     connect(ui_->bCancel, &QPushButton::clicked, this, &TfrmKestroUserForm::bCancelClick);
 }

@@ -11,6 +11,13 @@
 
 namespace kestro {
 
+void setDialogButtonIcon(QAbstractButton* button, int index)
+{
+    const QList<QPixmap> icons = shellServices().imageList(ImageListKind::ImageListButtonIcons);
+    if (index < icons.size())
+        button->setIcon(QIcon(icons[index]));
+}
+
 TfrmKestroUsers::TfrmKestroUsers(QWidget* parent, TfrmKestroUserForm* editor)
     : QDialog(parent), ui_(std::make_unique<::Ui::frmKestroUsers>()), editor_(editor)
 {
@@ -51,6 +58,8 @@ TfrmKestroUsers::TfrmKestroUsers(QWidget* parent, TfrmKestroUserForm* editor)
     // list opens only for administrators.
     connect(bDel_, &QPushButton::clicked, this, [this] { shellServices().OnButtonClick(bDel_); });
 
+    setDialogButtonIcon(ui_->bNewUser, 0);
+    setDialogButtonIcon(ui_->bEdit, 1);
     connect(ui_->bNewUser, &QPushButton::clicked, this, &TfrmKestroUsers::bNewUserClick);
     connect(ui_->bEdit, &QPushButton::clicked, this, &TfrmKestroUsers::bEditClick);
     showEditor = [](TfrmKestroUserForm* editor) { return editor->exec(); };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QAbstractButton;
 class TdbButton;
 class TdbStringGridEx;
 
@@ -16,6 +17,10 @@ class frmKestroUsers;
 namespace kestro {
 
 class TfrmKestroUserForm;
+
+// Puts icon `index` of the main window's button icons on a dialog button
+// (0 new, 1 edit, 2 delete, 3 OK, 4 cancel), with its small left margin.
+void setDialogButtonIcon(QAbstractButton* button, int index);
 
 class TfrmKestroUsers : public QDialog {
     Q_OBJECT
