@@ -13,6 +13,15 @@ using namespace kestro;
 using namespace kestro::pascal;
 using namespace kestro::pascal::test;
 
+// A component that announces its events as Qt signals of the events' names.
+class TSignalButton : public QObject {
+    Q_OBJECT
+signals:
+    void OnClick();
+    void OnKeyDown(int& key, int shift);
+    void OnKeyPress(QChar& key);
+};
+
 namespace {
 
 struct Events : ::testing::Test {
@@ -135,3 +144,41 @@ TEST_F(Events, UnknownAdapterIsAScriptError)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Events, ComponentSignalsNamedLikeEventsRaiseThem)
+{
+    auto c = b->addClass(QStringLiteral("TSignalButton"), {});
+    c->addEvent(QStringLiteral("OnClick"), QStringLiteral("TfsNotifyEvent"));
+    c->addEvent(QStringLiteral("OnKeyDown"), QStringLiteral("TfsKeyEvent"));
+    c->addEvent(QStringLiteral("OnKeyPress"), QStringLiteral("TfsKeyPressEvent"));
+    TSignalButton sb;
+    b->addObject(QStringLiteral("Sig"), &sb);
+    compile(QString::fromUtf8(kProcedures) + QStringLiteral(
+        "procedure SigClick(Sender: TObject); begin WriteLn('signal click') end;\n"
+        "begin Sig.OnClick := @SigClick; Sig.OnKeyDown := @KeyDown; Sig.OnKeyPress := @KeyPress end."));
+    out->clear();
+    emit sb.OnClick();
+    int key = 13;
+    emit sb.OnKeyDown(key, 1);
+    EXPECT_EQ(key, 14) << "the var argument of the signal takes the value read back";
+    QChar ch(u'x');
+    emit sb.OnKeyPress(ch);
+    EXPECT_EQ(ch, QChar(u'B'));
+    EXPECT_EQ(*out, QStringLiteral("signal click\nkey 13 TrueFalseFalse\npress x\n"));
+    // an error of a procedure run from the event loop goes to the handler
+    compile(QString::fromUtf8(kProcedures) + QStringLiteral("begin Sig.OnClick := @Fails end."));
+    QTimer::singleShot(0, &sb, [&sb] { emit sb.OnClick(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Exception:boom")});
+    // detached: the signal raises nothing
+    compile(QString::fromUtf8(kProcedures) + QStringLiteral("begin Sig.OnClick := nil end."));
+    out->clear();
+    emit sb.OnClick();
+    EXPECT_EQ(*out, QString());
+}
+
+} // namespace
+
+#include "binding_events_test.moc"

@@ -1,6 +1,6 @@
 // The library's global functions: the binding of the foundation's
 // conversions (not their formatting again), Format and the functions the
-// foundation lacks against Delphi's documented results, and errors.
+// foundation lacks against their documented results, and errors.
 
 #include "harness.h"
 #include "platform/core/FormatSettings.h"
@@ -45,7 +45,7 @@ const Case kCases[] = {
     {"StringReplace('xx', 'x', 'y', [])", "yx"},
     {"CompareText('abc', 'ABD') < 0", "True"}, {"CompareStr('a', 'B') > 0", "True"}, {"SameText('Straße', 'STRASSE')", "False"},
     {"SameText('abc', 'ABC')", "True"}, {"QuotedStr('it''s')", "'it''s'"}, {"StringOfChar('-', 3)", "---"},
-    // Format against Delphi's documented results
+    // Format against its documented results
     {"Format('%d|%5d|%-5d|%.3d', [42, 42, 42, 7])", "42|   42|42   |007"},
     {"Format('%s and %s', ['this', 'that'])", "this and that"}, {"Format('%.2s|%5s', ['abc', 'ab'])", "ab|   ab"},
     {"Format('%f|%.1f|%.0f', [1234.567, 2.25, 2.5])", "1234.57|2.3|3"}, {"Format('%n', [1234567.891])", "1,234,567.89"},

@@ -184,7 +184,10 @@ void BoundClass::addEvent(const QString& name, const QString& adapter) { entry_-
 // ---------------------------------------------------------------- Binding
 
 Binding::Binding(Engine& engine, Dispatchers dispatchers)
-    : engine_(engine), d_(std::move(dispatchers)), context_(std::make_unique<QObject>())
+    : engine_(engine), d_(std::move(dispatchers)), context_(std::make_unique<QObject>()),
+      relay_(std::make_unique<binding::SignalRelay>([this](QObject* sender, const QString& event, VariantArray& args) {
+          fireEvent(sender, event, args);
+      }))
 {
     engine_.setObjectHooks(this);
 }
@@ -290,6 +293,7 @@ void Binding::assignEvent(std::uint32_t handle, const QString& event, const QStr
             QObject::connect(o, &QObject::destroyed, context_.get(), [this, handle] { events_.remove(handle); });
     }
     events_[handle].insert(key, Attachment{procedure, adapterName});
+    if (QObject* o = HandleTable::instance().object(handle)) relay_->connectEvent(o, event);
 }
 
 bool Binding::fireEvent(QObject* sender, const QString& event, VariantArray& args)
@@ -314,6 +318,28 @@ bool Binding::fireEvent(Handle sender, const QString& event, VariantArray& args)
     const Adapter* ad = adapter(a.adapter);
     if (!ad) return false;
 
+    // an error goes back to the script that caused the event directly;
+    // an event from the event loop (or a nested one) hands it to the host
+    const bool direct = !frames_.empty() && frames_.back().loopLevel == currentLoopLevel();
+    auto deliver = [&](const ScriptError& e) {
+        if (!direct) reportError(e);
+        else if (!frames_.back().pending) frames_.back().pending = e;
+    };
+    try {
+        runEvent(sender, a, *ad, args);
+    } catch (const ScriptError& e) {
+        deliver(e);
+    } catch (const ConversionError& e) {
+        deliver(ScriptError(QStringLiteral("EConvertError"), e.message()));
+    } catch (const std::exception& e) {
+        deliver(ScriptError(QStringLiteral("Exception"), QString::fromUtf8(e.what())));
+    }
+    return true;
+}
+
+void Binding::runEvent(Handle sender, const Attachment& a, const Adapter& adapter, VariantArray& args)
+{
+    const Adapter* ad = &adapter;
     // the event's own arguments -> the procedure's values
     VariantArray values{Variant::object(sender)};
     std::vector<int> position;   // script position of each event argument
@@ -340,40 +366,10 @@ bool Binding::fireEvent(Handle sender, const QString& event, VariantArray& args)
         }
     }
 
-    // an error goes back to the script that caused the event directly;
-    // an event from the event loop (or a nested one) hands it to the host
-    const bool direct = !frames_.empty() && frames_.back().loopLevel == currentLoopLevel();
-    try {
-        try {
-            engine_.callWithVars(a.procedure, values);
-        } catch (const ConversionError& e) {
-            throw ScriptError(QStringLiteral("EConvertError"), e.message());
-        }
-        for (size_t i = 0; i < ad->args.size() && i < size_t(args.size()); ++i) {
-            if (ad->args[i].readBack) args[qsizetype(i)] = readBackValue(ad->args[i], values[position[i]]);
-        }
-    } catch (const ScriptError& e) {
-        if (direct) {
-            if (!frames_.back().pending) frames_.back().pending = e;
-        } else {
-            reportError(e);
-        }
-    } catch (const ConversionError& e) {
-        const ScriptError se(QStringLiteral("EConvertError"), e.message());
-        if (direct) {
-            if (!frames_.back().pending) frames_.back().pending = se;
-        } else {
-            reportError(se);
-        }
-    } catch (const std::exception& e) {
-        const ScriptError se(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
-        if (direct) {
-            if (!frames_.back().pending) frames_.back().pending = se;
-        } else {
-            reportError(se);
-        }
+    engine_.callWithVars(a.procedure, values);
+    for (size_t i = 0; i < ad->args.size() && i < size_t(args.size()); ++i) {
+        if (ad->args[i].readBack) args[qsizetype(i)] = readBackValue(ad->args[i], values[position[i]]);
     }
-    return true;
 }
 
 void Binding::reportError(const ScriptError& e)

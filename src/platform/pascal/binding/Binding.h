@@ -11,6 +11,7 @@
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/binding/Objects.h"
+#include "platform/pascal/binding/SignalRelay.h"
 
 #include <QObject>
 #include <QSet>
@@ -126,6 +127,8 @@ public:
     static const Adapter* adapter(const QString& name);
     // The procedure attached to an event of an object, empty for none.
     QString attached(Handle sender, const QString& event) const;
+    // Attaching a procedure to an event of a QObject that has a signal of the
+    // event's name connects that signal, so emitting it raises the event.
     // Runs the procedure attached to `event` of `sender` with the event's own
     // arguments (after Sender); read-back values are written into `args`.
     // False when nothing is attached.
@@ -150,6 +153,7 @@ private:
         QString adapter;
     };
     void reportError(const ScriptError& e);
+    void runEvent(Handle sender, const Attachment& a, const Adapter& adapter, VariantArray& args);
     static int currentLoopLevel();
 
     Engine& engine_;
@@ -159,6 +163,7 @@ private:
     std::function<void(const ScriptError&)> onError_;
     QSet<Handle> registered_;
     std::unique_ptr<QObject> context_;                    // owns destroyed() connections
+    std::unique_ptr<binding::SignalRelay> relay_;         // components' signals named like events
 };
 
 } // namespace kestro::pascal

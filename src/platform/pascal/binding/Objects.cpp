@@ -104,29 +104,6 @@ bool hasPublished(std::uint32_t h, const QString& name)
     return o && indexOfPublished(o->metaObject(), name) >= 0;
 }
 
-bool readPublished(std::uint32_t h, const QString& name, Variant& out)
-{
-    QObject* o = HandleTable::instance().object(h);
-    if (!o) return false;
-    const int i = indexOfPublished(o->metaObject(), name);
-    if (i < 0) return false;
-    const QMetaProperty p = o->metaObject()->property(i);
-    out = fromQVariant(p.read(o), p);
-    return true;
-}
-
-Write writePublished(std::uint32_t h, const QString& name, const Variant& value)
-{
-    QObject* o = HandleTable::instance().object(h);
-    if (!o) return Write::NotFound;
-    const int i = indexOfPublished(o->metaObject(), name);
-    if (i < 0) return Write::NotFound;
-    const QMetaProperty p = o->metaObject()->property(i);
-    if (!p.isWritable()) return Write::ReadOnly;
-    p.write(o, toQVariant(value, p));
-    return Write::Done;
-}
-
 int publishedIndex(QObject* object, const QString& name)
 {
     return object ? indexOfPublished(object->metaObject(), name) : -1;

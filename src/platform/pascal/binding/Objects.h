@@ -29,11 +29,9 @@ QString invalidHandleMessage(std::uint32_t h);
 // Published properties: those our own classes declare, not Qt's base
 // classes' (QWidget's read-only width would hide a control's Width).
 bool hasPublished(std::uint32_t h, const QString& name);
-bool readPublished(std::uint32_t h, const QString& name, Variant& out);
-enum class Write { NotFound, Done, ReadOnly };
-Write writePublished(std::uint32_t h, const QString& name, const Variant& value);
+enum class Write { Done, ReadOnly };
 
-// The same by property index, for call sites that resolved the name once.
+// A published property by index, for callers that resolve the name once.
 int publishedIndex(QObject* object, const QString& name);   // -1: none
 Variant readPublishedAt(QObject* object, int index);
 Write writePublishedAt(QObject* object, int index, const Variant& value);

@@ -1,5 +1,5 @@
 #pragma once
-// The library's Format: Delphi's specifiers over a Variant argument list.
+// The library's Format: the customary Pascal specifiers over a Variant argument list.
 
 #include "platform/core/Variant.h"
 
