@@ -169,6 +169,47 @@ TEST_F(Click, DontResetIdHoldsForOneSave)
     EXPECT_EQ(script.calls.count("After"), 3);
 }
 
+TEST_F(Click, AFailedSaveEndsTheClick)
+{
+    TdbButton* save = button(customer, "btnSave");
+    save->setdbCheckNotNull(false);
+    save->setdbGeneralTableId(-1);
+    customer->findChild<TdbEdit*>("edtName")->setText(""); // NULL into a NOT NULL column
+    OnButtonClick(save);
+    EXPECT_TRUE(column("SELECT id FROM customers").isEmpty());
+    EXPECT_FALSE(script.calls.contains("After"));
+    EXPECT_EQ(customer->Hint(), "");
+    ASSERT_FALSE(p.boxes().isEmpty());
+    EXPECT_EQ(p.boxes()[0].caption, "Error");
+
+    // The user mends the value; the same save now inserts.
+    customer->findChild<TdbEdit*>("edtName")->setText("Ann");
+    OnButtonClick(save);
+    EXPECT_EQ(column("SELECT name FROM customers"), QStringList({"Ann"}));
+    EXPECT_TRUE(script.calls.contains("After"));
+}
+
+TEST_F(Click, ShowAndCloseForm)
+{
+    TdbButton* open = button(main, "btnCancel");
+    open->setDbOnClick(QString());
+    bool shown = false;
+    QObject guard;
+    QTimer::singleShot(0, &guard, [&] {
+        shown = customer->isVisible();
+        EXPECT_EQ(customer->dbAction(), "ShowForm");
+        EXPECT_EQ(customer->CalledForm(), main);
+        auto* close = new TdbButton(customer);
+        close->setdbActionType(ctl::adbCloseForm);
+        OnButtonClick(close);
+        EXPECT_EQ(customer->dbAction(), "CloseForm");
+    });
+    OnButtonClick(open);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(customer->isVisible());
+    EXPECT_EQ(script.calls, QStringList({"After"}));
+}
+
 TEST_F(Click, NewChildRecordStoresTheUnsavedParentFirst)
 {
     // Main -> new customer; on it, "new note" first saves the customer

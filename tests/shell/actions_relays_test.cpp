@@ -1,6 +1,9 @@
 // The relays: for each event, the procedure named by the sender, the
 // arguments it receives, and what is read back into the event.
 #include "controls/TAForm.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbCheckBox.h"
+#include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbPageControl.h"
 #include "controls/TdbStringGridEx.h"
@@ -174,6 +177,66 @@ TEST_F(Relays, NoNameNoCall)
     HandleEvent("OnNoSuchHandler", edit, key);
     EXPECT_TRUE(script.calls.isEmpty());
     EXPECT_EQ(key[0].toInt(), 13);
+}
+
+TEST_F(Relays, FilterControlsClickTheirSearchButton)
+{
+    auto* find = new TdbButton(&form);
+    find->setObjectName("btnFind");
+    find->setdbActionType(ctl::adbSearch);
+    find->setDbOnClick("Searched");
+    auto* show = new TdbButton(&form);
+    show->setObjectName("btnShow");
+    show->setdbActionType(ctl::adbShowForm);
+    show->setDbOnClick("Searched");
+    auto* edit = new TdbEdit(&form);
+    auto* check = new TdbCheckBox(&form);
+    auto* grid = new TdbStringGridEx(&form);
+    auto* combo = new TdbComboBox(&form);
+    const struct Case {
+        QObject* sender;
+        const char* handler;
+        VariantArray event;
+        const char* button;
+        bool searches;
+    } cases[] = {
+        {edit, "OnEditChange", {}, "btnFind", true},
+        {check, "OnCheckBoxClick", {}, "btnFind", true},
+        {grid, "OnStringGridOnClick", {}, "btnFind", true},
+        {grid, "OnDefaultKeyUp", {Variant(40), Variant(0)}, "btnFind", true},
+        {grid, "OnDefaultKeyUp", {Variant(38), Variant(0)}, "btnFind", true},
+        {grid, "OnDefaultKeyUp", {Variant(39), Variant(0)}, "btnFind", false},
+        // A button of another action, a missing one, or a plain combo box's
+        // close-up: no search.
+        {check, "OnCheckBoxClick", {}, "btnShow", false},
+        {check, "OnCheckBoxClick", {}, "btnMissing", false},
+        {combo, "OnDefaultCloseUp", {}, "btnFind", false},
+    };
+    for (const Case& c : cases) {
+        script.calls.clear();
+        c.sender->setProperty("dbIncremSearch", QString(c.button));
+        VariantArray event = c.event;
+        HandleEvent(c.handler, c.sender, event);
+        EXPECT_EQ(script.calls.size(), c.searches ? 1 : 0) << c.handler << " " << c.button;
+    }
+    combo->setSearchable(true);
+    script.calls.clear();
+    VariantArray none;
+    HandleEvent("OnDefaultCloseUp", combo, none);
+    EXPECT_EQ(script.calls.size(), 1);
+}
+
+TEST_F(Relays, EditShowsWebLinksOnly)
+{
+    auto* edit = new TdbEdit(&form);
+    VariantArray none;
+    for (const auto& [text, link] : {std::pair{"https://example.org", true}, {"http://x", true}, {"HTTP://X", false},
+                                     {"file:///etc/passwd", false}}) {
+        edit->setText(text);
+        HandleEvent("OnEditChange", edit, none);
+        EXPECT_EQ(edit->font().underline(), link) << text;
+        EXPECT_FALSE(edit->isModified());
+    }
 }
 
 } // namespace

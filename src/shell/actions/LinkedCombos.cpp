@@ -94,6 +94,9 @@ void refill(TdbComboBox* B, const QString& K, int P)
         }
         B->dbAddRecord(rs.value(0).toInt(), text);
     }
+    // A refilled list starts with nothing chosen (the widget would pick
+    // its first item by itself).
+    B->setCurrentIndex(-1);
 }
 
 } // namespace
