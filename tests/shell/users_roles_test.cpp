@@ -5,6 +5,7 @@
 
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
+#include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbEditCount.h"
 #include "controls/TdbLabel.h"
@@ -160,5 +161,32 @@ TEST(UsersRoles, ADeniedButtonShowsItsRoleMessage)
             EXPECT_EQ(boxes[0].value("caption").toString(), Lang.AccessDenied);
             EXPECT_EQ(boxes[0].value("text").toString(), "Managers only");
         }
+    }
+}
+
+TEST(UsersRoles, RoleDataFiltersFollowTheLoggedInUser)
+{
+    UsersDb u(false);
+    const int clerk = u.addRole("Clerk");
+    u.addRole("Manager");
+    u.insertUser("carl", SaltedPasswordHash("c"), "0", "1", QString::number(clerk));
+    u.insertUser("root", SaltedPasswordHash("r"), "1", "1", QString::number(clerk));
+    TUser& user = TUser::current();
+    user.setEnabled(true);
+    TdbComboBox combo;
+    combo.setdbForeignKey("_role");
+    combo.setdbField("name");
+    combo.setslRoleDataFilter({"Clerk=name<>'Manager'"});
+    struct Case {
+        const char* who;
+        const char* password;
+        bool managerListed;
+    };
+    for (const Case c : {Case{"carl", "c", false}, Case{"root", "r", true}}) {
+        SCOPED_TRACE(c.who);
+        ASSERT_TRUE(user.Login(QString::fromLatin1(c.who), c.password, nullptr));
+        combo.dbUpdate();
+        EXPECT_GE(combo.findText("Clerk"), 0);
+        EXPECT_EQ(combo.findText("Manager") >= 0, c.managerListed);
     }
 }
