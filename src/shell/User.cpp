@@ -329,6 +329,15 @@ bool TUser::Login(const Variant& Username, const QString& Password, QWidget* Han
                  nullptr, r)
         || !r)
         return false;
+    // A refused login changes nothing: the refused row's rights must not
+    // mix with an earlier user's login.
+    struct Snapshot {
+        int id, roleId;
+        QString username, email, first, last, role;
+        bool admin, active;
+        double joined;
+    } const before{FId,    FRoleId,     FUsername,  FEmail,        FFirst_name,
+                   FLast_name, Role(), is_admin(), Fis_active, FDate_joined};
     bool found = false;
     QString stored;
     for (bool row = r->onRow(); row && !found; row = r->next()) {
@@ -343,9 +352,16 @@ bool TUser::Login(const Variant& Username, const QString& Password, QWidget* Han
         return false;
     }
     if (!Fis_active) {
-        // A refused login leaves nobody logged in: the refused row's rights
-        // must not stand beside an earlier user's login.
-        Logout();
+        FId = before.id;
+        FRoleId = before.roleId;
+        FUsername = before.username;
+        FEmail = before.email;
+        FFirst_name = before.first;
+        FLast_name = before.last;
+        CurrentUser().Role = before.role;
+        setis_admin(before.admin);
+        Fis_active = before.active;
+        FDate_joined = before.joined;
         Ui::message(Lang.Error, QStringLiteral("This user isn't active."), MsgIcon::Error, MsgOk, HandleMsg);
         return false;
     }

@@ -123,8 +123,17 @@ TEST_P(UsersLogin, ALoginLoadsTheUserAfresh)
         EXPECT_EQ(user.Date_joined(), 0.0);
         ASSERT_TRUE(user.Login(QStringLiteral("boss"), "b", nullptr));
     }
-    // A refused login leaves nobody logged in, not the refused row's rights.
+    // A refused login changes nothing: the earlier user stays, without the
+    // refused row's rights.
     u.insertUser("former", SaltedPasswordHash("f"), "1", "0");
+    ASSERT_TRUE(user.Login(QStringLiteral("plain"), "p", nullptr));
+    EXPECT_FALSE(user.Login(QStringLiteral("former"), "f", nullptr));
+    EXPECT_TRUE(user.is_logged());
+    EXPECT_EQ(user.Username(), "plain");
+    EXPECT_FALSE(user.is_admin());
+    EXPECT_FALSE(CurrentUser().is_admin);
+    EXPECT_TRUE(user.is_active());
+    user.Logout();
     EXPECT_FALSE(user.Login(QStringLiteral("former"), "f", nullptr));
     EXPECT_FALSE(user.is_logged());
     EXPECT_FALSE(user.is_admin());
