@@ -336,8 +336,8 @@ bool TUser::Login(const Variant& Username, const QString& Password, QWidget* Han
         QString username, email, first, last, role;
         bool admin, active;
         double joined;
-    } const before{FId,    FRoleId,     FUsername,  FEmail,        FFirst_name,
-                   FLast_name, Role(), is_admin(), Fis_active, FDate_joined};
+    } const before{FId, FRoleId, FUsername, FEmail, FFirst_name, FLast_name,
+                   Role(), is_admin(), Fis_active, FDate_joined};
     bool found = false;
     QString stored;
     for (bool row = r->onRow(); row && !found; row = r->next()) {
