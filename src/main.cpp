@@ -1,3 +1,4 @@
+#include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestro: %s\n", qPrintable(args.error));
         return 2;
     }
+    kestro::installScriptHost();
     kestro::installActions();
     kestro::installUsers();
     kestro::Startup startup(args);
