@@ -90,6 +90,8 @@ void TdbStringGridEx::setSecondClickEdit(bool v)
     gridpack::TGridOptions o = Options();
     o.setFlag(gridpack::goSecondClickEdit, v);
     setOptions(o);
+    setEditTriggers(v ? editTriggers() | QAbstractItemView::SelectedClicked
+                      : editTriggers() & ~QAbstractItemView::SelectedClicked);
 }
 
 void TdbStringGridEx::setAllowDelete(bool v)

@@ -24,6 +24,86 @@ int GridModel::addColumn(const GridColumn& col)
     return c;
 }
 
+int GridModel::insertColumn(int pos, const GridColumn& col)
+{
+    pos = std::clamp(pos, 0, ColumnCount());
+    beginInsertColumns({}, pos, pos);
+    columns_.insert(pos, col);
+    Cells cells;
+    cells.store = storeOf(col.kind);
+    cells.resize(RowCount());
+    cells_.insert(pos, std::move(cells));
+    if (sortedColumn_ >= pos)
+        ++sortedColumn_;
+    endInsertColumns();
+    return pos;
+}
+
+int GridModel::insertRow(int pos, int id)
+{
+    pos = std::clamp(pos, 0, RowCount());
+    const bool shown = pos <= served_;
+    if (shown)
+        beginInsertRows({}, pos, pos);
+    ids_.insert(pos, id);
+    for (Cells& cells : cells_) {
+        switch (cells.store) {
+        case Store::Number: cells.num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
+        case Store::Text: cells.text.insert(pos, QString()); break;
+        case Store::Image: cells.images.insert(pos, QImage()); break;
+        case Store::None: break;
+        }
+    }
+    if (shown) {
+        ++served_;
+        endInsertRows();
+    }
+    return pos;
+}
+
+void GridModel::deleteRow(int r)
+{
+    if (r < 0 || r >= RowCount())
+        return;
+    const bool shown = r < served_;
+    if (shown)
+        beginRemoveRows({}, r, r);
+    ids_.removeAt(r);
+    for (Cells& cells : cells_) {
+        switch (cells.store) {
+        case Store::Number: cells.num.removeAt(r); break;
+        case Store::Text: cells.text.removeAt(r); break;
+        case Store::Image: cells.images.removeAt(r); break;
+        case Store::None: break;
+        }
+    }
+    if (shown) {
+        --served_;
+        endRemoveRows();
+    }
+}
+
+void GridModel::setCellText(int c, int r, const QString& text)
+{
+    const GridColumn& col = columns_[c];
+    if (text.isEmpty()) {
+        setCell(c, r, QVariant());
+    } else if (col.kind == ColumnKind::List) {
+        const int i = int(col.items.indexOf(text));
+        setCell(c, r, i >= 0 ? QVariant(i) : QVariant());
+    } else if (col.kind == ColumnKind::Date || col.kind == ColumnKind::Time) {
+        TDateTime d = 0;
+        const bool ok = col.kind == ColumnKind::Time ? TryStrToTime(text, d) : TryStrToDateTime(text, d);
+        setCell(c, r, ok ? QVariant(double(d)) : QVariant());
+    } else if (col.kind == ColumnKind::CheckBox) {
+        setCell(c, r, text.compare(u"True", Qt::CaseInsensitive) == 0 || text == u"1");
+    } else {
+        setCell(c, r, text);
+    }
+    if (r < served_)
+        emit dataChanged(index(r, c), index(r, c));
+}
+
 void GridModel::removeColumn(int c)
 {
     if (c < 0 || c >= ColumnCount())

@@ -59,6 +59,8 @@ public:
     GridColumn& column(int c) { return columns_[c]; }
     const GridColumn& column(int c) const { return columns_[c]; }
     int addColumn(const GridColumn& col);
+    // A new column at pos (clamped), its cells empty.
+    int insertColumn(int pos, const GridColumn& col);
     void removeColumn(int c);
     void clearColumns();
     void columnChanged(int c);
@@ -73,7 +75,14 @@ public:
     void beginFill();
     int appendRow(int id = -1);
     void endFill();
+    // A new empty row at pos (clamped); removing one row.
+    int insertRow(int pos, int id = -1);
+    void deleteRow(int r);
     void setCell(int c, int r, const QVariant& v);
+    // A cell set from text, as a person would type it: read by the column's
+    // kind (a list takes the item of that text); text that does not read
+    // empties a number or date cell.
+    void setCellText(int c, int r, const QString& text);
     QVariant cell(int c, int r) const;
     bool cellEmpty(int c, int r) const;
     int rowId(int r) const { return ids_[r]; }
