@@ -72,7 +72,7 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
 
     struct Node {
         int record, parent;
-        int firstChild = -1, lastChild = -1, nextSibling = -1;
+        int firstChild = -1, lastChild = -1, nextSibling = -1, prevSibling = -1;
     };
     QVector<Node> nodes;
     nodes.reserve(n + 1);
@@ -80,10 +80,12 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
     auto link = [&](int node, int parent) {
         int& first = parent < 0 ? firstRoot : nodes[parent].firstChild;
         int& last = parent < 0 ? lastRoot : nodes[parent].lastChild;
-        if (last < 0)
+        if (last < 0) {
             first = node;
-        else
+        } else {
             nodes[last].nextSibling = node;
+            nodes[node].prevSibling = last;
+        }
         last = node;
     };
     QHash<qint64, int> nodeOfId;
@@ -139,11 +141,8 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
             rowOfNode[node] = int(out.size());
             out.append({nodes[node].record, nodes[node].parent < 0 ? -1 : rowOfNode[nodes[node].parent]});
             // Children pushed last-first so the first is taken next.
-            QVector<int> kids;
-            for (int c = nodes[node].firstChild; c >= 0; c = nodes[c].nextSibling)
-                kids.append(c);
-            for (int j = int(kids.size()) - 1; j >= 0; --j)
-                stack.append(kids[j]);
+            for (int c = nodes[node].lastChild; c >= 0; c = nodes[c].prevSibling)
+                stack.append(c);
         }
     }
     return out;
