@@ -83,7 +83,7 @@ void configure(TdbTreeView& tree)
     tree.setdbListFields(QStringLiteral("nodes.name"));
 }
 
-void treeRun(benchmark::State& state)
+void treeRun(benchmark::State& state, bool expand)
 {
     for (auto _ : state) {
         TAForm form;
@@ -93,7 +93,8 @@ void treeRun(benchmark::State& state)
         configure(*tree);
         form.show();
         tree->dbExecute();
-        tree->ExpandAll();
+        if (expand)
+            tree->ExpandAll();
         tree->viewport()->grab(); // the first paint
         if (tree->grid()->RowCount() != Nodes)
             state.SkipWithError("the tree did not place every record");
@@ -159,7 +160,11 @@ int main(int argc, char** argv)
         configure(t);
         statement = t.dbExecute();
     }
-    benchmark::RegisterBenchmark("SQLite/tree", treeRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("SQLite/tree", [](benchmark::State& s) { treeRun(s, true); })
+        ->Unit(benchmark::kMillisecond)->Iterations(3);
+    // Filled only: what the view's expanding costs shows as the difference.
+    benchmark::RegisterBenchmark("SQLite/tree collapsed", [](benchmark::State& s) { treeRun(s, false); })
+        ->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("SQLite/bare", bareRun)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::Initialize(&argc, argv);
     MeanReporter reporter;

@@ -160,7 +160,8 @@ QString TdbTreeView::dbExecute()
     // record is known.
     kestro::sql::ResultSet rs;
     QVector<kestro::TreeRecord> records;
-    QVector<QVector<kestro::Variant>> values;
+    QVector<kestro::Variant> values; // row by row, `width` values each
+    int width = 0;
     QStringList names;
     try {
         kestro::sql::Connection* conn = treeConnection();
@@ -169,6 +170,7 @@ QString TdbTreeView::dbExecute()
         rs = conn->query(sql);
         for (int i = 0; i < rs.columnCount(); ++i)
             names << rs.columnName(i);
+        width = rs.columnCount();
         while (rs.next()) {
             kestro::TreeRecord rec;
             const kestro::Variant id = rs.columnCount() > 0 ? rs.value(0) : kestro::Variant();
@@ -177,10 +179,8 @@ QString TdbTreeView::dbExecute()
             rec.parentNull = parent.isNullOrEmpty();
             rec.parent = rec.parentNull ? 0 : parent.toInt64();
             records.append(rec);
-            QVector<kestro::Variant> row(rs.columnCount());
-            for (int i = 0; i < rs.columnCount(); ++i)
-                row[i] = rs.value(i);
-            values.append(std::move(row));
+            for (int i = 0; i < width; ++i)
+                values.append(rs.value(i));
         }
     } catch (const kestro::sql::Error& e) {
         rs = kestro::sql::ResultSet();
@@ -269,10 +269,10 @@ QString TdbTreeView::dbExecute()
         } else if (K == u"CALC") {
             // A number column when the result holds numbers, else text.
             bool numeric = false;
-            for (const auto& row : std::as_const(values))
-                if (src < row.size() && !row[src].isNullOrEmpty()) {
-                    numeric = row[src].type() == kestro::Variant::Type::Double ||
-                              row[src].type() == kestro::Variant::Type::Int64;
+            for (int at = src; src < width && at < values.size(); at += width)
+                if (!values[at].isNullOrEmpty()) {
+                    numeric = values[at].type() == kestro::Variant::Type::Double ||
+                              values[at].type() == kestro::Variant::Type::Int64;
                     break;
                 }
             col.kind = numeric ? ColumnKind::Number : ColumnKind::Text;
@@ -342,9 +342,9 @@ QString TdbTreeView::dbExecute()
             m->setCell(0, r, Lang.None);
             continue;
         }
-        const QVector<kestro::Variant>& row = values[p.record];
+        const kestro::Variant* row = values.constData() + qsizetype(p.record) * width;
         for (int k = 0; k < n; ++k) {
-            if (rules[k] == Rule::None || source[k] < 0 || source[k] >= row.size())
+            if (rules[k] == Rule::None || source[k] < 0 || source[k] >= width)
                 continue;
             const kestro::Variant& v = row[source[k]];
             if (v.isNullOrEmpty()) {

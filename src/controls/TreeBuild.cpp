@@ -53,22 +53,31 @@ TreeStatement BuildTreeStatement(const TreeSettings& s)
 QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool emptyRow)
 {
     const int n = int(records.size());
-    // Records by parent id, in result order: a head per parent id and a
-    // next link per record.
-    QHash<qint64, int> head;
-    head.reserve(n);
-    QVector<int> next(n, -1);
-    for (int i = n - 1; i >= 0; --i) {
-        if (records[i].parentNull)
-            continue;
-        auto it = head.find(records[i].parent);
-        if (it == head.end()) {
-            head.insert(records[i].parent, i);
-        } else {
-            next[i] = *it;
-            *it = i;
-        }
+    // Ids and parent ids as dense numbers, so that everything below is
+    // array access.
+    QHash<qint64, int> dense;
+    dense.reserve(n + 1);
+    auto denseOf = [&dense](qint64 id) {
+        auto it = dense.find(id);
+        if (it == dense.end())
+            it = dense.insert(id, int(dense.size()));
+        return *it;
+    };
+    const int emptyId = emptyRow ? denseOf(-1) : -1;
+    QVector<int> idOf(n), parentOf(n);
+    for (int i = 0; i < n; ++i) {
+        idOf[i] = denseOf(records[i].id);
+        parentOf[i] = records[i].parentNull ? -1 : denseOf(records[i].parent);
     }
+    const int ids = int(dense.size());
+    // Records by parent, in result order: a head per parent and a next
+    // link per record.
+    QVector<int> head(ids, -1), next(n, -1);
+    for (int i = n - 1; i >= 0; --i)
+        if (parentOf[i] >= 0) {
+            next[i] = head[parentOf[i]];
+            head[parentOf[i]] = i;
+        }
 
     struct Node {
         int record, parent;
@@ -88,8 +97,7 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
         }
         last = node;
     };
-    QHash<qint64, int> nodeOfId;
-    nodeOfId.reserve(n + 1);
+    QVector<int> nodeOf(ids, -1);
 
     // A record becomes placeable at (pass, position); the queue hands them
     // out in the order the passes would meet them.
@@ -98,35 +106,33 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
     auto push = [&](quint64 pass, int pos) { queue.push((pass << 32) | quint32(pos)); };
     // The children of a record placed at (pass, pos): those after it in the
     // result are met in the same pass, those before it in the next one.
-    auto release = [&](qint64 id, quint64 pass, int pos) {
-        const auto it = head.constFind(id);
-        for (int r = it == head.constEnd() ? -1 : *it; r >= 0; r = next[r])
-            if (!nodeOfId.contains(records[r].id))
+    auto release = [&](int id, quint64 pass, int pos) {
+        for (int r = head[id]; r >= 0; r = next[r])
+            if (nodeOf[idOf[r]] < 0)
                 push(std::max<quint64>(2, r > pos ? pass : pass + 1), r);
     };
     if (emptyRow) {
         nodes.append({-1, -1});
         link(0, -1);
-        nodeOfId.insert(-1, 0);
-        release(-1, 1, -1);
+        nodeOf[emptyId] = 0;
+        release(emptyId, 1, -1);
     }
     for (int i = 0; i < n; ++i)
-        if (records[i].parentNull)
+        if (parentOf[i] < 0)
             push(1, i);
     while (!queue.empty()) {
         const Key k = queue.top();
         queue.pop();
         const quint64 pass = k >> 32;
         const int i = int(quint32(k));
-        const TreeRecord& rec = records[i];
-        if (nodeOfId.contains(rec.id))
+        if (nodeOf[idOf[i]] >= 0)
             continue;
-        const int parent = pass == 1 ? -1 : nodeOfId.value(rec.parent);
+        const int parent = pass == 1 ? -1 : nodeOf[parentOf[i]];
         const int node = int(nodes.size());
         nodes.append({i, parent});
         link(node, parent);
-        nodeOfId.insert(rec.id, node);
-        release(rec.id, pass, i);
+        nodeOf[idOf[i]] = node;
+        release(idOf[i], pass, i);
     }
 
     // Display order: each row, then its children's subtrees.
