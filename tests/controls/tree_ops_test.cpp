@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -43,6 +44,11 @@ struct TreeShell : kestro::ShellServices {
                 t->dbExecute();
     }
     void DoOnGridChange(QObject*) override { ++changes; }
+    QStringList prepared;
+    void NewRecordPrepare(QWidget* form, const QString& table, int id) override
+    {
+        prepared << QStringLiteral("%1 '%2' %3").arg(form->objectName(), table).arg(id);
+    }
 };
 
 struct BoxLog {
@@ -358,6 +364,50 @@ TEST_P(TreeOnDatabase, MenuItemsFollowTheTreeSwitches)
     tree->setTreeAllowCreate(false);
     tree->setTreeAllowDelete(true);
     EXPECT_EQ(visible(), (QStringList{"mniDeleteRecordTree", "mniFindTree"}));
+}
+
+TEST_P(TreeOnDatabase, FindAndCopyReachRowsInsideCollapsedParents)
+{
+    tree->dbExecute();
+    tree->CollapseAll();
+    tree->OpenFindDialog();
+    tree->FindNext(QStringLiteral("root a"), false);
+    EXPECT_EQ(tree->findRow(), 0);
+    EXPECT_EQ(tree->findCol(), 0);
+    tree->FindNext(QStringLiteral("a1b"), false);
+    EXPECT_EQ(tree->findRow(), 3);
+    EXPECT_EQ(tree->copyCellText(), "A1b");
+    EXPECT_TRUE(tree->isExpanded(tree->grid()->indexOfRow(1)));
+    tree->FindDialogClose();
+}
+
+TEST_P(TreeOnDatabase, AddingOnAFormHandsItTheParent)
+{
+    TAForm editor;
+    editor.setObjectName(QStringLiteral("frmNode"));
+    editor.setdbAction(QStringLiteral("old"));
+    tree->setForm(QStringLiteral("frmNode"));
+    tree->setTreeAllowCreate(true);
+    tree->dbExecute();
+    select(QStringLiteral("A1"));
+    bool openAsTreeForm = false;
+    QTimer::singleShot(0, &editor, [&] {
+        openAsTreeForm = editor.IsTreeViewForm();
+        editor.hide();
+    });
+    tree->AddChildRecord();
+    EXPECT_TRUE(openAsTreeForm);
+    EXPECT_FALSE(editor.IsTreeViewForm());
+    EXPECT_EQ(editor.ParentIDTreeView(), 3);
+    EXPECT_EQ(editor.ParentIDFieldTreeView(), "parent_id");
+    EXPECT_EQ(editor.dbAction(), "NewRecord");
+    EXPECT_EQ(editor.CalledForm(), form.get());
+    EXPECT_EQ(shell.prepared, QStringList{"frmNode '' -1"});
+    // A form that is not open: nothing happens.
+    tree->setForm(QStringLiteral("frmMissing"));
+    tree->AddTopRecord();
+    EXPECT_EQ(shell.prepared.size(), 1);
+    EXPECT_EQ(names(), kAll);
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, TreeOnDatabase, ::testing::Values(TestProject::Db::SQLite, TestProject::Db::MySQL),
