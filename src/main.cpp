@@ -1,6 +1,9 @@
+#include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
+#include "shell/UserInstall.h"
+#include "shell/actions/Actions.h"
 
 #include <QFont>
 
@@ -16,6 +19,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestro: %s\n", qPrintable(args.error));
         return 2;
     }
+    kestro::installScriptHost();
+    kestro::installActions();
+    kestro::installUsers();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds())
