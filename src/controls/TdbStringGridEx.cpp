@@ -16,12 +16,12 @@ TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(
     setupEditing();
     connect(this, &GridView::inputAccepted, this, &TdbStringGridEx::InputAccept);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
-        kestro::VariantArray args{i.column(), i.row()};
+        kestro::VariantArray args{i.column(), gridModel()->rowOf(i)};
         fire(QStringLiteral("OnCellClick"), args);
         fire(QStringLiteral("OnClick"));
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        kestro::VariantArray args{i.column(), i.row()};
+        kestro::VariantArray args{i.column(), gridModel()->rowOf(i)};
         fire(QStringLiteral("OnCellDblClick"), args);
     });
     connect(header(), &QHeaderView::sectionClicked, this, [this](int col) {

@@ -108,6 +108,19 @@ public:
     // The first row, from the top, whose id is `id`; -1 when none.
     int rowOfId(int id) const;
 
+    // --- tree rows. In a tree model the rows stay one list in display
+    // order (a parent, then its descendants); each row names its parent
+    // row, an earlier one, or -1 at the top. Rows are appended in that order
+    // between beginFill and endFill; the view sees them as a tree.
+    void setTree(bool on);
+    bool isTree() const { return tree_; }
+    void setRowParent(int r, int parentRow);
+    int rowParent(int r) const { return parents_[r]; }
+    int rowLevel(int r) const { return levels_[r]; }
+    // The row of an index of this model, and the index of a row.
+    int rowOf(const QModelIndex& index) const;
+    QModelIndex indexOfRow(int r, int column = 0) const;
+
     // Rows handed to the view so far; ensureServed brings row r in.
     int servedRows() const { return served_; }
     void ensureServed(int r);
@@ -127,7 +140,7 @@ public:
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -152,6 +165,14 @@ private:
     QVector<int> ids_;
     int served_ = 0;
     bool filling_ = false;
+    bool tree_ = false;
+    QVector<int> parents_, levels_;
+    // Children of each row by row index (CSR), the last entry for the top
+    // level; rebuilt after a fill.
+    QVector<int> childStart_, childList_, siblingPos_;
+    void buildChildren();
+    int childCount(int parentRow) const;
+    int childAt(int parentRow, int i) const;
     int sortedColumn_ = -1;
     bool sortAsc_ = true;
 };
