@@ -1,3 +1,4 @@
+#include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestro: %s\n", qPrintable(args.error));
         return 2;
     }
+    kestro::installScriptHost();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds())

@@ -3,6 +3,7 @@
 #include "database/ShellServices.h"
 
 #include <QObject>
+#include <QPointer>
 
 namespace kestro {
 
@@ -21,10 +22,12 @@ public:
 };
 
 EventSink* g_sink = nullptr;
+ScriptEventHook g_scriptHook = nullptr;
 
 } // namespace
 
 void setEventSink(EventSink* sink) { g_sink = sink; }
+void setScriptEventHook(ScriptEventHook hook) { g_scriptHook = hook; }
 
 EventSink* eventSink()
 {
@@ -45,11 +48,17 @@ void EventSource::wireEvent(const QString& event, const QString& handler, EventS
 
 bool EventSource::fire(const QString& event, VariantArray& args)
 {
+    const QPointer<QObject> sender = eventSender();
+    bool handled = false;
     auto it = wiring_.constFind(event);
-    if (it == wiring_.constEnd() || !sink_)
-        return false;
-    sink_->handle(it.value(), eventSender(), args);
-    return true;
+    if (it != wiring_.constEnd() && sink_) {
+        sink_->handle(it.value(), sender, args);
+        handled = true;
+    }
+    // the handler may have freed the control
+    if (g_scriptHook && sender && g_scriptHook(sender, event, args))
+        handled = true;
+    return handled;
 }
 
 bool EventSource::fire(const QString& event)

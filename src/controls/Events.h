@@ -54,4 +54,9 @@ private:
 
 EventSource* eventSource(QObject* object);
 
+// Hands every raised event, after the wired handler, to the procedures a
+// script attached to it (the script host installs it); true when one ran.
+using ScriptEventHook = bool (*)(QObject* sender, const QString& event, VariantArray& args);
+void setScriptEventHook(ScriptEventHook hook);
+
 } // namespace kestro

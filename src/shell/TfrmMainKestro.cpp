@@ -543,29 +543,40 @@ void TfrmMainKestro::MySQLConnectionAfterConnect()
 
 bool TfrmMainKestro::formsMayAct() const { return !CurrentUser().Enabled || loggedIn_; }
 
+// A connection the script opened without announcing it still gets its login
+// before the first action of a form.
+bool TfrmMainKestro::loginBeforeActing()
+{
+    if (formsMayAct())
+        return true;
+    if (IsMySQL && mysql_->isOpen() && !loginRefusedLater_)
+        MySQLConnectionAfterConnect();
+    return formsMayAct();
+}
+
 // --- services ---------------------------------------------------------------
 
 void TfrmMainKestro::FillDictionaries(const QString& TableName, int idNewRecord)
 {
-    if (formsMayAct() && shellPieces().FillDictionaries)
+    if (loginBeforeActing() && shellPieces().FillDictionaries)
         shellPieces().FillDictionaries(TableName, idNewRecord);
 }
 
 void TfrmMainKestro::OnButtonClick(QObject* Sender)
 {
-    if (formsMayAct() && shellPieces().OnButtonClick)
+    if (loginBeforeActing() && shellPieces().OnButtonClick)
         shellPieces().OnButtonClick(Sender);
 }
 
 void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
 {
-    if (formsMayAct() && shellPieces().HandleEvent)
+    if (loginBeforeActing() && shellPieces().HandleEvent)
         shellPieces().HandleEvent(Handler, Sender, Args);
 }
 
 void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
 {
-    if (formsMayAct() && shellPieces().FillForm)
+    if (loginBeforeActing() && shellPieces().FillForm)
         shellPieces().FillForm(Form, TableName, id, another);
 }
 

@@ -67,6 +67,7 @@ public:
     // Project forms act (buttons, relays) only once a required login has
     // succeeded.
     bool formsMayAct() const;
+    bool loginBeforeActing();
     bool loggedIn() const { return loggedIn_; }
     // The login that a later connection asked for was refused.
     bool loginRefusedLater() const { return loginRefusedLater_; }

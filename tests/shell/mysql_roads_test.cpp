@@ -195,6 +195,29 @@ TEST(MySQLRoads, ScriptConnectsByItselfAndTheLoginFollowsItsFirstConnection)
     }
 }
 
+TEST(MySQLRoads, AnUnannouncedScriptConnectionLogsInBeforeTheFirstAction)
+{
+    FreshMySqlDatabase db;
+    ProjectFolder p;
+    makeMySQLProject(p, db, mysqlParams().password);
+    p.setMainForm("ScriptEnabled=\"True\" RolesEnabled=\"True\" Directives=\"{$MySQL disable_connectdialog}\"");
+    const sql::MySqlConnectParams params = db.params();
+    shellPieces().RunScript = [&] { static_cast<sql::MariaDbConnection*>(MySQLConnection)->open(params); };
+    int logins = 0, clicks = 0;
+    shellPieces().login.LoginShowDialog = [&] { ++logins; return true; };
+    shellPieces().OnButtonClick = [&](QObject*) { ++clicks; };
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_TRUE(MySQLConnection->isOpen());
+    EXPECT_EQ(logins, 0);
+    s.mainWindow()->OnButtonClick(s.mainWindow());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(clicks, 1);
+    s.mainWindow()->OnButtonClick(s.mainWindow());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(clicks, 2);
+}
+
 TEST(MySQLRoads, AConnectionAfterTheDialogFailedLogsInFirst)
 {
     FreshMySqlDatabase db;

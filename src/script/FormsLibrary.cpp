@@ -1,0 +1,116 @@
+// The library module of the forms and controls classes: the class entries
+// that the script API extends (TControl, TWinControl, TForm, TApplication,
+// menus, tab sheet, scroll bar, tree), the parents that the controls'
+// entries name, the object Application, and the form members every script
+// uses (show, show modally, close, hide).
+
+#include "platform/core/HandleTable.h"
+#include "platform/pascal/Engine.h"
+#include "platform/pascal/stdlib/Library.h"
+#include "script/Registration.h"
+#include "script/ScriptObjects.h"
+
+#include <QWidget>
+
+namespace kestro {
+
+namespace {
+
+struct LibClass {
+    const char* name;
+    const char* parent;
+};
+
+// In dependency order: a parent comes before its children.
+const LibClass kClasses[] = {
+    {"TControl", "TComponent"},
+    {"TWinControl", "TControl"},
+    {"TGraphicControl", "TControl"},
+    {"TCustomControl", "TWinControl"},
+    {"TScrollingWinControl", "TWinControl"},
+    {"TCustomForm", "TScrollingWinControl"},
+    {"TForm", "TCustomForm"},
+    {"TApplication", "TComponent"},
+    {"TControlScrollBar", "TPersistent"},
+    {"TCustomEdit", "TWinControl"},
+    {"TEdit", "TCustomEdit"},
+    {"TMaskEdit", "TCustomEdit"},
+    {"TButtonedEdit", "TCustomEdit"},
+    {"TMemo", "TCustomEdit"},
+    {"TButtonControl", "TWinControl"},
+    {"TButton", "TButtonControl"},
+    {"TCheckBox", "TButtonControl"},
+    {"TComboBox", "TWinControl"},
+    {"TDateTimePicker", "TWinControl"},
+    {"TMonthCalendar", "TWinControl"},
+    {"TImage", "TGraphicControl"},
+    {"TLabel", "TGraphicControl"},
+    {"TPanel", "TCustomControl"},
+    {"TGroupBox", "TCustomControl"},
+    {"TPageControl", "TWinControl"},
+    {"TTabSheet", "TWinControl"},
+    {"TScrollBar", "TWinControl"},
+    {"TMenu", "TComponent"},
+    {"TPopupMenu", "TMenu"},
+    {"TMenuItem", "TComponent"},
+    {"TTreeView", "TWinControl"},
+    {"TTreeNode", "TPersistent"},
+    {"TTreeNodes", "TPersistent"},
+};
+
+QWidget* widgetOf(std::uint32_t self)
+{
+    auto* w = qobject_cast<QWidget*>(HandleTable::instance().object(self));
+    if (!w)
+        throw pascal::ScriptError(QStringLiteral("Exception"), HandleTable::instance().lookupError(self, QStringLiteral("TControl")));
+    return w;
+}
+
+void registerForms(pascal::Engine& e)
+{
+    for (const LibClass& c : kClasses) {
+        const QString name = QString::fromLatin1(c.name);
+        const QString parent = QString::fromLatin1(c.parent);
+        HandleTable::registerClass(name, parent);
+        e.addClass(name, parent);
+    }
+    // the runtime's widget classes stand for these script classes in class checks
+    HandleTable::registerClass(QStringLiteral("TAForm"), QStringLiteral("TForm"));
+    HandleTable::registerClass(QStringLiteral("TfrmMainKestro"), QStringLiteral("TAForm"));
+
+    if (auto control = e.findClass(QStringLiteral("TControl"))) {
+        control->addMethod(QStringLiteral("procedure Show"), [](std::uint32_t self, VariantArray&) {
+            widgetOf(self)->show();
+            return Variant();
+        });
+        control->addMethod(QStringLiteral("procedure Hide"), [](std::uint32_t self, VariantArray&) {
+            widgetOf(self)->hide();
+            return Variant();
+        });
+    }
+    if (auto form = e.findClass(QStringLiteral("TForm"))) {
+        form->addMethod(QStringLiteral("function ShowModal: Integer"), [](std::uint32_t self, VariantArray&) {
+            showModal(widgetOf(self));
+            return Variant(0);
+        });
+        form->addMethod(QStringLiteral("procedure Close"), [](std::uint32_t self, VariantArray&) {
+            widgetOf(self)->close();
+            return Variant();
+        });
+    }
+    const Handle app = HandleTable::instance().add(applicationObject());
+    e.addObject(QStringLiteral("Application"), QStringLiteral("TApplication"), app);
+}
+
+} // namespace
+
+void installScriptLibrary()
+{
+    static const bool once = [] {
+        pascal::addLibraryModule(QStringLiteral("forms"), registerForms);
+        return true;
+    }();
+    Q_UNUSED(once);
+}
+
+} // namespace kestro

@@ -1,0 +1,72 @@
+#include "script/Registration.h"
+
+#include "platform/pascal/binding/Binding.h"
+#include "script/ScriptObjects.h"
+
+#include <QObject>
+
+namespace kestro {
+
+namespace {
+
+QString text(const char* s) { return s ? QString::fromLatin1(s) : QString(); }
+
+void addConstants(pascal::Binding& b, const std::vector<ConstantDef>& list)
+{
+    // a name already known keeps its earlier value
+    for (const ConstantDef& c : list) b.addConst(text(c.name), QStringLiteral("Integer"), Variant(c.value));
+}
+
+void registerClass(pascal::Binding& b, const ClassDef& def)
+{
+    const QString name = text(def.name);
+    std::unique_ptr<pascal::BoundClass> c;
+    if (def.extended) {
+        c = b.findClass(name);
+        // the issue that brings this class fills the empty entry
+        if (!c && def.placeholderParent) c = b.addClass(name, text(def.placeholderParent));
+    } else {
+        c = b.addClass(name, text(def.parent));
+    }
+    // a second add of a known name adds nothing, members included
+    if (c && def.members) def.members(*c);
+}
+
+QObject* mediaPlayerObject()
+{
+    static QObject* o = [] {
+        auto* p = new QObject;
+        p->setObjectName(QStringLiteral("MediaPlayer"));
+        return p;
+    }();
+    return o;
+}
+
+} // namespace
+
+void registerScriptApi(pascal::Binding& b)
+{
+    for (const ItemList& l : scriptItemLists()) {
+        if (l.isSet) b.addSet(text(l.type), text(l.items));
+        else b.addEnum(text(l.type), text(l.items));
+    }
+
+    const auto& classes = scriptClasses();
+    std::size_t i = 0;
+    registerClass(b, classes[i++]); // TScreen
+    b.addObject(QStringLiteral("Screen"), screenObject(), QStringLiteral("TScreen"));
+    b.addObject(QStringLiteral("Printer"), printerObject(), QStringLiteral("TPrinter"));
+
+    for (; i < classes.size() && qstrcmp(classes[i].name, "TIdSNMP") != 0; ++i) {
+        if (qstrcmp(classes[i].name, "TRegistry") == 0) addConstants(b, registryConstants());
+        registerClass(b, classes[i]);
+        if (qstrcmp(classes[i].name, "TMediaPlayer") == 0)
+            b.addObject(QStringLiteral("MediaPlayer"), mediaPlayerObject(), QStringLiteral("TMediaPlayer"));
+    }
+
+    // the globals: constants, then the global functions, then the rest of the classes
+    addConstants(b, globalConstants());
+    for (; i < classes.size(); ++i) registerClass(b, classes[i]);
+}
+
+} // namespace kestro

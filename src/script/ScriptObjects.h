@@ -1,0 +1,38 @@
+#pragma once
+// The process-wide objects scripts reach by name: Screen, Application and
+// Printer. They carry no state; their members are answered by the
+// dispatchers from the application and the screen.
+
+#include <QObject>
+
+namespace kestro {
+
+class TScreen : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+class TApplication : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QString HelpFile;
+    int HintPause = 500;
+    int HintHidePause = 2500;
+};
+
+class TPrinter : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+};
+
+TScreen* screenObject();
+TApplication* applicationObject();
+TPrinter* printerObject();
+
+// Shows a window modally: returns when it is hidden or destroyed.
+void showModal(QWidget* w);
+
+} // namespace kestro

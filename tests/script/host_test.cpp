@@ -1,0 +1,364 @@
+// Running the project script at start-up: source or compiled cache, compile
+// errors, run-time errors of the main block, calls by name, shutdown.
+
+#include "HostFixture.h"
+
+#include "database/Lang.h"
+#include "shell/ErrorChannel.h"
+#include "shell/TfrmMainKestro.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <QtEndian>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+const char* kCounter =
+    "var L: TStringList;\n"
+    "begin\n"
+    "  L := TStringList.Create;\n"
+    "  try L.LoadFromFile(%1); except end;\n"
+    "  L.Add('ran');\n"
+    "  L.SaveToFile(%1);\n"
+    "  L.Free;\n"
+    "end.\n";
+
+QString counterScript(const ScriptProject& p) { return QString::fromLatin1(kCounter).arg(p.outPath()); }
+
+// The builder's side of the error channel: listens, answers with its id and
+// counts the announcements.
+class Builder {
+public:
+    Builder()
+    {
+        QLocalServer::removeServer(QString::fromLatin1(kBuilderSocketName));
+        ::shm_unlink(kErrorBlockName);
+        thread_.reset(QThread::create([this] {
+            QLocalServer server;
+            server.setSocketOptions(QLocalServer::UserAccessOption);
+            listening_ = server.listen(QString::fromLatin1(kBuilderSocketName));
+            ready_ = true;
+            if (!listening_) return;
+            while (!stop_ && !server.waitForNewConnection(20)) {
+            }
+            if (stop_) return;
+            QLocalSocket* s = server.nextPendingConnection();
+            unsigned char id[4];
+            qToLittleEndian<std::uint32_t>(0x00C0FFEE, id);
+            s->write(reinterpret_cast<const char*>(id), 4);
+            s->flush();
+            s->waitForBytesWritten(1000);
+            while (!stop_ && s->state() == QLocalSocket::ConnectedState) {
+                if (s->waitForReadyRead(50))
+                    while (s->bytesAvailable() >= 4) {
+                        const QByteArray note = s->read(4);
+                        if (qFromLittleEndian<std::uint32_t>(note.constData()) == kErrorWrittenMessage) ++announced;
+                    }
+            }
+        }));
+        thread_->start();
+        while (!ready_) std::this_thread::yield();
+    }
+    ~Builder()
+    {
+        stop_ = true;
+        thread_->wait();
+        ::shm_unlink(kErrorBlockName);
+    }
+    bool listening() const { return listening_; }
+    bool waitAnnounced(int n)
+    {
+        for (int i = 0; i < 200 && announced < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return announced >= n;
+    }
+    // line, column and text of the block
+    bool read(int& line, int& column, QByteArray& text)
+    {
+        const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
+        if (fd < 0) return false;
+        unsigned char raw[kErrorBlockSize];
+        const bool ok = ::pread(fd, raw, sizeof raw, 0) == kErrorBlockSize;
+        ::close(fd);
+        line = qFromLittleEndian<std::int32_t>(raw + 8);
+        column = qFromLittleEndian<std::int32_t>(raw + 12);
+        text = QByteArray(reinterpret_cast<const char*>(raw + 17), raw[16]);
+        return ok;
+    }
+    std::atomic<int> announced{0};
+
+private:
+    std::unique_ptr<QThread> thread_;
+    std::atomic<bool> ready_{false}, listening_{false}, stop_{false};
+};
+
+} // namespace
+
+TEST(ScriptHost, ErrorPositionsSplitIntoLineAndColumn)
+{
+    struct Case { QString pos; int line, column; };
+    const Case cases[] = {
+        {"12:5", 12, 5}, {"7", -1, 7}, {"", -1, -1}, {"x:3", -1, 3}, {"4:y", 4, -1}, {"1:2:3", 1, -1},
+    };
+    for (const Case& c : cases) {
+        int line = 0, column = 0;
+        SplitErrorPos(c.pos, line, column);
+        EXPECT_EQ(line, c.line) << c.pos.toStdString();
+        EXPECT_EQ(column, c.column) << c.pos.toStdString();
+    }
+}
+
+TEST(ScriptHost, MainBlockRunsAtStartUpWithoutAnyBox)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script(counterScript(p));
+    p.start();
+    EXPECT_EQ(p.output(), "ran");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    // not a test run: no cache is written
+    EXPECT_FALSE(QFile::exists(p.dir + "Script/script.dcu"));
+}
+
+TEST(ScriptHost, ScriptsOffOrNoScriptFolderRunNothing)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.start();
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+
+    ScriptProject off;
+    off.setMainForm(QString());
+    off.script(counterScript(off));
+    off.start();
+    EXPECT_EQ(off.output(), "");
+}
+
+TEST(ScriptHost, SourceWithByteOrderMarkAndUtf8Text)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.write("Script/script.pas", "\xEF\xBB\xBF" + QStringLiteral(
+        "var L: TStringList; begin L := TStringList.Create; L.Add('caf\u00e9 \u20ac'); L.SaveToFile(%1); end.").arg(p.outPath()).toUtf8());
+    p.start();
+    EXPECT_EQ(p.output(), QString::fromUtf8("caf\u00e9 \u20ac"));
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+TEST(ScriptHost, CompileErrorShowsBoxAndReachesTheBuilder)
+{
+    Builder builder;
+    ASSERT_TRUE(builder.listening());
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script("begin\n  ShowMessage('a');\n  x := ;\nend.\n");
+    p.start({}, {"/debug"});
+    ASSERT_TRUE(ErrorChannelOpen());
+
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, "Script error");
+    EXPECT_EQ(boxes[0].icon, "error");
+    const qsizetype at = boxes[0].text.lastIndexOf(" at ");
+    ASSERT_GT(at, 0);
+    const QString pos = boxes[0].text.mid(at + 4);
+    EXPECT_TRUE(pos.startsWith("3:")) << pos.toStdString();
+
+    ASSERT_TRUE(builder.waitAnnounced(1));
+    int line = 0, column = 0;
+    QByteArray text;
+    ASSERT_TRUE(builder.read(line, column, text));
+    EXPECT_EQ(line, 3);
+    EXPECT_EQ(QString::number(line) + ':' + QString::number(column), pos);
+    EXPECT_EQ(QString::fromLatin1(text), boxes[0].text.left(at));
+    // the failed compilation writes no cache
+    EXPECT_FALSE(QFile::exists(p.dir + "Script/script.dcu"));
+}
+
+TEST(ScriptHost, RunTimeErrorInMainBlockGivesInitializationBox)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script("var a, b: Integer;\nbegin\n  a := 1; b := 0;\n  a := a div b;\nend.\n");
+    Startup& s = p.start();
+    EXPECT_FALSE(s.programEnds());
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].caption, Lang.Error);
+    EXPECT_TRUE(boxes[0].text.startsWith("Initialization section\rEDivByZero error raised, with message : "))
+        << boxes[0].text.toStdString();
+}
+
+TEST(ScriptHost, CacheWrittenUnderDebugRunsWithoutTheSource)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script(counterScript(p));
+    p.start({}, {"/debug"});
+    EXPECT_EQ(p.output(), "ran");
+    const QString dcu = p.dir + "Script/script.dcu";
+    ASSERT_TRUE(QFile::exists(dcu));
+
+    QFile::remove(p.dir + "Script/script.pas");
+    QFile f(dcu);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray cached = f.readAll();
+    f.close();
+    p.start({}, {"/debug"});
+    EXPECT_EQ(p.output(), "ran\nran");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    // with the cache alone, a test run leaves it as it is
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), cached);
+}
+
+TEST(ScriptHost, DebugInOtherCaseIsNoTestRun)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script(counterScript(p));
+    p.start({}, {"/DEBUG"});
+    EXPECT_EQ(p.output(), "ran");
+    EXPECT_FALSE(QFile::exists(p.dir + "Script/script.dcu"));
+}
+
+TEST(ScriptHost, UnusableCacheIsReportedNotRunEmpty)
+{
+    ScriptProject good;
+    good.setMainForm("ScriptEnabled=\"True\"");
+    good.script(counterScript(good));
+    good.start({}, {"/debug"});
+    QFile f(good.dir + "Script/script.dcu");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray valid = f.readAll();
+    ASSERT_GT(valid.size(), 16);
+
+    QByteArray damaged = valid;
+    damaged[damaged.size() - 3] = char(damaged[damaged.size() - 3] ^ 0x5A);
+    QByteArray otherVersion = valid;
+    otherVersion[4] = char(otherVersion[4] + 7); // the format version follows the magic
+    struct Case { const char* name; QByteArray bytes; const char* says; };
+    const Case cases[] = {
+        {"garbage", QByteArray("not a compiled script at all"), "script.dcu"},
+        {"damaged", damaged, "script.dcu"},
+        {"truncated", valid.left(valid.size() / 2), "script.dcu"},
+        {"other version", otherVersion, "version"},
+        {"empty", QByteArray(), "script.dcu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptProject p;
+        p.setMainForm("ScriptEnabled=\"True\"");
+        p.write("Script/script.dcu", c.bytes);
+        p.start();
+        const QList<Box> boxes = p.boxes();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].caption, "Script error");
+        EXPECT_TRUE(boxes[0].text.contains(QLatin1String(c.says))) << boxes[0].text.toStdString();
+    }
+}
+
+TEST(ScriptHost, CallByNameReadsBackEveryParameter)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script("var Runs: Integer;\n"
+             "procedure Twice(var N: Integer; S: string; var Accept: Boolean);\n"
+             "begin N := N * 2; S := S + '!'; Accept := False; end;\n"
+             "function Add(A, B: Integer): Integer; begin Result := A + B; end;\n"
+             "function RunCount: Integer; begin Result := Runs; end;\n"
+             "begin Runs := Runs + 1; end.\n");
+    p.start();
+    TScript* host = scriptHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(scriptCalls(), host);
+
+    VariantArray args{Variant(21), Variant(QStringLiteral("hi")), Variant(true)};
+    EXPECT_TRUE(host->CallFunction1("twice", args).isNullOrEmpty());
+    EXPECT_EQ(args[0].toInt(), 42);
+    EXPECT_EQ(args[1].toString(), "hi!");
+    EXPECT_FALSE(args[2].toBool());
+
+    EXPECT_EQ(scriptCalls()->callFunction("Add", {Variant(2), Variant(3)}).toInt(), 5);
+    // a name the script does not declare: Null, and the library is not searched
+    EXPECT_TRUE(host->CallFunction("NoSuchProcedure", {}).isNull());
+    EXPECT_TRUE(host->CallFunction("IntToStr", {Variant(1)}).isNull());
+
+    // a second run in the same process registers again and runs the main block again
+    host->RunScript();
+    EXPECT_EQ(host->CallFunction("RunCount", {}).toInt(), 1);
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+TEST(ScriptHost, ErrorInsideCalledProcedureReachesTheCaller)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script("procedure Fails; begin raise Exception.Create('inside'); end;\nbegin end.\n");
+    p.start();
+    EXPECT_THROW(scriptCalls()->callFunction("Fails", {}), std::exception);
+}
+
+TEST(ScriptHost, LinesRunFeedTheScriptPosition)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script("procedure P;\nbegin\n  ShowMessage('x');\nend;\nbegin end.\n");
+    Startup& s = p.start();
+    scriptCalls()->callFunction("P", {});
+    EXPECT_EQ(s.mainWindow()->scriptPosition(), "3:3");
+}
+
+TEST(ScriptHost, CloseRunsDbOnCloseWithTheMainWindowAndItsAction)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\" dbOnClose=\"MainClose\"");
+    p.script(QStringLiteral(
+        "procedure MainClose(Sender: TAForm; Action: string);\n"
+        "var L: TStringList;\n"
+        "begin L := TStringList.Create; L.Add(Sender.Name + ' ' + Action); L.SaveToFile(%1); L.Free; end;\n"
+        "begin end.\n").arg(p.outPath()));
+    Startup& s = p.start();
+    s.mainWindow()->close();
+    EXPECT_EQ(p.output(), "frmMain Start");
+}
+
+TEST(ScriptHost, IncludedFilesAreFoundInTheScriptFolder)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.write("Script/helpers.pas", "function Greeting: string; begin Result := 'from helpers'; end;\n");
+    p.script(QStringLiteral(
+        "{$I helpers.pas}\n"
+        "var L: TStringList;\n"
+        "begin L := TStringList.Create; L.Add(Greeting); L.SaveToFile(%1); end.\n").arg(p.outPath()));
+    p.start();
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    EXPECT_EQ(p.output(), "from helpers");
+}
+
+TEST(ScriptHost, CacheThatCannotBeWrittenStopsTheMainBlock)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script(counterScript(p));
+    // a folder where the cache file should be: it cannot be created
+    QDir().mkpath(p.dir + "Script/script.dcu");
+    p.start({}, {"/debug"});
+    EXPECT_EQ(p.output(), "");
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].text.startsWith("Initialization section\rEFCreateError error raised")) << boxes[0].text.toStdString();
+}
