@@ -3,6 +3,7 @@
 // registration order with the parent names they are registered under.
 
 #include "script/Registration.h"
+#include "script/api/ApiControls.h"
 
 namespace kestro {
 
@@ -145,23 +146,23 @@ const std::vector<ClassDef>& scriptClasses()
     constexpr bool X = true;   // extended: found in the library
     static const std::vector<ClassDef> c = {
         {"TScreen", "TComponent", false, nullptr, screenMembers},
-        {"TdbEdit", "TMaskEdit", false, nullptr, nullptr},
-        {"TdbEditCount", "TEdit", false, nullptr, nullptr},
-        {"TdbMemo", "TMemo", false, nullptr, nullptr},
-        {"TdbCheckBox", "TCheckBox", false, nullptr, nullptr},
-        {"TdbDateTimePicker", "TDateTimePicker", false, nullptr, nullptr},
-        {"TdbMonthCalendar", "TMonthCalendar", false, nullptr, nullptr},
-        {"TdbComboBox", "TComboBox", false, nullptr, nullptr},
-        {"TdbImage", "TImage", false, nullptr, nullptr},
-        {"TdbImageDataBase", "TImage", false, nullptr, nullptr},
-        {"TdbFileToDatabase", "TButtonedEdit", false, nullptr, nullptr},
+        {"TdbEdit", "TMaskEdit", false, nullptr, dbEditMembers},
+        {"TdbEditCount", "TEdit", false, nullptr, dbEditCountMembers},
+        {"TdbMemo", "TMemo", false, nullptr, dbMemoMembers},
+        {"TdbCheckBox", "TCheckBox", false, nullptr, dbCheckBoxMembers},
+        {"TdbDateTimePicker", "TDateTimePicker", false, nullptr, dbDateTimePickerMembers},
+        {"TdbMonthCalendar", "TMonthCalendar", false, nullptr, dbMonthCalendarMembers},
+        {"TdbComboBox", "TComboBox", false, nullptr, dbComboBoxMembers},
+        {"TdbImage", "TImage", false, nullptr, dbImageMembers},
+        {"TdbImageDataBase", "TImage", false, nullptr, dbImageDataBaseMembers},
+        {"TdbFileToDatabase", "TButtonedEdit", false, nullptr, dbFileToDatabaseMembers},
         {"TEditButton", "TPersistent", false, nullptr, nullptr},
-        {"TdbLabel", "TLabel", false, nullptr, nullptr},
-        {"TdbPanel", "TPanel", false, nullptr, nullptr},
-        {"TdbGroupBox", "TGroupBox", false, nullptr, nullptr},
-        {"TdbPageControl", "TPageControl", false, nullptr, nullptr},
+        {"TdbLabel", "TLabel", false, nullptr, dbLabelMembers},
+        {"TdbPanel", "TPanel", false, nullptr, dbPanelMembers},
+        {"TdbGroupBox", "TGroupBox", false, nullptr, dbGroupBoxMembers},
+        {"TdbPageControl", "TPageControl", false, nullptr, dbPageControlMembers},
         {"TTabSheet", nullptr, X, nullptr, tabSheetMembers},
-        {"TdbTabSheet", "TTabSheet", false, nullptr, nullptr},
+        {"TdbTabSheet", "TTabSheet", false, nullptr, dbTabSheetMembers},
         {"TdbTreeView", "TdbStringGridEx", false, nullptr, nullptr},
         {"TdbRichEdit", "TframeRichView", false, nullptr, nullptr},
         {"TFontInfo", "TCustomRVFontInfo", false, nullptr, nullptr},
@@ -253,7 +254,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"THttpSmsGateway", nullptr, false, nullptr, nullptr},
         {"TWord", "TObject", false, nullptr, nullptr},
         {"TRegistry", "TObject", false, nullptr, nullptr},
-        {"TdbButton", "TButton", false, nullptr, nullptr},
+        {"TdbButton", "TButton", false, nullptr, dbButtonMembers},
         {"TSizeConstraints", "TPersistent", false, nullptr, nullptr},
         {"TForm", nullptr, X, nullptr, formMembers},
         {"TAForm", "TForm", false, nullptr, aformMembers},
