@@ -2,6 +2,7 @@
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
+#include "shell/actions/Actions.h"
 
 #include <QFont>
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         return 2;
     }
     kestro::installScriptHost();
+    kestro::installActions();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds())

@@ -574,6 +574,18 @@ void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantAr
         shellPieces().HandleEvent(Handler, Sender, Args);
 }
 
+void TfrmMainKestro::DoOnGridChange(QObject* Sender)
+{
+    VariantArray none;
+    handleEvent("DoOnGridChange", Sender, none);
+}
+
+void TfrmMainKestro::DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
+{
+    VariantArray args{Variant(IdMarker)};
+    handleEvent("DoOnMapAfterAddMarker", Sender, args);
+}
+
 void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
 {
     if (loginBeforeActing() && shellPieces().FillForm)

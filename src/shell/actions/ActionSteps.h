@@ -1,0 +1,19 @@
+#pragma once
+// The actions of the click dispatch that live in their own files. Each
+// answers false when it ended the click (the common end then does not run).
+
+#include <functional>
+
+class TAForm;
+class TdbButton;
+
+namespace kestro {
+
+bool SaveRecordAction(TdbButton* Button, TAForm* Form);
+bool SqlAction(TdbButton* Button, TAForm* Form);
+bool DeleteAction(TdbButton* Button, TAForm* Form);
+// Report buttons: performed by the report piece once it is installed.
+bool ReportAction(TdbButton* Button, TAForm* Form);
+void setReportAction(std::function<bool(TdbButton*, TAForm*)> action);
+
+} // namespace kestro

@@ -1,0 +1,297 @@
+// The click of a project button and the simple actions: show and close a
+// form, search, new record, show record, grid to spreadsheet.
+#include "shell/actions/ActionSupport.h"
+#include "shell/actions/Actions.h"
+#include "shell/actions/ActionSteps.h"
+
+#include "controls/TAForm.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbComboBox.h"
+#include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
+#include "database/CurrentUser.h"
+#include "database/Lang.h"
+#include "database/SqlText.h"
+#include "database/SystemUtils.h"
+#include "platform/core/Ui.h"
+#include "shell/FormBase.h"
+#include "shell/ShellGlobals.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QPointer>
+
+namespace kestro {
+
+using namespace actions;
+
+namespace {
+
+bool rolesAllow(TdbButton* b)
+{
+    const TUserState& user = CurrentUser();
+    if (!user.Enabled || user.is_admin || b->Roles().isEmpty())
+        return true;
+    const QString role = user.Role.toLower();
+    for (const QString& r : b->Roles())
+        if (r.toLower() == role)
+            return true;
+    if (b->RoleBtnBehavior() == ctl::rbbShowMessage) {
+        if (!b->RoleMessage().isEmpty())
+            Ui::message(Lang.AccessDenied, b->RoleMessage(), MsgIcon::Information, MsgOk, formOf(b));
+        else
+            Ui::message(Lang.Info, Lang.AccessDenied, MsgIcon::Information, MsgOk, formOf(b));
+    }
+    return false;
+}
+
+void gridToExcel(TdbButton* b, TAForm* form)
+{
+    auto* grid = qobject_cast<TdbStringGridEx*>(componentNamed(form, b->dbResultControl()));
+    if (!grid)
+        return;
+    switch (b->dbExportTo()) {
+    case ctl::exptExcel: grid->ExportToExcel(QString(), true, true); break;
+    case ctl::exptOpenOfficeCalc: grid->ExportToLibreCalc(true); break;
+    case ctl::exptAuto:
+        if (ProgIDExists(QStringLiteral("Excel.Application")))
+            grid->ExportToExcel(QString(), true, true);
+        else if (ProgIDExists(QStringLiteral("com.sun.star.ServiceManager")))
+            grid->ExportToLibreCalc(true);
+        else
+            Ui::message(Lang.Error, Lang.Your_computer_does_not_have_Excel_or_LibreOffice, MsgIcon::Information,
+                        MsgOk, form);
+        break;
+    }
+}
+
+void showForm(TdbButton* b, TAForm* form)
+{
+    auto* target = qobject_cast<TAForm*>(FindFormByName(b->dbFormName()));
+    if (!target)
+        return;
+    for (QObject* c : componentsOf(target)) {
+        if (isClass(c, "TdbStringGridEx") && flag(c, "dbAutoExecute"))
+            static_cast<TdbStringGridEx*>(c)->dbExecute(-1);
+        else if (auto* save = qobject_cast<TdbButton*>(c); save && save->dbActionType() == ctl::adbSaveRecord)
+            save->setdbGeneralTableId(-1);
+    }
+    target->setdbAction(QStringLiteral("ShowForm"));
+    target->setCalledForm(form);
+    ShowModal(target);
+}
+
+void closeForm(TAForm* form)
+{
+    form->setdbAction(QStringLiteral("CloseForm"));
+    form->close();
+}
+
+TdbButton* firstSaveButton(TAForm* form)
+{
+    for (QObject* c : componentsOf(form))
+        if (auto* b = qobject_cast<TdbButton*>(c); b && b->dbActionType() == ctl::adbSaveRecord)
+            return b;
+    return nullptr;
+}
+
+// False when the calling form's own save inserted nothing.
+bool saveCallingForm(TdbButton* b, TAForm* form)
+{
+    if (isMainForm(form) || !b->dbParentTable().isEmpty() || b->dbFormName() == form->objectName())
+        return true;
+    TdbButton* save = firstSaveButton(form);
+    if (!save || save->dbGeneralTableId() != -1)
+        return true;
+    save->setdbDoCloseForm(false);
+    const std::int64_t previousId = Last_Insert_id();
+    const QString previousTable = LastInsertTable;
+    LastInsertId = -1;
+    OnButtonClick(save);
+    if (LastInsertId == -1)
+        return false;
+    if (LastInsertId == previousId && (previousTable == save->dbGeneralTable() || LastInsertTable.isEmpty()))
+        return false;
+    FillForm2(int(LastInsertId), form, save->dbGeneralTable());
+    return true;
+}
+
+bool newRecord(TdbButton* b, TAForm* form)
+{
+    if (!saveCallingForm(b, form))
+        return false;
+    auto* target = qobject_cast<TAForm*>(FindFormByName(b->dbFormName()));
+    if (!target)
+        return true;
+    NewRecordPrepare(target, b->dbParentTable(), b->dbParentTableId());
+    target->setHint(QString());
+    target->setdbAction(QStringLiteral("NewRecord"));
+    target->setCalledForm(form);
+    if (!target->isVisible())
+        ShowModal(target);
+    const QString saved = target->Hint();
+    if (saved.isEmpty())
+        return true;
+    for (QObject* c : componentsOf(form)) {
+        if (!isClass(c, "TdbStringGridEx") || str(c, "dbGeneralTable") != saved)
+            continue;
+        auto* grid = static_cast<TdbStringGridEx*>(c);
+        if (grid->dbAutoExecute()) {
+            grid->dbExecute(-1);
+            continue;
+        }
+        grid->setdbParentTable(b->dbParentTable());
+        grid->setdbParentTableId(b->dbParentTableId());
+        if (!grid->dbSQL().isEmpty())
+            grid->dbSQLExecute(-1);
+        else
+            grid->dbExecute(-1);
+    }
+    return true;
+}
+
+void noSelection(QWidget* owner)
+{
+    Ui::message(Lang.Error, Lang.Entry_to_edit_is_no_selected, MsgIcon::Information, MsgOk, owner);
+}
+
+bool showRecord(TdbButton* b, TAForm* form)
+{
+    QObject* c = componentNamed(form, b->dbResultControl());
+    if (!c)
+        return true;
+    if (isClass(c, "TdbStringGridEx")) {
+        auto* grid = static_cast<TdbStringGridEx*>(c);
+        const int id = grid->dbItemID();
+        if (id == -1) {
+            noSelection(form);
+            return false;
+        }
+        b->setdbGeneralTable(grid->dbGeneralTable());
+        b->setdbParentTable(grid->dbGeneralTable());
+        b->setdbParentTableId(id);
+        FillForm(id, b, grid->dbGeneralTable());
+        return true;
+    }
+    if (isClass(c, "TdbComboBox") || isClass(c, "TdbTreeView")) {
+        const int id = num(c, "dbItemID");
+        if (id == -1) {
+            noSelection(formOf(c));
+            return false;
+        }
+        const QString table = str(c, "dbGetTableName");
+        b->setdbGeneralTable(table);
+        b->setdbParentTable(table);
+        b->setdbParentTableId(id);
+        if (FillForm(id, b, table).isEmpty())
+            return false;
+        c->setProperty("dbItemID", id);
+    }
+    return true;
+}
+
+void search(TdbButton* b, TAForm* form)
+{
+    auto* grid = qobject_cast<TdbStringGridEx*>(componentNamed(form, b->dbResultControl()));
+    if (!grid)
+        return;
+    grid->setdbParentTable(QString());
+    grid->setdbParentTableId(-1);
+    grid->setdbGeneralTable(b->dbGeneralTable());
+    grid->setdbListFields(b->dbListFields());
+    grid->setdbListFieldsNames(b->dbListFieldsNames());
+    grid->setdbListFooters(b->dbListFooters());
+    grid->setdbListAlignment(b->dbListAlignment());
+    grid->setdbListAlignmentHeader(b->dbListAlignmentHeader());
+    grid->setdbListRolesColumns(b->dbListRolesColumns());
+    grid->setdbListControls(b->dbListControls());
+    grid->setdbSortField(b->dbSortField());
+    grid->setdbSortAsc(b->dbSortAsc());
+    grid->setdbCustomOrderBy(b->dbCustomOrderBy());
+    grid->dbExecute(-1);
+    b->setdbGetSqlStatement(grid->dbGetSqlStatement());
+}
+
+// Runs the action; false ends the click before its common end.
+bool dispatch(TdbButton* b, TAForm* form)
+{
+    switch (b->dbActionType()) {
+    case ctl::adbNone: return false;
+    case ctl::adbGridToExcel: gridToExcel(b, form); return true;
+    case ctl::adbShowForm: showForm(b, form); return true;
+    case ctl::adbCloseForm: closeForm(form); return true;
+    case ctl::adbNewRecord: return newRecord(b, form);
+    case ctl::adbSaveRecord: return SaveRecordAction(b, form);
+    case ctl::adbShowRecord: return showRecord(b, form);
+    case ctl::adbSearch: search(b, form); return true;
+    case ctl::adbSQL: return SqlAction(b, form);
+    case ctl::adbReportNoSQL:
+    case ctl::adbReport: return ReportAction(b, form);
+    case ctl::adbDelete: return DeleteAction(b, form);
+    }
+    return false;
+}
+
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(QEventLoop& loop) : loop_(loop) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+} // namespace
+
+void OnButtonClick(QObject* Sender)
+{
+    QPointer<TdbButton> b = qobject_cast<TdbButton*>(Sender);
+    if (!b)
+        return;
+    TAForm* form = formOf(b);
+    if (!form || !rolesAllow(b))
+        return;
+    if (!b->dbOnClick().isEmpty()) {
+        VariantArray args{scriptObject(b), Variant(false)};
+        callScript(b->dbOnClick(), args, true);
+        if (!b || (args.size() > 1 && args[1].toBool()))
+            return;
+    }
+    if (!dispatch(b, form) || !b)
+        return;
+    if (!b->dbOnAfterClick().isEmpty()) {
+        VariantArray args{scriptObject(b)};
+        callScript(b->dbOnAfterClick(), args, false);
+    }
+    if (b && b->dbActionType() == ctl::adbSaveRecord) {
+        if (!b->dbDontResetID())
+            b->setdbGeneralTableId(-1);
+        b->setdbDontResetID(false);
+    }
+}
+
+void ShowModal(TAForm* form)
+{
+    QPointer<TAForm> f = form;
+    const Qt::WindowModality before = f->windowModality();
+    if (!f->isVisible())
+        f->setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    HideWatch watch(loop);
+    f->installEventFilter(&watch);
+    QObject::connect(f, &QObject::destroyed, &loop, &QEventLoop::quit);
+    f->show();
+    if (f->isVisible())
+        loop.exec();
+    if (f) {
+        f->removeEventFilter(&watch);
+        f->setWindowModality(before);
+    }
+}
+
+} // namespace kestro

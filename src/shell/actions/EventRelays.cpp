@@ -1,0 +1,358 @@
+// The relays from control and form events to the script procedures named
+// in the controls' dbOn properties, and the built-in work that follows.
+#include "shell/actions/ActionSupport.h"
+#include "shell/actions/Actions.h"
+
+#include "controls/DropFiles.h"
+#include "controls/TAForm.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbComboBox.h"
+#include "controls/TdbDateTimePicker.h"
+#include "controls/TdbEdit.h"
+#include "controls/TdbStringGridEx.h"
+#include "database/ShellServices.h"
+#include "shell/ShellGlobals.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHash>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+namespace kestro {
+
+using namespace actions;
+
+namespace {
+
+// How the event's own arguments become the procedure's arguments.
+enum class Args {
+    None,       // just the sender
+    Key,        // [Key, shift set] -> Key, Shift, Alt, Ctrl
+    KeyPress,   // [character] -> Key as a one-character text
+    MouseButton,// [button, shift set, X, Y] -> Left, Right, Middle, Shift, Alt, Ctrl, X, Y
+    MouseMove,  // [shift set, X, Y] -> Shift, Alt, Ctrl, X, Y
+    Action,     // the form's dbAction
+    Same,       // the event's arguments as they come
+};
+
+using FollowUp = std::function<void(QObject* sender, VariantArray& args, bool called)>;
+
+struct Relay {
+    const char* property; // the dbOn property holding the procedure's name
+    Args args;
+    int readBack = -1;    // element copied back into the event (-1: none)
+    bool onlyWhenChanged = false;
+    FollowUp before;
+    FollowUp after;
+};
+
+void clickSearchButton(QObject* control)
+{
+    const QString name = str(control, "dbIncremSearch");
+    if (name.isEmpty())
+        return;
+    auto* b = qobject_cast<TdbButton*>(componentNamed(formOf(control), name));
+    if (b && (b->dbActionType() == ctl::adbSearch || b->dbActionType() == ctl::adbSQL))
+        OnButtonClick(b);
+}
+
+bool isGridOrTree(QObject* o) { return o && o->inherits("TdbStringGridEx"); }
+
+void numbersOnly(QObject* sender, VariantArray& args, bool)
+{
+    auto* e = qobject_cast<TdbEdit*>(sender);
+    if (!e || !e->NumbersOnly() || args.isEmpty())
+        return;
+    const QString s = args[0].toString();
+    const ushort code = s.isEmpty() ? 0 : s[0].unicode();
+    const bool pass = (code >= 1 && code <= 31) || (code >= 44 && code <= 46) || (code >= 48 && code <= 57);
+    if (!pass)
+        args[0] = Variant(QString(QChar(0)));
+}
+
+void prepareShownForm(QObject* sender, VariantArray&, bool)
+{
+    auto* form = qobject_cast<TAForm*>(sender);
+    if (!form)
+        return;
+    if (QWidget* first = form->nextInFocusChain(); first && first != form && first->focusPolicy() != Qt::NoFocus
+        && first->isEnabled() && first->isVisible())
+        first->setFocus();
+    if (isMainForm(form) && DatabaseReady)
+        for (QObject* c : componentsOf(form))
+            if (isClass(c, "TdbStringGridEx") && flag(c, "dbAutoExecute"))
+                static_cast<TdbStringGridEx*>(c)->dbExecute(-1);
+    if (!form->dbOnDropFiles().isEmpty())
+        acceptDroppedFiles(form, true);
+    for (QObject* c : componentsOf(form)) {
+        auto* w = qobject_cast<QWidget*>(c);
+        if (w && !str(c, "dbOnDropFiles").isEmpty() && !c->inherits("TdbImage") && !c->inherits("TdbLabel"))
+            acceptDroppedFiles(w, true);
+    }
+}
+
+void editLook(QObject* sender, VariantArray&, bool)
+{
+    auto* e = qobject_cast<TdbEdit*>(sender);
+    if (!e)
+        return;
+    e->setModified(false);
+    const QString t = e->text();
+    QFont f = e->font();
+    if (t.startsWith(QStringLiteral("http://")) || t.startsWith(QStringLiteral("https://"))) {
+        const bool bold = e->dbDefaultFontStyle() & ctl::fsBold;
+        e->setCursor(Qt::PointingHandCursor);
+        QPalette p = e->palette();
+        p.setColor(QPalette::Text, QApplication::palette().color(QPalette::Link));
+        e->setPalette(p);
+        f.setUnderline(true);
+        f.setBold(bold);
+    } else {
+        e->setPalette(QApplication::palette());
+        e->unsetCursor();
+        f.setUnderline(false);
+    }
+    e->setFont(f);
+    clickSearchButton(e);
+}
+
+void openLink(QObject* sender, VariantArray&, bool)
+{
+    const QString t = str(sender, "Text");
+    // Only web links open; anything else typed into an edit stays text.
+    if (t.startsWith(QStringLiteral("http://")) || t.startsWith(QStringLiteral("https://")))
+        QDesktopServices::openUrl(QUrl(t));
+}
+
+const QHash<QString, Relay>& relays()
+{
+    static const QHash<QString, Relay> table = [] {
+        const auto search = [](QObject* s, VariantArray&, bool) { clickSearchButton(s); };
+        QHash<QString, Relay> t;
+        t["OnDefaultEnter"] = {"dbOnEnter", Args::None};
+        t["OnDefaultExit"] = {"dbOnExit", Args::None};
+        t["OnDefaultKeyDown"] = {"dbOnKeyDown", Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
+            if (!isGridOrTree(s))
+                return;
+            int key = a[0].toInt();
+            static_cast<TdbStringGridEx*>(s)->StringGridKeyDown(s, key, a.value(1).toInt());
+            a[0] = Variant(key);
+        }};
+        t["OnDefaultKeyPress"] = {"dbOnKeyPress", Args::KeyPress, 1, true, numbersOnly, [](QObject* s, VariantArray& a, bool) {
+            if (!isClass(s, "TdbStringGridEx"))
+                return;
+            const QString k = a[0].toString();
+            QChar c = k.isEmpty() ? QChar(0) : k[0];
+            static_cast<TdbStringGridEx*>(s)->StringGridKeyPress(s, c);
+            a[0] = Variant(QString(c));
+        }};
+        t["OnDefaultKeyUp"] = {"dbOnKeyUp", Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
+            const int key = a[0].toInt();
+            if (isGridOrTree(s) && (key == 38 || key == 40))
+                clickSearchButton(s);
+        }};
+        t["OnDefaultMouseDown"] = {"dbOnMouseDown", Args::MouseButton, -1, false, {}, [](QObject* s, VariantArray& a, bool) {
+            if (isGridOrTree(s))
+                static_cast<TdbStringGridEx*>(s)->StringGridMouseDown(s, a[0].toInt(), a[1].toInt(), a[2].toInt(),
+                                                                      a[3].toInt());
+        }};
+        t["OnDefaultMouseUp"] = {"dbOnMouseUp", Args::MouseButton};
+        t["OnDefaultMouseMove"] = {"dbOnMouseMove", Args::MouseMove};
+        t["OnDefaultMouseEnter"] = {"dbOnMouseEnter", Args::None};
+        t["OnDefaultMouseLeave"] = {"dbOnMouseLeave", Args::None};
+        t["OnDefaultChange"] = {"dbOnChange", Args::None};
+        t["OnDefaultClick"] = {"dbOnClick", Args::None};
+        t["OnDefaultDblClick"] = {"dbOnDoubleClick", Args::None};
+        t["OnDefaultResize"] = {"dbOnResize", Args::None};
+        t["OnDefaultShow"] = {"dbOnShow", Args::Action, -1, false, prepareShownForm};
+        t["OnDefaultClose"] = {"dbOnClose", Args::Action, -1, false, {}, [](QObject* s, VariantArray&, bool called) {
+            if (called)
+                s->setProperty("dbAction", QString());
+        }};
+        t["OnDefaultCloseUp"] = {"dbOnCloseUp", Args::None, -1, false, {}, [](QObject* s, VariantArray&, bool) {
+            if (auto* c = qobject_cast<TdbComboBox*>(s); c && (c->Searchable() || c->property("MultiSelect").toBool()))
+                clickSearchButton(c);
+        }};
+        t["OnDefaultDropDown"] = {"dbOnDropDown", Args::None};
+        t["OnDefaultLeftButtonClick"] = {"dbOnLeftButtonClick", Args::None};
+        t["OnDefaultRightButtonClick"] = {"dbOnRightButtonClick", Args::None};
+        t["OnDefaultChanging"] = {"dbOnChanging", Args::Same, 1};
+        t["OnCalendarGetMonthBoldInfo"] = {"dbOnGetMonthBoldInfo", Args::Same, 3};
+        t["OnGridAfterSort"] = {"dbOnAfterSort", Args::Same};
+        t["OnGridCellClick"] = {"dbOnCellClick", Args::Same};
+        t["OnGridCellDoubleClick"] = {"dbOnCellDoubleClick", Args::Same, -1, false, {}, [](QObject* s, VariantArray& a, bool) {
+            if (s->inherits("TdbTreeView")) {
+                if (flag(s, "AllowEdit"))
+                    QMetaObject::invokeMethod(s, "EditRecord");
+            } else if (isClass(s, "TdbStringGridEx")) {
+                static_cast<TdbStringGridEx*>(s)->StringGridDblClick(s, a.value(0).toInt(), a.value(1).toInt());
+            }
+        }};
+        t["OnGridColumnResize"] = {"dbOnColumnResize", Args::Same};
+        t["OnGridFooterClick"] = {"dbOnFooterClick", Args::Same};
+        t["OnGridHeaderClick"] = {"dbOnHeaderClick", Args::Same};
+        t["OnGridHeaderDoubleClick"] = {"dbOnHeaderDoubleClick", Args::Same};
+        t["OnGridLoadProgress"] = {"dbOnLoadProgress", Args::Same};
+        t["OnGridApplyEditText"] = {"dbOnApplyEditText", Args::Same, 3};
+        t["OnGridAfterEdit"] = {"dbOnAfterEdit", Args::Same};
+        t["OnGridBeforeEdit"] = {"dbOnBeforeEdit", Args::Same, 3};
+        t["OnGridEditAccept"] = {"dbOnEditAccept", Args::Same, 4, false, {}, [](QObject* s, VariantArray& a, bool) {
+            if (!isGridOrTree(s) || !a.value(3).toBool())
+                return;
+            bool accept = true;
+            static_cast<TdbStringGridEx*>(s)->NextGridEditAccept(s, a[0].toInt(), a[1].toInt(), a[2].toString(), accept);
+            a[3] = Variant(accept);
+        }};
+        t["OnGridInputAccept"] = {"dbOnInputAccept", Args::Same, 1, false, {}, [](QObject* s, VariantArray& a, bool) {
+            if (!isGridOrTree(s) || !a.value(0).toBool())
+                return;
+            bool accept = true;
+            static_cast<TdbStringGridEx*>(s)->NextGridInputAccept(s, accept);
+            a[0] = Variant(accept);
+        }};
+        t["OnGridInputSelectCell"] = {"dbOnInputSelectCell", Args::Same};
+        t["OnGridAfterRowMove"] = {"dbOnAfterRowMove", Args::Same};
+        t["OnGridRowMove"] = {"dbOnRowMove", Args::Same, 3};
+        t["OnGridSortColumn"] = {"dbOnSortColumn", Args::Same};
+        t["OnTreeExpand"] = {"dbOnExpand", Args::Same};
+        t["DoOnGridChange"] = {"dbOnChange", Args::None};
+        t["OnStringGridOnClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
+        t["OnEditChange"] = {"dbOnChange", Args::None, -1, false, {}, editLook};
+        t["OnEditDblClick"] = {"dbOnDoubleClick", Args::None, -1, false, {}, openLink};
+        t["OnCheckBoxClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
+        t["OnDateTimePickerChange"] = {"dbOnChange", Args::None, -1, false, {}, [](QObject* s, VariantArray&, bool) {
+            auto* p = qobject_cast<TdbDateTimePicker*>(s);
+            if (p && !p->droppedDown())
+                clickSearchButton(p);
+        }};
+        t["OnDateTimePickerCloseUp"] = {"dbOnCloseUp", Args::None, -1, false, {}, search};
+        t["OnMonthCalendarOnClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
+        // The map's events pass their own arguments; its follow-ups come
+        // with the map.
+        for (const char* e : {"MapClick", "MapDblClick", "MapMouseEnter", "MapMouseExit", "MapMouseMove", "MapMove",
+                              "MapMoveStart", "MapMoveEnd", "StreetViewMove", "StreetViewChange", "MapTypeChange",
+                              "MapZoomChange", "WebGMapsError", "MarkerClick", "MarkerDblClick", "MarkerDragEnd",
+                              "MarkerDrag", "MarkerDragStart", "MarkerMouseDown", "MarkerMouseEnter",
+                              "MarkerMouseExit", "MarkerMouseUp", "MarkerInfoWindowCloseClick", "PolylineClick",
+                              "PolylineDblClick", "PolylineMouseDown", "PolylineMouseEnter", "PolylineMouseExit",
+                              "PolylineMouseUp", "PolylineChanged", "PolygonClick", "PolygonDblClick",
+                              "PolygonMouseDown", "PolygonMouseEnter", "PolygonMouseExit", "PolygonMouseUp",
+                              "PolygonChanged"}) {
+            static QList<QByteArray> names; // the table keeps the property names
+            names << QByteArray("dbOn") + e;
+            t[QStringLiteral("OnDefault") + QLatin1String(e)] = {names.last().constData(), Args::Same};
+        }
+        t["DoOnMapAfterAddMarker"] = {"dbOnAfterAddMarker", Args::Same};
+        return t;
+    }();
+    return table;
+}
+
+void addShift(VariantArray& out, int shift)
+{
+    out << Variant(bool(shift & ctl::ssShift)) << Variant(bool(shift & ctl::ssAlt)) << Variant(bool(shift & ctl::ssCtrl));
+}
+
+VariantArray scriptArgs(QObject* sender, QObject* named, Args kind, const VariantArray& a)
+{
+    VariantArray out{scriptObject(sender)};
+    switch (kind) {
+    case Args::None: break;
+    case Args::Key:
+        out << Variant(int(quint16(a.value(0).toInt())));
+        addShift(out, a.value(1).toInt());
+        break;
+    case Args::KeyPress: out << Variant(a.value(0).toString().left(1)); break;
+    case Args::MouseButton: {
+        const int b = a.value(0).toInt();
+        out << Variant(b == ctl::mbLeft) << Variant(b == ctl::mbRight) << Variant(b == ctl::mbMiddle);
+        addShift(out, a.value(1).toInt());
+        out << a.value(2) << a.value(3);
+        break;
+    }
+    case Args::MouseMove:
+        addShift(out, a.value(0).toInt());
+        out << a.value(1) << a.value(2);
+        break;
+    case Args::Action: out << Variant(str(named, "dbAction")); break;
+    case Args::Same:
+        for (const Variant& v : a)
+            out << v;
+        break;
+    }
+    return out;
+}
+
+// Copies the value the script left in element `index` back into the event.
+void readBack(const Relay& r, VariantArray& event, const VariantArray& sent, const VariantArray& got)
+{
+    if (r.readBack < 0 || r.readBack >= got.size())
+        return;
+    const int target = r.args == Args::Same ? r.readBack - 1 : 0;
+    if (target < 0 || target >= event.size())
+        return;
+    if (r.onlyWhenChanged && got[r.readBack] == sent[r.readBack])
+        return;
+    if (r.args == Args::KeyPress) {
+        const QString s = got[r.readBack].toString();
+        event[target] = Variant(s.isEmpty() ? QString(QChar(0)) : s.left(1));
+    } else if (r.args == Args::Key) {
+        event[target] = Variant(int(quint16(got[r.readBack].toInt())));
+    } else {
+        event[target] = got[r.readBack];
+    }
+}
+
+} // namespace
+
+void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
+{
+    if (!Sender)
+        return;
+    const QString handler = QString::fromLatin1(Handler);
+    if (handler == u"OnComboChange") {
+        OnComboChange(Sender);
+        return;
+    }
+    if (handler == u"OnButtonClick") {
+        OnButtonClick(Sender);
+        return;
+    }
+    const auto it = relays().constFind(handler);
+    if (it == relays().constEnd())
+        return;
+    const Relay& r = *it;
+    QPointer<QObject> sender = Sender;
+    // The rich edit's inner editor raises its events; its frame names them.
+    QObject* named = isClass(Sender, "TRichViewEdit") && Sender->parent() ? Sender->parent() : Sender;
+    if (r.before)
+        r.before(Sender, Args, false);
+    const QString name = named->property(r.property).toString();
+    bool called = false;
+    if (!name.isEmpty()) {
+        const VariantArray sent = scriptArgs(Sender, named, r.args, Args);
+        VariantArray got = sent;
+        callScript(name, got, r.readBack >= 0);
+        called = true;
+        readBack(r, Args, sent, got);
+    }
+    if (sender && r.after)
+        r.after(sender, Args, called);
+}
+
+void DoOnGridChange(QObject* Sender)
+{
+    VariantArray none;
+    HandleEvent("DoOnGridChange", Sender, none);
+}
+
+void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
+{
+    VariantArray args{Variant(IdMarker)};
+    HandleEvent("DoOnMapAfterAddMarker", Sender, args);
+}
+
+} // namespace kestro

@@ -1,0 +1,51 @@
+// Keeping every list current after the data of one table changed.
+#include "shell/actions/ActionSupport.h"
+#include "shell/actions/Actions.h"
+
+#include "controls/TAForm.h"
+#include "controls/TdbComboBox.h"
+#include "controls/TdbStringGridEx.h"
+
+#include <QApplication>
+#include <QPointer>
+
+namespace kestro {
+
+using namespace actions;
+
+void FillDictionaries(const QString& TableName, int idNewRecord)
+{
+    // A refill may run script procedures that close forms: walk guarded lists.
+    QList<QPointer<TAForm>> forms;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<TAForm*>(w))
+            forms << f;
+    for (const QPointer<TAForm>& form : forms) {
+        if (!form)
+            continue;
+        QList<QPointer<QObject>> components;
+        for (QObject* c : componentsOf(form))
+            components << c;
+        for (const QPointer<QObject>& c : components) {
+            if (!c || !form)
+                continue;
+            if (isClass(c, "TdbStringGridEx")) {
+                auto* grid = static_cast<TdbStringGridEx*>(c.data());
+                if (grid->dbGeneralTable().compare(TableName, Qt::CaseInsensitive) != 0 || !form->isVisible())
+                    continue;
+                if (!grid->dbAutoExecute() && !grid->dbSQL().isEmpty())
+                    grid->setdbGetSqlStatement(grid->dbSQLExecute(idNewRecord));
+                else
+                    grid->dbExecute(idNewRecord);
+            } else if (auto* combo = qobject_cast<TdbComboBox*>(c.data())) {
+                if (TableName.isEmpty() || TableName.compare(combo->dbGetTableName(), Qt::CaseInsensitive) == 0)
+                    combo->dbUpdate();
+            } else if (c->inherits("TdbTreeView")) {
+                if (TableName.isEmpty() || TableName.compare(str(c, "dbGetTableName"), Qt::CaseInsensitive) == 0)
+                    static_cast<TdbStringGridEx*>(c.data())->dbExecute(-1);
+            }
+        }
+    }
+}
+
+} // namespace kestro

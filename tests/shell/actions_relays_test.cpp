@@ -1,0 +1,242 @@
+// The relays: for each event, the procedure named by the sender, the
+// arguments it receives, and what is read back into the event.
+#include "controls/TAForm.h"
+#include "controls/TdbButton.h"
+#include "controls/TdbCheckBox.h"
+#include "controls/TdbComboBox.h"
+#include "controls/TdbEdit.h"
+#include "controls/TdbPageControl.h"
+#include "controls/TdbStringGridEx.h"
+#include "platform/core/HandleTable.h"
+#include "platform/core/ScriptCalls.h"
+#include "shell/actions/Actions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace kestro;
+
+namespace {
+
+// A script that records its calls; `answer` may change the var values.
+class RecordingScript : public ScriptCalls {
+public:
+    struct Call {
+        QString name;
+        VariantArray args;
+    };
+    QList<Call> calls;
+    std::function<void(VariantArray&)> answer;
+
+    Variant callFunction(const QString& name, const VariantArray& args) override
+    {
+        calls.append({name, args});
+        return Variant::null();
+    }
+    Variant callFunction1(const QString& name, VariantArray& args) override
+    {
+        calls.append({name, args});
+        if (answer)
+            answer(args);
+        return Variant::null();
+    }
+};
+
+class Relays : public ::testing::Test {
+protected:
+    void SetUp() override { setScriptCalls(&script); }
+    void TearDown() override { setScriptCalls(nullptr); }
+    int handleOf(QObject* o) { return int(HandleTable::instance().find(o)); }
+    RecordingScript script;
+    TAForm form;
+};
+
+QString texts(const VariantArray& a)
+{
+    QStringList out;
+    for (int i = 1; i < a.size(); ++i)
+        out << a[i].toString();
+    return out.join(u',');
+}
+
+TEST_F(Relays, ArgumentsInTheSpecifiedOrder)
+{
+    auto* edit = new TdbEdit(&form);
+    const struct Case {
+        const char* handler;
+        const char* property;
+        VariantArray event;
+        const char* sent; // the procedure's arguments after the sender
+    } cases[] = {
+        {"OnDefaultKeyDown", "dbOnKeyDown", {Variant(65), Variant(int(ctl::ssShift | ctl::ssCtrl))}, "65,True,False,True"},
+        {"OnDefaultKeyUp", "dbOnKeyUp", {Variant(40), Variant(int(ctl::ssAlt))}, "40,False,True,False"},
+        {"OnDefaultKeyPress", "dbOnKeyPress", {Variant(QString("x"))}, "x"},
+        {"OnDefaultMouseDown", "dbOnMouseDown", {Variant(int(ctl::mbRight)), Variant(int(ctl::ssShift)), Variant(5), Variant(7)},
+         "False,True,False,True,False,False,5,7"},
+        {"OnDefaultMouseUp", "dbOnMouseUp", {Variant(int(ctl::mbMiddle)), Variant(0), Variant(1), Variant(2)},
+         "False,False,True,False,False,False,1,2"},
+        {"OnDefaultMouseMove", "dbOnMouseMove", {Variant(int(ctl::ssCtrl)), Variant(3), Variant(4)}, "False,False,True,3,4"},
+        {"OnDefaultEnter", "dbOnEnter", {}, ""},
+        {"OnEditDblClick", "dbOnDoubleClick", {}, ""},
+    };
+    for (const Case& c : cases) {
+        script.calls.clear();
+        edit->setProperty(c.property, QStringLiteral("Proc"));
+        VariantArray event = c.event;
+        HandleEvent(c.handler, edit, event);
+        ASSERT_EQ(script.calls.size(), 1) << c.handler;
+        EXPECT_EQ(script.calls[0].name, "Proc");
+        EXPECT_EQ(script.calls[0].args[0].toInt(), handleOf(edit)) << c.handler;
+        EXPECT_EQ(texts(script.calls[0].args), QString(c.sent)) << c.handler;
+        edit->setProperty(c.property, QString());
+    }
+}
+
+TEST_F(Relays, VarArgumentsComeBack)
+{
+    auto* edit = new TdbEdit(&form);
+    edit->setDbOnKeyDown("Down");
+    edit->setDbOnKeyPress("Press");
+    const struct Case {
+        const char* handler;
+        VariantArray event;
+        Variant scriptSets;
+        Variant expected; // event[0] afterwards
+    } cases[] = {
+        {"OnDefaultKeyDown", {Variant(65), Variant(0)}, Variant(0), Variant(0)},       // key swallowed
+        {"OnDefaultKeyPress", {Variant(QString("a"))}, Variant(QString("XYZ")), Variant(QString("X"))},
+        {"OnDefaultKeyPress", {Variant(QString("a"))}, Variant(QString()), Variant(QString(QChar(0)))},
+    };
+    for (const Case& c : cases) {
+        script.answer = [&](VariantArray& a) { a[1] = c.scriptSets; };
+        VariantArray event = c.event;
+        HandleEvent(c.handler, edit, event);
+        EXPECT_EQ(event[0].toString(), c.expected.toString()) << c.handler;
+    }
+}
+
+TEST_F(Relays, NumbersOnlyFilterRunsBeforeTheProcedure)
+{
+    auto* edit = new TdbEdit(&form);
+    edit->setNumbersOnly(true);
+    edit->setDbOnKeyPress("Press");
+    for (const auto& [typed, seen] : {std::pair{"a", QString(QChar(0))}, {"7", QString("7")}, {",", QString(",")}}) {
+        script.calls.clear();
+        VariantArray event{Variant(QString(typed))};
+        HandleEvent("OnDefaultKeyPress", edit, event);
+        ASSERT_EQ(script.calls.size(), 1);
+        EXPECT_EQ(script.calls[0].args[1].toString(), seen) << typed;
+        EXPECT_EQ(event[0].toString(), seen) << typed;
+    }
+}
+
+TEST_F(Relays, PassedArgumentsAndTheirReadBack)
+{
+    auto* pages = new TdbPageControl(&form);
+    pages->setDbOnChanging("Changing");
+    auto* grid = new TdbStringGridEx(&form);
+    grid->setDbOnEditAccept("Accept");
+    grid->setDbOnRowMove("RowMove");
+    script.answer = [](VariantArray& a) { a[a.size() - 1] = Variant(false); };
+
+    VariantArray changing{Variant(true)};
+    HandleEvent("OnDefaultChanging", pages, changing);
+    EXPECT_FALSE(changing[0].toBool());
+
+    VariantArray accept{Variant(1), Variant(2), Variant(QString("v")), Variant(true)};
+    HandleEvent("OnGridEditAccept", grid, accept);
+    EXPECT_EQ(texts(script.calls.last().args), "1,2,v,True");
+    EXPECT_FALSE(accept[3].toBool());
+
+    VariantArray move{Variant(3), Variant(4), Variant(true)};
+    HandleEvent("OnGridRowMove", grid, move);
+    EXPECT_FALSE(move[2].toBool());
+}
+
+TEST_F(Relays, FormCloseClearsTheActionOnlyAfterAProcedure)
+{
+    VariantArray none;
+    form.setdbAction("SaveRecord");
+    HandleEvent("OnDefaultClose", &form, none);
+    EXPECT_EQ(form.dbAction(), "SaveRecord");
+    EXPECT_TRUE(script.calls.isEmpty());
+
+    form.setDbOnClose("Closing");
+    HandleEvent("OnDefaultClose", &form, none);
+    ASSERT_EQ(script.calls.size(), 1);
+    EXPECT_EQ(texts(script.calls[0].args), "SaveRecord");
+    EXPECT_EQ(form.dbAction(), "");
+}
+
+TEST_F(Relays, NoNameNoCall)
+{
+    auto* edit = new TdbEdit(&form);
+    VariantArray key{Variant(13), Variant(0)};
+    HandleEvent("OnDefaultKeyDown", edit, key);
+    HandleEvent("OnNoSuchHandler", edit, key);
+    EXPECT_TRUE(script.calls.isEmpty());
+    EXPECT_EQ(key[0].toInt(), 13);
+}
+
+TEST_F(Relays, FilterControlsClickTheirSearchButton)
+{
+    auto* find = new TdbButton(&form);
+    find->setObjectName("btnFind");
+    find->setdbActionType(ctl::adbSearch);
+    find->setDbOnClick("Searched");
+    auto* show = new TdbButton(&form);
+    show->setObjectName("btnShow");
+    show->setdbActionType(ctl::adbShowForm);
+    show->setDbOnClick("Searched");
+    auto* edit = new TdbEdit(&form);
+    auto* check = new TdbCheckBox(&form);
+    auto* grid = new TdbStringGridEx(&form);
+    auto* combo = new TdbComboBox(&form);
+    const struct Case {
+        QObject* sender;
+        const char* handler;
+        VariantArray event;
+        const char* button;
+        bool searches;
+    } cases[] = {
+        {edit, "OnEditChange", {}, "btnFind", true},
+        {check, "OnCheckBoxClick", {}, "btnFind", true},
+        {grid, "OnStringGridOnClick", {}, "btnFind", true},
+        {grid, "OnDefaultKeyUp", {Variant(40), Variant(0)}, "btnFind", true},
+        {grid, "OnDefaultKeyUp", {Variant(38), Variant(0)}, "btnFind", true},
+        {grid, "OnDefaultKeyUp", {Variant(39), Variant(0)}, "btnFind", false},
+        // A button of another action, a missing one, or a plain combo box's
+        // close-up: no search.
+        {check, "OnCheckBoxClick", {}, "btnShow", false},
+        {check, "OnCheckBoxClick", {}, "btnMissing", false},
+        {combo, "OnDefaultCloseUp", {}, "btnFind", false},
+    };
+    for (const Case& c : cases) {
+        script.calls.clear();
+        c.sender->setProperty("dbIncremSearch", QString(c.button));
+        VariantArray event = c.event;
+        HandleEvent(c.handler, c.sender, event);
+        EXPECT_EQ(script.calls.size(), c.searches ? 1 : 0) << c.handler << " " << c.button;
+    }
+    combo->setSearchable(true);
+    script.calls.clear();
+    VariantArray none;
+    HandleEvent("OnDefaultCloseUp", combo, none);
+    EXPECT_EQ(script.calls.size(), 1);
+}
+
+TEST_F(Relays, EditShowsWebLinksOnly)
+{
+    auto* edit = new TdbEdit(&form);
+    VariantArray none;
+    for (const auto& [text, link] : {std::pair{"https://example.org", true}, {"http://x", true}, {"HTTP://X", false},
+                                     {"file:///etc/passwd", false}}) {
+        edit->setText(text);
+        HandleEvent("OnEditChange", edit, none);
+        EXPECT_EQ(edit->font().underline(), link) << text;
+        EXPECT_FALSE(edit->isModified());
+    }
+}
+
+} // namespace
