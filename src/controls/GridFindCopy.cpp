@@ -248,7 +248,7 @@ QString TdbStringGridEx::copyCellText() const
     const QModelIndex i = currentIndex();
     if (!i.isValid() || selectedRow() < 0)
         return {};
-    return gridModel()->cellText(i.column(), i.row());
+    return gridModel()->cellText(i.column(), gridModel()->rowOf(i));
 }
 
 QString TdbStringGridEx::copyRowText() const
@@ -318,8 +318,8 @@ void TdbStringGridEx::FindNext(const QString& text, bool matchCase)
                         continue;
                     setSelectionBehavior(QAbstractItemView::SelectItems);
                     gridModel()->ensureServed(r);
-                    setCurrentIndex(m->index(r, c));
-                    scrollTo(m->index(r, c));
+                    setCurrentIndex(m->indexOfRow(r, c));
+                    scrollTo(m->indexOfRow(r, c));
                     findRow_ = r;
                     findCol_ = c;
                     return;
@@ -374,5 +374,5 @@ void TdbStringGridEx::StringGridMouseDown(QObject*, int, int Shift, int X, int Y
         return;
     const QModelIndex i = indexAt(QPoint(X, Y));
     if (i.isValid())
-        QApplication::clipboard()->setText(gridModel()->cellText(i.column(), i.row()));
+        QApplication::clipboard()->setText(gridModel()->cellText(i.column(), gridModel()->rowOf(i)));
 }

@@ -45,8 +45,9 @@ void TdbStringGridEx::setupEditing()
     GridModel* m = gridModel();
     m->editable = true;
     m->editAccept = [this](int c, int r, const QString& text) { return acceptCellEdit(c, r, text); };
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::SelectedClicked);
+    // A double click opens the record; editing starts from the keyboard,
+    // and on a second click with SecondClickEdit.
+    setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
 }
 
 // The relay calls the project's procedure and then NextGridEditAccept; a

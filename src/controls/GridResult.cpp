@@ -20,6 +20,7 @@
 #include "database/ScriptHook.h"
 #include "database/ShellServices.h"
 #include "database/SqlText.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
@@ -92,6 +93,36 @@ bool readReal(const kestro::Variant& v, double& out)
     else
         t.replace(u',', u'.');
     return kestro::TryStrToFloat(t, out);
+}
+
+// The stored forms "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss[.zzz]" read
+// directly (they are nearly every value a grid shows); anything else goes
+// through SQLStrToDateTime.
+double storedDateTime(const QString& t)
+{
+    auto digits = [&](int from, int n, int& out) {
+        out = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t ch = t[i].unicode();
+            if (ch < u'0' || ch > u'9')
+                return false;
+            out = out * 10 + (ch - u'0');
+        }
+        return true;
+    };
+    const int n = int(t.size());
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    const bool dateOk = n >= 10 && t[4] == u'-' && t[7] == u'-' && digits(0, 4, y) && digits(5, 2, mo) &&
+                        digits(8, 2, d);
+    bool ok = dateOk && (n == 10 || (n >= 19 && t[10] == u' ' && t[13] == u':' && t[16] == u':' &&
+                                     digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, sec)));
+    if (ok && n > 19) {
+        ok = n == 23 && t[19] == u'.' && digits(20, 3, ms);
+    }
+    kestro::TDateTime out = 0;
+    if (ok && kestro::TryEncodeDateTime(y, mo, d, h, mi, sec, ms, out))
+        return out;
+    return kestro::SQLStrToDateTime(t);
 }
 
 QString captionText(QString name)
@@ -672,7 +703,7 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
                     break;
                 }
                 case Rule::Date: {
-                    const double d = kestro::SQLStrToDateTime(v.toString());
+                    const double d = storedDateTime(v.toString());
                     if (d != 0) // a zero date shows as empty
                         m->setCell(i, r, d);
                     break;

@@ -147,31 +147,10 @@ void Builder::joinFieldText()
 
 void Builder::joins()
 {
-    const QStringList joined = GetJoinedTables(m_, joinFields_ + s_.dbListFields);
-    QStringList candidates{m_};
-    candidates += joined;
-    for (const QString& j : joined) {
-        for (const QString& c : std::as_const(candidates)) {
-            if (FieldExists(c, QStringLiteral("id_") + j)) {
-                joinText_ += QStringLiteral(" LEFT OUTER JOIN ") + quote(j) + QStringLiteral(" ON ") + quote(c) +
-                             u'.' + quote(QStringLiteral("id_") + j) + u'=' + quote(j) + QStringLiteral(".id");
-                fkSelect_ += quote(c) + u'.' + quote(QStringLiteral("id_") + j) + QStringLiteral(" as ") + DQ + c +
-                             QStringLiteral(".id_") + j + DQ + u',';
-                ++out_.foreignKeyColumns;
-                break;
-            }
-            if (FieldExists(j, QStringLiteral("id_") + c)) {
-                joinText_ += QStringLiteral(" LEFT OUTER JOIN ") + quote(j) + QStringLiteral(" ON ") + quote(c) +
-                             QStringLiteral(".id=") + quote(j) + u'.' + quote(QStringLiteral("id_") + c);
-                fkSelect_ += quote(j) + u'.' + quote(QStringLiteral("id_") + c) + QStringLiteral(" as ") + DQ + j +
-                             QStringLiteral(".id_") + c + DQ + u',';
-                ++out_.foreignKeyColumns;
-                break;
-            }
-        }
-    }
-    if (fkSelect_.endsWith(u','))
-        fkSelect_.chop(1);
+    const SearchJoins j = BuildSearchJoins(m_, joinFields_ + s_.dbListFields, s_.isMySQL);
+    joinText_ = j.text;
+    fkSelect_ = j.columns.join(u',');
+    out_.foreignKeyColumns = int(j.columns.size());
 }
 
 void Builder::edit(const SearchControl& c)
@@ -423,27 +402,7 @@ SearchStatement Builder::build()
     out_.mainTable = m_;
     out_.items = SplitListItems(s_.dbListFields);
 
-    QString select;
-    for (const QString& item : std::as_const(out_.items)) {
-        if (item == u"#") {
-            select += DQ + QStringLiteral("$autoinc") + DQ + u',';
-            out_.types << item;
-        } else if (item == u"#checkbox") {
-            select += DQ + QStringLiteral("$checkbox") + DQ + u',';
-            out_.types << item;
-        } else {
-            QString t, f;
-            SplitTableField(item, t, f);
-            const QString type = GetTableFieldType(t, f);
-            out_.types << type;
-            if (type == u"CALC")
-                select += quote(t) + u'.' + quote(f) + u',';
-            else
-                select += quote(t) + u'.' + quote(f) + QStringLiteral(" as ") + DQ + t + u'.' + f + DQ + u',';
-        }
-    }
-    select.chop(1);
-    select = ExpandCalcFields(select, true, q_);
+    const QString select = SearchSelectList(out_.items, s_.isMySQL, out_.types);
 
     joinFieldText();
     joins();
@@ -495,6 +454,62 @@ SearchStatement Builder::build()
 }
 
 } // namespace
+
+QString SearchSelectList(const QStringList& items, bool isMySQL, QStringList& types)
+{
+    const QString q = isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
+    auto quote = [&](QString n) { return q + n.replace(q, q + q) + q; };
+    QString select;
+    for (const QString& item : items) {
+        if (item == u"#") {
+            select += DQ + QStringLiteral("$autoinc") + DQ + u',';
+            types << item;
+        } else if (item == u"#checkbox") {
+            select += DQ + QStringLiteral("$checkbox") + DQ + u',';
+            types << item;
+        } else {
+            QString t, f;
+            SplitTableField(item, t, f);
+            const QString type = GetTableFieldType(t, f);
+            types << type;
+            if (type == u"CALC")
+                select += quote(t) + u'.' + quote(f) + u',';
+            else
+                select += quote(t) + u'.' + quote(f) + QStringLiteral(" as ") + DQ + t + u'.' + f + DQ + u',';
+        }
+    }
+    select.chop(1);
+    return ExpandCalcFields(select, true, q);
+}
+
+SearchJoins BuildSearchJoins(const QString& mainTable, const QString& fieldText, bool isMySQL)
+{
+    const QString q = isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
+    auto quote = [&](QString n) { return q + n.replace(q, q + q) + q; };
+    SearchJoins out;
+    const QStringList joined = GetJoinedTables(mainTable, fieldText);
+    QStringList candidates{mainTable};
+    candidates += joined;
+    for (const QString& j : joined) {
+        for (const QString& c : std::as_const(candidates)) {
+            if (FieldExists(c, QStringLiteral("id_") + j)) {
+                out.text += QStringLiteral(" LEFT OUTER JOIN ") + quote(j) + QStringLiteral(" ON ") + quote(c) +
+                            u'.' + quote(QStringLiteral("id_") + j) + u'=' + quote(j) + QStringLiteral(".id");
+                out.columns << quote(c) + u'.' + quote(QStringLiteral("id_") + j) + QStringLiteral(" as ") + DQ + c +
+                                   QStringLiteral(".id_") + j + DQ;
+                break;
+            }
+            if (FieldExists(j, QStringLiteral("id_") + c)) {
+                out.text += QStringLiteral(" LEFT OUTER JOIN ") + quote(j) + QStringLiteral(" ON ") + quote(c) +
+                            QStringLiteral(".id=") + quote(j) + u'.' + quote(QStringLiteral("id_") + c);
+                out.columns << quote(j) + u'.' + quote(QStringLiteral("id_") + c) + QStringLiteral(" as ") + DQ + j +
+                                   QStringLiteral(".id_") + c + DQ;
+                break;
+            }
+        }
+    }
+    return out;
+}
 
 QStringList SplitListItems(const QString& list)
 {

@@ -84,4 +84,16 @@ SearchStatement BuildSearchStatement(const SearchSettings& settings, const QVect
 // Pieces shared with the tree and the result fill.
 QStringList SplitListItems(const QString& list);
 
+// The select list of dbListFields items (calculated fields expanded) and
+// each item's schema type.
+QString SearchSelectList(const QStringList& items, bool isMySQL, QStringList& types);
+
+// The joins of mainTable to the other tables named in fieldText: the join
+// text and the foreign-key select columns (without separators).
+struct SearchJoins {
+    QString text;
+    QStringList columns;
+};
+SearchJoins BuildSearchJoins(const QString& mainTable, const QString& fieldText, bool isMySQL);
+
 } // namespace kestro

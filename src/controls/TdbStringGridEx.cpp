@@ -16,12 +16,12 @@ TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(
     setupEditing();
     connect(this, &GridView::inputAccepted, this, &TdbStringGridEx::InputAccept);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
-        kestro::VariantArray args{i.column(), i.row()};
+        kestro::VariantArray args{i.column(), gridModel()->rowOf(i)};
         fire(QStringLiteral("OnCellClick"), args);
         fire(QStringLiteral("OnClick"));
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
-        kestro::VariantArray args{i.column(), i.row()};
+        kestro::VariantArray args{i.column(), gridModel()->rowOf(i)};
         fire(QStringLiteral("OnCellDblClick"), args);
     });
     connect(header(), &QHeaderView::sectionClicked, this, [this](int col) {
@@ -90,6 +90,8 @@ void TdbStringGridEx::setSecondClickEdit(bool v)
     gridpack::TGridOptions o = Options();
     o.setFlag(gridpack::goSecondClickEdit, v);
     setOptions(o);
+    setEditTriggers(v ? editTriggers() | QAbstractItemView::SelectedClicked
+                      : editTriggers() & ~QAbstractItemView::SelectedClicked);
 }
 
 void TdbStringGridEx::setAllowDelete(bool v)

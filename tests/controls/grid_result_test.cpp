@@ -10,6 +10,8 @@
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/ScriptCalls.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/ResultSet.h"
 
@@ -189,7 +191,7 @@ TEST_P(GridOnDatabase, SearchBuildsTypedColumnsCaptionsFootersAndRows)
     EXPECT_EQ(column(3), (QStringList{"1", "3", ""}));
     EXPECT_EQ(m->rowId(0), 2);
     EXPECT_TRUE(m->cellEmpty(0, 2));
-    EXPECT_FALSE(m->cellEmpty(0, 0));
+    EXPECT_DOUBLE_EQ(m->cellNumber(0, m->rowOfId(1)), kestro::EncodeDate(2024, 2, 15));
     EXPECT_TRUE(grid->Options() & gridpack::goFooter);
     EXPECT_EQ(m->footerText(2), QStringLiteral(" Total 30.5 EUR"));
     EXPECT_EQ(m->footerText(1), QStringLiteral("3"));
@@ -282,6 +284,39 @@ TEST_P(GridOnDatabase, FailedSearchShowsTheBoxLeavesTheGridEmptyAndRestoresTheCu
                                                  : QStringLiteral("\rfrmOrders.grdOrders")))
         << text.toStdString();
     EXPECT_TRUE(boxes[1].value(QStringLiteral("text")).toString().contains(QLatin1String("no_such_column")));
+}
+
+// The project's OnSQLException: records its calls and claims the error.
+struct HookScript : kestro::ScriptCalls {
+    QStringList calls;
+    kestro::Variant callFunction(const QString& name, const kestro::VariantArray& args) override
+    {
+        calls << name + u':' + args.value(1).toString();
+        return kestro::Variant(true);
+    }
+    kestro::Variant callFunction1(const QString& name, kestro::VariantArray& args) override
+    {
+        return callFunction(name, args);
+    }
+};
+
+TEST_P(GridOnDatabase, HandledErrorShowsNothingAndFreeSqlSkipsTheHook)
+{
+    HookScript hook;
+    kestro::setScriptCalls(&hook);
+    BoxLog log({QStringLiteral("no")});
+    grid->setdbFilter(QStringLiteral("no_such_column = 1"));
+    grid->dbExecute(-1);
+    EXPECT_EQ(grid->grid()->ColumnCount(), 0);
+    ASSERT_EQ(hook.calls.size(), 1);
+    EXPECT_TRUE(hook.calls[0].startsWith(QStringLiteral("OnSQLException:")));
+    EXPECT_TRUE(log.boxes().isEmpty());
+    grid->setdbSQL(QStringLiteral("SELECT nothing FROM nowhere"));
+    grid->dbSQLExecute(-1);
+    EXPECT_EQ(hook.calls.size(), 1);
+    EXPECT_EQ(log.boxes().size(), 1);
+    kestro::setScriptCalls(nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_P(GridOnDatabase, RoleColumnsAreLockedOrHiddenAndHiddenOnesAreNotCopied)

@@ -24,6 +24,90 @@ int GridModel::addColumn(const GridColumn& col)
     return c;
 }
 
+int GridModel::insertColumn(int pos, const GridColumn& col)
+{
+    pos = std::clamp(pos, 0, ColumnCount());
+    beginInsertColumns({}, pos, pos);
+    columns_.insert(pos, col);
+    Cells cells;
+    cells.store = storeOf(col.kind);
+    cells.resize(RowCount());
+    cells_.insert(pos, std::move(cells));
+    if (sortedColumn_ >= pos)
+        ++sortedColumn_;
+    endInsertColumns();
+    return pos;
+}
+
+int GridModel::insertRow(int pos, int id)
+{
+    pos = std::clamp(pos, 0, RowCount());
+    const bool shown = pos <= served_;
+    if (shown)
+        beginInsertRows({}, pos, pos);
+    ids_.insert(pos, id);
+    parents_.insert(pos, -1);
+    levels_.insert(pos, 0);
+    for (Cells& cells : cells_) {
+        switch (cells.store) {
+        case Store::Number: cells.num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
+        case Store::Text: cells.text.insert(pos, QString()); break;
+        case Store::Image: cells.images.insert(pos, QImage()); break;
+        case Store::None: break;
+        }
+    }
+    if (shown) {
+        ++served_;
+        endInsertRows();
+    }
+    return pos;
+}
+
+void GridModel::deleteRow(int r)
+{
+    if (r < 0 || r >= RowCount())
+        return;
+    const bool shown = r < served_;
+    if (shown)
+        beginRemoveRows({}, r, r);
+    ids_.removeAt(r);
+    parents_.removeAt(r);
+    levels_.removeAt(r);
+    for (Cells& cells : cells_) {
+        switch (cells.store) {
+        case Store::Number: cells.num.removeAt(r); break;
+        case Store::Text: cells.text.removeAt(r); break;
+        case Store::Image: cells.images.removeAt(r); break;
+        case Store::None: break;
+        }
+    }
+    if (shown) {
+        --served_;
+        endRemoveRows();
+    }
+}
+
+void GridModel::setCellText(int c, int r, const QString& text)
+{
+    const GridColumn& col = columns_[c];
+    if (text.isEmpty()) {
+        setCell(c, r, QVariant());
+    } else if (col.kind == ColumnKind::List) {
+        const int i = int(col.items.indexOf(text));
+        setCell(c, r, i >= 0 ? QVariant(i) : QVariant());
+    } else if (col.kind == ColumnKind::Date || col.kind == ColumnKind::Time) {
+        TDateTime d = 0;
+        const bool ok = col.kind == ColumnKind::Time ? TryStrToTime(text, d) : TryStrToDateTime(text, d);
+        setCell(c, r, ok ? QVariant(double(d)) : QVariant());
+    } else if (col.kind == ColumnKind::CheckBox) {
+        setCell(c, r, text.compare(u"True", Qt::CaseInsensitive) == 0 || text == u"1");
+    } else {
+        setCell(c, r, text);
+    }
+    if (r < served_)
+        emit dataChanged(indexOfRow(r, c), indexOfRow(r, c));
+}
+
 void GridModel::removeColumn(int c)
 {
     if (c < 0 || c >= ColumnCount())
@@ -44,6 +128,9 @@ void GridModel::clearColumns()
     columns_.clear();
     cells_.clear();
     ids_.clear();
+    parents_.clear();
+    levels_.clear();
+    buildChildren();
     served_ = 0;
     sortedColumn_ = -1;
     endResetModel();
@@ -52,14 +139,18 @@ void GridModel::clearColumns()
 void GridModel::columnChanged(int c)
 {
     emit headerDataChanged(Qt::Horizontal, c, c);
-    if (served_ > 0)
-        emit dataChanged(index(0, c), index(served_ - 1, c));
+    const int top = tree_ ? childCount(-1) : served_;
+    if (top > 0)
+        emit dataChanged(index(0, c), index(top - 1, c));
 }
 
 void GridModel::clearRows()
 {
     beginResetModel();
     ids_.clear();
+    parents_.clear();
+    levels_.clear();
+    buildChildren();
     for (Cells& cells : cells_)
         cells.resize(0);
     served_ = 0;
@@ -74,9 +165,20 @@ void GridModel::beginFill()
 int GridModel::appendRow(int id)
 {
     ids_.append(id);
+    parents_.append(-1);
+    levels_.append(0);
     const int n = RowCount() - 1;
     for (Cells& cells : cells_)
         cells.resize(n + 1);
+    if (tree_) {
+        if (!filling_) {
+            beginResetModel();
+            buildChildren();
+            served_ = RowCount();
+            endResetModel();
+        }
+        return n;
+    }
     if (!filling_ && n < served_ + 1 && served_ < kBatch) {
         beginInsertRows({}, served_, served_);
         ++served_;
@@ -89,7 +191,12 @@ void GridModel::endFill()
 {
     filling_ = false;
     beginResetModel();
-    served_ = std::min(RowCount(), kBatch);
+    if (tree_) {
+        buildChildren();
+        served_ = RowCount();
+    } else {
+        served_ = std::min(RowCount(), kBatch);
+    }
     endResetModel();
 }
 
@@ -105,7 +212,7 @@ void GridModel::ensureServed(int r)
 
 bool GridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && served_ < RowCount();
+    return !tree_ && !parent.isValid() && served_ < RowCount();
 }
 
 void GridModel::fetchMore(const QModelIndex& parent)
@@ -226,7 +333,8 @@ QString GridModel::footerText(int c) const
 
 void GridModel::sortBy(int c, bool ascending)
 {
-    if (c < 0 || c >= ColumnCount()) {
+    if (c < 0 || c >= ColumnCount() || tree_) {
+        // A tree keeps the order its rows were placed in.
         sortedColumn_ = -1;
         return;
     }
@@ -348,28 +456,109 @@ bool GridModel::cellEmpty(int c, int r) const
     }
 }
 
+void GridModel::setTree(bool on)
+{
+    beginResetModel();
+    tree_ = on;
+    buildChildren();
+    served_ = tree_ ? RowCount() : std::min(RowCount(), kBatch);
+    endResetModel();
+}
+
+void GridModel::setRowParent(int r, int parentRow)
+{
+    parents_[r] = parentRow;
+    levels_[r] = parentRow < 0 ? 0 : levels_[parentRow] + 1;
+}
+
+void GridModel::buildChildren()
+{
+    const int n = RowCount();
+    childStart_.fill(0, n + 2);
+    for (int r = 0; r < n; ++r)
+        ++childStart_[(parents_[r] < 0 ? n : parents_[r]) + 1];
+    for (int i = 1; i < n + 2; ++i)
+        childStart_[i] += childStart_[i - 1];
+    childList_.resize(n);
+    siblingPos_.resize(n);
+    QVector<int> fill(childStart_.begin(), childStart_.end() - 1);
+    for (int r = 0; r < n; ++r) {
+        const int p = parents_[r] < 0 ? n : parents_[r];
+        siblingPos_[r] = fill[p] - childStart_[p];
+        childList_[fill[p]++] = r;
+    }
+}
+
+int GridModel::childCount(int parentRow) const
+{
+    const int p = parentRow < 0 ? RowCount() : parentRow;
+    return childStart_[p + 1] - childStart_[p];
+}
+
+int GridModel::childAt(int parentRow, int i) const
+{
+    return childList_[childStart_[parentRow < 0 ? RowCount() : parentRow] + i];
+}
+
+int GridModel::rowOf(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return -1;
+    return tree_ ? int(index.internalId()) : index.row();
+}
+
+QModelIndex GridModel::indexOfRow(int r, int column) const
+{
+    if (!tree_)
+        return index(r, column);
+    if (r < 0 || r >= RowCount() || column < 0 || column >= ColumnCount() || childStart_.size() != RowCount() + 2)
+        return {};
+    return createIndex(siblingPos_[r], column, quintptr(r));
+}
+
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
 {
+    if (tree_) {
+        if (column < 0 || column >= ColumnCount() || childStart_.size() != RowCount() + 2)
+            return {};
+        const int p = parent.isValid() ? rowOf(parent) : -1;
+        if (row < 0 || row >= childCount(p))
+            return {};
+        return createIndex(row, column, quintptr(childAt(p, row)));
+    }
     if (parent.isValid() || row < 0 || row >= served_ || column < 0 || column >= ColumnCount())
         return {};
     return createIndex(row, column);
 }
 
+QModelIndex GridModel::parent(const QModelIndex& child) const
+{
+    if (!tree_ || !child.isValid())
+        return {};
+    const int p = parents_[rowOf(child)];
+    return p < 0 ? QModelIndex() : createIndex(siblingPos_[p], 0, quintptr(p));
+}
+
 int GridModel::rowCount(const QModelIndex& parent) const
 {
+    if (tree_) {
+        if (childStart_.size() != RowCount() + 2 || (parent.isValid() && parent.column() != 0))
+            return 0;
+        return childCount(parent.isValid() ? rowOf(parent) : -1);
+    }
     return parent.isValid() ? 0 : served_;
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount();
+    return parent.isValid() && !tree_ ? 0 : ColumnCount();
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const int c = index.column(), r = index.row();
+    const int c = index.column(), r = rowOf(index);
     const GridColumn& col = columns_[c];
     switch (role) {
     case Qt::DisplayRole:
@@ -399,7 +588,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
 {
     if (!index.isValid())
         return false;
-    const int c = index.column(), r = index.row();
+    const int c = index.column(), r = rowOf(index);
     GridColumn& col = columns_[c];
     if (role == Qt::CheckStateRole && col.kind == ColumnKind::CheckBox) {
         setCell(c, r, value.toInt() == Qt::Checked ? 1.0 : 0.0);
@@ -455,7 +644,9 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (!tree_)
+        f |= Qt::ItemNeverHasChildren;
     const GridColumn& col = columns_[index.column()];
     if (col.kind == ColumnKind::CheckBox)
         f |= Qt::ItemIsUserCheckable;

@@ -59,6 +59,8 @@ public:
     GridColumn& column(int c) { return columns_[c]; }
     const GridColumn& column(int c) const { return columns_[c]; }
     int addColumn(const GridColumn& col);
+    // A new column at pos (clamped), its cells empty.
+    int insertColumn(int pos, const GridColumn& col);
     void removeColumn(int c);
     void clearColumns();
     void columnChanged(int c);
@@ -73,7 +75,14 @@ public:
     void beginFill();
     int appendRow(int id = -1);
     void endFill();
+    // A new empty row at pos (clamped); removing one row.
+    int insertRow(int pos, int id = -1);
+    void deleteRow(int r);
     void setCell(int c, int r, const QVariant& v);
+    // A cell set from text, as a person would type it: read by the column's
+    // kind (a list takes the item of that text); text that does not read
+    // empties a number or date cell.
+    void setCellText(int c, int r, const QString& text);
     QVariant cell(int c, int r) const;
     bool cellEmpty(int c, int r) const;
     int rowId(int r) const { return ids_[r]; }
@@ -82,6 +91,19 @@ public:
     double cellNumber(int c, int r) const;
     // The first row, from the top, whose id is `id`; -1 when none.
     int rowOfId(int id) const;
+
+    // --- tree rows. In a tree model the rows stay one list in display
+    // order (a parent, then its descendants); each row names its parent
+    // row, an earlier one, or -1 at the top. Rows are appended in that order
+    // between beginFill and endFill; the view sees them as a tree.
+    void setTree(bool on);
+    bool isTree() const { return tree_; }
+    void setRowParent(int r, int parentRow);
+    int rowParent(int r) const { return parents_[r]; }
+    int rowLevel(int r) const { return levels_[r]; }
+    // The row of an index of this model, and the index of a row.
+    int rowOf(const QModelIndex& index) const;
+    QModelIndex indexOfRow(int r, int column = 0) const;
 
     // Rows handed to the view so far; ensureServed brings row r in.
     int servedRows() const { return served_; }
@@ -102,7 +124,7 @@ public:
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -127,6 +149,14 @@ private:
     QVector<int> ids_;
     int served_ = 0;
     bool filling_ = false;
+    bool tree_ = false;
+    QVector<int> parents_, levels_;
+    // Children of each row by row index (CSR), the last entry for the top
+    // level; rebuilt after a fill.
+    QVector<int> childStart_, childList_, siblingPos_;
+    void buildChildren();
+    int childCount(int parentRow) const;
+    int childAt(int parentRow, int i) const;
     int sortedColumn_ = -1;
     bool sortAsc_ = true;
 };

@@ -150,8 +150,8 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
 int GridView::selectedRow() const
 {
     const QModelIndex i = currentIndex();
-    if (i.isValid() && selectionModel()->isRowSelected(i.row(), {}))
-        return i.row();
+    if (i.isValid() && selectionModel()->isRowSelected(i.row(), i.parent()))
+        return model_->rowOf(i);
     const QList<int> rows = selectedRows();
     return rows.isEmpty() ? -1 : rows.first();
 }
@@ -160,8 +160,8 @@ QList<int> GridView::selectedRows() const
 {
     QList<int> rows;
     for (const QModelIndex& i : selectionModel()->selectedIndexes())
-        if (!rows.contains(i.row()))
-            rows.append(i.row());
+        if (!rows.contains(model_->rowOf(i)))
+            rows.append(model_->rowOf(i));
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -174,7 +174,7 @@ void GridView::selectRow(int r)
         return;
     }
     model_->ensureServed(r);
-    const QModelIndex i = model_->index(r, 0);
+    const QModelIndex i = model_->indexOfRow(r, 0);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 

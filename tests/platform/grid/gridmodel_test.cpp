@@ -176,3 +176,33 @@ TEST(GridView, MultiSelectAndBestFitWidths)
     const int wide = view.header()->sectionSize(0);
     EXPECT_GT(wide, view.fontMetrics().horizontalAdvance(QString(60, u'x')) + 15);
 }
+
+TEST(GridModel, RowsAndColumnsInsertedAndDeletedKeepTheirCells)
+{
+    GridModel m;
+    m.addColumn(column(ColumnKind::Text, "T"));
+    GridColumn list = column(ColumnKind::List, "L");
+    list.items = {QString(), QStringLiteral("Yes"), QStringLiteral("No")};
+    m.addColumn(list);
+    m.beginFill();
+    for (int i = 0; i < 3; ++i)
+        m.setCell(0, m.appendRow(i), QStringLiteral("r%1").arg(i));
+    m.endFill();
+    EXPECT_EQ(m.insertRow(1, 9), 1);
+    m.setCellText(0, 1, QStringLiteral("new"));
+    m.setCellText(1, 1, QStringLiteral("No"));
+    EXPECT_EQ(m.rowCount(), 4);
+    EXPECT_EQ(m.cellText(0, 1), QStringLiteral("new"));
+    EXPECT_EQ(m.cell(1, 1).toInt(), 2);
+    m.deleteRow(0);
+    EXPECT_EQ(m.RowCount(), 3);
+    EXPECT_EQ(m.rowId(0), 9);
+    EXPECT_EQ(m.cellText(0, 1), QStringLiteral("r1"));
+    EXPECT_EQ(m.insertColumn(0, column(ColumnKind::Number, "N")), 0);
+    EXPECT_TRUE(m.cellEmpty(0, 2));
+    m.setCellText(0, 2, QStringLiteral("2.5"));
+    EXPECT_DOUBLE_EQ(m.cellNumber(0, 2), 2.5);
+    m.setCellText(0, 2, QStringLiteral("abc"));
+    EXPECT_TRUE(m.cellEmpty(0, 2));
+    EXPECT_EQ(m.cellText(1, 0), QStringLiteral("new"));
+}
