@@ -3,6 +3,7 @@
 #include "platform/pascal/binding/Objects.h"
 #include "script/TScript.h"
 #include "script/api/ApiControls.h"
+#include "script/api/ApiGrid.h"
 
 namespace kestro {
 
@@ -16,8 +17,8 @@ const std::vector<BlockDef>& callMethodBlocks()
         {"TdbImageDataBase", dbImageDataBaseCall}, {"TdbPanel", focusOnlyCall}, {"TdbGroupBox", dbGroupBoxCall},
         {"TdbPageControl", focusOnlyCall}, {"TdbTabSheet", focusOnlyCall}, {"TMenuItem", menuItemCall},
         {"TControl", controlCall}, {"TWinControl", winControlCall}, {"TControlScrollBar", controlScrollBarCall},
-        {"TRegExp", nullptr}, {"TComPort", nullptr}, {"TNextGrid", nullptr}, {"TdbTreeView", nullptr},
-        {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", nullptr}, {"TRow", nullptr},
+        {"TRegExp", nullptr}, {"TComPort", nullptr}, {"TNextGrid", nextGridCall}, {"TdbTreeView", dbTreeViewCall},
+        {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", nullptr}, {"TRow", rowCall},
         {"TNxScrollBar", nullptr}, {"TBounds", nullptr}, {"TMarkers", nullptr}, {"TPolyline", nullptr},
         {"TElevations", nullptr}, {"TPolygons", nullptr}, {"TPolylines", nullptr},
         {"TElevationItem", nullptr}, {"TPath", nullptr}, {"TdbMap", nullptr}, {"TTreeNode", nullptr},
@@ -51,12 +52,12 @@ const std::vector<BlockDef>& getPropBlocks()
     using namespace api;
     static const std::vector<BlockDef> blocks = {
         {"TdbButton", nullptr}, {"TdbEdit", dbEditGet}, {"TdbComboBox", dbComboBoxGet}, {"TdbMemo", dbMemoGet},
-        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", nullptr}, {"TNextGrid", nullptr},
+        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", nullptr}, {"TNextGrid", nextGridGet},
         {"TdbPanel", dbPanelGet}, {"TdbPageControl", dbPageControlGet}, {"TdbTabSheet", tabSheetGet}, {"TCell", nullptr},
         {"TNxColumns", nullptr}, {"TNxCustomColumn", nullptr}, {"TMapLabel", nullptr}, {"TMarker", nullptr},
         {"TPath", nullptr}, {"TPolygonItem", nullptr}, {"TPolylineItem", nullptr}, {"TPolygons", nullptr},
         {"TPolylines", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr}, {"TColumnFooter", nullptr},
-        {"TRow", nullptr}, {"TDataSet", nullptr}, {"TSoapSmsGateway", nullptr}, {"TfrxReport", nullptr},
+        {"TRow", rowGet}, {"TDataSet", nullptr}, {"TSoapSmsGateway", nullptr}, {"TfrxReport", nullptr},
         {"TMyConnection", nullptr}, {"TMyQuery", nullptr}, {"TOpenDialog", nullptr},
         {"TApplication", applicationGet}, {"TScreen", screenGet}, {"TForm", formGet},
         {"TWinControl", winControlGet}, {"TControl", controlGet}, {"TControlScrollBar", controlScrollBarGet},
@@ -80,8 +81,8 @@ const std::vector<BlockDef>& setPropBlocks()
     using namespace api;
     static const std::vector<BlockDef> blocks = {
         {"TdbEdit", dbEditSet}, {"TdbComboBox", dbComboBoxSet}, {"TdbMemo", dbMemoSet}, {"TdbDateTimePicker", nullptr},
-        {"TNxScrollBar", nullptr}, {"TNextGrid", nullptr}, {"TdbPageControl", dbPageControlSet}, {"TCell", nullptr},
-        {"TNxCustomColumn", nullptr}, {"TColumnFooter", nullptr}, {"TRow", nullptr}, {"TMapLabel", nullptr},
+        {"TNxScrollBar", nullptr}, {"TNextGrid", nextGridSet}, {"TdbPageControl", dbPageControlSet}, {"TCell", nullptr},
+        {"TNxCustomColumn", nullptr}, {"TColumnFooter", nullptr}, {"TRow", rowSet}, {"TMapLabel", nullptr},
         {"TPolygonItem", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr},
         {"TApplication", applicationSet}, {"TScreen", screenSet}, {"TMyConnection", nullptr},
         {"TMyQuery", nullptr}, {"TChartSeries", nullptr}, {"TChartAxis", nullptr},

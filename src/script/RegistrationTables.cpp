@@ -4,6 +4,7 @@
 
 #include "script/Registration.h"
 #include "script/api/ApiControls.h"
+#include "script/api/ApiGrid.h"
 
 namespace kestro {
 
@@ -163,7 +164,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TdbPageControl", "TPageControl", false, nullptr, dbPageControlMembers},
         {"TTabSheet", nullptr, X, nullptr, tabSheetMembers},
         {"TdbTabSheet", "TTabSheet", false, nullptr, dbTabSheetMembers},
-        {"TdbTreeView", "TdbStringGridEx", false, nullptr, nullptr},
+        {"TdbTreeView", "TdbStringGridEx", false, nullptr, dbTreeViewMembers},
         {"TdbRichEdit", "TframeRichView", false, nullptr, nullptr},
         {"TFontInfo", "TCustomRVFontInfo", false, nullptr, nullptr},
         {"TFontInfos", "TCustomRVInfos", false, nullptr, nullptr},
@@ -216,7 +217,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TColumnPart", "TPersistent", false, nullptr, nullptr},
         {"TColumnHeader", "TColumnPart", false, nullptr, nullptr},
         {"TNxSlideBounds", "TPersistent", false, nullptr, nullptr},
-        {"TRow", "TObject", false, nullptr, nullptr},
+        {"TRow", "TObject", false, nullptr, rowMembers},
         {"TMapOptions", "TPersistent", false, nullptr, nullptr},
         {"TLocation", "TPersistent", false, nullptr, nullptr},
         {"TBounds", "TPersistent", false, nullptr, nullptr},
@@ -264,8 +265,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TControlScrollBar", nullptr, X, nullptr, controlScrollBarMembers},
         {"TNxScrollBar", "TNxCustomScrollBar", false, nullptr, nullptr},
         {"TNxCheckBoxColumn", "TNxCustomColumn", false, nullptr, nullptr},
-        {"TNextGrid", "TNxCustomGrid", false, nullptr, nextGridEvents},
-        {"TdbStringGridEx", "TNextGrid", false, nullptr, nullptr},
+        {"TNextGrid", "TNxCustomGrid", false, nullptr, nextGridMembers},
+        {"TdbStringGridEx", "TNextGrid", false, nullptr, dbStringGridExMembers},
         {"TComPort", "TComponent", false, nullptr, nullptr},
         {"TTreeView", nullptr, X, nullptr, treeViewMembers},
         {"TTreeNode", nullptr, X, nullptr, nullptr},
