@@ -679,7 +679,7 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
                         break;
                     const int idx = itemOfId[i].value(key.toInt64(), -1);
                     if (idx >= 0)
-                        m->setCell(i, r, idx);
+                        m->setNumber(i, r, idx);
                     break;
                 }
                 case Rule::Integer: {
@@ -699,13 +699,13 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
                 case Rule::Real: {
                     double d = 0;
                     if (readReal(v, d))
-                        m->setCell(i, r, d);
+                        m->setNumber(i, r, d);
                     break;
                 }
                 case Rule::Date: {
                     const double d = storedDateTime(v.toString());
                     if (d != 0) // a zero date shows as empty
-                        m->setCell(i, r, d);
+                        m->setNumber(i, r, d);
                     break;
                 }
                 case Rule::Boolean: {
@@ -734,9 +734,9 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
                     m->setCell(i, r, v.toInt64() != 0);
                     break;
                 default: {
-                    const QString t = v.toString();
+                    QString t = v.toString();
                     if (!t.isEmpty())
-                        m->setCell(i, r, t);
+                        m->setText(i, r, t);
                 }
                 }
             }

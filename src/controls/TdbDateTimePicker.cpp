@@ -22,8 +22,6 @@ TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
         fire(QStringLiteral("OnChange"));
     });
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { fire(QStringLiteral("OnChange")); });
-    if (calendarWidget())
-        calendarWidget()->window()->installEventFilter(this);
     translator()->watch(lineEdit()); // clicks on the text arrive there
     applyFormat();
 }
@@ -107,8 +105,32 @@ void TdbDateTimePicker::setDateMode(ctl::TDTDateMode v)
 {
     dateMode_ = v;
     setCalendarPopup(v == ctl::dmComboBox);
-    if (calendarWidget())
-        calendarWidget()->window()->installEventFilter(this);
+    if (watchedCalendar_) {
+        watchedCalendar_ = nullptr;
+        watchCalendar();
+    }
+}
+
+void TdbDateTimePicker::watchCalendar()
+{
+    if (watchedCalendar_ || !calendarPopup())
+        return;
+    if (QCalendarWidget* calendar = calendarWidget()) {
+        watchedCalendar_ = calendar->window();
+        watchedCalendar_->installEventFilter(this);
+    }
+}
+
+void TdbDateTimePicker::mousePressEvent(QMouseEvent* e)
+{
+    watchCalendar();
+    QDateTimeEdit::mousePressEvent(e);
+}
+
+void TdbDateTimePicker::keyPressEvent(QKeyEvent* e)
+{
+    watchCalendar();
+    QDateTimeEdit::keyPressEvent(e);
 }
 
 void TdbDateTimePicker::applyFormat()
@@ -144,7 +166,7 @@ void TdbDateTimePicker::resizeEvent(QResizeEvent* e)
 
 bool TdbDateTimePicker::eventFilter(QObject* watched, QEvent* event)
 {
-    if (calendarWidget() && watched == calendarWidget()->window()) {
+    if (watchedCalendar_ && watched == watchedCalendar_) {
         if (event->type() == QEvent::Show) {
             droppedDown_ = true;
             fire(QStringLiteral("OnDropDown"));

@@ -75,8 +75,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // The calendar is made only when it first drops down: building one per
+    // picker up front makes loading a form of many pickers slow.
+    void watchCalendar();
+    QWidget* watchedCalendar_ = nullptr;
     QString quoted(const QString& value) const;
     void applyFormat();
     void placeCheckBox();

@@ -93,6 +93,7 @@ bool fireScriptEvent(QObject* sender, const QString& componentEvent, VariantArra
             break;
         }
     }
+    InScript running;
     return host->binding().fireEvent(h, event, args);
 }
 

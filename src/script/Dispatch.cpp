@@ -116,6 +116,7 @@ void runChain(const std::vector<BlockDef>& blocks, ApiCall& c)
 
 Variant TScript::CallMethod(Handle Instance, const QString&, const QString& MethodName, VariantArray& Params)
 {
+    InScript running;
     ApiCall c{*this, Instance, HandleTable::instance().object(Instance), MethodName, Params, Variant(0)};
     if (Instance) {
         runChain(callMethodBlocks(), c);
@@ -128,6 +129,7 @@ Variant TScript::CallMethod(Handle Instance, const QString&, const QString& Meth
 
 Variant TScript::GetProp(Handle Instance, const QString&, const QString& PropName)
 {
+    InScript running;
     VariantArray none;
     ApiCall c{*this, Instance, HandleTable::instance().object(Instance), PropName, none, Variant(0)};
     if (Instance) runChain(getPropBlocks(), c);
@@ -136,6 +138,7 @@ Variant TScript::GetProp(Handle Instance, const QString&, const QString& PropNam
 
 void TScript::SetProp(Handle Instance, const QString&, const QString& PropName, const Variant& Value)
 {
+    InScript running;
     VariantArray value{Value};
     ApiCall c{*this, Instance, HandleTable::instance().object(Instance), PropName, value, Variant(0)};
     if (Instance) runChain(setPropBlocks(), c);

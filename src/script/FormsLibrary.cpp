@@ -9,6 +9,7 @@
 #include "platform/pascal/stdlib/Library.h"
 #include "script/Registration.h"
 #include "script/ScriptObjects.h"
+#include "script/TScript.h"
 
 #include <QWidget>
 
@@ -56,6 +57,9 @@ const LibClass kClasses[] = {
     {"TTreeView", "TWinControl"},
     {"TTreeNode", "TPersistent"},
     {"TTreeNodes", "TPersistent"},
+    // the runtime's menus are Qt's: an action is a menu item, a menu a popup menu
+    {"QAction", "TMenuItem"},
+    {"QMenu", "TPopupMenu"},
 };
 
 QWidget* widgetOf(std::uint32_t self)
@@ -80,20 +84,24 @@ void registerForms(pascal::Engine& e)
 
     if (auto control = e.findClass(QStringLiteral("TControl"))) {
         control->addMethod(QStringLiteral("procedure Show"), [](std::uint32_t self, VariantArray&) {
+            InScript running;
             widgetOf(self)->show();
             return Variant();
         });
         control->addMethod(QStringLiteral("procedure Hide"), [](std::uint32_t self, VariantArray&) {
+            InScript running;
             widgetOf(self)->hide();
             return Variant();
         });
     }
     if (auto form = e.findClass(QStringLiteral("TForm"))) {
         form->addMethod(QStringLiteral("function ShowModal: Integer"), [](std::uint32_t self, VariantArray&) {
+            InScript running;
             showModal(widgetOf(self));
             return Variant(0);
         });
         form->addMethod(QStringLiteral("procedure Close"), [](std::uint32_t self, VariantArray&) {
+            InScript running;
             widgetOf(self)->close();
             return Variant();
         });

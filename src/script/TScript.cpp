@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStringDecoder>
 
 namespace kestro {
@@ -45,6 +46,14 @@ void SplitErrorPos(const QString& pos, int& line, int& column)
 namespace {
 
 const QString kScriptError = QStringLiteral("Script error");
+
+BuilderErrorFn g_builderErrors = nullptr;
+
+void sendToBuilder(const QString& msg, int line, int column)
+{
+    if (g_builderErrors) g_builderErrors(msg, line, column);
+    else SendErrorMessage(msg, line, column);
+}
 
 // Projects come from Windows: a name is looked up exactly, then without
 // regard to case.
@@ -91,8 +100,21 @@ TScript::TScript(QWidget* owner) : owner_(owner)
     binding_->setErrorHandler([](const pascal::ScriptError& e) {
         if (frmMainKestro) frmMainKestro->AppException(e.message);
     });
-    fsScript_.setLineHook([](const QString& unit, int line, int column) {
-        if (frmMainKestro) frmMainKestro->fsScriptRunLine(unit, QStringLiteral("%1:%2").arg(line).arg(column));
+    // called for every statement: each position's text is made once
+    struct Positions {
+        const QChar* unit = nullptr;
+        int line = -1, column = -1;
+        QHash<qint64, QString> text;
+    };
+    fsScript_.setLineHook([p = std::make_shared<Positions>()](const QString& unit, int line, int column) {
+        if (!frmMainKestro || (line == p->line && column == p->column && unit.constData() == p->unit)) return;
+        p->unit = unit.constData();
+        p->line = line;
+        p->column = column;
+        const qint64 key = (qint64(line) << 32) | quint32(column);
+        auto it = p->text.find(key);
+        if (it == p->text.end()) it = p->text.insert(key, QString::number(line) + u':' + QString::number(column));
+        frmMainKestro->fsScriptRunLine(unit, *it);
     });
     registerScriptAdapters();
 }
@@ -129,7 +151,7 @@ void TScript::RunScript()
         if (!fsScript_.loadCompiled(readWhole(dcu))) {
             // running the empty program instead would hide that the project's logic is missing
             const QString msg = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(dcu), fsScript_.errorMessage());
-            if (DebugRun) SendErrorMessage(msg, -1, -1);
+            if (DebugRun) sendToBuilder(msg, -1, -1);
             Ui::message(kScriptError, msg, MsgIcon::Error, MsgOk, owner_);
             return;
         }
@@ -144,7 +166,7 @@ void TScript::RunScript()
         if (DebugRun) {
             int line = -1, column = -1;
             SplitErrorPos(pos, line, column);
-            SendErrorMessage(msg, line, column);
+            sendToBuilder(msg, line, column);
         }
         Ui::message(kScriptError, msg + QStringLiteral(" at ") + pos, MsgIcon::Error, MsgOk, owner_);
         return;
@@ -156,9 +178,12 @@ void TScript::RunScript()
             throw ScriptRunError(QStringLiteral("EFCreateError"),
                                  QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(target), error));
     }
+    const bool outermost = !InScript::active();
     try {
+        InScript running;
         fsScript_.execute();
     } catch (const pascal::ScriptError& e) {
+        if (!outermost) throw;
         throw fromScript(e);
     }
 }
@@ -213,7 +238,14 @@ Variant TScript::CallFunction1(const QString& Name, VariantArray& Params)
 {
     if (Name.isEmpty() || !fsScript_.isCompiled() || !fsScript_.hasRoutine(Name))
         return Variant::null();
-    return fsScript_.callWithVars(Name, Params);
+    const bool outermost = !InScript::active();
+    try {
+        InScript running;
+        return fsScript_.callWithVars(Name, Params);
+    } catch (const pascal::ScriptError& e) {
+        if (!outermost) throw;
+        throw fromScript(e);
+    }
 }
 
 // ---------------------------------------------------------------- installation
@@ -245,6 +277,8 @@ TScript* hostForMainWindow()
 } // namespace
 
 TScript* scriptHost() { return host().get(); }
+
+void setBuilderErrorsForTests(BuilderErrorFn fn) { g_builderErrors = fn; }
 
 void installScriptHost()
 {

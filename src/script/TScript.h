@@ -32,6 +32,22 @@ private:
     QByteArray what_;
 };
 
+// Marks script code running on the stack (a run, a call by name, a
+// dispatcher call). An error leaving the outermost call becomes a
+// ScriptRunError for the runtime's handlers; inside a running script it
+// stays the engine's, so the calling script sees its class.
+class InScript {
+public:
+    InScript() { ++depth_; }
+    ~InScript() { --depth_; }
+    InScript(const InScript&) = delete;
+    InScript& operator=(const InScript&) = delete;
+    static bool active() { return depth_ > 0; }
+
+private:
+    static inline int depth_ = 0;
+};
+
 // "line:column" as the compiler gives it: -1 for a part that is no integer;
 // without ":" the line is -1 and the column is read from the whole text.
 void SplitErrorPos(const QString& pos, int& line, int& column);
@@ -78,6 +94,11 @@ private:
     pascal::Engine fsScript_;
     std::unique_ptr<pascal::Binding> binding_;
 };
+
+// Where a test run's script errors go: the builder channel, or a test's
+// recorder (null restores the channel).
+using BuilderErrorFn = void (*)(const QString& msg, int line, int column);
+void setBuilderErrorsForTests(BuilderErrorFn fn);
 
 // Points start-up's script runs, the calls by name and the engine's line
 // event at a host for the main window. Call once before start-up.

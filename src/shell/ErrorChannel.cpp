@@ -27,6 +27,18 @@ Channel& channel()
     return c;
 }
 
+QByteArray& blockNameOverride()
+{
+    static QByteArray name;
+    return name;
+}
+
+QString& socketNameOverride()
+{
+    static QString name;
+    return name;
+}
+
 void put32(unsigned char* at, std::uint32_t v) { qToLittleEndian(v, at); }
 
 // windows-1252 at 0x80..0x9F; 0 where the code page has no character.
@@ -49,6 +61,22 @@ char to1252(char32_t c)
 
 } // namespace
 
+void setErrorChannelNamesForTests(const QByteArray& blockName, const QString& socketName)
+{
+    blockNameOverride() = blockName;
+    socketNameOverride() = socketName;
+}
+
+QByteArray errorBlockName()
+{
+    return blockNameOverride().isEmpty() ? QByteArray(kErrorBlockName) : blockNameOverride();
+}
+
+QString builderSocketName()
+{
+    return socketNameOverride().isEmpty() ? QString::fromLatin1(kBuilderSocketName) : socketNameOverride();
+}
+
 QByteArray BuilderText(const QString& msg)
 {
     QByteArray out;
@@ -66,11 +94,11 @@ void OpenErrorChannel(int waitMs)
     if (ch.block)
         return;
     auto socket = std::make_unique<QLocalSocket>();
-    socket->connectToServer(QString::fromLatin1(kBuilderSocketName));
+    socket->connectToServer(builderSocketName());
     if (!socket->waitForConnected(waitMs))
         return;
 
-    const int fd = ::shm_open(kErrorBlockName, O_CREAT | O_RDWR, S_IRUSR | S_IWUSR);
+    const int fd = ::shm_open(errorBlockName().constData(), O_CREAT | O_RDWR, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return;
     // The name is visible to every user: a block someone else made is not

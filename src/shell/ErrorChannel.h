@@ -27,6 +27,12 @@ inline constexpr const char* kBuilderSocketName = "TfrmMainPXN";
 inline constexpr int kErrorBlockSize = 272;
 inline constexpr std::uint32_t kErrorWrittenMessage = 1025;
 
+// Test hook: other names for the block and the socket, so test runs on one
+// machine do not meet (empty names restore the real ones).
+void setErrorChannelNamesForTests(const QByteArray& blockName, const QString& socketName);
+QByteArray errorBlockName();
+QString builderSocketName();
+
 // Finds the builder and maps the block; stays closed when no builder listens
 // or the block cannot be made. `waitMs` bounds the wait for the builder's id.
 void OpenErrorChannel(int waitMs = 1000);

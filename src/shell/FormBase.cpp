@@ -3,6 +3,7 @@
 #include "controls/TAForm.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
+#include "database/SqlText.h"
 #include "database/SystemUtils.h"
 #include "platform/core/Ui.h"
 
@@ -247,6 +248,9 @@ void NewRecordPrepare(TAForm* form, const QString& parentTable, int parentTableI
             invoke(c, "Clear");
         } else if (cls == u"TdbFileToDatabase") {
             invoke(c, "ClearEx");
+        } else if (cls == u"TdbEditCount" && !text(c, "dbTable").isEmpty()) {
+            const int next = GetNextCounterValue(text(c, "dbTable"), integer(c, "dbBeginValue"), c);
+            c->setProperty("Text", QString::number(next));
         }
     }
     for (QObject* c : components(form)) {

@@ -4,6 +4,7 @@
 #include "shell/ShellFixture.h"
 
 #include "script/TScript.h"
+#include "shell/ShellGlobals.h"
 
 #include <QFile>
 
@@ -12,6 +13,15 @@ namespace kestro::test {
 class ScriptProject : public ProjectFolder {
 public:
     ScriptProject() { installScriptHost(); }
+
+    // RunScript once more as in a test run started by the builder: the
+    // builder channel itself (one per machine) is the shell's to test.
+    void rerunAsTestRun()
+    {
+        struct Restore { ~Restore() { DebugRun = false; } } restore;
+        DebugRun = true;
+        scriptHost()->RunScript();
+    }
 
     void script(const QString& text) { write("Script/script.pas", text.toUtf8()); }
     // A file the script writes, read back; empty when missing.

@@ -164,6 +164,8 @@ TEST(ScriptApi, ConstantsAndEnumerationValues)
         {"utUseExplicitTLS", 3}, {"rvvaRight", 6},
         {"goArrowKeyExitEditing", 1}, {"goInplaceEditEvents", 131072}, {"coAutoSize + coCanSort", 9},
         {"pbNoEmail", 16384}, {"hoWaitForUnexpectedData", 32}, {"eAnnot", 8},
+        // item names of two registrations keep the first one's value
+        {"roNone", 1}, {"roIgnorePatternSpace", 64}, {"maManual", 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(host->fsScript().evaluate(QString::fromLatin1(c.expr)).toInt64(), c.value) << c.expr;
@@ -252,4 +254,22 @@ TEST(ScriptApi, FormAndControlMembersThroughTheChains)
     ASSERT_NE(pnl, nullptr);
     EXPECT_EQ(p.output(), QStringLiteral("edtName grid\nlblB 3\n%1,%2\nTrue\n%3settings.ini")
                               .arg(pnl->x() + 5).arg(pnl->y() + 6).arg(p.dir));
+}
+
+TEST(ScriptApi, MainMenuItemsAreMenuItems)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script(QStringLiteral(
+        "var L: TStringList;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  L.Add(BoolToStr(frmMain.mniFile.IsLine, True) + ' ' + BoolToStr(frmMain.mniFile.HasParent, True));\n"
+        "  L.Add(BoolToStr(frmMain.mniFile.Find('no such caption') = nil, True));\n"
+        "  L.SaveToFile(%1);\n"
+        "end.\n").arg(p.outPath()));
+    p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    // IsLine has no branch: 0 for every item
+    EXPECT_EQ(p.output(), "False True\nTrue");
 }

@@ -4,22 +4,9 @@
 #include "HostFixture.h"
 
 #include "database/Lang.h"
-#include "shell/ErrorChannel.h"
 #include "shell/TfrmMainKestro.h"
 
 #include <gtest/gtest.h>
-
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QThread>
-#include <QtEndian>
-
-#include <atomic>
-#include <thread>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -38,70 +25,22 @@ const char* kCounter =
 
 QString counterScript(const ScriptProject& p) { return QString::fromLatin1(kCounter).arg(p.outPath()); }
 
-// The builder's side of the error channel: listens, answers with its id and
-// counts the announcements.
-class Builder {
-public:
-    Builder()
-    {
-        QLocalServer::removeServer(QString::fromLatin1(kBuilderSocketName));
-        ::shm_unlink(kErrorBlockName);
-        thread_.reset(QThread::create([this] {
-            QLocalServer server;
-            server.setSocketOptions(QLocalServer::UserAccessOption);
-            listening_ = server.listen(QString::fromLatin1(kBuilderSocketName));
-            ready_ = true;
-            if (!listening_) return;
-            while (!stop_ && !server.waitForNewConnection(20)) {
-            }
-            if (stop_) return;
-            QLocalSocket* s = server.nextPendingConnection();
-            unsigned char id[4];
-            qToLittleEndian<std::uint32_t>(0x00C0FFEE, id);
-            s->write(reinterpret_cast<const char*>(id), 4);
-            s->flush();
-            s->waitForBytesWritten(1000);
-            while (!stop_ && s->state() == QLocalSocket::ConnectedState) {
-                if (s->waitForReadyRead(50))
-                    while (s->bytesAvailable() >= 4) {
-                        const QByteArray note = s->read(4);
-                        if (qFromLittleEndian<std::uint32_t>(note.constData()) == kErrorWrittenMessage) ++announced;
-                    }
-            }
-        }));
-        thread_->start();
-        while (!ready_) std::this_thread::yield();
-    }
-    ~Builder()
-    {
-        stop_ = true;
-        thread_->wait();
-        ::shm_unlink(kErrorBlockName);
-    }
-    bool listening() const { return listening_; }
-    bool waitAnnounced(int n)
-    {
-        for (int i = 0; i < 200 && announced < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return announced >= n;
-    }
-    // line, column and text of the block
-    bool read(int& line, int& column, QByteArray& text)
-    {
-        const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
-        if (fd < 0) return false;
-        unsigned char raw[kErrorBlockSize];
-        const bool ok = ::pread(fd, raw, sizeof raw, 0) == kErrorBlockSize;
-        ::close(fd);
-        line = qFromLittleEndian<std::int32_t>(raw + 8);
-        column = qFromLittleEndian<std::int32_t>(raw + 12);
-        text = QByteArray(reinterpret_cast<const char*>(raw + 17), raw[16]);
-        return ok;
-    }
-    std::atomic<int> announced{0};
+// What a test run hands to the builder, recorded instead of sent: the real
+// channel is one per machine and the shell's tests use it.
+struct BuilderError {
+    QString msg;
+    int line, column;
+};
+QList<BuilderError> builderErrors;
 
-private:
-    std::unique_ptr<QThread> thread_;
-    std::atomic<bool> ready_{false}, listening_{false}, stop_{false};
+class RecordBuilder {
+public:
+    RecordBuilder()
+    {
+        builderErrors.clear();
+        setBuilderErrorsForTests([](const QString& m, int l, int c) { builderErrors.append({m, l, c}); });
+    }
+    ~RecordBuilder() { setBuilderErrorsForTests(nullptr); }
 };
 
 } // namespace
@@ -159,15 +98,15 @@ TEST(ScriptHost, SourceWithByteOrderMarkAndUtf8Text)
 
 TEST(ScriptHost, CompileErrorShowsBoxAndReachesTheBuilder)
 {
-    Builder builder;
-    ASSERT_TRUE(builder.listening());
+    RecordBuilder builder;
     ScriptProject p;
     p.setMainForm("ScriptEnabled=\"True\"");
     p.script("begin\n  ShowMessage('a');\n  x := ;\nend.\n");
-    p.start({}, {"/debug"});
-    ASSERT_TRUE(ErrorChannelOpen());
+    p.start();
+    EXPECT_TRUE(builderErrors.isEmpty());
+    p.rerunAsTestRun();
 
-    const QList<Box> boxes = p.boxes();
+    const QList<Box> boxes = p.boxes().mid(1);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].caption, "Script error");
     EXPECT_EQ(boxes[0].icon, "error");
@@ -176,15 +115,24 @@ TEST(ScriptHost, CompileErrorShowsBoxAndReachesTheBuilder)
     const QString pos = boxes[0].text.mid(at + 4);
     EXPECT_TRUE(pos.startsWith("3:")) << pos.toStdString();
 
-    ASSERT_TRUE(builder.waitAnnounced(1));
-    int line = 0, column = 0;
-    QByteArray text;
-    ASSERT_TRUE(builder.read(line, column, text));
-    EXPECT_EQ(line, 3);
-    EXPECT_EQ(QString::number(line) + ':' + QString::number(column), pos);
-    EXPECT_EQ(QString::fromLatin1(text), boxes[0].text.left(at));
+    // the builder hears of it first, with the position split
+    ASSERT_EQ(builderErrors.size(), 1);
+    EXPECT_EQ(builderErrors[0].line, 3);
+    EXPECT_EQ(QString::number(builderErrors[0].line) + ':' + QString::number(builderErrors[0].column), pos);
+    EXPECT_EQ(builderErrors[0].msg, boxes[0].text.left(at));
     // the failed compilation writes no cache
     EXPECT_FALSE(QFile::exists(p.dir + "Script/script.dcu"));
+}
+
+TEST(ScriptHost, CompileErrorOutsideTestRunStaysLocal)
+{
+    RecordBuilder builder;
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script("begin x := ; end.");
+    p.start({}, {"/DEBUG"});
+    EXPECT_EQ(p.boxes().size(), 1);
+    EXPECT_TRUE(builderErrors.isEmpty());
 }
 
 TEST(ScriptHost, RunTimeErrorInMainBlockGivesInitializationBox)
@@ -206,8 +154,9 @@ TEST(ScriptHost, CacheWrittenUnderDebugRunsWithoutTheSource)
     ScriptProject p;
     p.setMainForm("ScriptEnabled=\"True\"");
     p.script(counterScript(p));
-    p.start({}, {"/debug"});
-    EXPECT_EQ(p.output(), "ran");
+    p.start();
+    p.rerunAsTestRun();
+    EXPECT_EQ(p.output(), "ran\nran");
     const QString dcu = p.dir + "Script/script.dcu";
     ASSERT_TRUE(QFile::exists(dcu));
 
@@ -216,8 +165,9 @@ TEST(ScriptHost, CacheWrittenUnderDebugRunsWithoutTheSource)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray cached = f.readAll();
     f.close();
-    p.start({}, {"/debug"});
-    EXPECT_EQ(p.output(), "ran\nran");
+    p.start();
+    p.rerunAsTestRun();
+    EXPECT_EQ(p.output(), "ran\nran\nran\nran");
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
     // with the cache alone, a test run leaves it as it is
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -239,7 +189,8 @@ TEST(ScriptHost, UnusableCacheIsReportedNotRunEmpty)
     ScriptProject good;
     good.setMainForm("ScriptEnabled=\"True\"");
     good.script(counterScript(good));
-    good.start({}, {"/debug"});
+    good.start();
+    good.rerunAsTestRun();
     QFile f(good.dir + "Script/script.dcu");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray valid = f.readAll();
@@ -257,16 +208,26 @@ TEST(ScriptHost, UnusableCacheIsReportedNotRunEmpty)
         {"other version", otherVersion, "version"},
         {"empty", QByteArray(), "script.dcu"},
     };
+    RecordBuilder builder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        builderErrors.clear();
         ScriptProject p;
         p.setMainForm("ScriptEnabled=\"True\"");
         p.write("Script/script.dcu", c.bytes);
         p.start();
+        EXPECT_TRUE(builderErrors.isEmpty());
+        p.rerunAsTestRun();
         const QList<Box> boxes = p.boxes();
-        ASSERT_EQ(boxes.size(), 1);
+        ASSERT_EQ(boxes.size(), 2);
         EXPECT_EQ(boxes[0].caption, "Script error");
         EXPECT_TRUE(boxes[0].text.contains(QLatin1String(c.says))) << boxes[0].text.toStdString();
+        ASSERT_EQ(builderErrors.size(), 1);
+        EXPECT_EQ(builderErrors[0].line, -1);
+        // the cache is left as it was
+        QFile kept(p.dir + "Script/script.dcu");
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
     }
 }
 
@@ -308,7 +269,17 @@ TEST(ScriptHost, ErrorInsideCalledProcedureReachesTheCaller)
     p.setMainForm("ScriptEnabled=\"True\"");
     p.script("procedure Fails; begin raise Exception.Create('inside'); end;\nbegin end.\n");
     p.start();
-    EXPECT_THROW(scriptCalls()->callFunction("Fails", {}), std::exception);
+    try {
+        scriptCalls()->callFunction("Fails", {});
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptRunError& e) {
+        EXPECT_EQ(e.className(), "Exception");
+        EXPECT_EQ(e.message(), "inside");
+    }
+    // called while a script runs (a member that runs script procedures): the
+    // engine's own error, so the calling script can catch it by class
+    InScript running;
+    EXPECT_THROW(scriptCalls()->callFunction("Fails", {}), pascal::ScriptError);
 }
 
 TEST(ScriptHost, LinesRunFeedTheScriptPosition)
@@ -356,9 +327,32 @@ TEST(ScriptHost, CacheThatCannotBeWrittenStopsTheMainBlock)
     p.script(counterScript(p));
     // a folder where the cache file should be: it cannot be created
     QDir().mkpath(p.dir + "Script/script.dcu");
-    p.start({}, {"/debug"});
-    EXPECT_EQ(p.output(), "");
-    const QList<Box> boxes = p.boxes();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].text.startsWith("Initialization section\rEFCreateError error raised")) << boxes[0].text.toStdString();
+    p.start();
+    EXPECT_EQ(p.output(), "ran");
+    try {
+        p.rerunAsTestRun();
+        ADD_FAILURE() << "no error";
+    } catch (const ScriptRunError& e) {
+        EXPECT_EQ(e.className(), "EFCreateError");
+        EXPECT_TRUE(e.message().contains("script.dcu")) << e.message().toStdString();
+    }
+    EXPECT_EQ(p.output(), "ran");
+}
+
+TEST(ScriptHost, SourceWinsOverCacheAndRewritesItUnderDebug)
+{
+    ScriptProject p;
+    p.setMainForm("ScriptEnabled=\"True\"");
+    p.script(counterScript(p));
+    p.write("Script/script.dcu", "stale cache of an older program");
+    p.start();
+    EXPECT_EQ(p.output(), "ran");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+
+    p.rerunAsTestRun();
+    EXPECT_EQ(p.output(), "ran\nran");
+    QFile::remove(p.dir + "Script/script.pas");
+    p.start();
+    EXPECT_EQ(p.output(), "ran\nran\nran");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }

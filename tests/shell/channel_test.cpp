@@ -37,12 +37,12 @@ class Builder {
 public:
     explicit Builder(bool answer = true)
     {
-        QLocalServer::removeServer(QString::fromLatin1(kBuilderSocketName));
-        ::shm_unlink(kErrorBlockName);
+        QLocalServer::removeServer(builderSocketName());
+        ::shm_unlink(errorBlockName().constData());
         thread_.reset(QThread::create([this, answer] {
             QLocalServer server;
             server.setSocketOptions(QLocalServer::UserAccessOption);
-            listening_ = server.listen(QString::fromLatin1(kBuilderSocketName));
+            listening_ = server.listen(builderSocketName());
             ready_ = true;
             if (!listening_)
                 return;
@@ -76,7 +76,7 @@ public:
     {
         stop_ = true;
         thread_->wait();
-        ::shm_unlink(kErrorBlockName);
+        ::shm_unlink(errorBlockName().constData());
     }
     bool listening() const { return listening_; }
     bool waitAnnounced(int n, int ms = 2000)
@@ -103,7 +103,7 @@ struct Block {
 
 bool readBlock(Block& b)
 {
-    const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
+    const int fd = ::shm_open(errorBlockName().constData(), O_RDONLY, 0);
     if (fd < 0)
         return false;
     unsigned char raw[kErrorBlockSize];
@@ -129,7 +129,7 @@ void errorsReachTheBuilderWithLineAndColumn()
     ASSERT_TRUE(ErrorChannelOpen());
 
     struct stat st {};
-    const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
+    const int fd = ::shm_open(errorBlockName().constData(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fstat(fd, &st), 0);
     ::close(fd);
@@ -169,7 +169,7 @@ void errorsReachTheBuilderWithLineAndColumn()
 void aBlockTheBuilderMadeBecomesOwnerOnly()
 {
     Builder builder;
-    const int made = ::shm_open(kErrorBlockName, O_CREAT | O_RDWR, 0666);
+    const int made = ::shm_open(errorBlockName().constData(), O_CREAT | O_RDWR, 0666);
     ASSERT_GE(made, 0);
     ::fchmod(made, 0666);
     ::close(made);
@@ -177,7 +177,7 @@ void aBlockTheBuilderMadeBecomesOwnerOnly()
     p.start({}, {"/debug"});
     ASSERT_TRUE(ErrorChannelOpen());
     struct stat st {};
-    const int fd = ::shm_open(kErrorBlockName, O_RDONLY, 0);
+    const int fd = ::shm_open(errorBlockName().constData(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
     ::fstat(fd, &st);
     ::close(fd);
@@ -196,8 +196,8 @@ void noBlockWithoutDebugFirstOrWithoutBuilder()
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Builder> builder;
-        QLocalServer::removeServer(QString::fromLatin1(kBuilderSocketName));
-        ::shm_unlink(kErrorBlockName);
+        QLocalServer::removeServer(builderSocketName());
+        ::shm_unlink(errorBlockName().constData());
         if (c.listen)
             builder = std::make_unique<Builder>();
         ProjectFolder p;
@@ -255,10 +255,17 @@ TEST(ExceptionHandler, TheBoxShowsTheLastScriptPosition)
     EXPECT_EQ(p.boxes().last().text, "from a handler\rScript position: 8:2");
 }
 
-// One test: the socket name and the block name are fixed, so the cases
-// that use them may not run in parallel processes.
+// One test: the cases share the socket and the block. Their names are
+// this process's own, so runs on one machine do not meet.
 TEST(BuilderChannel, Roads)
 {
+    EXPECT_EQ(errorBlockName(), "/ZenthraErrors");
+    EXPECT_EQ(builderSocketName(), "TfrmMainPXN");
+    const QString suffix = QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid());
+    setErrorChannelNamesForTests(("/ZenthraErrors" + suffix).toLatin1(), "TfrmMainPXN" + suffix);
+    struct Restore {
+        ~Restore() { setErrorChannelNamesForTests({}, {}); }
+    } restore;
     {
         SCOPED_TRACE("errors reach the builder");
         errorsReachTheBuilderWithLineAndColumn();

@@ -8,11 +8,13 @@
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
+#include "controls/TdbEditCount.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbPanel.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/ShellServices.h"
+#include "platform/sql/Connection.h"
 #include "shell/FormBase.h"
 
 #include <gtest/gtest.h>
@@ -237,4 +239,39 @@ TEST(FormBase, OwnedComponentsInTheOrderTheyWereMade)
     for (QObject* o : OwnedComponents(&form))
         names << o->objectName();
     EXPECT_EQ(names, (QStringList{"pnl", "edtInner", "edtAfter"}));
+}
+
+TEST(NewRecordPrepare, CounterShowsTheNextValueOfItsTable)
+{
+    ProjectFolder p;
+    p.write("tables.ini", "[orders]\n*record_count=100\n_qty=INTEGER\n");
+    p.setMainForm("", "<TdbEditCount Name=\"edtNo\" dbTable=\"orders\" dbBeginValue=\"100\"/>");
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    auto* counter = s.mainWindow()->findChild<QObject*>("edtNo");
+    ASSERT_NE(counter, nullptr);
+    NewRecordPrepare(s.mainWindow(), QString(), -1);
+    EXPECT_EQ(counter->property("Text").toString(), "100");
+    SQLConnection->execute("INSERT INTO orders (record_count, qty) VALUES (100, 1), (104, 2)");
+    NewRecordPrepare(s.mainWindow(), QString(), -1);
+    EXPECT_EQ(counter->property("Text").toString(), "105");
+}
+
+TEST(NewRecordPrepare, ComboBoxDefaultPicksThatRecordWithOrWithoutAnEmptyFirstItem)
+{
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty first item" : "no empty item");
+        ProjectFolder p;
+        p.setMainForm("", QStringLiteral("<TdbComboBox Name=\"cmb\" dbForeignKey=\"customers\" dbField=\"name\" "
+                                         "dbDefaultID=\"2\" FirstEmptyItem=\"%1\"/>")
+                              .arg(empty ? "True" : "False"));
+        Startup& s = p.start();
+        ASSERT_EQ(s.end(), InitEnd::Completed);
+        SQLConnection->execute("INSERT INTO customers (id, name) VALUES (11, 'Ann'), (12, 'Bob'), (13, 'Cid')");
+        QObject* cmb = s.mainWindow()->findChild<QObject*>("cmb");
+        ASSERT_NE(cmb, nullptr);
+        QMetaObject::invokeMethod(cmb, "dbUpdate");
+        NewRecordPrepare(s.mainWindow(), QString(), -1);
+        EXPECT_EQ(cmb->property("dbItemID").toInt(), 12);
+    }
 }

@@ -168,8 +168,14 @@ int GridModel::appendRow(int id)
     parents_.append(-1);
     levels_.append(0);
     const int n = RowCount() - 1;
-    for (Cells& cells : cells_)
-        cells.resize(n + 1);
+    for (Cells& cells : cells_) {
+        switch (cells.store) {
+        case Store::Number: cells.num.append(std::numeric_limits<double>::quiet_NaN()); break;
+        case Store::Text: cells.text.append(QString()); break;
+        case Store::Image: cells.images.append(QImage()); break;
+        case Store::None: break;
+        }
+    }
     if (tree_) {
         if (!filling_) {
             beginResetModel();

@@ -79,6 +79,22 @@ public:
     int insertRow(int pos, int id = -1);
     void deleteRow(int r);
     void setCell(int c, int r, const QVariant& v);
+    // The same without boxing, for filling: a number (date-time, list index,
+    // check box) into a non-text column, a text into a text column.
+    void setNumber(int c, int r, double v)
+    {
+        if (cells_[c].store == Store::Number)
+            cells_[c].num[r] = v;
+        else
+            setCell(c, r, v);
+    }
+    void setText(int c, int r, const QString& v)
+    {
+        if (cells_[c].store == Store::Text && !v.isNull())
+            cells_[c].text[r] = v;
+        else
+            setCell(c, r, v);
+    }
     // A cell set from text, as a person would type it: read by the column's
     // kind (a list takes the item of that text); text that does not read
     // empties a number or date cell.

@@ -48,6 +48,8 @@ public:
 
     void rebuild()
     {
+        if (isHidden() && editors_.isEmpty())
+            return; // built when the input line is shown
         // The editor may be the one whose Return led here: delete it later.
         for (QWidget* w : std::as_const(editors_)) {
             w->hide();
@@ -84,6 +86,8 @@ public:
     }
     void place()
     {
+        if (isHidden())
+            return;
         QHeaderView* h = view_->header();
         for (int c = 0; c < editors_.size(); ++c) {
             QWidget* w = editors_[c];
@@ -245,6 +249,8 @@ void GridView::updateGeometries()
     const int hh = header()->isHidden() ? 0 : header()->sizeHint().height();
     setViewportMargins(0, hh + ih, 0, fh);
     const QRect vp = viewport()->geometry();
+    if (hh > 0)
+        header()->setGeometry(vp.left(), vp.top() - ih - hh, vp.width(), hh);
     footer_->setVisible(footerOn);
     if (footerOn) {
         footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), fh);
@@ -252,6 +258,8 @@ void GridView::updateGeometries()
     }
     input_->setVisible(inputOn);
     if (inputOn) {
+        if (!input_->editor(0) && model_->ColumnCount() > 0)
+            input_->rebuild();
         input_->setGeometry(vp.left(), vp.top() - ih, vp.width(), ih);
         input_->place();
     }

@@ -206,3 +206,30 @@ TEST(GridModel, RowsAndColumnsInsertedAndDeletedKeepTheirCells)
     EXPECT_TRUE(m.cellEmpty(0, 2));
     EXPECT_EQ(m.cellText(1, 0), QStringLiteral("new"));
 }
+
+TEST(GridView, HeaderInputLineCellsAndFooterStackWithoutOverlap)
+{
+    GridView view;
+    view.resize(400, 200);
+    view.setOptions(gridpack::goHeader | gridpack::goFooter | gridpack::goInput);
+    GridModel* m = view.gridModel();
+    GridColumn c = column(ColumnKind::Number, "Amount");
+    c.footer = FooterFormula::Sum;
+    m->addColumn(c);
+    for (int i = 0; i < 50; ++i)
+        m->setCell(0, m->appendRow(i), double(i));
+    view.show();
+    QWidget* input = view.inputEditor(0);
+    ASSERT_NE(input, nullptr);
+    const QRect header = view.header()->geometry();
+    const QRect line(input->parentWidget()->mapTo(&view, QPoint(0, 0)), input->parentWidget()->size());
+    const QRect cells = view.viewport()->geometry();
+    EXPECT_TRUE(input->isVisible());
+    EXPECT_LE(header.bottom(), line.top());
+    EXPECT_LE(line.bottom(), cells.top());
+    EXPECT_EQ(view.footerHeight() > 0, true);
+    EXPECT_LE(cells.bottom() + view.footerHeight(), view.height());
+    view.setOptions(gridpack::goHeader);
+    EXPECT_FALSE(input->isVisible());
+    EXPECT_EQ(view.footerHeight(), 0);
+}
