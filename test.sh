@@ -6,6 +6,8 @@ root=$(cd "$(dirname "$0")" && pwd)
 cd "$root"
 scripts/install-deps.sh
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kestro-ccache}
+# Clones in other folders share the cache.
+export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 export QT_QPA_PLATFORM=offscreen
 
