@@ -31,6 +31,18 @@ public:
     std::optional<bool> selected;
 };
 
+// A cell as scripts see it through Cell[]: values go to the grid's cell;
+// the cell's look (colours, style, hint) and its tag are kept here.
+class TCell : public QObject {
+    Q_OBJECT
+public:
+    TCell(grid::GridView* g, int col, int row) : QObject(g), grid(g), col(col), row(row) {}
+    grid::GridView* grid;
+    int col, row;
+    int color = 0, textColor = 0, fontStyle = 0, tag = 0, objectReference = 0;
+    QString hint;
+};
+
 namespace {
 
 QString s(const char* t) { return QString::fromLatin1(t); }
@@ -99,6 +111,13 @@ TRow* rowObject(grid::GridView& g, int r)
     for (TRow* row : g.findChildren<TRow*>(Qt::FindDirectChildrenOnly))
         if (row->row == r) return row;
     return new TRow(&g, r);
+}
+
+TCell* cellObject(grid::GridView& g, int c, int r)
+{
+    for (TCell* cell : g.findChildren<TCell*>(Qt::FindDirectChildrenOnly))
+        if (cell->col == c && cell->row == r) return cell;
+    return new TCell(&g, c, r);
 }
 
 QList<int> visibleColumns(grid::GridView& g)
@@ -300,6 +319,60 @@ void dbTreeViewMembers(pascal::BoundClass& c)
         c.addMethod(s(m));
 }
 
+void cellMembers(pascal::BoundClass& c)
+{
+    const char* const props[][2] = {
+        {"Color", "TColor"}, {"TextColor", "TColor"}, {"FontStyle", "TFontStyles"}, {"ObjectReference", "TObject"},
+        {"Tag", "integer"}, {"AsBoolean", "boolean"}, {"AsDateTime", "TDateTime"}, {"AsFloat", "double"},
+        {"AsInteger", "integer"}, {"AsString", "string"}, {"Hint", "string"}, {"Empty", "boolean"},
+    };
+    for (const auto& p : props) c.addProperty(s(p[0]), s(p[1]));
+}
+
+void customColumnMembers(pascal::BoundClass& c)
+{
+    c.addProperty(s("Color"), s("TColor"));
+    c.addProperty(s("Index"), s("Integer"));
+    c.addProperty(s("SlideWidth"), s("Integer"), false);
+}
+
+void columnsMembers(pascal::BoundClass& c)
+{
+    for (const char* m : {"procedure Delete(index: integer)", "function InsertGraphicColumn(Pos: Integer): TNxCustomColumn",
+                          "function InsertCheckBoxColumn(Pos: Integer): TNxCustomColumn",
+                          "function InsertTreeColumn(Pos: Integer): TNxCustomColumn", "procedure Clear",
+                          "procedure Add(Source: TNxCustomColumn): TNxCustomColumn"})
+        c.addMethod(s(m));
+    c.addDefaultProperty(s("Item"), s("Integer"), s("TNxCustomColumn"));
+    c.addProperty(s("Count"), s("Integer"), false);
+    c.addProperty(s("LastAdded"), s("TNxCustomColumn"), false);
+}
+
+void columnFooterMembers(pascal::BoundClass& c) { c.addProperty(s("FormulaValue"), s("Double")); }
+
+void scrollBarMembers(pascal::BoundClass& c)
+{
+    for (const char* m : {"function IsFirst: Boolean", "function IsLast: Boolean", "procedure BeginUpdate", "procedure EndUpdate",
+                          "procedure Expand(Shrink: Boolean = False)", "procedure First", "procedure Last",
+                          "procedure MoveBy(Distance: Integer)", "procedure Next", "procedure Prior", "procedure PageDown",
+                          "procedure PageUp", "procedure SetValues(AMax, APageSize, ALargeChange: Integer)"})
+        c.addMethod(s(m));
+    for (const char* p : {"AutoHide", "Enabled", "ManualScroll", "Visible"}) c.addProperty(s(p), s("Boolean"));
+    for (const char* p : {"Max", "Min", "PageSize", "Position", "LargeChange", "SmallChange"}) c.addProperty(s(p), s("Integer"));
+    c.addProperty(s("BarFlag"), s("Integer"), false);
+    c.addProperty(s("OldPosition"), s("Integer"), false);
+}
+
+void checkBoxColumnMembers(pascal::BoundClass& c) { c.addEvent(s("OnChange"), s("TfsNotifyEvent")); }
+
+void treeNodeMembers(pascal::BoundClass& c)
+{
+    c.addMethod(s("procedure Expand(Recurse: Boolean)"));
+    c.addMethod(s("procedure DeleteChildren"));
+    c.addMethod(s("function getFirstChild: TTreeNode"));
+    c.addProperty(s("Selected"), s("Boolean"));
+}
+
 void rowMembers(pascal::BoundClass& c)
 {
     c.addMethod(s("procedure AddChild"));
@@ -388,6 +461,8 @@ void nextGridCall(ApiCall& c)
         c.result = Variant(cellText(*g, checkedColumn(*g, arg(c, 0).toInt()), checkedRow(*g, arg(c, 1).toInt())));
     if (c.is("CELLS.SET"))
         m.setCellText(checkedColumn(*g, arg(c, 0).toInt()), checkedRow(*g, arg(c, 1).toInt()), arg(c, 2).toString());
+    if (c.is("CELL.GET"))
+        c.result = objectResult(cellObject(*g, checkedColumn(*g, arg(c, 0).toInt()), checkedRow(*g, arg(c, 1).toInt())));
     if (c.is("ROW.GET")) c.result = objectResult(rowObject(*g, checkedRow(*g, arg(c, 0).toInt())));
     if (c.is("SELECTED.GET")) c.result = Variant(g->selectedRows().contains(checkedRow(*g, arg(c, 0).toInt())));
     if (c.is("SELECTED.SET")) {
@@ -482,7 +557,47 @@ void rowGet(ApiCall& c)
     }
 }
 
+void cellGet(ApiCall& c)
+{
+    auto* cell = qobject_cast<TCell*>(c.object);
+    if (!cell) return;
+    grid::GridModel& m = model(*cell->grid);
+    const int col = checkedColumn(*cell->grid, cell->col), row = checkedRow(*cell->grid, cell->row);
+    const QVariant v = m.cell(col, row);
+    if (c.is("ASSTRING")) c.result = Variant(v.toString());
+    if (c.is("ASINTEGER")) c.result = Variant(v.toInt());
+    if (c.is("ASFLOAT") || c.is("ASDATETIME")) c.result = Variant(v.toDouble());
+    if (c.is("ASBOOLEAN")) c.result = Variant(v.toBool());
+    if (c.is("EMPTY")) c.result = Variant(m.cellEmpty(col, row));
+    if (c.is("COLOR")) c.result = Variant(cell->color);
+    if (c.is("TEXTCOLOR")) c.result = Variant(cell->textColor);
+    if (c.is("FONTSTYLE")) c.result = Variant(cell->fontStyle);
+    if (c.is("TAG")) c.result = Variant(cell->tag);
+    if (c.is("OBJECTREFERENCE")) c.result = Variant(cell->objectReference);
+    if (c.is("HINT")) c.result = Variant(cell->hint);
+}
+
 // ---------------------------------------------------------------- SetProp
+
+void cellSet(ApiCall& c)
+{
+    auto* cell = qobject_cast<TCell*>(c.object);
+    if (!cell) return;
+    grid::GridModel& m = model(*cell->grid);
+    const int col = checkedColumn(*cell->grid, cell->col), row = checkedRow(*cell->grid, cell->row);
+    const Variant& v = arg(c, 0);
+    if (c.is("ASSTRING")) m.setCellText(col, row, v.toString());
+    if (c.is("ASINTEGER")) m.setCell(col, row, v.toInt());
+    if (c.is("ASFLOAT") || c.is("ASDATETIME")) m.setCell(col, row, v.toDouble());
+    if (c.is("ASBOOLEAN")) m.setCell(col, row, v.toBool());
+    if (c.is("EMPTY") && v.toBool()) m.setCell(col, row, QVariant());
+    if (c.is("COLOR")) cell->color = v.toInt();
+    if (c.is("TEXTCOLOR")) cell->textColor = v.toInt();
+    if (c.is("FONTSTYLE")) cell->fontStyle = v.toInt();
+    if (c.is("TAG")) cell->tag = v.toInt();
+    if (c.is("OBJECTREFERENCE")) cell->objectReference = v.toInt();
+    if (c.is("HINT")) cell->hint = v.toString();
+}
 
 void nextGridSet(ApiCall& c)
 {

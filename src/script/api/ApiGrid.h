@@ -22,12 +22,21 @@ void nextGridMembers(pascal::BoundClass& c);     // then the grid's events
 void dbStringGridExMembers(pascal::BoundClass& c);
 void dbTreeViewMembers(pascal::BoundClass& c);
 void rowMembers(pascal::BoundClass& c);
+void cellMembers(pascal::BoundClass& c);
+void customColumnMembers(pascal::BoundClass& c);
+void columnsMembers(pascal::BoundClass& c);
+void columnFooterMembers(pascal::BoundClass& c);
+void scrollBarMembers(pascal::BoundClass& c);
+void checkBoxColumnMembers(pascal::BoundClass& c);
+void treeNodeMembers(pascal::BoundClass& c);
 
 void nextGridCall(ApiCall& c);
 void dbTreeViewCall(ApiCall& c);
 void rowCall(ApiCall& c);
 void nextGridGet(ApiCall& c);
 void rowGet(ApiCall& c);
+void cellGet(ApiCall& c);
+void cellSet(ApiCall& c);
 void nextGridSet(ApiCall& c);
 void rowSet(ApiCall& c);
 
