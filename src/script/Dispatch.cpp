@@ -53,7 +53,7 @@ const std::vector<BlockDef>& getPropBlocks()
     static const std::vector<BlockDef> blocks = {
         {"TdbButton", nullptr}, {"TdbEdit", dbEditGet}, {"TdbComboBox", dbComboBoxGet}, {"TdbMemo", dbMemoGet},
         {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", nullptr}, {"TNextGrid", nextGridGet},
-        {"TdbPanel", dbPanelGet}, {"TdbPageControl", dbPageControlGet}, {"TdbTabSheet", tabSheetGet}, {"TCell", nullptr},
+        {"TdbPanel", dbPanelGet}, {"TdbPageControl", dbPageControlGet}, {"TdbTabSheet", tabSheetGet}, {"TCell", cellGet},
         {"TNxColumns", nullptr}, {"TNxCustomColumn", nullptr}, {"TMapLabel", nullptr}, {"TMarker", nullptr},
         {"TPath", nullptr}, {"TPolygonItem", nullptr}, {"TPolylineItem", nullptr}, {"TPolygons", nullptr},
         {"TPolylines", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr}, {"TColumnFooter", nullptr},
@@ -81,7 +81,7 @@ const std::vector<BlockDef>& setPropBlocks()
     using namespace api;
     static const std::vector<BlockDef> blocks = {
         {"TdbEdit", dbEditSet}, {"TdbComboBox", dbComboBoxSet}, {"TdbMemo", dbMemoSet}, {"TdbDateTimePicker", nullptr},
-        {"TNxScrollBar", nullptr}, {"TNextGrid", nextGridSet}, {"TdbPageControl", dbPageControlSet}, {"TCell", nullptr},
+        {"TNxScrollBar", nullptr}, {"TNextGrid", nextGridSet}, {"TdbPageControl", dbPageControlSet}, {"TCell", cellSet},
         {"TNxCustomColumn", nullptr}, {"TColumnFooter", nullptr}, {"TRow", rowSet}, {"TMapLabel", nullptr},
         {"TPolygonItem", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr},
         {"TApplication", applicationSet}, {"TScreen", screenSet}, {"TMyConnection", nullptr},
