@@ -98,6 +98,15 @@ begin
   frmMain.grid.Cells[1, 1] := '';
 end;
 
+function CellValues: string;
+begin
+  frmMain.grid.Cell[0, 0].AsFloat := 1234.5;
+  Result := frmMain.grid.Cells[0, 0] + ' ' + FloatToStr(frmMain.grid.Cell[0, 0].AsFloat) + ' '
+    + BoolToStr(frmMain.grid.Cell[0, 1].Empty, True);
+  frmMain.grid.Cell[0, 1].AsInteger := 7;
+  Result := Result + ' ' + frmMain.grid.Cells[0, 1] + ' ' + BoolToStr(frmMain.grid.Cell[0, 1].Empty, True);
+end;
+
 begin
 end.
 )";
@@ -231,6 +240,18 @@ TEST_F(GridApi, RowWritesStayWithTheRowObject)
     EXPECT_EQ(tree->gridModel()->RowCount(), 7);
     EXPECT_EQ(tree->gridModel()->rowId(0), 10);
     EXPECT_TRUE(tree->selectedRows().isEmpty());
+}
+
+TEST_F(GridApi, CellsShowTheFormattedTextAndCellTheValue)
+{
+    grid::GridColumn col;
+    col.kind = grid::ColumnKind::Number;
+    col.formatMask = QStringLiteral("0.00");
+    grid->gridModel()->addColumn(col);
+    grid->gridModel()->insertRow(0);
+    grid->gridModel()->insertRow(1);
+    EXPECT_EQ(call("CellValues").toString(), "1234.50 1234.5 True 7.00 False");
+    EXPECT_EQ(grid->gridModel()->cell(0, 0).toDouble(), 1234.5);
 }
 
 TEST_F(GridApi, TextFileRoundTrip)
