@@ -325,12 +325,11 @@ void dbButtonCall(ApiCall& c)
     auto* b = as<TdbButton>(c);
     if (!b) return;
     if (c.is("CLICK")) {
-        // raised directly, not through a queued click, so an error of the
-        // button's procedures or action reaches the calling script
-        if (b->isEnabled()) {
-            if (EventSource* src = eventSource(b)) src->fire(QStringLiteral("OnClick"));
-            else b->click();
-        }
+        // raised directly, not through the widget's click (which a disabled
+        // button ignores), so the handler runs and an error of the button's
+        // procedures or action reaches the calling script
+        if (EventSource* src = eventSource(b)) src->fire(QStringLiteral("OnClick"));
+        else b->click();
     }
     focusCall(c, b);
 }
