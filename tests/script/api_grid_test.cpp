@@ -107,6 +107,13 @@ begin
   Result := Result + ' ' + frmMain.grid.Cells[0, 1] + ' ' + BoolToStr(frmMain.grid.Cell[0, 1].Empty, True);
 end;
 
+function FreeSql: string;
+begin
+  frmMain.grid.dbSQL := 'SELECT id, name FROM customers WHERE city = ''Rome''';
+  frmMain.grid.dbSQLExecute;
+  Result := IntToStr(frmMain.grid.RowCount) + ' ' + frmMain.grid.Cells[1, 0] + ' ' + IntToStr(frmMain.grid.dbIndexToID(0));
+end;
+
 begin
 end.
 )";
@@ -192,6 +199,13 @@ TEST_F(GridApi, DbUpdateReturnsTheStatementAlsoWhenItFails)
     EXPECT_TRUE(parts[0].contains(QStringLiteral("nosuch"))) << parts[0].toStdString();
     EXPECT_EQ(parts[1], "0");
     EXPECT_FALSE(p.boxes().isEmpty());   // the grid reported the error itself
+}
+
+TEST_F(GridApi, DbSQLExecuteFillsTheGridFromItsStatement)
+{
+    currentConnection()->execute(QStringLiteral("INSERT INTO customers (name, city) VALUES ('Ann', 'Oslo'), ('Ben', 'Rome')"));
+    EXPECT_EQ(call("FreeSql").toString(), "1 Ben 2");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 
 TEST_F(GridApi, TreeNavigation)
