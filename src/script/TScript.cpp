@@ -5,6 +5,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Ui.h"
 #include "platform/pascal/stdlib/Library.h"
+#include "platform/report/ScriptModule.h"
 #include "script/Adapters.h"
 #include "script/Registration.h"
 #include "script/Screen.h"
@@ -282,6 +283,9 @@ void setBuilderErrorsForTests(BuilderErrorFn fn) { g_builderErrors = fn; }
 
 void installScriptHost()
 {
+    // The report classes join the library before the host's own registrations.
+    static const bool reportModuleAdded = (report::addReportLibraryModule(), true);
+    (void)reportModuleAdded;
     shellPieces().RunScript = [] { hostForMainWindow()->RunScript(); };
     setScriptEventHook(&fireScriptEvent);
 }

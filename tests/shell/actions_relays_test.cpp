@@ -226,6 +226,28 @@ TEST_F(Relays, FilterControlsClickTheirSearchButton)
     EXPECT_EQ(script.calls.size(), 1);
 }
 
+TEST_F(Relays, ALookSetByTheProcedureBecomesTheEditsDefault)
+{
+    auto* edit = new TdbEdit(&form);
+    edit->setDbOnChange("Changed");
+    script.answer = nullptr;
+    struct Paint : ScriptCalls {
+        TdbEdit* e;
+        Variant callFunction(const QString&, const VariantArray&) override
+        {
+            e->setFontColor(255);
+            return Variant::null();
+        }
+        Variant callFunction1(const QString& n, VariantArray& a) override { return callFunction(n, a); }
+    } paint;
+    paint.e = edit;
+    setScriptCalls(&paint);
+    VariantArray none;
+    HandleEvent("OnEditChange", edit, none);
+    EXPECT_EQ(edit->dbDefaultFontColor(), 255);
+    setScriptCalls(&script);
+}
+
 TEST_F(Relays, EditShowsWebLinksOnly)
 {
     auto* edit = new TdbEdit(&form);

@@ -23,6 +23,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/actions/Actions.h"
 
+#include <QAbstractItemView>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -285,6 +286,28 @@ TEST_P(ActionRoad, DeleteTheSelectedRows)
     EXPECT_EQ(row("SELECT COUNT(*) FROM orders WHERE note='b'").value(0), "0");
     EXPECT_EQ(button(main, "btnDelete")->dbGeneralTableId(), id);
     EXPECT_EQ(grid()->grid()->RowCount(), 2);
+
+    // Declined confirmation: nothing deleted, the id stays on the button.
+    const int a = row("SELECT id FROM orders WHERE note='a'").value(0).toInt();
+    button(main, "btnDelete")->setdbConfirmDelete(true);
+    grid()->setdbItemID(a);
+    button(main, "btnDelete")->click();
+    EXPECT_EQ(count("orders"), 2);
+    EXPECT_EQ(button(main, "btnDelete")->dbGeneralTableId(), a);
+    EXPECT_EQ(p.boxes().last().caption, "Confirm");
+
+    // Several selected rows go in one statement.
+    button(main, "btnDelete")->setdbConfirmDelete(false);
+    grid()->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid()->selectAll();
+    ASSERT_EQ(grid()->selectedRows().size(), 2);
+    QStringList statements;
+    {
+        sql::TraceScope trace([&](const sql::Connection&, const QString& sql) { statements << sql; });
+        button(main, "btnDelete")->click();
+    }
+    EXPECT_EQ(count("orders"), 0);
+    EXPECT_TRUE(statements.filter("DELETE").value(0).contains(" OR id="));
 }
 
 TEST_P(ActionRoad, SaveWithNothingToWrite)

@@ -23,6 +23,7 @@ QString Node::attr(const QString& name, const QString& def) const
 
 void Node::set(const QString& name, const QString& value)
 {
+    ++version;
     for (auto& a : attrs)
         if (a.first.compare(name, Qt::CaseInsensitive) == 0) {
             a.second = value;

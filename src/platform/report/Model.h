@@ -18,6 +18,7 @@ struct Node {
     QString text; // character data of the element, if any
     std::vector<std::unique_ptr<Node>> children;
     Node* parent = nullptr;
+    quint32 version = 0; // counts changes, so derived data can be cached
 
     bool has(const QString& name) const;
     QString attr(const QString& name, const QString& def = {}) const;

@@ -25,6 +25,7 @@
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QTemporaryFile>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <qpdf/QPDF.hh>
@@ -54,6 +55,13 @@ void drawItem(QPainter& p, const PreparedItem& it)
     case PreparedItem::Text: {
         if (it.fill.isValid()) p.fillRect(r, it.fill);
         drawFrame(p, it);
+        if (it.document) {
+            p.save();
+            p.translate(r.topLeft() + QPointF(2, 1));
+            it.document->drawContents(&p, QRectF(0, 0, r.width() - 4, r.height() - 2));
+            p.restore();
+            break;
+        }
         if (it.text.isEmpty()) break;
         p.setFont(it.font);
         p.setPen(it.color);
@@ -226,11 +234,13 @@ bool TfrxReport::exportPdf(const QString& file, const QString& ownerPassword, co
     }
     if (!protect) return true;
     try {
+        // the writer keeps the file name's pointer: hold the bytes until it is done
+        const QByteArray in = QFile::encodeName(target), outName = QFile::encodeName(file);
+        const QByteArray user = userPassword.toUtf8(), owner = ownerPassword.toUtf8();
         QPDF pdf;
-        pdf.processFile(QFile::encodeName(target).constData());
-        QPDFWriter w(pdf, QFile::encodeName(file).constData());
-        w.setR6EncryptionParameters(userPassword.toUtf8().constData(), ownerPassword.toUtf8().constData(), true, true, true,
-                                    true, true, true, qpdf_r3p_full, true);
+        pdf.processFile(in.constData());
+        QPDFWriter w(pdf, outName.constData());
+        w.setR6EncryptionParameters(user.constData(), owner.constData(), true, true, true, true, true, true, qpdf_r3p_full, true);
         w.write();
     } catch (const std::exception& ex) {
         error_ = QStringLiteral("%1: %2").arg(file, QString::fromUtf8(ex.what()));

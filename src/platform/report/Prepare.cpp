@@ -11,6 +11,11 @@
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Format.h"
 #include "platform/pascal/stdlib/Library.h"
+#include "platform/report/Barcode_p.h"
+#include "platform/report/DialogPage_p.h"
+#include "platform/rtf/RtfReader.h"
+
+#include <QTextDocument>
 
 #include <QDateTime>
 #include <QFontMetricsF>
@@ -86,6 +91,15 @@ struct Aggregate {
 struct Segment {
     bool expression = false;
     QString text;
+};
+
+struct Style {
+    quint64 version = 0;
+    QFont font;
+    QColor color;
+    int hAlign = 0, vAlign = 0;
+    bool wordWrap = true;
+    double gapX = 2, gapY = 1;
 };
 
 struct Ref {
@@ -188,6 +202,7 @@ private:
     QString display(Node* memo, const Variant& v);
     // layout
     void runPage(Node* page);
+    void findTotals(Node* page);
     void buildSections(Node* page);
     void runSection(Section& s);
     void startPage();
@@ -207,8 +222,10 @@ private:
     std::deque<Ref> refStore_;
     QHash<QString, std::uint32_t> refByKey_;
     QVector<std::uint32_t> handles_;
-    QHash<Node*, std::pair<QString, QVector<Segment>>> parsed_;
+    QHash<Node*, std::pair<quint32, QVector<Segment>>> parsed_;
     std::deque<Aggregate> aggs_;
+    QHash<QString, std::pair<QString, QString>> fieldRefs_;
+    QHash<Node*, Style> styles_;
     QHash<Node*, QString> lastShown_; // SuppressRepeated
 
     Node* page_ = nullptr;
@@ -220,6 +237,14 @@ private:
     QSizeF size_;
     double left_ = 0, top_m_ = 0, right_ = 0, bottom_ = 0, y_ = 0;
     bool pageOpen_ = false, pageEmpty_ = true, firstPage_ = true;
+    double leftBase_ = 0, rightBase_ = 0;
+    int columns_ = 1, column_ = 0;
+    double columnWidth_ = 0, columnTop_ = 0, columnBottom_ = 0;
+    double subX_ = 0; // offset of the subreport being run
+    QVector<Node*> pendingSubreports_;
+    int subDepth_ = 0;
+    void runSubreport(Node* sub, double x);
+    double crossTab(Node* o, QVector<PreparedItem>& items);
     int line_ = 0;
     Node* currentBand_ = nullptr;
 };
@@ -303,6 +328,22 @@ void Preparer::fire(Node* n, const char* event)
 
 Variant Preparer::eval(const QString& rewritten)
 {
+    // A lone field reference is most of what reports print: read it
+    // without compiling an expression.
+    auto it = fieldRefs_.constFind(rewritten);
+    if (it == fieldRefs_.cend()) {
+        static const QRegularExpression re(QStringLiteral("^\\s*(<)?\\s*([A-Za-z_][A-Za-z0-9_]*)\\.\"([^\"]*)\"\\s*(>)?\\s*$"));
+        const auto m = re.match(rewritten);
+        std::pair<QString, QString> ref;
+        if (m.hasMatch() && m.captured(1).isEmpty() == m.captured(4).isEmpty()) ref = {m.captured(2), m.captured(3)};
+        it = fieldRefs_.insert(rewritten, ref);
+    }
+    if (!it->first.isEmpty()) {
+        if (TfrxDBDataset* ds = r_.dataSet(it->first)) {
+            const int col = ds->columnIndex(it->second);
+            if (col >= 0) return ds->value(col);
+        }
+    }
     return e_.evaluate(rewritten);
 }
 
@@ -393,9 +434,9 @@ QString Preparer::rewrite(const QString& expr, Node* owner)
 
 const QVector<Segment>& Preparer::segments(Node* memo)
 {
-    const QString text = memoText(*memo);
     auto it = parsed_.find(memo);
-    if (it != parsed_.end() && it->first == text) return it->second;
+    if (it != parsed_.end() && it->first == memo->version) return it->second;
+    const QString text = memoText(*memo);
     QVector<Segment> segs;
     QString lit;
     const bool expressions = memo->flag(QStringLiteral("AllowExpressions"), true);
@@ -438,7 +479,7 @@ const QVector<Segment>& Preparer::segments(Node* memo)
     }
     if (!lit.isEmpty()) segs.append({false, lit});
     auto& slot = parsed_[memo];
-    slot = {text, segs};
+    slot = {memo->version, segs};
     return slot.second;
 }
 
@@ -566,7 +607,7 @@ bool Preparer::setUpScript()
     return true;
 }
 
-// Dialog pages ask through the Ui service; Cancel ends the report.
+// Dialog pages ask before preparing; Cancel ends the report.
 bool Preparer::runDialogs()
 {
     for (auto& pc : r_.root_->children) {
@@ -574,6 +615,11 @@ bool Preparer::runDialogs()
         if (page->className != u"TfrxDialogPage") continue;
         const QString caption = page->attr(QStringLiteral("Caption"), page->name());
         fire(page, "OnShow");
+        if (!Ui::isLogged()) { // a person answers the page itself
+            if (!showDialogPage(*page)) return false;
+            continue;
+        }
+        // logged and answered: one box per input, in file order
         for (auto& cc : page->children) {
             Node* c = cc.get();
             const QString cls = c->className;
@@ -719,6 +765,10 @@ void Preparer::startPage()
     pageOpen_ = true;
     pageEmpty_ = true;
     y_ = top_m_;
+    // mirrored margins: even pages swap left and right
+    const bool even = (pageBase_ - 1 + pages.size()) % 2 == 0;
+    left_ = page_->flag(QStringLiteral("MirrorMargins")) && even ? rightBase_ : leftBase_;
+    column_ = 0;
     const bool first = firstPage_;
     firstPage_ = false;
     if (first && title_ && page_->flag(QStringLiteral("TitleBeforeHeader"), true)) {
@@ -728,6 +778,7 @@ void Preparer::startPage()
     if (pageHeader_ && (!first || pageHeader_->flag(QStringLiteral("PrintOnFirstPage"), true))) printBand(pageHeader_);
     if (first && title_ && !page_->flag(QStringLiteral("TitleBeforeHeader"), true)) printBand(title_);
     if (columnHeader_) printBand(columnHeader_);
+    columnTop_ = columnBottom_ = y_;
     pageEmpty_ = true;
 }
 
@@ -746,6 +797,14 @@ void Preparer::endPage()
     if (overlay_) {
         y_ = top_m_ + overlay_->number(QStringLiteral("Top"));
         printBand(overlay_);
+    }
+    const QString mirror = page_->attr(QStringLiteral("MirrorMode"));
+    if (mirror.contains(QLatin1String("mmHorizontal")) || mirror.contains(QLatin1String("mmVertical"))) {
+        const bool h = mirror.contains(QLatin1String("mmHorizontal")), v = mirror.contains(QLatin1String("mmVertical"));
+        for (PreparedItem& it : pages.last().items) {
+            if (h) it.rect.moveLeft(size_.width() - it.rect.right());
+            if (v) it.rect.moveTop(size_.height() - it.rect.bottom());
+        }
     }
     if (r_.onProgress) r_.onProgress(int(pages.size()));
 }
@@ -784,11 +843,17 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
         it.kind = PreparedItem::Text;
         QString text;
         const QString field = o->attr(QStringLiteral("DataField"));
+        const QString expression = cls == u"TfrxBarCodeView" ? o->attr(QStringLiteral("Expression")) : QString();
         if (!field.isEmpty()) {
             TfrxDBDataset* ds = dataSetOf(o);
             if (ds && ds->columnIndex(field) >= 0) text = display(o, ds->value(ds->columnIndex(field)));
-        } else if (cls == u"TfrxBarCodeView") {
-            text = o->attr(QStringLiteral("Text"));
+        } else if (!expression.isEmpty()) {
+            try {
+                text = eval(rewrite(expression, o)).toString();
+            } catch (const pascal::ScriptError& ex) {
+                error = QStringLiteral("%1: error in expression %2: %3").arg(o->name(), expression, QString::fromUtf8(ex.what()));
+                throw Stop{};
+            }
         } else {
             for (const Segment& s : segments(o)) {
                 if (!s.expression) {
@@ -809,16 +874,53 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
             lastShown_[o] = text;
             if (same) text.clear();
         }
+        if (cls == u"TfrxBarCodeView") {
+            if (text.isEmpty()) return false;
+            it.kind = PreparedItem::Drawing;
+            it.drawing = drawBarcode(o->attr(QStringLiteral("BarType")), text, it.rect.size(), Qt::black);
+            it.text = text;
+            it.fill = QColor();
+            return bool(it.drawing);
+        }
+        if (cls == u"TfrxRichView") {
+            // stored rich text is RTF; without it the text (with its expressions) prints plain
+            const QByteArray rich = QByteArray::fromHex(o->attr(QStringLiteral("RichEdit.PropData")).toLatin1());
+            auto doc = std::make_shared<QTextDocument>();
+            doc->setDocumentMargin(0);
+            doc->setDefaultFont(fontOf(o));
+            if (rtf::isRtf(rich)) rtf::loadRtf(doc.get(), rich);
+            else doc->setPlainText(text);
+            doc->setTextWidth(std::max(1.0, it.rect.width() - 4));
+            it.kind = PreparedItem::Text;
+            it.document = doc;
+            it.text = doc->toPlainText();
+            return true;
+        }
         it.text = text;
-        it.font = fontOf(o);
-        it.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
-        const QString ha = o->attr(QStringLiteral("HAlign"));
-        it.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
-        const QString va = o->attr(QStringLiteral("VAlign"));
-        it.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
-        it.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
-        it.gapX = o->number(QStringLiteral("GapX"), 2);
-        it.gapY = o->number(QStringLiteral("GapY"), 1);
+        // the memo's look is read once, until a script changes the memo or its band
+        const quint64 version = (quint64(o->version) << 32) | (o->parent ? o->parent->version : 0);
+        auto cached = styles_.find(o);
+        if (cached == styles_.end() || cached->version != version) {
+            Style st;
+            st.version = version;
+            st.font = fontOf(o);
+            st.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
+            const QString ha = o->attr(QStringLiteral("HAlign"));
+            st.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
+            const QString va = o->attr(QStringLiteral("VAlign"));
+            st.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
+            st.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
+            st.gapX = o->number(QStringLiteral("GapX"), 2);
+            st.gapY = o->number(QStringLiteral("GapY"), 1);
+            cached = styles_.insert(o, st);
+        }
+        it.font = cached->font;
+        it.color = cached->color;
+        it.hAlign = cached->hAlign;
+        it.vAlign = cached->vAlign;
+        it.wordWrap = cached->wordWrap;
+        it.gapX = cached->gapX;
+        it.gapY = cached->gapY;
         if (o->flag(QStringLiteral("AutoWidth"))) {
             QFontMetricsF fm(it.font);
             double w = 0;
@@ -936,6 +1038,15 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
         fire(o, "OnBeforePrint");
         if (r_.onBeforeObjectPrint) r_.onBeforeObjectPrint(*o);
         if (!o->flag(QStringLiteral("Visible"), true)) continue;
+        if (o->className == u"TfrxSubreport") {
+            pendingSubreports_.append(o);
+            continue;
+        }
+        if (o->className == u"TfrxDBCrossView" || o->className == u"TfrxCrossView") {
+            const double bottom = crossTab(o, items);
+            height = std::max(height, bottom); // a cross-tab always takes the room it needs
+            continue;
+        }
         PreparedItem it;
         if (!objectItem(o, it)) continue;
         const double designBottom = it.rect.bottom();
@@ -980,6 +1091,12 @@ void Preparer::printBand(Node* band)
     }
     const Band kind = bandOf(band->className);
     const bool pageBand = kind == PageHeader || kind == PageFooter || kind == ColumnHeader || kind == ColumnFooter || kind == Overlay;
+    // data, headers, footers and groups run down the columns; the rest spans the page below them
+    const bool columnBand = columns_ > 1 && (isDataBand(kind) || kind == Header || kind == Footer || kind == GroupHeader || kind == GroupFooter);
+    if (columns_ > 1 && !pageBand && !columnBand && pageOpen_) {
+        y_ = std::max(y_, columnBottom_);
+        column_ = 0;
+    }
     if (!pageBand && pageOpen_ && !pageEmpty_ && band->flag(QStringLiteral("StartNewPage"))) {
         endPage();
         startPage();
@@ -987,16 +1104,34 @@ void Preparer::printBand(Node* band)
     QVector<PreparedItem> items;
     const double h = layoutObjects(band, items);
     if (!pageBand && pageOpen_ && !pageEmpty_ && y_ + h > bottomLimit() + 0.01) {
-        endPage();
-        startPage();
+        if (columnBand && column_ + 1 < columns_ && y_ > columnTop_ + 0.01) {
+            ++column_;
+            y_ = columnTop_;
+        } else {
+            endPage();
+            startPage();
+        }
     }
-    const double x = left_ + band->number(QStringLiteral("Left"));
+    const double x = left_ + subX_ + (columnBand ? column_ * columnWidth_ : 0) + band->number(QStringLiteral("Left"));
     PreparedPage& page = pages.last();
     for (PreparedItem& it : items) {
         it.rect.translate(x, y_);
         page.items.append(std::move(it));
     }
+    const double bandTop = y_;
     y_ += h;
+    if (!pendingSubreports_.isEmpty()) {
+        const QVector<Node*> subs = std::exchange(pendingSubreports_, {});
+        const double after = y_;
+        double lowest = after;
+        for (Node* sub : subs) {
+            y_ = bandTop + sub->number(QStringLiteral("Top"));
+            runSubreport(sub, x - left_ + sub->number(QStringLiteral("Left")));
+            lowest = std::max(lowest, y_);
+        }
+        y_ = lowest;
+    }
+    if (columnBand) columnBottom_ = std::max(columnBottom_, y_);
     if (!pageBand) pageEmpty_ = false;
     if (isDataBand(kind)) {
         const QString name = band->name();
@@ -1099,15 +1234,16 @@ void Preparer::runPage(Node* page)
     const bool landscape = page->attr(QStringLiteral("Orientation")) == u"poLandscape";
     if (landscape != (w > h)) std::swap(w, h);
     size_ = QSizeF(w * kMmToPx, h * kMmToPx);
-    left_ = page->number(QStringLiteral("LeftMargin"), 10) * kMmToPx;
-    right_ = page->number(QStringLiteral("RightMargin"), 10) * kMmToPx;
+    left_ = leftBase_ = page->number(QStringLiteral("LeftMargin"), 10) * kMmToPx;
+    right_ = rightBase_ = page->number(QStringLiteral("RightMargin"), 10) * kMmToPx;
+    columns_ = std::clamp(page->integer(QStringLiteral("Columns"), 1), 1, 100);
+    columnWidth_ = page->number(QStringLiteral("ColumnWidth"), 0) * kMmToPx;
+    if (columnWidth_ <= 0) columnWidth_ = (size_.width() - left_ - right_) / columns_;
     top_m_ = page->number(QStringLiteral("TopMargin"), 10) * kMmToPx;
     bottom_ = page->number(QStringLiteral("BottomMargin"), 10) * kMmToPx;
     buildSections(page);
     // totals are found before any row prints, so they count every row
-    page->walk([this](Node* n) {
-        if (n->className == u"TfrxMemoView" || n->className == u"TfrxSysMemoView") segments(n);
-    });
+    findTotals(page);
     firstPage_ = true;
     fire(page, "OnBeforePrint");
     startPage();
@@ -1116,11 +1252,132 @@ void Preparer::runPage(Node* page)
     endPage();
 }
 
+void Preparer::findTotals(Node* page)
+{
+    page->walk([this](Node* n) {
+        if (n->className == u"TfrxMemoView" || n->className == u"TfrxSysMemoView") segments(n);
+    });
+}
+
+// A subreport runs its page's bands inside the current page, at its place;
+// page breaks use the outer page's header and footer.
+void Preparer::runSubreport(Node* sub, double x)
+{
+    Node* page = nullptr;
+    for (auto& pc : r_.root_->children)
+        if (pc->className == u"TfrxReportPage" && pc->name().compare(sub->attr(QStringLiteral("Page")), Qt::CaseInsensitive) == 0)
+            page = pc.get();
+    if (!page || subDepth_ >= 8) return; // a subreport of itself would never end
+    ++subDepth_;
+    QVector<Node*> bands = std::move(bands_);
+    std::deque<Section> sections = std::move(sections_);
+    QVector<Section*> top = std::move(top_);
+    Node *title = title_, *summary = summary_, *ph = pageHeader_, *pf = pageFooter_, *ch = columnHeader_, *cf = columnFooter_,
+         *ov = overlay_;
+    const double savedX = subX_;
+    const int savedColumns = columns_;
+    buildSections(page);
+    findTotals(page);
+    pageHeader_ = ph;
+    pageFooter_ = pf;
+    columnHeader_ = ch;
+    columnFooter_ = cf;
+    overlay_ = ov;
+    subX_ = x;
+    columns_ = 1;
+    printBand(title_);
+    for (Section* s : top_) runSection(*s);
+    printBand(summary_);
+    bands_ = std::move(bands);
+    sections_ = std::move(sections);
+    top_ = std::move(top);
+    title_ = title;
+    summary_ = summary;
+    subX_ = savedX;
+    columns_ = savedColumns;
+    --subDepth_;
+}
+
+// Rows, columns and cells of a data set: one row per value of the row
+// field, one column per value of the column field, cells summed, totals last.
+double Preparer::crossTab(Node* o, QVector<PreparedItem>& items)
+{
+    TfrxDBDataset* ds = dataSetOf(o);
+    auto firstField = [&](const QString& key) {
+        QString t = o->attr(key + QStringLiteral(".Text"), o->attr(key));
+        t.replace(u'\r', u'\n');
+        return t.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
+    };
+    const QString rowField = firstField(QStringLiteral("RowFields")), colField = firstField(QStringLiteral("ColumnFields")),
+                  cellField = firstField(QStringLiteral("CellFields"));
+    const double top = o->number(QStringLiteral("Top")), left = o->number(QStringLiteral("Left"));
+    if (!ds || ds->columnIndex(rowField) < 0 || ds->columnIndex(colField) < 0) return top;
+    const int rc = ds->columnIndex(rowField), cc = ds->columnIndex(colField), vc = ds->columnIndex(cellField);
+    QStringList rows, cols;
+    QHash<QString, double> cells, rowTotals, colTotals;
+    double total = 0;
+    const int saved = ds->recNo();
+    for (ds->first(); !ds->eof(); ds->next()) {
+        const QString rk = ds->value(rc).toString(), ck = ds->value(cc).toString();
+        double v = 1; // without a cell field the cells count rows
+        if (vc >= 0) {
+            const Variant val = ds->value(vc);
+            if (val.isString()) parseNumber(val.rawString(), v);
+            else v = val.isNullOrEmpty() ? 0 : val.toDouble();
+        }
+        if (!rows.contains(rk)) rows << rk;
+        if (!cols.contains(ck)) cols << ck;
+        cells[rk + QChar(0) + ck] += v;
+        rowTotals[rk] += v;
+        colTotals[ck] += v;
+        total += v;
+    }
+    ds->setRecNo(saved);
+    const double w = o->number(QStringLiteral("CellWidth"), 80), h = o->number(QStringLiteral("CellHeight"), 20);
+    QFont font = fontOf(o);
+    auto cell = [&](int r, int c, const QString& text, bool bold, int align) {
+        PreparedItem it;
+        it.kind = PreparedItem::Text;
+        it.rect = QRectF(left + c * w, top + r * h, w, h);
+        it.text = text;
+        it.font = font;
+        it.font.setBold(bold);
+        it.hAlign = align;
+        it.vAlign = 2;
+        it.wordWrap = false;
+        it.frameTyp = 15;
+        it.frameColor = Qt::gray;
+        items.append(it);
+    };
+    auto num = [&](double v) { return display(o, Variant(v)); };
+    cell(0, 0, QString(), true, 0);
+    for (int c = 0; c < cols.size(); ++c) cell(0, c + 1, cols[c], true, 2);
+    cell(0, int(cols.size()) + 1, QStringLiteral("Grand Total"), true, 2);
+    for (int r = 0; r < rows.size(); ++r) {
+        cell(r + 1, 0, rows[r], true, 0);
+        for (int c = 0; c < cols.size(); ++c) {
+            auto v = cells.constFind(rows[r] + QChar(0) + cols[c]);
+            cell(r + 1, c + 1, v == cells.cend() ? QString() : num(*v), false, 1);
+        }
+        cell(r + 1, int(cols.size()) + 1, num(rowTotals[rows[r]]), true, 1);
+    }
+    const int last = int(rows.size()) + 1;
+    cell(last, 0, QStringLiteral("Grand Total"), true, 0);
+    for (int c = 0; c < cols.size(); ++c) cell(last, c + 1, num(colTotals[cols[c]]), true, 1);
+    cell(last, int(cols.size()) + 1, num(total), true, 1);
+    return top + (last + 1) * h;
+}
+
 void Preparer::run()
 {
     try {
+        QSet<QString> subPages; // pages printed by subreports only
+        r_.root_->walk([&](Node* n) {
+            if (n->className == u"TfrxSubreport") subPages.insert(n->attr(QStringLiteral("Page")).toLower());
+        });
         for (auto& pc : r_.root_->children)
-            if (pc->className == u"TfrxReportPage" && pc->flag(QStringLiteral("Visible"), true)) runPage(pc.get());
+            if (pc->className == u"TfrxReportPage" && pc->flag(QStringLiteral("Visible"), true) && !subPages.contains(pc->name().toLower()))
+                runPage(pc.get());
     } catch (const Stop&) {
     } catch (const pascal::ScriptError& ex) {
         error = QString::fromUtf8(ex.what());

@@ -5,6 +5,7 @@
 #include "platform/sql/ResultSet.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -132,17 +133,10 @@ TfrxReport::TfrxReport(QObject* parent) : QObject(parent), engine_(std::make_uni
     Clear();
 }
 
-TfrxReport::~TfrxReport() { releaseHandles(); }
-
-void TfrxReport::releaseHandles()
-{
-    for (auto h : handles_) HandleTable::instance().release(h);
-    handles_.clear();
-}
+TfrxReport::~TfrxReport() = default;
 
 void TfrxReport::Clear()
 {
-    releaseHandles();
     root_ = std::make_unique<Node>();
     root_->className = QStringLiteral("TfrxReport");
     Node* page = root_->add(QStringLiteral("TfrxReportPage"));
@@ -159,7 +153,6 @@ bool TfrxReport::LoadFromText(const QByteArray& data, const QString& displayName
         error_ = r.error;
         return false;
     }
-    releaseHandles();
     root_ = std::move(r.root);
     pages_.clear();
     error_.clear();
@@ -173,7 +166,6 @@ bool TfrxReport::LoadFromFile(const QString& path)
         error_ = r.missing ? QStringLiteral("%1: file not found").arg(path) : r.error;
         return false;
     }
-    releaseHandles();
     root_ = std::move(r.root);
     fileName_ = path;
     pages_.clear();
@@ -183,8 +175,8 @@ bool TfrxReport::LoadFromFile(const QString& path)
 
 bool TfrxReport::SaveToFile(const QString& path) const
 {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(saveReport(*root_)) >= 0 && f.flush();
+    QSaveFile f(path); // never half written
+    return f.open(QIODevice::WriteOnly) && f.write(saveReport(*root_)) >= 0 && f.commit();
 }
 
 QString TfrxReport::ScriptText() const { return root_->attr(QStringLiteral("ScriptText.Text")); }

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QPainter;
+class QTextDocument;
 
 namespace kestro::sql { class ResultSet; }
 namespace kestro::pascal { class Engine; }
@@ -86,6 +87,7 @@ struct PreparedItem {
     bool checked = false;
     std::shared_ptr<QPicture> drawing;
     std::shared_ptr<TfrxView> view; // custom objects draw themselves
+    std::shared_ptr<QTextDocument> document; // rich text
     QString objectName;
 };
 
@@ -210,15 +212,12 @@ public:
 private:
     friend class Preparer;
     friend class TfrxView;
-    void releaseHandles();
     std::unique_ptr<Node> root_;
     QString fileName_, error_;
     QVector<TfrxDBDataset*> dataSets_;
     QVector<UserFunction> functions_;
     QVector<PreparedPage> pages_;
     std::unique_ptr<pascal::Engine> engine_;
-    QVector<std::uint32_t> handles_;
-    TfrxDBDataset* currentDataSet_ = nullptr;
 };
 
 // The printing seam: every print path of the runtime goes through it.

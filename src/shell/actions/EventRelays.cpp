@@ -13,7 +13,9 @@
 #include "database/ShellServices.h"
 #include "shell/ShellGlobals.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QDesktopServices>
 #include <QHash>
 #include <QPointer>
@@ -94,29 +96,76 @@ void prepareShownForm(QObject* sender, VariantArray&, bool)
     }
 }
 
+// An edit's cursor, font colour and font style as the procedure found them.
+struct Look {
+    int cursor = 0;
+    int color = 0;
+    int style = 0;
+    bool operator==(const Look&) const = default;
+};
+
+Look lookOf(TdbEdit* e) { return {e->Cursor(), e->FontColor(), int(e->FontStyle())}; }
+
+QHash<QObject*, Look>& notedLooks()
+{
+    static QHash<QObject*, Look> looks;
+    return looks;
+}
+
+void noteLook(QObject* sender, VariantArray&, bool)
+{
+    if (auto* e = qobject_cast<TdbEdit*>(sender))
+        notedLooks().insert(sender, lookOf(e));
+}
+
 void editLook(QObject* sender, VariantArray&, bool)
 {
     auto* e = qobject_cast<TdbEdit*>(sender);
     if (!e)
         return;
+    // What the procedure changed becomes the edit's default look.
+    const Look before = notedLooks().contains(e) ? notedLooks().take(e) : lookOf(e);
+    const Look now = lookOf(e);
+    if (now.cursor != before.cursor)
+        e->setdbDefaultCursor(now.cursor);
+    if (now.color != before.color)
+        e->setdbDefaultFontColor(now.color);
+    if (now.style != before.style)
+        e->setdbDefaultFontStyle(ctl::TFontStyles(now.style));
     e->setModified(false);
     const QString t = e->text();
     QFont f = e->font();
     if (t.startsWith(QStringLiteral("http://")) || t.startsWith(QStringLiteral("https://"))) {
-        const bool bold = e->dbDefaultFontStyle() & ctl::fsBold;
         e->setCursor(Qt::PointingHandCursor);
         QPalette p = e->palette();
         p.setColor(QPalette::Text, QApplication::palette().color(QPalette::Link));
         e->setPalette(p);
         f.setUnderline(true);
-        f.setBold(bold);
+        f.setBold(before.style & ctl::fsBold);
     } else {
         e->setPalette(QApplication::palette());
         e->unsetCursor();
-        f.setUnderline(false);
+        f.setUnderline(bool(e->dbDefaultFontStyle() & ctl::fsUnderline));
+        f.setBold(bool(e->dbDefaultFontStyle() & ctl::fsBold));
     }
     e->setFont(f);
     clickSearchButton(e);
+}
+
+// The rich edit's editing shortcuts act only while its editor has the focus.
+void richEditShortcuts(QObject* sender, bool on)
+{
+    if (!isClass(sender, "TRichViewEdit") || !sender->parent())
+        return;
+    static const struct { const char* action; const char* keys; } shortcuts[] = {
+        {"rvActionFontBold1", "Ctrl+B"}, {"rvActionFontItalic1", "Ctrl+I"}, {"rvActionFontUnderline1", "Ctrl+U"},
+        {"rvActionNew1", "Ctrl+N"}, {"rvActionFind1", "Ctrl+F"}, {"rvActionReplace1", "Ctrl+H"},
+        {"rvActionCut1", "Ctrl+X"}, {"rvActionCopy1", "Ctrl+C"}, {"rvActionPaste1", "Ctrl+V"},
+        {"rvActionSelectAll1", "Ctrl+A"}, {"rvActionUndo1", "Ctrl+Z"}, {"rvActionRedo1", "Ctrl+Y"},
+    };
+    for (const auto& s : shortcuts)
+        if (auto* a = sender->parent()->findChild<QAction*>(QLatin1String(s.action)))
+            a->setShortcut(on ? QKeySequence(QLatin1String(s.keys)) : QKeySequence());
 }
 
 void openLink(QObject* sender, VariantArray&, bool)
@@ -132,8 +181,10 @@ const QHash<QString, Relay>& relays()
     static const QHash<QString, Relay> table = [] {
         const auto search = [](QObject* s, VariantArray&, bool) { clickSearchButton(s); };
         QHash<QString, Relay> t;
-        t["OnDefaultEnter"] = {"dbOnEnter", Args::None};
-        t["OnDefaultExit"] = {"dbOnExit", Args::None};
+        t["OnDefaultEnter"] = {"dbOnEnter", Args::None, -1, false,
+                               [](QObject* s, VariantArray&, bool) { richEditShortcuts(s, true); }};
+        t["OnDefaultExit"] = {"dbOnExit", Args::None, -1, false,
+                              [](QObject* s, VariantArray&, bool) { richEditShortcuts(s, false); }};
         t["OnDefaultKeyDown"] = {"dbOnKeyDown", Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
             if (!isGridOrTree(s))
                 return;
@@ -220,7 +271,7 @@ const QHash<QString, Relay>& relays()
         t["OnTreeExpand"] = {"dbOnExpand", Args::Same};
         t["DoOnGridChange"] = {"dbOnChange", Args::None};
         t["OnStringGridOnClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
-        t["OnEditChange"] = {"dbOnChange", Args::None, -1, false, {}, editLook};
+        t["OnEditChange"] = {"dbOnChange", Args::None, -1, false, noteLook, editLook};
         t["OnEditDblClick"] = {"dbOnDoubleClick", Args::None, -1, false, {}, openLink};
         t["OnCheckBoxClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
         t["OnDateTimePickerChange"] = {"dbOnChange", Args::None, -1, false, {}, [](QObject* s, VariantArray&, bool) {

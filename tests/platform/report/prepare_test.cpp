@@ -198,3 +198,115 @@ TEST_F(Prepare, DetailRowsUnderEachMaster)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrepareColumns, RowsRunDownTwoColumnsThenTheSummarySpansThePage)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 100,
+                                              memo(QStringLiteral("R"), QStringLiteral("Row [Line#]"), 0, 0, 200, 18), QStringLiteral("RowCount=\"12\""))
+                                         + band(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 200, 20, memo(QStringLiteral("E"), QStringLiteral("End"))))
+                                   .replace("PaperSize=\"9\"", "PaperSize=\"9\" Columns=\"2\" ColumnWidth=\"95\"")));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    ASSERT_EQ(r.preparedPages().size(), 1);
+    const auto& items = r.preparedPages()[0].items;
+    ASSERT_EQ(items.size(), 13);
+    const double left = 10 * 96 / 25.4, second = left + 95 * 96 / 25.4;
+    int inFirst = 0;
+    for (int i = 0; i < 12; ++i) {
+        if (std::abs(items[i].rect.left() - left) < 0.01) ++inFirst;
+        else EXPECT_NEAR(items[i].rect.left(), second, 0.01) << i;
+    }
+    EXPECT_EQ(inFirst, 10) << "ten bands of 100 px fill the first column";
+    EXPECT_NEAR(items[10].rect.top(), items[0].rect.top(), 0.01) << "the second column starts at the top";
+    EXPECT_EQ(items[12].text, QStringLiteral("End"));
+    EXPECT_NEAR(items[12].rect.left(), left, 0.01);
+    EXPECT_NEAR(items[12].rect.top(), items[9].rect.top() + 100, 0.01) << "below the longest column";
+}
+
+TEST(PrepareColumns, MirrorModeAndMirroredMargins)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 20,
+                                              memo(QStringLiteral("R"), QStringLiteral("x"), 0, 0, 100, 18), QStringLiteral("RowCount=\"2\" StartNewPage=\"True\"")))
+                                   .replace("LeftMargin=\"10\" RightMargin=\"10\"", "LeftMargin=\"30\" RightMargin=\"10\" MirrorMargins=\"True\"")));
+    ASSERT_TRUE(r.PrepareReport());
+    ASSERT_EQ(r.preparedPages().size(), 2);
+    EXPECT_NEAR(r.preparedPages()[0].items[0].rect.left(), 30 * 96 / 25.4, 0.01);
+    EXPECT_NEAR(r.preparedPages()[1].items[0].rect.left(), 10 * 96 / 25.4, 0.01) << "even pages swap the margins";
+    r.model().child(QStringLiteral("TfrxReportPage"))->set(QStringLiteral("MirrorMode"), QStringLiteral("[mmHorizontal]"));
+    ASSERT_TRUE(r.PrepareReport());
+    const auto& page = r.preparedPages()[0];
+    EXPECT_NEAR(page.items[0].rect.right(), page.size.width() - 30 * 96 / 25.4, 0.01);
+}
+
+} // namespace
+
+#include "platform/core/Format.h"
+
+namespace {
+
+TEST(PrepareSystemTexts, DateTimeAndLiteralBrackets)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20,
+        QStringLiteral("<TfrxSysMemoView Name=\"D\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"18\" Text=\"[DATE]|[[Page#]]|[PAGE#]\"/>"
+                       "<TfrxSysMemoView Name=\"T\" Left=\"0\" Top=\"20\" Width=\"300\" Height=\"18\" Text=\"[Time]\" "
+                       "DisplayFormat.Kind=\"fkDateTime\" DisplayFormat.FormatStr=\"hh\"/>")))));
+    const TDateTime before = Now();
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    const TDateTime after = Now();
+    const QStringList t = texts(r);
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t[0], DateToStr(Date()) + QStringLiteral("|[Page#]|1"));
+    EXPECT_TRUE(t[1] == FormatDateTime(QStringLiteral("hh"), before) || t[1] == FormatDateTime(QStringLiteral("hh"), after)) << t[1].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrepareMemoLook, AutoWidthAlignmentFramesAndFills)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 60,
+        memo(QStringLiteral("Short"), QStringLiteral("ab"), 0, 0, 300, 18, QStringLiteral("AutoWidth=\"True\""))
+            + memo(QStringLiteral("Long"), QStringLiteral("a much longer text"), 0, 20, 10, 18, QStringLiteral("AutoWidth=\"True\""))
+            + memo(QStringLiteral("Block"), QStringLiteral("x"), 0, 40, 100, 18,
+                   QStringLiteral("HAlign=\"haBlock\" VAlign=\"vaCenter\" Frame.Typ=\"9\" Frame.Width=\"2\" Frame.Color=\"255\" Fill.BackColor=\"$00FF0000\" Font.Color=\"clRed\""))))));
+    ASSERT_TRUE(r.PrepareReport());
+    const auto& items = r.preparedPages()[0].items;
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_LT(items[0].rect.width(), 40) << "shrinks to its text";
+    EXPECT_GT(items[1].rect.width(), 80) << "grows to its text";
+    EXPECT_EQ(items[2].hAlign, 3);
+    EXPECT_EQ(items[2].vAlign, 2);
+    EXPECT_EQ(items[2].frameTyp, 9);
+    EXPECT_EQ(items[2].frameWidth, 2);
+    EXPECT_EQ(items[2].frameColor, QColor(255, 0, 0)) << "colours are BGR";
+    EXPECT_EQ(items[2].fill, QColor(0, 0, 255));
+    EXPECT_EQ(items[2].color, QColor(255, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PrepareBands, ChildBandsFollowAndOverlaysCoverEveryPage)
+{
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(
+        band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 20, memo(QStringLiteral("R"), QStringLiteral("row [Line#]")),
+             QStringLiteral("RowCount=\"2\" Child=\"Child1\" StartNewPage=\"True\""))
+        + band(QStringLiteral("TfrxChild"), QStringLiteral("Child1"), 40, 20, memo(QStringLiteral("C"), QStringLiteral("child of [Line#]")))
+        + band(QStringLiteral("TfrxOverlay"), QStringLiteral("Ov"), 300, 20, memo(QStringLiteral("O"), QStringLiteral("DRAFT"))))));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    ASSERT_EQ(r.preparedPages().size(), 2);
+    EXPECT_EQ(texts(r, 0), (QStringList{QStringLiteral("row 1"), QStringLiteral("child of 1"), QStringLiteral("DRAFT")}));
+    EXPECT_EQ(texts(r, 1), (QStringList{QStringLiteral("row 2"), QStringLiteral("child of 2"), QStringLiteral("DRAFT")}));
+    const auto& items = r.preparedPages()[0].items;
+    EXPECT_NEAR(items[1].rect.top(), items[0].rect.top() + 20, 0.01);
+}
+
+} // namespace

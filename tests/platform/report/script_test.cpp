@@ -156,3 +156,39 @@ TEST(ReportScript, DialogPagesAskThroughUi)
 
 } // namespace
 
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+TEST(ReportScript, DialogPageAsAWindowWhenAPersonAnswers)
+{
+    const QByteArray env = qgetenv("KESTRO_UI_LOG");
+    qunsetenv("KESTRO_UI_LOG");
+    Ui::setLogForTests({}, {});
+    ASSERT_FALSE(Ui::isLogged());
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(
+        band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, memo(QStringLiteral("M"), QStringLiteral("[Edit1.Text]"))), {},
+        QStringLiteral("<TfrxDialogPage Name=\"DialogPage1\" Caption=\"Choose\" Width=\"300\" Height=\"150\">"
+                       "<TfrxEditControl Name=\"Edit1\" Left=\"10\" Top=\"10\" Width=\"120\" Height=\"21\" Text=\"none\"/>"
+                       "<TfrxButtonControl Name=\"OkButton\" Left=\"10\" Top=\"60\" Caption=\"&amp;OK\" ModalResult=\"1\"/>"
+                       "</TfrxDialogPage>"))));
+    QTimer::singleShot(0, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* e = w->findChild<QLineEdit*>(QStringLiteral("Edit1"))) {
+                e->setText(QStringLiteral("typed"));
+                w->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+            }
+    });
+    const bool ok = r.PrepareReport();
+    qputenv("KESTRO_UI_LOG", env);
+    Ui::setLogForTests({}, {});
+    ASSERT_TRUE(ok) << r.errorText().toStdString();
+    EXPECT_EQ(texts(r), QStringList{QStringLiteral("typed")});
+}
+
+} // namespace

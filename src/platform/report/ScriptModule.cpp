@@ -1,0 +1,156 @@
+#include "platform/report/ScriptModule.h"
+
+#include "platform/core/HandleTable.h"
+#include "platform/pascal/Engine.h"
+#include "platform/pascal/stdlib/Library.h"
+#include "platform/report/Options_p.h"
+#include "platform/report/Report.h"
+
+namespace kestro::report {
+
+namespace {
+
+[[noreturn]] void fail(const QString& message) { throw pascal::ScriptError(QStringLiteral("Exception"), message); }
+
+TfrxReport* reportOf(std::uint32_t h)
+{
+    auto* r = qobject_cast<TfrxReport*>(HandleTable::instance().object(h));
+    if (!r) fail(HandleTable::instance().lookupError(h, QStringLiteral("TfrxReport")));
+    return r;
+}
+
+OptionGroup* group(std::uint32_t h)
+{
+    auto* g = qobject_cast<OptionGroup*>(HandleTable::instance().object(h));
+    if (!g) fail(HandleTable::instance().lookupError(h, QStringLiteral("TPersistent")));
+    return g;
+}
+
+std::uint32_t groupHandle(TfrxReport* r, const QString& prefix)
+{
+    for (QObject* c : r->children())
+        if (auto* g = qobject_cast<OptionGroup*>(c); g && g->prefix == prefix) return HandleTable::instance().add(g);
+    OptionGroup* g = prefix == u"PrintOptions" ? static_cast<OptionGroup*>(new TfrxPrintOptions(r))
+                   : prefix == u"PreviewOptions" ? static_cast<OptionGroup*>(new TfrxPreviewOptions(r))
+                   : new TfrxReportOptions(r);
+    return HandleTable::instance().add(g);
+}
+
+void options(pascal::Engine& e, const QString& cls, const QString& prefix, const QList<std::pair<QString, QString>>& props)
+{
+    auto c = e.addClass(cls, QStringLiteral("TPersistent"));
+    if (!c) c = e.findClass(cls);
+    for (const auto& [name, type] : props) {
+        const QString key = prefix + u'.' + name, t = type;
+        c->addProperty(name, type,
+            [key, t](std::uint32_t h) -> Variant {
+                const QString v = group(h)->report()->model().attr(key);
+                if (t == u"Boolean") return Variant(v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
+                if (t == u"Integer") return Variant(v.toInt());
+                if (t == u"Double") {
+                    double d = 0;
+                    parseNumber(v, d);
+                    return Variant(d);
+                }
+                return Variant(v);
+            },
+            [key, t](std::uint32_t h, const Variant& v) {
+                QString s = v.toString();
+                if (t == u"Boolean") s = v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+                if (t == u"Double") s = QString::number(v.toDouble(), 'g', 15);
+                group(h)->report()->model().set(key, s);
+            });
+    }
+}
+
+} // namespace
+
+void registerReportClasses(pascal::Engine& e)
+{
+    HandleTable::registerClass(QStringLiteral("TfrxComponent"), QStringLiteral("TComponent"));
+    HandleTable::registerClass(QStringLiteral("TfrxReport"), QStringLiteral("TfrxComponent"));
+    HandleTable::registerClass(QStringLiteral("kestro::report::TfrxReport"), QStringLiteral("TfrxReport"));
+    e.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TComponent"));
+    e.addClass(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent"));
+    e.addClass(QStringLiteral("TfrxView"), QStringLiteral("TfrxReportComponent"));
+    e.addClass(QStringLiteral("TfrxDataSet"), QStringLiteral("TfrxComponent"));
+    options(e, QStringLiteral("TfrxPrintOptions"), QStringLiteral("PrintOptions"),
+            {{QStringLiteral("Printer"), QStringLiteral("string")}, {QStringLiteral("Copies"), QStringLiteral("Integer")},
+             {QStringLiteral("ShowDialog"), QStringLiteral("Boolean")}, {QStringLiteral("PrintOnSheet"), QStringLiteral("Integer")}});
+    options(e, QStringLiteral("TfrxPreviewOptions"), QStringLiteral("PreviewOptions"),
+            {{QStringLiteral("Buttons"), QStringLiteral("string")}, {QStringLiteral("Zoom"), QStringLiteral("Double")},
+             {QStringLiteral("Modal"), QStringLiteral("Boolean")}, {QStringLiteral("Maximized"), QStringLiteral("Boolean")}});
+    options(e, QStringLiteral("TfrxReportOptions"), QStringLiteral("ReportOptions"),
+            {{QStringLiteral("Name"), QStringLiteral("string")}, {QStringLiteral("Author"), QStringLiteral("string")},
+             {QStringLiteral("Description"), QStringLiteral("string")}});
+
+    auto c = e.addClass(QStringLiteral("TfrxReport"), QStringLiteral("TfrxComponent"));
+    if (!c) return; // known already
+    c->addConstructor(QStringLiteral("constructor Create(AOwner: TComponent)"), [](std::uint32_t, VariantArray& a) {
+        QObject* owner = HandleTable::instance().object(a.isEmpty() ? 0 : a[0].toHandle());
+        return Variant::object(HandleTable::instance().add(new TfrxReport(owner)));
+    });
+    auto m = [&](const char* sig, pascal::MethodFn fn) { c->addMethod(QString::fromLatin1(sig), std::move(fn)); };
+    m("function LoadFromFile(const FileName: string): Boolean", [](std::uint32_t h, VariantArray& a) {
+        return Variant(reportOf(h)->LoadFromFile(a.value(0).toString()));
+    });
+    m("procedure SaveToFile(const FileName: string)", [](std::uint32_t h, VariantArray& a) {
+        TfrxReport* r = reportOf(h);
+        if (!r->SaveToFile(a.value(0).toString())) fail(QStringLiteral("Cannot write %1").arg(a.value(0).toString()));
+        return Variant();
+    });
+    m("function PrepareReport(ClearLastReport: Boolean = True): Boolean", [](std::uint32_t h, VariantArray& a) {
+        TfrxReport* r = reportOf(h);
+        const bool ok = r->PrepareReport(a.isEmpty() || a[0].toBool());
+        if (!ok && !r->errorText().isEmpty()) fail(r->errorText());
+        return Variant(ok);
+    });
+    m("procedure ShowReport", [](std::uint32_t h, VariantArray&) {
+        TfrxReport* r = reportOf(h);
+        if (!r->ShowReport() && !r->errorText().isEmpty()) fail(r->errorText());
+        return Variant();
+    });
+    m("procedure ShowPreparedReport", [](std::uint32_t h, VariantArray&) {
+        reportOf(h)->ShowPreparedReport();
+        return Variant();
+    });
+    m("function Print: Boolean", [](std::uint32_t h, VariantArray&) {
+        TfrxReport* r = reportOf(h);
+        const Node& root = r->model();
+        return Variant(r->Print(root.attr(QStringLiteral("PrintOptions.Printer"), QStringLiteral("Default")),
+                                root.integer(QStringLiteral("PrintOptions.Copies"), 1),
+                                root.flag(QStringLiteral("PrintOptions.ShowDialog"), true)));
+    });
+    m("procedure Clear", [](std::uint32_t h, VariantArray&) {
+        reportOf(h)->Clear();
+        return Variant();
+    });
+    c->addProperty(QStringLiteral("FileName"), QStringLiteral("string"),
+                   [](std::uint32_t h) { return Variant(reportOf(h)->FileName()); },
+                   [](std::uint32_t h, const Variant& v) { reportOf(h)->setFileName(v.toString()); });
+    c->addIndexProperty(QStringLiteral("Variables"), QStringLiteral("string"), QStringLiteral("Variant"),
+                        [](std::uint32_t h, VariantArray& a, bool write) -> Variant {
+                            TfrxReport* r = reportOf(h);
+                            const QString name = a.value(0).toString();
+                            if (write) {
+                                r->setVariable(name, a.value(1).toString());
+                                return Variant();
+                            }
+                            return Variant(r->variable(name));
+                        });
+    const std::pair<const char*, const char*> groups[] = {{"PrintOptions", "TfrxPrintOptions"},
+                                                          {"PreviewOptions", "TfrxPreviewOptions"},
+                                                          {"ReportOptions", "TfrxReportOptions"}};
+    for (const auto& [prop, cls] : groups) {
+        const QString prefix = QString::fromLatin1(prop);
+        c->addProperty(prefix, QString::fromLatin1(cls),
+                       [prefix](std::uint32_t h) { return Variant::object(groupHandle(reportOf(h), prefix)); });
+    }
+}
+
+void addReportLibraryModule()
+{
+    pascal::addLibraryModule(QStringLiteral("report"), registerReportClasses);
+}
+
+} // namespace kestro::report

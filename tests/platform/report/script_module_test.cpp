@@ -1,0 +1,56 @@
+// The report classes as the project's scripts see them.
+
+#include "report_fixtures.h"
+
+#include "platform/pascal/Engine.h"
+#include "platform/pascal/stdlib/Library.h"
+#include "platform/report/ScriptModule.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace kestro;
+using namespace kestro::report;
+using namespace kestro::report::test;
+
+TEST(ReportScriptModule, ScriptsLoadPrepareAndPrintReports)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("list.fr3"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, memo(QStringLiteral("M"), QStringLiteral("Hello [Who]")))));
+    }
+    pascal::Engine e;
+    pascal::installStandardModules(e);
+    registerReportClasses(e);
+    e.setSource(QStringLiteral(
+        "var R: TfrxReport; Ok: Boolean; Printer, Before: string;\n"
+        "begin\n"
+        "  R := TfrxReport.Create(nil);\n"
+        "  Ok := R.LoadFromFile('%1') and not R.LoadFromFile('%1.missing');\n"
+        "  R.Variables['Who'] := '''world''';\n"
+        "  Before := R.Variables['Who'];\n"
+        "  R.PrintOptions.Printer := 'Label printer';\n"
+        "  R.PrintOptions.Copies := 2;\n"
+        "  R.PrintOptions.ShowDialog := False;\n"
+        "  Printer := R.PrintOptions.Printer;\n"
+        "  Ok := Ok and R.PrepareReport(True) and R.Print;\n"
+        "  R.Free;\n"
+        "end.").arg(file));
+    ASSERT_TRUE(e.compile()) << e.errorPosition().toStdString() << " " << e.errorMessage().toStdString();
+    Printing::setTestDirectory(dir.path());
+    e.execute();
+    Printing::setTestDirectory({});
+    EXPECT_TRUE(e.evaluate(QStringLiteral("Ok")).toBool());
+    EXPECT_EQ(e.evaluate(QStringLiteral("Before")).toString(), QStringLiteral("'world'"));
+    EXPECT_EQ(e.evaluate(QStringLiteral("Printer")).toString(), QStringLiteral("Label printer"));
+    QFile log(dir.filePath(QStringLiteral("print.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray line = log.readAll();
+    EXPECT_TRUE(line.contains("\"printer\":\"Label printer\"") && line.contains("\"copies\":2")) << line.constData();
+    const QString job = QString::fromUtf8(QJsonDocument::fromJson(line).object().value(QStringLiteral("file")).toString().toUtf8());
+    EXPECT_TRUE(pdfText(dir.filePath(job)).contains(QLatin1String("Hello world")));
+}
