@@ -31,6 +31,7 @@ const char* kFixtureForms = R"(<?xml version="1.0" encoding="utf-8"?>
       <TdbLabel Name="lbl" Caption="at 10,20" Left="10" Top="20" Width="60" Height="15"/>
     </TdbPanel>
     <TdbEdit Name="edtName" Left="10" Top="140" Width="200" Height="21" dbTable="customers" dbField="name"/>
+    <TdbEditCount Name="edtCount" Left="220" Top="170" Width="80" Height="21"/>
     <TdbMemo Name="memCity" Left="10" Top="170" Width="200" Height="60" dbTable="customers" dbField="city"/>
     <TdbMonthCalendar Name="cal" Left="320" Top="10" Width="250" Height="160" OnGetMonthInfo="MonthInfo"/>
     <TdbComboBox Name="cmbCustomer" Left="10" Top="240" Width="200" Height="23" dbForeignKey="orders.id_customers" dbField="name"/>
@@ -92,6 +93,14 @@ begin
   Note(frmMain.edtName.Text + ' ' + IntToStr(frmMain.edtName.GetTextLen));
   frmMain.edtName.Clear;
   Note('[' + frmMain.edtName.Text + ']');
+end;
+
+procedure EditCountSelection;
+begin
+  frmMain.edtCount.Text := '123456';
+  frmMain.edtCount.SelStart := 2;
+  frmMain.edtCount.SelLength := 3;
+  Note(IntToStr(frmMain.edtCount.SelStart) + ' ' + IntToStr(frmMain.edtCount.SelLength) + ' ' + IntToStr(frmMain.edtCount.GetTextLen));
 end;
 
 procedure MemoMembers(const FileName: string);
@@ -209,6 +218,13 @@ TEST_F(ControlsApi, EditSelectionReadsAndReplaces)
 {
     EXPECT_EQ(call("EditSelection"), "world 6 5\nHello there 11\n[]");
     EXPECT_EQ(child<TdbEdit>("edtName")->text(), "");
+}
+
+TEST_F(ControlsApi, CounterEditSelectionIsNotServed)
+{
+    // registered without a branch: reads give 0 and writes change nothing
+    EXPECT_EQ(call("EditCountSelection"), "0 0 6");
+    EXPECT_FALSE(main->findChild<QLineEdit*>("edtCount")->hasSelectedText());
 }
 
 TEST_F(ControlsApi, MemoCaretSelectionAndUtf8File)
