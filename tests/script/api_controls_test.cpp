@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QUrl>
 
@@ -32,6 +33,7 @@ const char* kFixtureForms = R"(<?xml version="1.0" encoding="utf-8"?>
     </TdbPanel>
     <TdbEdit Name="edtName" Left="10" Top="140" Width="200" Height="21" dbTable="customers" dbField="name"/>
     <TdbEditCount Name="edtCount" Left="220" Top="170" Width="80" Height="21"/>
+    <TdbDateTimePicker Name="dtpWhen" Left="320" Top="180" Width="120" Height="21"/>
     <TdbMemo Name="memCity" Left="10" Top="170" Width="200" Height="60" dbTable="customers" dbField="city"/>
     <TdbMonthCalendar Name="cal" Left="320" Top="10" Width="250" Height="160" OnGetMonthInfo="MonthInfo"/>
     <TdbComboBox Name="cmbCustomer" Left="10" Top="240" Width="200" Height="23" dbForeignKey="orders.id_customers" dbField="name"/>
@@ -101,6 +103,11 @@ begin
   frmMain.edtCount.SelStart := 2;
   frmMain.edtCount.SelLength := 3;
   Note(IntToStr(frmMain.edtCount.SelStart) + ' ' + IntToStr(frmMain.edtCount.SelLength) + ' ' + IntToStr(frmMain.edtCount.GetTextLen));
+end;
+
+procedure OpenCal;
+begin
+  frmMain.dtpWhen.OpenCalendar;
 end;
 
 procedure MemoMembers(const FileName: string);
@@ -225,6 +232,15 @@ TEST_F(ControlsApi, CounterEditSelectionIsNotServed)
     // registered without a branch: reads give 0 and writes change nothing
     EXPECT_EQ(call("EditCountSelection"), "0 0 6");
     EXPECT_FALSE(main->findChild<QLineEdit*>("edtCount")->hasSelectedText());
+}
+
+TEST_F(ControlsApi, OpenCalendarDropsTheCalendarDown)
+{
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    call("OpenCal");
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    popup->close();
 }
 
 TEST_F(ControlsApi, MemoCaretSelectionAndUtf8File)

@@ -22,7 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QKeyEvent>
+#include <QHoverEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -388,10 +389,16 @@ void dbDateTimePickerCall(ApiCall& c)
     auto* p = as<TdbDateTimePicker>(c);
     if (!p) return;
     focusCall(c, p);
-    if (c.is("OPENCALENDAR")) {
-        // the key that opens the drop-down calendar
-        QKeyEvent f4(QEvent::KeyPress, Qt::Key_F4, Qt::NoModifier);
-        QCoreApplication::sendEvent(p, &f4);
+    if (c.is("OPENCALENDAR") && p->calendarPopup()) {
+        // the picker's drop-down opens from its arrow button: a press there
+        // (after a move, so the picker knows the arrow is under the mouse)
+        const QPoint arrow(p->width() - 4, p->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, arrow, p->mapToGlobal(arrow), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p, &move);
+        QHoverEvent hover(QEvent::HoverMove, arrow, p->mapToGlobal(arrow), arrow);
+        QCoreApplication::sendEvent(p, &hover);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, p->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(p, &press);
     }
 }
 
