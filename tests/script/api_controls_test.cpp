@@ -34,6 +34,7 @@ const char* kFixtureForms = R"(<?xml version="1.0" encoding="utf-8"?>
     <TdbEdit Name="edtName" Left="10" Top="140" Width="200" Height="21" dbTable="customers" dbField="name"/>
     <TdbEditCount Name="edtCount" Left="220" Top="170" Width="80" Height="21"/>
     <TdbDateTimePicker Name="dtpWhen" Left="320" Top="180" Width="120" Height="21"/>
+    <TdbComboBox Name="cmbChecks" Left="220" Top="200" Width="100" Height="23" MultiSelect="True"/>
     <TdbMemo Name="memCity" Left="10" Top="170" Width="200" Height="60" dbTable="customers" dbField="city"/>
     <TdbMonthCalendar Name="cal" Left="320" Top="10" Width="250" Height="160" OnGetMonthInfo="MonthInfo"/>
     <TdbComboBox Name="cmbCustomer" Left="10" Top="240" Width="200" Height="23" dbForeignKey="orders.id_customers" dbField="name"/>
@@ -108,6 +109,16 @@ end;
 procedure OpenCal;
 begin
   frmMain.dtpWhen.OpenCalendar;
+end;
+
+procedure Checks;
+begin
+  frmMain.cmbChecks.dbAddRecord(1, 'one');
+  frmMain.cmbChecks.dbAddRecord(2, 'two');
+  frmMain.cmbChecks.ItemsChecked[1] := True;
+  Note(BoolToStr(frmMain.cmbChecks.ItemsChecked[0], True) + ' ' + BoolToStr(frmMain.cmbChecks.ItemsChecked[1], True));
+  frmMain.cmbChecks.SetAllCheckBoxes(True);
+  Note(BoolToStr(frmMain.cmbChecks.ItemsChecked[0], True));
 end;
 
 procedure MemoMembers(const FileName: string);
@@ -241,6 +252,12 @@ TEST_F(ControlsApi, OpenCalendarDropsTheCalendarDown)
     QWidget* popup = QApplication::activePopupWidget();
     ASSERT_NE(popup, nullptr);
     popup->close();
+}
+
+TEST_F(ControlsApi, CheckedItemsOfALookupWithCheckBoxes)
+{
+    EXPECT_EQ(call("Checks"), "False True\nTrue");
+    EXPECT_TRUE(child<TdbComboBox>("cmbChecks")->GetChecked(1));
 }
 
 TEST_F(ControlsApi, MemoCaretSelectionAndUtf8File)
