@@ -9,6 +9,8 @@
 #include "script/Registration.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QScrollBar>
 #include <QStringConverter>
 #include <QStringDecoder>
 #include <QTextStream>
@@ -41,6 +43,25 @@ public:
     int col, row;
     int color = 0, textColor = 0, fontStyle = 0, tag = 0, objectReference = 0;
     QString hint;
+};
+
+// A scroll bar of the grid as scripts see it: the view's own bar, with the
+// step sizes of Next/Prior and PageDown/PageUp kept here.
+class TNxScrollBar : public QObject {
+    Q_OBJECT
+public:
+    TNxScrollBar(QScrollBar* bar, bool vertical, QObject* owner) : QObject(owner), bar(bar), vertical(vertical) {}
+    QPointer<QScrollBar> bar;
+    bool vertical;
+    bool autoHide = true, manualScroll = false;
+    int smallChange = 1, largeChange = 10, oldPosition = 0;
+
+    void moveTo(int v)
+    {
+        if (!bar) return;
+        oldPosition = bar->value();
+        bar->setValue(v);
+    }
 };
 
 namespace {
@@ -118,6 +139,13 @@ TCell* cellObject(grid::GridView& g, int c, int r)
     for (TCell* cell : g.findChildren<TCell*>(Qt::FindDirectChildrenOnly))
         if (cell->col == c && cell->row == r) return cell;
     return new TCell(&g, c, r);
+}
+
+TNxScrollBar* scrollBarObject(grid::GridView& g, bool vertical)
+{
+    for (TNxScrollBar* b : g.findChildren<TNxScrollBar*>(Qt::FindDirectChildrenOnly))
+        if (b->vertical == vertical) return b;
+    return new TNxScrollBar(vertical ? g.verticalScrollBar() : g.horizontalScrollBar(), vertical, &g);
 }
 
 QList<int> visibleColumns(grid::GridView& g)
@@ -529,6 +557,66 @@ void nextGridGet(ApiCall& c)
     if (c.is("VISIBLEROWS")) c.result = Variant(g->RowSize() > 0 ? g->viewport()->height() / g->RowSize() : 0);
     if (c.is("LASTADDEDROW")) c.result = Variant(m.RowCount() - 1);
     if (c.is("PARENT")) c.result = objectResult(g->parentWidget());
+    if (c.is("VERTSCROLLBAR")) c.result = objectResult(scrollBarObject(*g, true));
+    if (c.is("HORZSCROLLBAR")) c.result = objectResult(scrollBarObject(*g, false));
+}
+
+void scrollBarCall(ApiCall& c)
+{
+    auto* sb = qobject_cast<TNxScrollBar*>(c.object);
+    if (!sb || !sb->bar) return;
+    QScrollBar* b = sb->bar;
+    if (c.is("ISFIRST")) c.result = Variant(b->value() <= b->minimum());
+    if (c.is("ISLAST")) c.result = Variant(b->value() >= b->maximum());
+    if (c.is("FIRST")) sb->moveTo(b->minimum());
+    if (c.is("LAST")) sb->moveTo(b->maximum());
+    if (c.is("MOVEBY")) sb->moveTo(b->value() + arg(c, 0).toInt());
+    if (c.is("NEXT")) sb->moveTo(b->value() + sb->smallChange);
+    if (c.is("PRIOR")) sb->moveTo(b->value() - sb->smallChange);
+    if (c.is("PAGEDOWN")) sb->moveTo(b->value() + sb->largeChange);
+    if (c.is("PAGEUP")) sb->moveTo(b->value() - sb->largeChange);
+    if (c.is("SETVALUES")) {
+        b->setMaximum(arg(c, 0).toInt());
+        b->setPageStep(arg(c, 1).toInt());
+        sb->largeChange = arg(c, 2).toInt();
+    }
+}
+
+void scrollBarGet(ApiCall& c)
+{
+    auto* sb = qobject_cast<TNxScrollBar*>(c.object);
+    if (!sb || !sb->bar) return;
+    QScrollBar* b = sb->bar;
+    if (c.is("AUTOHIDE")) c.result = Variant(sb->autoHide);
+    if (c.is("ENABLED")) c.result = Variant(b->isEnabled());
+    if (c.is("MANUALSCROLL")) c.result = Variant(sb->manualScroll);
+    if (c.is("VISIBLE")) c.result = Variant(!b->isHidden());
+    if (c.is("MAX")) c.result = Variant(b->maximum());
+    if (c.is("MIN")) c.result = Variant(b->minimum());
+    if (c.is("PAGESIZE")) c.result = Variant(b->pageStep());
+    if (c.is("POSITION")) c.result = Variant(b->value());
+    if (c.is("LARGECHANGE")) c.result = Variant(sb->largeChange);
+    if (c.is("SMALLCHANGE")) c.result = Variant(sb->smallChange);
+    if (c.is("BARFLAG")) c.result = Variant(sb->vertical ? 1 : 0);
+    if (c.is("OLDPOSITION")) c.result = Variant(sb->oldPosition);
+}
+
+void scrollBarSet(ApiCall& c)
+{
+    auto* sb = qobject_cast<TNxScrollBar*>(c.object);
+    if (!sb || !sb->bar) return;
+    QScrollBar* b = sb->bar;
+    const Variant& v = arg(c, 0);
+    if (c.is("AUTOHIDE")) sb->autoHide = v.toBool();
+    if (c.is("ENABLED")) b->setEnabled(v.toBool());
+    if (c.is("MANUALSCROLL")) sb->manualScroll = v.toBool();
+    if (c.is("VISIBLE")) b->setVisible(v.toBool());
+    if (c.is("MAX")) b->setMaximum(v.toInt());
+    if (c.is("MIN")) b->setMinimum(v.toInt());
+    if (c.is("PAGESIZE")) b->setPageStep(v.toInt());
+    if (c.is("POSITION")) sb->moveTo(v.toInt());
+    if (c.is("LARGECHANGE")) sb->largeChange = v.toInt();
+    if (c.is("SMALLCHANGE")) sb->smallChange = v.toInt();
 }
 
 void rowGet(ApiCall& c)

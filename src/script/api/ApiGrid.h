@@ -37,6 +37,9 @@ void nextGridGet(ApiCall& c);
 void rowGet(ApiCall& c);
 void cellGet(ApiCall& c);
 void cellSet(ApiCall& c);
+void scrollBarCall(ApiCall& c);
+void scrollBarGet(ApiCall& c);
+void scrollBarSet(ApiCall& c);
 void nextGridSet(ApiCall& c);
 void rowSet(ApiCall& c);
 
