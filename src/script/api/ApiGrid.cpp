@@ -56,6 +56,13 @@ public:
     bool autoHide = true, manualScroll = false;
     int smallChange = 1, largeChange = 10, oldPosition = 0;
 
+    // Rows a script just added reach the bar's range only once the view is
+    // laid out, which Qt otherwise leaves to the next pass of the event loop.
+    void layOut()
+    {
+        if (auto* view = qobject_cast<QAbstractItemView*>(parent())) view->doItemsLayout();
+    }
+
     void moveTo(int v)
     {
         if (!bar) return;
@@ -565,6 +572,7 @@ void scrollBarCall(ApiCall& c)
 {
     auto* sb = qobject_cast<TNxScrollBar*>(c.object);
     if (!sb || !sb->bar) return;
+    sb->layOut();
     QScrollBar* b = sb->bar;
     if (c.is("ISFIRST")) c.result = Variant(b->value() <= b->minimum());
     if (c.is("ISLAST")) c.result = Variant(b->value() >= b->maximum());
@@ -586,6 +594,7 @@ void scrollBarGet(ApiCall& c)
 {
     auto* sb = qobject_cast<TNxScrollBar*>(c.object);
     if (!sb || !sb->bar) return;
+    sb->layOut();
     QScrollBar* b = sb->bar;
     if (c.is("AUTOHIDE")) c.result = Variant(sb->autoHide);
     if (c.is("ENABLED")) c.result = Variant(b->isEnabled());
@@ -605,6 +614,7 @@ void scrollBarSet(ApiCall& c)
 {
     auto* sb = qobject_cast<TNxScrollBar*>(c.object);
     if (!sb || !sb->bar) return;
+    sb->layOut();
     QScrollBar* b = sb->bar;
     const Variant& v = arg(c, 0);
     if (c.is("AUTOHIDE")) sb->autoHide = v.toBool();
