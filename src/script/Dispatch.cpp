@@ -19,7 +19,7 @@ const std::vector<BlockDef>& callMethodBlocks()
         {"TControl", controlCall}, {"TWinControl", winControlCall}, {"TControlScrollBar", controlScrollBarCall},
         {"TRegExp", nullptr}, {"TComPort", nullptr}, {"TNextGrid", nextGridCall}, {"TdbTreeView", dbTreeViewCall},
         {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", nullptr}, {"TRow", rowCall},
-        {"TNxScrollBar", nullptr}, {"TBounds", nullptr}, {"TMarkers", nullptr}, {"TPolyline", nullptr},
+        {"TNxScrollBar", scrollBarCall}, {"TBounds", nullptr}, {"TMarkers", nullptr}, {"TPolyline", nullptr},
         {"TElevations", nullptr}, {"TPolygons", nullptr}, {"TPolylines", nullptr},
         {"TElevationItem", nullptr}, {"TPath", nullptr}, {"TdbMap", nullptr}, {"TTreeNode", nullptr},
         {"TdbRichEdit", nullptr}, {"TFontInfos", nullptr}, {"TBitmap", nullptr}, {"TCanvas", nullptr},
@@ -52,7 +52,7 @@ const std::vector<BlockDef>& getPropBlocks()
     using namespace api;
     static const std::vector<BlockDef> blocks = {
         {"TdbButton", nullptr}, {"TdbEdit", dbEditGet}, {"TdbComboBox", dbComboBoxGet}, {"TdbMemo", dbMemoGet},
-        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", nullptr}, {"TNextGrid", nextGridGet},
+        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", scrollBarGet}, {"TNextGrid", nextGridGet},
         {"TdbPanel", dbPanelGet}, {"TdbPageControl", dbPageControlGet}, {"TdbTabSheet", tabSheetGet}, {"TCell", cellGet},
         {"TNxColumns", nullptr}, {"TNxCustomColumn", nullptr}, {"TMapLabel", nullptr}, {"TMarker", nullptr},
         {"TPath", nullptr}, {"TPolygonItem", nullptr}, {"TPolylineItem", nullptr}, {"TPolygons", nullptr},
@@ -81,7 +81,7 @@ const std::vector<BlockDef>& setPropBlocks()
     using namespace api;
     static const std::vector<BlockDef> blocks = {
         {"TdbEdit", dbEditSet}, {"TdbComboBox", dbComboBoxSet}, {"TdbMemo", dbMemoSet}, {"TdbDateTimePicker", nullptr},
-        {"TNxScrollBar", nullptr}, {"TNextGrid", nextGridSet}, {"TdbPageControl", dbPageControlSet}, {"TCell", cellSet},
+        {"TNxScrollBar", scrollBarSet}, {"TNextGrid", nextGridSet}, {"TdbPageControl", dbPageControlSet}, {"TCell", cellSet},
         {"TNxCustomColumn", nullptr}, {"TColumnFooter", nullptr}, {"TRow", rowSet}, {"TMapLabel", nullptr},
         {"TPolygonItem", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr},
         {"TApplication", applicationSet}, {"TScreen", screenSet}, {"TMyConnection", nullptr},
