@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScrollBar>
 #include <QXmlStreamReader>
 
 using namespace kestro;
@@ -114,6 +115,20 @@ begin
   Result := IntToStr(frmMain.grid.RowCount) + ' ' + frmMain.grid.Cells[1, 0] + ' ' + IntToStr(frmMain.grid.dbIndexToID(0));
 end;
 
+function Scroll: string;
+var B: TNxScrollBar;
+begin
+  frmMain.grid.AddRow(200);
+  B := frmMain.grid.VertScrollBar;
+  B.SmallChange := 3;
+  B.First;
+  B.Next;
+  B.Next;
+  Result := IntToStr(B.Position) + ' ' + IntToStr(B.OldPosition) + ' ' + BoolToStr(B.IsFirst, True);
+  B.Last;
+  Result := Result + ' ' + BoolToStr(B.IsLast, True) + ' ' + BoolToStr(B.Max > 0, True) + ' ' + IntToStr(B.BarFlag);
+end;
+
 begin
 end.
 )";
@@ -206,6 +221,13 @@ TEST_F(GridApi, DbSQLExecuteFillsTheGridFromItsStatement)
     currentConnection()->execute(QStringLiteral("INSERT INTO customers (name, city) VALUES ('Ann', 'Oslo'), ('Ben', 'Rome')"));
     EXPECT_EQ(call("FreeSql").toString(), "1 Ben 2");
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+TEST_F(GridApi, ScrollBarMovesTheView)
+{
+    addColumns();
+    EXPECT_EQ(call("Scroll").toString(), "6 3 False True True 1");
+    EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
 }
 
 TEST_F(GridApi, TreeNavigation)
