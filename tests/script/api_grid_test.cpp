@@ -129,6 +129,15 @@ begin
   Result := Result + ' ' + BoolToStr(B.IsLast, True) + ' ' + BoolToStr(B.Max > 0, True) + ' ' + IntToStr(B.BarFlag);
 end;
 
+function Range: string;
+begin
+  frmMain.grid.AddRow(5);
+  frmMain.grid.SelectRange(3, 1, True);
+  Result := IntToStr(frmMain.grid.SelectedCount) + ' ' + BoolToStr(frmMain.grid.Selected[2], True);
+  frmMain.grid.SelectRange(2, 2, False);
+  Result := Result + ' ' + IntToStr(frmMain.grid.SelectedCount) + ' ' + BoolToStr(frmMain.grid.Selected[2], True);
+end;
+
 begin
 end.
 )";
@@ -228,6 +237,13 @@ TEST_F(GridApi, ScrollBarMovesTheView)
     addColumns();
     EXPECT_EQ(call("Scroll").toString(), "6 3 False True True 1");
     EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+}
+
+TEST_F(GridApi, SelectRangeSelectsAndDeselectsRows)
+{
+    addColumns();
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(call("Range").toString(), "3 True 2 False");
 }
 
 TEST_F(GridApi, TreeNavigation)

@@ -476,6 +476,14 @@ void nextGridCall(ApiCall& c)
         saveGridHtml(*g, arg(c, 0).toString(), settings);
     }
     if (c.is("BESTFITCOLUMNS")) g->bestFitColumns();
+    if (c.is("BEGINUPDATE")) g->setUpdatesEnabled(false);
+    if (c.is("ENDUPDATE")) g->setUpdatesEnabled(true);
+    if (c.is("SELECTRANGE")) {
+        const int from = checkedRow(*g, arg(c, 0).toInt()), to = checkedRow(*g, arg(c, 1).toInt());
+        const QItemSelection range(m.indexOfRow(qMin(from, to)), m.indexOfRow(qMax(from, to)));
+        g->selectionModel()->select(range, (arg(c, 2).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                               | QItemSelectionModel::Rows);
+    }
     if (c.is("CALCULATEFOOTER")) g->updateFooters();
     if (c.is("SELECTALL")) g->selectAll();
     if (c.is("REFRESH")) g->viewport()->update();
