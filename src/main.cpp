@@ -2,6 +2,7 @@
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
+#include "shell/UserInstall.h"
 #include "shell/actions/Actions.h"
 
 #include <QFont>
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     }
     kestro::installScriptHost();
     kestro::installActions();
+    kestro::installUsers();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds())

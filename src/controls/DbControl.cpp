@@ -70,7 +70,8 @@ int virtualKey(const QKeyEvent* e)
 } // namespace
 
 EventTranslator::EventTranslator(QWidget* widget, EventSource* source, bool ownClick)
-    : QObject(widget), widget_(widget), source_(source), clickFromMouse_(!ownClick)
+    : QObject(widget), widget_(widget), source_(source), sourceAlive_(source->aliveFlag()),
+      clickFromMouse_(!ownClick)
 {
     widget->installEventFilter(this);
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
@@ -114,7 +115,7 @@ bool EventTranslator::ownInput(QObject* watched, QEvent* event) const
 
 bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!source_->hasWiredEvents() || !ownInput(watched, event))
+    if (!*sourceAlive_ || !source_->hasWiredEvents() || !ownInput(watched, event))
         return false;
     const bool self = watched == widget_;
     switch (event->type()) {

@@ -52,6 +52,7 @@ private:
 
     QWidget* widget_;
     EventSource* source_;
+    std::shared_ptr<const bool> sourceAlive_;
     QList<QObject*> parts_;
     bool clickFromMouse_;
     bool pressedInside_ = false;

@@ -8,6 +8,8 @@
 #include "platform/core/Variant.h"
 
 #include <QHash>
+
+#include <memory>
 #include <QString>
 
 class QObject;
@@ -29,7 +31,12 @@ EventSink* eventSink();
 // editor's inner editor and the forms.
 class EventSource {
 public:
-    virtual ~EventSource() = default;
+    virtual ~EventSource() { *alive_ = false; }
+
+    // Stays readable after the source is gone: a widget's own destructor
+    // still delivers focus and hide events, which must not reach a source
+    // that no longer exists.
+    std::shared_ptr<const bool> aliveFlag() const { return alive_; }
 
     // Points `event` at `handler` of `sink`; an empty handler unwires it.
     void wireEvent(const QString& event, const QString& handler, EventSink* sink);
@@ -50,6 +57,7 @@ protected:
 private:
     QHash<QString, QString> wiring_;
     EventSink* sink_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 EventSource* eventSource(QObject* object);

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
@@ -321,4 +322,27 @@ TEST(Wiring, WithoutOwnSinkEventsGoToTheShellServices)
     kestro::eventSource(&b)->fire(QStringLiteral("OnEnter"));
     EXPECT_EQ(shell.seen, (QStringList{QStringLiteral("button"), QStringLiteral("OnDefaultEnter")}));
     kestro::setShellServices(nullptr);
+}
+
+TEST(Wiring, AFocusedControlDestroyedRaisesNothingFromItsOwnDestructor)
+{
+    RecordingSink sink;
+    kestro::setEventSink(&sink);
+    {
+        TAForm form;
+        auto* edit = new TdbEdit(&form);
+        auto* other = new TdbEdit(&form);
+        AssignEvents(edit, &sink);
+        AssignEvents(other, &sink);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        edit->setFocus();
+        QApplication::processEvents();
+        sink.calls.clear();
+        delete edit; // losing the focus here must not reach the destroyed control's events
+        QApplication::processEvents();
+        for (const auto& c : sink.calls)
+            EXPECT_NE(c.sender, static_cast<QObject*>(edit)) << qPrintable(c.handler);
+    }
+    kestro::setEventSink(nullptr);
 }

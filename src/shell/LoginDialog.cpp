@@ -1,0 +1,121 @@
+#include "shell/LoginDialog.h"
+
+#include "controls/TdbComboBox.h"
+#include "platform/core/Ui.h"
+#include "shell/User.h"
+#include "ui_frmKestroLogin.h"
+
+#include <QLineEdit>
+
+namespace kestro {
+
+TfrmKestroLogin::TfrmKestroLogin(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<::Ui::frmKestroLogin>())
+{
+    ui_->setupUi(this);
+    setObjectName(QStringLiteral("frmKestroLogin"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    ui_->Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(128, 128));
+    for (QWidget* panel : {static_cast<QWidget*>(ui_->pnLogin), static_cast<QWidget*>(ui_->pnPassword)})
+        panel->setBackgroundRole(QPalette::Base);
+    connect(ui_->bLogin, &QPushButton::clicked, this, &TfrmKestroLogin::bLoginClick);
+}
+
+TfrmKestroLogin::~TfrmKestroLogin() = default;
+
+QLineEdit* TfrmKestroLogin::edLogin() const { return ui_->edLogin; }
+QLineEdit* TfrmKestroLogin::edPassword() const { return ui_->edPassword; }
+
+void TfrmKestroLogin::FormShow()
+{
+    TUser& user = TUser::current();
+    // The password stays masked, also when the first administrator's is
+    // offered: the information box has already named it.
+    ui_->edPassword->setEchoMode(QLineEdit::Password);
+    if (user.MethodInputUsername() == TUser::miuTextField) {
+        ui_->edLogin->setVisible(true);
+        if (user._FirstAdminCreated) {
+            ui_->edLogin->setText(TUser::FirstAdminUsername());
+            ui_->edPassword->setText(TUser::FirstAdminPassword());
+        }
+        ui_->edLogin->setFocus();
+        return;
+    }
+    if (!cbLogin_) {
+        cbLogin_ = new TdbComboBox(ui_->pnLogin);
+        cbLogin_->setObjectName(QStringLiteral("cbLogin"));
+        cbLogin_->setdbForeignKey(QStringLiteral("_user"));
+        cbLogin_->setdbField(QStringLiteral("username"));
+        cbLogin_->setEditable(true);
+        cbLogin_->setFont(ui_->edPassword->font());
+        cbLogin_->setPlaceholderText(ui_->edLogin->placeholderText());
+        cbLogin_->setGeometry(6, ui_->edLogin->y() - 2, ui_->edLogin->width(), cbLogin_->sizeHint().height());
+    }
+    ui_->edLogin->setVisible(false);
+    cbLogin_->setVisible(true);
+    cbLogin_->dbUpdate();
+    if (user._FirstAdminCreated) {
+        const int i = cbLogin_->findText(TUser::FirstAdminUsername(), Qt::MatchExactly);
+        if (i >= 0)
+            cbLogin_->setCurrentIndex(i);
+        ui_->edPassword->setText(TUser::FirstAdminPassword());
+    }
+    cbLogin_->setFocus();
+}
+
+void TfrmKestroLogin::FormClose() { ui_->edPassword->setEchoMode(QLineEdit::Password); }
+
+void TfrmKestroLogin::bLoginClick()
+{
+    TUser& user = TUser::current();
+    const Variant who = user.MethodInputUsername() == TUser::miuDropDownList
+                            ? Variant(cbLogin_ ? cbLogin_->dbItemID() : -1)
+                            : Variant(ui_->edLogin->text());
+    if (user.Login(who, ui_->edPassword->text(), this))
+        accept();
+}
+
+void TfrmKestroLogin::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    FormShow();
+}
+
+void TfrmKestroLogin::done(int r)
+{
+    FormClose();
+    QDialog::done(r);
+}
+
+bool TfrmKestroLogin::runModal()
+{
+    if (Ui::isLogged())
+        return runLogged();
+    setResult(QDialog::Rejected);
+    return exec() == QDialog::Accepted;
+}
+
+bool TfrmKestroLogin::runLogged()
+{
+    FormShow();
+    setResult(QDialog::Rejected);
+    const bool fromList = TUser::current().MethodInputUsername() == TUser::miuDropDownList;
+    for (int attempt = 0; attempt < 3 && result() != QDialog::Accepted; ++attempt) {
+        QString name = fromList ? cbLogin_->currentText() : ui_->edLogin->text();
+        QString password = ui_->edPassword->text();
+        if (!Ui::inputQuery(windowTitle(), ui_->edLogin->placeholderText(), name, this)
+            || !Ui::inputQuery(windowTitle(), ui_->edPassword->placeholderText(), password, this, true))
+            break;
+        if (fromList)
+            cbLogin_->setCurrentIndex(cbLogin_->findText(name, Qt::MatchExactly));
+        else
+            ui_->edLogin->setText(name);
+        ui_->edPassword->setText(password);
+        bLoginClick();
+    }
+    FormClose();
+    return result() == QDialog::Accepted;
+}
+
+} // namespace kestro
