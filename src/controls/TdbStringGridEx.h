@@ -144,6 +144,10 @@ public:
     QStringList slRoleDataFilter() const { return roleDataFilter_; }
     void setslRoleDataFilter(const QStringList& v) { roleDataFilter_ = v; }
 
+protected:
+    // Footers from dbListFooters items, then their values.
+    void setFooters(const QStringList& footers);
+
 private:
     void buildPopupMenu();
     kestro::sql::Connection* searchConnection() const;
@@ -153,7 +157,6 @@ private:
     void applySearchChanges(const QList<kestro::SearchChange>& changes);
     bool runQuery(const QString& sql, kestro::sql::ResultSet& rs, bool freeSql);
     void fillFromSearch(kestro::sql::ResultSet& rs, const kestro::SearchStatement& st);
-    void setFooters(const QStringList& footers);
     void restoreWidths(const QVector<int>& widths);
     void setupEditing();
     bool acceptCellEdit(int col, int row, const QString& text);

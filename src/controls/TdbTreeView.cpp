@@ -1,29 +1,446 @@
 #include "controls/TdbTreeView.h"
 
+#include "controls/TreeBuild.h"
+#include "database/CurrentUser.h"
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/Lookup.h"
+#include "database/PictureUtils.h"
+#include "database/Schema.h"
+#include "database/ShellServices.h"
+#include "database/SqlText.h"
+#include "platform/core/Format.h"
+#include "platform/core/Ui.h"
+#include "platform/sql/Connection.h"
+#include "platform/sql/ResultSet.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <cmath>
+
+using kestro::grid::ColumnKind;
+using kestro::grid::GridColumn;
+using kestro::grid::GridModel;
+
+namespace {
+
+const QChar CR = u'\r';
+
+// A stored number read with the user's separator, then with the other one.
+bool readReal(const kestro::Variant& v, double& out)
+{
+    if (v.isNullOrEmpty())
+        return false;
+    if (v.isNumeric()) {
+        out = v.toDouble();
+        return true;
+    }
+    QString t = v.toString();
+    if (t.isEmpty())
+        return false;
+    if (kestro::TryStrToFloat(t, out))
+        return true;
+    if (kestro::FormatSettings::global().decimalSeparator == u',')
+        t.replace(u'.', u',');
+    else
+        t.replace(u',', u'.');
+    return kestro::TryStrToFloat(t, out);
+}
+
+QString captionText(QString name)
+{
+    name.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
+    name.replace(QLatin1String(";comma"), QLatin1String(","));
+    return name;
+}
+
+bool alignmentWord(const QString& w, Qt::Alignment& out)
+{
+    if (w == u"left")
+        out = Qt::AlignLeft;
+    else if (w == u"center")
+        out = Qt::AlignHCenter;
+    else if (w == u"right")
+        out = Qt::AlignRight;
+    else
+        return false;
+    return true;
+}
+
+// How a column's cells are read from the result.
+enum class Rule { None, Lookup, Integer, Real, Date, Boolean, Image, Check, Text };
+
+} // namespace
+
 TdbTreeView::TdbTreeView(QWidget* parent) : TdbStringGridEx(parent)
 {
+    gridModel()->setTree(true);
     setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setdbParentTable(QString());
+    setdbParentTableId(-1);
+    setdbSortField(QString());
+    setdbSortAsc(true);
+    setKeepUserSort(false);
+    setdbIfUsed(false);
+    setdbLimit(0);
+    setAllowCreateEmpty(false);
+    setdbSQL(QString());
+    buildTreePopupMenu();
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-        kestro::VariantArray args{i.row()};
+        kestro::VariantArray args{gridModel()->rowOf(i)};
         fire(QStringLiteral("OnExpand"), args);
     });
 }
 
-// "table.id" names the table itself; "other.id_table" a foreign key to it.
 QString TdbTreeView::dbGetTableName() const
 {
-    const QString fk = dbForeignKey();
-    const int dot = fk.indexOf(u'.');
-    if (dot < 0)
-        return fk;
-    if (fk.endsWith(QLatin1String(".id"), Qt::CaseInsensitive))
-        return fk.left(fk.size() - 3);
-    return fk.mid(dot + 1).mid(3);
+    return kestro::TreeTableName(dbForeignKey());
 }
 
 QString TdbTreeView::dbForeignKeyShort() const
 {
     const QString fk = dbForeignKey();
-    const int dot = fk.indexOf(u'.');
+    const int dot = int(fk.indexOf(u'.'));
     return dot < 0 ? fk : fk.mid(dot + 1);
+}
+
+kestro::sql::Connection* TdbTreeView::treeConnection() const
+{
+    if (kestro::IsMySQL)
+        return dbMySQLConnection ? dbMySQLConnection : kestro::MySQLConnection;
+    return dbSQLConnection ? dbSQLConnection : kestro::SQLConnection;
+}
+
+void TdbTreeView::reportError(const QString& message, const QString& sql)
+{
+    using kestro::Lang;
+    QWidget* owner = window();
+    const QString text = Lang.Error_message + QStringLiteral(": ") + CR + message + CR + CR + Lang.Component +
+                         QStringLiteral(": ") + CR + owner->objectName() + u'.' + objectName() + CR + CR +
+                         Lang.Display_the_SQL_query_for_debugging;
+    if (kestro::Ui::message(Lang.Error, text, kestro::MsgIcon::Error, kestro::MsgYes | kestro::MsgNo, owner,
+                            kestro::MsgYes) == kestro::MsgYes)
+        kestro::Ui::message(QString(), sql, kestro::MsgIcon::None, kestro::MsgOk, owner);
+}
+
+QString TdbTreeView::dbExecute()
+{
+    using kestro::Lang;
+    if (dbForeignKey().isEmpty() || dbListFields().isEmpty())
+        return {};
+    kestro::TreeSettings s;
+    s.dbForeignKey = dbForeignKey();
+    s.dbFieldParentID = dbFieldParentID();
+    s.dbListFields = dbListFields();
+    s.dbFilter = dbFilter();
+    s.dbCustomOrderBy = dbCustomOrderBy();
+    s.dbLimit = dbLimit();
+    s.isMySQL = kestro::IsMySQL;
+    const kestro::TreeStatement st = kestro::BuildTreeStatement(s);
+    const QString T = st.table;
+
+    GridModel* m = gridModel();
+    oldSelRow_ = selectedRow();
+    QVector<int> widths;
+    for (int c = 0; c < m->ColumnCount(); ++c)
+        widths << header()->sectionSize(c);
+    dbClear();
+
+    const QString sql = dbSQL().isEmpty() ? st.sql : dbSQL();
+    const bool hourglass = !kestro::IsMySQL && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (hourglass)
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    struct CursorBack {
+        bool on;
+        ~CursorBack() { if (on) QGuiApplication::restoreOverrideCursor(); }
+    } cursorBack{hourglass};
+
+    // The whole result is read first: the rows are placed only once every
+    // record is known.
+    kestro::sql::ResultSet rs;
+    QVector<kestro::TreeRecord> records;
+    QVector<kestro::Variant> values; // row by row, `width` values each
+    int width = 0;
+    QStringList names;
+    try {
+        kestro::sql::Connection* conn = treeConnection();
+        if (!conn || !conn->isOpen())
+            throw kestro::sql::Error(kestro::sql::Error::LayerError, QStringLiteral("The database is not connected."));
+        rs = conn->query(sql);
+        for (int i = 0; i < rs.columnCount(); ++i)
+            names << rs.columnName(i);
+        width = rs.columnCount();
+        while (rs.next()) {
+            kestro::TreeRecord rec;
+            const kestro::Variant id = rs.columnCount() > 0 ? rs.value(0) : kestro::Variant();
+            rec.id = id.isNullOrEmpty() ? -1 : id.toInt64();
+            const kestro::Variant parent = rs.columnCount() > 1 ? rs.value(1) : kestro::Variant();
+            rec.parentNull = parent.isNullOrEmpty();
+            rec.parent = rec.parentNull ? 0 : parent.toInt64();
+            records.append(rec);
+            for (int i = 0; i < width; ++i)
+                values.append(rs.value(i));
+        }
+    } catch (const kestro::sql::Error& e) {
+        rs = kestro::sql::ResultSet();
+        if (hourglass) {
+            QGuiApplication::restoreOverrideCursor();
+            cursorBack.on = false;
+        }
+        reportError(e.message(), sql);
+        return st.sql;
+    }
+    rs = kestro::sql::ResultSet();
+    setdbGetSqlStatement(sql);
+
+    // Columns, one per listed item.
+    const int n = int(st.items.size());
+    QVector<Rule> rules(n, Rule::Text);
+    QVector<int> source(n, -1);
+    QVector<QHash<qint64, int>> itemOfId(n);
+    for (int k = 0; k < n; ++k) {
+        const QString K = st.types.value(k);
+        QString t, f;
+        kestro::SplitTableField(st.items[k], t, f);
+        const int src = k + 2;
+        const QString R = names.value(src);
+        auto isMarker = [&](const char* word) {
+            const QString w = QString::fromLatin1(word);
+            return R.startsWith(w) || R.startsWith(u'"' + w + u'"');
+        };
+        GridColumn col;
+        col.TableName = t;
+        col.FieldName = f;
+        col.FieldType = K;
+        source[k] = src;
+        if (k == 0) {
+            col.kind = ColumnKind::Text;
+            col.FieldType = QStringLiteral("TEXT");
+            rules[k] = Rule::Text;
+        } else if (isMarker("$autoinc")) {
+            col.kind = ColumnKind::Increment;
+            col.FieldType = QStringLiteral("AUTOINC");
+            rules[k] = Rule::None;
+        } else if (isMarker("$checkbox")) {
+            col.kind = ColumnKind::CheckBox;
+            col.FieldType = QStringLiteral("CHECKBOX");
+            rules[k] = Rule::None;
+        } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
+                   !(K == u"CALC" &&
+                     kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "), Qt::CaseInsensitive))) {
+            col.kind = ColumnKind::List;
+            kestro::LookupItems items;
+            try {
+                kestro::FillLookupItems(t, f, items, K, true);
+            } catch (const kestro::sql::Error&) {
+                items.clear(); // the column stays, without choices
+            }
+            for (const kestro::LookupItem& it : items) {
+                if (!itemOfId[k].contains(it.id))
+                    itemOfId[k].insert(it.id, int(col.items.size()));
+                col.items << it.text;
+                col.itemIds << it.id;
+            }
+            col.ForeignKey = QStringLiteral("id_") + t;
+            col.ForeignKeyFull = T + QStringLiteral(".id_") + t;
+            col.FieldType = QStringLiteral("FK");
+            source[k] = int(names.indexOf(col.ForeignKeyFull));
+            rules[k] = Rule::Lookup;
+        } else if (K == u"BOOLEAN") {
+            col.kind = ColumnKind::List;
+            col.items = {QString(), Lang.Yes, Lang.No};
+            col.itemIds = {-1, -1, -1};
+            rules[k] = Rule::Boolean;
+        } else if (K == u"CURRENCY" || K == u"INTEGER" || K == u"REAL") {
+            col.kind = ColumnKind::Number;
+            col.sortKind = kestro::grid::SortKind::Numeric;
+            if (K == u"CURRENCY") {
+                col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(t, f);
+                col.textBefore = kestro::ReadFieldOption(t, f, 1);
+                col.textAfter = kestro::ReadFieldOption(t, f, 2);
+            }
+            col.footerAlignment = col.alignment;
+            rules[k] = K == u"INTEGER" ? Rule::Integer : Rule::Real;
+        } else if (K == u"DATETIME" || K == u"DATE" || K == u"TIME") {
+            col.kind = K == u"TIME" ? ColumnKind::Time : ColumnKind::Date;
+            col.hideWhenEmpty = true;
+            rules[k] = Rule::Date;
+        } else if (K == u"CALC") {
+            // A number column when the result holds numbers, else text.
+            bool numeric = false;
+            for (int at = src; src < width && at < values.size(); at += width)
+                if (!values[at].isNullOrEmpty()) {
+                    numeric = values[at].type() == kestro::Variant::Type::Double ||
+                              values[at].type() == kestro::Variant::Type::Int64;
+                    break;
+                }
+            col.kind = numeric ? ColumnKind::Number : ColumnKind::Text;
+            col.footerAlignment = Qt::AlignRight;
+            col.canInput = false;
+            col.inputCaption = Lang.Calculated_field;
+            rules[k] = numeric ? Rule::Real : Rule::Text;
+        } else if (K == u"COUNTER") {
+            col.kind = ColumnKind::Text;
+            col.canInput = false;
+            col.inputCaption = Lang.Counter_field;
+            rules[k] = Rule::Integer;
+        } else if (K == u"IMAGE") {
+            col.kind = ColumnKind::Graphic;
+            rules[k] = Rule::Image;
+        } else {
+            col.kind = ColumnKind::Text;
+            col.FieldType = QStringLiteral("TEXT");
+        }
+        m->addColumn(col);
+        header()->resizeSection(k, 5);
+    }
+
+    // Captions, alignment, roles.
+    QStringList captions;
+    if (!dbListFieldsNames().isEmpty())
+        captions = dbListFieldsNames().split(u',');
+    captions << QString();
+    const QStringList aligns = dbListAlignment().split(u',');
+    const QStringList headerAligns = dbListAlignmentHeader().split(u',');
+    QStringList roleItems;
+    if (kestro::CurrentUser().rolesApply() && !dbListRolesColumns().isEmpty())
+        roleItems = dbListRolesColumns().split(QStringLiteral("]*["));
+    for (int i = 0; i < m->ColumnCount(); ++i) {
+        GridColumn& col = m->column(i);
+        if (i < captions.size())
+            col.caption = captionText(captions[i]);
+        Qt::Alignment a;
+        if (alignmentWord(aligns.value(i), a))
+            col.alignment = col.footerAlignment = a;
+        if (alignmentWord(headerAligns.value(i), a))
+            col.headerAlignment = a;
+        const QString item = roleItems.value(i);
+        if (!item.isEmpty()) {
+            bool allowed = false;
+            for (const QString& role : item.split(QStringLiteral("*%*")))
+                if (role.compare(kestro::CurrentUser().Role, Qt::CaseInsensitive) == 0)
+                    allowed = true;
+            if (!allowed) {
+                col.visible = false;
+                col.denied = true;
+                setColumnHidden(i, true);
+            }
+        }
+        m->columnChanged(i);
+    }
+    setdbIfUsed(true);
+
+    // Rows, in the order the nesting places them.
+    const bool emptyRow = FirstEmptyItem() && m->ColumnCount() > 0;
+    const QVector<kestro::TreePlacement> placed = kestro::NestTreeRecords(records, emptyRow);
+    m->beginFill();
+    for (const kestro::TreePlacement& p : placed) {
+        const int r = m->appendRow(p.record < 0 ? -1 : int(records[p.record].id));
+        m->setRowParent(r, p.parent);
+        if (p.record < 0) {
+            m->setCell(0, r, Lang.None);
+            continue;
+        }
+        const kestro::Variant* row = values.constData() + qsizetype(p.record) * width;
+        for (int k = 0; k < n; ++k) {
+            if (rules[k] == Rule::None || source[k] < 0 || source[k] >= width)
+                continue;
+            const kestro::Variant& v = row[source[k]];
+            if (v.isNullOrEmpty()) {
+                if (rules[k] == Rule::Boolean)
+                    m->setCell(k, r, 0);
+                continue;
+            }
+            switch (rules[k]) {
+            case Rule::Lookup: {
+                const int idx = itemOfId[k].value(v.toInt64(), -1);
+                if (idx >= 0)
+                    m->setCell(k, r, idx);
+                break;
+            }
+            case Rule::Integer: {
+                std::int64_t x = 0;
+                if (v.isInteger())
+                    m->setCell(k, r, qlonglong(v.toInt64()));
+                else if (kestro::TryStrToInt64(v.toString().trimmed(), x))
+                    m->setCell(k, r, qlonglong(x));
+                break;
+            }
+            case Rule::Real: {
+                double d = 0;
+                if (readReal(v, d))
+                    m->setCell(k, r, d);
+                break;
+            }
+            case Rule::Date: {
+                const double d = kestro::SQLStrToDateTime(v.toString());
+                if (d != 0) // a zero date shows as empty
+                    m->setCell(k, r, d);
+                break;
+            }
+            case Rule::Boolean: {
+                const QString t = v.isNumeric() ? QString::number(v.toInt64()) : v.toString();
+                if (t == u"1" || t == u"True")
+                    m->setCell(k, r, 1);
+                else if (t == u"0" || t == u"False")
+                    m->setCell(k, r, 2);
+                break;
+            }
+            case Rule::Image: {
+                if (v.type() != kestro::Variant::Type::Bytes)
+                    break;
+                const QByteArray bytes = v.toBytes();
+                static const char* formats[] = {"BMP", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                "JPEG", "GIF", "TIFF", nullptr, "PNG"};
+                const int f = kestro::DetectFileFormat(bytes);
+                QImage img;
+                if (f >= 0 && f <= 10 && formats[f] && img.loadFromData(bytes, formats[f]) && !img.isNull())
+                    m->setCell(k, r, img);
+                break;
+            }
+            default: {
+                const QString t = v.toString();
+                if (!t.isEmpty())
+                    m->setCell(k, r, t);
+            }
+            }
+        }
+    }
+    m->endFill();
+
+    setFooters(dbListFooters().isEmpty() ? QStringList() : dbListFooters().split(u','));
+    if (widths.isEmpty()) {
+        bestFitColumns(15);
+    } else {
+        for (int c = 0; c < m->ColumnCount(); ++c)
+            header()->resizeSection(c, c < widths.size() ? widths[c] : 80);
+    }
+    if (oldSelRow_ >= m->RowCount()) {
+        selectRow(m->RowCount() - 1);
+        scrollToSelected();
+    } else {
+        selectRow(oldSelRow_);
+    }
+    kestro::shellServices().DoOnGridChange(this);
+    return st.sql;
+}
+
+void TdbTreeView::ExpandAll()
+{
+    expandAll();
+}
+
+void TdbTreeView::CollapseAll()
+{
+    collapseAll();
+}
+
+void TdbTreeView::ExpandNode(int Index)
+{
+    GridModel* m = gridModel();
+    if (Index < 0 || Index >= m->RowCount())
+        return;
+    for (int p = m->rowParent(Index); p >= 0; p = m->rowParent(p))
+        expand(m->indexOfRow(p));
 }

@@ -1,7 +1,13 @@
 #pragma once
-// A table with a parent field shown as a tree; derived from the grid.
+// A table with a parent field shown as a tree; derived from the grid. The
+// statement and the placing of rows are TreeBuild.h; filling is
+// TdbTreeView.cpp; add, edit, delete and the popup menu TreeRecordOps.cpp.
 
 #include "controls/TdbStringGridEx.h"
+
+#include <QSet>
+
+class TAForm;
 
 class TdbTreeView : public TdbStringGridEx {
     Q_OBJECT
@@ -12,6 +18,7 @@ class TdbTreeView : public TdbStringGridEx {
     Q_PROPERTY(bool AllowCreate READ TreeAllowCreate WRITE setTreeAllowCreate)
     Q_PROPERTY(bool AllowEdit READ TreeAllowEdit WRITE setTreeAllowEdit)
     Q_PROPERTY(bool AllowDelete READ TreeAllowDelete WRITE setTreeAllowDelete)
+    Q_PROPERTY(QMenu* dbPopupMenu READ treePopupMenu)
     KESTRO_STORED(QString, dbForeignKey, {})
     KESTRO_STORED(QString, dbField, {})
     KESTRO_STORED(QString, dbFieldParentID, {})
@@ -22,8 +29,18 @@ class TdbTreeView : public TdbStringGridEx {
 public:
     explicit TdbTreeView(QWidget* parent = nullptr);
 
-    QString dbGetTableName() const;
+    // Rebuilds the tree; returns the built statement (also when dbSQL ran
+    // instead, and after a failure).
+    Q_INVOKABLE QString dbExecute();
+    Q_INVOKABLE QString dbGetTableName() const;
     QString dbForeignKeyShort() const;
+    Q_INVOKABLE void ExpandAll();
+    Q_INVOKABLE void CollapseAll();
+    // The shell expands the trees of a form prepared for a new record.
+    Q_INVOKABLE void FullExpand() { ExpandAll(); }
+    // Expands the ancestors of row Index so that it shows.
+    Q_INVOKABLE void ExpandNode(int Index);
+
     bool ShowLines() const { return showLines_; }
     void setShowLines(bool v) { showLines_ = v; setRootIsDecorated(v); }
     // The tree's own switches, apart from the grid's of the same names.
@@ -33,7 +50,36 @@ public:
     void setTreeAllowEdit(bool v) { allowEdit_ = v; }
     bool TreeAllowDelete() const { return allowDelete_; }
     void setTreeAllowDelete(bool v) { allowDelete_ = v; }
+    QMenu* treePopupMenu() const { return treePopup_; }
+
+    // Record operations.
+    Q_INVOKABLE void EditRecord();
+    // Deletes the selected record and its descendants, without asking, in
+    // one transaction: all of them or, when a statement fails, none.
+    Q_INVOKABLE void DeleteRecord();
+    void AddChildRecord();
+    void AddTopRecord();
+    void EditRecordClick() { EditRecord(); }
+    void DeleteRecordClick();
+    void OpenFindDialog() { TdbStringGridEx::OpenFindDialog(); }
+    // Shows and enables the menu items by the tree's switches.
+    void PopupMenuPopup();
+    // Deletes the descendants of Id, deepest first; false when a statement
+    // failed (it has been reported).
+    bool DeleteChildren(int Id);
 
 private:
+    void buildTreePopupMenu();
+    void addRecord(bool child);
+    TAForm* ownerForm() const;
+    TAForm* openForm(const QString& name) const;
+    QString quote(const QString& name) const;
+    kestro::sql::Connection* treeConnection() const;
+    void reportError(const QString& message, const QString& sql);
+
     bool showLines_ = true, allowCreate_ = false, allowEdit_ = false, allowDelete_ = false;
+    int oldSelRow_ = -1;
+    QMenu* treePopup_ = nullptr;
+    // Ids on the path of the running delete and those already visited.
+    QSet<int> deletePath_, deleteSeen_;
 };

@@ -1,0 +1,180 @@
+// A tree of 100,000 records in 12 levels, filled into the tree view and
+// expanded, offscreen, against a bare loop that runs the tree's own
+// statement and reads id, parent and name. The ids are shuffled so that
+// most children come before their parents in the result: the placing then
+// needs many passes, which must not make it quadratic. SQLite. Prints the
+// time ratio.
+
+#include "controls/TAForm.h"
+#include "controls/TdbTreeView.h"
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/Schema.h"
+#include "platform/sql/SqliteConnection.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+
+using namespace kestro;
+
+namespace {
+
+constexpr int Nodes = 100000;
+constexpr int Levels = 12;
+
+const char* const kTables = R"ini([nodes]
+-name=TEXT
+_parent_id=INTEGER
+)ini";
+
+// Node k sits on level k * Levels / Nodes under a node of the level above;
+// node k gets the id perm[k] + 1.
+void fill(sql::Connection& c)
+{
+    c.execute(QStringLiteral("CREATE TABLE nodes (id INTEGER PRIMARY KEY, name TEXT, parent_id INTEGER)"));
+    std::vector<int> perm(Nodes);
+    for (int i = 0; i < Nodes; ++i)
+        perm[i] = i;
+    quint64 seed = 12345;
+    auto rnd = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return quint32(seed >> 33);
+    };
+    for (int i = Nodes - 1; i > 0; --i)
+        std::swap(perm[i], perm[rnd() % (i + 1)]);
+    auto levelStart = [](int level) { return int(qint64(level) * Nodes / Levels); };
+    sql::Transaction tx(c);
+    constexpr int Batch = 500;
+    for (int start = 0; start < Nodes; start += Batch) {
+        QString sql = QStringLiteral("INSERT INTO nodes (id, name, parent_id) VALUES ");
+        for (int k = start; k < start + Batch; ++k) {
+            const int level = int(qint64(k) * Levels / Nodes);
+            QString parent = QStringLiteral("NULL");
+            if (level > 0) {
+                const int from = levelStart(level - 1), to = levelStart(level);
+                parent = QString::number(perm[from + int(rnd() % quint32(to - from))] + 1);
+            }
+            sql += QStringLiteral("%1(%2,'node %3',%4)")
+                       .arg(k == start ? QString() : QStringLiteral(","))
+                       .arg(perm[k] + 1)
+                       .arg(k)
+                       .arg(parent);
+        }
+        c.execute(sql);
+    }
+    tx.commit();
+}
+
+std::unique_ptr<sql::SqliteConnection> conn;
+sqlite3* bare = nullptr;
+QString statement;
+std::map<std::string, double> means;
+
+void configure(TdbTreeView& tree)
+{
+    tree.setdbForeignKey(QStringLiteral("nodes.id"));
+    tree.setdbFieldParentID(QStringLiteral("parent_id"));
+    tree.setdbListFields(QStringLiteral("nodes.name"));
+}
+
+void treeRun(benchmark::State& state, bool expand)
+{
+    for (auto _ : state) {
+        TAForm form;
+        form.resize(800, 600);
+        auto* tree = new TdbTreeView(&form);
+        tree->setGeometry(0, 0, 800, 600);
+        configure(*tree);
+        form.show();
+        tree->dbExecute();
+        if (expand)
+            tree->ExpandAll();
+        tree->viewport()->grab(); // the first paint
+        if (tree->grid()->RowCount() != Nodes)
+            state.SkipWithError("the tree did not place every record");
+        form.hide();
+    }
+}
+
+void bareRun(benchmark::State& state)
+{
+    const QByteArray sql = statement.toUtf8();
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(bare, sql.constData(), int(sql.size()), &st, nullptr);
+        std::vector<qint64> ids, parents;
+        std::vector<QString> names;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(st, 0));
+            parents.push_back(sqlite3_column_type(st, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 1));
+            names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
+                                              sqlite3_column_bytes(st, 2)));
+        }
+        sqlite3_finalize(st);
+        if (int(ids.size()) != Nodes)
+            state.SkipWithError("the bare loop did not read every record");
+        benchmark::DoNotOptimize(names.data());
+    }
+}
+
+class MeanReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                means[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    LoadLanguage(false);
+    QTemporaryDir tmp;
+    const QString ini = tmp.filePath(QStringLiteral("tables.ini"));
+    QFile f(ini);
+    f.open(QIODevice::WriteOnly);
+    f.write(kTables);
+    f.close();
+    LoadTablesIni(ini);
+    IsMySQL = false;
+    IdentifierQuote = QStringLiteral("\"");
+    conn = std::make_unique<sql::SqliteConnection>();
+    conn->open(tmp.filePath(QStringLiteral("bench.db")));
+    fill(*conn);
+    SQLConnection = conn.get();
+    sqlite3_open(tmp.filePath(QStringLiteral("bench.db")).toUtf8().constData(), &bare);
+    {
+        TdbTreeView t;
+        configure(t);
+        statement = t.dbExecute();
+    }
+    benchmark::RegisterBenchmark("SQLite/tree", [](benchmark::State& s) { treeRun(s, true); })
+        ->Unit(benchmark::kMillisecond)->Iterations(3);
+    // Filled only: what the view's expanding costs shows as the difference.
+    benchmark::RegisterBenchmark("SQLite/tree collapsed", [](benchmark::State& s) { treeRun(s, false); })
+        ->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("SQLite/bare", bareRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    MeanReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto t = means.find("SQLite/tree/iterations:3"), b = means.find("SQLite/bare/iterations:3");
+    if (t != means.end() && b != means.end() && b->second > 0)
+        std::printf("SQLite   tree / bare loop: %.2f (target at most 3)\n", t->second / b->second);
+    sqlite3_close(bare);
+    SQLConnection = nullptr;
+    conn.reset();
+    FreeSchema();
+    return 0;
+}

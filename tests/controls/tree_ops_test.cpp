@@ -1,0 +1,419 @@
+// The tree on SQLite and MariaDB: rows as placed from a table with a
+// three-level tree, orphans, a self-loop and a two-record cycle; the error
+// box; add, edit and delete checked by what the database holds afterwards.
+
+#include "Fixtures.h"
+
+#include "controls/TAForm.h"
+#include "controls/TdbTreeView.h"
+#include "database/CurrentUser.h"
+#include "database/Lang.h"
+#include "database/ShellServices.h"
+#include "platform/core/Ui.h"
+#include "platform/sql/ResultSet.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+const char* const kTables = R"ini([kinds]
+-title=TEXT
+
+[nodes]
+-name=TEXT
+_parent_id=INTEGER
+_id_kinds=kinds
+)ini";
+
+// Reloads the trees of a table as the shell's FillDictionaries does.
+struct TreeShell : kestro::ShellServices {
+    QList<TdbTreeView*> trees;
+    int changes = 0;
+    void FillDictionaries(const QString& table, int) override
+    {
+        for (TdbTreeView* t : std::as_const(trees))
+            if (table.isEmpty() || t->dbGetTableName().compare(table, Qt::CaseInsensitive) == 0)
+                t->dbExecute();
+    }
+    void DoOnGridChange(QObject*) override { ++changes; }
+    QStringList prepared;
+    void NewRecordPrepare(QWidget* form, const QString& table, int id) override
+    {
+        prepared << QStringLiteral("%1 '%2' %3").arg(form->objectName(), table).arg(id);
+    }
+};
+
+struct BoxLog {
+    QString file;
+    explicit BoxLog(const QStringList& answers = {})
+    {
+        file = QDir::temp().filePath(QStringLiteral("kestro-tree-ui-%1.log").arg(QCoreApplication::applicationPid()));
+        QFile::remove(file);
+        kestro::Ui::setLogForTests(file, answers);
+    }
+    ~BoxLog() { kestro::Ui::setLogForTests(QString(), {}); }
+    QList<QJsonObject> boxes() const
+    {
+        QList<QJsonObject> out;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+};
+
+class TreeOnDatabase : public ::testing::TestWithParam<TestProject::Db> {
+protected:
+    void SetUp() override
+    {
+        kestro::LoadLanguage(false);
+        project = std::make_unique<TestProject>(GetParam(), QString::fromLatin1(kTables));
+        const bool my = project->isMySQL();
+        const QString pk = my ? QStringLiteral("INTEGER PRIMARY KEY AUTO_INCREMENT") : QStringLiteral("INTEGER PRIMARY KEY");
+        const QString engine = my ? QStringLiteral(" ENGINE=InnoDB") : QString();
+        project->exec(QStringLiteral("CREATE TABLE kinds (id %1, title VARCHAR(40))%2").arg(pk, engine));
+        project->exec(QStringLiteral("CREATE TABLE nodes (id %1, name VARCHAR(40), parent_id INTEGER, id_kinds INTEGER)%2")
+                          .arg(pk, engine));
+        project->exec(QStringLiteral("INSERT INTO kinds (id, title) VALUES (1, 'folder'), (2, 'leaf')"));
+        // A three-level tree (1..7), an orphan with a child (8, 12), a
+        // self-loop (9) and a two-record cycle (10, 11).
+        project->exec(QStringLiteral(
+            "INSERT INTO nodes (id, name, parent_id, id_kinds) VALUES "
+            "(1, 'Root A', NULL, 1), (2, 'Root B', NULL, 1), (3, 'A1', 1, 1), (4, 'A2', 1, 2), "
+            "(5, 'A1a', 3, 2), (6, 'A1b', 3, 2), (7, 'B1', 2, 2), (8, 'Orphan', 99, 2), (9, 'Self', 9, 2), "
+            "(10, 'Cycle X', 11, 2), (11, 'Cycle Y', 10, 2), (12, 'Orphan child', 8, 2)"));
+        kestro::CurrentUser() = kestro::TUserState{};
+        kestro::setShellServices(&shell);
+        form = std::make_unique<TAForm>();
+        form->setObjectName(QStringLiteral("frmTree"));
+        tree = new TdbTreeView(form.get());
+        tree->setObjectName(QStringLiteral("tvNodes"));
+        tree->setdbForeignKey(QStringLiteral("nodes.id"));
+        tree->setdbFieldParentID(QStringLiteral("parent_id"));
+        tree->setdbListFields(QStringLiteral("nodes.name,kinds.title"));
+        tree->setdbCustomOrderBy(QStringLiteral("nodes.id"));
+        tree->resize(400, 300);
+        shell.trees << tree;
+    }
+    void TearDown() override
+    {
+        form.reset();
+        kestro::setShellServices(nullptr);
+        project.reset();
+    }
+    // Every row as "depth text", in display order.
+    QStringList rows() const
+    {
+        QStringList out;
+        const auto* m = tree->grid();
+        for (int r = 0; r < m->RowCount(); ++r)
+            out << QStringLiteral("%1 %2").arg(m->rowLevel(r)).arg(m->cellText(0, r));
+        return out;
+    }
+    // The names in the table, by id.
+    QStringList names()
+    {
+        QStringList out;
+        auto rs = project->connection().query(QStringLiteral("SELECT name FROM nodes ORDER BY id"));
+        while (rs.next())
+            out << rs.value(0).toString();
+        return out;
+    }
+    void select(const QString& name)
+    {
+        const auto* m = tree->grid();
+        for (int r = 0; r < m->RowCount(); ++r)
+            if (m->cellText(0, r) == name)
+                tree->selectRow(r);
+    }
+
+    std::unique_ptr<TestProject> project;
+    TreeShell shell;
+    std::unique_ptr<TAForm> form;
+    TdbTreeView* tree = nullptr;
+};
+
+const QStringList kAll{"Root A", "Root B", "A1", "A2", "A1a", "A1b", "B1", "Orphan", "Self", "Cycle X", "Cycle Y", "Orphan child"};
+
+TEST_P(TreeOnDatabase, NestsTheTreeAndLeavesOutOrphansAndLoops)
+{
+    BoxLog log;
+    tree->setFirstEmptyItem(true);
+    const QString sql = tree->dbExecute();
+    EXPECT_EQ(tree->dbGetSqlStatement(), sql);
+    EXPECT_EQ(rows(), (QStringList{"0 " + kestro::Lang.None, "0 Root A", "1 A1", "2 A1a", "2 A1b", "1 A2", "0 Root B", "1 B1"}));
+    EXPECT_EQ(tree->grid()->column(0).FieldType, "TEXT");
+    EXPECT_EQ(tree->grid()->column(1).FieldType, "FK");
+    EXPECT_EQ(tree->grid()->column(1).ForeignKeyFull, "nodes.id_kinds");
+    EXPECT_EQ(tree->grid()->cellText(1, 1), "folder");
+    EXPECT_EQ(tree->grid()->cellText(1, 3), "leaf");
+    tree->selectRow(0);
+    EXPECT_EQ(tree->dbItemID(), -1);
+    EXPECT_EQ(tree->sqlValue(), "NULL");
+    tree->setdbItemID(5);
+    EXPECT_EQ(tree->dbItemID(), 5);
+    EXPECT_EQ(tree->sqlValue(), "5");
+    EXPECT_EQ(shell.changes, 1);
+    EXPECT_TRUE(log.boxes().isEmpty());
+}
+
+TEST_P(TreeOnDatabase, KeepsTheSelectedRowPositionAcrossReloads)
+{
+    tree->dbExecute();
+    tree->selectRow(3); // A1b
+    project->exec(QStringLiteral("UPDATE nodes SET name='A0' WHERE id=3"));
+    tree->dbExecute();
+    EXPECT_EQ(tree->selectedRow(), 3);
+    project->exec(QStringLiteral("DELETE FROM nodes WHERE id IN (2, 7, 4, 6)"));
+    tree->selectRow(6);
+    tree->dbExecute();
+    EXPECT_EQ(rows(), (QStringList{"0 Root A", "1 A0", "2 A1a"}));
+    EXPECT_EQ(tree->selectedRow(), 2);
+}
+
+TEST_P(TreeOnDatabase, ExpandNodeShowsARowAndExpandsOnlyItsAncestors)
+{
+    tree->dbExecute();
+    tree->CollapseAll();
+    const auto* m = tree->grid();
+    tree->ExpandNode(3); // A1b under A1 under Root A
+    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(0)));
+    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(1)));
+    EXPECT_FALSE(tree->isExpanded(m->indexOfRow(3)));
+    EXPECT_FALSE(tree->isExpanded(m->indexOfRow(5)));
+    tree->CollapseAll();
+    tree->ExpandNode(5); // Root B, top level
+    EXPECT_FALSE(tree->isExpanded(m->indexOfRow(5)));
+    tree->ExpandAll();
+    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(5)));
+}
+
+TEST_P(TreeOnDatabase, AFailingStatementShowsOneBoxAndLeavesTheTreeEmpty)
+{
+    tree->dbExecute();
+    const QString good = tree->dbGetSqlStatement();
+    tree->setdbFilter(QStringLiteral("nodes.nmae = 'x'"));
+    BoxLog log({"no"});
+    tree->dbExecute();
+    EXPECT_EQ(tree->grid()->RowCount(), 0);
+    EXPECT_EQ(tree->grid()->ColumnCount(), 0);
+    EXPECT_EQ(tree->dbGetSqlStatement(), good);
+    EXPECT_EQ(shell.changes, 1);
+    const auto boxes = log.boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0]["caption"].toString(), kestro::Lang.Error);
+    EXPECT_TRUE(boxes[0]["text"].toString().contains(kestro::Lang.Component + ": \nfrmTree.tvNodes") ||
+                boxes[0]["text"].toString().contains(kestro::Lang.Component + ": \rfrmTree.tvNodes"));
+}
+
+TEST_P(TreeOnDatabase, FreeSqlRunsInsteadWhileTheBuiltStatementIsReturned)
+{
+    tree->setdbSQL(QStringLiteral("SELECT id, parent_id, name FROM nodes WHERE id IN (1, 3)"));
+    const QString built = tree->dbExecute();
+    EXPECT_TRUE(built.startsWith("SELECT DISTINCT"));
+    EXPECT_EQ(tree->dbGetSqlStatement(), tree->dbSQL());
+    EXPECT_EQ(rows(), (QStringList{"0 Root A", "1 A1"}));
+}
+
+TEST_P(TreeOnDatabase, AddsChildAndTopRecordsFromTheInputBox)
+{
+    tree->setTreeAllowCreate(true);
+    tree->dbExecute();
+    select(QStringLiteral("A2"));
+    {
+        BoxLog log({"O'Neil"});
+        tree->AddChildRecord();
+    }
+    auto rs = project->connection().query(QStringLiteral("SELECT id, parent_id FROM nodes WHERE name='O''Neil'"));
+    ASSERT_TRUE(rs.next());
+    const int newId = int(rs.value(0).toInt64());
+    EXPECT_EQ(rs.value(1).toInt64(), 4);
+    rs = {};
+    EXPECT_EQ(tree->dbItemID(), newId);
+    EXPECT_TRUE(rows().contains("2 O'Neil"));
+    {
+        BoxLog log({"Root C"});
+        tree->AddTopRecord();
+    }
+    rs = project->connection().query(QStringLiteral("SELECT parent_id FROM nodes WHERE name='Root C'"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_TRUE(rs.isNull(0));
+    rs = {};
+    EXPECT_EQ(rows().last(), "0 Root C");
+    // Cancelled or empty: nothing written.
+    tree->selectRow(-1);
+    {
+        BoxLog log({"cancel"});
+        tree->AddChildRecord();
+        tree->AddTopRecord();
+    }
+    EXPECT_EQ(names().size(), kAll.size() + 2);
+}
+
+TEST_P(TreeOnDatabase, EditsTheFirstColumnOfTheSelectedRecord)
+{
+    tree->setTreeAllowEdit(true);
+    tree->dbExecute();
+    {
+        BoxLog log;
+        tree->EditRecord(); // nothing selected
+        ASSERT_EQ(log.boxes().size(), 1);
+        EXPECT_EQ(log.boxes()[0]["text"].toString(), kestro::Lang.Entry_to_edit_is_no_selected);
+    }
+    select(QStringLiteral("B1"));
+    {
+        BoxLog log({"B one"});
+        tree->EditRecord();
+    }
+    QStringList expected = kAll;
+    expected[6] = QStringLiteral("B one");
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(tree->dbItemID(), 7);
+}
+
+TEST_P(TreeOnDatabase, DeletesARecordWithAllItsDescendants)
+{
+    tree->setTreeAllowDelete(true);
+    tree->dbExecute();
+    select(QStringLiteral("A1"));
+    {
+        BoxLog log({"no"});
+        tree->DeleteRecordClick();
+    }
+    EXPECT_EQ(names(), kAll);
+    SqlTrace trace;
+    {
+        BoxLog log({"yes"});
+        tree->DeleteRecordClick();
+    }
+    EXPECT_EQ(names(), (QStringList{"Root A", "Root B", "A2", "B1", "Orphan", "Self", "Cycle X", "Cycle Y", "Orphan child"}));
+    QStringList deletes = trace.statements.filter(QStringLiteral("DELETE FROM"));
+    ASSERT_EQ(deletes.size(), 3);
+    EXPECT_TRUE(deletes.last().endsWith("WHERE id=3"));
+    EXPECT_EQ(tree->dbItemID(), 1); // the parent is selected afterwards
+    EXPECT_EQ(rows(), (QStringList{"0 Root A", "1 A2", "0 Root B", "1 B1"}));
+}
+
+TEST_P(TreeOnDatabase, ARefusedDeleteLeavesEverythingAsItWas)
+{
+    if (project->isMySQL())
+        project->exec(QStringLiteral("CREATE TRIGGER keep_a1b BEFORE DELETE ON nodes FOR EACH ROW "
+                                     "BEGIN IF OLD.id = 6 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'A1b stays'; "
+                                     "END IF; END"));
+    else
+        project->exec(QStringLiteral("CREATE TRIGGER keep_a1b BEFORE DELETE ON nodes WHEN OLD.id = 6 "
+                                     "BEGIN SELECT RAISE(ABORT, 'A1b stays'); END"));
+    tree->setTreeAllowDelete(true);
+    tree->dbExecute();
+    select(QStringLiteral("Root A"));
+    BoxLog log({"yes", "no"});
+    tree->DeleteRecordClick();
+    EXPECT_EQ(names(), kAll);
+    bool shown = false;
+    for (const QJsonObject& b : log.boxes())
+        shown = shown || b["text"].toString().contains("A1b stays");
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(rows().size(), 7);
+}
+
+TEST_P(TreeOnDatabase, DeleteFollowsALoopOnceAndEnds)
+{
+    // A free statement that shows a record of the cycle at the top.
+    tree->setdbSQL(QStringLiteral("SELECT id, NULL, name FROM nodes WHERE id = 10"));
+    tree->dbExecute();
+    ASSERT_EQ(rows(), (QStringList{"0 Cycle X"}));
+    tree->selectRow(0);
+    SqlTrace trace;
+    BoxLog log;
+    tree->DeleteRecord();
+    QStringList expected = kAll;
+    expected.removeAll("Cycle X");
+    expected.removeAll("Cycle Y");
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(trace.statements.filter(QStringLiteral("DELETE FROM")).size(), 2);
+    EXPECT_TRUE(log.boxes().isEmpty());
+}
+
+TEST_P(TreeOnDatabase, MenuItemsFollowTheTreeSwitches)
+{
+    QMenu* menu = tree->treePopupMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(tree->property("dbPopupMenu").value<QMenu*>(), menu);
+    auto visible = [&] {
+        QStringList out;
+        tree->PopupMenuPopup();
+        for (QAction* a : menu->actions())
+            if (a->isVisible())
+                out << a->objectName();
+        return out;
+    };
+    EXPECT_EQ(visible(), QStringList{"mniFindTree"});
+    tree->setTreeAllowCreate(true);
+    EXPECT_EQ(visible(), (QStringList{"mniAddChildRecordTree", "mniAddTopRecordTree", "mniSep25", "mniFindTree"}));
+    tree->setTreeAllowCreate(false);
+    tree->setTreeAllowDelete(true);
+    EXPECT_EQ(visible(), (QStringList{"mniDeleteRecordTree", "mniFindTree"}));
+}
+
+TEST_P(TreeOnDatabase, FindAndCopyReachRowsInsideCollapsedParents)
+{
+    tree->dbExecute();
+    tree->CollapseAll();
+    tree->OpenFindDialog();
+    tree->FindNext(QStringLiteral("root a"), false);
+    EXPECT_EQ(tree->findRow(), 0);
+    EXPECT_EQ(tree->findCol(), 0);
+    tree->FindNext(QStringLiteral("a1b"), false);
+    EXPECT_EQ(tree->findRow(), 3);
+    EXPECT_EQ(tree->copyCellText(), "A1b");
+    EXPECT_TRUE(tree->isExpanded(tree->grid()->indexOfRow(1)));
+    tree->FindDialogClose();
+}
+
+TEST_P(TreeOnDatabase, AddingOnAFormHandsItTheParent)
+{
+    TAForm editor;
+    editor.setObjectName(QStringLiteral("frmNode"));
+    editor.setdbAction(QStringLiteral("old"));
+    tree->setForm(QStringLiteral("frmNode"));
+    tree->setTreeAllowCreate(true);
+    tree->dbExecute();
+    select(QStringLiteral("A1"));
+    bool openAsTreeForm = false;
+    QTimer::singleShot(0, &editor, [&] {
+        openAsTreeForm = editor.IsTreeViewForm();
+        editor.hide();
+    });
+    tree->AddChildRecord();
+    EXPECT_TRUE(openAsTreeForm);
+    EXPECT_FALSE(editor.IsTreeViewForm());
+    EXPECT_EQ(editor.ParentIDTreeView(), 3);
+    EXPECT_EQ(editor.ParentIDFieldTreeView(), "parent_id");
+    EXPECT_EQ(editor.dbAction(), "NewRecord");
+    EXPECT_EQ(editor.CalledForm(), form.get());
+    EXPECT_EQ(shell.prepared, QStringList{"frmNode '' -1"});
+    // A form that is not open: nothing happens.
+    tree->setForm(QStringLiteral("frmMissing"));
+    tree->AddTopRecord();
+    EXPECT_EQ(shell.prepared.size(), 1);
+    EXPECT_EQ(names(), kAll);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, TreeOnDatabase, ::testing::Values(TestProject::Db::SQLite, TestProject::Db::MySQL),
+                         [](const ::testing::TestParamInfo<TestProject::Db>& info) {
+                             return info.param == TestProject::Db::MySQL ? std::string("MariaDB")
+                                                                         : std::string("SQLite");
+                         });
+
+} // namespace

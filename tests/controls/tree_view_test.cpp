@@ -1,0 +1,135 @@
+// The tree view: its table name, the placing of records, and the tree on
+// real databases (rows, columns, the empty row, selection, expanding, the
+// error box).
+
+#include "Fixtures.h"
+
+#include "controls/TAForm.h"
+#include "controls/TdbTreeView.h"
+#include "controls/TreeBuild.h"
+#include "database/CurrentUser.h"
+#include "database/Lang.h"
+#include "database/ShellServices.h"
+#include "platform/core/Ui.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+
+namespace {
+
+TEST(TreeTableName, FollowsItsOwnRule)
+{
+    const struct {
+        const char* fk;
+        const char* table;
+    } cases[] = {
+        {"", ""},
+        {"clients", "clients"},
+        {"clients.id", "clients"},
+        {"clients.ID", "clients"},
+        {"orders.id_clients", "clients"},
+        {"orders.id_clients2", "clients"},
+        {"orders.id_clients12", "clients"},
+        {"orders.id_clients123", "clients1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kestro::TreeTableName(QString::fromLatin1(c.fk)), QString::fromLatin1(c.table)) << c.fk;
+}
+
+// Records written "name:parent" ("-" for no parent), in result order; ids
+// are the names' positions + 1 unless the name is a number.
+struct Rec {
+    const char* name;
+    const char* parent;
+};
+
+// The placed rows as "depth name" lines.
+QStringList nest(const std::vector<Rec>& recs, bool emptyRow = false)
+{
+    QHash<QString, qint64> idOf;
+    for (int i = 0; i < int(recs.size()); ++i)
+        idOf.insert(QString::fromLatin1(recs[i].name), i + 1);
+    QVector<kestro::TreeRecord> records;
+    for (const Rec& r : recs) {
+        kestro::TreeRecord t;
+        t.id = idOf.value(QString::fromLatin1(r.name));
+        const QString p = QString::fromLatin1(r.parent);
+        t.parentNull = p == u"-";
+        t.parent = t.parentNull ? 0 : idOf.value(p, p.toLongLong());
+        records << t;
+    }
+    QStringList out;
+    QVector<int> depth;
+    for (const kestro::TreePlacement& p : kestro::NestTreeRecords(records, emptyRow)) {
+        depth << (p.parent < 0 ? 0 : depth[p.parent] + 1);
+        out << QStringLiteral("%1 %2").arg(depth.last()).arg(
+                   p.record < 0 ? QStringLiteral("None") : QString::fromLatin1(recs[p.record].name));
+    }
+    return out;
+}
+
+TEST(TreeNesting, PlacesRecordsInThePassOrder)
+{
+    const struct {
+        const char* what;
+        std::vector<Rec> records;
+        QStringList rows;
+        bool emptyRow;
+    } cases[] = {
+        {"child before its parent in the result", {{"A", "-"}, {"B", "C"}, {"C", "A"}}, {"0 A", "1 C", "2 B"}, false},
+        {"missing parent and a cycle are left out",
+         {{"A", "-"}, {"D", "99"}, {"E", "F"}, {"F", "E"}, {"S", "S"}, {"A1", "A"}},
+         {"0 A", "1 A1"},
+         false},
+        {"children after the parent come first",
+         {{"G1", "C"}, {"A", "-"}, {"C", "A"}, {"G2", "C"}},
+         {"0 A", "1 C", "2 G2", "2 G1"},
+         false},
+        {"children of a top-level record keep result order", {{"X", "A"}, {"A", "-"}, {"Y", "A"}}, {"0 A", "1 X", "1 Y"}, false},
+        {"top-level rows in result order, the empty row first",
+         {{"B", "-"}, {"A", "-"}, {"B1", "B"}},
+         {"0 None", "0 B", "1 B1", "0 A"},
+         true},
+        {"the child of an orphan stays out too", {{"O", "77"}, {"O1", "O"}, {"R", "-"}}, {"0 R"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nest(c.records, c.emptyRow), c.rows) << c.what;
+}
+
+TEST(TreeNesting, ARecordRepeatedByTheJoinsIsPlacedOnce)
+{
+    EXPECT_EQ(nest({{"A", "-"}, {"B", "A"}}), (QStringList{"0 A", "1 B"}));
+    QVector<kestro::TreeRecord> recs{{1, true, 0}, {2, false, 1}, {2, false, 1}, {1, true, 0}};
+    const auto placed = kestro::NestTreeRecords(recs, false);
+    ASSERT_EQ(placed.size(), 2);
+    EXPECT_EQ(placed[0].record, 0);
+    EXPECT_EQ(placed[1].record, 1);
+}
+
+TEST(TreeStatement, ReusesTheGridSelectListAndJoins)
+{
+    kestro::LoadLanguage(false);
+    TestProject project(TestProject::Db::SQLite, QStringLiteral("[kinds]\n-title=TEXT\n\n[nodes]\n-name=TEXT\n"
+                                                                 "_parent_id=INTEGER\n_id_kinds=kinds\n"));
+    kestro::TreeSettings s;
+    s.dbForeignKey = QStringLiteral("nodes.id");
+    s.dbFieldParentID = QStringLiteral("parent_id");
+    s.dbListFields = QStringLiteral("nodes.name,kinds.title,#");
+    s.dbFilter = QStringLiteral("nodes.id > 0");
+    s.dbCustomOrderBy = QStringLiteral("nodes.id");
+    s.dbLimit = 50;
+    EXPECT_EQ(kestro::BuildTreeStatement(s).sql,
+              QStringLiteral("SELECT DISTINCT \"nodes\".id,\"nodes\".\"parent_id\",\"nodes\".\"name\" as "
+                             "\"nodes.name\",\"kinds\".\"title\" as \"kinds.title\",\"$autoinc\","
+                             "\"nodes\".\"id_kinds\" as \"nodes.id_kinds\" FROM \"nodes\" LEFT OUTER JOIN \"kinds\" "
+                             "ON \"nodes\".\"id_kinds\"=\"kinds\".id WHERE (nodes.id > 0) ORDER BY nodes.id LIMIT 50"));
+    s.dbListFields.clear();
+    EXPECT_TRUE(kestro::BuildTreeStatement(s).sql.isEmpty());
+}
+
+} // namespace
