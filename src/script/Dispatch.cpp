@@ -2,6 +2,8 @@
 
 #include "platform/pascal/binding/Objects.h"
 #include "script/TScript.h"
+#include "script/api/ApiControls.h"
+#include "script/api/ApiGrid.h"
 
 namespace kestro {
 
@@ -9,15 +11,15 @@ const std::vector<BlockDef>& callMethodBlocks()
 {
     using namespace api;
     static const std::vector<BlockDef> blocks = {
-        {"TdbButton", nullptr}, {"TdbEdit", nullptr}, {"TdbEditCount", nullptr}, {"TdbMemo", nullptr},
-        {"TdbCheckBox", nullptr}, {"TdbDateTimePicker", nullptr}, {"TdbMonthCalendar", nullptr},
-        {"TdbComboBox", nullptr}, {"TdbFileToDatabase", nullptr}, {"TdbImage", nullptr},
-        {"TdbImageDataBase", nullptr}, {"TdbPanel", nullptr}, {"TdbGroupBox", nullptr},
-        {"TdbPageControl", nullptr}, {"TdbTabSheet", nullptr}, {"TMenuItem", menuItemCall},
+        {"TdbButton", dbButtonCall}, {"TdbEdit", dbEditCall}, {"TdbEditCount", dbEditCountCall}, {"TdbMemo", dbMemoCall},
+        {"TdbCheckBox", focusOnlyCall}, {"TdbDateTimePicker", dbDateTimePickerCall}, {"TdbMonthCalendar", dbMonthCalendarCall},
+        {"TdbComboBox", dbComboBoxCall}, {"TdbFileToDatabase", dbFileToDatabaseCall}, {"TdbImage", dbImageCall},
+        {"TdbImageDataBase", dbImageDataBaseCall}, {"TdbPanel", focusOnlyCall}, {"TdbGroupBox", dbGroupBoxCall},
+        {"TdbPageControl", focusOnlyCall}, {"TdbTabSheet", focusOnlyCall}, {"TMenuItem", menuItemCall},
         {"TControl", controlCall}, {"TWinControl", winControlCall}, {"TControlScrollBar", controlScrollBarCall},
-        {"TRegExp", nullptr}, {"TComPort", nullptr}, {"TNextGrid", nullptr}, {"TdbTreeView", nullptr},
-        {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", nullptr}, {"TRow", nullptr},
-        {"TNxScrollBar", nullptr}, {"TBounds", nullptr}, {"TMarkers", nullptr}, {"TPolyline", nullptr},
+        {"TRegExp", nullptr}, {"TComPort", nullptr}, {"TNextGrid", nextGridCall}, {"TdbTreeView", dbTreeViewCall},
+        {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", nullptr}, {"TRow", rowCall},
+        {"TNxScrollBar", scrollBarCall}, {"TBounds", nullptr}, {"TMarkers", nullptr}, {"TPolyline", nullptr},
         {"TElevations", nullptr}, {"TPolygons", nullptr}, {"TPolylines", nullptr},
         {"TElevationItem", nullptr}, {"TPath", nullptr}, {"TdbMap", nullptr}, {"TTreeNode", nullptr},
         {"TdbRichEdit", nullptr}, {"TFontInfos", nullptr}, {"TBitmap", nullptr}, {"TCanvas", nullptr},
@@ -27,7 +29,7 @@ const std::vector<BlockDef>& callMethodBlocks()
         {"TCsvWriter", nullptr}, {"TfrxDBDataset", nullptr}, {"TfrxReportDataSets", nullptr},
         {"TfrxReport", nullptr}, {"TMediaPlayer", nullptr}, {"TUser", nullptr},
         {"TWindowsMediaPlayer", nullptr}, {"TField", nullptr}, {"TFields", nullptr},
-        {"TApplication", applicationCall}, {"TMyConnection", nullptr}, {"TMyQuery", nullptr},
+        {"TApplication", applicationHelpCall}, {"TMyConnection", nullptr}, {"TMyQuery", nullptr},
         {"TParam", nullptr}, {"TParams", nullptr}, {"TSQLConnection", nullptr}, {"TStrings", nullptr},
         {"TWebBrowser", nullptr}, {"TChart", nullptr}, {"TChartSeries", nullptr}, {"TGanttSeries", nullptr},
         {"TChartAxis", nullptr}, {"TChartSeriesList", nullptr}, {"THorizLineSeries", nullptr},
@@ -49,13 +51,13 @@ const std::vector<BlockDef>& getPropBlocks()
 {
     using namespace api;
     static const std::vector<BlockDef> blocks = {
-        {"TdbButton", nullptr}, {"TdbEdit", nullptr}, {"TdbComboBox", nullptr}, {"TdbMemo", nullptr},
-        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", nullptr}, {"TNextGrid", nullptr},
-        {"TdbPanel", nullptr}, {"TdbPageControl", nullptr}, {"TdbTabSheet", tabSheetGet}, {"TCell", nullptr},
+        {"TdbButton", nullptr}, {"TdbEdit", dbEditGet}, {"TdbComboBox", dbComboBoxGet}, {"TdbMemo", dbMemoGet},
+        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", scrollBarGet}, {"TNextGrid", nextGridGet},
+        {"TdbPanel", dbPanelGet}, {"TdbPageControl", dbPageControlGet}, {"TdbTabSheet", tabSheetGet}, {"TCell", cellGet},
         {"TNxColumns", nullptr}, {"TNxCustomColumn", nullptr}, {"TMapLabel", nullptr}, {"TMarker", nullptr},
         {"TPath", nullptr}, {"TPolygonItem", nullptr}, {"TPolylineItem", nullptr}, {"TPolygons", nullptr},
         {"TPolylines", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr}, {"TColumnFooter", nullptr},
-        {"TRow", nullptr}, {"TDataSet", nullptr}, {"TSoapSmsGateway", nullptr}, {"TfrxReport", nullptr},
+        {"TRow", rowGet}, {"TDataSet", nullptr}, {"TSoapSmsGateway", nullptr}, {"TfrxReport", nullptr},
         {"TMyConnection", nullptr}, {"TMyQuery", nullptr}, {"TOpenDialog", nullptr},
         {"TApplication", applicationGet}, {"TScreen", screenGet}, {"TForm", formGet},
         {"TWinControl", winControlGet}, {"TControl", controlGet}, {"TControlScrollBar", controlScrollBarGet},
@@ -78,9 +80,9 @@ const std::vector<BlockDef>& setPropBlocks()
 {
     using namespace api;
     static const std::vector<BlockDef> blocks = {
-        {"TdbEdit", nullptr}, {"TdbComboBox", nullptr}, {"TdbMemo", nullptr}, {"TdbDateTimePicker", nullptr},
-        {"TNxScrollBar", nullptr}, {"TNextGrid", nullptr}, {"TdbPageControl", nullptr}, {"TCell", nullptr},
-        {"TNxCustomColumn", nullptr}, {"TColumnFooter", nullptr}, {"TRow", nullptr}, {"TMapLabel", nullptr},
+        {"TdbEdit", dbEditSet}, {"TdbComboBox", dbComboBoxSet}, {"TdbMemo", dbMemoSet}, {"TdbDateTimePicker", nullptr},
+        {"TNxScrollBar", scrollBarSet}, {"TNextGrid", nextGridSet}, {"TdbPageControl", dbPageControlSet}, {"TCell", cellSet},
+        {"TNxCustomColumn", nullptr}, {"TColumnFooter", nullptr}, {"TRow", rowSet}, {"TMapLabel", nullptr},
         {"TPolygonItem", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr},
         {"TApplication", applicationSet}, {"TScreen", screenSet}, {"TMyConnection", nullptr},
         {"TMyQuery", nullptr}, {"TChartSeries", nullptr}, {"TChartAxis", nullptr},

@@ -1,0 +1,353 @@
+// The grid's and the tree's script members: search through dbUpdate, the
+// tree's navigation over a three-level fixture, rows written by scripts,
+// and the text and HTML files.
+
+#include "HostFixture.h"
+
+#include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
+#include "database/Globals.h"
+#include "platform/grid/GridModel.h"
+#include "platform/sql/Connection.h"
+#include "shell/actions/Actions.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QScrollBar>
+#include <QXmlStreamReader>
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+const char* kGridForms = R"(<?xml version="1.0" encoding="utf-8"?>
+<main>
+  <frmMain Caption="Grids" Width="700" Height="500" ScriptEnabled="True">
+    <TdbStringGrid Name="grid" Left="10" Top="10" Width="300" Height="200" dbGeneralTable="customers" dbListFields="customers.name,customers.city" dbListFieldsNames="Name,City"/>
+    <TdbStringGrid Name="gridBad" Left="10" Top="220" Width="300" Height="100" dbGeneralTable="customers" dbListFields="customers.nosuch" dbListFieldsNames="Nothing"/>
+    <TdbTreeView Name="tree" Left="320" Top="10" Width="300" Height="300"/>
+  </frmMain>
+</main>
+)";
+
+const char* kGridScript = R"(
+function Update(G: TdbStringGridEx): string;
+var I: Integer;
+begin
+  Result := G.dbUpdate + '|' + IntToStr(G.RowCount);
+  for I := 0 to G.RowCount - 1 do
+    Result := Result + '|' + IntToStr(G.dbIndexToID(I)) + ':' + G.Cells[0, I];
+end;
+
+function Nav(What: string; I: Integer): string;
+var T: TdbTreeView;
+begin
+  T := frmMain.tree;
+  if What = 'parent' then Result := IntToStr(T.GetParent(I));
+  if What = 'level' then Result := IntToStr(T.GetLevel(I));
+  if What = 'first' then Result := IntToStr(T.GetFirstChild(I));
+  if What = 'last' then Result := IntToStr(T.GetLastChild(I));
+  if What = 'next' then Result := IntToStr(T.GetNextSibling(I));
+  if What = 'prev' then Result := IntToStr(T.GetPrevSibling(I));
+  if What = 'all' then Result := IntToStr(T.GetChildCount(I));
+  if What = 'direct' then Result := IntToStr(T.GetChildCount(I, False));
+  if What = 'has' then Result := BoolToStr(T.HasChildren(I), True);
+  if What = 'id' then Result := IntToStr(T.dbIndexToID(I));
+end;
+
+procedure ExpandOne(I: Integer);
+begin
+  frmMain.tree.CollapseAll;
+  frmMain.tree.ExpandNode(I);
+end;
+
+function RowWrites: string;
+var T: TdbTreeView;
+begin
+  T := frmMain.tree;
+  T.Row[3].AddChild;
+  T.Row[0].ID := 99;
+  T.Row[4].Selected := True;
+  Result := BoolToStr(T.Row[3].HasChildren, True) + ' ' + IntToStr(T.Row[3].ChildCount) + ' '
+    + BoolToStr(T.HasChildren(3), True) + ' ' + IntToStr(T.Row[0].ID) + ' ' + IntToStr(T.dbIndexToID(0)) + ' '
+    + BoolToStr(T.Row[4].Selected, True) + ' ' + BoolToStr(T.Selected[4], True) + ' ' + IntToStr(T.RowCount);
+  T.Row[3].DeleteChild;
+  T.Row[3].DeleteChild;
+  Result := Result + ' ' + IntToStr(T.Row[3].ChildCount) + ' ' + BoolToStr(T.Row[3].HasChildren, True);
+end;
+
+procedure SaveText(const FileName: string);
+begin
+  frmMain.grid.SaveToTextFile(FileName, ';', '|');
+  frmMain.grid.ClearRows;
+  frmMain.grid.LoadFromTextFile(FileName, ';', '|');
+end;
+
+procedure SaveHtml(const FileName: string);
+begin
+  frmMain.grid.SaveToHtml(FileName);
+end;
+
+procedure SetCells;
+begin
+  frmMain.grid.AddRow(2);
+  frmMain.grid.Cells[0, 0] := 'a;b "quoted"';
+  frmMain.grid.Cells[1, 0] := 'two' + #10 + 'lines';
+  frmMain.grid.Cells[0, 1] := '<b>Tom & Jerry</b>';
+  frmMain.grid.Cells[1, 1] := '';
+end;
+
+function CellValues: string;
+begin
+  frmMain.grid.Cell[0, 0].AsFloat := 1234.5;
+  Result := frmMain.grid.Cells[0, 0] + ' ' + FloatToStr(frmMain.grid.Cell[0, 0].AsFloat) + ' '
+    + BoolToStr(frmMain.grid.Cell[0, 1].Empty, True);
+  frmMain.grid.Cell[0, 1].AsInteger := 7;
+  Result := Result + ' ' + frmMain.grid.Cells[0, 1] + ' ' + BoolToStr(frmMain.grid.Cell[0, 1].Empty, True);
+end;
+
+function FreeSql: string;
+begin
+  frmMain.grid.dbSQL := 'SELECT id, name FROM customers WHERE city = ''Rome''';
+  frmMain.grid.dbSQLExecute;
+  Result := IntToStr(frmMain.grid.RowCount) + ' ' + frmMain.grid.Cells[1, 0] + ' ' + IntToStr(frmMain.grid.dbIndexToID(0));
+end;
+
+function Scroll: string;
+var B: TNxScrollBar;
+begin
+  frmMain.grid.AddRow(200);
+  B := frmMain.grid.VertScrollBar;
+  B.SmallChange := 3;
+  B.First;
+  B.Next;
+  B.Next;
+  Result := IntToStr(B.Position) + ' ' + IntToStr(B.OldPosition) + ' ' + BoolToStr(B.IsFirst, True);
+  B.Last;
+  Result := Result + ' ' + BoolToStr(B.IsLast, True) + ' ' + BoolToStr(B.Max > 0, True) + ' ' + IntToStr(B.BarFlag);
+end;
+
+function Range: string;
+begin
+  frmMain.grid.AddRow(5);
+  frmMain.grid.SelectRange(3, 1, True);
+  Result := IntToStr(frmMain.grid.SelectedCount) + ' ' + BoolToStr(frmMain.grid.Selected[2], True);
+  frmMain.grid.SelectRange(2, 2, False);
+  Result := Result + ' ' + IntToStr(frmMain.grid.SelectedCount) + ' ' + BoolToStr(frmMain.grid.Selected[2], True);
+end;
+
+begin
+end.
+)";
+
+class GridApi : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        p.write("forms.xml", kGridForms);
+        p.script(QString::fromUtf8(kGridScript));
+        installActions();
+        Startup& s = p.start();
+        ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
+        ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+        main = s.mainWindow();
+        main->show();
+        host = scriptHost();
+        grid = main->findChild<TdbStringGridEx*>("grid");
+        tree = main->findChild<TdbTreeView*>("tree");
+        ASSERT_TRUE(grid && tree);
+    }
+    Variant call(const char* name, const VariantArray& args = {})
+    {
+        return host->CallFunction(QString::fromLatin1(name), args);
+    }
+    void addColumns()
+    {
+        for (const char* caption : {"Name", "City"}) {
+            grid::GridColumn col;
+            col.caption = QString::fromLatin1(caption);
+            grid->gridModel()->addColumn(col);
+        }
+    }
+    Variant object(QObject* o) { return Variant(int(HandleTable::instance().add(o))); }
+
+    // A  (10)          row 0
+    //   A1 (11)        row 1
+    //     A1a (12)     row 2
+    //     A1b (13)     row 3
+    //   A2 (14)        row 4
+    // B  (20)          row 5
+    //   B1 (21)        row 6
+    void fillTree()
+    {
+        grid::GridModel* m = tree->gridModel();
+        m->clearRows();
+        m->clearColumns();
+        grid::GridColumn col;
+        col.caption = QStringLiteral("Name");
+        m->addColumn(col);
+        m->setTree(true);
+        const struct { const char* name; int id; int parent; } rows[] = {
+            {"A", 10, -1}, {"A1", 11, 0}, {"A1a", 12, 1}, {"A1b", 13, 1}, {"A2", 14, 0}, {"B", 20, -1}, {"B1", 21, 5}};
+        m->beginFill();
+        for (const auto& r : rows) {
+            const int i = m->appendRow(r.id);
+            m->setCell(0, i, QString::fromLatin1(r.name));
+            m->setRowParent(i, r.parent);
+        }
+        m->endFill();
+    }
+
+    ScriptProject p;
+    QWidget* main = nullptr;
+    TScript* host = nullptr;
+    TdbStringGridEx* grid = nullptr;
+    TdbTreeView* tree = nullptr;
+};
+
+TEST_F(GridApi, DbUpdateFillsTheGridAndReturnsItsStatement)
+{
+    currentConnection()->execute(QStringLiteral("INSERT INTO customers (name, city) VALUES ('Ann', 'Oslo'), ('Ben', 'Rome')"));
+    const QStringList parts = call("Update", {object(grid)}).toString().split(u'|');
+    ASSERT_EQ(parts.size(), 4) << parts.join(u'|').toStdString();
+    EXPECT_TRUE(parts[0].startsWith(QStringLiteral("SELECT"))) << parts[0].toStdString();
+    EXPECT_EQ(parts.mid(1), QStringList({"2", "1:Ann", "2:Ben"}));
+}
+
+TEST_F(GridApi, DbUpdateReturnsTheStatementAlsoWhenItFails)
+{
+    const QStringList parts = call("Update", {object(main->findChild<QObject*>("gridBad"))}).toString().split(u'|');
+    ASSERT_GE(parts.size(), 2);
+    EXPECT_TRUE(parts[0].contains(QStringLiteral("nosuch"))) << parts[0].toStdString();
+    EXPECT_EQ(parts[1], "0");
+    EXPECT_FALSE(p.boxes().isEmpty());   // the grid reported the error itself
+}
+
+TEST_F(GridApi, DbSQLExecuteFillsTheGridFromItsStatement)
+{
+    currentConnection()->execute(QStringLiteral("INSERT INTO customers (name, city) VALUES ('Ann', 'Oslo'), ('Ben', 'Rome')"));
+    EXPECT_EQ(call("FreeSql").toString(), "1 Ben 2");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+TEST_F(GridApi, ScrollBarMovesTheView)
+{
+    addColumns();
+    EXPECT_EQ(call("Scroll").toString(), "6 3 False True True 1");
+    EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
+}
+
+TEST_F(GridApi, SelectRangeSelectsAndDeselectsRows)
+{
+    addColumns();
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(call("Range").toString(), "3 True 2 False");
+}
+
+TEST_F(GridApi, TreeNavigation)
+{
+    fillTree();
+    struct Case {
+        const char* what;
+        int row;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"parent", 0, "-1"}, {"parent", 2, "1"}, {"parent", 6, "5"},
+        {"level", 0, "0"}, {"level", 2, "2"}, {"level", 4, "1"},
+        {"first", 0, "1"}, {"first", 1, "2"}, {"first", 2, "-1"}, {"first", 5, "6"},
+        {"last", 0, "4"}, {"last", 1, "3"},
+        {"next", 0, "5"}, {"next", 1, "4"}, {"next", 2, "3"}, {"next", 3, "-1"}, {"next", 5, "-1"},
+        {"prev", 5, "0"}, {"prev", 4, "1"}, {"prev", 3, "2"}, {"prev", 0, "-1"},
+        {"all", 0, "4"}, {"direct", 0, "2"}, {"all", 5, "1"}, {"all", 2, "0"},
+        {"has", 1, "True"}, {"has", 3, "False"},
+        {"id", 3, "13"}, {"id", 6, "21"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(call("Nav", {Variant(QString::fromLatin1(c.what)), Variant(c.row)}).toString(), c.expected)
+            << c.what << " " << c.row;
+
+    EXPECT_THROW(call("Nav", {Variant(QStringLiteral("parent")), Variant(7)}), std::exception);
+}
+
+TEST_F(GridApi, ExpandNodeOpensTheAncestorsOnly)
+{
+    fillTree();
+    grid::GridModel* m = tree->gridModel();
+    call("ExpandOne", {Variant(2)});
+    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(0)));
+    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(1)));
+    EXPECT_FALSE(tree->isExpanded(m->indexOfRow(5)));
+    call("ExpandOne", {Variant(1)});
+    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(0)));
+    EXPECT_FALSE(tree->isExpanded(m->indexOfRow(1)));
+}
+
+TEST_F(GridApi, RowWritesStayWithTheRowObject)
+{
+    fillTree();
+    EXPECT_EQ(call("RowWrites").toString(), "True 1 False 99 10 True False 7 -1 False");
+    EXPECT_EQ(tree->gridModel()->RowCount(), 7);
+    EXPECT_EQ(tree->gridModel()->rowId(0), 10);
+    EXPECT_TRUE(tree->selectedRows().isEmpty());
+}
+
+TEST_F(GridApi, CellsShowTheFormattedTextAndCellTheValue)
+{
+    grid::GridColumn col;
+    col.kind = grid::ColumnKind::Number;
+    col.formatMask = QStringLiteral("0.00");
+    grid->gridModel()->addColumn(col);
+    grid->gridModel()->insertRow(0);
+    grid->gridModel()->insertRow(1);
+    EXPECT_EQ(call("CellValues").toString(), "1234.50 1234.5 True 7.00 False");
+    EXPECT_EQ(grid->gridModel()->cell(0, 0).toDouble(), 1234.5);
+}
+
+TEST_F(GridApi, TextFileRoundTrip)
+{
+    addColumns();
+    call("SetCells");
+    const QString file = p.dir + "grid.txt";
+    grid::GridModel* m = grid->gridModel();
+    QStringList before;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) before << m->cell(c, r).toString();
+    call("SaveText", {Variant(file)});   // saves, clears the rows, loads them back
+    ASSERT_EQ(m->RowCount(), 2);
+    QStringList after;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) after << m->cell(c, r).toString();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after[1], "two\nlines");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("\xFF\xFE"));
+}
+
+TEST_F(GridApi, HtmlExportIsWellFormedWithEveryTextEscaped)
+{
+    addColumns();
+    call("SetCells");
+    const QString file = p.dir + "grid.html";
+    call("SaveHtml", {Variant(file)});
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&f);
+    QStringList headers, cells;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == u"th") headers << xml.readElementText();
+        if (xml.isStartElement() && xml.name() == u"td")
+            cells << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(headers, QStringList({"Name", "City"}));
+    ASSERT_EQ(cells.size(), 4);
+    EXPECT_EQ(cells[0], "a;b \"quoted\"");
+    EXPECT_EQ(cells[2], "<b>Tom & Jerry</b>");
+}
+
+} // namespace
