@@ -452,7 +452,7 @@ void nextGridCall(ApiCall& c)
     if (c.is("CLEARROWS")) m.clearRows();
     if (c.is("DBUPDATE") && data) {
         // the statement comes back also when running it failed
-        if (auto* tree = qobject_cast<TdbTreeView*>(data)) c.result = Variant(tree->dbExecute(-1));
+        if (auto* tree = qobject_cast<TdbTreeView*>(data)) c.result = Variant(tree->dbExecute());
         else c.result = Variant(data->dbExecute(-1));
     }
     if (c.is("DBSQLEXECUTE") && data) data->dbSQLExecute(-1);
