@@ -32,6 +32,8 @@ public:
     // Rebuilds the tree; returns the built statement (also when dbSQL ran
     // instead, and after a failure).
     Q_INVOKABLE QString dbExecute();
+    // Callers written for the grid's signature rebuild the tree as well.
+    QString dbExecute(int) { return dbExecute(); }
     Q_INVOKABLE QString dbGetTableName() const;
     QString dbForeignKeyShort() const;
     Q_INVOKABLE void ExpandAll();
