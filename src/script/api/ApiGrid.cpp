@@ -452,7 +452,7 @@ void nextGridCall(ApiCall& c)
     if (c.is("CLEARROWS")) m.clearRows();
     if (c.is("DBUPDATE") && data) {
         // the statement comes back also when running it failed
-        if (auto* tree = qobject_cast<TdbTreeView*>(data)) c.result = Variant(tree->dbExecute(-1));
+        if (auto* tree = qobject_cast<TdbTreeView*>(data)) c.result = Variant(tree->dbExecute());
         else c.result = Variant(data->dbExecute(-1));
     }
     if (c.is("DBSQLEXECUTE") && data) data->dbSQLExecute(-1);
@@ -525,12 +525,28 @@ void dbTreeViewCall(ApiCall& c)
     auto* g = qobject_cast<grid::GridView*>(c.object);
     if (!g) return;
     grid::GridModel& m = model(*g);
-    if (c.is("COLLAPSEALL")) g->collapseAll();
-    if (c.is("EXPANDALL")) g->expandAll();
+    auto* tree = qobject_cast<TdbTreeView*>(g);
+    if (c.is("COLLAPSEALL")) tree ? tree->CollapseAll() : g->collapseAll();
+    if (c.is("EXPANDALL")) tree ? tree->ExpandAll() : g->expandAll();
     if (c.is("EXPANDNODE")) {
-        // the row's ancestors open so that it shows; the row keeps its state
-        for (int p = m.rowParent(checkedRow(*g, arg(c, 0).toInt())); p >= 0; p = m.rowParent(p))
-            g->setExpanded(m.indexOfRow(p), true);
+        const int r = checkedRow(*g, arg(c, 0).toInt());
+        if (tree) {
+            tree->ExpandNode(r);
+        } else {
+            // the row's ancestors open so that it shows; the row keeps its state
+            for (int p = m.rowParent(r); p >= 0; p = m.rowParent(p)) g->setExpanded(m.indexOfRow(p), true);
+        }
+    }
+    if (c.is("DELETERECORD") && tree) {
+        // the record of that id, whichever row is selected
+        const int r = m.rowOfId(arg(c, 0).toInt());
+        if (r >= 0) {
+            const int kept = m.rowId(qMax(0, g->selectedRow()));
+            const bool hadSelection = g->selectedRow() >= 0;
+            g->selectRow(r);
+            tree->DeleteRecord();
+            if (hadSelection) g->selectRow(m.rowOfId(kept));
+        }
     }
     if (c.name.startsWith(u"GET") || c.is("HASCHILDREN")) {
         const int r = checkedRow(*g, arg(c, 0).toInt());
