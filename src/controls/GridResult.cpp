@@ -2,6 +2,7 @@
 // statement, building the typed columns and filling the rows.
 
 #include "controls/TdbStringGridEx.h"
+#include "platform/core/WaitCursor.h"
 
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
@@ -44,25 +45,7 @@ namespace {
 
 const QChar CR = u'\r';
 
-// The hourglass for the length of a run, restored on every way out.
-class WaitCursor {
-public:
-    WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (on_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (on_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool on_;
-};
+using kestro::WaitCursor;
 
 bool readsAsNumber(const QString& text, double& out)
 {

@@ -1,4 +1,5 @@
 #include "database/SqlExec.h"
+#include "platform/core/WaitCursor.h"
 
 #include "database/Globals.h"
 #include "database/Lang.h"
@@ -139,25 +140,7 @@ bool runStatement(const Call& c, QString* errorText, Run&& run)
     return false;
 }
 
-// Shows the hourglass while a report query runs; restores it on every exit.
-class WaitCursor {
-public:
-    WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (on_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor()
-    {
-        if (on_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool on_;
-};
+using kestro::WaitCursor;
 
 } // namespace
 
