@@ -59,7 +59,7 @@ const std::vector<BlockDef>& getPropBlocks()
         {"TPolylines", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr}, {"TColumnFooter", nullptr},
         {"TRow", rowGet}, {"TDataSet", nullptr}, {"TSoapSmsGateway", nullptr}, {"TfrxReport", nullptr},
         {"TMyConnection", nullptr}, {"TMyQuery", nullptr}, {"TOpenDialog", nullptr},
-        {"TApplication", applicationGet}, {"TScreen", screenGet}, {"TForm", formGet},
+        {"TApplication", applicationUserGet}, {"TScreen", screenGet}, {"TForm", formGet},
         {"TWinControl", winControlGet}, {"TControl", controlGet}, {"TControlScrollBar", controlScrollBarGet},
         {"TChartSeries", nullptr}, {"TChart", nullptr}, {"TChartAxes", nullptr}, {"TChartAxis", nullptr},
         {"TChartValueList", nullptr}, {"TSeriesPointer", nullptr}, {"TChartPen", nullptr},

@@ -9,6 +9,7 @@
 #include "database/Globals.h"
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/ResultSet.h"
 #include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ const char* kGridForms = R"(<?xml version="1.0" encoding="utf-8"?>
     <TdbStringGrid Name="grid" Left="10" Top="10" Width="300" Height="200" dbGeneralTable="customers" dbListFields="customers.name,customers.city" dbListFieldsNames="Name,City"/>
     <TdbStringGrid Name="gridBad" Left="10" Top="220" Width="300" Height="100" dbGeneralTable="customers" dbListFields="customers.nosuch" dbListFieldsNames="Nothing"/>
     <TdbTreeView Name="tree" Left="320" Top="10" Width="300" Height="300"/>
+    <TdbTreeView Name="nodes" Left="320" Top="320" Width="300" Height="150" dbForeignKey="nodes.id" dbFieldParentID="parent_id" dbListFields="nodes.name" dbListFieldsNames="Name"/>
   </frmMain>
 </main>
 )";
@@ -138,6 +140,16 @@ begin
   Result := Result + ' ' + IntToStr(frmMain.grid.SelectedCount) + ' ' + BoolToStr(frmMain.grid.Selected[2], True);
 end;
 
+function TreeRecords(Del: Integer): string;
+var T: TdbTreeView; I: Integer;
+begin
+  T := frmMain.nodes;
+  Result := IntToStr(Length(T.dbUpdate) div 1000);
+  if Del > 0 then T.DeleteRecord(Del);
+  for I := 0 to T.RowCount - 1 do
+    Result := Result + ' ' + IntToStr(T.GetLevel(I)) + ':' + IntToStr(T.dbIndexToID(I));
+end;
+
 begin
 end.
 )";
@@ -146,6 +158,7 @@ class GridApi : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        p.write("tables.ini", QByteArray(kTables) + "\n[nodes]\n-name=TEXT\n_parent_id=INTEGER\n");
         p.write("forms.xml", kGridForms);
         p.script(QString::fromUtf8(kGridScript));
         installActions();
@@ -244,6 +257,20 @@ TEST_F(GridApi, SelectRangeSelectsAndDeselectsRows)
     addColumns();
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(call("Range").toString(), "3 True 2 False");
+}
+
+TEST_F(GridApi, TreeDeletesTheRecordOfTheGivenIdWithItsDescendants)
+{
+    sql::Connection* db = currentConnection();
+    db->execute(QStringLiteral("INSERT INTO nodes (id, name, parent_id) VALUES (1, 'root', NULL), (2, 'mid', 1), (3, 'leaf', 2), (4, 'other', 1)"));
+    EXPECT_EQ(call("TreeRecords", {Variant(0)}).toString(), "0 0:1 1:2 2:3 1:4");
+    auto* nodes = main->findChild<TdbTreeView*>("nodes");
+    nodes->selectRow(nodes->gridModel()->rowOfId(4));
+    call("TreeRecords", {Variant(2)});
+    sql::ResultSet rs = db->query(QStringLiteral("SELECT id FROM nodes ORDER BY id"));
+    QStringList left;
+    while (rs.next()) left << rs.value(0).toString();
+    EXPECT_EQ(left, QStringList({"1", "4"}));
 }
 
 TEST_F(GridApi, TreeNavigation)

@@ -14,6 +14,7 @@
 #include "platform/pascal/binding/Binding.h"
 #include "script/Dispatch.h"
 #include "script/ScriptObjects.h"
+#include "shell/User.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -516,6 +517,12 @@ void applicationHelpCall(ApiCall& c)
 }
 
 // ---------------------------------------------------------------- GetProp
+
+void applicationUserGet(ApiCall& c)
+{
+    applicationGet(c);
+    if (c.is("USER")) c.result = objectResult(&TUser::current());
+}
 
 void dbEditGet(ApiCall& c)
 {

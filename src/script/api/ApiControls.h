@@ -51,6 +51,7 @@ void dbGroupBoxCall(ApiCall& c);
 void applicationHelpCall(ApiCall& c);   // the form wave's Application members, then help
 
 // GetProp
+void applicationUserGet(ApiCall& c);  // the form wave's Application reads, then User
 void dbEditGet(ApiCall& c);
 void dbComboBoxGet(ApiCall& c);
 void dbMemoGet(ApiCall& c);

@@ -25,7 +25,7 @@ namespace kestro::api {
 class TRow : public QObject {
     Q_OBJECT
 public:
-    TRow(grid::GridView* g, int row) : QObject(g), grid(g), row(row) {}
+    TRow(grid::GridView* g, QObject* owner, int row) : QObject(owner), grid(g), row(row) {}
     grid::GridView* grid;
     int row;
     int childDelta = 0;
@@ -38,7 +38,7 @@ public:
 class TCell : public QObject {
     Q_OBJECT
 public:
-    TCell(grid::GridView* g, int col, int row) : QObject(g), grid(g), col(col), row(row) {}
+    TCell(grid::GridView* g, QObject* owner, int col, int row) : QObject(owner), grid(g), col(col), row(row) {}
     grid::GridView* grid;
     int col, row;
     int color = 0, textColor = 0, fontStyle = 0, tag = 0, objectReference = 0;
@@ -134,18 +134,41 @@ bool rowShown(grid::GridView& g, int r)
     return true;
 }
 
+// The row and cell objects a grid handed to scripts, found by position
+// in one lookup however many a script touched.
+class GridApiObjects : public QObject {
+public:
+    using QObject::QObject;
+    // a script may free one; it is made again on the next use
+    QHash<int, QPointer<TRow>> rows;
+    QHash<QPair<int, int>, QPointer<TCell>> cells;
+};
+
+GridApiObjects& apiObjects(grid::GridView& g)
+{
+    static const QString name = QStringLiteral("__scriptObjects");
+    auto* o = static_cast<GridApiObjects*>(g.findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
+    if (!o) {
+        o = new GridApiObjects(&g);
+        o->setObjectName(name);
+    }
+    return *o;
+}
+
 TRow* rowObject(grid::GridView& g, int r)
 {
-    for (TRow* row : g.findChildren<TRow*>(Qt::FindDirectChildrenOnly))
-        if (row->row == r) return row;
-    return new TRow(&g, r);
+    GridApiObjects& objects = apiObjects(g);
+    QPointer<TRow>& row = objects.rows[r];
+    if (!row) row = new TRow(&g, &objects, r);
+    return row;
 }
 
 TCell* cellObject(grid::GridView& g, int c, int r)
 {
-    for (TCell* cell : g.findChildren<TCell*>(Qt::FindDirectChildrenOnly))
-        if (cell->col == c && cell->row == r) return cell;
-    return new TCell(&g, c, r);
+    GridApiObjects& objects = apiObjects(g);
+    QPointer<TCell>& cell = objects.cells[qMakePair(c, r)];
+    if (!cell) cell = new TCell(&g, &objects, c, r);
+    return cell;
 }
 
 TNxScrollBar* scrollBarObject(grid::GridView& g, bool vertical)
@@ -525,12 +548,28 @@ void dbTreeViewCall(ApiCall& c)
     auto* g = qobject_cast<grid::GridView*>(c.object);
     if (!g) return;
     grid::GridModel& m = model(*g);
-    if (c.is("COLLAPSEALL")) g->collapseAll();
-    if (c.is("EXPANDALL")) g->expandAll();
+    auto* tree = qobject_cast<TdbTreeView*>(g);
+    if (c.is("COLLAPSEALL")) tree ? tree->CollapseAll() : g->collapseAll();
+    if (c.is("EXPANDALL")) tree ? tree->ExpandAll() : g->expandAll();
     if (c.is("EXPANDNODE")) {
-        // the row's ancestors open so that it shows; the row keeps its state
-        for (int p = m.rowParent(checkedRow(*g, arg(c, 0).toInt())); p >= 0; p = m.rowParent(p))
-            g->setExpanded(m.indexOfRow(p), true);
+        const int r = checkedRow(*g, arg(c, 0).toInt());
+        if (tree) {
+            tree->ExpandNode(r);
+        } else {
+            // the row's ancestors open so that it shows; the row keeps its state
+            for (int p = m.rowParent(r); p >= 0; p = m.rowParent(p)) g->setExpanded(m.indexOfRow(p), true);
+        }
+    }
+    if (c.is("DELETERECORD") && tree) {
+        // the record of that id, whichever row is selected
+        const int r = m.rowOfId(arg(c, 0).toInt());
+        if (r >= 0) {
+            const int kept = m.rowId(qMax(0, g->selectedRow()));
+            const bool hadSelection = g->selectedRow() >= 0;
+            g->selectRow(r);
+            tree->DeleteRecord();
+            if (hadSelection) g->selectRow(m.rowOfId(kept));
+        }
     }
     if (c.name.startsWith(u"GET") || c.is("HASCHILDREN")) {
         const int r = checkedRow(*g, arg(c, 0).toInt());
