@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QSystemTrayIcon>
 
 using namespace kestro;
@@ -274,4 +275,18 @@ TEST(NewRecordPrepare, ComboBoxDefaultPicksThatRecordWithOrWithoutAnEmptyFirstIt
         NewRecordPrepare(s.mainWindow(), QString(), -1);
         EXPECT_EQ(cmb->property("dbItemID").toInt(), 12);
     }
+}
+
+TEST(OwnedComponents, ControlsOfDialogsTheFormParentsAreNotTheForms)
+{
+    TAForm form;
+    auto* panel = new TdbPanel(&form);
+    auto* edit = new TdbEdit(panel);
+    // The main window parents the fixed dialogs; their controls are theirs.
+    auto* dialog = new QDialog(&form);
+    auto* foreign = new TdbEdit(dialog);
+    const QList<QObject*> owned = kestro::OwnedComponents(&form);
+    EXPECT_TRUE(owned.contains(panel));
+    EXPECT_TRUE(owned.contains(edit));
+    EXPECT_FALSE(owned.contains(foreign));
 }
