@@ -32,7 +32,7 @@ namespace {
 
 const QChar CR = u'\r';
 
-// Finds the table name after " from " in a free statement: the spec's folding
+// Finds the table name after " from " in a free statement: the builder's folding
 // of white space, kept so names come out as the builder's projects expect.
 QString tableOfStatement(const QString& sql)
 {

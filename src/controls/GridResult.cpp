@@ -2,6 +2,7 @@
 // statement, building the typed columns and filling the rows.
 
 #include "controls/TdbStringGridEx.h"
+#include "controls/GridCellValues.h"
 #include "platform/core/WaitCursor.h"
 
 #include "controls/TdbCheckBox.h"
@@ -691,28 +692,14 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
                         m->setNumber(i, r, d);
                     break;
                 }
-                case Rule::Boolean: {
-                    const QString t = v.isNumeric() ? QString::number(v.toInt64()) : v.toString();
-                    if (t == u"1" || t == u"True")
-                        m->setCell(i, r, 1);
-                    else if (t == u"0" || t == u"False")
-                        m->setCell(i, r, 2);
+                case Rule::Boolean:
+                    if (const int state = kestro::booleanCellState(v))
+                        m->setCell(i, r, state);
                     break;
-                }
-                case Rule::Image: {
-                    if (v.type() != kestro::Variant::Type::Bytes)
-                        break;
-                    const QByteArray bytes = v.toBytes();
-                    static const char* formats[] = {"BMP", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                    "JPEG", "GIF", "TIFF", nullptr, "PNG"};
-                    const int f = kestro::DetectFileFormat(bytes);
-                    if (f < 0 || f > 10 || !formats[f])
-                        break;
-                    QImage img;
-                    if (img.loadFromData(bytes, formats[f]) && !img.isNull())
+                case Rule::Image:
+                    if (const QImage img = kestro::pictureCell(v); !img.isNull())
                         m->setCell(i, r, img);
                     break;
-                }
                 case Rule::Check:
                     m->setCell(i, r, v.toInt64() != 0);
                     break;

@@ -1,4 +1,5 @@
 #include "controls/TdbTreeView.h"
+#include "controls/GridCellValues.h"
 
 #include "controls/TreeBuild.h"
 #include "database/CurrentUser.h"
@@ -379,26 +380,14 @@ QString TdbTreeView::dbExecute()
                     m->setCell(k, r, d);
                 break;
             }
-            case Rule::Boolean: {
-                const QString t = v.isNumeric() ? QString::number(v.toInt64()) : v.toString();
-                if (t == u"1" || t == u"True")
-                    m->setCell(k, r, 1);
-                else if (t == u"0" || t == u"False")
-                    m->setCell(k, r, 2);
+            case Rule::Boolean:
+                if (const int state = kestro::booleanCellState(v))
+                    m->setCell(k, r, state);
                 break;
-            }
-            case Rule::Image: {
-                if (v.type() != kestro::Variant::Type::Bytes)
-                    break;
-                const QByteArray bytes = v.toBytes();
-                static const char* formats[] = {"BMP", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                "JPEG", "GIF", "TIFF", nullptr, "PNG"};
-                const int f = kestro::DetectFileFormat(bytes);
-                QImage img;
-                if (f >= 0 && f <= 10 && formats[f] && img.loadFromData(bytes, formats[f]) && !img.isNull())
+            case Rule::Image:
+                if (const QImage img = kestro::pictureCell(v); !img.isNull())
                     m->setCell(k, r, img);
                 break;
-            }
             default: {
                 const QString t = v.toString();
                 if (!t.isEmpty())
