@@ -40,7 +40,7 @@ private:
     QVector<Section> sections_;
 };
 
-// Delphi's StrToIntDef for 32-bit integers: optional blanks and sign, decimal
+// StrToIntDef for 32-bit integers: optional blanks and sign, decimal
 // digits or "$"/"0x"/"x" followed by hexadecimal digits.
 bool strToIntStrict(const QString& text, int& out);
 int strToIntDef(const QString& text, int def);

@@ -1,5 +1,5 @@
 #pragma once
-// Delphi-compatible number and date formatting and parsing with one
+// Pascal-style number and date formatting and parsing with one
 // process-wide FormatSettings. SQL text never uses these settings: numbers
 // there use ".", times ":".
 // Failed conversions raise ConversionError (Variant.h) with the runtime's

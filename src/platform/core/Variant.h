@@ -78,7 +78,7 @@ public:
     VariantArray& array();               // detaches; makes an array of a non-array
     std::uint32_t toHandle() const;      // Object handle or integer holding one
 
-    // Delphi-like comparison and equality; Null equals only Null.
+    // Pascal-style comparison and equality; Null equals only Null.
     bool operator==(const Variant& o) const;
     bool operator!=(const Variant& o) const { return !(*this == o); }
 

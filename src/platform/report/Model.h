@@ -42,7 +42,7 @@ struct Node {
 
 // Parses a number written with either decimal separator; false when it is none.
 bool parseNumber(const QString& text, double& out);
-// Delphi colours: decimal BGR, "$00BBGGRR", or a cl* name. clNone is invalid.
+// Colours as project files write them: decimal BGR, "$00BBGGRR", or a cl* name. clNone is invalid.
 QColor parseColor(const QString& text, const QColor& def = QColor());
 
 struct LoadResult {
