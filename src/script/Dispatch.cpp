@@ -18,7 +18,7 @@ const std::vector<BlockDef>& callMethodBlocks()
         {"TdbPageControl", focusOnlyCall}, {"TdbTabSheet", focusOnlyCall}, {"TMenuItem", menuItemCall},
         {"TControl", controlCall}, {"TWinControl", winControlCall}, {"TControlScrollBar", controlScrollBarCall},
         {"TRegExp", nullptr}, {"TComPort", nullptr}, {"TNextGrid", nextGridCall}, {"TdbTreeView", dbTreeViewCall},
-        {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", nullptr}, {"TRow", rowCall},
+        {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", columnsCall}, {"TRow", rowCall},
         {"TNxScrollBar", scrollBarCall}, {"TBounds", nullptr}, {"TMarkers", nullptr}, {"TPolyline", nullptr},
         {"TElevations", nullptr}, {"TPolygons", nullptr}, {"TPolylines", nullptr},
         {"TElevationItem", nullptr}, {"TPath", nullptr}, {"TdbMap", nullptr}, {"TTreeNode", nullptr},

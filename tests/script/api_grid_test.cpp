@@ -150,6 +150,32 @@ begin
     Result := Result + ' ' + IntToStr(T.GetLevel(I)) + ':' + IntToStr(T.dbIndexToID(I));
 end;
 
+function Cols: string;
+var Cs: TNxColumns; C: TNxCustomColumn;
+begin
+  frmMain.grid.dbUpdate;
+  Cs := frmMain.grid.Columns;
+  C := Cs[1];
+  C.Width := 77;
+  C.Header.Caption := 'Town';
+  C.TagString := 'kept';
+  Result := IntToStr(Cs.Count) + ' ' + C.TableName + '.' + C.FieldName + ' ' + C.Header.Caption + ' '
+    + IntToStr(Cs[1].Width) + ' ' + IntToStr(C.Index) + ' ' + Cs[1].TagString + ' ' + BoolToStr(C.Visible, True);
+  C.Visible := False;
+  Result := Result + ' ' + BoolToStr(Cs[1].Visible, True) + ' ' + IntToStr(Cs.LastAdded.Index);
+end;
+function Footer(I: Integer): string;
+begin
+  Result := FloatToStr(frmMain.grid.Columns[I].Footer.FormulaValue);
+end;
+function ColumnAfterDelete: string;
+var C: TNxCustomColumn;
+begin
+  C := frmMain.grid.Columns[1];
+  frmMain.grid.Columns.Delete(0);
+  Result := IntToStr(frmMain.grid.Columns.Count);
+  Result := Result + ' [' + C.FieldName + '] ' + IntToStr(C.Index);
+end;
 begin
 end.
 )";
@@ -331,6 +357,34 @@ TEST_F(GridApi, CellsShowTheFormattedTextAndCellTheValue)
     grid->gridModel()->insertRow(1);
     EXPECT_EQ(call("CellValues").toString(), "1234.50 1234.5 True 7.00 False");
     EXPECT_EQ(grid->gridModel()->cell(0, 0).toDouble(), 1234.5);
+}
+
+TEST_F(GridApi, ColumnsReachTheGridsColumns)
+{
+    EXPECT_EQ(call("Cols").toString(), "2 customers.city Town 77 1 kept True False 1") << p.boxDump();
+    grid::GridModel* m = grid->gridModel();
+    EXPECT_EQ(m->column(1).caption, "Town");
+    EXPECT_EQ(m->column(1).TagString, "kept");
+    EXPECT_TRUE(grid->isColumnHidden(1));
+}
+
+TEST_F(GridApi, ColumnFooterGivesItsFormulaValue)
+{
+    grid::GridColumn col;
+    col.kind = grid::ColumnKind::Number;
+    col.footer = grid::FooterFormula::Sum;
+    grid::GridModel* m = grid->gridModel();
+    m->addColumn(col);
+    for (double v : {2.5, 4.0}) m->setCell(0, m->insertRow(m->RowCount()), v);
+    EXPECT_EQ(call("Footer", {Variant(0)}).toString(), "6.5");
+}
+
+TEST_F(GridApi, ColumnsOutsideTheGridRaise)
+{
+    addColumns();
+    // a column a script still holds after its deletion reads as empty
+    EXPECT_EQ(call("ColumnAfterDelete").toString(), "1 [] -1");
+    EXPECT_ANY_THROW(call("Footer", {Variant(5)}));
 }
 
 TEST_F(GridApi, TextFileRoundTrip)

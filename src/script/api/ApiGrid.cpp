@@ -71,6 +71,120 @@ public:
     }
 };
 
+// A column as scripts see it through Columns[]: the grid model's column
+// by index, with its colour kept here since the grid paints no column colour.
+class TNxCustomColumn : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QObject* Header READ Header)
+    Q_PROPERTY(QObject* Footer READ Footer)
+    Q_PROPERTY(int Width READ Width WRITE setWidth)
+    Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
+    Q_PROPERTY(int Color MEMBER color)
+    Q_PROPERTY(int Index READ Index)
+    Q_PROPERTY(int SlideWidth READ Width)
+    Q_PROPERTY(QString TableName READ TableName WRITE setTableName)
+    Q_PROPERTY(QString FieldName READ FieldName WRITE setFieldName)
+    Q_PROPERTY(QString FieldType READ FieldType WRITE setFieldType)
+    Q_PROPERTY(QString ForeignKey READ ForeignKey WRITE setForeignKey)
+    Q_PROPERTY(QString ForeignKeyFull READ ForeignKeyFull WRITE setForeignKeyFull)
+    Q_PROPERTY(QString FieldTypeCalc READ FieldTypeCalc WRITE setFieldTypeCalc)
+    Q_PROPERTY(QString TagString READ TagString WRITE setTagString)
+public:
+    TNxCustomColumn(grid::GridView* g, QObject* owner, int col) : QObject(owner), grid(g), col(col) {}
+    grid::GridView* grid;
+    int col;
+    int color = 0;
+
+    // A column deleted since the script took it reads as empty and takes no
+    // writes: these are reached from the meta-object, which no error may cross.
+    bool alive() const { return col >= 0 && col < grid->gridModel()->ColumnCount(); }
+    grid::GridColumn& column() const
+    {
+        static grid::GridColumn gone;
+        gone = grid::GridColumn();
+        return alive() ? grid->gridModel()->column(col) : gone;
+    }
+    QObject* Header();
+    QObject* Footer();
+    int Width() const { return alive() ? grid->columnWidth(col) : 0; }
+    void setWidth(int w) { if (alive()) grid->setColumnWidth(col, w); }
+    bool Visible() const { return alive() && column().visible && !grid->isColumnHidden(col); }
+    void setVisible(bool v)
+    {
+        if (!alive()) return;
+        column().visible = v;
+        grid->setColumnHidden(col, !v || column().denied);
+    }
+    int Index() const { return alive() ? col : -1; }
+
+#define KESTRO_COLUMN_TEXT(Name) \
+    QString Name() const { return column().Name; } \
+    void set##Name(const QString& v) { column().Name = v; }
+    KESTRO_COLUMN_TEXT(TableName)
+    KESTRO_COLUMN_TEXT(FieldName)
+    KESTRO_COLUMN_TEXT(FieldType)
+    KESTRO_COLUMN_TEXT(ForeignKey)
+    KESTRO_COLUMN_TEXT(ForeignKeyFull)
+    KESTRO_COLUMN_TEXT(FieldTypeCalc)
+    KESTRO_COLUMN_TEXT(TagString)
+#undef KESTRO_COLUMN_TEXT
+};
+
+// The header of a column: its caption in the grid model.
+class TColumnHeader : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ Caption WRITE setCaption)
+public:
+    explicit TColumnHeader(TNxCustomColumn* c) : QObject(c), owner(c) {}
+    TNxCustomColumn* owner;
+    QString Caption() const { return owner->column().caption; }
+    void setCaption(const QString& v)
+    {
+        if (!owner->alive()) return;
+        owner->column().caption = v;
+        owner->grid->gridModel()->columnChanged(owner->col);
+    }
+};
+
+// The footer of a column: the value its formula gives over the rows.
+class TColumnFooter : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(double FormulaValue READ FormulaValue)
+public:
+    explicit TColumnFooter(TNxCustomColumn* c) : QObject(c), owner(c) {}
+    TNxCustomColumn* owner;
+    double FormulaValue() const
+    {
+        double v = 0;
+        return owner->alive() && owner->grid->gridModel()->footerValue(owner->col, v) ? v : 0;
+    }
+};
+
+QObject* TNxCustomColumn::Header()
+{
+    auto* h = findChild<TColumnHeader*>(QString(), Qt::FindDirectChildrenOnly);
+    return h ? h : new TColumnHeader(this);
+}
+
+QObject* TNxCustomColumn::Footer()
+{
+    auto* f = findChild<TColumnFooter*>(QString(), Qt::FindDirectChildrenOnly);
+    return f ? f : new TColumnFooter(this);
+}
+
+// The grid's Columns: the count and the last column are published; the
+// items come through the default property.
+class TNxColumns : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count)
+    Q_PROPERTY(QObject* LastAdded READ LastAdded)
+public:
+    TNxColumns(grid::GridView* g, QObject* owner) : QObject(owner), grid(g) {}
+    grid::GridView* grid;
+    int Count() const { return grid->gridModel()->ColumnCount(); }
+    QObject* LastAdded() const;
+};
+
 namespace {
 
 QString s(const char* t) { return QString::fromLatin1(t); }
@@ -142,6 +256,8 @@ public:
     // a script may free one; it is made again on the next use
     QHash<int, QPointer<TRow>> rows;
     QHash<QPair<int, int>, QPointer<TCell>> cells;
+    QHash<int, QPointer<TNxCustomColumn>> columns;
+    QPointer<TNxColumns> columnList;
 };
 
 GridApiObjects& apiObjects(grid::GridView& g)
@@ -171,6 +287,21 @@ TCell* cellObject(grid::GridView& g, int c, int r)
     return cell;
 }
 
+TNxCustomColumn* columnObject(grid::GridView& g, int c)
+{
+    GridApiObjects& objects = apiObjects(g);
+    QPointer<TNxCustomColumn>& column = objects.columns[c];
+    if (!column) column = new TNxCustomColumn(&g, &objects, c);
+    return column;
+}
+
+TNxColumns* columnsObject(grid::GridView& g)
+{
+    GridApiObjects& objects = apiObjects(g);
+    if (!objects.columnList) objects.columnList = new TNxColumns(&g, &objects);
+    return objects.columnList;
+}
+
 TNxScrollBar* scrollBarObject(grid::GridView& g, bool vertical)
 {
     for (TNxScrollBar* b : g.findChildren<TNxScrollBar*>(Qt::FindDirectChildrenOnly))
@@ -196,6 +327,12 @@ QChar firstChar(const Variant& v, QChar def)
 }
 
 } // namespace
+
+QObject* TNxColumns::LastAdded() const
+{
+    const int n = grid->gridModel()->ColumnCount();
+    return n > 0 ? columnObject(*grid, n - 1) : nullptr;
+}
 
 // ---------------------------------------------------------------- files
 
@@ -343,7 +480,7 @@ void nextGridMembers(pascal::BoundClass& c)
         {"SelectedRow", "Integer", ""}, {"SelectedColumn", "Integer", ""}, {"SelectedCount", "Integer", "ro"},
         {"Parent", "TWinControl", ""}, {"Canvas", "TCanvas", "ro"}, {"ClientWidth", "Integer", ""},
         {"ClientHeight", "Integer", ""}, {"VertScrollBar", "TNxScrollBar", "ro"}, {"HorzScrollBar", "TNxScrollBar", "ro"},
-        {"SortedColumn", "TNxCustomColumn", "ro"}, {"LastAddedRow", "Integer", "ro"},
+        {"SortedColumn", "TNxCustomColumn", "ro"}, {"LastAddedRow", "Integer", "ro"}, {"Columns", "TNxColumns", "ro"},
     };
     for (const auto& p : props) c.addProperty(s(p[0]), s(p[1]), p[2][0] == 0);
     c.addIndexProperty(s("Cells"), s("Integer, Integer"), s("string"));
@@ -586,6 +723,17 @@ void dbTreeViewCall(ApiCall& c)
     }
 }
 
+void columnsCall(ApiCall& c)
+{
+    auto* list = qobject_cast<TNxColumns*>(c.object);
+    if (!list) return;
+    grid::GridView& g = *list->grid;
+    grid::GridModel& m = model(g);
+    if (c.is("ITEM.GET")) c.result = objectResult(columnObject(g, checkedColumn(g, arg(c, 0).toInt())));
+    if (c.is("DELETE")) m.removeColumn(checkedColumn(g, arg(c, 0).toInt()));
+    if (c.is("CLEAR")) m.clearColumns();
+}
+
 void rowCall(ApiCall& c)
 {
     auto* row = qobject_cast<TRow*>(c.object);
@@ -612,6 +760,8 @@ void nextGridGet(ApiCall& c)
     if (c.is("LASTADDEDROW")) c.result = Variant(m.RowCount() - 1);
     if (c.is("PARENT")) c.result = objectResult(g->parentWidget());
     if (c.is("VERTSCROLLBAR")) c.result = objectResult(scrollBarObject(*g, true));
+    if (c.is("COLUMNS")) c.result = objectResult(columnsObject(*g));
+    if (c.is("SORTEDCOLUMN")) c.result = m.sortedColumn() >= 0 ? objectResult(columnObject(*g, m.sortedColumn())) : Variant(0);
     if (c.is("HORZSCROLLBAR")) c.result = objectResult(scrollBarObject(*g, false));
 }
 

@@ -33,6 +33,7 @@ void treeNodeMembers(pascal::BoundClass& c);
 void nextGridCall(ApiCall& c);
 void dbTreeViewCall(ApiCall& c);
 void rowCall(ApiCall& c);
+void columnsCall(ApiCall& c);
 void nextGridGet(ApiCall& c);
 void rowGet(ApiCall& c);
 void cellGet(ApiCall& c);
