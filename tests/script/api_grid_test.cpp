@@ -168,6 +168,18 @@ function Footer(I: Integer): string;
 begin
   Result := FloatToStr(frmMain.grid.Columns[I].Footer.FormulaValue);
 end;
+function ColumnsAdded: string;
+var Cs: TNxColumns; C: TNxCustomColumn;
+begin
+  frmMain.grid.dbUpdate;
+  Cs := frmMain.grid.Columns;
+  C := Cs.InsertCheckBoxColumn(0);
+  Cs[2].Width := 55;
+  Result := IntToStr(Cs.Count) + ' ' + IntToStr(C.Index) + ' ' + Cs[1].FieldName;
+  C := Cs.Add(Cs[2]);
+  Result := Result + ' ' + IntToStr(Cs.Count) + ' ' + IntToStr(C.Index) + ' ' + C.FieldName + ' ' + IntToStr(C.Width)
+    + ' ' + IntToStr(Cs.LastAdded.Index);
+end;
 function ColumnAfterDelete: string;
 var C: TNxCustomColumn;
 begin
@@ -366,6 +378,14 @@ TEST_F(GridApi, ColumnsReachTheGridsColumns)
     EXPECT_EQ(m->column(1).caption, "Town");
     EXPECT_EQ(m->column(1).TagString, "kept");
     EXPECT_TRUE(grid->isColumnHidden(1));
+}
+
+TEST_F(GridApi, ColumnsInsertAndAdd)
+{
+    EXPECT_EQ(call("ColumnsAdded").toString(), "3 0 name 4 3 city 55 3") << p.boxDump();
+    grid::GridModel* m = grid->gridModel();
+    EXPECT_EQ(m->column(0).kind, grid::ColumnKind::CheckBox);
+    EXPECT_EQ(m->column(3).TableName, "customers");
 }
 
 TEST_F(GridApi, ColumnFooterGivesItsFormulaValue)

@@ -732,6 +732,24 @@ void columnsCall(ApiCall& c)
     if (c.is("ITEM.GET")) c.result = objectResult(columnObject(g, checkedColumn(g, arg(c, 0).toInt())));
     if (c.is("DELETE")) m.removeColumn(checkedColumn(g, arg(c, 0).toInt()));
     if (c.is("CLEAR")) m.clearColumns();
+    if (c.is("INSERTGRAPHICCOLUMN") || c.is("INSERTCHECKBOXCOLUMN")) {
+        const int pos = arg(c, 0).toInt();
+        if (pos < 0 || pos > m.ColumnCount()) indexError(pos);
+        grid::GridColumn col;
+        col.kind = c.is("INSERTGRAPHICCOLUMN") ? grid::ColumnKind::Graphic : grid::ColumnKind::CheckBox;
+        c.result = objectResult(columnObject(g, m.insertColumn(pos, col)));
+    }
+    if (c.is("ADD")) {
+        auto* source = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(arg(c, 0).toHandle()));
+        if (source && source->alive()) {
+            const int width = source->Width();
+            const int added = m.addColumn(source->column());
+            if (width > 0) g.setColumnWidth(added, width);
+            TNxCustomColumn* column = columnObject(g, added);
+            column->color = source->color;
+            c.result = objectResult(column);
+        }
+    }
 }
 
 void rowCall(ApiCall& c)
