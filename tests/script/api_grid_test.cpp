@@ -181,9 +181,11 @@ begin
     + ' ' + IntToStr(Cs.LastAdded.Index);
 end;
 function ColumnAfterDelete: string;
-var C: TNxCustomColumn;
+var Cs: TNxColumns; C: TNxCustomColumn;
 begin
-  C := frmMain.grid.Columns[1];
+  Cs := frmMain.grid.Columns;
+  C := Cs[1];
+  Cs[0] := C;
   frmMain.grid.Columns.Delete(0);
   Result := IntToStr(frmMain.grid.Columns.Count);
   Result := Result + ' [' + C.FieldName + '] ' + IntToStr(C.Index);
@@ -402,8 +404,10 @@ TEST_F(GridApi, ColumnFooterGivesItsFormulaValue)
 TEST_F(GridApi, ColumnsOutsideTheGridRaise)
 {
     addColumns();
-    // a column a script still holds after its deletion reads as empty
+    // writing an item changes nothing; a column a script still holds after
+    // its deletion reads as empty
     EXPECT_EQ(call("ColumnAfterDelete").toString(), "1 [] -1");
+    EXPECT_EQ(grid->gridModel()->column(0).caption, "City");
     EXPECT_ANY_THROW(call("Footer", {Variant(5)}));
 }
 
