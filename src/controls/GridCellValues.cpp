@@ -1,6 +1,7 @@
 #include "controls/GridCellValues.h"
 
 #include "database/PictureUtils.h"
+#include "platform/core/Format.h"
 
 namespace kestro {
 
@@ -26,6 +27,55 @@ QImage pictureCell(const Variant& v)
     if (f < 0 || f > 10 || !formats[f] || !img.loadFromData(bytes, formats[f]))
         return {};
     return img;
+}
+
+bool readStoredReal(const Variant& v, double& out)
+{
+    if (v.isNullOrEmpty())
+        return false;
+    if (v.isNumeric()) {
+        out = v.toDouble();
+        return true;
+    }
+    QString t = v.toString();
+    if (t.isEmpty())
+        return false;
+    if (TryStrToFloat(t, out))
+        return true;
+    if (FormatSettings::global().decimalSeparator == u',')
+        t.replace(u'.', u',');
+    else
+        t.replace(u',', u'.');
+    return TryStrToFloat(t, out);
+}
+
+bool readStoredInteger(const Variant& v, std::int64_t& out)
+{
+    if (v.isInteger()) {
+        out = v.toInt64();
+        return true;
+    }
+    return TryStrToInt64(v.toString().trimmed(), out);
+}
+
+QString columnCaption(QString name)
+{
+    name.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
+    name.replace(QLatin1String(";comma"), QLatin1String(","));
+    return name;
+}
+
+bool alignmentWord(const QString& word, Qt::Alignment& out)
+{
+    if (word == u"left")
+        out = Qt::AlignLeft;
+    else if (word == u"center")
+        out = Qt::AlignHCenter;
+    else if (word == u"right")
+        out = Qt::AlignRight;
+    else
+        return false;
+    return true;
 }
 
 } // namespace kestro

@@ -5,6 +5,9 @@
 #include "platform/core/Variant.h"
 
 #include <QImage>
+#include <QString>
+
+#include <cstdint>
 
 namespace kestro {
 
@@ -14,5 +17,19 @@ int booleanCellState(const Variant& v);
 // The picture of an IMAGE column: BMP, JPEG, GIF, TIFF or PNG by its first
 // bytes; a null image for anything else.
 QImage pictureCell(const Variant& v);
+
+// A stored REAL or CURRENCY value: a number, or text read with the user's
+// decimal separator and then with the other one.
+bool readStoredReal(const Variant& v, double& out);
+
+// A stored INTEGER value: an integer, or text that is one.
+bool readStoredInteger(const Variant& v, std::int64_t& out);
+
+// A column caption as project files write it: "\r\n" for a line break and
+// ";comma" for a comma.
+QString columnCaption(QString name);
+
+// "left", "center" or "right"; false for any other word.
+bool alignmentWord(const QString& word, Qt::Alignment& out);
 
 } // namespace kestro

@@ -57,28 +57,6 @@ bool readsAsNumber(const QString& text, double& out)
     return kestro::TryStrToFloat(text, out, dot);
 }
 
-// A stored real read with the user's separator, then with the other one.
-bool readReal(const kestro::Variant& v, double& out)
-{
-    if (v.isNullOrEmpty())
-        return false;
-    if (v.isNumeric()) {
-        out = v.toDouble();
-        return true;
-    }
-    QString t = v.toString();
-    if (t.isEmpty())
-        return false;
-    if (kestro::TryStrToFloat(t, out))
-        return true;
-    const QChar sep = kestro::FormatSettings::global().decimalSeparator;
-    if (sep == u',')
-        t.replace(u'.', u',');
-    else
-        t.replace(u',', u'.');
-    return kestro::TryStrToFloat(t, out);
-}
-
 // The stored forms "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss[.zzz]" read
 // directly (they are nearly every value a grid shows); anything else goes
 // through SQLStrToDateTime.
@@ -107,26 +85,6 @@ double storedDateTime(const QString& t)
     if (ok && kestro::TryEncodeDateTime(y, mo, d, h, mi, sec, ms, out))
         return out;
     return kestro::SQLStrToDateTime(t);
-}
-
-QString captionText(QString name)
-{
-    name.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
-    name.replace(QLatin1String(";comma"), QLatin1String(","));
-    return name;
-}
-
-Qt::Alignment alignmentWord(const QString& w, bool& ok)
-{
-    ok = true;
-    if (w == u"left")
-        return Qt::AlignLeft;
-    if (w == u"center")
-        return Qt::AlignHCenter;
-    if (w == u"right")
-        return Qt::AlignRight;
-    ok = false;
-    return Qt::AlignLeft;
 }
 
 void makeListYesNo(GridColumn& col)
@@ -569,14 +527,12 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
         if (BiDiMode() == ctl::bdRightToLeft)
             col.alignment = Qt::AlignRight;
         if (i < names.size())
-            col.caption = captionText(names[i]);
-        bool ok = false;
-        const Qt::Alignment a = alignmentWord(aligns.value(i), ok);
-        if (ok)
+            col.caption = kestro::columnCaption(names[i]);
+        Qt::Alignment a;
+        if (kestro::alignmentWord(aligns.value(i), a))
             col.alignment = col.footerAlignment = a;
-        const Qt::Alignment h = alignmentWord(headerAligns.value(i), ok);
-        if (ok)
-            col.headerAlignment = h;
+        if (kestro::alignmentWord(headerAligns.value(i), a))
+            col.headerAlignment = a;
         const QString item = roleItems.value(i);
         if (!item.isEmpty()) {
             QString mode = QStringLiteral("0");
@@ -668,21 +624,19 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
                 }
                 case Rule::Integer: {
                     std::int64_t x = 0;
-                    if (v.isInteger())
-                        m->setCell(i, r, qlonglong(v.toInt64()));
-                    else if (kestro::TryStrToInt64(v.toString().trimmed(), x))
+                    if (kestro::readStoredInteger(v, x))
                         m->setCell(i, r, qlonglong(x));
                     break;
                 }
                 case Rule::CalcInteger: {
                     double d = 0;
-                    if (readReal(v, d))
+                    if (kestro::readStoredReal(v, d))
                         m->setCell(i, r, qlonglong(std::trunc(d)));
                     break;
                 }
                 case Rule::Real: {
                     double d = 0;
-                    if (readReal(v, d))
+                    if (kestro::readStoredReal(v, d))
                         m->setNumber(i, r, d);
                     break;
                 }

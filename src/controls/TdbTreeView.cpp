@@ -27,47 +27,6 @@ namespace {
 
 const QChar CR = u'\r';
 
-// A stored number read with the user's separator, then with the other one.
-bool readReal(const kestro::Variant& v, double& out)
-{
-    if (v.isNullOrEmpty())
-        return false;
-    if (v.isNumeric()) {
-        out = v.toDouble();
-        return true;
-    }
-    QString t = v.toString();
-    if (t.isEmpty())
-        return false;
-    if (kestro::TryStrToFloat(t, out))
-        return true;
-    if (kestro::FormatSettings::global().decimalSeparator == u',')
-        t.replace(u'.', u',');
-    else
-        t.replace(u',', u'.');
-    return kestro::TryStrToFloat(t, out);
-}
-
-QString captionText(QString name)
-{
-    name.replace(QLatin1String("\\r\\n"), QLatin1String("\n"));
-    name.replace(QLatin1String(";comma"), QLatin1String(","));
-    return name;
-}
-
-bool alignmentWord(const QString& w, Qt::Alignment& out)
-{
-    if (w == u"left")
-        out = Qt::AlignLeft;
-    else if (w == u"center")
-        out = Qt::AlignHCenter;
-    else if (w == u"right")
-        out = Qt::AlignRight;
-    else
-        return false;
-    return true;
-}
-
 // How a column's cells are read from the result.
 enum class Rule { None, Lookup, Integer, Real, Date, Boolean, Image, Check, Text };
 
@@ -310,11 +269,11 @@ QString TdbTreeView::dbExecute()
     for (int i = 0; i < m->ColumnCount(); ++i) {
         GridColumn& col = m->column(i);
         if (i < captions.size())
-            col.caption = captionText(captions[i]);
+            col.caption = kestro::columnCaption(captions[i]);
         Qt::Alignment a;
-        if (alignmentWord(aligns.value(i), a))
+        if (kestro::alignmentWord(aligns.value(i), a))
             col.alignment = col.footerAlignment = a;
-        if (alignmentWord(headerAligns.value(i), a))
+        if (kestro::alignmentWord(headerAligns.value(i), a))
             col.headerAlignment = a;
         const QString item = roleItems.value(i);
         if (!item.isEmpty()) {
@@ -362,15 +321,13 @@ QString TdbTreeView::dbExecute()
             }
             case Rule::Integer: {
                 std::int64_t x = 0;
-                if (v.isInteger())
-                    m->setCell(k, r, qlonglong(v.toInt64()));
-                else if (kestro::TryStrToInt64(v.toString().trimmed(), x))
+                if (kestro::readStoredInteger(v, x))
                     m->setCell(k, r, qlonglong(x));
                 break;
             }
             case Rule::Real: {
                 double d = 0;
-                if (readReal(v, d))
+                if (kestro::readStoredReal(v, d))
                     m->setCell(k, r, d);
                 break;
             }
