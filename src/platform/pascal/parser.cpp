@@ -528,45 +528,28 @@ NodeP Parser::withStmt()
     return n;
 }
 
+NodeP Parser::binaryLevel(bool (*isOp)(Tk), NodeP (Parser::*next)())
+{
+    NodeP a = (this->*next)();
+    while (isOp(t_.k)) {
+        NodeP n = node(N::Binary, a->pos);  // errors point at the start of the expression
+        n->op = t_.k;
+        advance();
+        n->kids = {a, (this->*next)()};
+        a = grown(n);
+    }
+    return a;
+}
+
 NodeP Parser::expr()
 {
     enter(); Guard g{*this};
-    NodeP a = simple();
-    while (isRelOp(t_.k)) {
-        NodeP n = node(N::Binary, a->pos);  // errors point at the start of the expression
-        n->op = t_.k;
-        advance();
-        n->kids = {a, simple()};
-        a = grown(n);
-    }
-    return a;
+    return binaryLevel(isRelOp, &Parser::simple);
 }
 
-NodeP Parser::simple()
-{
-    NodeP a = term();
-    while (isAddOp(t_.k)) {
-        NodeP n = node(N::Binary, a->pos);  // errors point at the start of the expression
-        n->op = t_.k;
-        advance();
-        n->kids = {a, term()};
-        a = grown(n);
-    }
-    return a;
-}
+NodeP Parser::simple() { return binaryLevel(isAddOp, &Parser::term); }
 
-NodeP Parser::term()
-{
-    NodeP a = factor();
-    while (isMulOp(t_.k)) {
-        NodeP n = node(N::Binary, a->pos);  // errors point at the start of the expression
-        n->op = t_.k;
-        advance();
-        n->kids = {a, factor()};
-        a = grown(n);
-    }
-    return a;
-}
+NodeP Parser::term() { return binaryLevel(isMulOp, &Parser::factor); }
 
 NodeP Parser::factor()
 {

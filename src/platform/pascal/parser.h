@@ -38,6 +38,8 @@ private:
     NodeP withStmt();
     NodeP simple();
     NodeP term();
+    // One left-associative level: operands from `next`, operators by `isOp`.
+    NodeP binaryLevel(bool (*isOp)(Tk), NodeP (Parser::*next)());
     NodeP factor();
     NodeP primary();
     NodeP setCons();
