@@ -300,6 +300,7 @@ QString TdbTreeView::dbExecute()
         m->setRowParent(r, p.parent);
         if (p.record < 0) {
             m->setCell(0, r, Lang.None);
+            m->setCellTextColor(0, r, kestro::grid::tcolor::clGrayText);
             continue;
         }
         const kestro::Variant* row = values.constData() + qsizetype(p.record) * width;

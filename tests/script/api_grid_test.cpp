@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QFile>
 #include <QScrollBar>
 #include <QXmlStreamReader>
@@ -189,6 +190,44 @@ begin
   frmMain.grid.Columns.Delete(0);
   Result := IntToStr(frmMain.grid.Columns.Count);
   Result := Result + ' [' + C.FieldName + '] ' + IntToStr(C.Index);
+end;
+function Looks: string;
+var C: TCell; Cs: TNxColumns;
+begin
+  C := frmMain.grid.Cell[1, 0];
+  Result := IntToStr(C.Color) + ' ' + IntToStr(C.TextColor) + ' ' + BoolToStr(fsBold in C.FontStyle, True) + ' [' + C.Hint + ']';
+  C.Color := clRed;
+  C.TextColor := clBlue;
+  C.FontStyle := [fsBold, fsUnderline];
+  C.Hint := 'note';
+  Cs := frmMain.grid.Columns;
+  Cs[0].Color := clYellow;
+  C := frmMain.grid.Cell[1, 0];
+  Result := Result + ' ' + IntToStr(C.Color) + ' ' + IntToStr(C.TextColor) + ' '
+    + BoolToStr(fsBold in C.FontStyle, True) + BoolToStr(fsItalic in C.FontStyle, True)
+    + BoolToStr(fsUnderline in C.FontStyle, True) + ' [' + C.Hint + '] '
+    + IntToStr(frmMain.grid.Cell[0, 1].Color) + ' ' + IntToStr(Cs[0].Color) + ' ' + IntToStr(frmMain.grid.Cell[1, 1].Color);
+end;
+function NoneRow: string;
+var T: TdbTreeView;
+begin
+  T := frmMain.nodes;
+  T.FirstEmptyItem := True;
+  T.dbUpdate;
+  Result := T.Cells[0, 0] + ' ' + IntToStr(T.dbIndexToID(0)) + ' ' + IntToStr(T.Cell[0, 0].TextColor) + ' '
+    + IntToStr(T.Cell[0, 1].TextColor);
+end;
+function Moves: string;
+var G: TdbStringGridEx; I: Integer;
+begin
+  G := frmMain.grid;
+  G.AddRow(4);
+  for I := 0 to 3 do G.Cells[0, I] := Chr(Ord('a') + I);
+  G.Cell[0, 1].Color := clRed;
+  G.MoveRow(1, 3);
+  G.SwapRows(0, 1);
+  for I := 0 to G.RowCount - 1 do Result := Result + G.Cells[0, I];
+  Result := Result + ' ' + IntToStr(G.Cell[0, 3].Color);
 end;
 begin
 end.
@@ -409,6 +448,40 @@ TEST_F(GridApi, ColumnsOutsideTheGridRaise)
     EXPECT_EQ(call("ColumnAfterDelete").toString(), "1 [] -1");
     EXPECT_EQ(grid->gridModel()->column(0).caption, "City");
     EXPECT_ANY_THROW(call("Footer", {Variant(5)}));
+}
+
+TEST_F(GridApi, CellAndColumnLooksAreTheGridsOwn)
+{
+    addColumns();
+    grid::GridModel* m = grid->gridModel();
+    m->insertRow(0);
+    m->insertRow(1);
+    // clWindow and clWindowText until a script sets a look
+    EXPECT_EQ(call("Looks").toString(), "-16777211 -16777208 False [] 255 16711680 TrueFalseTrue [note] 65535 65535 -16777211")
+        << p.boxDump();
+    EXPECT_EQ(m->cellColor(1, 0), 0x0000FF);
+    EXPECT_EQ(m->cellFontStyle(1, 0), 1 | 4);
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::ToolTipRole).toString(), "note");
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 0));
+    // the look stays with its row when the rows move
+    m->insertRow(0);
+    EXPECT_EQ(m->cellHint(1, 1), "note");
+    EXPECT_EQ(m->cellColor(0, 0), 0x00FFFF);
+    EXPECT_EQ(m->cellColor(1, 0), -16777211);
+}
+
+TEST_F(GridApi, TheTreesNoneRowIsGrey)
+{
+    currentConnection()->execute(QStringLiteral("INSERT INTO nodes (id, name, parent_id) VALUES (1, 'root', NULL)"));
+    const QString none = call("NoneRow").toString();
+    EXPECT_TRUE(none.endsWith(QStringLiteral(" -1 -16777199 -16777208"))) << none.toStdString() << p.boxDump();
+    EXPECT_FALSE(none.startsWith(u' '));
+}
+
+TEST_F(GridApi, MovedAndSwappedRowsKeepEverythingTheyHold)
+{
+    addColumns();
+    EXPECT_EQ(call("Moves").toString(), "cadb 255") << p.boxDump();
 }
 
 TEST_F(GridApi, TextFileRoundTrip)

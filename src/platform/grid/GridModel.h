@@ -5,17 +5,21 @@
 // the view in batches (canFetchMore/fetchMore), so a large fill paints and
 // scrolls without the view laying out every row first.
 
+#include "platform/grid/GridLooks.h"
+
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace kestro::grid {
 
 // The cell classes of the grid: how a cell holds and shows its value.
-enum class ColumnKind { Text, Number, Date, Time, List, CheckBox, Increment, Graphic };
+// Tree: a text column that carries the tree's branches.
+enum class ColumnKind { Text, Number, Date, Time, List, CheckBox, Increment, Graphic, Tree };
 enum class SortKind { CaseInsensitive, CaseSensitive, Numeric, Date };
 enum class FooterFormula { None, Sum, Count, Average, Maximum, Minimum, Distinct };
 
@@ -43,6 +47,10 @@ struct GridColumn {
     FooterFormula footer = FooterFormula::None;
     QString footerBefore, footerAfter, footerFormatMask;
     Qt::Alignment footerAlignment = Qt::AlignLeft;
+    // Background of the column's cells.
+    int color = tcolor::clWindow;
+    // A footer value set from outside; shown until the footers are recalculated.
+    std::optional<double> footerSet;
 };
 
 class GridModel : public QAbstractItemModel {
@@ -134,6 +142,33 @@ public:
     int sortedColumn() const { return sortedColumn_; }
     bool sortAscending() const { return sortAsc_; }
 
+    // --- looks of single cells and heights of single rows, kept with their
+    // row through sorting, inserts, deletes and moves. A cell without a
+    // colour of its own shows its column's.
+    int cellColor(int c, int r) const;
+    void setCellColor(int c, int r, int color);
+    int cellTextColor(int c, int r) const;
+    void setCellTextColor(int c, int r, int color);
+    int cellFontStyle(int c, int r) const; // FontStyleBit mask
+    void setCellFontStyle(int c, int r, int style);
+    QString cellHint(int c, int r) const;
+    void setCellHint(int c, int r, const QString& hint);
+    void setColumnColor(int c, int color);
+    // 0 while the row keeps the view's height.
+    int rowHeight(int r) const { return looks_.rowHeight(r); }
+    void setRowHeight(int r, int height);
+    bool hasRowHeights() const { return looks_.hasRowHeights(); }
+
+    // --- moving: the column (cells and looks) to index `to`; a row with
+    // everything it holds to index `to`, or two rows swapped. In a tree a row
+    // keeps its parent and its children.
+    void moveColumn(int from, int to);
+    void moveRow(int from, int to);
+    void swapRows(int a, int b);
+    // A new empty child row of parentRow, as its first or its last child;
+    // returns its index. Tree models only; -1 otherwise.
+    int insertChildRow(int parentRow, bool first, int id = -1);
+
     // Accepting an in-place edit: the hook decides; false keeps the old text.
     std::function<bool(int col, int row, const QString& text)> editAccept;
     bool editable = false;
@@ -175,6 +210,14 @@ private:
     int childAt(int parentRow, int i) const;
     int sortedColumn_ = -1;
     bool sortAsc_ = true;
+    GridLooks looks_;
+    void cellLookChanged(int c, int r);
+    // Tree rows inserted, removed or reordered: newOfOld maps each old row to
+    // its new index (-1: gone); the view's indexes follow.
+    void remapTreeRows(const QVector<int>& newOfOld, const std::function<void()>& change);
+    void treeInsertRow(int pos, int parentRow, int id);
+    void treeDeleteRow(int r);
+    void permuteRows(const QVector<int>& order);
 };
 
 } // namespace kestro::grid

@@ -149,6 +149,97 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     connect(header(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     setOptions(gridpack::TGridOptions());
+    for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(model_, signal, this, [this] { placeTreeColumn(); });
+    connect(model_, &QAbstractItemModel::columnsMoved, this, [this] { placeTreeColumn(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        placeTreeColumn();
+        if (!model_->hasRowHeights())
+            setUniformRowHeights(true);
+    });
+}
+
+void GridView::placeTreeColumn()
+{
+    int pos = 0;
+    for (int c = 0; c < model_->ColumnCount(); ++c)
+        if (model_->column(c).kind == ColumnKind::Tree) {
+            pos = c;
+            break;
+        }
+    if (treePosition() != pos)
+        setTreePosition(pos);
+}
+
+int GridView::rowHeightAt(int r) const
+{
+    if (r < 0 || r >= model_->RowCount())
+        return 0;
+    if (const int own = model_->rowHeight(r))
+        return own;
+    const QModelIndex i = model_->indexOfRow(r, 0);
+    const int shown = i.isValid() ? rowHeight(i) : 0;
+    if (shown > 0)
+        return shown;
+    // Not laid out (beyond the rows served, or under a collapsed row).
+    return std::max(rowSize_, fontMetrics().height());
+}
+
+void GridView::setRowHeightAt(int r, int height)
+{
+    if (r < 0 || r >= model_->RowCount())
+        return;
+    model_->ensureServed(r);
+    if (height > 0)
+        setUniformRowHeights(false);
+    model_->setRowHeight(r, height);
+    doItemsLayout();
+}
+
+void GridView::bestFitRow(int r)
+{
+    if (r < 0 || r >= model_->RowCount())
+        return;
+    const QFontMetrics fm(font());
+    int h = fm.height();
+    for (int c = 0; c < model_->ColumnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        if (model_->column(c).kind == ColumnKind::Graphic) {
+            const QImage image = model_->cell(c, r).value<QImage>();
+            h = std::max(h, image.height());
+            continue;
+        }
+        const QString text = model_->cellText(c, r);
+        if (text.isEmpty())
+            continue;
+        QFont f = font();
+        const int style = model_->cellFontStyle(c, r);
+        f.setBold(style & fsBold);
+        f.setItalic(style & fsItalic);
+        const int lines = int(text.count(u'\n')) + 1;
+        h = std::max(h, QFontMetrics(f).lineSpacing() * lines);
+    }
+    setRowHeightAt(r, h + 4);
+}
+
+void GridView::sortColumn(int c, bool ascending)
+{
+    if (c < 0 || c >= model_->ColumnCount())
+        return;
+    model_->sortBy(c, ascending);
+    if (model_->sortedColumn() != c)
+        return; // a tree keeps its order
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(c, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void GridView::moveColumn(int from, int to)
+{
+    if (from < 0 || from >= model_->ColumnCount() || to < 0 || to >= model_->ColumnCount())
+        return;
+    model_->moveColumn(from, to);
+    header()->moveSection(header()->visualIndex(to), to);
 }
 
 int GridView::selectedRow() const

@@ -159,6 +159,16 @@ public:
     // the column's InputValue; rebuilt from the columns by resetInputLine.
     void resetInputLine();
     QWidget* inputEditor(int column) const;
+    // Height of row r as shown; a height set here is the row's own and
+    // travels with it (0 or less gives it back the grid's row size).
+    int rowHeightAt(int r) const;
+    void setRowHeightAt(int r, int height);
+    // Fits row r's height to the text and pictures of its cells.
+    void bestFitRow(int r);
+    // Sorts by column c as a header click does, without the userSorted signal.
+    void sortColumn(int c, bool ascending);
+    // Moves column `from` to index `to`, and to that screen position.
+    void moveColumn(int from, int to);
 
 signals:
     // Return in the input line.
@@ -190,6 +200,8 @@ private:
     GridModel* model_ = nullptr;
     FooterBar* footer_ = nullptr;
     InputBar* input_ = nullptr;
+    // The branches go in the first tree column, else in column 0.
+    void placeTreeColumn();
 };
 
 } // namespace kestro::grid

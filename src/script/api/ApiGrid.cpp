@@ -33,16 +33,15 @@ public:
     std::optional<bool> selected;
 };
 
-// A cell as scripts see it through Cell[]: values go to the grid's cell;
-// the cell's look (colours, style, hint) and its tag are kept here.
+// A cell as scripts see it through Cell[]: values and looks go to the
+// grid's cell; only its tag and object reference are kept here.
 class TCell : public QObject {
     Q_OBJECT
 public:
     TCell(grid::GridView* g, QObject* owner, int col, int row) : QObject(owner), grid(g), col(col), row(row) {}
     grid::GridView* grid;
     int col, row;
-    int color = 0, textColor = 0, fontStyle = 0, tag = 0, objectReference = 0;
-    QString hint;
+    int tag = 0, objectReference = 0;
 };
 
 // A scroll bar of the grid as scripts see it: the view's own bar, with the
@@ -71,15 +70,14 @@ public:
     }
 };
 
-// A column as scripts see it through Columns[]: the grid model's column
-// by index, with its colour kept here since the grid paints no column colour.
+// A column as scripts see it through Columns[]: the grid model's column by index.
 class TNxCustomColumn : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* Header READ Header)
     Q_PROPERTY(QObject* Footer READ Footer)
     Q_PROPERTY(int Width READ Width WRITE setWidth)
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
-    Q_PROPERTY(int Color MEMBER color)
+    Q_PROPERTY(int Color READ Color WRITE setColor)
     Q_PROPERTY(int Index READ Index)
     Q_PROPERTY(int SlideWidth READ Width)
     Q_PROPERTY(QString TableName READ TableName WRITE setTableName)
@@ -93,7 +91,6 @@ public:
     TNxCustomColumn(grid::GridView* g, QObject* owner, int col) : QObject(owner), grid(g), col(col) {}
     grid::GridView* grid;
     int col;
-    int color = 0;
 
     // A column deleted since the script took it reads as empty and takes no
     // writes: these are reached from the meta-object, which no error may cross.
@@ -116,6 +113,8 @@ public:
         grid->setColumnHidden(col, !v || column().denied);
     }
     int Index() const { return alive() ? col : -1; }
+    int Color() const { return column().color; }
+    void setColor(int v) { if (alive()) grid->gridModel()->setColumnColor(col, v); }
 
 #define KESTRO_COLUMN_TEXT(Name) \
     QString Name() const { return column().Name; } \
@@ -649,16 +648,9 @@ void nextGridCall(ApiCall& c)
     if (c.is("REFRESH")) g->viewport()->update();
     if (c.is("GETROWATPOS")) c.result = Variant(m.rowOf(g->indexAt(QPoint(arg(c, 0).toInt(), arg(c, 1).toInt()))));
     if (c.is("MOVEROW") || c.is("SWAPROWS")) {
+        // the rows between shift; nothing a row holds is lost or left behind
         const int from = checkedRow(*g, arg(c, 0).toInt()), to = checkedRow(*g, arg(c, 1).toInt());
-        for (int col = 0; col < m.ColumnCount(); ++col) {
-            const QVariant a = m.cell(col, from), b = m.cell(col, to);
-            m.setCell(col, to, a);
-            if (c.is("SWAPROWS")) m.setCell(col, from, b);
-        }
-        const int idFrom = m.rowId(from), idTo = m.rowId(to);
-        m.setRowId(to, idFrom);
-        if (c.is("SWAPROWS")) m.setRowId(from, idTo);
-        if (c.is("MOVEROW")) m.deleteRow(from);
+        c.is("MOVEROW") ? m.moveRow(from, to) : m.swapRows(from, to);
     }
     if (c.is("CELLS.GET"))
         c.result = Variant(cellText(*g, checkedColumn(*g, arg(c, 0).toInt()), checkedRow(*g, arg(c, 1).toInt())));
@@ -745,9 +737,7 @@ void columnsCall(ApiCall& c)
             const int width = source->Width();
             const int added = m.addColumn(source->column());
             if (width > 0) g.setColumnWidth(added, width);
-            TNxCustomColumn* column = columnObject(g, added);
-            column->color = source->color;
-            c.result = objectResult(column);
+            c.result = objectResult(columnObject(g, added));
         }
     }
 }
@@ -882,12 +872,12 @@ void cellGet(ApiCall& c)
     if (c.is("ASFLOAT") || c.is("ASDATETIME")) c.result = Variant(v.toDouble());
     if (c.is("ASBOOLEAN")) c.result = Variant(v.toBool());
     if (c.is("EMPTY")) c.result = Variant(m.cellEmpty(col, row));
-    if (c.is("COLOR")) c.result = Variant(cell->color);
-    if (c.is("TEXTCOLOR")) c.result = Variant(cell->textColor);
-    if (c.is("FONTSTYLE")) c.result = Variant(cell->fontStyle);
+    if (c.is("COLOR")) c.result = Variant(m.cellColor(col, row));
+    if (c.is("TEXTCOLOR")) c.result = Variant(m.cellTextColor(col, row));
+    if (c.is("FONTSTYLE")) c.result = Variant(m.cellFontStyle(col, row));
     if (c.is("TAG")) c.result = Variant(cell->tag);
     if (c.is("OBJECTREFERENCE")) c.result = Variant(cell->objectReference);
-    if (c.is("HINT")) c.result = Variant(cell->hint);
+    if (c.is("HINT")) c.result = Variant(m.cellHint(col, row));
 }
 
 // ---------------------------------------------------------------- SetProp
@@ -904,12 +894,12 @@ void cellSet(ApiCall& c)
     if (c.is("ASFLOAT") || c.is("ASDATETIME")) m.setCell(col, row, v.toDouble());
     if (c.is("ASBOOLEAN")) m.setCell(col, row, v.toBool());
     if (c.is("EMPTY") && v.toBool()) m.setCell(col, row, QVariant());
-    if (c.is("COLOR")) cell->color = v.toInt();
-    if (c.is("TEXTCOLOR")) cell->textColor = v.toInt();
-    if (c.is("FONTSTYLE")) cell->fontStyle = v.toInt();
+    if (c.is("COLOR")) m.setCellColor(col, row, v.toInt());
+    if (c.is("TEXTCOLOR")) m.setCellTextColor(col, row, v.toInt());
+    if (c.is("FONTSTYLE")) m.setCellFontStyle(col, row, v.toInt());
     if (c.is("TAG")) cell->tag = v.toInt();
     if (c.is("OBJECTREFERENCE")) cell->objectReference = v.toInt();
-    if (c.is("HINT")) cell->hint = v.toString();
+    if (c.is("HINT")) m.setCellHint(col, row, v.toString());
 }
 
 void nextGridSet(ApiCall& c)
