@@ -16,6 +16,7 @@
 
 #include <QBrush>
 #include <QFile>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QXmlStreamReader>
 
@@ -228,6 +229,14 @@ begin
   G.SwapRows(0, 1);
   for I := 0 to G.RowCount - 1 do Result := Result + G.Cells[0, I];
   Result := Result + ' ' + IntToStr(G.Cell[0, 3].Color);
+end;
+function TreeColumn(G: TdbStringGridEx; Pos: Integer): string;
+var Cs: TNxColumns; C: TNxCustomColumn;
+begin
+  Cs := G.Columns;
+  C := Cs.InsertTreeColumn(Pos);
+  C.Header.Caption := 'Tree';
+  Result := IntToStr(C.Index) + ' ' + IntToStr(C.Position) + ' ' + IntToStr(Cs.Count);
 end;
 begin
 end.
@@ -482,6 +491,24 @@ TEST_F(GridApi, MovedAndSwappedRowsKeepEverythingTheyHold)
 {
     addColumns();
     EXPECT_EQ(call("Moves").toString(), "cadb 255") << p.boxDump();
+}
+
+TEST_F(GridApi, InsertTreeColumnPutsTheColumnAtItsIndexAndScreenPosition)
+{
+    addColumns();
+    grid->header()->moveSection(1, 0); // City shows first
+    EXPECT_EQ(call("TreeColumn", {object(grid), Variant(0)}).toString(), "0 0 3") << p.boxDump();
+    grid::GridModel* m = grid->gridModel();
+    EXPECT_EQ(m->column(0).kind, grid::ColumnKind::Tree);
+    EXPECT_EQ(grid->header()->logicalIndex(0), 0);
+    EXPECT_EQ(m->column(grid->header()->logicalIndex(1)).caption, "City");
+
+    // in a tree the branches move to the tree column
+    fillTree();
+    EXPECT_EQ(call("TreeColumn", {object(tree), Variant(1)}).toString(), "1 1 2") << p.boxDump();
+    EXPECT_EQ(tree->treePosition(), 1);
+    EXPECT_EQ(tree->gridModel()->column(1).caption, "Tree");
+    EXPECT_ANY_THROW(call("TreeColumn", {object(tree), Variant(5)}));
 }
 
 TEST_F(GridApi, TextFileRoundTrip)

@@ -9,6 +9,7 @@
 #include "script/Registration.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringConverter>
@@ -79,6 +80,7 @@ class TNxCustomColumn : public QObject {
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
     Q_PROPERTY(int Color READ Color WRITE setColor)
     Q_PROPERTY(int Index READ Index)
+    Q_PROPERTY(int Position READ Position WRITE setPosition)
     Q_PROPERTY(int SlideWidth READ Width)
     Q_PROPERTY(QString TableName READ TableName WRITE setTableName)
     Q_PROPERTY(QString FieldName READ FieldName WRITE setFieldName)
@@ -113,6 +115,13 @@ public:
         grid->setColumnHidden(col, !v || column().denied);
     }
     int Index() const { return alive() ? col : -1; }
+    // The screen position: where the header shows the column.
+    int Position() const { return alive() ? grid->header()->visualIndex(col) : -1; }
+    void setPosition(int v)
+    {
+        if (alive() && v >= 0 && v < grid->gridModel()->ColumnCount())
+            grid->header()->moveSection(grid->header()->visualIndex(col), v);
+    }
     int Color() const { return column().color; }
     void setColor(int v) { if (alive()) grid->gridModel()->setColumnColor(col, v); }
 
@@ -724,12 +733,15 @@ void columnsCall(ApiCall& c)
     if (c.is("ITEM.GET")) c.result = objectResult(columnObject(g, checkedColumn(g, arg(c, 0).toInt())));
     if (c.is("DELETE")) m.removeColumn(checkedColumn(g, arg(c, 0).toInt()));
     if (c.is("CLEAR")) m.clearColumns();
-    if (c.is("INSERTGRAPHICCOLUMN") || c.is("INSERTCHECKBOXCOLUMN")) {
+    if (c.is("INSERTGRAPHICCOLUMN") || c.is("INSERTCHECKBOXCOLUMN") || c.is("INSERTTREECOLUMN")) {
         const int pos = arg(c, 0).toInt();
         if (pos < 0 || pos > m.ColumnCount()) indexError(pos);
         grid::GridColumn col;
-        col.kind = c.is("INSERTGRAPHICCOLUMN") ? grid::ColumnKind::Graphic : grid::ColumnKind::CheckBox;
-        c.result = objectResult(columnObject(g, m.insertColumn(pos, col)));
+        col.kind = c.is("INSERTGRAPHICCOLUMN") ? grid::ColumnKind::Graphic
+                   : c.is("INSERTCHECKBOXCOLUMN") ? grid::ColumnKind::CheckBox : grid::ColumnKind::Tree;
+        TNxCustomColumn* column = columnObject(g, m.insertColumn(pos, col));
+        column->setPosition(pos);
+        c.result = objectResult(column);
     }
     if (c.is("ADD")) {
         auto* source = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(arg(c, 0).toHandle()));
