@@ -238,6 +238,32 @@ begin
   C.Header.Caption := 'Tree';
   Result := IntToStr(C.Index) + ' ' + IntToStr(C.Position) + ' ' + IntToStr(Cs.Count);
 end;
+function ColumnMoves: string;
+var Cs: TNxColumns; C: TNxCustomColumn;
+begin
+  Cs := frmMain.grid.Columns;
+  C := Cs[0];
+  C.Index := 1;
+  Result := IntToStr(C.Index) + ' ' + IntToStr(C.Position) + ' ' + C.Header.Caption + ' ' + Cs[0].Header.Caption + ' '
+    + frmMain.grid.Cells[1, 0];
+  Cs[1].Footer.FormulaValue := 12.5;
+  Result := Result + ' ' + FloatToStr(Cs[1].Footer.FormulaValue);
+  frmMain.grid.CalculateFooter;
+  Result := Result + ' ' + FloatToStr(Cs[1].Footer.FormulaValue);
+end;
+function ColumnAt(X, Y: Integer): string;
+var C: TNxCustomColumn;
+begin
+  C := frmMain.grid.GetColumnAtPos(X, Y);
+  if C = nil then Result := 'none' else Result := C.Header.Caption;
+end;
+function SortBy(I: Integer; Asc: Boolean): string;
+var J: Integer;
+begin
+  frmMain.grid.SortColumn(frmMain.grid.Columns[I], Asc);
+  for J := 0 to frmMain.grid.RowCount - 1 do Result := Result + frmMain.grid.Cells[0, J];
+  Result := Result + ' ' + frmMain.grid.SortedColumn.Header.Caption;
+end;
 begin
 end.
 )";
@@ -509,6 +535,45 @@ TEST_F(GridApi, InsertTreeColumnPutsTheColumnAtItsIndexAndScreenPosition)
     EXPECT_EQ(tree->treePosition(), 1);
     EXPECT_EQ(tree->gridModel()->column(1).caption, "Tree");
     EXPECT_ANY_THROW(call("TreeColumn", {object(tree), Variant(5)}));
+}
+
+TEST_F(GridApi, WritingIndexMovesTheColumnAndWritingTheFooterShowsTheValue)
+{
+    addColumns();
+    grid::GridModel* m = grid->gridModel();
+    m->insertRow(0);
+    m->setCell(0, 0, QStringLiteral("Ann"));
+    m->setCell(1, 0, QStringLiteral("Oslo"));
+    m->column(0).footer = grid::FooterFormula::Count;
+    EXPECT_EQ(call("ColumnMoves").toString(), "1 1 Name City Ann 12.5 1") << p.boxDump();
+    EXPECT_EQ(m->column(1).caption, "Name");
+    EXPECT_EQ(grid->header()->logicalIndex(1), 1);
+}
+
+TEST_F(GridApi, GetColumnAtPosFindsTheColumnUnderThePoint)
+{
+    addColumns();
+    grid->gridModel()->insertRow(0);
+    grid->setColumnWidth(0, 50);
+    grid->setColumnWidth(1, 60);
+    grid->header()->moveSection(1, 0); // City shows first
+    struct Case { int x, y; const char* column; };
+    const Case cases[] = {{5, 5, "City"}, {59, 5, "City"}, {60, 5, "Name"}, {109, 40, "Name"}, {111, 5, "none"}, {5, -3, "none"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(call("ColumnAt", {Variant(c.x), Variant(c.y)}).toString(), c.column) << c.x << "," << c.y;
+}
+
+TEST_F(GridApi, SortColumnSortsTheRowsWithTheirLooks)
+{
+    addColumns();
+    grid::GridModel* m = grid->gridModel();
+    for (const char* name : {"b", "c", "a"}) m->setCell(0, m->insertRow(m->RowCount()), QString::fromLatin1(name));
+    m->setCellColor(1, 0, 42);
+    EXPECT_EQ(call("SortBy", {Variant(0), Variant(true)}).toString(), "abc Name") << p.boxDump();
+    EXPECT_EQ(m->cellColor(1, 1), 42);
+    EXPECT_EQ(call("SortBy", {Variant(0), Variant(false)}).toString(), "cba Name");
+    EXPECT_EQ(m->cellColor(1, 1), 42);
+    EXPECT_EQ(grid->header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST_F(GridApi, TextFileRoundTrip)

@@ -79,7 +79,7 @@ class TNxCustomColumn : public QObject {
     Q_PROPERTY(int Width READ Width WRITE setWidth)
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
     Q_PROPERTY(int Color READ Color WRITE setColor)
-    Q_PROPERTY(int Index READ Index)
+    Q_PROPERTY(int Index READ Index WRITE setIndex)
     Q_PROPERTY(int Position READ Position WRITE setPosition)
     Q_PROPERTY(int SlideWidth READ Width)
     Q_PROPERTY(QString TableName READ TableName WRITE setTableName)
@@ -115,6 +115,8 @@ public:
         grid->setColumnHidden(col, !v || column().denied);
     }
     int Index() const { return alive() ? col : -1; }
+    // Moves the column, by index and on screen.
+    void setIndex(int v);
     // The screen position: where the header shows the column.
     int Position() const { return alive() ? grid->header()->visualIndex(col) : -1; }
     void setPosition(int v)
@@ -157,7 +159,7 @@ public:
 // The footer of a column: the value its formula gives over the rows.
 class TColumnFooter : public QObject {
     Q_OBJECT
-    Q_PROPERTY(double FormulaValue READ FormulaValue)
+    Q_PROPERTY(double FormulaValue READ FormulaValue WRITE setFormulaValue)
 public:
     explicit TColumnFooter(TNxCustomColumn* c) : QObject(c), owner(c) {}
     TNxCustomColumn* owner;
@@ -165,6 +167,13 @@ public:
     {
         double v = 0;
         return owner->alive() && owner->grid->gridModel()->footerValue(owner->col, v) ? v : 0;
+    }
+    // Shown in the footer until the footers are calculated again.
+    void setFormulaValue(double v)
+    {
+        if (!owner->alive()) return;
+        owner->column().footerSet = v;
+        owner->grid->updateFooters();
     }
 };
 
@@ -335,6 +344,25 @@ QChar firstChar(const Variant& v, QChar def)
 }
 
 } // namespace
+
+void TNxCustomColumn::setIndex(int v)
+{
+    const int from = col;
+    if (!alive() || v < 0 || v >= grid->gridModel()->ColumnCount() || v == from) return;
+    grid->moveColumn(from, v);
+    // the column objects scripts hold follow their columns
+    GridApiObjects& objects = apiObjects(*grid);
+    QHash<int, QPointer<TNxCustomColumn>> moved;
+    for (auto it = objects.columns.cbegin(); it != objects.columns.cend(); ++it) {
+        int k = it.key();
+        if (k == from) k = v;
+        else if (from < k && k <= v) --k;
+        else if (v <= k && k < from) ++k;
+        if (it.value()) it.value()->col = k;
+        moved.insert(k, it.value());
+    }
+    objects.columns = std::move(moved);
+}
 
 QObject* TNxColumns::LastAdded() const
 {
@@ -652,9 +680,23 @@ void nextGridCall(ApiCall& c)
         g->selectionModel()->select(range, (arg(c, 2).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                                                | QItemSelectionModel::Rows);
     }
-    if (c.is("CALCULATEFOOTER")) g->updateFooters();
+    if (c.is("CALCULATEFOOTER")) {
+        // a footer value a script wrote gives way to the formula's
+        for (int col = 0; col < m.ColumnCount(); ++col)
+            if (m.column(col).footer != grid::FooterFormula::None) m.column(col).footerSet.reset();
+        g->updateFooters();
+    }
     if (c.is("SELECTALL")) g->selectAll();
     if (c.is("REFRESH")) g->viewport()->update();
+    if (c.is("GETCOLUMNATPOS")) {
+        const QPoint at(arg(c, 0).toInt(), arg(c, 1).toInt());
+        const int col = g->viewport()->rect().contains(at) ? g->header()->logicalIndexAt(at.x()) : -1;
+        c.result = col >= 0 ? objectResult(columnObject(*g, col)) : Variant(0);
+    }
+    if (c.is("SORTCOLUMN")) {
+        auto* column = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(arg(c, 0).toHandle()));
+        if (column && column->grid == g && column->alive()) g->sortColumn(column->col, arg(c, 1).toBool());
+    }
     if (c.is("GETROWATPOS")) c.result = Variant(m.rowOf(g->indexAt(QPoint(arg(c, 0).toInt(), arg(c, 1).toInt()))));
     if (c.is("MOVEROW") || c.is("SWAPROWS")) {
         // the rows between shift; nothing a row holds is lost or left behind
