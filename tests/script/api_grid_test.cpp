@@ -264,6 +264,37 @@ begin
   for J := 0 to frmMain.grid.RowCount - 1 do Result := Result + frmMain.grid.Cells[0, J];
   Result := Result + ' ' + frmMain.grid.SortedColumn.Header.Caption;
 end;
+function TreeRows: string;
+var T: TdbTreeView; I: Integer;
+begin
+  T := frmMain.tree;
+  T.AddChildRow(0, crLast);
+  T.Cells[0, 5] := 'N1';
+  T.AddChildRow(6, crFirst);
+  T.Cells[0, 7] := 'N2';
+  T.InsertRow(1);
+  T.Cells[0, 1] := 'N3';
+  T.AddRow;
+  T.Cells[0, T.RowCount - 1] := 'N4';
+  for I := 0 to T.RowCount - 1 do
+    Result := Result + T.Cells[0, I] + '/' + IntToStr(T.GetLevel(I)) + '/' + IntToStr(T.GetParent(I)) + ' ';
+  T.DeleteRow(2);
+  Result := Result + '|';
+  for I := 0 to T.RowCount - 1 do Result := Result + ' ' + T.Cells[0, I];
+end;
+function Heights: string;
+var G: TdbStringGridEx;
+begin
+  G := frmMain.grid;
+  G.AddRow(3);
+  G.Cells[0, 1] := 'one' + #10 + 'two' + #10 + 'three';
+  G.RowHeight[2] := 40;
+  G.BestFitRow(1);
+  Result := IntToStr(G.RowHeight[2]) + ' ' + IntToStr(G.Row[2].RowHeight) + ' '
+    + BoolToStr(G.RowHeight[1] > 2 * G.RowHeight[0], True) + ' ' + BoolToStr(G.RowHeight[0] > 0, True);
+  G.Row[0].RowHeight := 99;
+  Result := Result + ' ' + IntToStr(G.Row[0].RowHeight) + ' ' + BoolToStr(G.RowHeight[0] < 99, True);
+end;
 begin
 end.
 )";
@@ -574,6 +605,30 @@ TEST_F(GridApi, SortColumnSortsTheRowsWithTheirLooks)
     EXPECT_EQ(call("SortBy", {Variant(0), Variant(false)}).toString(), "cba Name");
     EXPECT_EQ(m->cellColor(1, 1), 42);
     EXPECT_EQ(grid->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(GridApi, TreeRowsAddedInsertedAndDeletedByScript)
+{
+    fillTree();
+    tree->expandAll();
+    EXPECT_EQ(call("TreeRows").toString(),
+              "A/0/-1 N3/1/0 A1/1/0 A1a/2/2 A1b/2/2 A2/1/0 N1/1/0 B/0/-1 N2/1/7 B1/1/7 N4/0/-1 "
+              "| A N3 A2 N1 B N2 B1 N4")
+        << p.boxDump();
+    grid::GridModel* m = tree->gridModel();
+    // the view sees the tree the model holds, and B stayed open
+    EXPECT_EQ(m->rowCount(m->indexOfRow(0)), 3);
+    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(4)));
+    EXPECT_EQ(m->data(m->indexOfRow(5), Qt::DisplayRole).toString(), "N2");
+}
+
+TEST_F(GridApi, RowHeightsAreTheViewsRealHeights)
+{
+    addColumns();
+    EXPECT_EQ(call("Heights").toString(), "40 40 True True 99 True") << p.boxDump();
+    grid::GridModel* m = grid->gridModel();
+    EXPECT_EQ(grid->visualRect(m->index(2, 0)).height(), 40);
+    EXPECT_EQ(grid->visualRect(m->index(1, 0)).height(), grid->rowHeightAt(1));
 }
 
 TEST_F(GridApi, TextFileRoundTrip)

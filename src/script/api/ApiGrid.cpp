@@ -720,7 +720,11 @@ void nextGridCall(ApiCall& c)
     if (c.is("ROWVISIBLE.SET")) g->setRowHidden(checkedRow(*g, arg(c, 0).toInt()), QModelIndex(), !arg(c, 1).toBool());
     if (c.is("EXPANDED.GET")) c.result = Variant(g->isExpanded(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt()))));
     if (c.is("EXPANDED.SET")) g->setExpanded(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt())), arg(c, 1).toBool());
-    if (c.is("ROWHEIGHT.GET")) c.result = Variant(g->RowSize());
+    if (c.is("ROWHEIGHT.GET")) c.result = Variant(g->rowHeightAt(checkedRow(*g, arg(c, 0).toInt())));
+    if (c.is("ROWHEIGHT.SET")) g->setRowHeightAt(checkedRow(*g, arg(c, 0).toInt()), arg(c, 1).toInt());
+    if (c.is("BESTFITROW")) g->bestFitRow(checkedRow(*g, arg(c, 0).toInt()));
+    // crFirst 0, crLast 1; a grid that is no tree has no child rows
+    if (c.is("ADDCHILDROW")) m.insertChildRow(checkedRow(*g, arg(c, 0).toInt()), arg(c, 1).toInt() == 0);
 }
 
 void dbTreeViewCall(ApiCall& c)
@@ -903,7 +907,7 @@ void rowGet(ApiCall& c)
     if (c.is("ID")) c.result = Variant(row->id.value_or(exists ? m.rowId(row->row) : -1));
     if (c.is("IMAGEINDEX")) c.result = Variant(row->imageIndex.value_or(-1));
     if (c.is("LEVEL")) c.result = Variant(row->level.value_or(exists && m.isTree() ? m.rowLevel(row->row) : 0));
-    if (c.is("ROWHEIGHT")) c.result = Variant(row->rowHeight.value_or(g.RowSize()));
+    if (c.is("ROWHEIGHT")) c.result = Variant(row->rowHeight.value_or(exists ? g.rowHeightAt(row->row) : g.RowSize()));
     if (c.is("SELECTED")) c.result = Variant(row->selected.value_or(exists && g.selectedRows().contains(row->row)));
     if (c.is("PARENTROW")) {
         if (row->parentRow) c.result = Variant(*row->parentRow);
