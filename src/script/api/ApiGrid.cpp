@@ -968,6 +968,7 @@ void nextGridSet(ApiCall& c)
     const Variant& v = arg(c, 0);
     if (c.is("ROWCOUNT")) {
         const int n = qMax(0, v.toInt());
+        if (n == 0) m.clearRows();
         while (m.RowCount() > n) m.deleteRow(m.RowCount() - 1);
         while (m.RowCount() < n) m.insertRow(m.RowCount());
     }
