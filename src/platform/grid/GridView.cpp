@@ -190,10 +190,14 @@ void GridView::setRowHeightAt(int r, int height)
     if (r < 0 || r >= model_->RowCount())
         return;
     model_->ensureServed(r);
-    if (height > 0)
+    // The first height of its own ends uniform rows: lay out once then; after
+    // that the changed row alone is measured again.
+    const bool relayout = height > 0 && uniformRowHeights();
+    if (relayout)
         setUniformRowHeights(false);
     model_->setRowHeight(r, height);
-    doItemsLayout();
+    if (relayout)
+        doItemsLayout();
 }
 
 void GridView::bestFitRow(int r)
