@@ -151,7 +151,10 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     setOptions(gridpack::TGridOptions());
     for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
         connect(model_, signal, this, [this] { placeTreeColumn(); });
-    connect(model_, &QAbstractItemModel::columnsMoved, this, [this] { placeTreeColumn(); });
+    connect(model_, &QAbstractItemModel::columnsMoved, this, [this] {
+        placeTreeColumn();
+        input_->rebuild(); // each editor writes its column's input value by index
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         placeTreeColumn();
         if (!model_->hasRowHeights())

@@ -11,6 +11,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QImage>
+#include <QLineEdit>
 
 using kestro::grid::ColumnKind;
 using kestro::grid::GridColumn;
@@ -180,6 +181,9 @@ TEST(GridLooks, AMovedColumnTakesItsCellsLooksWidthAndScreenPosition)
         for (int c = 0; c < 3; ++c)
             m->setCell(c, r, QString::fromLatin1("ABC").mid(c, 1) + QString::number(r));
     }
+    v.setOptions(gridpack::goHeader | gridpack::goInput);
+    m->column(0).InputValue = QStringLiteral("typed");
+    v.show();
     v.setColumnWidth(0, 71);
     v.setColumnHidden(2, true);
     m->setCellColor(0, 1, 9);
@@ -191,6 +195,9 @@ TEST(GridLooks, AMovedColumnTakesItsCellsLooksWidthAndScreenPosition)
     EXPECT_EQ(v.columnWidth(2), 71);
     EXPECT_TRUE(v.isColumnHidden(1));
     EXPECT_EQ(m->sortedColumn(), 1);
+    auto* editor = qobject_cast<QLineEdit*>(v.inputEditor(2));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "typed");
     for (int c = 0; c < 3; ++c)
         EXPECT_EQ(v.header()->visualIndex(c), c);
     v.moveColumn(2, 0);
