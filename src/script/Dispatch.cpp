@@ -1,6 +1,7 @@
 #include "script/Dispatch.h"
 
 #include "platform/pascal/binding/Objects.h"
+#include "script/Canvas.h"
 #include "script/TScript.h"
 #include "script/api/ApiControls.h"
 #include "script/api/ApiGrid.h"
@@ -51,8 +52,8 @@ const std::vector<BlockDef>& getPropBlocks()
 {
     using namespace api;
     static const std::vector<BlockDef> blocks = {
-        {"TdbButton", nullptr}, {"TdbEdit", dbEditGet}, {"TdbComboBox", dbComboBoxGet}, {"TdbMemo", dbMemoGet},
-        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", scrollBarGet}, {"TNextGrid", nextGridGet},
+        {"TdbButton", nullptr}, {"TdbEdit", dbEditGet}, {"TdbEditCount", dbEditCountGet}, {"TdbComboBox", dbComboBoxGet}, {"TdbMemo", dbMemoGet},
+        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", scrollBarGet}, {"TNextGrid", nextGridGet}, {"TNextGrid", canvasGet},
         {"TdbPanel", dbPanelGet}, {"TdbPageControl", dbPageControlGet}, {"TdbTabSheet", tabSheetGet}, {"TCell", cellGet},
         {"TNxColumns", nullptr}, {"TNxCustomColumn", nullptr}, {"TMapLabel", nullptr}, {"TMarker", nullptr},
         {"TPath", nullptr}, {"TPolygonItem", nullptr}, {"TPolylineItem", nullptr}, {"TPolygons", nullptr},
@@ -80,7 +81,7 @@ const std::vector<BlockDef>& setPropBlocks()
 {
     using namespace api;
     static const std::vector<BlockDef> blocks = {
-        {"TdbEdit", dbEditSet}, {"TdbComboBox", dbComboBoxSet}, {"TdbMemo", dbMemoSet}, {"TdbDateTimePicker", nullptr},
+        {"TdbEdit", dbEditSet}, {"TdbEditCount", dbEditCountSet}, {"TdbComboBox", dbComboBoxSet}, {"TdbMemo", dbMemoSet}, {"TdbDateTimePicker", nullptr},
         {"TNxScrollBar", scrollBarSet}, {"TNextGrid", nextGridSet}, {"TdbPageControl", dbPageControlSet}, {"TCell", cellSet},
         {"TNxCustomColumn", nullptr}, {"TColumnFooter", nullptr}, {"TRow", rowSet}, {"TMapLabel", nullptr},
         {"TPolygonItem", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr},
