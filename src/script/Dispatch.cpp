@@ -2,6 +2,7 @@
 
 #include "platform/pascal/binding/Objects.h"
 #include "script/Canvas.h"
+#include "script/TreeView.h"
 #include "script/TScript.h"
 #include "script/api/ApiControls.h"
 #include "script/api/ApiGrid.h"
@@ -22,7 +23,7 @@ const std::vector<BlockDef>& callMethodBlocks()
         {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", columnsCall}, {"TRow", rowCall},
         {"TNxScrollBar", scrollBarCall}, {"TBounds", nullptr}, {"TMarkers", nullptr}, {"TPolyline", nullptr},
         {"TElevations", nullptr}, {"TPolygons", nullptr}, {"TPolylines", nullptr},
-        {"TElevationItem", nullptr}, {"TPath", nullptr}, {"TdbMap", nullptr}, {"TTreeNode", nullptr},
+        {"TElevationItem", nullptr}, {"TPath", nullptr}, {"TdbMap", nullptr}, {"TTreeNode", treeNodeCall},
         {"TdbRichEdit", nullptr}, {"TFontInfos", nullptr}, {"TBitmap", nullptr}, {"TCanvas", nullptr},
         {"TPopupMenu", popupMenuCall}, {"TAForm", aformCall, true}, {"TForm", formCall, true},
         {"TWinControl", winControlCall2}, {"TScreen", screenCall}, {"TRegistry", nullptr},
@@ -70,7 +71,7 @@ const std::vector<BlockDef>& getPropBlocks()
         {"TIdMessage", nullptr}, {"TIdMessageParts", nullptr}, {"TIdText", nullptr}, {"TIdSMTP", nullptr},
         {"TIdHTTP", nullptr}, {"TIdHTTPRequest", nullptr}, {"TIdRequestHeaderInfo", nullptr},
         {"TIdAuthentication", nullptr}, {"TfrxJPEGExport", nullptr}, {"TGIFImage", nullptr},
-        {"TParams", nullptr}, {"TTreeNode", nullptr}, {"TSearchObj", nullptr}, {"TJSONPair", nullptr},
+        {"TParams", nullptr}, {"TTreeNode", treeNodeGet}, {"TSearchObj", nullptr}, {"TJSONPair", nullptr},
         {"TdbRichEdit", nullptr}, {"TFontInfos", nullptr}, {"TFontInfo", nullptr}, {"TStringStream", nullptr},
         {"TWindowsMediaPlayer", nullptr}, {"TIdSNMP", nullptr}, {"TSNMPInfo", nullptr}, {"TCsv", nullptr},
     };
@@ -93,7 +94,7 @@ const std::vector<BlockDef>& setPropBlocks()
         {"TIdHTTP", nullptr}, {"TIdHTTPRequest", nullptr}, {"TIdRequestHeaderInfo", nullptr},
         {"TIdAuthentication", nullptr}, {"TfrxJPEGExport", nullptr}, {"TAForm", nullptr},
         {"TControl", controlSet}, {"TGIFImage", nullptr}, {"TBitmap", nullptr}, {"TCanvas", nullptr},
-        {"TGraphic", nullptr}, {"TTreeNode", nullptr}, {"TJSONPair", nullptr}, {"TdbRichEdit", nullptr},
+        {"TGraphic", nullptr}, {"TTreeNode", treeNodeSet}, {"TJSONPair", nullptr}, {"TdbRichEdit", nullptr},
         {"TFontInfo", nullptr}, {"TIdMessage", nullptr}, {"TStringStream", nullptr},
         {"TWindowsMediaPlayer", nullptr}, {"TSNMPInfo", nullptr}, {"TCsv", nullptr},
     };
