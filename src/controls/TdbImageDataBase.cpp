@@ -59,6 +59,15 @@ bool TdbImageDataBase::LoadPictureFromStream(const QByteArray* stream, const QSt
     return true;
 }
 
+bool TdbImageDataBase::LoadPicture(const QString& FileName)
+{
+    if (!LoadPictureFromStream(nullptr, FileName))
+        return false;
+    setdbImageIsChanged(true);
+    setdbFileName(QFileInfo(FileName).fileName());
+    return true;
+}
+
 QString TdbImageDataBase::LinkedPicturePath(const QString& stored, const QString& databaseFile)
 {
     if (stored.size() >= 2 && stored[0] == u'\\' && stored[1] != u'\\' && !databaseFile.isEmpty()) {

@@ -53,6 +53,10 @@ public:
     // picture of a known kind that does not decode throws EPictureError.
     // dbFileName and dbImageIsChanged are left alone.
     bool LoadPictureFromStream(const QByteArray* stream, const QString& FileName);
+    // The file by its extension, as the picture changed by the user: the
+    // name without its folder kept in dbFileName. False (nothing changed)
+    // for a missing file or another kind.
+    bool LoadPicture(const QString& FileName);
     // The picture of record id: stored in the blob column FieldName (True),
     // or linked by the companion column FieldName_filename (loaded, False).
     // A field tables.ini does not declare runs nothing; a failed query shows

@@ -229,6 +229,33 @@ TEST(PictureFromStream, KindByExtensionOrSignature)
     EXPECT_FALSE(image.dbImageIsChanged());
 }
 
+TEST(PictureFromStream, LoadPictureMarksTheChangeAndKeepsTheBareName)
+{
+    QTemporaryDir dir;
+    TdbImageDataBase image;
+    const QString jpg = dir.filePath(QStringLiteral("photo.JPG"));
+    const QString webp = dir.filePath(QStringLiteral("photo.webp"));
+    const QString broken = dir.filePath(QStringLiteral("broken.png"));
+    for (const auto& [name, bytes] : {std::pair{jpg, pictureBytes(5, 3, "JPEG")}, std::pair{webp, pictureBytes(2, 2, "PNG")},
+                                      std::pair{broken, QByteArray("not a picture at all")}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    for (const QString& nothing : {webp, dir.filePath(QStringLiteral("missing.png"))}) {
+        EXPECT_FALSE(image.LoadPicture(nothing));
+        EXPECT_TRUE(image.isEmpty());
+        EXPECT_FALSE(image.dbImageIsChanged());
+        EXPECT_EQ(image.dbFileName(), QString());
+    }
+    EXPECT_TRUE(image.LoadPicture(jpg));
+    EXPECT_EQ(image.pixmap().size(), QSize(5, 3));
+    EXPECT_TRUE(image.dbImageIsChanged());
+    EXPECT_EQ(image.dbFileName(), QStringLiteral("photo.JPG"));
+    EXPECT_THROW(image.LoadPicture(broken), kestro::EPictureError);
+    EXPECT_EQ(image.dbFileName(), QStringLiteral("photo.JPG"));
+}
+
 TEST(PictureFromStream, LinkedPathsAreConfinedToTheDatabaseFolder)
 {
     struct Case { const char* stored; const char* database; const char* path; };

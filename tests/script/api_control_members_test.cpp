@@ -71,6 +71,16 @@ begin
   end;
 end;
 
+procedure LoadFile(const FileName: string);
+begin
+  try
+    frmMain.imgPhoto.LoadPicture(FileName);
+  except
+    on E: Exception do Note(E.ClassName);
+  end;
+  Note('[' + frmMain.imgPhoto.dbFileName + '] ' + BoolToStr(frmMain.imgPhoto.dbImageIsChanged, True));
+end;
+
 procedure Canvases;
 var A, B, G: TCanvas;
 begin
@@ -177,6 +187,20 @@ TEST_F(ControlMembers, PictureLoadsFromItsRecord)
     EXPECT_EQ(call("LoadPicture", {Variant(2)}), "EInvalidGraphic");
     EXPECT_EQ(img->pixmap().size(), QSize(12, 7));
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+TEST_F(ControlMembers, PictureLoadsFromAFileByItsExtension)
+{
+    p.write("pics/beach.png", png(4, 9));
+    p.write("pics/notes.txt", "text");
+    p.write("pics/bad.png", "not a picture");
+    auto* img = child<TdbImageDataBase>("imgPhoto");
+    EXPECT_EQ(call("LoadFile", {Variant(p.dir + QStringLiteral("pics/notes.txt"))}), "[] False");
+    EXPECT_EQ(call("LoadFile", {Variant(p.dir + QStringLiteral("pics/missing.png"))}), "[] False");
+    EXPECT_TRUE(img->isEmpty());
+    EXPECT_EQ(call("LoadFile", {Variant(p.dir + QStringLiteral("pics/beach.png"))}), "[beach.png] True");
+    EXPECT_EQ(img->pixmap().size(), QSize(4, 9));
+    EXPECT_EQ(call("LoadFile", {Variant(p.dir + QStringLiteral("pics/bad.png"))}), "EInvalidGraphic\n[beach.png] True");
 }
 
 TEST_F(ControlMembers, PanelsAndGridsHandOutOneCanvasEach)

@@ -482,21 +482,12 @@ void dbImageDataBaseCall(ApiCall& c)
         i->setdbFileName(QString());
         i->setdbImageIsChanged(true);
     }
-    if (c.is("LOADPICTURE")) {
-        const QString name = arg(c, 0).toString();
-        QImage img(name);
-        if (img.isNull())
-            throw pascal::ScriptError(QStringLiteral("EInvalidGraphic"), QStringLiteral("Cannot load picture \"%1\"").arg(name));
-        i->setPixmap(QPixmap::fromImage(img));
-        i->setdbFileName(name);
-        i->setdbImageIsChanged(true);
-    }
-    if (c.is("LOADFROMDATABASE")) {
-        try {
+    try {
+        if (c.is("LOADPICTURE")) i->LoadPicture(arg(c, 0).toString());
+        if (c.is("LOADFROMDATABASE"))
             c.result = Variant(i->LoadFromDatabase(arg(c, 0).toString(), arg(c, 1).toString(), arg(c, 2).toInt()));
-        } catch (const EPictureError& e) {
-            throw pascal::ScriptError(QStringLiteral("EInvalidGraphic"), e.message());
-        }
+    } catch (const EPictureError& e) {
+        throw pascal::ScriptError(QStringLiteral("EInvalidGraphic"), e.message());
     }
     if (c.is("COPYTOCLIPBOARD")) c.result = Variant(copyPixmap(i));
 }
