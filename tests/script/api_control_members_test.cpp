@@ -8,7 +8,9 @@
 #include "controls/TdbEditCount.h"
 #include "controls/TdbImageDataBase.h"
 #include "controls/TdbPanel.h"
+#include "controls/TdbStringGridEx.h"
 #include "database/Globals.h"
+#include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
 #include "script/Canvas.h"
 #include "shell/actions/Actions.h"
@@ -107,6 +109,15 @@ begin
   except
     on E: Exception do Note(E.ClassName);
   end;
+end;
+
+procedure ChainedColumns;
+var Cs: TNxColumns;
+begin
+  Cs := frmMain.grid.Columns;
+  Note(BoolToStr(frmMain.grid.Columns[1] = Cs[1], True) + ' ' + BoolToStr(frmMain.grid.Columns[0] <> Cs[1], True));
+  frmMain.grid.Columns[0] := frmMain.grid.Columns[1];
+  Note(IntToStr(frmMain.grid.Columns.Count));
 end;
 
 procedure CounterSelection;
@@ -218,6 +229,21 @@ TEST_F(ControlMembers, MenuSeparatorsAreLinesAndGoBeforeOrAfterAnItem)
     QStringList kinds;
     for (QAction* a : file->actions()) kinds << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(kinds, (QStringList{"mniExportData", "mniImportData", "-", "-", "mniClose", "-"}));
+}
+
+TEST_F(ControlMembers, GridColumnsIndexedThroughTheGrid)
+{
+    // the index goes to the column list's default property, read and written
+    // alike; writing an item changes nothing
+    auto* grid = child<TdbStringGridEx>("grid");
+    for (const char* caption : {"Title", "File"}) {
+        grid::GridColumn col;
+        col.caption = QString::fromLatin1(caption);
+        grid->gridModel()->addColumn(col);
+    }
+    EXPECT_EQ(call("ChainedColumns"), "True True\n2");
+    EXPECT_EQ(grid->gridModel()->column(0).caption, "Title");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 
 TEST_F(ControlMembers, CounterEditSelectionReadsAndReplaces)
