@@ -249,14 +249,14 @@ void registerTreeNodeClass(pascal::Engine& e)
 
 TreeNodeItem::~TreeNodeItem()
 {
-    // children go first, each taking its own handle back
-    qDeleteAll(takeChildren());
+    // the children, deleted by the base class after this, take back their own
     if (handle_) HandleTable::instance().release(handle_);
 }
 
 Handle TreeNodeItem::handle()
 {
-    if (!handle_) handle_ = HandleTable::instance().add(static_cast<void*>(this), kNodeClass);
+    // a table cleared since keeps no handle of ours: the node takes a new one
+    if (!handle_ || treeNode(handle_) != this) handle_ = HandleTable::instance().add(static_cast<void*>(this), kNodeClass);
     return handle_;
 }
 
