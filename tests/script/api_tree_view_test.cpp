@@ -78,6 +78,10 @@ begin
   N := T.Items[0].getFirstChild;
   while N <> nil do begin S := S + N.Text + ','; N := N.getNextSibling; end;
   Note(S + ' ' + T.Items[0].Item[1].Item[0].Text + ' ' + BoolToStr(T.Items[1].getFirstChild = nil, True));
+  S := '';
+  N := T.Items[T.Items.Count - 1];
+  while N <> nil do begin S := S + N.Text + ','; N := N.getPrevSibling; end;
+  Note(S);
 end;
 
 procedure Open(const Text: string; Recurse: Boolean);
@@ -146,6 +150,8 @@ begin
   try Note(A2.Text); except on E: Exception do Note('node gone'); end;
   T.Items.GetFirstNode.Delete;
   Note(T.Items.GetFirstNode.Text + ' of ' + IntToStr(T.Items.Count));
+  T.Items.Delete(T.Items[1]);
+  Note(T.Items[0].Text + ' of ' + IntToStr(T.Items.Count));
   X := T.Items.GetFirstNode;
   T.Items.Clear;
   try Note(X.Text); except on E: Exception do Note('cleared'); end;
@@ -225,7 +231,8 @@ TEST_F(ScriptTreeView, BuiltOnItsFormAndWalked)
                             "a2x level 2 index 0 parent a2 count 0 False\n"
                             "b level 0 index 1 parent - count 0 False\n"
                             "lazy level 0 index 2 parent - count 0 True\n"
-                            "a,b,lazy,a1,a2, a2x True");
+                            "a,b,lazy,a1,a2, a2x True\n"
+                            "lazy,b,a,");
 }
 
 TEST_F(ScriptTreeView, ExpandAsksOnExpandingForEachNodeItOpens)
@@ -293,7 +300,7 @@ TEST_F(ScriptTreeView, NodesOfAnotherTreeAndIndicesOutsideAreErrors)
 
 TEST_F(ScriptTreeView, DeletedNodesStopWorking)
 {
-    EXPECT_EQ(call("Deleting"), "0 of 3\nchild gone\nnode gone\nb of 2\ncleared\n0");
+    EXPECT_EQ(call("Deleting"), "0 of 3\nchild gone\nnode gone\nb of 2\nb of 1\ncleared\n0");
     EXPECT_EQ(tree->topLevelItemCount(), 0);
 }
 
