@@ -202,7 +202,7 @@ begin
   C.FontStyle := [fsBold, fsUnderline];
   C.Hint := 'note';
   Cs := frmMain.grid.Columns;
-  Cs[0].Color := clYellow;
+  frmMain.grid.Columns[0].Color := clYellow;
   C := frmMain.grid.Cell[1, 0];
   Result := Result + ' ' + IntToStr(C.Color) + ' ' + IntToStr(C.TextColor) + ' '
     + BoolToStr(fsBold in C.FontStyle, True) + BoolToStr(fsItalic in C.FontStyle, True)
