@@ -152,13 +152,6 @@ public:
     void setScrollPosition(int v);
     // Fits every column to its header and served cells, plus `extra` pixels.
     void bestFitColumns(int extra = 0);
-    // Recomputes and repaints the footer row (shown with goFooter).
-    void updateFooters();
-    int footerHeight() const;
-    // The input line (shown with goInput): one editor per column that writes
-    // the column's InputValue; rebuilt from the columns by resetInputLine.
-    void resetInputLine();
-    QWidget* inputEditor(int column) const;
     // Height of row r as shown; a height set here is the row's own and
     // travels with it (0 or less gives it back the grid's row size).
     int rowHeightAt(int r) const;
@@ -169,6 +162,13 @@ public:
     void sortColumn(int c, bool ascending);
     // Moves column `from` to index `to`, and to that screen position.
     void moveColumn(int from, int to);
+    // Recomputes and repaints the footer row (shown with goFooter).
+    void updateFooters();
+    int footerHeight() const;
+    // The input line (shown with goInput): one editor per column that writes
+    // the column's InputValue; rebuilt from the columns by resetInputLine.
+    void resetInputLine();
+    QWidget* inputEditor(int column) const;
 
 signals:
     // Return in the input line.
