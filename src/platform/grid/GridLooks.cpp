@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace kestro::grid {
 
 QVariant tcolor::brush(int color)
