@@ -2,10 +2,10 @@
 
 #include "controls/GridSearch.h"
 
-#include <QHash>
 #include <algorithm>
-#include <functional>
-#include <queue>
+#include <array>
+#include <bit>
+#include <vector>
 
 namespace kestro {
 
@@ -50,59 +50,143 @@ TreeStatement BuildTreeStatement(const TreeSettings& s)
     return out;
 }
 
+namespace {
+
+// Ids to dense numbers 0, 1, 2, ... in the order first met: open
+// addressing, so that a lookup is a multiply and a probe or two.
+class DenseIds {
+public:
+    explicit DenseIds(int expected)
+    {
+        bits_ = 4;
+        while ((std::size_t(1) << bits_) < std::size_t(expected) * 2)
+            ++bits_;
+        slots_.assign(std::size_t(1) << bits_, Slot{});
+    }
+    int operator()(qint64 id)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t h = hash(id);; h = (h + 1) & mask) {
+            Slot& s = slots_[h];
+            if (s.dense < 0) {
+                s = {id, count_++};
+                if (std::size_t(count_) * 2 > slots_.size())
+                    grow();
+                return count_ - 1;
+            }
+            if (s.id == id)
+                return s.dense;
+        }
+    }
+    int size() const { return count_; }
+
+private:
+    struct Slot {
+        qint64 id = 0;
+        int dense = -1;
+    };
+    std::size_t hash(qint64 id) const { return std::size_t((quint64(id) * 0x9E3779B97F4A7C15ULL) >> (64 - bits_)); }
+    void grow()
+    {
+        std::vector<Slot> old(std::size_t(1) << ++bits_);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& s : old)
+            if (s.dense >= 0) {
+                std::size_t h = hash(s.id);
+                while (slots_[h].dense >= 0)
+                    h = (h + 1) & mask;
+                slots_[h] = s;
+            }
+    }
+    std::vector<Slot> slots_;
+    int bits_;
+    int count_ = 0;
+};
+
+// A priority queue for keys that never come below the last one taken (a
+// radix heap): a push is one append, a key moves between buckets at most
+// 64 times.
+class MonotoneQueue {
+public:
+    bool empty() const { return size_ == 0; }
+    void push(quint64 key)
+    {
+        buckets_[bucketOf(key)].push_back(key);
+        ++size_;
+    }
+    quint64 pop()
+    {
+        if (buckets_[0].empty()) {
+            int b = 1;
+            while (buckets_[b].empty())
+                ++b;
+            std::vector<quint64>& from = buckets_[b];
+            last_ = *std::min_element(from.begin(), from.end());
+            for (quint64 key : from)
+                buckets_[bucketOf(key)].push_back(key);
+            from.clear();
+        }
+        const quint64 key = buckets_[0].back();
+        buckets_[0].pop_back();
+        --size_;
+        return key;
+    }
+
+private:
+    int bucketOf(quint64 key) const { return key == last_ ? 0 : 64 - std::countl_zero(key ^ last_); }
+    std::array<std::vector<quint64>, 65> buckets_;
+    quint64 last_ = 0;
+    std::size_t size_ = 0;
+};
+
+} // namespace
+
 QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool emptyRow)
 {
     const int n = int(records.size());
     // Ids and parent ids as dense numbers, so that everything below is
     // array access.
-    QHash<qint64, int> dense;
-    dense.reserve(n + 1);
-    auto denseOf = [&dense](qint64 id) {
-        auto it = dense.find(id);
-        if (it == dense.end())
-            it = dense.insert(id, int(dense.size()));
-        return *it;
-    };
-    const int emptyId = emptyRow ? denseOf(-1) : -1;
-    QVector<int> idOf(n), parentOf(n);
+    DenseIds dense(n + 1);
+    const int emptyId = emptyRow ? dense(-1) : -1;
+    std::vector<int> idOf(n), parentOf(n);
     for (int i = 0; i < n; ++i) {
-        idOf[i] = denseOf(records[i].id);
-        parentOf[i] = records[i].parentNull ? -1 : denseOf(records[i].parent);
+        idOf[i] = dense(records[i].id);
+        parentOf[i] = records[i].parentNull ? -1 : dense(records[i].parent);
     }
-    const int ids = int(dense.size());
+    const int ids = dense.size();
     // Records by parent, in result order: a head per parent and a next
     // link per record.
-    QVector<int> head(ids, -1), next(n, -1);
+    std::vector<int> head(ids, -1), next(n, -1);
     for (int i = n - 1; i >= 0; --i)
         if (parentOf[i] >= 0) {
             next[i] = head[parentOf[i]];
             head[parentOf[i]] = i;
         }
 
+    // The placed records as a tree: children in placing order.
     struct Node {
         int record, parent;
-        int firstChild = -1, lastChild = -1, nextSibling = -1, prevSibling = -1;
+        int firstChild = -1, lastChild = -1, nextSibling = -1;
     };
-    QVector<Node> nodes;
-    nodes.reserve(n + 1);
+    std::vector<Node> nodes;
+    nodes.reserve(std::size_t(n) + 1);
     int firstRoot = -1, lastRoot = -1;
     auto link = [&](int node, int parent) {
         int& first = parent < 0 ? firstRoot : nodes[parent].firstChild;
         int& last = parent < 0 ? lastRoot : nodes[parent].lastChild;
-        if (last < 0) {
+        if (last < 0)
             first = node;
-        } else {
+        else
             nodes[last].nextSibling = node;
-            nodes[node].prevSibling = last;
-        }
         last = node;
     };
-    QVector<int> nodeOf(ids, -1);
+    std::vector<int> nodeOf(ids, -1);
 
     // A record becomes placeable at (pass, position); the queue hands them
-    // out in the order the passes would meet them.
-    using Key = quint64;
-    std::priority_queue<Key, std::vector<Key>, std::greater<Key>> queue;
+    // out in the order the passes would meet them. Keys only grow: what a
+    // placing releases comes later in the same pass or in a later one.
+    MonotoneQueue queue;
     auto push = [&](quint64 pass, int pos) { queue.push((pass << 32) | quint32(pos)); };
     // The children of a record placed at (pass, pos): those after it in the
     // result are met in the same pass, those before it in the next one.
@@ -112,7 +196,7 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
                 push(std::max<quint64>(2, r > pos ? pass : pass + 1), r);
     };
     if (emptyRow) {
-        nodes.append({-1, -1});
+        nodes.push_back({-1, -1});
         link(0, -1);
         nodeOf[emptyId] = 0;
         release(emptyId, 1, -1);
@@ -121,34 +205,39 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
         if (parentOf[i] < 0)
             push(1, i);
     while (!queue.empty()) {
-        const Key k = queue.top();
-        queue.pop();
+        const quint64 k = queue.pop();
         const quint64 pass = k >> 32;
         const int i = int(quint32(k));
         if (nodeOf[idOf[i]] >= 0)
             continue;
         const int parent = pass == 1 ? -1 : nodeOf[parentOf[i]];
         const int node = int(nodes.size());
-        nodes.append({i, parent});
+        nodes.push_back({i, parent});
         link(node, parent);
         nodeOf[idOf[i]] = node;
         release(idOf[i], pass, i);
     }
 
-    // Display order: each row, then its children's subtrees.
-    QVector<TreePlacement> out;
-    out.reserve(nodes.size());
-    QVector<int> rowOfNode(nodes.size(), -1);
-    QVector<int> stack;
-    for (int r = firstRoot; r >= 0; r = nodes[r].nextSibling) {
-        stack.append(r);
-        while (!stack.isEmpty()) {
-            const int node = stack.takeLast();
-            rowOfNode[node] = int(out.size());
-            out.append({nodes[node].record, nodes[node].parent < 0 ? -1 : rowOfNode[nodes[node].parent]});
-            // Children pushed last-first so the first is taken next.
-            for (int c = nodes[node].lastChild; c >= 0; c = nodes[c].prevSibling)
-                stack.append(c);
+    // Display order: each row, then its children's subtrees. The stack
+    // holds the next sibling still to visit on each level.
+    QVector<TreePlacement> out(qsizetype(nodes.size()));
+    TreePlacement* at = out.data();
+    std::vector<int> rowOfNode(nodes.size(), -1), stack;
+    int row = 0;
+    for (int node = firstRoot; node >= 0;) {
+        const Node& nd = nodes[std::size_t(node)];
+        rowOfNode[std::size_t(node)] = row;
+        *at++ = {nd.record, nd.parent < 0 ? -1 : rowOfNode[std::size_t(nd.parent)]};
+        ++row;
+        if (nd.firstChild >= 0) {
+            stack.push_back(nd.nextSibling);
+            node = nd.firstChild;
+            continue;
+        }
+        node = nd.nextSibling;
+        while (node < 0 && !stack.empty()) {
+            node = stack.back();
+            stack.pop_back();
         }
     }
     return out;

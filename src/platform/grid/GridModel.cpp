@@ -651,7 +651,8 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!tree_)
+    // Leaves say so: expanding a whole tree then stores only the parents.
+    if (!tree_ || childCount(rowOf(index)) == 0)
         f |= Qt::ItemNeverHasChildren;
     const GridColumn& col = columns_[index.column()];
     if (col.kind == ColumnKind::CheckBox)

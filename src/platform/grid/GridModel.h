@@ -95,6 +95,13 @@ public:
         else
             setCell(c, r, v);
     }
+    void setText(int c, int r, QString&& v)
+    {
+        if (cells_[c].store == Store::Text && !v.isNull())
+            cells_[c].text[r] = std::move(v);
+        else
+            setCell(c, r, v);
+    }
     // A cell set from text, as a person would type it: read by the column's
     // kind (a list takes the item of that text); text that does not read
     // empties a number or date cell.
