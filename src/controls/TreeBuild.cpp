@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <utility>
 #include <vector>
 
 namespace kestro {
@@ -79,6 +80,7 @@ public:
         }
     }
     int size() const { return count_; }
+    void prefetch(qint64 id) const { __builtin_prefetch(slots_.data() + hash(id)); }
 
 private:
     struct Slot {
@@ -150,19 +152,94 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
     DenseIds dense(n + 1);
     const int emptyId = emptyRow ? dense(-1) : -1;
     std::vector<int> idOf(n), parentOf(n);
+    constexpr int Ahead = 8; // the table is read out of order: fetch early
     for (int i = 0; i < n; ++i) {
+        if (i + Ahead < n) {
+            dense.prefetch(records[i + Ahead].id);
+            dense.prefetch(records[i + Ahead].parent);
+        }
         idOf[i] = dense(records[i].id);
         parentOf[i] = records[i].parentNull ? -1 : dense(records[i].parent);
     }
     const int ids = dense.size();
-    // Records by parent, in result order: a head per parent and a next
-    // link per record.
-    std::vector<int> head(ids, -1), next(n, -1);
-    for (int i = n - 1; i >= 0; --i)
-        if (parentOf[i] >= 0) {
-            next[i] = head[parentOf[i]];
-            head[parentOf[i]] = i;
+    // Records by parent id, in result order, side by side.
+    std::vector<int> kidStart(std::size_t(ids) + 1, 0), kids;
+    for (int i = 0; i < n; ++i)
+        if (parentOf[i] >= 0)
+            ++kidStart[std::size_t(parentOf[i]) + 1];
+    for (int id = 0; id < ids; ++id)
+        kidStart[std::size_t(id) + 1] += kidStart[std::size_t(id)];
+    kids.resize(std::size_t(kidStart[std::size_t(ids)]));
+    {
+        std::vector<int> fill(kidStart.begin(), kidStart.end() - 1);
+        for (int i = 0; i < n; ++i)
+            if (parentOf[i] >= 0)
+                kids[std::size_t(fill[std::size_t(parentOf[i])]++)] = i;
+    }
+
+    // When every id is on one record only, a record's place follows from its
+    // parent's alone: under a row placed in pass P > 1 at position pos come
+    // the children after pos (met in pass P), then those before it (pass
+    // P + 1); under a top-level row all come in pass 2, in result order. One
+    // walk down from the top rows then gives the display order.
+    bool unique = true;
+    {
+        std::vector<bool> seen(std::size_t(ids), false);
+        if (emptyRow)
+            seen[std::size_t(emptyId)] = true;
+        for (int i = 0; i < n && unique; ++i) {
+            unique = !seen[std::size_t(idOf[i])];
+            seen[std::size_t(idOf[i])] = true;
         }
+    }
+    if (unique) {
+        QVector<TreePlacement> out;
+        out.reserve(n + 1);
+        struct Frame {
+            int row;
+            int k, end;       // the children now walked
+            int later, split; // those before the row, walked next (-1: none)
+        };
+        std::vector<Frame> stack;
+        auto place = [&](int record, int parentRow, bool top, int pos) {
+            const int row = int(out.size());
+            out.append({record, parentRow});
+            const int id = record < 0 ? emptyId : idOf[record];
+            const int b = kidStart[std::size_t(id)], e = kidStart[std::size_t(id) + 1];
+            if (b == e)
+                return;
+            if (top) {
+                stack.push_back({row, b, e, -1, -1});
+                return;
+            }
+            const int split = int(std::upper_bound(kids.begin() + b, kids.begin() + e, pos) - kids.begin());
+            stack.push_back({row, split, e, b, split});
+        };
+        auto walk = [&] {
+            while (!stack.empty()) {
+                Frame& f = stack.back();
+                if (f.k < f.end) {
+                    const int r = kids[std::size_t(f.k++)];
+                    place(r, f.row, false, r); // may move the stack: f is not used after
+                } else if (f.later >= 0) {
+                    f.k = std::exchange(f.later, -1);
+                    f.end = f.split;
+                } else {
+                    stack.pop_back();
+                }
+            }
+        };
+        if (emptyRow) {
+            place(-1, -1, true, -1);
+            walk();
+        }
+        for (int i = 0; i < n; ++i)
+            if (parentOf[i] < 0) {
+                place(i, -1, true, i);
+                walk();
+            }
+        return out;
+    }
 
     // The placed records as a tree: children in placing order.
     struct Node {
@@ -190,10 +267,12 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
     auto push = [&](quint64 pass, int pos) { queue.push((pass << 32) | quint32(pos)); };
     // The children of a record placed at (pass, pos): those after it in the
     // result are met in the same pass, those before it in the next one.
+    // Those whose id is placed meanwhile are skipped when taken.
     auto release = [&](int id, quint64 pass, int pos) {
-        for (int r = head[id]; r >= 0; r = next[r])
-            if (nodeOf[idOf[r]] < 0)
-                push(std::max<quint64>(2, r > pos ? pass : pass + 1), r);
+        for (int k = kidStart[std::size_t(id)]; k < kidStart[std::size_t(id) + 1]; ++k) {
+            const int r = kids[std::size_t(k)];
+            push(std::max<quint64>(2, r > pos ? pass : pass + 1), r);
+        }
     };
     if (emptyRow) {
         nodes.push_back({-1, -1});

@@ -20,7 +20,9 @@
 #include <QJsonObject>
 #include <QMenu>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <random>
 
 namespace {
@@ -165,14 +167,19 @@ TEST(TreeNesting, AgreesWithPlacingPassByPassOnRandomResults)
     std::mt19937 gen(8);
     for (int round = 0; round < 3000; ++round) {
         const int n = int(gen() % 40);
-        // Few distinct ids make repeated records, parents outside the ids
+        // Every third round each id once, in shuffled order; else few
+        // distinct ids make repeated records. Parents outside the ids are
         // orphans; far-apart ids a sparse range.
-        const int pool = 1 + int(gen() % (round % 3 == 0 ? std::max(n, 1) : 2 * n + 2));
+        const bool unique = round % 3 == 1;
+        const int pool = unique ? n + 2 : 1 + int(gen() % (round % 3 == 0 ? std::max(n, 1) : 2 * n + 2));
         const qint64 scale = round % 4 == 0 ? 1000000007LL * 1000 : 1;
+        std::vector<int> order(static_cast<std::size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), gen);
         QVector<kestro::TreeRecord> recs;
         for (int i = 0; i < n; ++i) {
             kestro::TreeRecord r;
-            r.id = qint64(gen() % pool) * scale;
+            r.id = qint64(unique ? order[std::size_t(i)] : int(gen() % pool)) * scale;
             const int p = int(gen() % (pool + 3));
             r.parentNull = p == pool;
             r.parent = p == pool + 1 ? -1 : qint64(p) * scale;
