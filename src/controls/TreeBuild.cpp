@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -53,12 +54,19 @@ TreeStatement BuildTreeStatement(const TreeSettings& s)
 
 namespace {
 
-// Ids to dense numbers 0, 1, 2, ... in the order first met: open
-// addressing, so that a lookup is a multiply and a probe or two.
+// Ids to dense numbers 0, 1, 2, ... in the order first met. Ids between
+// lo and hi only: a plain table when that range is small next to the
+// count, as with numbered records; else open addressing, so that a lookup
+// is a multiply and a probe or two.
 class DenseIds {
 public:
-    explicit DenseIds(int expected)
+    DenseIds(int expected, qint64 lo, qint64 hi)
     {
+        if (hi >= lo && quint64(hi) - quint64(lo) < quint64(expected) * 4) {
+            lo_ = lo;
+            direct_.assign(std::size_t(quint64(hi) - quint64(lo)) + 1, -1);
+            return;
+        }
         bits_ = 4;
         while ((std::size_t(1) << bits_) < std::size_t(expected) * 2)
             ++bits_;
@@ -66,6 +74,12 @@ public:
     }
     int operator()(qint64 id)
     {
+        if (!direct_.empty()) {
+            int& d = direct_[std::size_t(quint64(id) - quint64(lo_))];
+            if (d < 0)
+                d = count_++;
+            return d;
+        }
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t h = hash(id);; h = (h + 1) & mask) {
             Slot& s = slots_[h];
@@ -80,7 +94,13 @@ public:
         }
     }
     int size() const { return count_; }
-    void prefetch(qint64 id) const { __builtin_prefetch(slots_.data() + hash(id)); }
+    void prefetch(qint64 id) const
+    {
+        if (!direct_.empty())
+            __builtin_prefetch(direct_.data() + (quint64(id) - quint64(lo_)));
+        else
+            __builtin_prefetch(slots_.data() + hash(id));
+    }
 
 private:
     struct Slot {
@@ -101,8 +121,10 @@ private:
                 slots_[h] = s;
             }
     }
+    std::vector<int> direct_;
+    qint64 lo_ = 0;
     std::vector<Slot> slots_;
-    int bits_;
+    int bits_ = 0;
     int count_ = 0;
 };
 
@@ -149,32 +171,47 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
     const int n = int(records.size());
     // Ids and parent ids as dense numbers, so that everything below is
     // array access.
-    DenseIds dense(n + 1);
+    qint64 lo = emptyRow ? -1 : std::numeric_limits<qint64>::max();
+    qint64 hi = emptyRow ? -1 : std::numeric_limits<qint64>::min();
+    for (const TreeRecord& r : records) {
+        lo = std::min(lo, r.id);
+        hi = std::max(hi, r.id);
+        if (!r.parentNull) {
+            lo = std::min(lo, r.parent);
+            hi = std::max(hi, r.parent);
+        }
+    }
+    DenseIds dense(n + 1, lo, hi);
     const int emptyId = emptyRow ? dense(-1) : -1;
     std::vector<int> idOf(n), parentOf(n);
     constexpr int Ahead = 8; // the table is read out of order: fetch early
     for (int i = 0; i < n; ++i) {
         if (i + Ahead < n) {
             dense.prefetch(records[i + Ahead].id);
-            dense.prefetch(records[i + Ahead].parent);
+            if (!records[i + Ahead].parentNull)
+                dense.prefetch(records[i + Ahead].parent);
         }
         idOf[i] = dense(records[i].id);
         parentOf[i] = records[i].parentNull ? -1 : dense(records[i].parent);
     }
     const int ids = dense.size();
     // Records by parent id, in result order, side by side.
-    std::vector<int> kidStart(std::size_t(ids) + 1, 0), kids;
+    std::vector<int> kidStart(std::size_t(ids) + 1, 0), kids, kidId;
     for (int i = 0; i < n; ++i)
         if (parentOf[i] >= 0)
             ++kidStart[std::size_t(parentOf[i]) + 1];
     for (int id = 0; id < ids; ++id)
         kidStart[std::size_t(id) + 1] += kidStart[std::size_t(id)];
     kids.resize(std::size_t(kidStart[std::size_t(ids)]));
+    kidId.resize(kids.size()); // each child's own id beside it
     {
         std::vector<int> fill(kidStart.begin(), kidStart.end() - 1);
         for (int i = 0; i < n; ++i)
-            if (parentOf[i] >= 0)
-                kids[std::size_t(fill[std::size_t(parentOf[i])]++)] = i;
+            if (parentOf[i] >= 0) {
+                const int k = fill[std::size_t(parentOf[i])]++;
+                kids[std::size_t(k)] = i;
+                kidId[std::size_t(k)] = idOf[i];
+            }
     }
 
     // When every id is on one record only, a record's place follows from its
@@ -193,18 +230,17 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
         }
     }
     if (unique) {
-        QVector<TreePlacement> out;
-        out.reserve(n + 1);
+        QVector<TreePlacement> out(n + (emptyRow ? 1 : 0));
+        TreePlacement* at = out.data();
         struct Frame {
             int row;
             int k, end;       // the children now walked
             int later, split; // those before the row, walked next (-1: none)
         };
         std::vector<Frame> stack;
-        auto place = [&](int record, int parentRow, bool top, int pos) {
-            const int row = int(out.size());
-            out.append({record, parentRow});
-            const int id = record < 0 ? emptyId : idOf[record];
+        auto place = [&](int record, int id, int parentRow, bool top, int pos) {
+            const int row = int(at - out.data());
+            *at++ = {record, parentRow};
             const int b = kidStart[std::size_t(id)], e = kidStart[std::size_t(id) + 1];
             if (b == e)
                 return;
@@ -219,8 +255,10 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
             while (!stack.empty()) {
                 Frame& f = stack.back();
                 if (f.k < f.end) {
-                    const int r = kids[std::size_t(f.k++)];
-                    place(r, f.row, false, r); // may move the stack: f is not used after
+                    const std::size_t k = std::size_t(f.k++);
+                    if (k + 1 < kids.size())
+                        __builtin_prefetch(kidStart.data() + kidId[k + 1]);
+                    place(kids[k], kidId[k], f.row, false, kids[k]); // may move the stack: f is not used after
                 } else if (f.later >= 0) {
                     f.k = std::exchange(f.later, -1);
                     f.end = f.split;
@@ -230,14 +268,15 @@ QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool 
             }
         };
         if (emptyRow) {
-            place(-1, -1, true, -1);
+            place(-1, emptyId, -1, true, -1);
             walk();
         }
         for (int i = 0; i < n; ++i)
             if (parentOf[i] < 0) {
-                place(i, -1, true, i);
+                place(i, idOf[i], -1, true, i);
                 walk();
             }
+        out.resize(at - out.data()); // records that hang from nothing are left out
         return out;
     }
 
