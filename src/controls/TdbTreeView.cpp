@@ -131,8 +131,8 @@ QString TdbTreeView::dbExecute()
     QVector<bool> calc(n, false), lookup(n, false);
     enum class Keep : quint8 { None, Text, Value };
     QVector<Keep> keep;
-    QVector<QVector<QString>> texts;              // by result column, in result order
-    QVector<QVector<kestro::Variant>> values;     // the same for Keep::Value
+    QVector<QVector<QString>> texts; // by result column, in result order
+    QVector<QVector<kestro::Variant>> values; // the same for Keep::Value
     try {
         kestro::sql::Connection* conn = treeConnection();
         if (!conn || !conn->isOpen())
