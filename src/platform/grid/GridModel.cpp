@@ -651,8 +651,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    // Leaves say so: expanding a whole tree then stores only the parents.
-    if (!tree_ || childCount(rowOf(index)) == 0)
+    if (!tree_)
         f |= Qt::ItemNeverHasChildren;
     const GridColumn& col = columns_[index.column()];
     if (col.kind == ColumnKind::CheckBox)
