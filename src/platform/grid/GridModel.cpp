@@ -56,6 +56,7 @@ int GridModel::insertRow(int pos, int id)
     ids_.insert(pos, id);
     parents_.insert(pos, -1);
     levels_.insert(pos, 0);
+    leafOpen_.insert(pos, false);
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
@@ -86,6 +87,7 @@ void GridModel::deleteRow(int r)
     ids_.removeAt(r);
     parents_.removeAt(r);
     levels_.removeAt(r);
+    leafOpen_.removeAt(r);
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.removeAt(r); break;
@@ -185,6 +187,7 @@ int GridModel::appendRow(int id)
     ids_.append(id);
     parents_.append(-1);
     levels_.append(0);
+    leafOpen_.append(false);
     const int n = RowCount() - 1;
     for (Cells& cells : cells_) {
         switch (cells.store) {
@@ -487,6 +490,7 @@ void GridModel::setRowParent(int r, int parentRow)
 void GridModel::buildChildren()
 {
     const int n = RowCount();
+    leafOpen_.fill(false, n);
     childStart_.fill(0, n + 2);
     for (int r = 0; r < n; ++r)
         ++childStart_[(parents_[r] < 0 ? n : parents_[r]) + 1];
@@ -500,6 +504,15 @@ void GridModel::buildChildren()
         siblingPos_[r] = fill[p] - childStart_[p];
         childList_[fill[p]++] = r;
     }
+}
+
+bool GridModel::rowHasChildren(int r) const
+{
+    // Until the children are known again (rows inserted into a tree), every
+    // row may have some.
+    if (r < 0 || r >= RowCount() || childStart_.size() != RowCount() + 2)
+        return true;
+    return childCount(r) > 0;
 }
 
 int GridModel::childCount(int parentRow) const
@@ -688,7 +701,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!tree_)
+    if (!tree_ || !rowHasChildren(rowOf(index)))
         f |= Qt::ItemNeverHasChildren;
     const GridColumn& col = columns_[index.column()];
     if (col.kind == ColumnKind::CheckBox)

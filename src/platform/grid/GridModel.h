@@ -103,6 +103,13 @@ public:
         else
             setCell(c, r, v);
     }
+    void setText(int c, int r, QString&& v)
+    {
+        if (cells_[c].store == Store::Text && !v.isNull())
+            cells_[c].text[r] = std::move(v);
+        else
+            setCell(c, r, v);
+    }
     // A cell set from text, as a person would type it: read by the column's
     // kind (a list takes the item of that text); text that does not read
     // empties a number or date cell.
@@ -128,6 +135,16 @@ public:
     // The row of an index of this model, and the index of a row.
     int rowOf(const QModelIndex& index) const;
     QModelIndex indexOfRow(int r, int column = 0) const;
+    // Rows without children say so to the view, which then keeps no
+    // expanded mark for them (a mark per row costs the view as much as the
+    // row itself); their marks are kept here and cleared with every reset.
+    bool rowHasChildren(int r) const;
+    bool leafExpanded(int r) const { return r >= 0 && r < leafOpen_.size() && leafOpen_[r]; }
+    void setLeafExpanded(int r, bool on)
+    {
+        if (r >= 0 && r < leafOpen_.size())
+            leafOpen_[r] = on;
+    }
 
     // Rows handed to the view so far; ensureServed brings row r in.
     int servedRows() const { return served_; }
@@ -202,6 +219,7 @@ private:
     bool filling_ = false;
     bool tree_ = false;
     QVector<int> parents_, levels_;
+    QVector<bool> leafOpen_;
     // Children of each row by row index (CSR), the last entry for the top
     // level; rebuilt after a fill.
     QVector<int> childStart_, childList_, siblingPos_;

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -313,6 +314,79 @@ void GridView::bestFitColumns(int extra)
             w = std::max(w, fm.horizontalAdvance(model_->footerText(c)) + 8);
         header()->resizeSection(c, w + extra);
     }
+}
+
+namespace {
+// The row of a tree's index when that row has no children: its expanded
+// mark is the model's. -1 otherwise.
+int leafRow(const GridModel* m, const QModelIndex& index)
+{
+    if (!m->isTree() || index.model() != m)
+        return -1;
+    const int r = m->rowOf(index);
+    return r >= 0 && !m->rowHasChildren(r) ? r : -1;
+}
+} // namespace
+
+bool GridView::isExpanded(const QModelIndex& index) const
+{
+    const int leaf = leafRow(model_, index);
+    return leaf >= 0 ? model_->leafExpanded(leaf) : QTreeView::isExpanded(index);
+}
+
+void GridView::setExpanded(const QModelIndex& index, bool expanded)
+{
+    const int leaf = leafRow(model_, index);
+    if (leaf < 0) {
+        QTreeView::setExpanded(index, expanded);
+        return;
+    }
+    if (model_->leafExpanded(leaf) == expanded)
+        return;
+    model_->setLeafExpanded(leaf, expanded);
+    if (expanded)
+        emit this->expanded(index);
+    else
+        emit collapsed(index);
+}
+
+void GridView::expandAll()
+{
+    if (!model_->isTree()) {
+        QTreeView::expandAll();
+        return;
+    }
+    // The view announces the rows it opens while laying them out; here the
+    // rows without children are marked too, so all are announced after, in
+    // row order, each row that was not expanded before.
+    const int n = model_->RowCount();
+    QVector<bool> was(n);
+    for (int r = 0; r < n; ++r)
+        was[r] = isExpanded(model_->indexOfRow(r));
+    {
+        const QSignalBlocker quiet(this);
+        QTreeView::expandAll();
+    }
+    for (int r = 0; r < n; ++r)
+        if (!model_->rowHasChildren(r))
+            model_->setLeafExpanded(r, true);
+    for (int r = 0; r < n && !signalsBlocked(); ++r)
+        if (!was[r])
+            emit expanded(model_->indexOfRow(r));
+}
+
+void GridView::collapseAll()
+{
+    QVector<int> leaves;
+    for (int r = 0; r < model_->RowCount(); ++r)
+        if (model_->leafExpanded(r)) {
+            model_->setLeafExpanded(r, false);
+            leaves << r;
+        }
+    QTreeView::collapseAll();
+    for (int r : std::as_const(leaves))
+        if (!signalsBlocked())
+            emit collapsed(model_->indexOfRow(r));
 }
 
 void GridView::resetInputLine()

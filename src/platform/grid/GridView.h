@@ -169,6 +169,16 @@ public:
     // the column's InputValue; rebuilt from the columns by resetInputLine.
     void resetInputLine();
     QWidget* inputEditor(int column) const;
+    // Expanding rows of a tree. These stand in for the tree view's members
+    // of the same names: the view keeps no mark for a row without children
+    // (GridModel::rowHasChildren), so such a row's mark is the model's, and
+    // expanding every row still marks and announces every row, in row order.
+    bool isExpanded(const QModelIndex& index) const;
+    void setExpanded(const QModelIndex& index, bool expanded);
+
+public slots:
+    void expandAll();
+    void collapseAll();
 
 signals:
     // Return in the input line.
