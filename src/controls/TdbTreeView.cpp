@@ -48,6 +48,9 @@ TdbTreeView::TdbTreeView(QWidget* parent) : TdbStringGridEx(parent)
     setdbSQL(QString());
     buildTreePopupMenu();
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        // Expanding every row announces each one: build nothing for nobody.
+        if (!wantsEvent(QStringLiteral("OnExpand")))
+            return;
         kestro::VariantArray args{gridModel()->rowOf(i)};
         fire(QStringLiteral("OnExpand"), args);
     });

@@ -207,6 +207,28 @@ TEST_P(TreeOnDatabase, ExpandNodeShowsARowAndExpandsOnlyItsAncestors)
     EXPECT_EQ(announced, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
+TEST_P(TreeOnDatabase, AWiredOnExpandHearsEveryExpandedRowInRowOrder)
+{
+    tree->dbExecute();
+    RecordingSink sink;
+    tree->wireEvent(QStringLiteral("OnExpand"), QStringLiteral("OnTreeExpand"), &sink);
+    tree->ExpandAll();
+    QList<int> rowsHeard;
+    for (const RecordingSink::Call& c : std::as_const(sink.calls)) {
+        EXPECT_EQ(c.handler, "OnTreeExpand");
+        EXPECT_EQ(c.sender, tree);
+        ASSERT_EQ(c.args.size(), 1);
+        rowsHeard << c.args[0].toInt();
+    }
+    EXPECT_EQ(rowsHeard, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    // Unwired, nothing reaches the sink.
+    tree->wireEvent(QStringLiteral("OnExpand"), QString(), &sink);
+    sink.calls.clear();
+    tree->CollapseAll();
+    tree->ExpandAll();
+    EXPECT_TRUE(sink.calls.isEmpty());
+}
+
 TEST_P(TreeOnDatabase, AFailingStatementShowsOneBoxAndLeavesTheTreeEmpty)
 {
     tree->dbExecute();
