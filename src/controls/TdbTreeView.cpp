@@ -347,7 +347,7 @@ QString TdbTreeView::dbExecute()
         if (keep[s] == Keep::Text)
             ahead << texts[s].constData();
     constexpr int Ahead = 8;
-    m->beginFill();
+    m->beginFill(int(placed.size()));
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const kestro::TreePlacement& p = placed[i];
         if (i + Ahead < placed.size()) {

@@ -177,9 +177,22 @@ void GridModel::clearRows()
     endResetModel();
 }
 
-void GridModel::beginFill()
+void GridModel::beginFill(int expected)
 {
     filling_ = true;
+    const int n = RowCount() + std::max(expected, 0);
+    ids_.reserve(n);
+    parents_.reserve(n);
+    levels_.reserve(n);
+    leafOpen_.reserve(n);
+    for (Cells& cells : cells_) {
+        switch (cells.store) {
+        case Store::Number: cells.num.reserve(n); break;
+        case Store::Text: cells.text.reserve(n); break;
+        case Store::Image: cells.images.reserve(n); break;
+        case Store::None: break;
+        }
+    }
 }
 
 int GridModel::appendRow(int id)

@@ -80,7 +80,8 @@ public:
     int RowCount() const { return int(ids_.size()); }
     void clearRows();
     // Bulk filling: rows added between begin and end reach the view at once.
-    void beginFill();
+    // `expected` rows are made room for up front, when known.
+    void beginFill(int expected = 0);
     int appendRow(int id = -1);
     void endFill();
     // A new empty row at pos (clamped); removing one row.
