@@ -162,7 +162,7 @@ QString TdbTreeView::dbExecute()
             col.FieldType = K;
             source[k] = src;
             if (k == 0) {
-                col.kind = ColumnKind::Text;
+                col.kind = ColumnKind::Tree;
                 col.FieldType = QStringLiteral("TEXT");
                 rules[k] = Rule::Text;
             } else if (isMarker("$autoinc")) {

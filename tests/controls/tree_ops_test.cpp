@@ -156,6 +156,9 @@ TEST_P(TreeOnDatabase, NestsTheTreeAndLeavesOutOrphansAndLoops)
     EXPECT_EQ(tree->dbGetSqlStatement(), sql);
     EXPECT_EQ(rows(), (QStringList{"0 " + kestro::Lang.None, "0 Root A", "1 A1", "2 A1a", "2 A1b", "1 A2", "0 Root B", "1 B1"}));
     EXPECT_EQ(tree->grid()->column(0).FieldType, "TEXT");
+    EXPECT_EQ(tree->grid()->column(0).kind, kestro::grid::ColumnKind::Tree); // shown as text
+    EXPECT_EQ(tree->grid()->indexOfRow(1).data().toString(), "Root A");
+    EXPECT_EQ(tree->treePosition(), 0);
     EXPECT_EQ(tree->grid()->column(1).FieldType, "FK");
     EXPECT_EQ(tree->grid()->column(1).ForeignKeyFull, "nodes.id_kinds");
     EXPECT_EQ(tree->grid()->cellText(1, 1), "folder");

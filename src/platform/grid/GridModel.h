@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QImage>
+#include <QPair>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -146,6 +147,13 @@ public:
         if (r >= 0 && r < leafOpen_.size())
             leafOpen_[r] = on;
     }
+    // Marks that move between here and the view in a row operation. While
+    // layoutAboutToBeChanged is announced: the rows about to lose their last
+    // child, whose marks the view hands over. While layoutChanged is: the
+    // rows that gained their first one, with the marks they had, for the
+    // view to take (and clear).
+    const QVector<int>& formerParents() const { return formerParents_; }
+    QVector<QPair<int, bool>>& newParents() { return newParents_; }
 
     // Rows handed to the view so far; ensureServed brings row r in.
     int servedRows() const { return served_; }
@@ -221,6 +229,8 @@ private:
     bool tree_ = false;
     QVector<int> parents_, levels_;
     QVector<bool> leafOpen_;
+    QVector<QPair<int, bool>> newParents_;
+    QVector<int> formerParents_;
     // Children of each row by row index (CSR), the last entry for the top
     // level; rebuilt after a fill.
     QVector<int> childStart_, childList_, siblingPos_;
