@@ -13,6 +13,26 @@ namespace kestro::grid {
 
 GridModel::GridModel(QObject* parent) : QAbstractItemModel(parent) {}
 
+GridModel::~GridModel()
+{
+    for (Cells& cells : cells_)
+        cells.releaseTexts();
+}
+
+void GridModel::Cells::releaseTexts()
+{
+    if (text.isEmpty())
+        return;
+    constexpr qsizetype Ahead = 8;
+    QString* t = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i + Ahead < n)
+            __builtin_prefetch(t[i + Ahead].data_ptr().d_ptr());
+        t[i] = QString();
+    }
+}
+
 int GridModel::addColumn(const GridColumn& col)
 {
     const int c = ColumnCount();
@@ -142,6 +162,8 @@ void GridModel::clearColumns()
 {
     beginResetModel();
     columns_.clear();
+    for (Cells& cells : cells_)
+        cells.releaseTexts();
     cells_.clear();
     looks_.clear();
     ids_.clear();
@@ -168,8 +190,10 @@ void GridModel::clearRows()
     parents_.clear();
     levels_.clear();
     buildChildren();
-    for (Cells& cells : cells_)
+    for (Cells& cells : cells_) {
+        cells.releaseTexts();
         cells.resize(0);
+    }
     looks_.clearRows();
     for (GridColumn& col : columns_)
         col.footerSet.reset();

@@ -62,6 +62,7 @@ public:
     static constexpr int IdRole = Qt::UserRole + 1;
 
     explicit GridModel(QObject* parent = nullptr);
+    ~GridModel() override;
 
     // --- columns
     int ColumnCount() const { return int(columns_.size()); }
@@ -219,6 +220,10 @@ private:
         QVector<QString> text; // null: empty
         QVector<QImage> images;
         void resize(int n);
+        // Empties the texts ahead of their destruction: they lie in memory
+        // in the order they were read, not in row order, so each would
+        // otherwise wait on memory when freed.
+        void releaseTexts();
     };
     static Store storeOf(ColumnKind k);
     QVector<GridColumn> columns_;
