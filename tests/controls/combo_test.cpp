@@ -434,6 +434,66 @@ TEST_P(LookupOnDatabase, SearchAsYouTypeFiltersTheStoredItems)
     EXPECT_EQ(combo->count(), 5); // the stored entry comes back
 }
 
+TEST_P(LookupOnDatabase, SortedListKeepsTheSelectedRecord)
+{
+    combo->setdbSort(true);
+    refill();
+    // Sorted by the text with case, the empty item first.
+    EXPECT_EQ(items(*combo), (QStringList{"", "ANNE", "Anna", "Bob", "Joanne"}));
+    combo->setdbItemID(1);
+    combo->setdbSortField(QStringLiteral("last"));
+    combo->setdbSortAsc(false);
+    refill();
+    EXPECT_EQ(combo->dbItemID(), 1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Anna"));
+    combo->model()->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(items(*combo), (QStringList{"Joanne", "Bob", "Anna", "ANNE", ""}));
+    EXPECT_EQ(combo->dbItemID(), 1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Anna"));
+}
+
+// A full refill reads each statement once; the boxes then change apart.
+TEST_P(LookupOnDatabase, BoxesOfOneStatementShareTheReadListOnly)
+{
+    auto* same = new TdbComboBox(form.get());
+    auto* noEmpty = new TdbComboBox(form.get());
+    for (TdbComboBox* c : {same, noEmpty}) {
+        c->setdbForeignKey(QStringLiteral("customers.id"));
+        c->setdbField(QStringLiteral("first"));
+    }
+    noEmpty->setFirstEmptyItem(false);
+    same->setMultiSelect(true);
+    {
+        const TdbComboBox::ListSharing sharing;
+        SqlTrace trace;
+        for (TdbComboBox* c : {combo, same, noEmpty})
+            c->dbUpdate();
+        EXPECT_EQ(trace.statements.size(), 1) << trace.statements.join(u'\n').toStdString();
+    }
+    const QStringList all{"", "Anna", "Joanne", "ANNE", "Bob"};
+    EXPECT_EQ(items(*combo), all);
+    EXPECT_EQ(items(*same), all);
+    EXPECT_EQ(items(*noEmpty), all.mid(1));
+    EXPECT_EQ(noEmpty->dbIndexToID(0), 1);
+
+    combo->dbEditRecord(2, QStringLiteral("Jo"));
+    combo->dbDeleteRecord(4);
+    same->SetChecked(1, true);
+    EXPECT_EQ(items(*combo), (QStringList{"", "Anna", "Jo", "ANNE"}));
+    EXPECT_EQ(items(*same), all);
+    EXPECT_EQ(same->Caption(), QStringLiteral("Anna"));
+    EXPECT_FALSE(combo->itemData(1, Qt::CheckStateRole).isValid());
+
+    // Outside a refill every box reads for itself.
+    project->exec(QStringLiteral("INSERT INTO customers VALUES (5, 'Eve', 'Ray', 1, 2, 1)"));
+    SqlTrace trace;
+    combo->dbUpdate();
+    same->dbUpdate();
+    EXPECT_EQ(trace.statements.size(), 2);
+    EXPECT_EQ(items(*combo).last(), QStringLiteral("Eve"));
+    EXPECT_EQ(items(*same).last(), QStringLiteral("Eve"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, LookupOnDatabase,
                          ::testing::Values(TestProject::Db::SQLite, TestProject::Db::MySQL),
                          [](const auto& info) {

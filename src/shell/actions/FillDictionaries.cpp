@@ -16,6 +16,8 @@ using namespace actions;
 void FillDictionaries(const QString& TableName, int idNewRecord)
 {
     // A refill may run script procedures that close forms: walk guarded lists.
+    // Lookup lists of the same statement are read once for the whole pass.
+    const TdbComboBox::ListSharing sharing;
     QList<QPointer<TAForm>> forms;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TAForm*>(w))
