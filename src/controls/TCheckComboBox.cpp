@@ -50,11 +50,7 @@ QStringList commaText(const QString& s)
 
 } // namespace
 
-TCheckComboBox::TCheckComboBox(QWidget* parent) : QComboBox(parent)
-{
-    view()->viewport()->installEventFilter(this);
-    view()->installEventFilter(this);
-}
+TCheckComboBox::TCheckComboBox(QWidget* parent) : QComboBox(parent) {}
 
 void TCheckComboBox::syncStates()
 {
@@ -191,6 +187,11 @@ void TCheckComboBox::setMultiSelect(bool v)
 
 void TCheckComboBox::showPopup()
 {
+    // The list is made on first use, so it is watched from here on; a
+    // filter installed twice still runs once.
+    list_ = view();
+    list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
     if (multiSelect_)
         showCheckMarks();
     QComboBox::showPopup();
@@ -227,7 +228,7 @@ void TCheckComboBox::focusOutEvent(QFocusEvent* e)
 // check box instead of choosing it; the scroll bar toggles nothing.
 bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (multiSelect_ && watched == view()->viewport()) {
+    if (multiSelect_ && list_ && watched == list_->viewport()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::LeftButton) {
@@ -240,7 +241,7 @@ bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease)
             return true; // swallowed: the list stays open
     }
-    if (multiSelect_ && watched == view() && event->type() == QEvent::KeyPress) {
+    if (multiSelect_ && list_ && watched == list_ && event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         if (e->key() == Qt::Key_Space) {
             const QModelIndex idx = view()->currentIndex();

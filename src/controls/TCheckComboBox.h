@@ -4,7 +4,9 @@
 // lists the checked items separated by commas. The first item may stand for
 // "all". Base of the lookup combo box.
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPointer>
 #include <QVector>
 
 class TCheckComboBox : public QComboBox {
@@ -49,6 +51,8 @@ signals:
 
 protected:
     void updateCaption();
+    // The drop-down list once it has been opened; null before.
+    QAbstractItemView* watchedList() const { return list_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
@@ -62,6 +66,7 @@ private:
     void showCheckMarks();
     void setCheckedSilently(int index, bool checked);
 
+    QPointer<QAbstractItemView> list_;
     QVector<bool> states_;
     QString caption_;
     int checkedCount_ = 0;

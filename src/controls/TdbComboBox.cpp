@@ -30,7 +30,6 @@ TdbComboBox::TdbComboBox(QWidget* parent)
         fire(QStringLiteral("OnChange"));
     });
     connect(this, &TCheckComboBox::changed, this, [this] { fire(QStringLiteral("OnChange")); });
-    view()->installEventFilter(this);
     setCurrentIndex(-1);
 }
 
@@ -569,7 +568,7 @@ void TdbComboBox::closedUp()
 bool TdbComboBox::eventFilter(QObject* watched, QEvent* event)
 {
     // While the filtered list is open, typing still goes to the edit part.
-    if (Searchable() && watched == view() && event->type() == QEvent::KeyPress && lineEdit()) {
+    if (Searchable() && watched == watchedList() && event->type() == QEvent::KeyPress && lineEdit()) {
         auto* e = static_cast<QKeyEvent*>(event);
         if (!e->text().isEmpty() && (e->text().at(0).isPrint() || e->key() == Qt::Key_Backspace)) {
             QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text());
