@@ -1,10 +1,13 @@
 #include "controls/TCheckComboBox.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
@@ -192,6 +195,7 @@ void TCheckComboBox::showPopup()
     list_ = view();
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
+    list_->window()->setFont(font());
     if (multiSelect_)
         showCheckMarks();
     QComboBox::showPopup();
@@ -216,6 +220,35 @@ void TCheckComboBox::hidePopup()
     QComboBox::hidePopup();
     updateCaption();
     closedUp();
+}
+
+QSize TCheckComboBox::sizeHint() const
+{
+    measured_ = true;
+    return QComboBox::sizeHint();
+}
+
+QSize TCheckComboBox::minimumSizeHint() const
+{
+    measured_ = true;
+    return QComboBox::minimumSizeHint();
+}
+
+// QComboBox makes its drop-down list on a font change only to hand the font
+// on. While there is no list and no size hint was measured with the old
+// font, nothing else depends on the font: the list gets it when it opens.
+void TCheckComboBox::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange && !measured_) {
+        const auto windows = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (std::none_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isWindow(); })) {
+            QResizeEvent same(size(), size());
+            QComboBox::resizeEvent(&same); // places the edit part as the handler would
+            QWidget::changeEvent(e);
+            return;
+        }
+    }
+    QComboBox::changeEvent(e);
 }
 
 void TCheckComboBox::focusOutEvent(QFocusEvent* e)

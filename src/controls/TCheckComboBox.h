@@ -41,6 +41,8 @@ public:
 
     void showPopup() override;
     void hidePopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The width the drop-down list got when it last opened.
     int droppedWidth() const { return droppedWidth_; }
@@ -55,6 +57,7 @@ protected:
     QAbstractItemView* watchedList() const { return list_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     // The mode switch made the box editable (and read-only): a new edit part.
     virtual void editPartCreated() {}
@@ -67,6 +70,7 @@ private:
     void setCheckedSilently(int index, bool checked);
 
     QPointer<QAbstractItemView> list_;
+    mutable bool measured_ = false;
     QVector<bool> states_;
     QString caption_;
     int checkedCount_ = 0;

@@ -143,6 +143,27 @@ TEST(TCheckComboBox, AutoWidthNeverNarrowerThanTheControl)
     c.hidePopup();
 }
 
+TEST(TCheckComboBox, FontReachesTheListAndTheSizeHint)
+{
+    const QStringList texts{QStringLiteral("a rather long item text")};
+    QFont big;
+    big.setPointSize(20);
+    // Changed before the list exists.
+    TCheckComboBox c;
+    c.addItems(texts);
+    c.setFont(big);
+    c.show();
+    c.showPopup();
+    EXPECT_EQ(c.view()->font().pointSize(), 20);
+    c.hidePopup();
+    // Changed after the box was measured.
+    TCheckComboBox measured;
+    measured.addItems(texts);
+    const int width = measured.sizeHint().width();
+    measured.setFont(big);
+    EXPECT_GT(measured.sizeHint().width(), width);
+}
+
 TEST(TdbComboBox, MultiSelectMakesItADropDownWithAReadOnlyEditPart)
 {
     TdbComboBox cb;
