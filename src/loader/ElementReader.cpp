@@ -1,5 +1,6 @@
 #include "loader/ElementReader.h"
 
+#include <QHash>
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <QObject>
@@ -29,6 +30,22 @@ void warnMissing(const QObject* o, const char* prop)
              .arg(QString::fromLatin1(o->metaObject()->className()), QString::fromLatin1(prop)));
 }
 
+// Property indexes by class and name: a form file sets the same few dozen
+// names on thousands of controls, and each plain lookup compares the name
+// with every property of the class and its bases.
+int propertyIndex(const QMetaObject* mo, const char* prop)
+{
+    static QHash<const QMetaObject*, QHash<QByteArray, int>> known;
+    QHash<QByteArray, int>& ofClass = known[mo];
+    const QByteArray name = QByteArray::fromRawData(prop, qstrlen(prop));
+    const auto found = ofClass.constFind(name);
+    if (found != ofClass.cend())
+        return *found;
+    const int index = mo->indexOfProperty(prop);
+    ofClass.insert(QByteArray(prop), index);
+    return index;
+}
+
 } // namespace
 
 ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
@@ -48,18 +65,20 @@ QString ElementReader::text(const char* attr) const
 
 bool ElementReader::hasProperty(const char* prop) const
 {
-    return target_->metaObject()->indexOfProperty(prop) >= 0;
+    return propertyIndex(target_->metaObject(), prop) >= 0;
 }
 
 QVariant ElementReader::read(const char* prop) const
 {
-    return target_->property(prop);
+    const QMetaObject* mo = target_->metaObject();
+    const int index = propertyIndex(mo, prop);
+    return index >= 0 ? mo->property(index).read(target_) : target_->property(prop);
 }
 
 QByteArray ElementReader::enumKey(const char* prop) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const int index = mo->indexOfProperty(prop);
+    const int index = propertyIndex(mo, prop);
     if (index < 0)
         return {};
     const QMetaProperty mp = mo->property(index);
@@ -72,7 +91,7 @@ QByteArray ElementReader::enumKey(const char* prop) const
 void ElementReader::write(const char* prop, const QVariant& value, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const int index = mo->indexOfProperty(prop);
+    const int index = propertyIndex(mo, prop);
     if (index < 0) {
         warnMissing(target_, prop);
         return;
@@ -96,7 +115,7 @@ void ElementReader::write(const char* prop, const QVariant& value, const char* a
 void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int value, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const int index = mo->indexOfProperty(prop);
+    const int index = propertyIndex(mo, prop);
     if (index < 0) {
         warnMissing(target_, prop);
         return;
@@ -120,7 +139,7 @@ void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int v
 void ElementReader::writeSet(const char* prop, const SetType& type, uint32_t bits, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const int index = mo->indexOfProperty(prop);
+    const int index = propertyIndex(mo, prop);
     if (index < 0) {
         warnMissing(target_, prop);
         return;
