@@ -602,6 +602,13 @@ void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable,
 // the style's own.
 QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
 {
+    if (imageListStyle_ != style()) {
+        imageLists_.clear();
+        imageListStyle_ = style();
+    }
+    const auto made = imageLists_.constFind(kind);
+    if (made != imageLists_.cend())
+        return *made;
     struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
     auto icon = [this](const Entry& e) {
         return QIcon::fromTheme(QString::fromLatin1(e.theme), style()->standardIcon(e.fallback));
@@ -639,6 +646,7 @@ QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
             out << icon(e).pixmap(24, 24);
         break;
     }
+    imageLists_.insert(kind, out);
     return out;
 }
 
