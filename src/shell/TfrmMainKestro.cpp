@@ -313,6 +313,10 @@ InitEnd TfrmMainKestro::Init()
     for (QWidget* f : loaded.forms)
         if (f != this)
             projectForms_.append(f);
+    // Every new widget asks to be polished on the next turn of the event
+    // loop; a form polishes all of its widgets when it first shows, so the
+    // asks would only polish forms that may never show.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
     placeMenuBar();
     for (QWidget* f : loaded.forms)
         if (auto* form = qobject_cast<TAForm*>(f))
