@@ -32,18 +32,20 @@ void warnMissing(const QObject* o, const char* prop)
 
 // Property indexes by class and name: a form file sets the same few dozen
 // names on thousands of controls, and each plain lookup compares the name
-// with every property of the class and its bases.
+// with every property of the class and its bases. The names are mostly the
+// same literals, so the text's address finds the entry; the text itself
+// decides.
 int propertyIndex(const QMetaObject* mo, const char* prop)
 {
-    static QHash<const QMetaObject*, QHash<QByteArray, int>> known;
-    QHash<QByteArray, int>& ofClass = known[mo];
-    const QByteArray name = QByteArray::fromRawData(prop, qstrlen(prop));
-    const auto found = ofClass.constFind(name);
-    if (found != ofClass.cend())
-        return *found;
-    const int index = mo->indexOfProperty(prop);
-    ofClass.insert(QByteArray(prop), index);
-    return index;
+    struct Known {
+        QByteArray name;
+        int index;
+    };
+    static QHash<std::pair<const QMetaObject*, const char*>, Known> known;
+    Known& k = known[{mo, prop}];
+    if (k.name.isNull() || qstrcmp(k.name.constData(), prop) != 0)
+        k = {QByteArray(prop), mo->indexOfProperty(prop)};
+    return k.index;
 }
 
 } // namespace
