@@ -106,10 +106,19 @@ void wire(EventSource* source, const QVector<WiredEvent>& events, EventSink* sin
 
 QVector<WiredEvent> wiringOf(const QString& className)
 {
+    // Parsed once per class: every control of a form file is wired.
+    static QHash<QString, QVector<WiredEvent>> parsed;
+    const auto known = parsed.constFind(className);
+    if (known != parsed.cend())
+        return *known;
+    QVector<WiredEvent> events;
     for (const Row& r : rows)
-        if (className == QLatin1String(r.className))
-            return parse(r.events);
-    return {};
+        if (className == QLatin1String(r.className)) {
+            events = parse(r.events);
+            break;
+        }
+    parsed.insert(className, events);
+    return events;
 }
 
 QVector<WiredEvent> formWiring(bool mainWindow)
