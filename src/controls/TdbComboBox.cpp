@@ -289,21 +289,25 @@ void TdbComboBox::showRows(const kestro::detail::ItemList::Rows& rows)
 QVector<TdbComboBox::Item> TdbComboBox::readItems(const QString& sql) const
 {
     const auto fields = displayFields();
-    const kestro::detail::Rows rows = kestro::detail::runQuery(sql);
+    kestro::sql::ResultSet rs = kestro::detail::openQuery(sql);
+    const auto valueAt = [&rs](int col) {
+        if (col < 0 || col >= rs.columnCount())
+            return kestro::Variant();
+        return rs.isNull(col) ? kestro::Variant::null() : rs.value(col);
+    };
     QVector<int> columns;
     for (const auto& d : fields)
-        columns << rows.columnIndex(d.name);
+        columns << rs.columnIndex(d.name);
     const bool isTemplate = dbField().contains(u'{');
     QVector<Item> items;
-    items.reserve(rows.rows.size());
-    for (const kestro::VariantArray& row : rows.rows) {
-        const int id = row.value(0).isNullOrEmpty() ? -1 : row.value(0).toInt();
+    while (rs.next()) {
+        const kestro::Variant idValue = valueAt(0);
+        const int id = idValue.isNullOrEmpty() ? -1 : idValue.toInt();
         QString t = dbField();
         QString text;
         for (int k = 0; k < fields.size(); ++k) {
             const auto& d = fields.at(k);
-            const int col = columns.at(k);
-            const kestro::Variant v = col >= 0 ? row.value(col) : kestro::Variant();
+            const kestro::Variant v = valueAt(columns.at(k));
             QString value = v.isNullOrEmpty() ? QString() : v.toString();
             if (!value.isEmpty() && d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
                 double n = 0;
