@@ -9,6 +9,8 @@
 #include "platform/pascal/binding/Binding.h"
 #include "platform/pascal/stdlib/Library.h"
 
+#include "../support/CpuTimeRecorder.h"
+
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -130,16 +132,6 @@ void runLua(benchmark::State& state, const Workload* w)
     lua_close(L);
 }
 
-struct Recorder : benchmark::ConsoleReporter {
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,7 +145,7 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark((std::string(w.name) + "/lua").c_str(), runLua, &w)->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
-    Recorder rec;
+    kestro::bench::CpuTimeRecorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     std::printf("\nCPU time ratios (target: at most 2x)\n%-12s %12s %12s   %s\n", "workload", "pascal/lua", "value", "");
     for (const Workload& w : kWorkloads) {

@@ -5,6 +5,8 @@
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib.h"
 
+#include "../support/CpuTimeRecorder.h"
+
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
 
@@ -114,17 +116,6 @@ void compile20k(benchmark::State& state)
     }
 }
 
-struct Recorder : benchmark::ConsoleReporter {
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            // CPU time: the ratios should not depend on what else the machine runs
-            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,7 +128,7 @@ int main(int argc, char** argv)
     }
     benchmark::RegisterBenchmark("compile20000lines", compile20k)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
-    Recorder rec;
+    kestro::bench::CpuTimeRecorder rec;
     benchmark::RunSpecifiedBenchmarks(&rec);
     std::printf("\nCPU time ratios\n%-12s %12s %12s %12s   %s\n", "workload", "pascal/lua", "+hook/lua", "value", "");
     for (const Workload& w : kWorkloads) {

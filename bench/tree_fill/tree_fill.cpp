@@ -172,6 +172,8 @@ int main(int argc, char** argv)
     auto t = means.find("SQLite/tree/iterations:3"), b = means.find("SQLite/bare/iterations:3");
     if (t != means.end() && b != means.end() && b->second > 0)
         std::printf("SQLite   tree / bare loop: %.2f (target at most 3)\n", t->second / b->second);
+    if (auto c = means.find("SQLite/tree collapsed/iterations:3"); c != means.end() && b != means.end() && b->second > 0)
+        std::printf("SQLite   tree not expanded / bare loop: %.2f\n", c->second / b->second);
     sqlite3_close(bare);
     SQLConnection = nullptr;
     conn.reset();

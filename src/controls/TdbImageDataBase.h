@@ -1,6 +1,7 @@
 #pragma once
-// A picture stored in or linked from the database. Class shell with its
-// published settings; loading and saving come with the pictures' own work.
+// A picture stored in or linked from the database: its published settings
+// and the loads from a record, a stream or a file. Saving it into the record
+// is the shell's save action.
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
@@ -43,6 +44,29 @@ public:
     bool Stretch() const { return hasScaledContents(); }
     void setStretch(bool v) { setScaledContents(v); }
     bool isEmpty() const { return pixmap().isNull(); }
+
+    // Removes the picture and forgets its file name; dbImageIsChanged stays.
+    Q_INVOKABLE void Clear();
+    // With stream: the picture in it, its kind read from its first bytes.
+    // Without: the file FileName when it exists, its kind by its extension.
+    // False (nothing changed) for an unknown kind or a missing file; a
+    // picture of a known kind that does not decode throws EPictureError.
+    // dbFileName and dbImageIsChanged are left alone.
+    bool LoadPictureFromStream(const QByteArray* stream, const QString& FileName);
+    // The file by its extension, as the picture changed by the user: the
+    // name without its folder kept in dbFileName. False (nothing changed)
+    // for a missing file or another kind.
+    bool LoadPicture(const QString& FileName);
+    // The picture of record id: stored in the blob column FieldName (True),
+    // or linked by the companion column FieldName_filename (loaded, False).
+    // A field tables.ini does not declare runs nothing; a failed query shows
+    // the error box and gives False.
+    bool LoadFromDatabase(const QString& TableName, const QString& FieldName, int id);
+
+    // The file a stored linked path names: "\" read as "/", a leading single
+    // "\" taken from the SQLite database's folder and kept inside it (empty
+    // when it would leave it).
+    static QString LinkedPicturePath(const QString& stored, const QString& databaseFile);
 
 private:
     bool autoSize_ = false;

@@ -117,12 +117,22 @@ QString TdbTreeView::dbExecute()
     } cursorBack{hourglass};
 
     // The whole result is read first: the rows are placed only once every
-    // record is known.
+    // record is known. The columns are planned from the result's names
+    // before the rows are read, so that each result column is kept as its
+    // cells need it: as text for text cells, as values for the rest.
     kestro::sql::ResultSet rs;
     QVector<kestro::TreeRecord> records;
-    QVector<kestro::Variant> values; // row by row, `width` values each
-    int width = 0;
     QStringList names;
+    int width = 0;
+    const int n = int(st.items.size());
+    QVector<GridColumn> cols(n);
+    QVector<Rule> rules(n, Rule::Text);
+    QVector<int> source(n, -1);
+    QVector<bool> calc(n, false), lookup(n, false);
+    enum class Keep : quint8 { None, Text, Value };
+    QVector<Keep> keep;
+    QVector<QVector<QString>> texts; // by result column, in result order
+    QVector<QVector<kestro::Variant>> values; // the same for Keep::Value
     try {
         kestro::sql::Connection* conn = treeConnection();
         if (!conn || !conn->isOpen())
@@ -131,16 +141,118 @@ QString TdbTreeView::dbExecute()
         for (int i = 0; i < rs.columnCount(); ++i)
             names << rs.columnName(i);
         width = rs.columnCount();
+
+        // Columns, one per listed item.
+        for (int k = 0; k < n; ++k) {
+            const QString K = st.types.value(k);
+            QString t, f;
+            kestro::SplitTableField(st.items[k], t, f);
+            const int src = k + 2;
+            const QString R = names.value(src);
+            auto isMarker = [&](const char* word) {
+                const QString w = QString::fromLatin1(word);
+                return R.startsWith(w) || R.startsWith(u'"' + w + u'"');
+            };
+            GridColumn& col = cols[k];
+            col.TableName = t;
+            col.FieldName = f;
+            col.FieldType = K;
+            source[k] = src;
+            if (k == 0) {
+                col.kind = ColumnKind::Text;
+                col.FieldType = QStringLiteral("TEXT");
+                rules[k] = Rule::Text;
+            } else if (isMarker("$autoinc")) {
+                col.kind = ColumnKind::Increment;
+                col.FieldType = QStringLiteral("AUTOINC");
+                rules[k] = Rule::None;
+            } else if (isMarker("$checkbox")) {
+                col.kind = ColumnKind::CheckBox;
+                col.FieldType = QStringLiteral("CHECKBOX");
+                rules[k] = Rule::None;
+            } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
+                       !(K == u"CALC" && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
+                                                                                     Qt::CaseInsensitive))) {
+                // The choices are read once the result is.
+                col.kind = ColumnKind::List;
+                col.ForeignKey = QStringLiteral("id_") + t;
+                col.ForeignKeyFull = T + QStringLiteral(".id_") + t;
+                col.FieldType = QStringLiteral("FK");
+                source[k] = int(names.indexOf(col.ForeignKeyFull));
+                rules[k] = Rule::Lookup;
+                lookup[k] = true;
+            } else if (K == u"BOOLEAN") {
+                col.kind = ColumnKind::List;
+                col.items = {QString(), Lang.Yes, Lang.No};
+                col.itemIds = {-1, -1, -1};
+                rules[k] = Rule::Boolean;
+            } else if (K == u"CURRENCY" || K == u"INTEGER" || K == u"REAL") {
+                col.kind = ColumnKind::Number;
+                col.sortKind = kestro::grid::SortKind::Numeric;
+                if (K == u"CURRENCY") {
+                    col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(t, f);
+                    col.textBefore = kestro::ReadFieldOption(t, f, 1);
+                    col.textAfter = kestro::ReadFieldOption(t, f, 2);
+                }
+                col.footerAlignment = col.alignment;
+                rules[k] = K == u"INTEGER" ? Rule::Integer : Rule::Real;
+            } else if (K == u"DATETIME" || K == u"DATE" || K == u"TIME") {
+                col.kind = K == u"TIME" ? ColumnKind::Time : ColumnKind::Date;
+                col.hideWhenEmpty = true;
+                rules[k] = Rule::Date;
+            } else if (K == u"CALC") {
+                // A number or a text column by the values: decided once they are read.
+                col.footerAlignment = Qt::AlignRight;
+                col.canInput = false;
+                col.inputCaption = Lang.Calculated_field;
+                rules[k] = Rule::Real;
+                calc[k] = true;
+            } else if (K == u"COUNTER") {
+                col.kind = ColumnKind::Text;
+                col.canInput = false;
+                col.inputCaption = Lang.Counter_field;
+                rules[k] = Rule::Integer;
+            } else if (K == u"IMAGE") {
+                col.kind = ColumnKind::Graphic;
+                rules[k] = Rule::Image;
+            } else {
+                col.kind = ColumnKind::Text;
+                col.FieldType = QStringLiteral("TEXT");
+            }
+        }
+        keep.fill(Keep::None, width);
+        for (int k = 0; k < n; ++k) {
+            const int s = source[k];
+            if (rules[k] != Rule::None && s >= 0 && s < width)
+                keep[s] = rules[k] == Rule::Text && keep[s] != Keep::Value ? Keep::Text : Keep::Value;
+        }
+        texts.resize(width);
+        values.resize(width);
+
         while (rs.next()) {
             kestro::TreeRecord rec;
-            const kestro::Variant id = rs.columnCount() > 0 ? rs.value(0) : kestro::Variant();
-            rec.id = id.isNullOrEmpty() ? -1 : id.toInt64();
-            const kestro::Variant parent = rs.columnCount() > 1 ? rs.value(1) : kestro::Variant();
-            rec.parentNull = parent.isNullOrEmpty();
-            rec.parent = rec.parentNull ? 0 : parent.toInt64();
+            std::int64_t x = 0;
+            if (width > 0 && rs.integer(0, x)) {
+                rec.id = x;
+            } else {
+                const kestro::Variant id = width > 0 ? rs.value(0) : kestro::Variant();
+                rec.id = id.isNullOrEmpty() ? -1 : id.toInt64();
+            }
+            if (width > 1 && rs.integer(1, x)) {
+                rec.parentNull = false;
+                rec.parent = x;
+            } else {
+                const kestro::Variant parent = width > 1 ? rs.value(1) : kestro::Variant();
+                rec.parentNull = parent.isNullOrEmpty();
+                rec.parent = rec.parentNull ? 0 : parent.toInt64();
+            }
             records.append(rec);
-            for (int i = 0; i < width; ++i)
-                values.append(rs.value(i));
+            for (int i = 0; i < width; ++i) {
+                if (keep[i] == Keep::Text)
+                    texts[i].append(rs.text(i));
+                else if (keep[i] == Keep::Value)
+                    values[i].append(rs.value(i));
+            }
         }
     } catch (const kestro::sql::Error& e) {
         rs = kestro::sql::ResultSet();
@@ -154,45 +266,13 @@ QString TdbTreeView::dbExecute()
     rs = kestro::sql::ResultSet();
     setdbGetSqlStatement(sql);
 
-    // Columns, one per listed item.
-    const int n = int(st.items.size());
-    QVector<Rule> rules(n, Rule::Text);
-    QVector<int> source(n, -1);
     QVector<QHash<qint64, int>> itemOfId(n);
     for (int k = 0; k < n; ++k) {
-        const QString K = st.types.value(k);
-        QString t, f;
-        kestro::SplitTableField(st.items[k], t, f);
-        const int src = k + 2;
-        const QString R = names.value(src);
-        auto isMarker = [&](const char* word) {
-            const QString w = QString::fromLatin1(word);
-            return R.startsWith(w) || R.startsWith(u'"' + w + u'"');
-        };
-        GridColumn col;
-        col.TableName = t;
-        col.FieldName = f;
-        col.FieldType = K;
-        source[k] = src;
-        if (k == 0) {
-            col.kind = ColumnKind::Text;
-            col.FieldType = QStringLiteral("TEXT");
-            rules[k] = Rule::Text;
-        } else if (isMarker("$autoinc")) {
-            col.kind = ColumnKind::Increment;
-            col.FieldType = QStringLiteral("AUTOINC");
-            rules[k] = Rule::None;
-        } else if (isMarker("$checkbox")) {
-            col.kind = ColumnKind::CheckBox;
-            col.FieldType = QStringLiteral("CHECKBOX");
-            rules[k] = Rule::None;
-        } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
-                   !(K == u"CALC" &&
-                     kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "), Qt::CaseInsensitive))) {
-            col.kind = ColumnKind::List;
+        GridColumn& col = cols[k];
+        if (lookup[k]) {
             kestro::LookupItems items;
             try {
-                kestro::FillLookupItems(t, f, items, K, true);
+                kestro::FillLookupItems(col.TableName, col.FieldName, items, st.types.value(k), true);
             } catch (const kestro::sql::Error&) {
                 items.clear(); // the column stays, without choices
             }
@@ -202,55 +282,18 @@ QString TdbTreeView::dbExecute()
                 col.items << it.text;
                 col.itemIds << it.id;
             }
-            col.ForeignKey = QStringLiteral("id_") + t;
-            col.ForeignKeyFull = T + QStringLiteral(".id_") + t;
-            col.FieldType = QStringLiteral("FK");
-            source[k] = int(names.indexOf(col.ForeignKeyFull));
-            rules[k] = Rule::Lookup;
-        } else if (K == u"BOOLEAN") {
-            col.kind = ColumnKind::List;
-            col.items = {QString(), Lang.Yes, Lang.No};
-            col.itemIds = {-1, -1, -1};
-            rules[k] = Rule::Boolean;
-        } else if (K == u"CURRENCY" || K == u"INTEGER" || K == u"REAL") {
-            col.kind = ColumnKind::Number;
-            col.sortKind = kestro::grid::SortKind::Numeric;
-            if (K == u"CURRENCY") {
-                col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(t, f);
-                col.textBefore = kestro::ReadFieldOption(t, f, 1);
-                col.textAfter = kestro::ReadFieldOption(t, f, 2);
-            }
-            col.footerAlignment = col.alignment;
-            rules[k] = K == u"INTEGER" ? Rule::Integer : Rule::Real;
-        } else if (K == u"DATETIME" || K == u"DATE" || K == u"TIME") {
-            col.kind = K == u"TIME" ? ColumnKind::Time : ColumnKind::Date;
-            col.hideWhenEmpty = true;
-            rules[k] = Rule::Date;
-        } else if (K == u"CALC") {
+        } else if (calc[k]) {
             // A number column when the result holds numbers, else text.
             bool numeric = false;
-            for (int at = src; src < width && at < values.size(); at += width)
-                if (!values[at].isNullOrEmpty()) {
-                    numeric = values[at].type() == kestro::Variant::Type::Double ||
-                              values[at].type() == kestro::Variant::Type::Int64;
-                    break;
-                }
+            const int s = source[k];
+            if (s < width)
+                for (const kestro::Variant& v : std::as_const(values[s]))
+                    if (!v.isNullOrEmpty()) {
+                        numeric = v.type() == kestro::Variant::Type::Double || v.type() == kestro::Variant::Type::Int64;
+                        break;
+                    }
             col.kind = numeric ? ColumnKind::Number : ColumnKind::Text;
-            col.footerAlignment = Qt::AlignRight;
-            col.canInput = false;
-            col.inputCaption = Lang.Calculated_field;
             rules[k] = numeric ? Rule::Real : Rule::Text;
-        } else if (K == u"COUNTER") {
-            col.kind = ColumnKind::Text;
-            col.canInput = false;
-            col.inputCaption = Lang.Counter_field;
-            rules[k] = Rule::Integer;
-        } else if (K == u"IMAGE") {
-            col.kind = ColumnKind::Graphic;
-            rules[k] = Rule::Image;
-        } else {
-            col.kind = ColumnKind::Text;
-            col.FieldType = QStringLiteral("TEXT");
         }
         m->addColumn(col);
         header()->resizeSection(k, 5);
@@ -294,19 +337,42 @@ QString TdbTreeView::dbExecute()
     // Rows, in the order the nesting places them.
     const bool emptyRow = FirstEmptyItem() && m->ColumnCount() > 0;
     const QVector<kestro::TreePlacement> placed = kestro::NestTreeRecords(records, emptyRow);
+    // The placing visits the records out of result order: what a row reads
+    // a few rows ahead is fetched early, else nearly every read waits on memory.
+    QVector<const void*> ahead;
+    for (int s = 0; s < width; ++s)
+        if (keep[s] == Keep::Text)
+            ahead << texts[s].constData();
+    constexpr int Ahead = 8;
     m->beginFill();
-    for (const kestro::TreePlacement& p : placed) {
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        const kestro::TreePlacement& p = placed[i];
+        if (i + Ahead < placed.size()) {
+            if (const int next = placed[i + Ahead].record; next >= 0) {
+                __builtin_prefetch(records.constData() + next);
+                for (const void* column : std::as_const(ahead))
+                    __builtin_prefetch(static_cast<const QString*>(column) + next);
+            }
+        }
         const int r = m->appendRow(p.record < 0 ? -1 : int(records[p.record].id));
         m->setRowParent(r, p.parent);
         if (p.record < 0) {
             m->setCell(0, r, Lang.None);
+            m->setCellTextColor(0, r, kestro::grid::tcolor::clGrayText);
             continue;
         }
-        const kestro::Variant* row = values.constData() + qsizetype(p.record) * width;
         for (int k = 0; k < n; ++k) {
-            if (rules[k] == Rule::None || source[k] < 0 || source[k] >= width)
+            const int s = source[k];
+            if (rules[k] == Rule::None || s < 0 || s >= width)
                 continue;
-            const kestro::Variant& v = row[source[k]];
+            if (keep[s] == Keep::Text) {
+                // Each record is placed once: its text moves into the cell.
+                QString& t = texts[s][p.record];
+                if (!t.isEmpty())
+                    m->setText(k, r, std::move(t));
+                continue;
+            }
+            const kestro::Variant& v = values[s][p.record];
             if (v.isNullOrEmpty()) {
                 if (rules[k] == Rule::Boolean)
                     m->setCell(k, r, 0);

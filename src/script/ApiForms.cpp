@@ -224,6 +224,18 @@ void menuItemCall(ApiCall& c)
         c.result = objectResult(found);
     }
     if (c.is("HASPARENT")) c.result = Variant(a->parent() != nullptr);
+    if (c.is("ISLINE")) c.result = Variant(a->isSeparator());
+    if (c.is("INSERTNEWLINEBEFORE") || c.is("INSERTNEWLINEAFTER")) {
+        QMenu* menu = a->menu();
+        auto* item = qobject_cast<QAction*>(HandleTable::instance().object(c.params.value(0).toHandle()));
+        const int at = menu && item ? int(menu->actions().indexOf(item)) : -1;
+        if (at < 0) throw pascal::ScriptError(QStringLiteral("EMenuError"), QStringLiteral("Sub-menu is not in menu"));
+        const int index = c.is("INSERTNEWLINEBEFORE") ? at : at + 1;
+        const QList<QAction*> items = menu->actions();
+        if (index < items.size()) menu->insertSeparator(items[index]);
+        else menu->addSeparator();
+        c.result = Variant(index);
+    }
 }
 
 void popupMenuCall(ApiCall& c)
@@ -245,10 +257,41 @@ void controlCall(ApiCall& c)
     }
 }
 
+namespace {
+// The windowed controls below w in tab order (the focus chain the loader
+// set up), then the one after or before `current` that can take the focus,
+// round the end; null when none does.
+QWidget* findNextControl(QWidget* w, QWidget* current, bool forward, bool checkTabStop, bool checkParent)
+{
+    QList<QWidget*> list;
+    for (QWidget* x = w->nextInFocusChain(); x && x != w; x = x->nextInFocusChain())
+        if (w->isAncestorOf(x) && !x->isWindow() && isComponent(x) && x->metaObject()->indexOfProperty("TabStop") >= 0)
+            list << x;
+    if (list.isEmpty()) return nullptr;
+    const int n = int(list.size());
+    int start = int(list.indexOf(current));
+    if (start < 0) start = forward ? n - 1 : 0;
+    int i = start;
+    do {
+        i = forward ? (i + 1) % n : (i + n - 1) % n;
+        QWidget* x = list[i];
+        if (x->isVisible() && x->isEnabled() && (!checkTabStop || (x->focusPolicy() & Qt::TabFocus))
+            && (!checkParent || nearestControl(x->parentWidget()) == w))
+            return x;
+    } while (i != start);
+    return nullptr;
+}
+} // namespace
+
 void winControlCall(ApiCall& c)
 {
     QWidget* w = widget(c);
     if (!w) return;
+    if (c.is("FINDNEXTCONTROL")) {
+        auto* current = qobject_cast<QWidget*>(HandleTable::instance().object(c.params.value(0).toHandle()));
+        c.result = objectResult(findNextControl(w, current, c.params.value(1).toBool(), c.params.value(2).toBool(),
+                                                c.params.value(3).toBool()));
+    }
     if (c.is("SCALEBY") && c.params.size() >= 2 && c.params[1].toInt() != 0) {
         const int m = c.params[0].toInt(), d = c.params[1].toInt();
         w->resize(w->width() * m / d, w->height() * m / d);

@@ -1,6 +1,8 @@
 #include "script/Dispatch.h"
 
 #include "platform/pascal/binding/Objects.h"
+#include "script/Canvas.h"
+#include "script/TreeView.h"
 #include "script/TScript.h"
 #include "script/api/ApiControls.h"
 #include "script/api/ApiGrid.h"
@@ -21,7 +23,7 @@ const std::vector<BlockDef>& callMethodBlocks()
         {"TdbTreeView", nullptr}, {"TdbTreeView", nullptr}, {"TNxColumns", columnsCall}, {"TRow", rowCall},
         {"TNxScrollBar", scrollBarCall}, {"TBounds", nullptr}, {"TMarkers", nullptr}, {"TPolyline", nullptr},
         {"TElevations", nullptr}, {"TPolygons", nullptr}, {"TPolylines", nullptr},
-        {"TElevationItem", nullptr}, {"TPath", nullptr}, {"TdbMap", nullptr}, {"TTreeNode", nullptr},
+        {"TElevationItem", nullptr}, {"TPath", nullptr}, {"TdbMap", nullptr}, {"TTreeNode", treeNodeCall},
         {"TdbRichEdit", nullptr}, {"TFontInfos", nullptr}, {"TBitmap", nullptr}, {"TCanvas", nullptr},
         {"TPopupMenu", popupMenuCall}, {"TAForm", aformCall, true}, {"TForm", formCall, true},
         {"TWinControl", winControlCall2}, {"TScreen", screenCall}, {"TRegistry", nullptr},
@@ -51,8 +53,8 @@ const std::vector<BlockDef>& getPropBlocks()
 {
     using namespace api;
     static const std::vector<BlockDef> blocks = {
-        {"TdbButton", nullptr}, {"TdbEdit", dbEditGet}, {"TdbComboBox", dbComboBoxGet}, {"TdbMemo", dbMemoGet},
-        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", scrollBarGet}, {"TNextGrid", nextGridGet},
+        {"TdbButton", nullptr}, {"TdbEdit", dbEditGet}, {"TdbEditCount", dbEditCountGet}, {"TdbComboBox", dbComboBoxGet}, {"TdbMemo", dbMemoGet},
+        {"TdbDateTimePicker", nullptr}, {"TNxScrollBar", scrollBarGet}, {"TNextGrid", nextGridGet}, {"TNextGrid", canvasGet},
         {"TdbPanel", dbPanelGet}, {"TdbPageControl", dbPageControlGet}, {"TdbTabSheet", tabSheetGet}, {"TCell", cellGet},
         {"TNxColumns", nullptr}, {"TNxCustomColumn", nullptr}, {"TMapLabel", nullptr}, {"TMarker", nullptr},
         {"TPath", nullptr}, {"TPolygonItem", nullptr}, {"TPolylineItem", nullptr}, {"TPolygons", nullptr},
@@ -69,7 +71,7 @@ const std::vector<BlockDef>& getPropBlocks()
         {"TIdMessage", nullptr}, {"TIdMessageParts", nullptr}, {"TIdText", nullptr}, {"TIdSMTP", nullptr},
         {"TIdHTTP", nullptr}, {"TIdHTTPRequest", nullptr}, {"TIdRequestHeaderInfo", nullptr},
         {"TIdAuthentication", nullptr}, {"TfrxJPEGExport", nullptr}, {"TGIFImage", nullptr},
-        {"TParams", nullptr}, {"TTreeNode", nullptr}, {"TSearchObj", nullptr}, {"TJSONPair", nullptr},
+        {"TParams", nullptr}, {"TTreeNode", treeNodeGet}, {"TSearchObj", nullptr}, {"TJSONPair", nullptr},
         {"TdbRichEdit", nullptr}, {"TFontInfos", nullptr}, {"TFontInfo", nullptr}, {"TStringStream", nullptr},
         {"TWindowsMediaPlayer", nullptr}, {"TIdSNMP", nullptr}, {"TSNMPInfo", nullptr}, {"TCsv", nullptr},
     };
@@ -80,7 +82,7 @@ const std::vector<BlockDef>& setPropBlocks()
 {
     using namespace api;
     static const std::vector<BlockDef> blocks = {
-        {"TdbEdit", dbEditSet}, {"TdbComboBox", dbComboBoxSet}, {"TdbMemo", dbMemoSet}, {"TdbDateTimePicker", nullptr},
+        {"TdbEdit", dbEditSet}, {"TdbEditCount", dbEditCountSet}, {"TdbComboBox", dbComboBoxSet}, {"TdbMemo", dbMemoSet}, {"TdbDateTimePicker", nullptr},
         {"TNxScrollBar", scrollBarSet}, {"TNextGrid", nextGridSet}, {"TdbPageControl", dbPageControlSet}, {"TCell", cellSet},
         {"TNxCustomColumn", nullptr}, {"TColumnFooter", nullptr}, {"TRow", rowSet}, {"TMapLabel", nullptr},
         {"TPolygonItem", nullptr}, {"TdbMap", nullptr}, {"TRegistry", nullptr},
@@ -92,7 +94,7 @@ const std::vector<BlockDef>& setPropBlocks()
         {"TIdHTTP", nullptr}, {"TIdHTTPRequest", nullptr}, {"TIdRequestHeaderInfo", nullptr},
         {"TIdAuthentication", nullptr}, {"TfrxJPEGExport", nullptr}, {"TAForm", nullptr},
         {"TControl", controlSet}, {"TGIFImage", nullptr}, {"TBitmap", nullptr}, {"TCanvas", nullptr},
-        {"TGraphic", nullptr}, {"TTreeNode", nullptr}, {"TJSONPair", nullptr}, {"TdbRichEdit", nullptr},
+        {"TGraphic", nullptr}, {"TTreeNode", treeNodeSet}, {"TJSONPair", nullptr}, {"TdbRichEdit", nullptr},
         {"TFontInfo", nullptr}, {"TIdMessage", nullptr}, {"TStringStream", nullptr},
         {"TWindowsMediaPlayer", nullptr}, {"TSNMPInfo", nullptr}, {"TCsv", nullptr},
     };

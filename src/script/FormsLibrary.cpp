@@ -1,8 +1,8 @@
 // The library module of the forms and controls classes: the class entries
 // that the script API extends (TControl, TWinControl, TForm, TApplication,
 // menus, tab sheet, scroll bar, tree), the parents that the controls'
-// entries name, the object Application, and the form members every script
-// uses (show, show modally, close, hide).
+// entries name, the object Application, the form members every script
+// uses (show, show modally, close, hide) and the tree view scripts build.
 
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
@@ -10,6 +10,7 @@
 #include "script/Registration.h"
 #include "script/ScriptObjects.h"
 #include "script/TScript.h"
+#include "script/TreeView.h"
 
 #include <QWidget>
 
@@ -106,6 +107,7 @@ void registerForms(pascal::Engine& e)
             return Variant();
         });
     }
+    registerTreeView(e);
     const Handle app = HandleTable::instance().add(applicationObject());
     e.addObject(QStringLiteral("Application"), QStringLiteral("TApplication"), app);
 }

@@ -22,6 +22,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kTables = R"ini([kinds]
@@ -195,8 +197,14 @@ TEST_P(TreeOnDatabase, ExpandNodeShowsARowAndExpandsOnlyItsAncestors)
     tree->CollapseAll();
     tree->ExpandNode(5); // Root B, top level
     EXPECT_FALSE(tree->isExpanded(m->indexOfRow(5)));
+    // Every row, leaves too, and each row's expanding is announced once.
+    QList<int> announced;
+    QObject::connect(tree, &QTreeView::expanded, tree, [&](const QModelIndex& i) { announced << m->rowOf(i); });
     tree->ExpandAll();
-    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(5)));
+    for (int r = 0; r < m->RowCount(); ++r)
+        EXPECT_TRUE(tree->isExpanded(m->indexOfRow(r))) << rows().value(r).toStdString();
+    std::sort(announced.begin(), announced.end());
+    EXPECT_EQ(announced, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
 }
 
 TEST_P(TreeOnDatabase, AFailingStatementShowsOneBoxAndLeavesTheTreeEmpty)

@@ -20,6 +20,11 @@
 #include <QJsonObject>
 #include <QMenu>
 
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <random>
+
 namespace {
 
 TEST(TreeTableName, FollowsItsOwnRule)
@@ -109,6 +114,87 @@ TEST(TreeNesting, ARecordRepeatedByTheJoinsIsPlacedOnce)
     ASSERT_EQ(placed.size(), 2);
     EXPECT_EQ(placed[0].record, 0);
     EXPECT_EQ(placed[1].record, 1);
+}
+
+// The placing done literally, pass after pass over the result, as the
+// reference for random inputs: rows as "depth record" lines.
+QStringList passByPass(const QVector<kestro::TreeRecord>& recs, bool emptyRow)
+{
+    struct Row {
+        int record;
+        QVector<int> children;
+    };
+    QVector<Row> rows;
+    QVector<int> tops;
+    QHash<qint64, int> rowOfId;
+    if (emptyRow) {
+        rows.append(Row{-1, {}});
+        tops << 0;
+        rowOfId.insert(-1, 0);
+    }
+    for (int i = 0; i < recs.size(); ++i)
+        if (recs[i].parentNull && !rowOfId.contains(recs[i].id)) {
+            rowOfId.insert(recs[i].id, int(rows.size()));
+            tops << int(rows.size());
+            rows.append(Row{i, {}});
+        }
+    for (bool placedAny = true; placedAny;) {
+        placedAny = false;
+        for (int i = 0; i < recs.size(); ++i) {
+            const kestro::TreeRecord& r = recs[i];
+            if (r.parentNull || rowOfId.contains(r.id) || !rowOfId.contains(r.parent))
+                continue;
+            const int row = int(rows.size());
+            rows.append(Row{i, {}});
+            rows[rowOfId.value(r.parent)].children << row;
+            rowOfId.insert(r.id, row);
+            placedAny = true;
+        }
+    }
+    QStringList out;
+    std::function<void(int, int)> walk = [&](int row, int depth) {
+        out << QStringLiteral("%1 %2").arg(depth).arg(rows[row].record);
+        for (int c : std::as_const(rows[row].children))
+            walk(c, depth + 1);
+    };
+    for (int t : std::as_const(tops))
+        walk(t, 0);
+    return out;
+}
+
+TEST(TreeNesting, AgreesWithPlacingPassByPassOnRandomResults)
+{
+    std::mt19937 gen(8);
+    for (int round = 0; round < 3000; ++round) {
+        const int n = int(gen() % 40);
+        // Every third round each id once, in shuffled order; else few
+        // distinct ids make repeated records. Parents outside the ids are
+        // orphans; far-apart ids a sparse range.
+        const bool unique = round % 3 == 1;
+        const int pool = unique ? n + 2 : 1 + int(gen() % (round % 3 == 0 ? std::max(n, 1) : 2 * n + 2));
+        const qint64 scale = round % 4 == 0 ? 1000000007LL * 1000 : 1;
+        std::vector<int> order(static_cast<std::size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), gen);
+        QVector<kestro::TreeRecord> recs;
+        for (int i = 0; i < n; ++i) {
+            kestro::TreeRecord r;
+            r.id = qint64(unique ? order[std::size_t(i)] : int(gen() % pool)) * scale;
+            const int p = int(gen() % (pool + 3));
+            r.parentNull = p == pool;
+            r.parent = p == pool + 1 ? -1 : qint64(p) * scale;
+            recs << r;
+        }
+        for (bool emptyRow : {false, true}) {
+            QStringList got;
+            QVector<int> depth;
+            for (const kestro::TreePlacement& p : kestro::NestTreeRecords(recs, emptyRow)) {
+                depth << (p.parent < 0 ? 0 : depth[p.parent] + 1);
+                got << QStringLiteral("%1 %2").arg(depth.last()).arg(p.record);
+            }
+            ASSERT_EQ(got, passByPass(recs, emptyRow)) << "round " << round << (emptyRow ? " with the empty row" : "");
+        }
+    }
 }
 
 TEST(TreeStatement, ReusesTheGridSelectListAndJoins)

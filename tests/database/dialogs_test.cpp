@@ -7,6 +7,7 @@
 #include "platform/sql/MariaDbConnection.h"
 
 #include "mysql/MySqlTestServer.h"
+#include "ProjectFolderTest.h"
 #include "test_helpers.h"
 
 #include <QApplication>
@@ -28,19 +29,12 @@
 
 using namespace kestro;
 using kestro::test::EnvVar;
+using kestro::test::writeFile;
 using kestro::test::UiLog;
 
 namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QString iniValue(const QString& file, const char* section, const char* key)
 {
@@ -49,30 +43,7 @@ QString iniValue(const QString& file, const char* section, const char* key)
     return ini.readString(q(section), q(key));
 }
 
-// A project folder and a private XDG_CONFIG_HOME for every test.
-class DialogTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        config_ = std::make_unique<EnvVar>("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath(q("config"))));
-        project = root_.filePath(q("shop")) + u'/';
-        QDir().mkpath(project);
-        ProjectDir = project;
-        SettingsDir = project;
-        IsMySQL = false;
-        LoadLanguage(false);
-    }
-    void TearDown() override
-    {
-        ProjectDir.clear();
-        SettingsDir.clear();
-        IsMySQL = false;
-    }
-
-    QTemporaryDir root_;
-    std::unique_ptr<EnvVar> config_;
-    QString project;
-};
+using DialogTest = kestro::test::ProjectFolderTest;
 
 class OptionsDialogTest : public DialogTest {};
 

@@ -5,6 +5,7 @@
 #include "database/ShellServices.h"
 #include "platform/core/IniDocument.h"
 
+#include "ProjectFolderTest.h"
 #include "test_helpers.h"
 
 #include <QCoreApplication>
@@ -20,19 +21,12 @@
 
 using namespace kestro;
 using kestro::test::EnvVar;
+using kestro::test::writeFile;
 using kestro::test::UiLog;
 
 namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -47,31 +41,7 @@ unsigned modeOf(const QString& path)
     return st.st_mode & 0777;
 }
 
-// A project folder, a private XDG_CONFIG_HOME and clean globals per test.
-class SettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        config_ = std::make_unique<EnvVar>("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath(QStringLiteral("config"))));
-        project = root_.filePath(QStringLiteral("shop")) + u'/';
-        QDir().mkpath(project);
-        ProjectDir = project;
-        SettingsDir = project;
-        IsMySQL = false;
-        LoadLanguage(false);
-    }
-    void TearDown() override
-    {
-        ProjectDir.clear();
-        SettingsDir.clear();
-        IsMySQL = false;
-    }
-    QString configDir() const { return root_.filePath(QStringLiteral("config")); }
-
-    QTemporaryDir root_;
-    std::unique_ptr<EnvVar> config_;
-    QString project;
-};
+using SettingsTest = kestro::test::ProjectFolderTest;
 
 struct FakeGrid : QObject, GridLayout {
     QString form, name;

@@ -1,10 +1,13 @@
 #pragma once
 // Shared by the database tests: readable Qt strings in failures, scoped
-// environment variables, and the logged Ui mode with its boxes read back.
+// environment variables, fixture files, and the logged Ui mode with its
+// boxes read back.
 
 #include "platform/core/Ui.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
@@ -12,6 +15,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(u'|').toStdString() << ']'; }
@@ -78,5 +83,14 @@ private:
     QTemporaryDir dir_;
     QString path_;
 };
+
+// Writes a fixture file, making its folder first.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
 
 } // namespace kestro::test

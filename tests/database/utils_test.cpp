@@ -28,18 +28,11 @@
 
 using namespace kestro;
 using kestro::test::EnvVar;
+using kestro::test::writeFile;
 
 namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 double expectedLocal(qint64 secs, int ms)
 {

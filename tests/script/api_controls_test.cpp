@@ -238,11 +238,10 @@ TEST_F(ControlsApi, EditSelectionReadsAndReplaces)
     EXPECT_EQ(child<TdbEdit>("edtName")->text(), "");
 }
 
-TEST_F(ControlsApi, CounterEditSelectionIsNotServed)
+TEST_F(ControlsApi, CounterEditSelectionReadsAndWrites)
 {
-    // registered without a branch: reads give 0 and writes change nothing
-    EXPECT_EQ(call("EditCountSelection"), "0 0 6");
-    EXPECT_FALSE(main->findChild<QLineEdit*>("edtCount")->hasSelectedText());
+    EXPECT_EQ(call("EditCountSelection"), "2 3 6");
+    EXPECT_EQ(main->findChild<QLineEdit*>("edtCount")->selectedText(), "345");
 }
 
 TEST_F(ControlsApi, OpenCalendarDropsTheCalendarDown)

@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBrush>
 #include <QFile>
+#include <QHeaderView>
 #include <QScrollBar>
 #include <QXmlStreamReader>
 
@@ -189,6 +191,109 @@ begin
   frmMain.grid.Columns.Delete(0);
   Result := IntToStr(frmMain.grid.Columns.Count);
   Result := Result + ' [' + C.FieldName + '] ' + IntToStr(C.Index);
+end;
+function Looks: string;
+var C: TCell; Cs: TNxColumns;
+begin
+  C := frmMain.grid.Cell[1, 0];
+  Result := IntToStr(C.Color) + ' ' + IntToStr(C.TextColor) + ' ' + BoolToStr(fsBold in C.FontStyle, True) + ' [' + C.Hint + ']';
+  C.Color := clRed;
+  C.TextColor := clBlue;
+  C.FontStyle := [fsBold, fsUnderline];
+  C.Hint := 'note';
+  Cs := frmMain.grid.Columns;
+  frmMain.grid.Columns[0].Color := clYellow;
+  C := frmMain.grid.Cell[1, 0];
+  Result := Result + ' ' + IntToStr(C.Color) + ' ' + IntToStr(C.TextColor) + ' '
+    + BoolToStr(fsBold in C.FontStyle, True) + BoolToStr(fsItalic in C.FontStyle, True)
+    + BoolToStr(fsUnderline in C.FontStyle, True) + ' [' + C.Hint + '] '
+    + IntToStr(frmMain.grid.Cell[0, 1].Color) + ' ' + IntToStr(Cs[0].Color) + ' ' + IntToStr(frmMain.grid.Cell[1, 1].Color);
+end;
+function NoneRow: string;
+var T: TdbTreeView;
+begin
+  T := frmMain.nodes;
+  T.FirstEmptyItem := True;
+  T.dbUpdate;
+  Result := T.Cells[0, 0] + ' ' + IntToStr(T.dbIndexToID(0)) + ' ' + IntToStr(T.Cell[0, 0].TextColor) + ' '
+    + IntToStr(T.Cell[0, 1].TextColor);
+end;
+function Moves: string;
+var G: TdbStringGridEx; I: Integer;
+begin
+  G := frmMain.grid;
+  G.AddRow(4);
+  for I := 0 to 3 do G.Cells[0, I] := Chr(Ord('a') + I);
+  G.Cell[0, 1].Color := clRed;
+  G.MoveRow(1, 3);
+  G.SwapRows(0, 1);
+  for I := 0 to G.RowCount - 1 do Result := Result + G.Cells[0, I];
+  Result := Result + ' ' + IntToStr(G.Cell[0, 3].Color);
+end;
+function TreeColumn(G: TdbStringGridEx; Pos: Integer): string;
+var Cs: TNxColumns; C: TNxCustomColumn;
+begin
+  Cs := G.Columns;
+  C := Cs.InsertTreeColumn(Pos);
+  C.Header.Caption := 'Tree';
+  Result := IntToStr(C.Index) + ' ' + IntToStr(C.Position) + ' ' + IntToStr(Cs.Count);
+end;
+function ColumnMoves: string;
+var Cs: TNxColumns; C: TNxCustomColumn;
+begin
+  Cs := frmMain.grid.Columns;
+  C := Cs[0];
+  C.Index := 1;
+  Result := IntToStr(C.Index) + ' ' + IntToStr(C.Position) + ' ' + C.Header.Caption + ' ' + Cs[0].Header.Caption + ' '
+    + frmMain.grid.Cells[1, 0];
+  Cs[1].Footer.FormulaValue := 12.5;
+  Result := Result + ' ' + FloatToStr(Cs[1].Footer.FormulaValue);
+  frmMain.grid.CalculateFooter;
+  Result := Result + ' ' + FloatToStr(Cs[1].Footer.FormulaValue);
+end;
+function ColumnAt(X, Y: Integer): string;
+var C: TNxCustomColumn;
+begin
+  C := frmMain.grid.GetColumnAtPos(X, Y);
+  if C = nil then Result := 'none' else Result := C.Header.Caption;
+end;
+function SortBy(I: Integer; Asc: Boolean): string;
+var J: Integer;
+begin
+  frmMain.grid.SortColumn(frmMain.grid.Columns[I], Asc);
+  for J := 0 to frmMain.grid.RowCount - 1 do Result := Result + frmMain.grid.Cells[0, J];
+  Result := Result + ' ' + frmMain.grid.SortedColumn.Header.Caption;
+end;
+function TreeRows: string;
+var T: TdbTreeView; I: Integer;
+begin
+  T := frmMain.tree;
+  T.AddChildRow(0, crLast);
+  T.Cells[0, 5] := 'N1';
+  T.AddChildRow(6, crFirst);
+  T.Cells[0, 7] := 'N2';
+  T.InsertRow(1);
+  T.Cells[0, 1] := 'N3';
+  T.AddRow;
+  T.Cells[0, T.RowCount - 1] := 'N4';
+  for I := 0 to T.RowCount - 1 do
+    Result := Result + T.Cells[0, I] + '/' + IntToStr(T.GetLevel(I)) + '/' + IntToStr(T.GetParent(I)) + ' ';
+  T.DeleteRow(2);
+  Result := Result + '|';
+  for I := 0 to T.RowCount - 1 do Result := Result + ' ' + T.Cells[0, I];
+end;
+function Heights: string;
+var G: TdbStringGridEx;
+begin
+  G := frmMain.grid;
+  G.AddRow(3);
+  G.Cells[0, 1] := 'one' + #10 + 'two' + #10 + 'three';
+  G.RowHeight[2] := 40;
+  G.BestFitRow(1);
+  Result := IntToStr(G.RowHeight[2]) + ' ' + IntToStr(G.Row[2].RowHeight) + ' '
+    + BoolToStr(G.RowHeight[1] > 2 * G.RowHeight[0], True) + ' ' + BoolToStr(G.RowHeight[0] > 0, True);
+  G.Row[0].RowHeight := 99;
+  Result := Result + ' ' + IntToStr(G.Row[0].RowHeight) + ' ' + BoolToStr(G.RowHeight[0] < 99, True);
 end;
 begin
 end.
@@ -409,6 +514,121 @@ TEST_F(GridApi, ColumnsOutsideTheGridRaise)
     EXPECT_EQ(call("ColumnAfterDelete").toString(), "1 [] -1");
     EXPECT_EQ(grid->gridModel()->column(0).caption, "City");
     EXPECT_ANY_THROW(call("Footer", {Variant(5)}));
+}
+
+TEST_F(GridApi, CellAndColumnLooksAreTheGridsOwn)
+{
+    addColumns();
+    grid::GridModel* m = grid->gridModel();
+    m->insertRow(0);
+    m->insertRow(1);
+    // clWindow and clWindowText until a script sets a look
+    EXPECT_EQ(call("Looks").toString(), "-16777211 -16777208 False [] 255 16711680 TrueFalseTrue [note] 65535 65535 -16777211")
+        << p.boxDump();
+    EXPECT_EQ(m->cellColor(1, 0), 0x0000FF);
+    EXPECT_EQ(m->cellFontStyle(1, 0), 1 | 4);
+    EXPECT_EQ(m->data(m->index(0, 1), Qt::ToolTipRole).toString(), "note");
+    EXPECT_EQ(m->data(m->index(1, 0), Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 0));
+    // the look stays with its row when the rows move
+    m->insertRow(0);
+    EXPECT_EQ(m->cellHint(1, 1), "note");
+    EXPECT_EQ(m->cellColor(0, 0), 0x00FFFF);
+    EXPECT_EQ(m->cellColor(1, 0), -16777211);
+}
+
+TEST_F(GridApi, TheTreesNoneRowIsGrey)
+{
+    currentConnection()->execute(QStringLiteral("INSERT INTO nodes (id, name, parent_id) VALUES (1, 'root', NULL)"));
+    const QString none = call("NoneRow").toString();
+    EXPECT_TRUE(none.endsWith(QStringLiteral(" -1 -16777199 -16777208"))) << none.toStdString() << p.boxDump();
+    EXPECT_FALSE(none.startsWith(u' '));
+}
+
+TEST_F(GridApi, MovedAndSwappedRowsKeepEverythingTheyHold)
+{
+    addColumns();
+    EXPECT_EQ(call("Moves").toString(), "cadb 255") << p.boxDump();
+}
+
+TEST_F(GridApi, InsertTreeColumnPutsTheColumnAtItsIndexAndScreenPosition)
+{
+    addColumns();
+    grid->header()->moveSection(1, 0); // City shows first
+    EXPECT_EQ(call("TreeColumn", {object(grid), Variant(0)}).toString(), "0 0 3") << p.boxDump();
+    grid::GridModel* m = grid->gridModel();
+    EXPECT_EQ(m->column(0).kind, grid::ColumnKind::Tree);
+    EXPECT_EQ(grid->header()->logicalIndex(0), 0);
+    EXPECT_EQ(m->column(grid->header()->logicalIndex(1)).caption, "City");
+
+    // in a tree the branches move to the tree column
+    fillTree();
+    EXPECT_EQ(call("TreeColumn", {object(tree), Variant(1)}).toString(), "1 1 2") << p.boxDump();
+    EXPECT_EQ(tree->treePosition(), 1);
+    EXPECT_EQ(tree->gridModel()->column(1).caption, "Tree");
+    EXPECT_ANY_THROW(call("TreeColumn", {object(tree), Variant(5)}));
+}
+
+TEST_F(GridApi, WritingIndexMovesTheColumnAndWritingTheFooterShowsTheValue)
+{
+    addColumns();
+    grid::GridModel* m = grid->gridModel();
+    m->insertRow(0);
+    m->setCell(0, 0, QStringLiteral("Ann"));
+    m->setCell(1, 0, QStringLiteral("Oslo"));
+    m->column(0).footer = grid::FooterFormula::Count;
+    EXPECT_EQ(call("ColumnMoves").toString(), "1 1 Name City Ann 12.5 1") << p.boxDump();
+    EXPECT_EQ(m->column(1).caption, "Name");
+    EXPECT_EQ(grid->header()->logicalIndex(1), 1);
+}
+
+TEST_F(GridApi, GetColumnAtPosFindsTheColumnUnderThePoint)
+{
+    addColumns();
+    grid->gridModel()->insertRow(0);
+    grid->setColumnWidth(0, 50);
+    grid->setColumnWidth(1, 60);
+    grid->header()->moveSection(1, 0); // City shows first
+    struct Case { int x, y; const char* column; };
+    const Case cases[] = {{5, 5, "City"}, {59, 5, "City"}, {60, 5, "Name"}, {109, 40, "Name"}, {111, 5, "none"}, {5, -3, "none"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(call("ColumnAt", {Variant(c.x), Variant(c.y)}).toString(), c.column) << c.x << "," << c.y;
+}
+
+TEST_F(GridApi, SortColumnSortsTheRowsWithTheirLooks)
+{
+    addColumns();
+    grid::GridModel* m = grid->gridModel();
+    for (const char* name : {"b", "c", "a"}) m->setCell(0, m->insertRow(m->RowCount()), QString::fromLatin1(name));
+    m->setCellColor(1, 0, 42);
+    EXPECT_EQ(call("SortBy", {Variant(0), Variant(true)}).toString(), "abc Name") << p.boxDump();
+    EXPECT_EQ(m->cellColor(1, 1), 42);
+    EXPECT_EQ(call("SortBy", {Variant(0), Variant(false)}).toString(), "cba Name");
+    EXPECT_EQ(m->cellColor(1, 1), 42);
+    EXPECT_EQ(grid->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(GridApi, TreeRowsAddedInsertedAndDeletedByScript)
+{
+    fillTree();
+    tree->expandAll();
+    EXPECT_EQ(call("TreeRows").toString(),
+              "A/0/-1 N3/1/0 A1/1/0 A1a/2/2 A1b/2/2 A2/1/0 N1/1/0 B/0/-1 N2/1/7 B1/1/7 N4/0/-1 "
+              "| A N3 A2 N1 B N2 B1 N4")
+        << p.boxDump();
+    grid::GridModel* m = tree->gridModel();
+    // the view sees the tree the model holds, and B stayed open
+    EXPECT_EQ(m->rowCount(m->indexOfRow(0)), 3);
+    EXPECT_TRUE(tree->isExpanded(m->indexOfRow(4)));
+    EXPECT_EQ(m->data(m->indexOfRow(5), Qt::DisplayRole).toString(), "N2");
+}
+
+TEST_F(GridApi, RowHeightsAreTheViewsRealHeights)
+{
+    addColumns();
+    EXPECT_EQ(call("Heights").toString(), "40 40 True True 99 True") << p.boxDump();
+    grid::GridModel* m = grid->gridModel();
+    EXPECT_EQ(grid->visualRect(m->index(2, 0)).height(), 40);
+    EXPECT_EQ(grid->visualRect(m->index(1, 0)).height(), grid->rowHeightAt(1));
 }
 
 TEST_F(GridApi, TextFileRoundTrip)

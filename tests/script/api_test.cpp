@@ -270,6 +270,6 @@ TEST(ScriptApi, MainMenuItemsAreMenuItems)
         "end.\n").arg(p.outPath()));
     p.start();
     ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
-    // IsLine has no branch: 0 for every item
+    // a menu with sub-items is no separator
     EXPECT_EQ(p.output(), "False True\nTrue");
 }

@@ -74,24 +74,24 @@ Handle HandleTable::nextHandle()
 
 Handle HandleTable::add(QObject* object)
 {
-    if (!object)
-        return 0;
-    if (const Handle known = byAddress_.value(object); known && entry(known))
-        return known;
-    const Handle h = nextHandle();
-    if (!h)
-        return 0;
-    Entry e;
-    e.isQObject = true;
-    e.qobject = object;
-    e.pointer = object;
-    e.destroyed = QObject::connect(object, &QObject::destroyed, context_.get(), [this, h] { forget(h); });
-    entries_.emplace(h, std::move(e));
-    byAddress_.insert(object, h);
-    return h;
+    return insert(object, [&](Handle h, Entry& e) {
+        e.isQObject = true;
+        e.qobject = object;
+        e.destroyed = QObject::connect(object, &QObject::destroyed, context_.get(), [this, h] { forget(h); });
+    });
 }
 
 Handle HandleTable::add(void* object, const QString& className, std::function<void(void*)> release)
+{
+    return insert(object, [&](Handle, Entry& e) {
+        e.className = className;
+        e.release = std::move(release);
+    });
+}
+
+// A known object keeps its handle; a new one gets the next free handle.
+template <typename Fill>
+Handle HandleTable::insert(void* object, Fill&& fill)
 {
     if (!object)
         return 0;
@@ -102,8 +102,7 @@ Handle HandleTable::add(void* object, const QString& className, std::function<vo
         return 0;
     Entry e;
     e.pointer = object;
-    e.className = className;
-    e.release = std::move(release);
+    fill(h, e);
     entries_.emplace(h, std::move(e));
     byAddress_.insert(object, h);
     return h;

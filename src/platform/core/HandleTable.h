@@ -78,6 +78,8 @@ private:
     };
 
     Handle nextHandle();
+    template <typename Fill>
+    Handle insert(void* object, Fill&& fill);
     const Entry* entry(Handle h) const;
     bool objectInherits(const QObject* o, const QString& className) const;
     void forget(Handle h);

@@ -2,7 +2,9 @@
 
 #include "platform/core/Format.h"
 
+#include <QFont>
 #include <QSet>
+#include <QSize>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -33,6 +35,7 @@ int GridModel::insertColumn(int pos, const GridColumn& col)
     cells.store = storeOf(col.kind);
     cells.resize(RowCount());
     cells_.insert(pos, std::move(cells));
+    looks_.insertColumn(pos);
     if (sortedColumn_ >= pos)
         ++sortedColumn_;
     endInsertColumns();
@@ -42,12 +45,18 @@ int GridModel::insertColumn(int pos, const GridColumn& col)
 int GridModel::insertRow(int pos, int id)
 {
     pos = std::clamp(pos, 0, RowCount());
+    if (tree_) {
+        treeInsertRow(pos, pos < RowCount() ? parents_[pos] : -1, id);
+        return pos;
+    }
+    looks_.insertRows(pos, 1);
     const bool shown = pos <= served_;
     if (shown)
         beginInsertRows({}, pos, pos);
     ids_.insert(pos, id);
     parents_.insert(pos, -1);
     levels_.insert(pos, 0);
+    leafOpen_.insert(pos, false);
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
@@ -67,12 +76,18 @@ void GridModel::deleteRow(int r)
 {
     if (r < 0 || r >= RowCount())
         return;
+    if (tree_) {
+        treeDeleteRow(r);
+        return;
+    }
+    looks_.removeRow(r);
     const bool shown = r < served_;
     if (shown)
         beginRemoveRows({}, r, r);
     ids_.removeAt(r);
     parents_.removeAt(r);
     levels_.removeAt(r);
+    leafOpen_.removeAt(r);
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.removeAt(r); break;
@@ -115,6 +130,7 @@ void GridModel::removeColumn(int c)
     beginRemoveColumns({}, c, c);
     columns_.removeAt(c);
     cells_.removeAt(c);
+    looks_.removeColumn(c);
     if (sortedColumn_ == c)
         sortedColumn_ = -1;
     else if (sortedColumn_ > c)
@@ -127,6 +143,7 @@ void GridModel::clearColumns()
     beginResetModel();
     columns_.clear();
     cells_.clear();
+    looks_.clear();
     ids_.clear();
     parents_.clear();
     levels_.clear();
@@ -153,6 +170,9 @@ void GridModel::clearRows()
     buildChildren();
     for (Cells& cells : cells_)
         cells.resize(0);
+    looks_.clearRows();
+    for (GridColumn& col : columns_)
+        col.footerSet.reset();
     served_ = 0;
     endResetModel();
 }
@@ -167,6 +187,7 @@ int GridModel::appendRow(int id)
     ids_.append(id);
     parents_.append(-1);
     levels_.append(0);
+    leafOpen_.append(false);
     const int n = RowCount() - 1;
     for (Cells& cells : cells_) {
         switch (cells.store) {
@@ -288,6 +309,10 @@ bool GridModel::footerValue(int c, double& out) const
 {
     const GridColumn& col = columns_[c];
     out = 0;
+    if (col.footerSet) {
+        out = *col.footerSet;
+        return true;
+    }
     switch (col.footer) {
     case FooterFormula::None:
         return false;
@@ -369,30 +394,15 @@ void GridModel::sortBy(int c, bool ascending)
         return ascending ? cmp < 0 : cmp > 0;
     });
     beginResetModel();
-    QVector<int> ids(RowCount());
-    for (int i = 0; i < RowCount(); ++i)
-        ids[i] = ids_[order[i]];
-    ids_ = std::move(ids);
-    for (Cells& cells : cells_) {
-        auto apply = [&](auto& v) {
-            if (v.isEmpty())
-                return;
-            std::remove_reference_t<decltype(v)> out(v.size());
-            for (int i = 0; i < int(order.size()); ++i)
-                out[i] = std::move(v[order[i]]);
-            v = std::move(out);
-        };
-        apply(cells.num);
-        apply(cells.text);
-        apply(cells.images);
-    }
+    permuteRows(order);
     endResetModel();
 }
 
 GridModel::Store GridModel::storeOf(ColumnKind k)
 {
     switch (k) {
-    case ColumnKind::Text: return Store::Text;
+    case ColumnKind::Text:
+    case ColumnKind::Tree: return Store::Text;
     case ColumnKind::Graphic: return Store::Image;
     case ColumnKind::Increment: return Store::None;
     default: return Store::Number;
@@ -480,6 +490,7 @@ void GridModel::setRowParent(int r, int parentRow)
 void GridModel::buildChildren()
 {
     const int n = RowCount();
+    leafOpen_.fill(false, n);
     childStart_.fill(0, n + 2);
     for (int r = 0; r < n; ++r)
         ++childStart_[(parents_[r] < 0 ? n : parents_[r]) + 1];
@@ -493,6 +504,15 @@ void GridModel::buildChildren()
         siblingPos_[r] = fill[p] - childStart_[p];
         childList_[fill[p]++] = r;
     }
+}
+
+bool GridModel::rowHasChildren(int r) const
+{
+    // Until the children are known again (rows inserted into a tree), every
+    // row may have some.
+    if (r < 0 || r >= RowCount() || childStart_.size() != RowCount() + 2)
+        return true;
+    return childCount(r) > 0;
 }
 
 int GridModel::childCount(int parentRow) const
@@ -585,6 +605,36 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return int(col.alignment | Qt::AlignVCenter);
     case IdRole:
         return ids_[r];
+    case Qt::BackgroundRole: {
+        const CellLook* look = looks_.find(c, r);
+        if (look && look->color)
+            return tcolor::brush(*look->color);
+        return col.color == tcolor::clWindow ? QVariant() : tcolor::brush(col.color);
+    }
+    case Qt::ForegroundRole: {
+        const CellLook* look = looks_.find(c, r);
+        return look && look->textColor ? tcolor::brush(*look->textColor) : QVariant();
+    }
+    case Qt::FontRole: {
+        const CellLook* look = looks_.find(c, r);
+        if (!look || !look->fontStyle)
+            return {};
+        // Only the style is set, so the view's own family and size stay.
+        QFont f;
+        f.setBold(*look->fontStyle & fsBold);
+        f.setItalic(*look->fontStyle & fsItalic);
+        f.setUnderline(*look->fontStyle & fsUnderline);
+        f.setStrikeOut(*look->fontStyle & fsStrikeOut);
+        return f;
+    }
+    case Qt::ToolTipRole: {
+        const CellLook* look = looks_.find(c, r);
+        return look && !look->hint.isEmpty() ? QVariant(look->hint) : QVariant();
+    }
+    case Qt::SizeHintRole: {
+        const int h = looks_.rowHeight(r);
+        return h > 0 ? QVariant(QSize(-1, h)) : QVariant();
+    }
     default:
         return {};
     }
@@ -651,7 +701,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (!tree_)
+    if (!tree_ || !rowHasChildren(rowOf(index)))
         f |= Qt::ItemNeverHasChildren;
     const GridColumn& col = columns_[index.column()];
     if (col.kind == ColumnKind::CheckBox)

@@ -5,17 +5,21 @@
 // the view in batches (canFetchMore/fetchMore), so a large fill paints and
 // scrolls without the view laying out every row first.
 
+#include "platform/grid/GridLooks.h"
+
 #include <QAbstractItemModel>
 #include <QImage>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 namespace kestro::grid {
 
 // The cell classes of the grid: how a cell holds and shows its value.
-enum class ColumnKind { Text, Number, Date, Time, List, CheckBox, Increment, Graphic };
+// Tree: a text column that carries the tree's branches.
+enum class ColumnKind { Text, Number, Date, Time, List, CheckBox, Increment, Graphic, Tree };
 enum class SortKind { CaseInsensitive, CaseSensitive, Numeric, Date };
 enum class FooterFormula { None, Sum, Count, Average, Maximum, Minimum, Distinct };
 
@@ -43,6 +47,10 @@ struct GridColumn {
     FooterFormula footer = FooterFormula::None;
     QString footerBefore, footerAfter, footerFormatMask;
     Qt::Alignment footerAlignment = Qt::AlignLeft;
+    // Background of the column's cells.
+    int color = tcolor::clWindow;
+    // A footer value set from outside; shown until the footers are recalculated.
+    std::optional<double> footerSet;
 };
 
 class GridModel : public QAbstractItemModel {
@@ -95,6 +103,13 @@ public:
         else
             setCell(c, r, v);
     }
+    void setText(int c, int r, QString&& v)
+    {
+        if (cells_[c].store == Store::Text && !v.isNull())
+            cells_[c].text[r] = std::move(v);
+        else
+            setCell(c, r, v);
+    }
     // A cell set from text, as a person would type it: read by the column's
     // kind (a list takes the item of that text); text that does not read
     // empties a number or date cell.
@@ -120,6 +135,16 @@ public:
     // The row of an index of this model, and the index of a row.
     int rowOf(const QModelIndex& index) const;
     QModelIndex indexOfRow(int r, int column = 0) const;
+    // Rows without children say so to the view, which then keeps no
+    // expanded mark for them (a mark per row costs the view as much as the
+    // row itself); their marks are kept here and cleared with every reset.
+    bool rowHasChildren(int r) const;
+    bool leafExpanded(int r) const { return r >= 0 && r < leafOpen_.size() && leafOpen_[r]; }
+    void setLeafExpanded(int r, bool on)
+    {
+        if (r >= 0 && r < leafOpen_.size())
+            leafOpen_[r] = on;
+    }
 
     // Rows handed to the view so far; ensureServed brings row r in.
     int servedRows() const { return served_; }
@@ -133,6 +158,33 @@ public:
     void sortBy(int c, bool ascending);
     int sortedColumn() const { return sortedColumn_; }
     bool sortAscending() const { return sortAsc_; }
+
+    // --- looks of single cells and heights of single rows, kept with their
+    // row through sorting, inserts, deletes and moves. A cell without a
+    // colour of its own shows its column's.
+    int cellColor(int c, int r) const;
+    void setCellColor(int c, int r, int color);
+    int cellTextColor(int c, int r) const;
+    void setCellTextColor(int c, int r, int color);
+    int cellFontStyle(int c, int r) const; // FontStyleBit mask
+    void setCellFontStyle(int c, int r, int style);
+    QString cellHint(int c, int r) const;
+    void setCellHint(int c, int r, const QString& hint);
+    void setColumnColor(int c, int color);
+    // 0 while the row keeps the view's height.
+    int rowHeight(int r) const { return looks_.rowHeight(r); }
+    void setRowHeight(int r, int height);
+    bool hasRowHeights() const { return looks_.hasRowHeights(); }
+
+    // --- moving: the column (cells and looks) to index `to`; a row with
+    // everything it holds to index `to`, or two rows swapped. In a tree a row
+    // keeps its parent and its children.
+    void moveColumn(int from, int to);
+    void moveRow(int from, int to);
+    void swapRows(int a, int b);
+    // A new empty child row of parentRow, as its first or its last child;
+    // returns its index. Tree models only; -1 otherwise.
+    int insertChildRow(int parentRow, bool first, int id = -1);
 
     // Accepting an in-place edit: the hook decides; false keeps the old text.
     std::function<bool(int col, int row, const QString& text)> editAccept;
@@ -167,6 +219,7 @@ private:
     bool filling_ = false;
     bool tree_ = false;
     QVector<int> parents_, levels_;
+    QVector<bool> leafOpen_;
     // Children of each row by row index (CSR), the last entry for the top
     // level; rebuilt after a fill.
     QVector<int> childStart_, childList_, siblingPos_;
@@ -175,6 +228,14 @@ private:
     int childAt(int parentRow, int i) const;
     int sortedColumn_ = -1;
     bool sortAsc_ = true;
+    GridLooks looks_;
+    void cellLookChanged(int c, int r);
+    // Tree rows inserted, removed or reordered: newOfOld maps each old row to
+    // its new index (-1: gone); the view's indexes follow.
+    void remapTreeRows(const QVector<int>& newOfOld, const std::function<void()>& change);
+    void treeInsertRow(int pos, int parentRow, int id);
+    void treeDeleteRow(int r);
+    void permuteRows(const QVector<int>& order);
 };
 
 } // namespace kestro::grid

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -149,6 +150,104 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     connect(header(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     setOptions(gridpack::TGridOptions());
+    for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
+        connect(model_, signal, this, [this] { placeTreeColumn(); });
+    connect(model_, &QAbstractItemModel::columnsMoved, this, [this] {
+        placeTreeColumn();
+        input_->rebuild(); // each editor writes its column's input value by index
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        placeTreeColumn();
+        if (!model_->hasRowHeights())
+            setUniformRowHeights(true);
+    });
+}
+
+void GridView::placeTreeColumn()
+{
+    int pos = 0;
+    for (int c = 0; c < model_->ColumnCount(); ++c)
+        if (model_->column(c).kind == ColumnKind::Tree) {
+            pos = c;
+            break;
+        }
+    if (treePosition() != pos)
+        setTreePosition(pos);
+}
+
+int GridView::rowHeightAt(int r) const
+{
+    if (r < 0 || r >= model_->RowCount())
+        return 0;
+    if (const int own = model_->rowHeight(r))
+        return own;
+    const QModelIndex i = model_->indexOfRow(r, 0);
+    const int shown = i.isValid() ? rowHeight(i) : 0;
+    if (shown > 0)
+        return shown;
+    // Not laid out (beyond the rows served, or under a collapsed row).
+    return std::max(rowSize_, fontMetrics().height());
+}
+
+void GridView::setRowHeightAt(int r, int height)
+{
+    if (r < 0 || r >= model_->RowCount())
+        return;
+    model_->ensureServed(r);
+    // The first height of its own ends uniform rows: lay out once then; after
+    // that the changed row alone is measured again.
+    const bool relayout = height > 0 && uniformRowHeights();
+    if (relayout)
+        setUniformRowHeights(false);
+    model_->setRowHeight(r, height);
+    if (relayout)
+        doItemsLayout();
+}
+
+void GridView::bestFitRow(int r)
+{
+    if (r < 0 || r >= model_->RowCount())
+        return;
+    const QFontMetrics fm(font());
+    int h = fm.height();
+    for (int c = 0; c < model_->ColumnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        if (model_->column(c).kind == ColumnKind::Graphic) {
+            const QImage image = model_->cell(c, r).value<QImage>();
+            h = std::max(h, image.height());
+            continue;
+        }
+        const QString text = model_->cellText(c, r);
+        if (text.isEmpty())
+            continue;
+        QFont f = font();
+        const int style = model_->cellFontStyle(c, r);
+        f.setBold(style & fsBold);
+        f.setItalic(style & fsItalic);
+        const int lines = int(text.count(u'\n')) + 1;
+        h = std::max(h, QFontMetrics(f).lineSpacing() * lines);
+    }
+    setRowHeightAt(r, h + 4);
+}
+
+void GridView::sortColumn(int c, bool ascending)
+{
+    if (c < 0 || c >= model_->ColumnCount())
+        return;
+    model_->sortBy(c, ascending);
+    if (model_->sortedColumn() != c)
+        return; // a tree keeps its order
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(c, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void GridView::moveColumn(int from, int to)
+{
+    if (from < 0 || from >= model_->ColumnCount() || to < 0 || to >= model_->ColumnCount())
+        return;
+    model_->moveColumn(from, to);
+    header()->moveSection(header()->visualIndex(to), to);
 }
 
 int GridView::selectedRow() const
@@ -215,6 +314,79 @@ void GridView::bestFitColumns(int extra)
             w = std::max(w, fm.horizontalAdvance(model_->footerText(c)) + 8);
         header()->resizeSection(c, w + extra);
     }
+}
+
+namespace {
+// The row of a tree's index when that row has no children: its expanded
+// mark is the model's. -1 otherwise.
+int leafRow(const GridModel* m, const QModelIndex& index)
+{
+    if (!m->isTree() || index.model() != m)
+        return -1;
+    const int r = m->rowOf(index);
+    return r >= 0 && !m->rowHasChildren(r) ? r : -1;
+}
+} // namespace
+
+bool GridView::isExpanded(const QModelIndex& index) const
+{
+    const int leaf = leafRow(model_, index);
+    return leaf >= 0 ? model_->leafExpanded(leaf) : QTreeView::isExpanded(index);
+}
+
+void GridView::setExpanded(const QModelIndex& index, bool expanded)
+{
+    const int leaf = leafRow(model_, index);
+    if (leaf < 0) {
+        QTreeView::setExpanded(index, expanded);
+        return;
+    }
+    if (model_->leafExpanded(leaf) == expanded)
+        return;
+    model_->setLeafExpanded(leaf, expanded);
+    if (expanded)
+        emit this->expanded(index);
+    else
+        emit collapsed(index);
+}
+
+void GridView::expandAll()
+{
+    if (!model_->isTree()) {
+        QTreeView::expandAll();
+        return;
+    }
+    // The view announces the rows it opens while laying them out; here the
+    // rows without children are marked too, so all are announced after, in
+    // row order, each row that was not expanded before.
+    const int n = model_->RowCount();
+    QVector<bool> was(n);
+    for (int r = 0; r < n; ++r)
+        was[r] = isExpanded(model_->indexOfRow(r));
+    {
+        const QSignalBlocker quiet(this);
+        QTreeView::expandAll();
+    }
+    for (int r = 0; r < n; ++r)
+        if (!model_->rowHasChildren(r))
+            model_->setLeafExpanded(r, true);
+    for (int r = 0; r < n && !signalsBlocked(); ++r)
+        if (!was[r])
+            emit expanded(model_->indexOfRow(r));
+}
+
+void GridView::collapseAll()
+{
+    QVector<int> leaves;
+    for (int r = 0; r < model_->RowCount(); ++r)
+        if (model_->leafExpanded(r)) {
+            model_->setLeafExpanded(r, false);
+            leaves << r;
+        }
+    QTreeView::collapseAll();
+    for (int r : std::as_const(leaves))
+        if (!signalsBlocked())
+            emit collapsed(model_->indexOfRow(r));
 }
 
 void GridView::resetInputLine()

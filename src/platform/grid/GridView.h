@@ -152,6 +152,16 @@ public:
     void setScrollPosition(int v);
     // Fits every column to its header and served cells, plus `extra` pixels.
     void bestFitColumns(int extra = 0);
+    // Height of row r as shown; a height set here is the row's own and
+    // travels with it (0 or less gives it back the grid's row size).
+    int rowHeightAt(int r) const;
+    void setRowHeightAt(int r, int height);
+    // Fits row r's height to the text and pictures of its cells.
+    void bestFitRow(int r);
+    // Sorts by column c as a header click does, without the userSorted signal.
+    void sortColumn(int c, bool ascending);
+    // Moves column `from` to index `to`, and to that screen position.
+    void moveColumn(int from, int to);
     // Recomputes and repaints the footer row (shown with goFooter).
     void updateFooters();
     int footerHeight() const;
@@ -159,6 +169,16 @@ public:
     // the column's InputValue; rebuilt from the columns by resetInputLine.
     void resetInputLine();
     QWidget* inputEditor(int column) const;
+    // Expanding rows of a tree. These stand in for the tree view's members
+    // of the same names: the view keeps no mark for a row without children
+    // (GridModel::rowHasChildren), so such a row's mark is the model's, and
+    // expanding every row still marks and announces every row, in row order.
+    bool isExpanded(const QModelIndex& index) const;
+    void setExpanded(const QModelIndex& index, bool expanded);
+
+public slots:
+    void expandAll();
+    void collapseAll();
 
 signals:
     // Return in the input line.
@@ -190,6 +210,8 @@ private:
     GridModel* model_ = nullptr;
     FooterBar* footer_ = nullptr;
     InputBar* input_ = nullptr;
+    // The branches go in the first tree column, else in column 0.
+    void placeTreeColumn();
 };
 
 } // namespace kestro::grid

@@ -2,6 +2,7 @@
 #include "binding/Objects.h"
 #include "platform/core/HandleTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -1157,28 +1158,51 @@ Value Vm::indexMember(const Value& obj, int nameK, int clsK, Value* args, int n,
         const Variant r = m->index(h, vals, setValue != nullptr);
         return setValue ? Value() : toValue(r, m->type);
     }
-    if (!name.isEmpty() && !setValue) {
-        // a plain property holding an array, a text or an object with a default property
-        Value v = getMember(obj, nameK, clsK);
-        for (int i = 0; i < n; ++i) {
-            const std::int64_t k = valueToInt64(args[i]);
-            if (v.t == Tag::Arr && k - v.a()->low >= 0 && k - v.a()->low < std::int64_t(v.a()->v.size())) {
-                Value e = v.a()->v[size_t(k - v.a()->low)];
-                v = std::move(e);
-            } else if (v.t == Tag::Str && k >= 1 && k <= v.s().size()) {
-                v = Value::str(QString(v.s()[k - 1]));
-            } else if (v.t == Tag::Int && v.i != 0) {
-                const MemberInfo* d = findMember(className(std::uint32_t(v.i), {}), {});
-                if (!d) break;
-                VariantArray one{toVariant(args[i], basicType(TK::Var))};
-                v = toValue(d->index(std::uint32_t(v.i), one, false), d->type);
-            } else {
-                error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
-            }
+    if (name.isEmpty()) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
+    // a plain property: the indices go to what it holds (obj.Columns[0] is
+    // the default property of the object obj.Columns, also when written)
+    return indexValue(getMember(obj, nameK, clsK), args, n, setValue);
+}
+
+// Indexes a value: an array or a text one index at a time, an object through
+// its default property with as many indices as that property takes.
+Value Vm::indexValue(Value v, Value* args, int n, const Value* setValue)
+{
+    int i = 0;
+    while (i < n) {
+        if (v.t == Tag::Int) {
+            const std::uint32_t h = std::uint32_t(v.i);
+            if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '[]' of a nil object"));
+            const QString cls = className(h, {});
+            const MemberInfo* d = findMember(cls, {});
+            if (!d) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
+            const int take = std::clamp(int(d->params.size()), 1, n - i);
+            VariantArray vals = argsToVariants(args + i, take, &d->params);
+            i += take;
+            const bool write = setValue && i == n;
+            if (write) vals.push_back(toVariant(*setValue, d->type));
+            ++activations_;
+            struct Done { int& a; ~Done() { --a; } } done{activations_};
+            const Variant r = d->index(h, vals, write);
+            if (write) return Value();
+            v = toValue(r, d->type);
+            continue;
         }
-        return v;
+        // an array or text held by a property is a copy: writing into it would be lost
+        if (setValue) error(QStringLiteral("Exception"), QStringLiteral("Left side cannot be assigned to"));
+        const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
+        const std::int64_t k = valueToInt64(a);
+        ++i;
+        if (v.t == Tag::Arr && k - v.a()->low >= 0 && k - v.a()->low < std::int64_t(v.a()->v.size())) {
+            Value e = v.a()->v[size_t(k - v.a()->low)];
+            v = std::move(e);
+        } else if (v.t == Tag::Str && k >= 1 && k <= v.s().size()) {
+            v = Value::str(QString(v.s()[k - 1]));
+        } else {
+            error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
+        }
     }
-    error(QStringLiteral("Exception"), QStringLiteral("Unknown indexed property '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
+    return v;
 }
 
 } // namespace kestro::pascal

@@ -68,6 +68,7 @@ private:
     void setMember(const Value& obj, int nameK, int clsK, const Value& v);
     Value callMember(const Value& obj, int nameK, int clsK, Value* args, int n);
     Value indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue);
+    Value indexValue(Value v, Value* args, int n, const Value* setValue);
     Value callNative(int ext, Value* args, int n);
     void storePath(int kind, int slot, int depth, int n, int detach);
     void setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero);

@@ -28,6 +28,16 @@ public:
     virtual bool next() = 0;
     virtual Variant value(int column) const = 0;
     virtual bool isNull(int column) const = 0;
+    // Faster forms of value() for bulk reading; the defaults go through it.
+    virtual QString text(int column) const { return value(column).toString(); }
+    virtual bool integer(int column, std::int64_t& out) const
+    {
+        const Variant v = value(column);
+        if (v.type() != Variant::Type::Int32 && v.type() != Variant::Type::Int64)
+            return false;
+        out = v.rawInt();
+        return true;
+    }
 
     QVector<QString> names;
     QVector<QString> declaredTypes;
@@ -65,6 +75,11 @@ public:
     Variant value(int i) const { check(i); return src_->value(i); }
     Variant value(QStringView name) const;
     bool isNull(int i) const { check(i); return src_->isNull(i); }
+    // value(i).toString() without the Variant in between.
+    QString text(int i) const { check(i); return src_->text(i); }
+    // True with the value when the cell holds an integer; false, `out`
+    // untouched, for any other value (NULL included): read that with value().
+    bool integer(int i, std::int64_t& out) const { check(i); return src_->integer(i, out); }
 
 private:
     void check(int i) const

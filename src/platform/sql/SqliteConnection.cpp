@@ -80,6 +80,24 @@ public:
 
     bool isNull(int i) const override { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
 
+    QString text(int i) const override
+    {
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        if (sqlite3_value_type(v) != SQLITE_TEXT)
+            return value(i).toString();
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        return QString::fromUtf8(p, sqlite3_value_bytes(v));
+    }
+
+    bool integer(int i, std::int64_t& out) const override
+    {
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        if (sqlite3_value_type(v) != SQLITE_INTEGER)
+            return false;
+        out = sqlite3_value_int64(v);
+        return true;
+    }
+
 private:
     sqlite3_stmt* stmt_;
     int pending_;

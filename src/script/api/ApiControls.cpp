@@ -11,7 +11,9 @@
 #include "controls/TdbImageDataBase.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
+#include "database/PictureUtils.h"
 #include "platform/pascal/binding/Binding.h"
+#include "script/Canvas.h"
 #include "script/Dispatch.h"
 #include "script/ScriptObjects.h"
 #include "shell/User.h"
@@ -480,14 +482,12 @@ void dbImageDataBaseCall(ApiCall& c)
         i->setdbFileName(QString());
         i->setdbImageIsChanged(true);
     }
-    if (c.is("LOADPICTURE")) {
-        const QString name = arg(c, 0).toString();
-        QImage img(name);
-        if (img.isNull())
-            throw pascal::ScriptError(QStringLiteral("EInvalidGraphic"), QStringLiteral("Cannot load picture \"%1\"").arg(name));
-        i->setPixmap(QPixmap::fromImage(img));
-        i->setdbFileName(name);
-        i->setdbImageIsChanged(true);
+    try {
+        if (c.is("LOADPICTURE")) i->LoadPicture(arg(c, 0).toString());
+        if (c.is("LOADFROMDATABASE"))
+            c.result = Variant(i->LoadFromDatabase(arg(c, 0).toString(), arg(c, 1).toString(), arg(c, 2).toInt()));
+    } catch (const EPictureError& e) {
+        throw pascal::ScriptError(QStringLiteral("EInvalidGraphic"), e.message());
     }
     if (c.is("COPYTOCLIPBOARD")) c.result = Variant(copyPixmap(i));
 }
@@ -532,6 +532,11 @@ void dbEditGet(ApiCall& c)
     lineEditGet(c, e);
 }
 
+void dbEditCountGet(ApiCall& c)
+{
+    if (auto* e = as<TdbEditCount>(c)) lineEditGet(c, e);
+}
+
 void dbComboBoxGet(ApiCall& c)
 {
     auto* b = as<TdbComboBox>(c);
@@ -562,8 +567,7 @@ void dbPanelGet(ApiCall& c)
     QWidget* w = widget(c);
     if (!w) return;
     if (c.is("HANDLE")) c.result = handleResult(w);
-    // the drawing surface comes with the graphics classes
-    if (c.is("CANVAS")) c.result = Variant(0);
+    canvasGet(c);
 }
 
 void dbPageControlGet(ApiCall& c)
@@ -585,6 +589,11 @@ void dbEditSet(ApiCall& c)
         if (p) e->show();
     }
     lineEditSet(c, e);
+}
+
+void dbEditCountSet(ApiCall& c)
+{
+    if (auto* e = as<TdbEditCount>(c)) lineEditSet(c, e);
 }
 
 void dbComboBoxSet(ApiCall& c)

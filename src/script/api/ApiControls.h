@@ -53,6 +53,7 @@ void applicationHelpCall(ApiCall& c);   // the form wave's Application members, 
 // GetProp
 void applicationUserGet(ApiCall& c);  // the form wave's Application reads, then User
 void dbEditGet(ApiCall& c);
+void dbEditCountGet(ApiCall& c);
 void dbComboBoxGet(ApiCall& c);
 void dbMemoGet(ApiCall& c);
 void dbPanelGet(ApiCall& c);
@@ -60,6 +61,7 @@ void dbPageControlGet(ApiCall& c);
 
 // SetProp
 void dbEditSet(ApiCall& c);
+void dbEditCountSet(ApiCall& c);
 void dbComboBoxSet(ApiCall& c);
 void dbMemoSet(ApiCall& c);
 void dbPageControlSet(ApiCall& c);

@@ -9,6 +9,7 @@
 #include "script/Registration.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringConverter>
@@ -33,16 +34,15 @@ public:
     std::optional<bool> selected;
 };
 
-// A cell as scripts see it through Cell[]: values go to the grid's cell;
-// the cell's look (colours, style, hint) and its tag are kept here.
+// A cell as scripts see it through Cell[]: values and looks go to the
+// grid's cell; only its tag and object reference are kept here.
 class TCell : public QObject {
     Q_OBJECT
 public:
     TCell(grid::GridView* g, QObject* owner, int col, int row) : QObject(owner), grid(g), col(col), row(row) {}
     grid::GridView* grid;
     int col, row;
-    int color = 0, textColor = 0, fontStyle = 0, tag = 0, objectReference = 0;
-    QString hint;
+    int tag = 0, objectReference = 0;
 };
 
 // A scroll bar of the grid as scripts see it: the view's own bar, with the
@@ -71,16 +71,16 @@ public:
     }
 };
 
-// A column as scripts see it through Columns[]: the grid model's column
-// by index, with its colour kept here since the grid paints no column colour.
+// A column as scripts see it through Columns[]: the grid model's column by index.
 class TNxCustomColumn : public QObject {
     Q_OBJECT
     Q_PROPERTY(QObject* Header READ Header)
     Q_PROPERTY(QObject* Footer READ Footer)
     Q_PROPERTY(int Width READ Width WRITE setWidth)
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
-    Q_PROPERTY(int Color MEMBER color)
-    Q_PROPERTY(int Index READ Index)
+    Q_PROPERTY(int Color READ Color WRITE setColor)
+    Q_PROPERTY(int Index READ Index WRITE setIndex)
+    Q_PROPERTY(int Position READ Position WRITE setPosition)
     Q_PROPERTY(int SlideWidth READ Width)
     Q_PROPERTY(QString TableName READ TableName WRITE setTableName)
     Q_PROPERTY(QString FieldName READ FieldName WRITE setFieldName)
@@ -93,7 +93,6 @@ public:
     TNxCustomColumn(grid::GridView* g, QObject* owner, int col) : QObject(owner), grid(g), col(col) {}
     grid::GridView* grid;
     int col;
-    int color = 0;
 
     // A column deleted since the script took it reads as empty and takes no
     // writes: these are reached from the meta-object, which no error may cross.
@@ -116,6 +115,17 @@ public:
         grid->setColumnHidden(col, !v || column().denied);
     }
     int Index() const { return alive() ? col : -1; }
+    // Moves the column, by index and on screen.
+    void setIndex(int v);
+    // The screen position: where the header shows the column.
+    int Position() const { return alive() ? grid->header()->visualIndex(col) : -1; }
+    void setPosition(int v)
+    {
+        if (alive() && v >= 0 && v < grid->gridModel()->ColumnCount())
+            grid->header()->moveSection(grid->header()->visualIndex(col), v);
+    }
+    int Color() const { return column().color; }
+    void setColor(int v) { if (alive()) grid->gridModel()->setColumnColor(col, v); }
 
 #define KESTRO_COLUMN_TEXT(Name) \
     QString Name() const { return column().Name; } \
@@ -149,7 +159,7 @@ public:
 // The footer of a column: the value its formula gives over the rows.
 class TColumnFooter : public QObject {
     Q_OBJECT
-    Q_PROPERTY(double FormulaValue READ FormulaValue)
+    Q_PROPERTY(double FormulaValue READ FormulaValue WRITE setFormulaValue)
 public:
     explicit TColumnFooter(TNxCustomColumn* c) : QObject(c), owner(c) {}
     TNxCustomColumn* owner;
@@ -157,6 +167,13 @@ public:
     {
         double v = 0;
         return owner->alive() && owner->grid->gridModel()->footerValue(owner->col, v) ? v : 0;
+    }
+    // Shown in the footer until the footers are calculated again.
+    void setFormulaValue(double v)
+    {
+        if (!owner->alive()) return;
+        owner->column().footerSet = v;
+        owner->grid->updateFooters();
     }
 };
 
@@ -327,6 +344,25 @@ QChar firstChar(const Variant& v, QChar def)
 }
 
 } // namespace
+
+void TNxCustomColumn::setIndex(int v)
+{
+    const int from = col;
+    if (!alive() || v < 0 || v >= grid->gridModel()->ColumnCount() || v == from) return;
+    grid->moveColumn(from, v);
+    // the column objects scripts hold follow their columns
+    GridApiObjects& objects = apiObjects(*grid);
+    QHash<int, QPointer<TNxCustomColumn>> moved;
+    for (auto it = objects.columns.cbegin(); it != objects.columns.cend(); ++it) {
+        int k = it.key();
+        if (k == from) k = v;
+        else if (from < k && k <= v) --k;
+        else if (v <= k && k < from) ++k;
+        if (it.value()) it.value()->col = k;
+        moved.insert(k, it.value());
+    }
+    objects.columns = std::move(moved);
+}
 
 QObject* TNxColumns::LastAdded() const
 {
@@ -644,21 +680,28 @@ void nextGridCall(ApiCall& c)
         g->selectionModel()->select(range, (arg(c, 2).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                                                | QItemSelectionModel::Rows);
     }
-    if (c.is("CALCULATEFOOTER")) g->updateFooters();
+    if (c.is("CALCULATEFOOTER")) {
+        // a footer value a script wrote gives way to the formula's
+        for (int col = 0; col < m.ColumnCount(); ++col)
+            if (m.column(col).footer != grid::FooterFormula::None) m.column(col).footerSet.reset();
+        g->updateFooters();
+    }
     if (c.is("SELECTALL")) g->selectAll();
     if (c.is("REFRESH")) g->viewport()->update();
+    if (c.is("GETCOLUMNATPOS")) {
+        const QPoint at(arg(c, 0).toInt(), arg(c, 1).toInt());
+        const int col = g->viewport()->rect().contains(at) ? g->header()->logicalIndexAt(at.x()) : -1;
+        c.result = col >= 0 ? objectResult(columnObject(*g, col)) : Variant(0);
+    }
+    if (c.is("SORTCOLUMN")) {
+        auto* column = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(arg(c, 0).toHandle()));
+        if (column && column->grid == g && column->alive()) g->sortColumn(column->col, arg(c, 1).toBool());
+    }
     if (c.is("GETROWATPOS")) c.result = Variant(m.rowOf(g->indexAt(QPoint(arg(c, 0).toInt(), arg(c, 1).toInt()))));
     if (c.is("MOVEROW") || c.is("SWAPROWS")) {
+        // the rows between shift; nothing a row holds is lost or left behind
         const int from = checkedRow(*g, arg(c, 0).toInt()), to = checkedRow(*g, arg(c, 1).toInt());
-        for (int col = 0; col < m.ColumnCount(); ++col) {
-            const QVariant a = m.cell(col, from), b = m.cell(col, to);
-            m.setCell(col, to, a);
-            if (c.is("SWAPROWS")) m.setCell(col, from, b);
-        }
-        const int idFrom = m.rowId(from), idTo = m.rowId(to);
-        m.setRowId(to, idFrom);
-        if (c.is("SWAPROWS")) m.setRowId(from, idTo);
-        if (c.is("MOVEROW")) m.deleteRow(from);
+        c.is("MOVEROW") ? m.moveRow(from, to) : m.swapRows(from, to);
     }
     if (c.is("CELLS.GET"))
         c.result = Variant(cellText(*g, checkedColumn(*g, arg(c, 0).toInt()), checkedRow(*g, arg(c, 1).toInt())));
@@ -677,7 +720,11 @@ void nextGridCall(ApiCall& c)
     if (c.is("ROWVISIBLE.SET")) g->setRowHidden(checkedRow(*g, arg(c, 0).toInt()), QModelIndex(), !arg(c, 1).toBool());
     if (c.is("EXPANDED.GET")) c.result = Variant(g->isExpanded(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt()))));
     if (c.is("EXPANDED.SET")) g->setExpanded(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt())), arg(c, 1).toBool());
-    if (c.is("ROWHEIGHT.GET")) c.result = Variant(g->RowSize());
+    if (c.is("ROWHEIGHT.GET")) c.result = Variant(g->rowHeightAt(checkedRow(*g, arg(c, 0).toInt())));
+    if (c.is("ROWHEIGHT.SET")) g->setRowHeightAt(checkedRow(*g, arg(c, 0).toInt()), arg(c, 1).toInt());
+    if (c.is("BESTFITROW")) g->bestFitRow(checkedRow(*g, arg(c, 0).toInt()));
+    // crFirst 0, crLast 1; a grid that is no tree has no child rows
+    if (c.is("ADDCHILDROW")) m.insertChildRow(checkedRow(*g, arg(c, 0).toInt()), arg(c, 1).toInt() == 0);
 }
 
 void dbTreeViewCall(ApiCall& c)
@@ -732,12 +779,15 @@ void columnsCall(ApiCall& c)
     if (c.is("ITEM.GET")) c.result = objectResult(columnObject(g, checkedColumn(g, arg(c, 0).toInt())));
     if (c.is("DELETE")) m.removeColumn(checkedColumn(g, arg(c, 0).toInt()));
     if (c.is("CLEAR")) m.clearColumns();
-    if (c.is("INSERTGRAPHICCOLUMN") || c.is("INSERTCHECKBOXCOLUMN")) {
+    if (c.is("INSERTGRAPHICCOLUMN") || c.is("INSERTCHECKBOXCOLUMN") || c.is("INSERTTREECOLUMN")) {
         const int pos = arg(c, 0).toInt();
         if (pos < 0 || pos > m.ColumnCount()) indexError(pos);
         grid::GridColumn col;
-        col.kind = c.is("INSERTGRAPHICCOLUMN") ? grid::ColumnKind::Graphic : grid::ColumnKind::CheckBox;
-        c.result = objectResult(columnObject(g, m.insertColumn(pos, col)));
+        col.kind = c.is("INSERTGRAPHICCOLUMN") ? grid::ColumnKind::Graphic
+                   : c.is("INSERTCHECKBOXCOLUMN") ? grid::ColumnKind::CheckBox : grid::ColumnKind::Tree;
+        TNxCustomColumn* column = columnObject(g, m.insertColumn(pos, col));
+        column->setPosition(pos);
+        c.result = objectResult(column);
     }
     if (c.is("ADD")) {
         auto* source = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(arg(c, 0).toHandle()));
@@ -745,9 +795,7 @@ void columnsCall(ApiCall& c)
             const int width = source->Width();
             const int added = m.addColumn(source->column());
             if (width > 0) g.setColumnWidth(added, width);
-            TNxCustomColumn* column = columnObject(g, added);
-            column->color = source->color;
-            c.result = objectResult(column);
+            c.result = objectResult(columnObject(g, added));
         }
     }
 }
@@ -859,7 +907,7 @@ void rowGet(ApiCall& c)
     if (c.is("ID")) c.result = Variant(row->id.value_or(exists ? m.rowId(row->row) : -1));
     if (c.is("IMAGEINDEX")) c.result = Variant(row->imageIndex.value_or(-1));
     if (c.is("LEVEL")) c.result = Variant(row->level.value_or(exists && m.isTree() ? m.rowLevel(row->row) : 0));
-    if (c.is("ROWHEIGHT")) c.result = Variant(row->rowHeight.value_or(g.RowSize()));
+    if (c.is("ROWHEIGHT")) c.result = Variant(row->rowHeight.value_or(exists ? g.rowHeightAt(row->row) : g.RowSize()));
     if (c.is("SELECTED")) c.result = Variant(row->selected.value_or(exists && g.selectedRows().contains(row->row)));
     if (c.is("PARENTROW")) {
         if (row->parentRow) c.result = Variant(*row->parentRow);
@@ -882,12 +930,12 @@ void cellGet(ApiCall& c)
     if (c.is("ASFLOAT") || c.is("ASDATETIME")) c.result = Variant(v.toDouble());
     if (c.is("ASBOOLEAN")) c.result = Variant(v.toBool());
     if (c.is("EMPTY")) c.result = Variant(m.cellEmpty(col, row));
-    if (c.is("COLOR")) c.result = Variant(cell->color);
-    if (c.is("TEXTCOLOR")) c.result = Variant(cell->textColor);
-    if (c.is("FONTSTYLE")) c.result = Variant(cell->fontStyle);
+    if (c.is("COLOR")) c.result = Variant(m.cellColor(col, row));
+    if (c.is("TEXTCOLOR")) c.result = Variant(m.cellTextColor(col, row));
+    if (c.is("FONTSTYLE")) c.result = Variant(m.cellFontStyle(col, row));
     if (c.is("TAG")) c.result = Variant(cell->tag);
     if (c.is("OBJECTREFERENCE")) c.result = Variant(cell->objectReference);
-    if (c.is("HINT")) c.result = Variant(cell->hint);
+    if (c.is("HINT")) c.result = Variant(m.cellHint(col, row));
 }
 
 // ---------------------------------------------------------------- SetProp
@@ -904,12 +952,12 @@ void cellSet(ApiCall& c)
     if (c.is("ASFLOAT") || c.is("ASDATETIME")) m.setCell(col, row, v.toDouble());
     if (c.is("ASBOOLEAN")) m.setCell(col, row, v.toBool());
     if (c.is("EMPTY") && v.toBool()) m.setCell(col, row, QVariant());
-    if (c.is("COLOR")) cell->color = v.toInt();
-    if (c.is("TEXTCOLOR")) cell->textColor = v.toInt();
-    if (c.is("FONTSTYLE")) cell->fontStyle = v.toInt();
+    if (c.is("COLOR")) m.setCellColor(col, row, v.toInt());
+    if (c.is("TEXTCOLOR")) m.setCellTextColor(col, row, v.toInt());
+    if (c.is("FONTSTYLE")) m.setCellFontStyle(col, row, v.toInt());
     if (c.is("TAG")) cell->tag = v.toInt();
     if (c.is("OBJECTREFERENCE")) cell->objectReference = v.toInt();
-    if (c.is("HINT")) cell->hint = v.toString();
+    if (c.is("HINT")) m.setCellHint(col, row, v.toString());
 }
 
 void nextGridSet(ApiCall& c)
@@ -920,6 +968,7 @@ void nextGridSet(ApiCall& c)
     const Variant& v = arg(c, 0);
     if (c.is("ROWCOUNT")) {
         const int n = qMax(0, v.toInt());
+        if (n == 0) m.clearRows();
         while (m.RowCount() > n) m.deleteRow(m.RowCount() - 1);
         while (m.RowCount() < n) m.insertRow(m.RowCount());
     }

@@ -119,6 +119,35 @@ TEST_P(DialectTest, LiteralSelectsGiveTypedValues)
     EXPECT_FALSE(rs.isNull(0));
 }
 
+TEST_P(DialectTest, TypedGettersAgreeWithValue)
+{
+    // Both read paths on MySQL: the text protocol and a prepared statement.
+    const QString sql = QStringLiteral("SELECT 7, -5000000000, 2.5, 'x', '', 'caf\u00e9 \u20ac', NULL, 12 + :z");
+    for (const Params& params : {Params{}, Params{{QStringLiteral("z"), Variant(0)}}}) {
+        ResultSet rs = params.isEmpty() ? db().query(QString(sql).replace(QStringLiteral(":z"), QStringLiteral("0")))
+                                        : db().query(sql, params);
+        ASSERT_TRUE(rs.next());
+        const struct {
+            bool isInteger;
+            std::int64_t integer;
+        } expected[] = {{true, 7}, {true, -5000000000}, {false, 0}, {false, 0},
+                        {false, 0}, {false, 0},           {false, 0}, {true, 12}};
+        ASSERT_EQ(rs.columnCount(), int(std::size(expected)));
+        for (int i = 0; i < rs.columnCount(); ++i) {
+            EXPECT_EQ(rs.text(i), rs.value(i).toString()) << "column " << i;
+            std::int64_t out = 99;
+            EXPECT_EQ(rs.integer(i, out), expected[i].isInteger) << "column " << i;
+            EXPECT_EQ(out, expected[i].isInteger ? expected[i].integer : 99) << "column " << i;
+        }
+        EXPECT_EQ(rs.text(5), QStringLiteral("caf\u00e9 \u20ac"));
+        EXPECT_THROW(rs.text(8), Error);
+        std::int64_t out = 0;
+        EXPECT_THROW(rs.integer(-1, out), Error);
+        EXPECT_FALSE(rs.next());
+        EXPECT_THROW(rs.text(0), Error);
+    }
+}
+
 TEST_P(DialectTest, NamedParametersBindByNameAndSkipLiteralsAndComments)
 {
     ResultSet rs = db().query(

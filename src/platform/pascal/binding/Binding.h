@@ -136,6 +136,9 @@ public:
     bool fireEvent(QObject* sender, const QString& event, VariantArray& args);
     bool fireEvent(QObject* sender, const QString& event);
     void setErrorHandler(std::function<void(const ScriptError&)> handler) { onError_ = std::move(handler); }
+    // Hands an error of a script event that no script call is waiting for
+    // (one raised from the event loop) to the error handler.
+    void reportError(const ScriptError& e);
 
     // ObjectHooks
     QString className(std::uint32_t handle) override;
@@ -152,7 +155,6 @@ private:
         QString procedure;
         QString adapter;
     };
-    void reportError(const ScriptError& e);
     void runEvent(Handle sender, const Attachment& a, const Adapter& adapter, VariantArray& args);
     static int currentLoopLevel();
 

@@ -1,0 +1,125 @@
+#include "controls/TdbImageDataBase.h"
+
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/PictureUtils.h"
+#include "database/Schema.h"
+#include "database/SqlText.h"
+#include "platform/core/Ui.h"
+#include "platform/sql/Connection.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+const QChar CR = u'\r';
+
+// The five kinds a picture file is read as, by its lower-cased extension.
+const char* formatOfExtension(const QString& fileName)
+{
+    static const struct { const char* ext; const char* format; } kinds[] = {
+        {"bmp", "BMP"}, {"png", "PNG"}, {"gif", "GIF"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"tif", "TIFF"}, {"tiff", "TIFF"},
+    };
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    for (const auto& k : kinds)
+        if (ext == QLatin1String(k.ext))
+            return k.format;
+    return nullptr;
+}
+
+} // namespace
+
+void TdbImageDataBase::Clear()
+{
+    setPixmap(QPixmap());
+    setdbFileName(QString());
+}
+
+bool TdbImageDataBase::LoadPictureFromStream(const QByteArray* stream, const QString& FileName)
+{
+    QImage image;
+    if (stream) {
+        image = kestro::LoadPictureData(*stream);
+    } else {
+        const char* format = formatOfExtension(FileName);
+        if (!format || !QFileInfo(FileName).isFile())
+            return false;
+        QImageReader reader(FileName, format);
+        reader.setAutoTransform(false);
+        image = reader.read();
+        if (image.isNull())
+            throw kestro::EPictureError(QStringLiteral("Invalid %1 picture: %2").arg(QString::fromLatin1(format), reader.errorString()));
+    }
+    if (image.isNull())
+        return false;
+    setPixmap(QPixmap::fromImage(image));
+    return true;
+}
+
+bool TdbImageDataBase::LoadPicture(const QString& FileName)
+{
+    if (!LoadPictureFromStream(nullptr, FileName))
+        return false;
+    setdbImageIsChanged(true);
+    setdbFileName(QFileInfo(FileName).fileName());
+    return true;
+}
+
+QString TdbImageDataBase::LinkedPicturePath(const QString& stored, const QString& databaseFile)
+{
+    if (stored.size() >= 2 && stored[0] == u'\\' && stored[1] != u'\\' && !databaseFile.isEmpty()) {
+        const QString folder = QDir::cleanPath(QFileInfo(databaseFile).absolutePath());
+        const QString path = QDir::cleanPath(folder + QString(stored).replace(u'\\', u'/'));
+        return path.startsWith(folder + u'/') ? path : QString();
+    }
+    return QString(stored).replace(u'\\', u'/');
+}
+
+bool TdbImageDataBase::LoadFromDatabase(const QString& TableName, const QString& FieldName, int id)
+{
+    using kestro::Lang;
+    if (!kestro::FieldExists(TableName, FieldName))
+        return false;
+    const QString sql = QStringLiteral("SELECT ") + kestro::QuoteIdentifier(FieldName) + QStringLiteral(", ") +
+                        kestro::QuoteIdentifier(FieldName + QStringLiteral("_filename")) + QStringLiteral(" FROM ") +
+                        kestro::QuoteIdentifier(TableName) + QStringLiteral(" WHERE id=") + QString::number(id);
+    bool stored = false;
+    QByteArray blob;
+    QString linked;
+    try {
+        kestro::sql::Connection* conn = kestro::currentConnection();
+        if (!conn)
+            throw kestro::sql::Error(kestro::sql::Error::LayerError, QStringLiteral("The database is not connected."));
+        kestro::sql::ResultSet rs = conn->query(sql);
+        if (rs.next()) {
+            const kestro::Variant picture = rs.value(0);
+            if (!rs.isNull(0) && picture.type() == kestro::Variant::Type::Bytes) {
+                stored = true;
+                blob = picture.toBytes();
+                if (!rs.isNull(1))
+                    setdbFileName(rs.value(1).toString());
+            } else if (rs.isNull(0) && !rs.isNull(1)) {
+                linked = rs.value(1).toString();
+            }
+        }
+    } catch (const kestro::sql::Error& e) {
+        const QString text = Lang.Error_message + QStringLiteral(": ") + CR + e.message() + CR + CR + Lang.Component +
+                             QStringLiteral(": ") + CR + window()->objectName() + u'.' + objectName() + CR + CR +
+                             QStringLiteral("Script:") + CR + QStringLiteral("function LoadFromDatabase") + CR + CR +
+                             Lang.Display_the_SQL_query_for_debugging;
+        if (kestro::Ui::message(Lang.Error, text, kestro::MsgIcon::Error, kestro::MsgYes | kestro::MsgNo, nullptr) ==
+            kestro::MsgYes)
+            kestro::Ui::message(QString(), sql, kestro::MsgIcon::None, kestro::MsgOk, nullptr);
+        return false;
+    }
+    if (stored) {
+        LoadPictureFromStream(&blob, dbFileName());
+        return true;
+    }
+    if (!linked.isEmpty())
+        LoadPictureFromStream(nullptr, LinkedPicturePath(linked, kestro::SQLiteDatabaseFile));
+    return false;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The tree view a script builds itself: TTreeView.Create(Owner), Parent :=
+// a form or panel, nodes added through Items and walked through the nodes'
+// own members. OnExpanding is asked before any node opens, by a click, a
+// key or a script, and may refuse.
+//
+// Nodes are not QObjects: each hands out one handle-table handle and takes
+// it back when it is deleted (with its parent, by Clear, or with the tree),
+// so a script that kept a deleted node gets an error instead of a stranger.
+
+#include "platform/core/HandleTable.h"
+#include "platform/core/Variant.h"
+
+#include <QTreeWidget>
+
+namespace kestro {
+
+namespace pascal {
+class Engine;
+}
+
+struct ApiCall;
+class TTreeNodes;
+
+class TreeNodeItem : public QTreeWidgetItem {
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 1;
+    explicit TreeNodeItem(const QString& text) : QTreeWidgetItem(QStringList{text}, Type) {}
+    ~TreeNodeItem() override;
+    TreeNodeItem(const TreeNodeItem&) = delete;
+    TreeNodeItem& operator=(const TreeNodeItem&) = delete;
+    Handle handle();
+
+private:
+    Handle handle_ = 0;
+};
+
+class TTreeView : public QTreeWidget {
+    Q_OBJECT
+    Q_PROPERTY(int Left READ Left WRITE setLeft)
+    Q_PROPERTY(int Top READ Top WRITE setTop)
+    Q_PROPERTY(int Width READ Width WRITE setWidth)
+    Q_PROPERTY(int Height READ Height WRITE setHeight)
+
+public:
+    explicit TTreeView(QWidget* parent = nullptr);
+
+    int Left() const { return x(); }
+    void setLeft(int v) { move(v, y()); }
+    int Top() const { return y(); }
+    void setTop(int v) { move(x(), v); }
+    int Width() const { return width(); }
+    void setWidth(int v) { resize(v, height()); }
+    int Height() const { return height(); }
+    void setHeight(int v) { resize(width(), v); }
+
+    TTreeNodes* items() const { return items_; }
+    // Opens the node when OnExpanding allows it, then, with recurse, each
+    // of its descendants the same way. A node without children and without
+    // HasChildren has nothing to open.
+    void expandNode(QTreeWidgetItem* node, bool recurse);
+    void collapseNode(QTreeWidgetItem* node, bool recurse);
+
+private:
+    // The handler's answer; an error it raises is a refusal, thrown on.
+    bool allowExpansion(QTreeWidgetItem* node);
+    void expanded(QTreeWidgetItem* node);
+
+    TTreeNodes* items_;
+    bool opening_ = false;   // an expansion OnExpanding has already allowed
+};
+
+// The tree's Items: adds nodes and reaches every node in display order.
+class TTreeNodes : public QObject {
+    Q_OBJECT
+public:
+    explicit TTreeNodes(TTreeView* tree) : QObject(tree) {}
+    TTreeView* tree() const { return static_cast<TTreeView*>(parent()); }
+};
+
+// The node a handle stands for, or null (nil, deleted, forged, another class).
+TreeNodeItem* treeNode(Handle h);
+// The node's handle as a script value; nil for none.
+Variant nodeResult(QTreeWidgetItem* node);
+
+// Registers the members of TTreeView, TTreeNodes and TTreeNode that scripts
+// use to build and walk a tree (the forms library module calls it).
+void registerTreeView(pascal::Engine& e);
+
+namespace api {
+// The node members the dispatchers serve: Expand, DeleteChildren,
+// getFirstChild, Selected.
+void treeNodeCall(ApiCall& c);
+void treeNodeGet(ApiCall& c);
+void treeNodeSet(ApiCall& c);
+} // namespace api
+
+} // namespace kestro
