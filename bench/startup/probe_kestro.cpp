@@ -1,8 +1,12 @@
 // kestro's own start-up, stopped once the main window is shown: the same
-// steps as the program's entry, then the main window is closed.
+// steps as the program's entry (with its pieces installed, so the lookup
+// lists are filled), then the main window is closed.
+#include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
+#include "shell/UserInstall.h"
+#include "shell/actions/Actions.h"
 
 #include <QFont>
 
@@ -15,8 +19,12 @@ int main(int argc, char** argv)
     const kestro::ProjectArgs args = kestro::parseProjectArgs(app.arguments(), QCoreApplication::applicationDirPath());
     if (!args.error.isEmpty())
         return 2;
+    kestro::installScriptHost();
+    kestro::installActions();
+    kestro::installUsers();
     kestro::Startup startup(args);
-    if (!startup.run()) {
+    startup.run();
+    if (startup.programEnds()) {
         std::fprintf(stderr, "start-up ended early\n");
         return 3;
     }

@@ -104,12 +104,37 @@ void wire(EventSource* source, const QVector<WiredEvent>& events, EventSink* sin
 
 } // namespace
 
+namespace {
+
+struct ClassWiring {
+    QVector<WiredEvent> events;
+    QHash<QString, QString> table; // event -> handler, shared by the controls
+};
+
+// Parsed once per class: every control of a form file is wired.
+ClassWiring classWiring(const QString& className)
+{
+    static QHash<QString, ClassWiring> parsed;
+    auto known = parsed.find(className);
+    if (known == parsed.end()) {
+        ClassWiring w;
+        for (const Row& r : rows)
+            if (className == QLatin1String(r.className)) {
+                w.events = parse(r.events);
+                break;
+            }
+        for (const WiredEvent& e : w.events)
+            w.table.insert(e.event, e.handler);
+        known = parsed.insert(className, w);
+    }
+    return *known;
+}
+
+} // namespace
+
 QVector<WiredEvent> wiringOf(const QString& className)
 {
-    for (const Row& r : rows)
-        if (className == QLatin1String(r.className))
-            return parse(r.events);
-    return {};
+    return classWiring(className).events;
 }
 
 QVector<WiredEvent> formWiring(bool mainWindow)
@@ -124,8 +149,8 @@ bool AssignEvents(QObject* component, EventSink* sink)
 {
     if (!component)
         return false;
-    const QVector<WiredEvent> events = wiringOf(QString::fromLatin1(component->metaObject()->className()));
-    if (events.isEmpty())
+    const ClassWiring wiring = classWiring(QString::fromLatin1(component->metaObject()->className()));
+    if (wiring.events.isEmpty())
         return false;
     if (!sink)
         sink = eventSink();
@@ -136,7 +161,7 @@ bool AssignEvents(QObject* component, EventSink* sink)
         source = eventSource(const_cast<QObject*>(inner));
     if (!source)
         return false;
-    wire(source, events, sink);
+    source->wireEvents(wiring.table, sink);
     return true;
 }
 

@@ -46,6 +46,19 @@ void EventSource::wireEvent(const QString& event, const QString& handler, EventS
     eventWired(event);
 }
 
+void EventSource::wireEvents(const QHash<QString, QString>& wiring, EventSink* sink)
+{
+    if (wiring.isEmpty())
+        return;
+    if (wiring_.isEmpty())
+        wiring_ = wiring;
+    else
+        wiring_.insert(wiring);
+    sink_ = sink;
+    for (auto it = wiring.cbegin(); it != wiring.cend(); ++it)
+        eventWired(it.key());
+}
+
 bool EventSource::wantsEvent(const QString& event) const
 {
     return g_scriptHook || (sink_ && wiring_.contains(event));

@@ -40,6 +40,9 @@ public:
 
     // Points `event` at `handler` of `sink`; an empty handler unwires it.
     void wireEvent(const QString& event, const QString& handler, EventSink* sink);
+    // Points every event of the table at its handler; a source with nothing
+    // wired yet shares the table until one of its events changes.
+    void wireEvents(const QHash<QString, QString>& wiring, EventSink* sink);
     QString wiredHandler(const QString& event) const { return wiring_.value(event); }
     bool hasWiredEvents() const { return !wiring_.isEmpty(); }
 

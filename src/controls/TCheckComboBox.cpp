@@ -1,10 +1,13 @@
 #include "controls/TCheckComboBox.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
@@ -50,11 +53,7 @@ QStringList commaText(const QString& s)
 
 } // namespace
 
-TCheckComboBox::TCheckComboBox(QWidget* parent) : QComboBox(parent)
-{
-    view()->viewport()->installEventFilter(this);
-    view()->installEventFilter(this);
-}
+TCheckComboBox::TCheckComboBox(QWidget* parent) : QComboBox(parent) {}
 
 void TCheckComboBox::syncStates()
 {
@@ -191,6 +190,12 @@ void TCheckComboBox::setMultiSelect(bool v)
 
 void TCheckComboBox::showPopup()
 {
+    // The list is made on first use, so it is watched from here on; a
+    // filter installed twice still runs once.
+    list_ = view();
+    list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
+    list_->window()->setFont(font());
     if (multiSelect_)
         showCheckMarks();
     QComboBox::showPopup();
@@ -217,6 +222,35 @@ void TCheckComboBox::hidePopup()
     closedUp();
 }
 
+QSize TCheckComboBox::sizeHint() const
+{
+    measured_ = true;
+    return QComboBox::sizeHint();
+}
+
+QSize TCheckComboBox::minimumSizeHint() const
+{
+    measured_ = true;
+    return QComboBox::minimumSizeHint();
+}
+
+// QComboBox makes its drop-down list on a font change only to hand the font
+// on. While there is no list and no size hint was measured with the old
+// font, nothing else depends on the font: the list gets it when it opens.
+void TCheckComboBox::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange && !measured_) {
+        const auto windows = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        if (std::none_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isWindow(); })) {
+            QResizeEvent same(size(), size());
+            QComboBox::resizeEvent(&same); // places the edit part as the handler would
+            QWidget::changeEvent(e);
+            return;
+        }
+    }
+    QComboBox::changeEvent(e);
+}
+
 void TCheckComboBox::focusOutEvent(QFocusEvent* e)
 {
     updateCaption();
@@ -227,7 +261,7 @@ void TCheckComboBox::focusOutEvent(QFocusEvent* e)
 // check box instead of choosing it; the scroll bar toggles nothing.
 bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (multiSelect_ && watched == view()->viewport()) {
+    if (multiSelect_ && list_ && watched == list_->viewport()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() == Qt::LeftButton) {
@@ -240,7 +274,7 @@ bool TCheckComboBox::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease)
             return true; // swallowed: the list stays open
     }
-    if (multiSelect_ && watched == view() && event->type() == QEvent::KeyPress) {
+    if (multiSelect_ && list_ && watched == list_ && event->type() == QEvent::KeyPress) {
         auto* e = static_cast<QKeyEvent*>(event);
         if (e->key() == Qt::Key_Space) {
             const QModelIndex idx = view()->currentIndex();

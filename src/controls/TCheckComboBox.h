@@ -4,7 +4,9 @@
 // lists the checked items separated by commas. The first item may stand for
 // "all". Base of the lookup combo box.
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QPointer>
 #include <QVector>
 
 class TCheckComboBox : public QComboBox {
@@ -39,6 +41,8 @@ public:
 
     void showPopup() override;
     void hidePopup() override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The width the drop-down list got when it last opened.
     int droppedWidth() const { return droppedWidth_; }
@@ -49,8 +53,11 @@ signals:
 
 protected:
     void updateCaption();
+    // The drop-down list once it has been opened; null before.
+    QAbstractItemView* watchedList() const { return list_; }
     bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     // The mode switch made the box editable (and read-only): a new edit part.
     virtual void editPartCreated() {}
@@ -62,6 +69,8 @@ private:
     void showCheckMarks();
     void setCheckedSilently(int index, bool checked);
 
+    QPointer<QAbstractItemView> list_;
+    mutable bool measured_ = false;
     QVector<bool> states_;
     QString caption_;
     int checkedCount_ = 0;

@@ -1,5 +1,6 @@
 #include "controls/TdbComboBox.h"
 
+#include "controls/detail/ItemList.h"
 #include "controls/detail/Numbers.h"
 #include "controls/detail/Query.h"
 #include "database/CurrentUser.h"
@@ -14,19 +15,21 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QHash>
 #include <QLineEdit>
 
 using kestro::QuoteIdentifier;
 
 // Choosing an item is the combo box's click, followed by its change.
-TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this, true)
+TdbComboBox::TdbComboBox(QWidget* parent)
+    : TCheckComboBox(parent), DbControl(this, true), list_(new kestro::detail::ItemList(this))
 {
+    setModel(list_);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
         fire(QStringLiteral("OnClick"));
         fire(QStringLiteral("OnChange"));
     });
     connect(this, &TCheckComboBox::changed, this, [this] { fire(QStringLiteral("OnChange")); });
-    view()->installEventFilter(this);
     setCurrentIndex(-1);
 }
 
@@ -232,6 +235,126 @@ void TdbComboBox::showError(const QString& message, const QString& sql, bool fro
         kestro::Ui::message(QString(), sql);
 }
 
+namespace {
+
+using kestro::detail::ItemList;
+
+ItemList::Rows rowsOf(const QVector<TdbComboBox::Item>& items)
+{
+    ItemList::Rows rows;
+    rows.reserve(items.size());
+    for (const TdbComboBox::Item& it : items)
+        rows.append({it.text, it.id, {}});
+    return rows;
+}
+
+// The lists of the living sharing scope, by statement, display field and
+// empty first item.
+QHash<QString, TdbComboBox::SharedList>* sharedLists = nullptr;
+
+} // namespace
+
+TdbComboBox::ListSharing::ListSharing() : outermost_(!sharedLists)
+{
+    if (outermost_)
+        sharedLists = new QHash<QString, TdbComboBox::SharedList>;
+}
+
+TdbComboBox::ListSharing::~ListSharing()
+{
+    if (outermost_) {
+        delete sharedLists;
+        sharedLists = nullptr;
+    }
+}
+
+void TdbComboBox::showItems(const QVector<Item>& items)
+{
+    showRows(rowsOf(items));
+}
+
+// The model announces all rows at once: no signal per item.
+void TdbComboBox::showRows(const kestro::detail::ItemList::Rows& rows)
+{
+    const QSignalBlocker block(this);
+    if (model() == list_) {
+        list_->setRows(rows);
+        return;
+    }
+    clear();
+    for (const auto& r : rows)
+        QComboBox::addItem(r.text, r.user);
+}
+
+QVector<TdbComboBox::Item> TdbComboBox::readItems(const QString& sql) const
+{
+    const auto fields = displayFields();
+    kestro::sql::ResultSet rs = kestro::detail::openQuery(sql);
+    const auto valueAt = [&rs](int col) {
+        if (col < 0 || col >= rs.columnCount())
+            return kestro::Variant();
+        return rs.isNull(col) ? kestro::Variant::null() : rs.value(col);
+    };
+    QVector<int> columns;
+    for (const auto& d : fields)
+        columns << rs.columnIndex(d.name);
+    const bool isTemplate = dbField().contains(u'{');
+    QVector<Item> items;
+    while (rs.next()) {
+        const kestro::Variant idValue = valueAt(0);
+        const int id = idValue.isNullOrEmpty() ? -1 : idValue.toInt();
+        QString t = dbField();
+        QString text;
+        for (int k = 0; k < fields.size(); ++k) {
+            const auto& d = fields.at(k);
+            const kestro::Variant v = valueAt(columns.at(k));
+            QString value = v.isNullOrEmpty() ? QString() : v.toString();
+            if (!value.isEmpty() && d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
+                double n = 0;
+                if (v.isNumeric())
+                    n = v.toDouble();
+                else
+                    kestro::TryStrToFloat(value, n);
+                value = d.prefix + kestro::detail::formatWithPattern(n, d.format) + d.suffix;
+            }
+            if (isTemplate) {
+                t.replace(u'{' + d.name + u'}', value, Qt::CaseInsensitive);
+                text = t;
+            } else {
+                text = value;
+            }
+        }
+        items.append({text, id});
+    }
+    return items;
+}
+
+// Within a sharing scope the read list is kept by statement and display
+// field, with and without the empty first item.
+TdbComboBox::SharedList TdbComboBox::itemsFor(const QString& sql) const
+{
+    const QString read = sql + QChar(0) + dbField();
+    const QString shown = read + QChar(0) + QChar(FirstEmptyItem() ? u'1' : u'0');
+    if (sharedLists) {
+        const auto found = sharedLists->constFind(shown);
+        if (found != sharedLists->cend())
+            return *found;
+    }
+    SharedList list;
+    if (sharedLists && sharedLists->contains(read))
+        list.items = sharedLists->value(read).items;
+    else
+        list.items = readItems(sql);
+    if (sharedLists && !sharedLists->contains(read))
+        sharedLists->insert(read, {list.items, {}});
+    if (FirstEmptyItem())
+        list.items.prepend({QString(), -1});
+    list.rows = rowsOf(list.items);
+    if (sharedLists)
+        sharedLists->insert(shown, list);
+    return list;
+}
+
 void TdbComboBox::dbUpdate()
 {
     if (!dbSQL().isEmpty()) {
@@ -249,41 +372,11 @@ void TdbComboBox::dbUpdate()
         return;
     const int remembered = dbItemID();
     Clear();
-    const auto fields = displayFields();
     try {
-        const kestro::detail::Rows rows = kestro::detail::runQuery(sql);
+        const SharedList list = itemsFor(sql);
+        stored_ = list.items;
+        showRows(list.rows);
         const QSignalBlocker block(this);
-        if (FirstEmptyItem()) {
-            addItem(QString(), -1);
-            stored_.append({QString(), -1});
-        }
-        for (const kestro::VariantArray& row : rows.rows) {
-            const int id = row.value(0).isNullOrEmpty() ? -1 : row.value(0).toInt();
-            QString t = dbField();
-            const bool isTemplate = t.contains(u'{');
-            QString text;
-            for (const auto& d : fields) {
-                const int col = rows.columnIndex(d.name);
-                const kestro::Variant v = col >= 0 ? row.value(col) : kestro::Variant();
-                QString value = v.isNullOrEmpty() ? QString() : v.toString();
-                if (!value.isEmpty() && d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
-                    double n = 0;
-                    if (v.isNumeric())
-                        n = v.toDouble();
-                    else
-                        kestro::TryStrToFloat(value, n);
-                    value = d.prefix + kestro::detail::formatWithPattern(n, d.format) + d.suffix;
-                }
-                if (isTemplate) {
-                    t.replace(u'{' + d.name + u'}', value, Qt::CaseInsensitive);
-                    text = t;
-                } else {
-                    text = value;
-                }
-            }
-            addItem(text, id);
-            stored_.append({text, id});
-        }
         if (dbSort())
             model()->sort(0);
         if (dbDefaultID() >= 1)
@@ -315,26 +408,25 @@ void TdbComboBox::dbSQLExecute(const QString& sql)
         return;
     }
     Clear();
+    if (!rows.rows.isEmpty() && !rows.columns.isEmpty()) {
+        stored_.reserve(rows.rows.size() + 1);
+        stored_.append({QString(), -1});
+        const int idCol = rows.columnIndex(QStringLiteral("id"));
+        for (const kestro::VariantArray& row : rows.rows) {
+            const int id = idCol < 0 || row.value(idCol).isNullOrEmpty() ? -1 : row.value(idCol).toInt();
+            int textCol = 0;
+            if (idCol == 0) {
+                if (rows.columns.size() < 2)
+                    continue;
+                textCol = 1;
+            }
+            const kestro::Variant v = row.value(textCol);
+            stored_.append({v.isNullOrEmpty() ? QString() : v.toString(), id});
+        }
+    }
+    showItems(stored_);
     {
         const QSignalBlocker block(this);
-        if (!rows.rows.isEmpty() && !rows.columns.isEmpty()) {
-            addItem(QString(), -1);
-            stored_.append({QString(), -1});
-            const int idCol = rows.columnIndex(QStringLiteral("id"));
-            for (const kestro::VariantArray& row : rows.rows) {
-                const int id = idCol < 0 || row.value(idCol).isNullOrEmpty() ? -1 : row.value(idCol).toInt();
-                int textCol = 0;
-                if (idCol == 0) {
-                    if (rows.columns.size() < 2)
-                        continue;
-                    textCol = 1;
-                }
-                const kestro::Variant v = row.value(textCol);
-                const QString text = v.isNullOrEmpty() ? QString() : v.toString();
-                addItem(text, id);
-                stored_.append({text, id});
-            }
-        }
         setCurrentIndex(-1);
     }
     setdbSQL(sql);
@@ -425,17 +517,18 @@ void TdbComboBox::filterItems()
     const QString typed = lineEdit() ? lineEdit()->text() : QString();
     const int caret = lineEdit() ? lineEdit()->cursorPosition() : 0;
     {
-        const QSignalBlocker block(this);
-        clear();
         const QString lower = typed.toLower();
+        QVector<Item> shown;
         for (const Item& it : stored_) {
             bool keep = typed.isEmpty();
             if (!keep)
                 keep = SearchableType() == ctl::stContain ? it.text.contains(typed, Qt::CaseInsensitive)
                                                           : it.text.toLower().startsWith(lower);
             if (keep)
-                addItem(it.text, it.id);
+                shown.append(it);
         }
+        showItems(shown);
+        const QSignalBlocker block(this);
         setCurrentIndex(-1);
     }
     if (lineEdit()) {
@@ -459,11 +552,9 @@ void TdbComboBox::closedUp()
     QMetaObject::invokeMethod(this, [this] {
         const int remembered = dbItemID();
         const QString typed = lineEdit() ? lineEdit()->text() : QString();
+        showItems(stored_);
         {
             const QSignalBlocker block(this);
-            clear();
-            for (const Item& it : stored_)
-                addItem(it.text, it.id);
             setCurrentIndex(-1);
         }
         if (remembered == -1) {
@@ -481,7 +572,7 @@ void TdbComboBox::closedUp()
 bool TdbComboBox::eventFilter(QObject* watched, QEvent* event)
 {
     // While the filtered list is open, typing still goes to the edit part.
-    if (Searchable() && watched == view() && event->type() == QEvent::KeyPress && lineEdit()) {
+    if (Searchable() && watched == watchedList() && event->type() == QEvent::KeyPress && lineEdit()) {
         auto* e = static_cast<QKeyEvent*>(event);
         if (!e->text().isEmpty() && (e->text().at(0).isPrint() || e->key() == Qt::Key_Backspace)) {
             QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text());

@@ -6,6 +6,7 @@
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
 #include "controls/TCheckComboBox.h"
+#include "controls/detail/ItemList.h"
 
 #include <QStringList>
 #include <QVector>
@@ -50,6 +51,25 @@ class TdbComboBox : public TCheckComboBox, public kestro::DbControl {
 
 public:
     struct Item { QString text; int id; };
+    // Items and the model rows made of them.
+    struct SharedList {
+        QVector<Item> items;
+        kestro::detail::ItemList::Rows rows;
+    };
+
+    // While one lives, dbUpdate hands combo boxes with the same statement and
+    // display field the items read for the first of them: a full refill reads
+    // each lookup table once. Scopes nest; the outermost one holds the lists.
+    class ListSharing {
+    public:
+        ListSharing();
+        ~ListSharing();
+        ListSharing(const ListSharing&) = delete;
+        ListSharing& operator=(const ListSharing&) = delete;
+
+    private:
+        bool outermost_;
+    };
 
     explicit TdbComboBox(QWidget* parent = nullptr);
 
@@ -105,10 +125,17 @@ private:
     struct DisplayField { QString name, type, format, prefix, suffix; };
     QVector<DisplayField> displayFields() const;
     void addItem(const QString& text, int id);
+    // Replaces the shown items by these, in one insertion.
+    void showItems(const QVector<Item>& items);
+    void showRows(const kestro::detail::ItemList::Rows& rows);
+    QVector<Item> readItems(const QString& sql) const;
+    // The items dbUpdate shows for this statement: read, or shared.
+    SharedList itemsFor(const QString& sql) const;
     void watchEditPart();
     void filterItems();
     void showError(const QString& message, const QString& sql, bool fromScript);
 
+    kestro::detail::ItemList* list_;
     QVector<Item> stored_;
     QStringList roleDataFilter_;
     ctl::TComboBoxStyle style_ = ctl::csDropDownList;

@@ -9,11 +9,10 @@
 #include <QLineEdit>
 
 TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
-    : QDateTimeEdit(parent), DbControl(this), checkBox_(new QCheckBox(this))
+    : QDateTimeEdit(QDateTime::currentDateTime(), parent), DbControl(this), checkBox_(new QCheckBox(this))
 {
     setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
     setCalendarPopup(true);
-    setDateTime(QDateTime::currentDateTime());
     checkBox_->setVisible(false);
     checkBox_->setChecked(true);
     checkBox_->setFocusPolicy(Qt::NoFocus);
@@ -148,7 +147,9 @@ void TdbDateTimePicker::applyFormat()
             .replace(QLatin1String("hh"), QLatin1String("HH"));
         f = g;
     }
-    setDisplayFormat(f);
+    // Setting a format rebuilds the sections and the text even when unchanged.
+    if (f != displayFormat())
+        setDisplayFormat(f);
 }
 
 void TdbDateTimePicker::placeCheckBox()

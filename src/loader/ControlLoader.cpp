@@ -167,7 +167,9 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
         tabEntries.append({k.text("TabOrder"), k.control->objectName()});
     }
     k.setBool("dbEnabled", true, "Enabled");
-    if (kind != Kind::TabSheet)
+    // A control that is not hidden already shows with its form; showing it
+    // here as well would polish it now, long before the form first shows.
+    if (kind != Kind::TabSheet && (!booleanOr(k.text("dbVisible"), true) || k.control->isHidden()))
         k.setBool("dbVisible", true, "Visible");
     if (kind != Kind::Map) {
         k.setEnum("Cursor", enums::Cursor);

@@ -1,5 +1,6 @@
 #include "loader/ElementReader.h"
 
+#include <QHash>
 #include <QMetaEnum>
 #include <QMetaProperty>
 #include <QObject>
@@ -29,6 +30,27 @@ void warnMissing(const QObject* o, const char* prop)
              .arg(QString::fromLatin1(o->metaObject()->className()), QString::fromLatin1(prop)));
 }
 
+// Properties by class and name: a form file sets the same few dozen names
+// on thousands of controls, and each plain lookup compares the name with
+// every property of the class and its bases (and, for an enumeration type,
+// looks the enumeration up by name). The names are mostly the same
+// literals, so the text's address finds the entry; the text itself decides.
+// A class without the property gives index -1.
+QMetaProperty propertyOf(const QMetaObject* mo, const char* prop)
+{
+    struct Known {
+        QByteArray name;
+        QMetaProperty property;
+    };
+    static QHash<std::pair<const QMetaObject*, const char*>, Known> known;
+    Known& k = known[{mo, prop}];
+    if (k.name.isNull() || qstrcmp(k.name.constData(), prop) != 0) {
+        const int index = mo->indexOfProperty(prop);
+        k = {QByteArray(prop), index >= 0 ? mo->property(index) : QMetaProperty()};
+    }
+    return k.property;
+}
+
 } // namespace
 
 ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
@@ -48,21 +70,20 @@ QString ElementReader::text(const char* attr) const
 
 bool ElementReader::hasProperty(const char* prop) const
 {
-    return target_->metaObject()->indexOfProperty(prop) >= 0;
+    return propertyOf(target_->metaObject(), prop).propertyIndex() >= 0;
 }
 
 QVariant ElementReader::read(const char* prop) const
 {
-    return target_->property(prop);
+    const QMetaProperty mp = propertyOf(target_->metaObject(), prop);
+    return mp.propertyIndex() >= 0 ? mp.read(target_) : target_->property(prop);
 }
 
 QByteArray ElementReader::enumKey(const char* prop) const
 {
-    const QMetaObject* mo = target_->metaObject();
-    const int index = mo->indexOfProperty(prop);
-    if (index < 0)
+    const QMetaProperty mp = propertyOf(target_->metaObject(), prop);
+    if (mp.propertyIndex() < 0)
         return {};
-    const QMetaProperty mp = mo->property(index);
     const QVariant v = mp.read(target_);
     if (!mp.isEnumType())
         return QByteArray::number(v.toInt());
@@ -72,12 +93,11 @@ QByteArray ElementReader::enumKey(const char* prop) const
 void ElementReader::write(const char* prop, const QVariant& value, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const int index = mo->indexOfProperty(prop);
-    if (index < 0) {
+    const QMetaProperty mp = propertyOf(mo, prop);
+    if (mp.propertyIndex() < 0) {
         warnMissing(target_, prop);
         return;
     }
-    const QMetaProperty mp = mo->property(index);
     QVariant v = value;
     if (!mp.isEnumType() && v.metaType() != mp.metaType() && !v.convert(mp.metaType()))
         throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop),
@@ -96,12 +116,11 @@ void ElementReader::write(const char* prop, const QVariant& value, const char* a
 void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int value, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const int index = mo->indexOfProperty(prop);
-    if (index < 0) {
+    const QMetaProperty mp = propertyOf(mo, prop);
+    if (mp.propertyIndex() < 0) {
         warnMissing(target_, prop);
         return;
     }
-    const QMetaProperty mp = mo->property(index);
     if (!mp.isEnumType()) {
         write(prop, value, attr);
         return;
@@ -120,12 +139,11 @@ void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int v
 void ElementReader::writeSet(const char* prop, const SetType& type, uint32_t bits, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const int index = mo->indexOfProperty(prop);
-    if (index < 0) {
+    const QMetaProperty mp = propertyOf(mo, prop);
+    if (mp.propertyIndex() < 0) {
         warnMissing(target_, prop);
         return;
     }
-    const QMetaProperty mp = mo->property(index);
     if (!mp.isEnumType()) {
         write(prop, int(bits), attr);
         return;

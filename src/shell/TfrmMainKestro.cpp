@@ -313,6 +313,10 @@ InitEnd TfrmMainKestro::Init()
     for (QWidget* f : loaded.forms)
         if (f != this)
             projectForms_.append(f);
+    // Every new widget asks to be polished on the next turn of the event
+    // loop; a form polishes all of its widgets when it first shows, so the
+    // asks would only polish forms that may never show.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
     placeMenuBar();
     for (QWidget* f : loaded.forms)
         if (auto* form = qobject_cast<TAForm*>(f))
@@ -602,6 +606,13 @@ void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable,
 // the style's own.
 QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
 {
+    if (imageListStyle_ != style()) {
+        imageLists_.clear();
+        imageListStyle_ = style();
+    }
+    const auto made = imageLists_.constFind(kind);
+    if (made != imageLists_.cend())
+        return *made;
     struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
     auto icon = [this](const Entry& e) {
         return QIcon::fromTheme(QString::fromLatin1(e.theme), style()->standardIcon(e.fallback));
@@ -639,6 +650,7 @@ QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
             out << icon(e).pixmap(24, 24);
         break;
     }
+    imageLists_.insert(kind, out);
     return out;
 }
 

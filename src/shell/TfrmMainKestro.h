@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QStyle>
 
 #include <functional>
 #include <memory>
@@ -126,6 +127,9 @@ private:
     std::unique_ptr<kestro::sql::MariaDbConnection> mysql_;
     kestro::MySQLSettings mysqlSettings_;
     QHash<kestro::FileDialogKind, QString> dialogTitles_;
+    // Image lists made once per style: every dialog button asks for them.
+    QHash<kestro::ImageListKind, QList<QPixmap>> imageLists_;
+    QPointer<QStyle> imageListStyle_;
     bool loggedIn_ = false;
     bool optionsWanted_ = true;
     bool loginRefusedLater_ = false;

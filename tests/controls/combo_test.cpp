@@ -143,6 +143,27 @@ TEST(TCheckComboBox, AutoWidthNeverNarrowerThanTheControl)
     c.hidePopup();
 }
 
+TEST(TCheckComboBox, FontReachesTheListAndTheSizeHint)
+{
+    const QStringList texts{QStringLiteral("a rather long item text")};
+    QFont big;
+    big.setPointSize(20);
+    // Changed before the list exists.
+    TCheckComboBox c;
+    c.addItems(texts);
+    c.setFont(big);
+    c.show();
+    c.showPopup();
+    EXPECT_EQ(c.view()->font().pointSize(), 20);
+    c.hidePopup();
+    // Changed after the box was measured.
+    TCheckComboBox measured;
+    measured.addItems(texts);
+    const int width = measured.sizeHint().width();
+    measured.setFont(big);
+    EXPECT_GT(measured.sizeHint().width(), width);
+}
+
 TEST(TdbComboBox, MultiSelectMakesItADropDownWithAReadOnlyEditPart)
 {
     TdbComboBox cb;
@@ -432,6 +453,66 @@ TEST_P(LookupOnDatabase, SearchAsYouTypeFiltersTheStoredItems)
     combo->hidePopup();
     QCoreApplication::processEvents();
     EXPECT_EQ(combo->count(), 5); // the stored entry comes back
+}
+
+TEST_P(LookupOnDatabase, SortedListKeepsTheSelectedRecord)
+{
+    combo->setdbSort(true);
+    refill();
+    // Sorted by the text with case, the empty item first.
+    EXPECT_EQ(items(*combo), (QStringList{"", "ANNE", "Anna", "Bob", "Joanne"}));
+    combo->setdbItemID(1);
+    combo->setdbSortField(QStringLiteral("last"));
+    combo->setdbSortAsc(false);
+    refill();
+    EXPECT_EQ(combo->dbItemID(), 1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Anna"));
+    combo->model()->sort(0, Qt::DescendingOrder);
+    EXPECT_EQ(items(*combo), (QStringList{"Joanne", "Bob", "Anna", "ANNE", ""}));
+    EXPECT_EQ(combo->dbItemID(), 1);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Anna"));
+}
+
+// A full refill reads each statement once; the boxes then change apart.
+TEST_P(LookupOnDatabase, BoxesOfOneStatementShareTheReadListOnly)
+{
+    auto* same = new TdbComboBox(form.get());
+    auto* noEmpty = new TdbComboBox(form.get());
+    for (TdbComboBox* c : {same, noEmpty}) {
+        c->setdbForeignKey(QStringLiteral("customers.id"));
+        c->setdbField(QStringLiteral("first"));
+    }
+    noEmpty->setFirstEmptyItem(false);
+    same->setMultiSelect(true);
+    {
+        const TdbComboBox::ListSharing sharing;
+        SqlTrace trace;
+        for (TdbComboBox* c : {combo, same, noEmpty})
+            c->dbUpdate();
+        EXPECT_EQ(trace.statements.size(), 1) << trace.statements.join(u'\n').toStdString();
+    }
+    const QStringList all{"", "Anna", "Joanne", "ANNE", "Bob"};
+    EXPECT_EQ(items(*combo), all);
+    EXPECT_EQ(items(*same), all);
+    EXPECT_EQ(items(*noEmpty), all.mid(1));
+    EXPECT_EQ(noEmpty->dbIndexToID(0), 1);
+
+    combo->dbEditRecord(2, QStringLiteral("Jo"));
+    combo->dbDeleteRecord(4);
+    same->SetChecked(1, true);
+    EXPECT_EQ(items(*combo), (QStringList{"", "Anna", "Jo", "ANNE"}));
+    EXPECT_EQ(items(*same), all);
+    EXPECT_EQ(same->Caption(), QStringLiteral("Anna"));
+    EXPECT_FALSE(combo->itemData(1, Qt::CheckStateRole).isValid());
+
+    // Outside a refill every box reads for itself.
+    project->exec(QStringLiteral("INSERT INTO customers VALUES (5, 'Eve', 'Ray', 1, 2, 1)"));
+    SqlTrace trace;
+    combo->dbUpdate();
+    same->dbUpdate();
+    EXPECT_EQ(trace.statements.size(), 2);
+    EXPECT_EQ(items(*combo).last(), QStringLiteral("Eve"));
+    EXPECT_EQ(items(*same).last(), QStringLiteral("Eve"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LookupOnDatabase,

@@ -6,6 +6,7 @@
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
 #include "database/Globals.h"
 #include "database/SystemUtils.h"
 #include "platform/core/ScriptCalls.h"
@@ -29,6 +30,7 @@ const char* kListTables = R"([countries]
 [regions]
 +id_countries=countries
 -name=TEXT
+_parent=INTEGER
 
 [cities]
 +id_regions=regions
@@ -56,6 +58,7 @@ const char* kListForms = R"(<?xml version="1.0" encoding="utf-8"?>
     <TdbEdit Name="edtScore" dbTable="people" dbField="score" NumbersOnly="True"/>
     <TdbCheckBox Name="chkMember" dbTable="people" dbField="member" AllowGrayed="True"/>
     <TdbStringGrid Name="gridHidden" dbGeneralTable="people" dbListFields="people.name" dbListFieldsNames="Name"/>
+    <TdbTreeView Name="treeRegions" dbForeignKey="regions.id" dbFieldParentID="parent" dbListFields="regions.name"/>
   </frmPerson>
 </main>
 )";
@@ -144,10 +147,17 @@ TEST_F(Lists, RefreshReachesVisibleGridsOnly)
     EXPECT_EQ(visible->dbItemID(), id);
     EXPECT_EQ(person->findChild<TdbStringGridEx*>("gridHidden")->grid()->RowCount(), 0);
 
-    // Lookup lists are reloaded on hidden forms too.
+    // Lookup lists and trees are reloaded on hidden forms too.
     currentConnection()->execute("INSERT INTO countries (name) VALUES ('Peru')");
     FillDictionaries("countries", -1);
     EXPECT_EQ(items(combo("cmbCountry")), ",Norway,Italy,Peru");
+    auto* tree = person->findChild<TdbTreeView*>("treeRegions");
+    EXPECT_EQ(tree->grid()->RowCount(), 3);
+    currentConnection()->execute("INSERT INTO regions (id_countries, name, parent) VALUES (2, 'Roma', 2)");
+    FillDictionaries("countries", -1);
+    EXPECT_EQ(tree->grid()->RowCount(), 3);
+    FillDictionaries("Regions", -1);
+    EXPECT_EQ(tree->grid()->RowCount(), 4);
 }
 
 TEST_F(Lists, ShowingARecordFillsAndResets)

@@ -13,12 +13,17 @@ int Rows::columnIndex(const QString& name) const
     return -1;
 }
 
-Rows runQuery(const QString& sql)
+sql::ResultSet openQuery(const QString& sql)
 {
     sql::Connection* c = currentConnection();
     if (!c || !c->isOpen())
         throw sql::Error(sql::Error::LayerError, QStringLiteral("The database is not connected"));
-    sql::ResultSet rs = c->query(sql);
+    return c->query(sql);
+}
+
+Rows runQuery(const QString& sql)
+{
+    sql::ResultSet rs = openQuery(sql);
     Rows out;
     for (int i = 0; i < rs.columnCount(); ++i)
         out.columns << rs.columnName(i);

@@ -3,6 +3,7 @@
 // completely. Failures raise sql::Error; the control reports them itself.
 
 #include "platform/core/Variant.h"
+#include "platform/sql/ResultSet.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,5 +18,7 @@ struct Rows {
 };
 
 Rows runQuery(const QString& sql);
+// The same query's result, read row by row by the caller.
+sql::ResultSet openQuery(const QString& sql);
 
 } // namespace kestro::detail

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -114,8 +115,31 @@ private:
     QList<QWidget*> editors_;
 };
 
+namespace {
+
+// Rows take the grid's row size once one is set, unless a row has a height
+// of its own; a delegate rather than a style sheet, which would give every
+// grid a style of its own to build and polish.
+class RowSizeDelegate : public QStyledItemDelegate {
+public:
+    explicit RowSizeDelegate(GridView* view) : QStyledItemDelegate(view), view_(view) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        if (view_->rowSizeSet() && !index.data(Qt::SizeHintRole).isValid())
+            s.setHeight(std::max(view_->RowSize(), 1));
+        return s;
+    }
+
+private:
+    GridView* view_;
+};
+
+} // namespace
+
 GridView::GridView(QWidget* parent) : QTreeView(parent)
 {
+    setItemDelegate(new RowSizeDelegate(this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -499,7 +523,8 @@ void GridView::setOptions(gridpack::TGridOptions v)
 void GridView::setRowSize(int v)
 {
     rowSize_ = v;
-    setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(qMax(v, 1)));
+    rowSizeSet_ = true;
+    scheduleDelayedItemsLayout();
 }
 
 void GridView::setHeaderSize(int v)

@@ -96,6 +96,8 @@ public:
     gridpack::TAppearanceOptions AppearanceOptions() const { return appearance_; }
     void setAppearanceOptions(gridpack::TAppearanceOptions v) { appearance_ = v; viewport()->update(); }
     int RowSize() const { return rowSize_; }
+    // Whether rows take RowSize; until it is set they take the font's height.
+    bool rowSizeSet() const { return rowSizeSet_; }
     void setRowSize(int v);
     int FooterSize() const { return footerSize_; }
     void setFooterSize(int v) { footerSize_ = v; }
@@ -195,6 +197,7 @@ private:
     gridpack::TGridOptions options_;
     gridpack::TAppearanceOptions appearance_;
     int rowSize_ = 18, footerSize_ = 18, headerSize_ = 18, inputSize_ = 16;
+    bool rowSizeSet_ = false;
     int gridLinesColor_ = clBtnFace;
     gridpack::TGridLinesStyle gridLinesStyle_ = gridpack::lsNormal;
     gridpack::TGridStyle gridStyle_ = gridpack::gsReport;

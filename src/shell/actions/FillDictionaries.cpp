@@ -5,6 +5,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -16,6 +17,8 @@ using namespace actions;
 void FillDictionaries(const QString& TableName, int idNewRecord)
 {
     // A refill may run script procedures that close forms: walk guarded lists.
+    // Lookup lists of the same statement are read once for the whole pass.
+    const TdbComboBox::ListSharing sharing;
     QList<QPointer<TAForm>> forms;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TAForm*>(w))
@@ -40,9 +43,10 @@ void FillDictionaries(const QString& TableName, int idNewRecord)
             } else if (auto* combo = qobject_cast<TdbComboBox*>(c.data())) {
                 if (TableName.isEmpty() || TableName.compare(combo->dbGetTableName(), Qt::CaseInsensitive) == 0)
                     combo->dbUpdate();
-            } else if (c->inherits("TdbTreeView")) {
-                if (TableName.isEmpty() || TableName.compare(str(c, "dbGetTableName"), Qt::CaseInsensitive) == 0)
-                    static_cast<TdbStringGridEx*>(c.data())->dbExecute(-1);
+            } else if (auto* tree = qobject_cast<TdbTreeView*>(c.data())) {
+                // The tree's own rebuild, not the grid search it inherits.
+                if (TableName.isEmpty() || TableName.compare(tree->dbGetTableName(), Qt::CaseInsensitive) == 0)
+                    tree->dbExecute();
             }
         }
     }

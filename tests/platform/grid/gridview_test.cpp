@@ -1,5 +1,6 @@
 // The grid view's settings by name and what they change in the view.
 
+#include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 
 #include <gtest/gtest.h>
@@ -44,4 +45,25 @@ TEST(GridView, PackSettingsArePublishedUnderTheirNames)
     const QMetaProperty style = v.metaObject()->property(v.metaObject()->indexOfProperty("GridLinesStyle"));
     ASSERT_TRUE(style.isEnumType());
     EXPECT_EQ(style.enumerator().keyToValue("lsActiveRows"), int(gridpack::lsActiveRows));
+}
+
+TEST(GridView, RowsTakeTheRowSizeOnceItIsSetAndRowsOfTheirOwnKeepTheirs)
+{
+    GridView v;
+    v.resize(300, 300);
+    auto* m = v.gridModel();
+    m->addColumn({});
+    for (int r = 0; r < 3; ++r)
+        m->appendRow(r);
+    v.show();
+    const int natural = v.rowHeightAt(0);
+    ASSERT_GT(natural, 0);
+    for (int size : {natural + 13, 7}) {
+        v.setProperty("RowSize", size);
+        v.doItemsLayout();
+        EXPECT_EQ(v.visualRect(m->indexOfRow(1)).height(), size) << size;
+    }
+    v.setRowHeightAt(2, 40);
+    EXPECT_EQ(v.visualRect(m->indexOfRow(2)).height(), 40);
+    EXPECT_EQ(v.visualRect(m->indexOfRow(1)).height(), 7);
 }
