@@ -65,6 +65,7 @@ int GridModel::insertColumn(int pos, const GridColumn& col)
 int GridModel::insertRow(int pos, int id)
 {
     pos = std::clamp(pos, 0, RowCount());
+    lastAdded_ = pos;
     if (tree_) {
         treeInsertRow(pos, pos < RowCount() ? parents_[pos] : -1, id);
         return pos;
@@ -97,9 +98,13 @@ void GridModel::deleteRow(int r)
     if (r < 0 || r >= RowCount())
         return;
     if (tree_) {
+        // a tree row goes with its descendants, the rows just below it
+        const int before = RowCount();
         treeDeleteRow(r);
+        forgetAdded(r, before - RowCount());
         return;
     }
+    forgetAdded(r, 1);
     looks_.removeRow(r);
     const bool shown = r < served_;
     if (shown)
@@ -120,6 +125,14 @@ void GridModel::deleteRow(int r)
         --served_;
         endRemoveRows();
     }
+}
+
+void GridModel::forgetAdded(int first, int count)
+{
+    if (lastAdded_ >= first + count)
+        lastAdded_ -= count;
+    else if (lastAdded_ >= first)
+        lastAdded_ = -1;
 }
 
 void GridModel::setCellText(int c, int r, const QString& text)
@@ -198,6 +211,7 @@ void GridModel::clearRows()
     for (GridColumn& col : columns_)
         col.footerSet.reset();
     served_ = 0;
+    lastAdded_ = -1;
     endResetModel();
 }
 
@@ -226,6 +240,7 @@ int GridModel::appendRow(int id)
     levels_.append(0);
     leafOpen_.append(false);
     const int n = RowCount() - 1;
+    lastAdded_ = n;
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.append(std::numeric_limits<double>::quiet_NaN()); break;

@@ -125,6 +125,9 @@ public:
     double cellNumber(int c, int r) const;
     // The first row, from the top, whose id is `id`; -1 when none.
     int rowOfId(int id) const;
+    // The row added, inserted or added as a child last; -1 after the rows
+    // were cleared or that row was deleted.
+    int lastAddedRow() const { return lastAdded_; }
 
     // --- tree rows. In a tree model the rows stay one list in display
     // order (a parent, then its descendants); each row names its parent
@@ -243,6 +246,8 @@ private:
     int childCount(int parentRow) const;
     int childAt(int parentRow, int i) const;
     int sortedColumn_ = -1;
+    int lastAdded_ = -1;
+    void forgetAdded(int first, int count);
     bool sortAsc_ = true;
     GridLooks looks_;
     void cellLookChanged(int c, int r);

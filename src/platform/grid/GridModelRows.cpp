@@ -306,6 +306,7 @@ int GridModel::insertChildRow(int parentRow, bool first, int id)
             ++pos;
     }
     treeInsertRow(pos, parentRow, id);
+    lastAdded_ = pos;
     return pos;
 }
 
