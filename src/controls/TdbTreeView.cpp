@@ -457,5 +457,5 @@ void TdbTreeView::ExpandNode(int Index)
     if (Index < 0 || Index >= m->RowCount())
         return;
     for (int p = m->rowParent(Index); p >= 0; p = m->rowParent(p))
-        expand(m->indexOfRow(p));
+        setExpanded(m->indexOfRow(p), true);
 }

@@ -633,8 +633,10 @@ TEST_F(GridApi, TreeRowsAddedInsertedAndDeletedByScript)
               "| A N3 A2 N1 B N2 B1 N4")
         << p.boxDump();
     grid::GridModel* m = tree->gridModel();
-    // the view sees the tree the model holds, and B stayed open
-    EXPECT_EQ(m->rowCount(m->indexOfRow(0)), 3);
+    // the view shows every row of the tree the model holds, in row order, and B stayed open
+    ASSERT_EQ(m->rowCount(), m->RowCount());
+    for (int r = 0; r < m->RowCount(); ++r)
+        EXPECT_EQ(m->rowOf(m->index(r, 0)), r);
     EXPECT_TRUE(tree->isExpanded(m->indexOfRow(4)));
     EXPECT_EQ(m->data(m->indexOfRow(5), Qt::DisplayRole).toString(), "N2");
 }

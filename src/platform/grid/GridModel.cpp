@@ -77,7 +77,7 @@ int GridModel::insertRow(int pos, int id)
     ids_.insert(pos, id);
     parents_.insert(pos, -1);
     levels_.insert(pos, 0);
-    leafOpen_.insert(pos, false);
+    open_.insert(pos, false);
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
@@ -112,7 +112,7 @@ void GridModel::deleteRow(int r)
     ids_.removeAt(r);
     parents_.removeAt(r);
     levels_.removeAt(r);
-    leafOpen_.removeAt(r);
+    open_.removeAt(r);
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.removeAt(r); break;
@@ -182,7 +182,8 @@ void GridModel::clearColumns()
     ids_.clear();
     parents_.clear();
     levels_.clear();
-    buildChildren();
+    open_.clear();
+    resetTree();
     served_ = 0;
     sortedColumn_ = -1;
     endResetModel();
@@ -191,7 +192,7 @@ void GridModel::clearColumns()
 void GridModel::columnChanged(int c)
 {
     emit headerDataChanged(Qt::Horizontal, c, c);
-    const int top = tree_ ? childCount(-1) : served_;
+    const int top = tree_ ? int(shown_.size()) : served_;
     if (top > 0)
         emit dataChanged(index(0, c), index(top - 1, c));
 }
@@ -202,7 +203,8 @@ void GridModel::clearRows()
     ids_.clear();
     parents_.clear();
     levels_.clear();
-    buildChildren();
+    open_.clear();
+    resetTree();
     for (Cells& cells : cells_) {
         cells.releaseTexts();
         cells.resize(0);
@@ -222,7 +224,7 @@ void GridModel::beginFill(int expected)
     ids_.reserve(n);
     parents_.reserve(n);
     levels_.reserve(n);
-    leafOpen_.reserve(n);
+    open_.reserve(n);
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.reserve(n); break;
@@ -238,7 +240,7 @@ int GridModel::appendRow(int id)
     ids_.append(id);
     parents_.append(-1);
     levels_.append(0);
-    leafOpen_.append(false);
+    open_.append(false);
     const int n = RowCount() - 1;
     lastAdded_ = n;
     for (Cells& cells : cells_) {
@@ -252,7 +254,7 @@ int GridModel::appendRow(int id)
     if (tree_) {
         if (!filling_) {
             beginResetModel();
-            buildChildren();
+            resetTree();
             served_ = RowCount();
             endResetModel();
         }
@@ -271,7 +273,7 @@ void GridModel::endFill()
     filling_ = false;
     beginResetModel();
     if (tree_) {
-        buildChildren();
+        resetTree();
         served_ = RowCount();
     } else {
         served_ = std::min(RowCount(), kBatch);
@@ -528,7 +530,7 @@ void GridModel::setTree(bool on)
 {
     beginResetModel();
     tree_ = on;
-    buildChildren();
+    resetTree();
     served_ = tree_ ? RowCount() : std::min(RowCount(), kBatch);
     endResetModel();
 }
@@ -542,7 +544,6 @@ void GridModel::setRowParent(int r, int parentRow)
 void GridModel::buildChildren()
 {
     const int n = RowCount();
-    leafOpen_.fill(false, n);
     childStart_.fill(0, n + 2);
     for (int r = 0; r < n; ++r)
         ++childStart_[(parents_[r] < 0 ? n : parents_[r]) + 1];
@@ -589,47 +590,137 @@ QModelIndex GridModel::indexOfRow(int r, int column) const
 {
     if (!tree_)
         return index(r, column);
-    if (r < 0 || r >= RowCount() || column < 0 || column >= ColumnCount() || childStart_.size() != RowCount() + 2)
+    if (r < 0 || r >= RowCount() || column < 0 || column >= ColumnCount() || pos_.size() != RowCount())
         return {};
-    return createIndex(siblingPos_[r], column, quintptr(r));
+    int p = r;
+    for (int steps = 0; p >= 0 && pos_[p] < 0 && steps <= RowCount(); ++steps)
+        p = parents_[p];
+    if (p < 0 || pos_[p] < 0)
+        return {};
+    return createIndex(pos_[p], column, quintptr(r));
 }
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (tree_) {
-        if (column < 0 || column >= ColumnCount() || childStart_.size() != RowCount() + 2)
+        if (parent.isValid() || column < 0 || column >= ColumnCount() || row < 0 || row >= shown_.size())
             return {};
-        const int p = parent.isValid() ? rowOf(parent) : -1;
-        if (row < 0 || row >= childCount(p))
-            return {};
-        return createIndex(row, column, quintptr(childAt(p, row)));
+        return createIndex(row, column, quintptr(shown_[row]));
     }
     if (parent.isValid() || row < 0 || row >= served_ || column < 0 || column >= ColumnCount())
         return {};
     return createIndex(row, column);
 }
 
-QModelIndex GridModel::parent(const QModelIndex& child) const
+QModelIndex GridModel::parent(const QModelIndex&) const
 {
-    if (!tree_ || !child.isValid())
-        return {};
-    const int p = parents_[rowOf(child)];
-    return p < 0 ? QModelIndex() : createIndex(siblingPos_[p], 0, quintptr(p));
+    return {};
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    if (tree_) {
-        if (childStart_.size() != RowCount() + 2 || (parent.isValid() && parent.column() != 0))
-            return 0;
-        return childCount(parent.isValid() ? rowOf(parent) : -1);
+    if (parent.isValid())
+        return 0;
+    return tree_ ? int(shown_.size()) : served_;
+}
+
+void GridModel::resetTree()
+{
+    buildChildren();
+    open_.fill(false, RowCount());
+    rebuildShown();
+}
+
+void GridModel::rebuildShown()
+{
+    const int n = RowCount();
+    shown_.clear();
+    pos_.fill(-1, n);
+    if (!tree_ || childStart_.size() != n + 2)
+        return;
+    shown_.reserve(n);
+    // Depth first through the child lists, into expanded rows only.
+    QVector<QPair<int, int>> stack; // parent row, next child
+    stack.append({-1, 0});
+    while (!stack.isEmpty()) {
+        const int p = stack.last().first;
+        const int i = stack.last().second++;
+        if (i >= childCount(p)) {
+            stack.removeLast();
+            continue;
+        }
+        const int r = childAt(p, i);
+        pos_[r] = int(shown_.size());
+        shown_.append(r);
+        if (open_[r] && childCount(r) > 0)
+            stack.append({r, 0});
     }
-    return parent.isValid() ? 0 : served_;
+}
+
+QVector<int> GridModel::setRowsExpanded(const QVector<int>& rows, bool on)
+{
+    QVector<int> changed;
+    bool relayout = false;
+    for (int r : rows)
+        if (r >= 0 && r < open_.size() && open_[r] != on) {
+            changed.append(r);
+            relayout = relayout || (tree_ && rowShown(r) && rowHasChildren(r));
+        }
+    std::sort(changed.begin(), changed.end());
+    if (!relayout) {
+        for (int r : std::as_const(changed))
+            open_[r] = on;
+        return changed;
+    }
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QVector<int> oldRows;
+    oldRows.reserve(before.size());
+    for (const QModelIndex& i : before)
+        oldRows.append(rowOf(i));
+    for (int r : std::as_const(changed))
+        open_[r] = on;
+    rebuildShown();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int k = 0; k < before.size(); ++k)
+        after.append(indexOfRow(oldRows[k], before[k].column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+    return changed;
+}
+
+QVector<int> GridModel::setAllExpanded(bool on)
+{
+    QVector<int> rows;
+    rows.reserve(RowCount());
+    for (int r = 0; r < RowCount(); ++r)
+        if (open_[r] != on)
+            rows.append(r);
+    return setRowsExpanded(rows, on);
+}
+
+QVector<int> GridModel::descendants(int r) const
+{
+    QVector<int> out;
+    if (!tree_ || r < 0 || r >= RowCount() || childStart_.size() != RowCount() + 2)
+        return out;
+    QVector<int> stack{r};
+    while (!stack.isEmpty()) {
+        const int p = stack.takeLast();
+        for (int i = childCount(p) - 1; i >= 0; --i) {
+            const int c = childAt(p, i);
+            out.append(c);
+            stack.append(c);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() && !tree_ ? 0 : ColumnCount();
+    return parent.isValid() ? 0 : ColumnCount();
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const

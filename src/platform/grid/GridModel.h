@@ -132,32 +132,30 @@ public:
     // --- tree rows. In a tree model the rows stay one list in display
     // order (a parent, then its descendants); each row names its parent
     // row, an earlier one, or -1 at the top. Rows are appended in that order
-    // between beginFill and endFill; the view sees them as a tree.
+    // between beginFill and endFill. The view is shown a flat list of the
+    // rows whose ancestors are all expanded: laying out and remembering a
+    // real tree costs the view more per row than the row itself.
     void setTree(bool on);
     bool isTree() const { return tree_; }
     void setRowParent(int r, int parentRow);
     int rowParent(int r) const { return parents_[r]; }
     int rowLevel(int r) const { return levels_[r]; }
-    // The row of an index of this model, and the index of a row.
+    // The row of an index of this model, and the index of a row. A row
+    // hidden under a collapsed one gets an index at its shown ancestor's
+    // place that still names the row: the view opens the way to it when
+    // scrolling to it.
     int rowOf(const QModelIndex& index) const;
     QModelIndex indexOfRow(int r, int column = 0) const;
-    // Rows without children say so to the view, which then keeps no
-    // expanded mark for them (a mark per row costs the view as much as the
-    // row itself); their marks are kept here and cleared with every reset.
     bool rowHasChildren(int r) const;
-    bool leafExpanded(int r) const { return r >= 0 && r < leafOpen_.size() && leafOpen_[r]; }
-    void setLeafExpanded(int r, bool on)
-    {
-        if (r >= 0 && r < leafOpen_.size())
-            leafOpen_[r] = on;
-    }
-    // Marks that move between here and the view in a row operation. While
-    // layoutAboutToBeChanged is announced: the rows about to lose their last
-    // child, whose marks the view hands over. While layoutChanged is: the
-    // rows that gained their first one, with the marks they had, for the
-    // view to take (and clear).
-    const QVector<int>& formerParents() const { return formerParents_; }
-    QVector<QPair<int, bool>>& newParents() { return newParents_; }
+    // Whether every ancestor of row r is expanded (always, in a flat grid).
+    bool rowShown(int r) const { return !tree_ || (r >= 0 && r < pos_.size() && pos_[r] >= 0); }
+    // Expanded marks, one per row, cleared with every reset. Setting them
+    // returns the rows whose mark changed, in row order.
+    bool rowExpanded(int r) const { return r >= 0 && r < open_.size() && open_[r]; }
+    QVector<int> setRowsExpanded(const QVector<int>& rows, bool on);
+    QVector<int> setAllExpanded(bool on);
+    // Row r's descendants in row order.
+    QVector<int> descendants(int r) const;
 
     // Rows handed to the view so far; ensureServed brings row r in.
     int servedRows() const { return served_; }
@@ -236,9 +234,12 @@ private:
     bool filling_ = false;
     bool tree_ = false;
     QVector<int> parents_, levels_;
-    QVector<bool> leafOpen_;
-    QVector<QPair<int, bool>> newParents_;
-    QVector<int> formerParents_;
+    QVector<bool> open_;
+    // Shown rows in view order, and each row's place there (-1: hidden).
+    QVector<int> shown_, pos_;
+    void rebuildShown();
+    // Children known again, every mark cleared, all top rows shown.
+    void resetTree();
     // Children of each row by row index (CSR), the last entry for the top
     // level; rebuilt after a fill.
     QVector<int> childStart_, childList_, siblingPos_;

@@ -91,26 +91,6 @@ void GridModel::moveColumn(int from, int to)
         --sortedColumn_;
     else if (to <= sortedColumn_ && sortedColumn_ < from)
         ++sortedColumn_;
-    if (tree_) {
-        // The move is announced for the top level only: indexes of the
-        // rows below it (current cell, selection) are moved here.
-        auto moved = [&](int c) {
-            if (c == from)
-                return to;
-            if (from < to && c > from && c <= to)
-                return c - 1;
-            if (to < from && c >= to && c < from)
-                return c + 1;
-            return c;
-        };
-        QModelIndexList before, after;
-        for (const QModelIndex& i : persistentIndexList())
-            if (i.isValid() && parents_[rowOf(i)] >= 0) {
-                before << i;
-                after << createIndex(i.row(), moved(i.column()), i.internalId());
-            }
-        changePersistentIndexList(before, after);
-    }
     endMoveColumns();
 }
 
@@ -146,45 +126,25 @@ void GridModel::permuteRows(const QVector<int>& order)
 
 void GridModel::remapTreeRows(const QVector<int>& newOfOld, const std::function<void()>& change)
 {
-    // The marks kept here (rows without children) follow their rows. A row
-    // about to lose its last child takes its mark over from the view first.
+    // Expanded marks follow their rows; the view's indexes follow the rows'
+    // new places.
     const int oldCount = RowCount();
-    QVector<bool> wasLeaf(oldCount);
-    for (int o = 0; o < oldCount; ++o)
-        wasLeaf[o] = !rowHasChildren(o);
-    formerParents_.clear();
-    newParents_.clear();
-    if (tree_) {
-        QVector<bool> keepsChild(oldCount, false);
-        for (int o = 0; o < oldCount; ++o)
-            if (o < newOfOld.size() && newOfOld[o] >= 0 && parents_[o] >= 0)
-                keepsChild[parents_[o]] = true;
-        for (int o = 0; o < oldCount; ++o)
-            if (!wasLeaf[o] && !keepsChild[o] && o < newOfOld.size() && newOfOld[o] >= 0)
-                formerParents_ << o;
-    }
     emit layoutAboutToBeChanged();
-    formerParents_.clear();
-    const QVector<bool> oldOpen = leafOpen_;
+    const QVector<bool> oldOpen = open_;
     const QModelIndexList before = persistentIndexList();
     QVector<int> oldRows;
     oldRows.reserve(before.size());
     for (const QModelIndex& i : before)
         oldRows.append(rowOf(i));
     change();
+    open_.fill(false, RowCount());
+    for (int o = 0; o < oldCount && o < newOfOld.size() && o < oldOpen.size(); ++o)
+        if (newOfOld[o] >= 0)
+            open_[newOfOld[o]] = oldOpen[o];
     if (tree_) {
         buildChildren();
+        rebuildShown();
         served_ = RowCount();
-        for (int o = 0; o < oldCount && o < newOfOld.size(); ++o) {
-            const int n = newOfOld[o];
-            if (n < 0)
-                continue;
-            const bool open = o < oldOpen.size() && oldOpen[o];
-            if (!rowHasChildren(n))
-                setLeafExpanded(n, open);
-            else if (wasLeaf[o])
-                newParents_.append({n, open});
-        }
     }
     QModelIndexList after;
     after.reserve(before.size());

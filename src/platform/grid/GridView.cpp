@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -14,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <numeric>
 
 namespace kestro::grid {
 
@@ -130,6 +133,31 @@ public:
             s.setHeight(std::max(view_->RowSize(), 1));
         return s;
     }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const GridModel* m = view_->gridModel();
+        if (!m->isTree() || index.column() != view_->treePosition()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The tree column: the row's indent, and its arrow left of the text
+        // (the arrow of a top row goes in the view's own branch area).
+        const int r = m->rowOf(index);
+        const int indent = view_->treeIndent(r);
+        const int step = view_->indentation();
+        if (indent > 0 && m->rowHasChildren(r)) {
+            QStyleOption branch;
+            branch.initFrom(view_);
+            branch.rect = QRect(option.rect.left() + indent - step, option.rect.top(), step, option.rect.height());
+            branch.state = QStyle::State_Item | QStyle::State_Children;
+            if (m->rowExpanded(r))
+                branch.state |= QStyle::State_Open;
+            view_->style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, view_);
+        }
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.setLeft(option.rect.left() + indent);
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
 
 private:
     GridView* view_;
@@ -205,20 +233,6 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
             ++branchColumn_;
         placeTreeColumn();
         input_->rebuild(); // each editor writes its column's input value by index
-    });
-    // A row that loses its last child keeps the mark the view had for it;
-    // one that gains its first keeps the mark the model had.
-    connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
-        for (int r : model_->formerParents())
-            model_->setLeafExpanded(r, QTreeView::isExpanded(model_->indexOfRow(r)));
-    });
-    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
-        if (model_->newParents().isEmpty())
-            return;
-        const QSignalBlocker quiet(this);
-        for (const auto& [r, open] : std::as_const(model_->newParents()))
-            QTreeView::setExpanded(model_->indexOfRow(r), open);
-        model_->newParents().clear();
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         branchColumn_ = -1;
@@ -331,11 +345,21 @@ int GridView::selectedRow() const
 
 QList<int> GridView::selectedRows() const
 {
+    // By range: a row hidden in a tree is selected at its shown ancestor's
+    // place, and only the range's corners still name it.
     QList<int> rows;
-    for (const QModelIndex& i : selectionModel()->selectedIndexes())
-        if (!rows.contains(model_->rowOf(i)))
-            rows.append(model_->rowOf(i));
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        if (!range.isValid())
+            continue;
+        rows.append(model_->rowOf(range.topLeft()));
+        for (int row = range.top() + 1; row < range.bottom(); ++row)
+            rows.append(model_->rowOf(model_->index(row, range.left())));
+        if (range.bottom() > range.top())
+            rows.append(model_->rowOf(range.bottomRight()));
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.removeAll(-1);
     return rows;
 }
 
@@ -348,7 +372,15 @@ void GridView::selectRow(int r)
     }
     model_->ensureServed(r);
     const QModelIndex i = model_->indexOfRow(r, 0);
-    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (model_->rowShown(r)) {
+        selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        return;
+    }
+    // Hidden under a collapsed row: selected by its own indexes, which the
+    // selection model would otherwise widen to its shown ancestor's row.
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    selectionModel()->select(QItemSelection(i, model_->indexOfRow(r, model_->ColumnCount() - 1)),
+                             QItemSelectionModel::ClearAndSelect);
 }
 
 void GridView::scrollToSelected()
@@ -386,38 +418,22 @@ void GridView::bestFitColumns(int extra)
     }
 }
 
-namespace {
-// The row of a tree's index when that row has no children: its expanded
-// mark is the model's. -1 otherwise.
-int leafRow(const GridModel* m, const QModelIndex& index)
-{
-    if (!m->isTree() || index.model() != m)
-        return -1;
-    const int r = m->rowOf(index);
-    return r >= 0 && !m->rowHasChildren(r) ? r : -1;
-}
-} // namespace
-
 bool GridView::isExpanded(const QModelIndex& index) const
 {
-    const int leaf = leafRow(model_, index);
-    return leaf >= 0 ? model_->leafExpanded(leaf) : QTreeView::isExpanded(index);
+    if (!model_->isTree() || index.model() != model_)
+        return QTreeView::isExpanded(index);
+    return model_->rowExpanded(model_->rowOf(index));
 }
 
 void GridView::setExpanded(const QModelIndex& index, bool expanded)
 {
-    const int leaf = leafRow(model_, index);
-    if (leaf < 0) {
+    if (!model_->isTree() || index.model() != model_) {
         QTreeView::setExpanded(index, expanded);
         return;
     }
-    if (model_->leafExpanded(leaf) == expanded)
-        return;
-    model_->setLeafExpanded(leaf, expanded);
-    if (expanded)
-        emit this->expanded(index);
-    else
-        emit collapsed(index);
+    const int r = model_->rowOf(index);
+    if (r >= 0)
+        setRowsExpanded({r}, expanded);
 }
 
 void GridView::expandAll()
@@ -426,37 +442,163 @@ void GridView::expandAll()
         QTreeView::expandAll();
         return;
     }
-    // The view announces the rows it opens while laying them out; here the
-    // rows without children are marked too, so all are announced after, in
-    // row order, each row that was not expanded before.
-    const int n = model_->RowCount();
-    QVector<bool> was(n);
-    for (int r = 0; r < n; ++r)
-        was[r] = isExpanded(model_->indexOfRow(r));
-    {
-        const QSignalBlocker quiet(this);
-        QTreeView::expandAll();
-    }
-    for (int r = 0; r < n; ++r)
-        if (!model_->rowHasChildren(r))
-            model_->setLeafExpanded(r, true);
-    for (int r = 0; r < n && !signalsBlocked(); ++r)
-        if (!was[r])
-            emit expanded(model_->indexOfRow(r));
+    QVector<int> rows(model_->RowCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    setRowsExpanded(rows, true);
 }
 
 void GridView::collapseAll()
 {
-    QVector<int> leaves;
-    for (int r = 0; r < model_->RowCount(); ++r)
-        if (model_->leafExpanded(r)) {
-            model_->setLeafExpanded(r, false);
-            leaves << r;
-        }
-    QTreeView::collapseAll();
-    for (int r : std::as_const(leaves))
-        if (!signalsBlocked())
+    if (!model_->isTree()) {
+        QTreeView::collapseAll();
+        return;
+    }
+    QVector<int> rows(model_->RowCount());
+    std::iota(rows.begin(), rows.end(), 0);
+    setRowsExpanded(rows, false);
+}
+
+void GridView::setRowsExpanded(const QVector<int>& rows, bool on)
+{
+    // The selection model keeps a hidden row's selection only as its shown
+    // ancestor's: the selected rows are put back by row.
+    QItemSelectionModel* sel = selectionModel();
+    const QModelIndex current = currentIndex();
+    const int currentRow = model_->rowOf(current);
+    const QList<int> selected = selectedRows();
+    const QVector<int> changed = model_->setRowsExpanded(rows, on);
+    if (changed.isEmpty())
+        return;
+    if (sel && (currentRow >= 0 || !selected.isEmpty())) {
+        const QSignalBlocker quiet(sel);
+        QItemSelection back;
+        const int last = model_->ColumnCount() - 1;
+        for (int r : selected)
+            back.select(model_->indexOfRow(r, 0), model_->indexOfRow(r, last));
+        sel->select(back, QItemSelectionModel::ClearAndSelect);
+        if (currentRow >= 0)
+            sel->setCurrentIndex(model_->indexOfRow(currentRow, current.column()), QItemSelectionModel::NoUpdate);
+        viewport()->update();
+    }
+    for (int r : changed) {
+        if (signalsBlocked())
+            break;
+        if (on)
+            emit expanded(model_->indexOfRow(r));
+        else
             emit collapsed(model_->indexOfRow(r));
+    }
+}
+
+int GridView::treeIndent(int r) const
+{
+    if (r < 0 || r >= model_->RowCount())
+        return 0;
+    // A top row's arrow goes in the view's branch area, before the cell.
+    return model_->rowLevel(r) * indentation();
+}
+
+QRect GridView::branchRect(const QModelIndex& index) const
+{
+    if (!model_->isTree() || !index.isValid())
+        return {};
+    const int r = model_->rowOf(index);
+    if (!model_->rowHasChildren(r) || (model_->rowLevel(r) == 0 && !rootIsDecorated()))
+        return {};
+    const QRect cell = visualRect(index.sibling(index.row(), treePosition()));
+    return {cell.left() + treeIndent(r) - indentation(), cell.top(), indentation(), cell.height()};
+}
+
+void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
+{
+    if (!model_->isTree()) {
+        QTreeView::drawBranches(painter, rect, index);
+        return;
+    }
+    const int r = model_->rowOf(index);
+    if (r < 0 || model_->rowLevel(r) != 0 || !model_->rowHasChildren(r) || rect.width() <= 0)
+        return;
+    QStyleOption branch;
+    branch.initFrom(this);
+    const int step = indentation();
+    branch.rect = QRect(rect.right() + 1 - step, rect.top(), step, rect.height());
+    branch.state = QStyle::State_Item | QStyle::State_Children;
+    if (model_->rowExpanded(r))
+        branch.state |= QStyle::State_Open;
+    style()->drawPrimitive(QStyle::PE_IndicatorBranch, &branch, painter, this);
+}
+
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!model_->isTree() || index.model() != model_) {
+        QTreeView::scrollTo(index, hint);
+        return;
+    }
+    // A row under a collapsed one: its ancestors open first, the nearest first.
+    const int r = model_->rowOf(index);
+    if (r >= 0 && !model_->rowShown(r) && itemsExpandable() && state() == NoState)
+        for (int p = model_->rowParent(r); p >= 0; p = model_->rowParent(p))
+            if (!model_->rowExpanded(p))
+                setRowsExpanded({p}, true);
+    QTreeView::scrollTo(r >= 0 ? model_->indexOfRow(r, index.column()) : index, hint);
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    if (!model_->isTree() || !current.isValid() || (action != MoveLeft && action != MoveRight) ||
+        !itemsExpandable() ||
+        (selectionBehavior() != SelectRows && current.column() != treePosition()))
+        return QTreeView::moveCursor(action, modifiers);
+    // Right opens a row, then goes to its first child; left closes it, then
+    // goes to its parent.
+    const int r = model_->rowOf(current);
+    const bool children = model_->rowHasChildren(r);
+    if (action == MoveRight) {
+        if (children && !model_->rowExpanded(r)) {
+            setRowsExpanded({r}, true);
+            return currentIndex();
+        }
+        if (children)
+            return model_->index(current.row() + 1, current.column());
+        return QTreeView::moveCursor(action, modifiers);
+    }
+    if (children && model_->rowExpanded(r)) {
+        setRowsExpanded({r}, false);
+        return currentIndex();
+    }
+    const int p = model_->rowParent(r);
+    return p >= 0 ? model_->indexOfRow(p, current.column()) : QTreeView::moveCursor(action, modifiers);
+}
+
+void GridView::mousePressEvent(QMouseEvent* e)
+{
+    if (model_->isTree() && itemsExpandable() && e->button() == Qt::LeftButton) {
+        const QModelIndex i = indexAt(e->position().toPoint());
+        if (branchRect(i).contains(e->position().toPoint())) {
+            setExpanded(i, !isExpanded(i));
+            e->accept();
+            return;
+        }
+    }
+    QTreeView::mousePressEvent(e);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (!model_->isTree()) {
+        QTreeView::mouseDoubleClickEvent(e);
+        return;
+    }
+    const QModelIndex i = indexAt(e->position().toPoint());
+    if (branchRect(i).contains(e->position().toPoint())) {
+        mousePressEvent(e);
+        return;
+    }
+    const QPersistentModelIndex keep(i);
+    QTreeView::mouseDoubleClickEvent(e);
+    if (keep.isValid() && itemsExpandable() && expandsOnDoubleClick() && model_->rowHasChildren(model_->rowOf(keep)))
+        setExpanded(keep, !isExpanded(keep));
 }
 
 void GridView::resetInputLine()
@@ -566,6 +708,21 @@ void GridView::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_Tab && !wantTabs_) {
         e->ignore();
         return;
+    }
+    const QModelIndex current = currentIndex();
+    if (model_->isTree() && current.isValid() && itemsExpandable() && state() != EditingState) {
+        const int r = model_->rowOf(current);
+        switch (e->key()) {
+        case Qt::Key_Plus: setExpanded(current, true); return;
+        case Qt::Key_Minus: setExpanded(current, false); return;
+        case Qt::Key_Asterisk: {
+            QVector<int> rows = model_->descendants(r);
+            rows.prepend(r);
+            setRowsExpanded(rows, true);
+            return;
+        }
+        default: break;
+        }
     }
     QTreeView::keyPressEvent(e);
 }

@@ -172,11 +172,14 @@ public:
     void resetInputLine();
     QWidget* inputEditor(int column) const;
     // Expanding rows of a tree. These stand in for the tree view's members
-    // of the same names: the view keeps no mark for a row without children
-    // (GridModel::rowHasChildren), so such a row's mark is the model's, and
-    // expanding every row still marks and announces every row, in row order.
+    // of the same names: the model shows the view a flat list of the rows
+    // shown, keeps every row's mark and the view draws the branches itself.
+    // Each row whose mark changes is announced, in row order.
     bool isExpanded(const QModelIndex& index) const;
     void setExpanded(const QModelIndex& index, bool expanded);
+    void expand(const QModelIndex& index) { setExpanded(index, true); }
+    void collapse(const QModelIndex& index) { setExpanded(index, false); }
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 public slots:
     void expandAll();
@@ -192,6 +195,10 @@ protected:
     void updateGeometries() override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
 private:
     gridpack::TGridOptions options_;
@@ -217,6 +224,13 @@ private:
     // tree column, else in column 0.
     int branchColumn_ = -1;
     void placeTreeColumn();
+    // Marks rows of a tree; the selection stays on its rows, shown or not.
+    void setRowsExpanded(const QVector<int>& rows, bool on);
+    // Where row r's expand arrow is drawn and clicked; empty when it has none.
+    QRect branchRect(const QModelIndex& index) const;
+public:
+    // The offset of a tree row's text in the tree column, for its level.
+    int treeIndent(int r) const;
 };
 
 } // namespace kestro::grid

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
 #include <algorithm>
 #include <functional>
 
@@ -176,4 +180,92 @@ TEST(GridTree, MovingAColumnMovesTheCurrentCellOfANestedRow)
         view.moveColumn(0, 1);
         EXPECT_EQ(view.currentIndex().column(), 1) << row;
     }
+}
+
+TEST(GridTree, TheViewSeesTheRowsShownInDisplayOrder)
+{
+    GridView view;
+    GridModel* m = view.gridModel();
+    m->setTree(true);
+    fillTree(*m);
+    auto shown = [m] {
+        QStringList out;
+        for (int i = 0; i < m->rowCount(); ++i) {
+            EXPECT_FALSE(m->parent(m->index(i, 0)).isValid());
+            out << m->cellText(0, m->rowOf(m->index(i, 0)));
+        }
+        return out.join(u' ');
+    };
+    EXPECT_EQ(shown(), "A B");
+    view.setExpanded(m->indexOfRow(0), true);
+    EXPECT_EQ(shown(), "A A1 A2 B");
+    view.setExpanded(m->indexOfRow(1), true);
+    EXPECT_EQ(shown(), "A A1 A1a A2 B");
+    view.setExpanded(m->indexOfRow(0), false);
+    EXPECT_EQ(shown(), "A B");
+    EXPECT_TRUE(view.isExpanded(m->indexOfRow(1))); // A1 keeps its mark while hidden
+    view.expandAll();
+    EXPECT_EQ(shown(), "A A1 A1a A2 B");
+    view.collapseAll();
+    EXPECT_EQ(shown(), "A B");
+}
+
+TEST(GridTree, AHiddenRowStaysSelectedAndScrollingToItOpensItsAncestors)
+{
+    GridView view;
+    GridModel* m = view.gridModel();
+    m->setTree(true);
+    fillTree(*m);
+    view.selectRow(2); // A1a, under two collapsed rows
+    EXPECT_EQ(view.selectedRow(), 2);
+    EXPECT_EQ(view.selectedRows(), QList<int>{2});
+    view.setExpanded(m->indexOfRow(0), true);
+    EXPECT_EQ(view.selectedRow(), 2);
+    Announced seen(view);
+    view.scrollTo(m->indexOfRow(2));
+    EXPECT_EQ(seen.expanded, QList<int>{1});
+    EXPECT_EQ(view.currentIndex(), m->index(2, 0));
+    EXPECT_EQ(view.selectedRows(), QList<int>{2});
+    view.collapseAll();
+    view.expandAll();
+    EXPECT_EQ(view.selectedRow(), 2);
+    EXPECT_EQ(view.selectedRows(), QList<int>{2});
+}
+
+TEST(GridTree, KeysAndTheArrowOpenAndCloseRows)
+{
+    GridView view;
+    GridModel* m = view.gridModel();
+    m->setTree(true);
+    fillTree(*m);
+    view.resize(300, 200);
+    view.show();
+    view.setCurrentIndex(m->indexOfRow(0));
+    auto key = [&view](Qt::Key k) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(&view, &press);
+    };
+    key(Qt::Key_Plus);
+    EXPECT_TRUE(view.isExpanded(m->indexOfRow(0)));
+    key(Qt::Key_Minus);
+    EXPECT_FALSE(view.isExpanded(m->indexOfRow(0)));
+    key(Qt::Key_Right); // opens
+    EXPECT_TRUE(view.isExpanded(m->indexOfRow(0)));
+    key(Qt::Key_Right); // goes to the first child
+    EXPECT_EQ(m->rowOf(view.currentIndex()), 1);
+    key(Qt::Key_Left); // A1 is closed: back to its parent
+    EXPECT_EQ(m->rowOf(view.currentIndex()), 0);
+    key(Qt::Key_Left); // closes
+    EXPECT_FALSE(view.isExpanded(m->indexOfRow(0)));
+    key(Qt::Key_Asterisk); // the row and all below it
+    for (int r : {0, 1, 2, 3})
+        EXPECT_TRUE(view.isExpanded(m->indexOfRow(r))) << r;
+    EXPECT_FALSE(view.isExpanded(m->indexOfRow(4)));
+
+    // A click on A1's arrow, left of its text, closes it.
+    const QRect cell = view.visualRect(m->indexOfRow(1));
+    const QPoint arrow(cell.left() + view.indentation() / 2, cell.center().y());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, arrow);
+    EXPECT_FALSE(view.isExpanded(m->indexOfRow(1)));
+    EXPECT_EQ(m->rowCount(), 4);
 }
