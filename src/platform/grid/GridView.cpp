@@ -511,10 +511,9 @@ QRect GridView::branchRect(const QModelIndex& index) const
 
 void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const
 {
-    if (!model_->isTree()) {
-        QTreeView::drawBranches(painter, rect, index);
+    QTreeView::drawBranches(painter, rect, index); // background and selection
+    if (!model_->isTree())
         return;
-    }
     const int r = model_->rowOf(index);
     if (r < 0 || model_->rowLevel(r) != 0 || !model_->rowHasChildren(r) || rect.width() <= 0)
         return;
