@@ -163,6 +163,40 @@ private:
     GridView* view_;
 };
 
+// Widening a selection to whole rows goes by the view's rows, which would
+// turn a row hidden in a tree into its shown ancestor: a range that names
+// one row is widened by that row.
+class RowSelectionModel : public QItemSelectionModel {
+public:
+    explicit RowSelectionModel(GridModel* model, QObject* parent)
+        : QItemSelectionModel(model, parent), model_(model)
+    {
+    }
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        if (!model_->isTree() || !(command & Rows)) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        QItemSelection rows;
+        const int last = model_->ColumnCount() - 1;
+        for (const QItemSelectionRange& range : selection) {
+            if (!range.isValid())
+                continue;
+            const int first = model_->rowOf(range.topLeft());
+            if (range.top() == range.bottom() && !model_->rowShown(first))
+                rows.append(QItemSelectionRange(model_->indexOfRow(first, 0), model_->indexOfRow(first, last)));
+            else
+                rows.append(QItemSelectionRange(model_->index(range.top(), 0), model_->index(range.bottom(), last)));
+        }
+        QItemSelectionModel::select(rows, command & ~Rows);
+    }
+
+private:
+    GridModel* model_;
+};
+
 } // namespace
 
 GridView::GridView(QWidget* parent) : QTreeView(parent)
@@ -180,6 +214,9 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     header()->setStretchLastSection(false);
     model_ = new GridModel(this);
     setModel(model_);
+    QItemSelectionModel* plain = selectionModel();
+    setSelectionModel(new RowSelectionModel(model_, this));
+    delete plain;
     footer_ = new FooterBar(this);
     footer_->hide();
     input_ = new InputBar(this);

@@ -180,6 +180,8 @@ public:
     void expand(const QModelIndex& index) { setExpanded(index, true); }
     void collapse(const QModelIndex& index) { setExpanded(index, false); }
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // The offset of a tree row's text in the tree column, for its level.
+    int treeIndent(int r) const;
 
 public slots:
     void expandAll();
@@ -228,9 +230,6 @@ private:
     void setRowsExpanded(const QVector<int>& rows, bool on);
     // Where row r's expand arrow is drawn and clicked; empty when it has none.
     QRect branchRect(const QModelIndex& index) const;
-public:
-    // The offset of a tree row's text in the tree column, for its level.
-    int treeIndent(int r) const;
 };
 
 } // namespace kestro::grid

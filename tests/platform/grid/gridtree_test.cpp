@@ -269,3 +269,18 @@ TEST(GridTree, KeysAndTheArrowOpenAndCloseRows)
     EXPECT_FALSE(view.isExpanded(m->indexOfRow(1)));
     EXPECT_EQ(m->rowCount(), 4);
 }
+
+TEST(GridTree, AHiddenRowMadeCurrentIsTheRowSelected)
+{
+    GridView view;
+    GridModel* m = view.gridModel();
+    m->setTree(true);
+    fillTree(*m);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setCurrentIndex(m->indexOfRow(2, 0)); // as finding a cell does, then scrolls to it
+    EXPECT_EQ(view.selectedRows(), QList<int>{2});
+    view.scrollTo(view.currentIndex());
+    EXPECT_TRUE(m->rowShown(2));
+    EXPECT_EQ(view.selectedRows(), QList<int>{2});
+    EXPECT_EQ(view.selectedRow(), 2);
+}
