@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kestro::grid {
 
@@ -638,23 +639,34 @@ void GridModel::rebuildShown()
     pos_.fill(-1, n);
     if (!tree_ || childStart_.size() != n + 2)
         return;
-    shown_.reserve(n);
-    // Depth first through the child lists, into expanded rows only.
-    QVector<QPair<int, int>> stack; // parent row, next child
-    stack.append({-1, 0});
-    while (!stack.isEmpty()) {
-        const int p = stack.last().first;
-        const int i = stack.last().second++;
-        if (i >= childCount(p)) {
-            stack.removeLast();
+    open_.resize(n);
+    shown_.resize(n);
+    int* shown = shown_.data();
+    int* pos = pos_.data();
+    const int* start = childStart_.constData();
+    const int* list = childList_.constData();
+    const bool* open = open_.constData();
+    // Depth first through the child lists, into expanded rows only; each
+    // level keeps its next child's place in the list.
+    std::vector<int> next, end;
+    next.push_back(start[n]);
+    end.push_back(start[n + 1]);
+    int count = 0;
+    while (!next.empty()) {
+        if (next.back() == end.back()) {
+            next.pop_back();
+            end.pop_back();
             continue;
         }
-        const int r = childAt(p, i);
-        pos_[r] = int(shown_.size());
-        shown_.append(r);
-        if (open_[r] && childCount(r) > 0)
-            stack.append({r, 0});
+        const int r = list[next.back()++];
+        pos[r] = count;
+        shown[count++] = r;
+        if (open[r] && start[r + 1] > start[r]) {
+            next.push_back(start[r]);
+            end.push_back(start[r + 1]);
+        }
     }
+    shown_.resize(count);
 }
 
 QVector<int> GridModel::setRowsExpanded(const QVector<int>& rows, bool on)
@@ -666,7 +678,8 @@ QVector<int> GridModel::setRowsExpanded(const QVector<int>& rows, bool on)
             changed.append(r);
             relayout = relayout || (tree_ && rowShown(r) && rowHasChildren(r));
         }
-    std::sort(changed.begin(), changed.end());
+    if (!std::is_sorted(changed.begin(), changed.end()))
+        std::sort(changed.begin(), changed.end());
     if (!relayout) {
         for (int r : std::as_const(changed))
             open_[r] = on;
