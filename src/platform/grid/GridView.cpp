@@ -508,10 +508,23 @@ void GridView::setRowsExpanded(const QVector<int>& rows, bool on)
         return;
     if (sel && (currentRow >= 0 || !selected.isEmpty())) {
         const QSignalBlocker quiet(sel);
+        // Rows shown one under the other go back as one range.
         QItemSelection back;
         const int last = model_->ColumnCount() - 1;
-        for (int r : selected)
-            back.select(model_->indexOfRow(r, 0), model_->indexOfRow(r, last));
+        QModelIndex top, bottom;
+        for (int r : selected) {
+            const QModelIndex first = model_->indexOfRow(r, 0);
+            if (top.isValid() && model_->rowShown(r) && model_->rowShown(model_->rowOf(bottom)) &&
+                first.row() == bottom.row() + 1) {
+                bottom = first;
+                continue;
+            }
+            if (top.isValid())
+                back.append(QItemSelectionRange(top, model_->indexOfRow(model_->rowOf(bottom), last)));
+            top = bottom = first;
+        }
+        if (top.isValid())
+            back.append(QItemSelectionRange(top, model_->indexOfRow(model_->rowOf(bottom), last)));
         sel->select(back, QItemSelectionModel::ClearAndSelect);
         if (currentRow >= 0)
             sel->setCurrentIndex(model_->indexOfRow(currentRow, current.column()), QItemSelectionModel::NoUpdate);

@@ -284,3 +284,23 @@ TEST(GridTree, AHiddenRowMadeCurrentIsTheRowSelected)
     EXPECT_EQ(view.selectedRows(), QList<int>{2});
     EXPECT_EQ(view.selectedRow(), 2);
 }
+
+TEST(GridTree, SeveralSelectedRowsStaySelectedThroughOpeningAndClosing)
+{
+    GridView view;
+    GridModel* m = view.gridModel();
+    m->setTree(true);
+    fillTree(*m);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.expandAll();
+    QItemSelection rows;
+    for (int r : {1, 2, 3, 4})
+        rows.select(m->indexOfRow(r, 0), m->indexOfRow(r, 0));
+    view.selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.setExpanded(m->indexOfRow(1), false); // A1a (2) hidden
+    EXPECT_EQ(view.selectedRows(), (QList<int>{1, 2, 3, 4}));
+    view.expandAll();
+    EXPECT_EQ(view.selectedRows(), (QList<int>{1, 2, 3, 4}));
+    EXPECT_FALSE(view.selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(2, {}));
+}
