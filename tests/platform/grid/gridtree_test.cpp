@@ -1,5 +1,5 @@
-// The grid's tree rows: expanding and collapsing, where a row without
-// children keeps its expanded mark in the model instead of the view.
+// The grid's tree rows: expanding and collapsing, the flat list of shown
+// rows the view sees, and selections of rows hidden under collapsed ones.
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
