@@ -145,6 +145,13 @@ public:
         const int r = m->rowOf(index);
         const int indent = view_->treeIndent(r);
         const int step = view_->indentation();
+        if (indent > 0) {
+            // the indent is part of the cell: its background and selection
+            QStyleOptionViewItem margin(option);
+            initStyleOption(&margin, index);
+            margin.rect.setWidth(indent);
+            view_->style()->drawPrimitive(QStyle::PE_PanelItemViewItem, &margin, painter, view_);
+        }
         if (indent > 0 && m->rowHasChildren(r)) {
             QStyleOption branch;
             branch.initFrom(view_);
