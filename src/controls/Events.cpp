@@ -59,12 +59,20 @@ void EventSource::wireEvents(const QHash<QString, QString>& wiring, EventSink* s
         eventWired(it.key());
 }
 
+bool EventSource::wantsEvent(const QString& event) const
+{
+    return g_scriptHook || (sink_ && wiring_.contains(event));
+}
+
 bool EventSource::fire(const QString& event, VariantArray& args)
 {
+    auto it = wiring_.constFind(event);
+    const bool wired = it != wiring_.constEnd() && sink_;
+    if (!wired && !g_scriptHook)
+        return false;
     const QPointer<QObject> sender = eventSender();
     bool handled = false;
-    auto it = wiring_.constFind(event);
-    if (it != wiring_.constEnd() && sink_) {
+    if (wired) {
         sink_->handle(it.value(), sender, args);
         handled = true;
     }

@@ -46,6 +46,10 @@ public:
     QString wiredHandler(const QString& event) const { return wiring_.value(event); }
     bool hasWiredEvents() const { return !wiring_.isEmpty(); }
 
+    // Whether raising `event` can reach anything: a wired handler or the
+    // script hook. Lets a source skip building arguments nobody reads.
+    bool wantsEvent(const QString& event) const;
+
     // Raises an event; returns false when nothing is wired to it.
     bool fire(const QString& event, VariantArray& args);
     bool fire(const QString& event);

@@ -48,6 +48,9 @@ TdbTreeView::TdbTreeView(QWidget* parent) : TdbStringGridEx(parent)
     setdbSQL(QString());
     buildTreePopupMenu();
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
+        // Expanding every row announces each one: build nothing for nobody.
+        if (!wantsEvent(QStringLiteral("OnExpand")))
+            return;
         kestro::VariantArray args{gridModel()->rowOf(i)};
         fire(QStringLiteral("OnExpand"), args);
     });
@@ -159,7 +162,7 @@ QString TdbTreeView::dbExecute()
             col.FieldType = K;
             source[k] = src;
             if (k == 0) {
-                col.kind = ColumnKind::Text;
+                col.kind = ColumnKind::Tree;
                 col.FieldType = QStringLiteral("TEXT");
                 rules[k] = Rule::Text;
             } else if (isMarker("$autoinc")) {
@@ -344,7 +347,7 @@ QString TdbTreeView::dbExecute()
         if (keep[s] == Keep::Text)
             ahead << texts[s].constData();
     constexpr int Ahead = 8;
-    m->beginFill();
+    m->beginFill(int(placed.size()));
     for (qsizetype i = 0; i < placed.size(); ++i) {
         const kestro::TreePlacement& p = placed[i];
         if (i + Ahead < placed.size()) {

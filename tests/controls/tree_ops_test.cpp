@@ -156,6 +156,9 @@ TEST_P(TreeOnDatabase, NestsTheTreeAndLeavesOutOrphansAndLoops)
     EXPECT_EQ(tree->dbGetSqlStatement(), sql);
     EXPECT_EQ(rows(), (QStringList{"0 " + kestro::Lang.None, "0 Root A", "1 A1", "2 A1a", "2 A1b", "1 A2", "0 Root B", "1 B1"}));
     EXPECT_EQ(tree->grid()->column(0).FieldType, "TEXT");
+    EXPECT_EQ(tree->grid()->column(0).kind, kestro::grid::ColumnKind::Tree); // shown as text
+    EXPECT_EQ(tree->grid()->indexOfRow(1).data().toString(), "Root A");
+    EXPECT_EQ(tree->treePosition(), 0);
     EXPECT_EQ(tree->grid()->column(1).FieldType, "FK");
     EXPECT_EQ(tree->grid()->column(1).ForeignKeyFull, "nodes.id_kinds");
     EXPECT_EQ(tree->grid()->cellText(1, 1), "folder");
@@ -205,6 +208,28 @@ TEST_P(TreeOnDatabase, ExpandNodeShowsARowAndExpandsOnlyItsAncestors)
         EXPECT_TRUE(tree->isExpanded(m->indexOfRow(r))) << rows().value(r).toStdString();
     std::sort(announced.begin(), announced.end());
     EXPECT_EQ(announced, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST_P(TreeOnDatabase, AWiredOnExpandHearsEveryExpandedRowInRowOrder)
+{
+    tree->dbExecute();
+    RecordingSink sink;
+    tree->wireEvent(QStringLiteral("OnExpand"), QStringLiteral("OnTreeExpand"), &sink);
+    tree->ExpandAll();
+    QList<int> rowsHeard;
+    for (const RecordingSink::Call& c : std::as_const(sink.calls)) {
+        EXPECT_EQ(c.handler, "OnTreeExpand");
+        EXPECT_EQ(c.sender, tree);
+        ASSERT_EQ(c.args.size(), 1);
+        rowsHeard << c.args[0].toInt();
+    }
+    EXPECT_EQ(rowsHeard, (QList<int>{0, 1, 2, 3, 4, 5, 6}));
+    // Unwired, nothing reaches the sink.
+    tree->wireEvent(QStringLiteral("OnExpand"), QString(), &sink);
+    sink.calls.clear();
+    tree->CollapseAll();
+    tree->ExpandAll();
+    EXPECT_TRUE(sink.calls.isEmpty());
 }
 
 TEST_P(TreeOnDatabase, AFailingStatementShowsOneBoxAndLeavesTheTreeEmpty)

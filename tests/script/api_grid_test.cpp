@@ -282,6 +282,23 @@ begin
   Result := Result + '|';
   for I := 0 to T.RowCount - 1 do Result := Result + ' ' + T.Cells[0, I];
 end;
+function LastAdded: string;
+var T: TdbTreeView;
+begin
+  T := frmMain.tree;
+  T.AddChildRow(0, crFirst);
+  Result := IntToStr(T.LastAddedRow);
+  T.InsertRow(3);
+  Result := Result + ' ' + IntToStr(T.LastAddedRow);
+  T.DeleteRow(1);
+  Result := Result + ' ' + IntToStr(T.LastAddedRow);
+  T.DeleteRow(2);
+  Result := Result + ' ' + IntToStr(T.LastAddedRow);
+  T.AddRow(2);
+  Result := Result + ' ' + IntToStr(T.LastAddedRow - T.RowCount);
+  T.ClearRows;
+  Result := Result + ' ' + IntToStr(T.LastAddedRow);
+end;
 function Heights: string;
 var G: TdbStringGridEx;
 begin
@@ -620,6 +637,14 @@ TEST_F(GridApi, TreeRowsAddedInsertedAndDeletedByScript)
     EXPECT_EQ(m->rowCount(m->indexOfRow(0)), 3);
     EXPECT_TRUE(tree->isExpanded(m->indexOfRow(4)));
     EXPECT_EQ(m->data(m->indexOfRow(5), Qt::DisplayRole).toString(), "N2");
+}
+
+// The row added last, followed through deletes above it and forgotten when
+// it goes or the rows are cleared.
+TEST_F(GridApi, LastAddedRowIsTheRowTheScriptAddedLast)
+{
+    fillTree();
+    EXPECT_EQ(call("LastAdded").toString(), "1 3 2 -1 -1 -1") << p.boxDump();
 }
 
 TEST_F(GridApi, RowHeightsAreTheViewsRealHeights)

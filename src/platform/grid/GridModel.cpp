@@ -13,6 +13,26 @@ namespace kestro::grid {
 
 GridModel::GridModel(QObject* parent) : QAbstractItemModel(parent) {}
 
+GridModel::~GridModel()
+{
+    for (Cells& cells : cells_)
+        cells.releaseTexts();
+}
+
+void GridModel::Cells::releaseTexts()
+{
+    if (text.isEmpty())
+        return;
+    constexpr qsizetype Ahead = 8;
+    QString* t = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i + Ahead < n)
+            __builtin_prefetch(t[i + Ahead].data_ptr().d_ptr());
+        t[i] = QString();
+    }
+}
+
 int GridModel::addColumn(const GridColumn& col)
 {
     const int c = ColumnCount();
@@ -45,6 +65,7 @@ int GridModel::insertColumn(int pos, const GridColumn& col)
 int GridModel::insertRow(int pos, int id)
 {
     pos = std::clamp(pos, 0, RowCount());
+    lastAdded_ = pos;
     if (tree_) {
         treeInsertRow(pos, pos < RowCount() ? parents_[pos] : -1, id);
         return pos;
@@ -77,9 +98,13 @@ void GridModel::deleteRow(int r)
     if (r < 0 || r >= RowCount())
         return;
     if (tree_) {
+        // a tree row goes with its descendants, the rows just below it
+        const int before = RowCount();
         treeDeleteRow(r);
+        forgetAdded(r, before - RowCount());
         return;
     }
+    forgetAdded(r, 1);
     looks_.removeRow(r);
     const bool shown = r < served_;
     if (shown)
@@ -100,6 +125,14 @@ void GridModel::deleteRow(int r)
         --served_;
         endRemoveRows();
     }
+}
+
+void GridModel::forgetAdded(int first, int count)
+{
+    if (lastAdded_ >= first + count)
+        lastAdded_ -= count;
+    else if (lastAdded_ >= first)
+        lastAdded_ = -1;
 }
 
 void GridModel::setCellText(int c, int r, const QString& text)
@@ -142,6 +175,8 @@ void GridModel::clearColumns()
 {
     beginResetModel();
     columns_.clear();
+    for (Cells& cells : cells_)
+        cells.releaseTexts();
     cells_.clear();
     looks_.clear();
     ids_.clear();
@@ -168,18 +203,34 @@ void GridModel::clearRows()
     parents_.clear();
     levels_.clear();
     buildChildren();
-    for (Cells& cells : cells_)
+    for (Cells& cells : cells_) {
+        cells.releaseTexts();
         cells.resize(0);
+    }
     looks_.clearRows();
     for (GridColumn& col : columns_)
         col.footerSet.reset();
     served_ = 0;
+    lastAdded_ = -1;
     endResetModel();
 }
 
-void GridModel::beginFill()
+void GridModel::beginFill(int expected)
 {
     filling_ = true;
+    const int n = RowCount() + std::max(expected, 0);
+    ids_.reserve(n);
+    parents_.reserve(n);
+    levels_.reserve(n);
+    leafOpen_.reserve(n);
+    for (Cells& cells : cells_) {
+        switch (cells.store) {
+        case Store::Number: cells.num.reserve(n); break;
+        case Store::Text: cells.text.reserve(n); break;
+        case Store::Image: cells.images.reserve(n); break;
+        case Store::None: break;
+        }
+    }
 }
 
 int GridModel::appendRow(int id)
@@ -189,6 +240,7 @@ int GridModel::appendRow(int id)
     levels_.append(0);
     leafOpen_.append(false);
     const int n = RowCount() - 1;
+    lastAdded_ = n;
     for (Cells& cells : cells_) {
         switch (cells.store) {
         case Store::Number: cells.num.append(std::numeric_limits<double>::quiet_NaN()); break;

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QImage>
+#include <QPair>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -61,6 +62,7 @@ public:
     static constexpr int IdRole = Qt::UserRole + 1;
 
     explicit GridModel(QObject* parent = nullptr);
+    ~GridModel() override;
 
     // --- columns
     int ColumnCount() const { return int(columns_.size()); }
@@ -80,7 +82,8 @@ public:
     int RowCount() const { return int(ids_.size()); }
     void clearRows();
     // Bulk filling: rows added between begin and end reach the view at once.
-    void beginFill();
+    // `expected` rows are made room for up front, when known.
+    void beginFill(int expected = 0);
     int appendRow(int id = -1);
     void endFill();
     // A new empty row at pos (clamped); removing one row.
@@ -122,6 +125,9 @@ public:
     double cellNumber(int c, int r) const;
     // The first row, from the top, whose id is `id`; -1 when none.
     int rowOfId(int id) const;
+    // The row added, inserted or added as a child last; -1 after the rows
+    // were cleared or that row was deleted.
+    int lastAddedRow() const { return lastAdded_; }
 
     // --- tree rows. In a tree model the rows stay one list in display
     // order (a parent, then its descendants); each row names its parent
@@ -145,6 +151,13 @@ public:
         if (r >= 0 && r < leafOpen_.size())
             leafOpen_[r] = on;
     }
+    // Marks that move between here and the view in a row operation. While
+    // layoutAboutToBeChanged is announced: the rows about to lose their last
+    // child, whose marks the view hands over. While layoutChanged is: the
+    // rows that gained their first one, with the marks they had, for the
+    // view to take (and clear).
+    const QVector<int>& formerParents() const { return formerParents_; }
+    QVector<QPair<int, bool>>& newParents() { return newParents_; }
 
     // Rows handed to the view so far; ensureServed brings row r in.
     int servedRows() const { return served_; }
@@ -210,6 +223,10 @@ private:
         QVector<QString> text; // null: empty
         QVector<QImage> images;
         void resize(int n);
+        // Empties the texts ahead of their destruction: they lie in memory
+        // in the order they were read, not in row order, so each would
+        // otherwise wait on memory when freed.
+        void releaseTexts();
     };
     static Store storeOf(ColumnKind k);
     QVector<GridColumn> columns_;
@@ -220,6 +237,8 @@ private:
     bool tree_ = false;
     QVector<int> parents_, levels_;
     QVector<bool> leafOpen_;
+    QVector<QPair<int, bool>> newParents_;
+    QVector<int> formerParents_;
     // Children of each row by row index (CSR), the last entry for the top
     // level; rebuilt after a fill.
     QVector<int> childStart_, childList_, siblingPos_;
@@ -227,6 +246,8 @@ private:
     int childCount(int parentRow) const;
     int childAt(int parentRow, int i) const;
     int sortedColumn_ = -1;
+    int lastAdded_ = -1;
+    void forgetAdded(int first, int count);
     bool sortAsc_ = true;
     GridLooks looks_;
     void cellLookChanged(int c, int r);

@@ -91,6 +91,26 @@ void GridModel::moveColumn(int from, int to)
         --sortedColumn_;
     else if (to <= sortedColumn_ && sortedColumn_ < from)
         ++sortedColumn_;
+    if (tree_) {
+        // The move is announced for the top level only: indexes of the
+        // rows below it (current cell, selection) are moved here.
+        auto moved = [&](int c) {
+            if (c == from)
+                return to;
+            if (from < to && c > from && c <= to)
+                return c - 1;
+            if (to < from && c >= to && c < from)
+                return c + 1;
+            return c;
+        };
+        QModelIndexList before, after;
+        for (const QModelIndex& i : persistentIndexList())
+            if (i.isValid() && parents_[rowOf(i)] >= 0) {
+                before << i;
+                after << createIndex(i.row(), moved(i.column()), i.internalId());
+            }
+        changePersistentIndexList(before, after);
+    }
     endMoveColumns();
 }
 
@@ -126,7 +146,26 @@ void GridModel::permuteRows(const QVector<int>& order)
 
 void GridModel::remapTreeRows(const QVector<int>& newOfOld, const std::function<void()>& change)
 {
+    // The marks kept here (rows without children) follow their rows. A row
+    // about to lose its last child takes its mark over from the view first.
+    const int oldCount = RowCount();
+    QVector<bool> wasLeaf(oldCount);
+    for (int o = 0; o < oldCount; ++o)
+        wasLeaf[o] = !rowHasChildren(o);
+    formerParents_.clear();
+    newParents_.clear();
+    if (tree_) {
+        QVector<bool> keepsChild(oldCount, false);
+        for (int o = 0; o < oldCount; ++o)
+            if (o < newOfOld.size() && newOfOld[o] >= 0 && parents_[o] >= 0)
+                keepsChild[parents_[o]] = true;
+        for (int o = 0; o < oldCount; ++o)
+            if (!wasLeaf[o] && !keepsChild[o] && o < newOfOld.size() && newOfOld[o] >= 0)
+                formerParents_ << o;
+    }
     emit layoutAboutToBeChanged();
+    formerParents_.clear();
+    const QVector<bool> oldOpen = leafOpen_;
     const QModelIndexList before = persistentIndexList();
     QVector<int> oldRows;
     oldRows.reserve(before.size());
@@ -136,6 +175,16 @@ void GridModel::remapTreeRows(const QVector<int>& newOfOld, const std::function<
     if (tree_) {
         buildChildren();
         served_ = RowCount();
+        for (int o = 0; o < oldCount && o < newOfOld.size(); ++o) {
+            const int n = newOfOld[o];
+            if (n < 0)
+                continue;
+            const bool open = o < oldOpen.size() && oldOpen[o];
+            if (!rowHasChildren(n))
+                setLeafExpanded(n, open);
+            else if (wasLeaf[o])
+                newParents_.append({n, open});
+        }
     }
     QModelIndexList after;
     after.reserve(before.size());
@@ -257,6 +306,7 @@ int GridModel::insertChildRow(int parentRow, bool first, int id)
             ++pos;
     }
     treeInsertRow(pos, parentRow, id);
+    lastAdded_ = pos;
     return pos;
 }
 

@@ -174,13 +174,54 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     connect(header(), &QHeaderView::sectionResized, footer_, [this] { footer_->update(); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, [this] { footer_->update(); });
     setOptions(gridpack::TGridOptions());
-    for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::columnsRemoved})
-        connect(model_, signal, this, [this] { placeTreeColumn(); });
-    connect(model_, &QAbstractItemModel::columnsMoved, this, [this] {
+    // The branches follow the tree column last inserted; the column keeps
+    // them through inserts, removals and moves of the others.
+    connect(model_, &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
+        int inserted = -1;
+        for (int c = first; c <= last; ++c)
+            if (model_->column(c).kind == ColumnKind::Tree)
+                inserted = c;
+        if (inserted >= 0)
+            branchColumn_ = inserted;
+        else if (branchColumn_ >= first)
+            branchColumn_ += last - first + 1;
+        placeTreeColumn();
+    });
+    connect(model_, &QAbstractItemModel::columnsRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (branchColumn_ > last)
+            branchColumn_ -= last - first + 1;
+        else if (branchColumn_ >= first)
+            branchColumn_ = -1;
+        placeTreeColumn();
+    });
+    connect(model_, &QAbstractItemModel::columnsMoved, this,
+            [this](const QModelIndex&, int from, int, const QModelIndex&, int dest) {
+        const int to = dest > from ? dest - 1 : dest;
+        if (branchColumn_ == from)
+            branchColumn_ = to;
+        else if (from < branchColumn_ && branchColumn_ <= to)
+            --branchColumn_;
+        else if (to <= branchColumn_ && branchColumn_ < from)
+            ++branchColumn_;
         placeTreeColumn();
         input_->rebuild(); // each editor writes its column's input value by index
     });
+    // A row that loses its last child keeps the mark the view had for it;
+    // one that gains its first keeps the mark the model had.
+    connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
+        for (int r : model_->formerParents())
+            model_->setLeafExpanded(r, QTreeView::isExpanded(model_->indexOfRow(r)));
+    });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (model_->newParents().isEmpty())
+            return;
+        const QSignalBlocker quiet(this);
+        for (const auto& [r, open] : std::as_const(model_->newParents()))
+            QTreeView::setExpanded(model_->indexOfRow(r), open);
+        model_->newParents().clear();
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        branchColumn_ = -1;
         placeTreeColumn();
         if (!model_->hasRowHeights())
             setUniformRowHeights(true);
@@ -190,11 +231,16 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
 void GridView::placeTreeColumn()
 {
     int pos = 0;
-    for (int c = 0; c < model_->ColumnCount(); ++c)
-        if (model_->column(c).kind == ColumnKind::Tree) {
-            pos = c;
-            break;
-        }
+    if (branchColumn_ >= 0 && branchColumn_ < model_->ColumnCount() &&
+        model_->column(branchColumn_).kind == ColumnKind::Tree) {
+        pos = branchColumn_;
+    } else {
+        for (int c = 0; c < model_->ColumnCount(); ++c)
+            if (model_->column(c).kind == ColumnKind::Tree) {
+                pos = c;
+                break;
+            }
+    }
     if (treePosition() != pos)
         setTreePosition(pos);
 }

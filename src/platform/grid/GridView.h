@@ -213,7 +213,9 @@ private:
     GridModel* model_ = nullptr;
     FooterBar* footer_ = nullptr;
     InputBar* input_ = nullptr;
-    // The branches go in the first tree column, else in column 0.
+    // The branches go in the tree column last inserted, else in the first
+    // tree column, else in column 0.
+    int branchColumn_ = -1;
     void placeTreeColumn();
 };
 

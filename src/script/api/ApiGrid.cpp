@@ -823,7 +823,7 @@ void nextGridGet(ApiCall& c)
     if (c.is("CLIENTWIDTH")) c.result = Variant(g->viewport()->width());
     if (c.is("CLIENTHEIGHT")) c.result = Variant(g->viewport()->height());
     if (c.is("VISIBLEROWS")) c.result = Variant(g->RowSize() > 0 ? g->viewport()->height() / g->RowSize() : 0);
-    if (c.is("LASTADDEDROW")) c.result = Variant(m.RowCount() - 1);
+    if (c.is("LASTADDEDROW")) c.result = Variant(m.lastAddedRow());
     if (c.is("PARENT")) c.result = objectResult(g->parentWidget());
     if (c.is("VERTSCROLLBAR")) c.result = objectResult(scrollBarObject(*g, true));
     if (c.is("COLUMNS")) c.result = objectResult(columnsObject(*g));

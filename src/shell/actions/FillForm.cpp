@@ -7,6 +7,7 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
+#include "controls/TdbImageDataBase.h"
 #include "controls/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
@@ -26,8 +27,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPixmap>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -157,11 +156,9 @@ void resetControls(TAForm* form)
                 editor->clear();
         } else if (k == u"TdbComboBox" || k == u"TdbTreeView") {
             c->setProperty("dbItemID", -1);
-        } else if (k == u"TdbImageDataBase") {
-            if (auto* label = qobject_cast<QLabel*>(c))
-                label->setPixmap(QPixmap());
-            c->setProperty("dbFileName", QString());
-            c->setProperty("dbImageIsChanged", false);
+        } else if (auto* image = qobject_cast<TdbImageDataBase*>(c)) {
+            image->Clear();
+            image->setdbImageIsChanged(false);
         } else if (k == u"TdbFileToDatabase") {
             c->setProperty("Text", QString());
             c->setProperty("dbFileName", QString());
@@ -294,24 +291,29 @@ struct Fill {
         }
     }
 
+    // A stored picture from the blob; a linked one from its file, a path
+    // of the database's own folder taken there when pictures are copied in.
     void picture(QObject* c, int i)
     {
-        if (!matches(c, T, str(c, "dbField"), names[i]) || rs.isNull(i))
+        auto* image = qobject_cast<TdbImageDataBase*>(c);
+        if (!image || !matches(c, T, image->dbField(), names[i]))
             return;
-        const int type = num(c, "dbType");
-        if (type == ctl::tflLinkFolder)
+        const int type = image->dbType();
+        if (type == ctl::tflLinkFolder || (type == ctl::tflStore && rs.isNull(i)))
             return;
-        const QString field = str(c, "dbField") + QStringLiteral("_filename");
-        for (const QString& n : {field, str(c, "dbTable") + u'.' + field}) {
+        const QString field = image->dbField() + QStringLiteral("_filename");
+        for (const QString& n : {field, image->dbTable() + u'.' + field}) {
             const int at = rs.columnIndex(n);
             if (at >= 0 && !rs.isNull(at))
-                c->setProperty("dbFileName", rs.value(at).toString());
+                image->setdbFileName(rs.value(at).toString());
         }
-        QPixmap pixmap;
-        if (type == ctl::tflStore)
-            pixmap.loadFromData(rs.value(i).toBytes());
-        if (auto* label = qobject_cast<QLabel*>(c); label && !pixmap.isNull())
-            label->setPixmap(pixmap);
+        if (type == ctl::tflStore) {
+            const QByteArray blob = rs.value(i).toBytes();
+            image->LoadPictureFromStream(&blob, image->dbFileName());
+        } else {
+            const QString folderOf = image->dbCopyTo().isEmpty() ? QString() : SQLiteDatabaseFile;
+            image->LoadPictureFromStream(nullptr, TdbImageDataBase::LinkedPicturePath(image->dbFileName(), folderOf));
+        }
     }
 
     void button_(TdbButton* b)

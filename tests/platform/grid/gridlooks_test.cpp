@@ -219,6 +219,25 @@ TEST(GridLooks, TheTreeColumnCarriesTheBranches)
     EXPECT_EQ(v.treePosition(), 0);
 }
 
+TEST(GridLooks, AnInsertedTreeColumnTakesTheBranchesFromAnEarlierOne)
+{
+    GridView v;
+    GridModel* m = v.gridModel();
+    m->setTree(true);
+    m->addColumn(column(ColumnKind::Tree, "T0"));
+    m->addColumn(column(ColumnKind::Text, "A"));
+    EXPECT_EQ(v.treePosition(), 0);
+    m->insertColumn(2, column(ColumnKind::Tree, "T2"));
+    EXPECT_EQ(v.treePosition(), 2);
+    m->insertColumn(0, column(ColumnKind::Text, "B")); // B T0 A T2
+    EXPECT_EQ(v.treePosition(), 3);
+    v.moveColumn(3, 0); // T2 B T0 A
+    EXPECT_EQ(v.treePosition(), 0);
+    EXPECT_EQ(m->column(v.treePosition()).caption, "T2");
+    m->removeColumn(0); // back to the one left
+    EXPECT_EQ(m->column(v.treePosition()).caption, "T0");
+}
+
 namespace {
 
 // A (10): A1 (11): A1a (12); A2 (14); B (20)

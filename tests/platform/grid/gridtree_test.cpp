@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using kestro::grid::ColumnKind;
 using kestro::grid::GridColumn;
@@ -117,4 +118,62 @@ TEST(GridTree, CollapsingAllAndRefillingClearEveryMark)
     view.expandAll();
     fillTree(*m); // a new fill starts with every row collapsed
     EXPECT_EQ(marks(view), QList<bool>(5, false));
+}
+
+TEST(GridTree, RowOperationsKeepEveryRowsMark)
+{
+    // Before each: every row expanded but the leaf A2 (3).
+    const struct {
+        const char* what;
+        std::function<void(GridModel&)> op;
+        QStringList after; // text and mark of each row
+    } cases[] = {
+        {"insert a row", [](GridModel& m) { m.setCell(0, m.insertRow(3), QStringLiteral("N")); },
+         {"A+", "A1+", "A1a+", "N-", "A2-", "B+"}},
+        {"delete the last child", [](GridModel& m) { m.deleteRow(2); }, {"A+", "A1+", "A2-", "B+"}},
+        {"move a row", [](GridModel& m) { m.moveRow(3, 1); }, {"A+", "A2-", "A1+", "A1a+", "B+"}},
+        {"swap two rows", [](GridModel& m) { m.swapRows(3, 4); }, {"A+", "A1+", "A1a+", "B+", "A2-"}},
+        {"a child under an expanded leaf",
+         [](GridModel& m) { m.setCell(0, m.insertChildRow(4, true), QStringLiteral("N")); },
+         {"A+", "A1+", "A1a+", "A2-", "B+", "N-"}},
+        {"a child under a collapsed leaf",
+         [](GridModel& m) { m.setCell(0, m.insertChildRow(3, false), QStringLiteral("N")); },
+         {"A+", "A1+", "A1a+", "A2-", "N-", "B+"}},
+    };
+    for (const auto& c : cases) {
+        GridView view;
+        GridModel* m = view.gridModel();
+        m->setTree(true);
+        fillTree(*m);
+        view.expandAll();
+        view.setExpanded(m->indexOfRow(3), false);
+        Announced seen(view);
+        c.op(*m);
+        QStringList after;
+        for (int r = 0; r < m->RowCount(); ++r)
+            after << m->cellText(0, r) + (view.isExpanded(m->indexOfRow(r)) ? u'+' : u'-');
+        EXPECT_EQ(after, c.after) << c.what;
+        EXPECT_TRUE(seen.expanded.isEmpty() && seen.collapsed.isEmpty()) << c.what;
+    }
+}
+
+TEST(GridTree, MovingAColumnMovesTheCurrentCellOfANestedRow)
+{
+    GridView view;
+    GridModel* m = view.gridModel();
+    GridColumn second;
+    second.kind = ColumnKind::Text;
+    m->addColumn(second);
+    m->setTree(true);
+    fillTree(*m);
+    m->addColumn(second);
+    view.expandAll();
+    for (int row : {2, 4}) { // nested, top level
+        view.setCurrentIndex(m->indexOfRow(row, 1));
+        view.moveColumn(1, 0);
+        EXPECT_EQ(m->rowOf(view.currentIndex()), row);
+        EXPECT_EQ(view.currentIndex().column(), 0) << row;
+        view.moveColumn(0, 1);
+        EXPECT_EQ(view.currentIndex().column(), 1) << row;
+    }
 }
