@@ -32,9 +32,27 @@ FieldEntry splitEntry(const QString& entry)
     return {entry.left(a), entry.mid(a + 1, b - a - 1), entry.mid(b + 1)};
 }
 
-bool sameName(const QString& a, const QString& b)
+bool isAscii(QStringView s)
 {
-    return a.toLower() == b.toLower();
+    for (QChar c : s)
+        if (c.unicode() > 0x7F)
+            return false;
+    return true;
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    // Plain ASCII names, the usual ones, compare in place.
+    if (isAscii(a) && isAscii(b)) {
+        if (a.size() != b.size())
+            return false;
+        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+        for (qsizetype i = 0; i < a.size(); ++i)
+            if (lower(a[i].unicode()) != lower(b[i].unicode()))
+                return false;
+        return true;
+    }
+    return a.toString().toLower() == b.toString().toLower();
 }
 
 // Calculated-field expressions are stored with "=" and line breaks encoded.
@@ -200,10 +218,21 @@ QString GetTableFieldType(const QString& Table, const QString& Field)
 {
     if (Field.compare(QStringLiteral("id"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("INTEGER");
+    // Looked up for every bound control at start-up: the entries are read
+    // in place rather than split into copies.
     for (const QString& entry : std::as_const(slFields)) {
-        const FieldEntry e = splitEntry(entry);
-        if (sameName(e.table, Table) && sameName(e.field, Field))
-            return e.field == QStringLiteral("record_count") ? QStringLiteral("COUNTER") : e.type;
+        const qsizetype a = entry.indexOf(u'=');
+        const QStringView table = a < 0 ? QStringView(entry) : QStringView(entry).left(a);
+        if (!sameName(table, Table))
+            continue;
+        const qsizetype b = a < 0 ? -1 : entry.indexOf(u'=', a + 1);
+        const QStringView field = a < 0 ? QStringView() : b < 0 ? QStringView(entry).mid(a + 1)
+                                                                : QStringView(entry).mid(a + 1, b - a - 1);
+        if (!sameName(field, Field))
+            continue;
+        if (field == u"record_count")
+            return QStringLiteral("COUNTER");
+        return b < 0 ? QString() : entry.mid(b + 1);
     }
     return QString();
 }

@@ -312,6 +312,9 @@ bool SaveDBMSSettings(const MySQLSettings& dialog)
 QList<GridLayout*> AllGridLayouts()
 {
     QList<GridLayout*> grids;
+    // Every object of every window would be looked at for nothing.
+    if (GridLayout::liveCount() == 0)
+        return grids;
     for (QWidget* form : QApplication::topLevelWidgets()) {
         for (QObject* o : form->findChildren<QObject*>()) {
             if (auto* g = dynamic_cast<GridLayout*>(o))

@@ -32,7 +32,12 @@ struct MySQLSettings {
 // What the settings need of a data grid to keep its column layout.
 class GridLayout {
 public:
-    virtual ~GridLayout() = default;
+    GridLayout() { ++live_; }
+    GridLayout(const GridLayout&) { ++live_; }
+    GridLayout& operator=(const GridLayout&) = default;
+    virtual ~GridLayout() { --live_; }
+    // How many exist: with none, no window needs to be searched for one.
+    static int liveCount() { return live_; }
     virtual QString layoutFormName() const = 0;  // Name of the form that owns the grid
     virtual QString layoutGridName() const = 0;  // Name of the grid
     virtual bool layoutUsed() const = 0;         // filled from the database since start-up
@@ -42,6 +47,9 @@ public:
     virtual void layoutSetColumnWidth(int column, int width) = 0;
     virtual void layoutBeginUpdate() {}
     virtual void layoutEndUpdate() {}
+
+private:
+    static inline int live_ = 0; // widgets live in the GUI thread only
 };
 
 // --- locations -----------------------------------------------------------

@@ -45,9 +45,16 @@ QColor colorFromTColor(int c)
     }
 }
 
+// Read through the loader's lookup kept per class: thousands of controls ask
+// for the same few names.
+QVariant prop(QObject* o, const char* name)
+{
+    return ElementReader(pugi::xml_node(), QString(), o).read(name);
+}
+
 int propInt(QObject* o, const char* name, int def)
 {
-    const QVariant v = o->property(name);
+    const QVariant v = prop(o, name);
     return v.isValid() ? v.toInt() : def;
 }
 
@@ -91,7 +98,7 @@ void ApplyControlFonts(QWidget* form, int dpi, bool scaled)
         const KindInfo* kind = kindOf(w);
         if (kind->flags & FontKind) {
             QFont font = w->font();
-            const QString name = w->property("FontName").toString();
+            const QString name = prop(w, "FontName").toString();
             if (!name.isEmpty())
                 font.setFamily(name);
             const int size = propInt(w, "FontSize", -1);

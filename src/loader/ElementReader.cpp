@@ -35,7 +35,8 @@ void warnMissing(const QObject* o, const char* prop)
 // every property of the class and its bases (and, for an enumeration type,
 // looks the enumeration up by name). The names are mostly the same
 // literals, so the text's address finds the entry; the text itself decides.
-// A class without the property gives index -1.
+// A class without the property gives an invalid one (every property of
+// ours is readable, which is what validity asks).
 QMetaProperty propertyOf(const QMetaObject* mo, const char* prop)
 {
     struct Known {
@@ -43,11 +44,24 @@ QMetaProperty propertyOf(const QMetaObject* mo, const char* prop)
         QMetaProperty property;
     };
     static QHash<std::pair<const QMetaObject*, const char*>, Known> known;
+    // The last answers by the two addresses alone, before the hash; the text
+    // is still compared, as a reused address may hold another name.
+    struct Recent {
+        const QMetaObject* mo = nullptr;
+        const char* prop = nullptr;
+        Known known;
+    };
+    static Recent recent[512];
+    const quintptr a = quintptr(mo) >> 4, b = quintptr(prop);
+    Recent& r = recent[(a ^ (a >> 9) ^ b ^ (b >> 9)) & 511];
+    if (r.mo == mo && r.prop == prop && qstrcmp(r.known.name.constData(), prop) == 0)
+        return r.known.property;
     Known& k = known[{mo, prop}];
     if (k.name.isNull() || qstrcmp(k.name.constData(), prop) != 0) {
         const int index = mo->indexOfProperty(prop);
         k = {QByteArray(prop), index >= 0 ? mo->property(index) : QMetaProperty()};
     }
+    r = {mo, prop, k};
     return k.property;
 }
 
@@ -70,19 +84,19 @@ QString ElementReader::text(const char* attr) const
 
 bool ElementReader::hasProperty(const char* prop) const
 {
-    return propertyOf(target_->metaObject(), prop).propertyIndex() >= 0;
+    return propertyOf(target_->metaObject(), prop).isValid();
 }
 
 QVariant ElementReader::read(const char* prop) const
 {
     const QMetaProperty mp = propertyOf(target_->metaObject(), prop);
-    return mp.propertyIndex() >= 0 ? mp.read(target_) : target_->property(prop);
+    return mp.isValid() ? mp.read(target_) : target_->property(prop);
 }
 
 QByteArray ElementReader::enumKey(const char* prop) const
 {
     const QMetaProperty mp = propertyOf(target_->metaObject(), prop);
-    if (mp.propertyIndex() < 0)
+    if (!mp.isValid())
         return {};
     const QVariant v = mp.read(target_);
     if (!mp.isEnumType())
@@ -94,7 +108,7 @@ void ElementReader::write(const char* prop, const QVariant& value, const char* a
 {
     const QMetaObject* mo = target_->metaObject();
     const QMetaProperty mp = propertyOf(mo, prop);
-    if (mp.propertyIndex() < 0) {
+    if (!mp.isValid()) {
         warnMissing(target_, prop);
         return;
     }
@@ -117,7 +131,7 @@ void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int v
 {
     const QMetaObject* mo = target_->metaObject();
     const QMetaProperty mp = propertyOf(mo, prop);
-    if (mp.propertyIndex() < 0) {
+    if (!mp.isValid()) {
         warnMissing(target_, prop);
         return;
     }
@@ -140,7 +154,7 @@ void ElementReader::writeSet(const char* prop, const SetType& type, uint32_t bit
 {
     const QMetaObject* mo = target_->metaObject();
     const QMetaProperty mp = propertyOf(mo, prop);
-    if (mp.propertyIndex() < 0) {
+    if (!mp.isValid()) {
         warnMissing(target_, prop);
         return;
     }

@@ -56,6 +56,16 @@ void applyFocusChain(LoadContext& ctx, QWidget* form);
 bool isIdentifier(const QString& name);
 // Component names compare ignoring ASCII letter case only.
 QString asciiLower(const QString& name);
-inline bool sameTextAscii(const QString& a, const QString& b) { return asciiLower(a) == asciiLower(b); }
+// Compared in place: the loader matches names thousands of times per file.
+inline bool sameTextAscii(const QString& a, const QString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a[i].unicode()) != fold(b[i].unicode()))
+            return false;
+    return true;
+}
 
 } // namespace kestro::loader

@@ -103,6 +103,16 @@ TEST_F(SchemaTest, FieldTypesAndCounters)
     EXPECT_TRUE(FieldExists(QStringLiteral("ORDERS"), QStringLiteral("Note")));
 }
 
+TEST_F(SchemaTest, FieldTypesOfNamesBeyondAscii)
+{
+    slFields = {QStringLiteral("Städte=Größe=REAL"), QStringLiteral("orders=ÄNDERUNG=TEXT"),
+                QStringLiteral("orders=kurz")};
+    EXPECT_EQ(GetTableFieldType(QStringLiteral("STÄDTE"), QStringLiteral("grÖße")), QStringLiteral("REAL"));
+    EXPECT_EQ(GetTableFieldType(QStringLiteral("Orders"), QStringLiteral("änderung")), QStringLiteral("TEXT"));
+    EXPECT_EQ(GetTableFieldType(QStringLiteral("stadte"), QStringLiteral("größe")), QString());
+    EXPECT_EQ(GetTableFieldType(QStringLiteral("orders"), QStringLiteral("KURZ")), QString()); // no type given
+}
+
 TEST_F(SchemaTest, OptionsReadFromTheFileAgain)
 {
     EXPECT_TRUE(IsDictionaryTable(QStringLiteral("Customers")));

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,22 @@ TEST_F(SettingsTest, GridLayoutsRoundTrip)
     EXPECT_EQ(old2.widths, (QList<int>{33, 100}));
     EXPECT_EQ(new2.widths, (QList<int>{50}));
     EXPECT_EQ(items2.updates, 0);
+}
+
+TEST_F(SettingsTest, AllGridLayoutsFindsTheGridsOfEveryWindowWhileTheyLive)
+{
+    QWidget window;
+    QWidget panel(&window);
+    auto* nested = new FakeGrid;
+    nested->setParent(&panel);
+    auto* other = new FakeGrid;
+    other->setParent(&window);
+    FakeGrid loose; // in no window
+    EXPECT_EQ(AllGridLayouts(), (QList<GridLayout*>{nested, other}));
+    delete nested;
+    EXPECT_EQ(AllGridLayouts(), (QList<GridLayout*>{other}));
+    delete other;
+    EXPECT_TRUE(AllGridLayouts().isEmpty());
 }
 
 TEST_F(SettingsTest, GridLayoutsAreNotSavedIntoAFileThatCannotBeWritten)

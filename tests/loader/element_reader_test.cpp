@@ -1,4 +1,5 @@
 #include "loader/ElementReader.h"
+#include "loader/LoadContext.h"
 
 #include <gtest/gtest.h>
 
@@ -72,3 +73,25 @@ TEST(ElementReader, MissingAttributesAreEmptyTextAndMissingPropertiesAreSkipped)
 } // namespace
 
 #include "element_reader_test.moc"
+
+TEST(ComponentNames, CompareIgnoringAsciiCaseOnly)
+{
+    const struct {
+        const char16_t* a;
+        const char16_t* b;
+        bool same;
+    } cases[] = {
+        {u"edtName", u"EDTNAME", true},
+        {u"edt_1", u"Edt_1", true},
+        {u"", u"", true},
+        {u"edt", u"edt1", false},
+        {u"edt[", u"edt{", false},   // "[" and "{" are 32 apart but are not letters
+        {u"Ärger", u"ärger", false}, // letters beyond ASCII keep their case
+        {u"grid@", u"grid`", false},
+    };
+    for (const auto& c : cases) {
+        const QString a = QString::fromUtf16(c.a), b = QString::fromUtf16(c.b);
+        EXPECT_EQ(sameTextAscii(a, b), c.same) << qPrintable(a) << " / " << qPrintable(b);
+        EXPECT_EQ(sameTextAscii(a, b), asciiLower(a) == asciiLower(b)) << qPrintable(a);
+    }
+}
