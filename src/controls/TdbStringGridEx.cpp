@@ -134,6 +134,11 @@ void TdbStringGridEx::buildPopupMenu()
             [this](const QPoint& p) { popup_->popup(viewport()->mapToGlobal(p)); });
 }
 
+void TdbStringGridEx::layoutAddTextColumn(int width)
+{
+    setColumnWidth(gridModel()->addColumn(kestro::grid::GridColumn()), width);
+}
+
 void TdbStringGridEx::dbClear()
 {
     gridModel()->clearColumns();

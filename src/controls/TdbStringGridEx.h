@@ -8,6 +8,7 @@
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
 #include "controls/GridSearch.h"
+#include "database/Settings.h"
 #include "platform/core/Variant.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
@@ -23,7 +24,7 @@ class Connection;
 class ResultSet;
 }
 
-class TdbStringGridEx : public kestro::grid::GridView, public kestro::DbControl {
+class TdbStringGridEx : public kestro::grid::GridView, public kestro::DbControl, public kestro::GridLayout {
     Q_OBJECT
     KESTRO_CONTROL_PROPERTIES
     KESTRO_FONT_PROPERTIES
@@ -143,6 +144,15 @@ public:
     QStringList& slRoleDataFilter() { return roleDataFilter_; }
     QStringList slRoleDataFilter() const { return roleDataFilter_; }
     void setslRoleDataFilter(const QStringList& v) { roleDataFilter_ = v; }
+
+    // The column layout kept in settings.ini between runs.
+    QString layoutFormName() const override { return form()->objectName(); }
+    QString layoutGridName() const override { return objectName(); }
+    bool layoutUsed() const override { return dbIfUsed(); }
+    int layoutColumnCount() const override { return gridModel()->ColumnCount(); }
+    void layoutAddTextColumn(int width) override;
+    int layoutColumnWidth(int column) const override { return columnWidth(column); }
+    void layoutSetColumnWidth(int column, int width) override { setColumnWidth(column, width); }
 
 protected:
     // Footers from dbListFooters items, then their values.

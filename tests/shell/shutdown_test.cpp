@@ -4,11 +4,13 @@
 
 #include "ShellFixture.h"
 
+#include "controls/TdbStringGridEx.h"
 #include "database/Settings.h"
 #include "database/SystemUtils.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/ScriptCalls.h"
+#include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,36 @@ TEST(Shutdown, DbOnCloseGetsTheWindowAndItsActionThenLayoutsAreSaved)
     EXPECT_EQ(ini.readString(grids, "frmMain.gridOrders.1"), "120");
     EXPECT_FALSE(ini.hasKey(grids, "frmMain.gridUnused.ColCount"));
     EXPECT_FALSE(ini.hasSection("check"));
+    EXPECT_TRUE(p.boxes().isEmpty());
+}
+
+// A project's own data grid: the widths of the last run come back before its
+// first search and survive it, and the widths at close are written.
+TEST(Shutdown, ADataGridKeepsItsColumnWidthsBetweenRuns)
+{
+    ProjectFolder p;
+    installActions();
+    p.write("settings.ini", "[Options]\n[Grids]\nfrmMain.grid.ColCount=2\nfrmMain.grid.0=77\nfrmMain.grid.1=55\n");
+    p.setMainForm(QString(), "<TdbStringGrid Name=\"grid\" dbGeneralTable=\"customers\" "
+                             "dbListFields=\"customers.name,customers.city\" dbListFieldsNames=\"Name,City\" "
+                             "dbAutoExecute=\"True\" Width=\"300\" Height=\"200\"/>");
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    s.mainWindow()->show();
+    auto* grid = s.mainWindow()->findChild<TdbStringGridEx*>("grid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->dbIfUsed());
+    ASSERT_EQ(grid->gridModel()->ColumnCount(), 2);
+    EXPECT_EQ(grid->columnWidth(0), 77);
+    EXPECT_EQ(grid->columnWidth(1), 55);
+    grid->setColumnWidth(1, 66);
+    s.mainWindow()->close();
+
+    IniDocument ini;
+    ASSERT_TRUE(ini.load(p.dir + "settings.ini"));
+    EXPECT_EQ(ini.readString("Grids", "frmMain.grid.ColCount"), "2");
+    EXPECT_EQ(ini.readString("Grids", "frmMain.grid.0"), "77");
+    EXPECT_EQ(ini.readString("Grids", "frmMain.grid.1"), "66");
     EXPECT_TRUE(p.boxes().isEmpty());
 }
 
