@@ -79,14 +79,8 @@ int GridModel::insertRow(int pos, int id)
     parents_.insert(pos, -1);
     levels_.insert(pos, 0);
     open_.insert(pos, false);
-    for (Cells& cells : cells_) {
-        switch (cells.store) {
-        case Store::Number: cells.num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
-        case Store::Text: cells.text.insert(pos, QString()); break;
-        case Store::Image: cells.images.insert(pos, QImage()); break;
-        case Store::None: break;
-        }
-    }
+    for (Cells& cells : cells_)
+        cells.insertEmpty(pos);
     if (shown) {
         ++served_;
         endInsertRows();
@@ -114,14 +108,8 @@ void GridModel::deleteRow(int r)
     parents_.removeAt(r);
     levels_.removeAt(r);
     open_.removeAt(r);
-    for (Cells& cells : cells_) {
-        switch (cells.store) {
-        case Store::Number: cells.num.removeAt(r); break;
-        case Store::Text: cells.text.removeAt(r); break;
-        case Store::Image: cells.images.removeAt(r); break;
-        case Store::None: break;
-        }
-    }
+    for (Cells& cells : cells_)
+        cells.removeAt(r);
     if (shown) {
         --served_;
         endRemoveRows();
@@ -226,14 +214,8 @@ void GridModel::beginFill(int expected)
     parents_.reserve(n);
     levels_.reserve(n);
     open_.reserve(n);
-    for (Cells& cells : cells_) {
-        switch (cells.store) {
-        case Store::Number: cells.num.reserve(n); break;
-        case Store::Text: cells.text.reserve(n); break;
-        case Store::Image: cells.images.reserve(n); break;
-        case Store::None: break;
-        }
-    }
+    for (Cells& cells : cells_)
+        cells.reserve(n);
 }
 
 int GridModel::appendRow(int id)
@@ -244,14 +226,8 @@ int GridModel::appendRow(int id)
     open_.append(false);
     const int n = RowCount() - 1;
     lastAdded_ = n;
-    for (Cells& cells : cells_) {
-        switch (cells.store) {
-        case Store::Number: cells.num.append(std::numeric_limits<double>::quiet_NaN()); break;
-        case Store::Text: cells.text.append(QString()); break;
-        case Store::Image: cells.images.append(QImage()); break;
-        case Store::None: break;
-        }
-    }
+    for (Cells& cells : cells_)
+        cells.appendEmpty();
     if (tree_) {
         if (!filling_) {
             beginResetModel();
@@ -461,6 +437,46 @@ GridModel::Store GridModel::storeOf(ColumnKind k)
     case ColumnKind::Graphic: return Store::Image;
     case ColumnKind::Increment: return Store::None;
     default: return Store::Number;
+    }
+}
+
+void GridModel::Cells::reserve(int n)
+{
+    switch (store) {
+    case Store::Number: num.reserve(n); break;
+    case Store::Text: text.reserve(n); break;
+    case Store::Image: images.reserve(n); break;
+    case Store::None: break;
+    }
+}
+
+void GridModel::Cells::appendEmpty()
+{
+    switch (store) {
+    case Store::Number: num.append(std::numeric_limits<double>::quiet_NaN()); break;
+    case Store::Text: text.append(QString()); break;
+    case Store::Image: images.append(QImage()); break;
+    case Store::None: break;
+    }
+}
+
+void GridModel::Cells::insertEmpty(int pos)
+{
+    switch (store) {
+    case Store::Number: num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
+    case Store::Text: text.insert(pos, QString()); break;
+    case Store::Image: images.insert(pos, QImage()); break;
+    case Store::None: break;
+    }
+}
+
+void GridModel::Cells::removeAt(int r)
+{
+    switch (store) {
+    case Store::Number: num.removeAt(r); break;
+    case Store::Text: text.removeAt(r); break;
+    case Store::Image: images.removeAt(r); break;
+    case Store::None: break;
     }
 }
 

@@ -221,6 +221,10 @@ private:
         QVector<QString> text; // null: empty
         QVector<QImage> images;
         void resize(int n);
+        void reserve(int n);
+        void appendEmpty();
+        void insertEmpty(int pos);
+        void removeAt(int r);
         // Empties the texts ahead of their destruction: they lie in memory
         // in the order they were read, not in row order, so each would
         // otherwise wait on memory when freed.

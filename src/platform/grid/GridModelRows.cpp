@@ -194,14 +194,8 @@ void GridModel::treeInsertRow(int pos, int parentRow, int id)
         newOfOld[o] = o < pos ? o : o + 1;
     remapTreeRows(newOfOld, [&] {
         ids_.insert(pos, id);
-        for (Cells& cells : cells_) {
-            switch (cells.store) {
-            case Store::Number: cells.num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
-            case Store::Text: cells.text.insert(pos, QString()); break;
-            case Store::Image: cells.images.insert(pos, QImage()); break;
-            case Store::None: break;
-            }
-        }
+        for (Cells& cells : cells_)
+            cells.insertEmpty(pos);
         looks_.insertRows(pos, 1);
         for (int& p : parents_)
             if (p >= pos)
@@ -234,14 +228,8 @@ void GridModel::treeDeleteRow(int r)
             ids_.removeAt(i);
             parents_.removeAt(i);
             levels_.removeAt(i);
-            for (Cells& cells : cells_) {
-                switch (cells.store) {
-                case Store::Number: cells.num.removeAt(i); break;
-                case Store::Text: cells.text.removeAt(i); break;
-                case Store::Image: cells.images.removeAt(i); break;
-                case Store::None: break;
-                }
-            }
+            for (Cells& cells : cells_)
+                cells.removeAt(i);
             looks_.removeRow(i);
         }
         for (int& p : parents_)
