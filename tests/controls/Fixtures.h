@@ -1,12 +1,18 @@
 #pragma once
 // Shared fixtures of the control tests: a sink that records which handler
-// each event reached, the statement trace of the sql layer, and a project
-// database on real SQLite or MariaDB with the schema model loaded.
+// each event reached, the statement trace of the sql layer, the boxes shown
+// (logged and answered), and a project database on real SQLite or MariaDB
+// with the schema model loaded.
 
 #include "controls/Events.h"
+#include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
 
+#include <QFile>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -36,6 +42,25 @@ struct RecordingSink : kestro::EventSink {
 };
 
 // Every statement the sql layer runs while it lives.
+// Boxes shown while it lives, answered from the list.
+struct BoxLog {
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("ui.log"));
+    explicit BoxLog(const QStringList& answers = {}) { kestro::Ui::setLogForTests(file, answers); }
+    ~BoxLog() { kestro::Ui::setLogForTests(QString(), {}); }
+    QList<QJsonObject> boxes() const
+    {
+        QList<QJsonObject> out;
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                out << QJsonDocument::fromJson(line).object();
+        return out;
+    }
+};
+
 struct SqlTrace {
     QStringList statements;
     SqlTrace();

@@ -53,28 +53,6 @@ struct TreeShell : kestro::ShellServices {
     }
 };
 
-struct BoxLog {
-    QString file;
-    explicit BoxLog(const QStringList& answers = {})
-    {
-        file = QDir::temp().filePath(QStringLiteral("kestro-tree-ui-%1.log").arg(QCoreApplication::applicationPid()));
-        QFile::remove(file);
-        kestro::Ui::setLogForTests(file, answers);
-    }
-    ~BoxLog() { kestro::Ui::setLogForTests(QString(), {}); }
-    QList<QJsonObject> boxes() const
-    {
-        QList<QJsonObject> out;
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
-};
-
 class TreeOnDatabase : public ::testing::TestWithParam<TestProject::Db> {
 protected:
     void SetUp() override
