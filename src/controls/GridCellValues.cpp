@@ -1,7 +1,11 @@
 #include "controls/GridCellValues.h"
 
 #include "database/PictureUtils.h"
+#include "database/SqlText.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
+
+#include <cmath>
 
 namespace kestro {
 
@@ -76,6 +80,86 @@ bool alignmentWord(const QString& word, Qt::Alignment& out)
     else
         return false;
     return true;
+}
+
+// The stored forms "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss[.zzz]" read
+// directly (they are nearly every value a grid shows); anything else goes
+// through SQLStrToDateTime.
+double storedDateTime(const QString& t)
+{
+    auto digits = [&](int from, int n, int& out) {
+        out = 0;
+        for (int i = from; i < from + n; ++i) {
+            const char16_t ch = t[i].unicode();
+            if (ch < u'0' || ch > u'9')
+                return false;
+            out = out * 10 + (ch - u'0');
+        }
+        return true;
+    };
+    const int n = int(t.size());
+    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
+    const bool dateOk = n >= 10 && t[4] == u'-' && t[7] == u'-' && digits(0, 4, y) && digits(5, 2, mo) &&
+                        digits(8, 2, d);
+    bool ok = dateOk && (n == 10 || (n >= 19 && t[10] == u' ' && t[13] == u':' && t[16] == u':' &&
+                                     digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, sec)));
+    if (ok && n > 19) {
+        ok = n == 23 && t[19] == u'.' && digits(20, 3, ms);
+    }
+    TDateTime out = 0;
+    if (ok && TryEncodeDateTime(y, mo, d, h, mi, sec, ms, out))
+        return out;
+    return SQLStrToDateTime(t);
+}
+
+void storeFieldCell(grid::GridModel& m, int c, int r, CellRule rule, const Variant& v)
+{
+    switch (rule) {
+    case CellRule::Integer: {
+        std::int64_t x = 0;
+        if (readStoredInteger(v, x))
+            m.setCell(c, r, qlonglong(x));
+        break;
+    }
+    case CellRule::CalcInteger: {
+        double d = 0;
+        if (readStoredReal(v, d))
+            m.setCell(c, r, qlonglong(std::trunc(d)));
+        break;
+    }
+    case CellRule::Real: {
+        double d = 0;
+        if (readStoredReal(v, d))
+            m.setNumber(c, r, d);
+        break;
+    }
+    case CellRule::Date: {
+        const double d = storedDateTime(v.toString());
+        if (d != 0) // a zero date shows as empty
+            m.setNumber(c, r, d);
+        break;
+    }
+    case CellRule::Boolean:
+        if (const int state = booleanCellState(v))
+            m.setCell(c, r, state);
+        break;
+    case CellRule::Image:
+        if (const QImage img = pictureCell(v); !img.isNull())
+            m.setCell(c, r, img);
+        break;
+    case CellRule::Check:
+        m.setCell(c, r, v.toInt64() != 0);
+        break;
+    case CellRule::Text: {
+        QString t = v.toString();
+        if (!t.isEmpty())
+            m.setText(c, r, std::move(t));
+        break;
+    }
+    case CellRule::Lookup:
+    case CellRule::Skip:
+        break;
+    }
 }
 
 } // namespace kestro

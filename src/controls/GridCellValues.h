@@ -3,6 +3,7 @@
 // and the tree's, which show the same column kinds.
 
 #include "platform/core/Variant.h"
+#include "platform/grid/GridModel.h"
 
 #include <QImage>
 #include <QString>
@@ -31,5 +32,19 @@ QString columnCaption(QString name);
 
 // "left", "center" or "right"; false for any other word.
 bool alignmentWord(const QString& word, Qt::Alignment& out);
+
+// The stored forms "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss[.zzz]" read
+// directly (they are nearly every value a grid shows); anything else goes
+// through SQLStrToDateTime.
+double storedDateTime(const QString& t);
+
+// How a column reads the stored values of its field. Lookups find their
+// item by the record id, which the grid and the tree keep differently;
+// skipped columns get nothing.
+enum class CellRule { Lookup, Skip, Integer, CalcInteger, Real, Date, Boolean, Image, Check, Text };
+
+// A stored, non-empty field value into cell (c, r) by every rule but Lookup
+// and Skip; a value the rule cannot read leaves the cell empty.
+void storeFieldCell(grid::GridModel& m, int c, int r, CellRule rule, const Variant& v);
 
 } // namespace kestro

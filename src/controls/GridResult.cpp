@@ -57,36 +57,6 @@ bool readsAsNumber(const QString& text, double& out)
     return kestro::TryStrToFloat(text, out, dot);
 }
 
-// The stored forms "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss[.zzz]" read
-// directly (they are nearly every value a grid shows); anything else goes
-// through SQLStrToDateTime.
-double storedDateTime(const QString& t)
-{
-    auto digits = [&](int from, int n, int& out) {
-        out = 0;
-        for (int i = from; i < from + n; ++i) {
-            const char16_t ch = t[i].unicode();
-            if (ch < u'0' || ch > u'9')
-                return false;
-            out = out * 10 + (ch - u'0');
-        }
-        return true;
-    };
-    const int n = int(t.size());
-    int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-    const bool dateOk = n >= 10 && t[4] == u'-' && t[7] == u'-' && digits(0, 4, y) && digits(5, 2, mo) &&
-                        digits(8, 2, d);
-    bool ok = dateOk && (n == 10 || (n >= 19 && t[10] == u' ' && t[13] == u':' && t[16] == u':' &&
-                                     digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, sec)));
-    if (ok && n > 19) {
-        ok = n == 23 && t[19] == u'.' && digits(20, 3, ms);
-    }
-    kestro::TDateTime out = 0;
-    if (ok && kestro::TryEncodeDateTime(y, mo, d, h, mi, sec, ms, out))
-        return out;
-    return kestro::SQLStrToDateTime(t);
-}
-
 void makeListYesNo(GridColumn& col)
 {
     col.kind = ColumnKind::List;
@@ -564,7 +534,7 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
     setdbIfUsed(true);
 
     // Rows. The rule of each column is decided once, not per cell.
-    enum class Rule { Lookup, Skip, Integer, CalcInteger, Real, Date, Boolean, Image, Check, Text };
+    using Rule = kestro::CellRule;
     QVector<Rule> rules;
     for (int i = 0; i < m->ColumnCount(); ++i) {
         const GridColumn& col = m->column(i);
@@ -622,46 +592,8 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
                         m->setNumber(i, r, idx);
                     break;
                 }
-                case Rule::Integer: {
-                    std::int64_t x = 0;
-                    if (kestro::readStoredInteger(v, x))
-                        m->setCell(i, r, qlonglong(x));
-                    break;
-                }
-                case Rule::CalcInteger: {
-                    double d = 0;
-                    if (kestro::readStoredReal(v, d))
-                        m->setCell(i, r, qlonglong(std::trunc(d)));
-                    break;
-                }
-                case Rule::Real: {
-                    double d = 0;
-                    if (kestro::readStoredReal(v, d))
-                        m->setNumber(i, r, d);
-                    break;
-                }
-                case Rule::Date: {
-                    const double d = storedDateTime(v.toString());
-                    if (d != 0) // a zero date shows as empty
-                        m->setNumber(i, r, d);
-                    break;
-                }
-                case Rule::Boolean:
-                    if (const int state = kestro::booleanCellState(v))
-                        m->setCell(i, r, state);
-                    break;
-                case Rule::Image:
-                    if (const QImage img = kestro::pictureCell(v); !img.isNull())
-                        m->setCell(i, r, img);
-                    break;
-                case Rule::Check:
-                    m->setCell(i, r, v.toInt64() != 0);
-                    break;
-                default: {
-                    QString t = v.toString();
-                    if (!t.isEmpty())
-                        m->setText(i, r, t);
-                }
+                default:
+                    kestro::storeFieldCell(*m, i, r, rule, v);
                 }
             }
         } while (rs.next());

@@ -28,7 +28,7 @@ namespace {
 const QChar CR = u'\r';
 
 // How a column's cells are read from the result.
-enum class Rule { None, Lookup, Integer, Real, Date, Boolean, Image, Check, Text };
+using Rule = kestro::CellRule;
 
 } // namespace
 
@@ -168,11 +168,11 @@ QString TdbTreeView::dbExecute()
             } else if (isMarker("$autoinc")) {
                 col.kind = ColumnKind::Increment;
                 col.FieldType = QStringLiteral("AUTOINC");
-                rules[k] = Rule::None;
+                rules[k] = Rule::Skip;
             } else if (isMarker("$checkbox")) {
                 col.kind = ColumnKind::CheckBox;
                 col.FieldType = QStringLiteral("CHECKBOX");
-                rules[k] = Rule::None;
+                rules[k] = Rule::Skip;
             } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
                        !(K == u"CALC" && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
                                                                                      Qt::CaseInsensitive))) {
@@ -226,7 +226,7 @@ QString TdbTreeView::dbExecute()
         keep.fill(Keep::None, width);
         for (int k = 0; k < n; ++k) {
             const int s = source[k];
-            if (rules[k] != Rule::None && s >= 0 && s < width)
+            if (rules[k] != Rule::Skip && s >= 0 && s < width)
                 keep[s] = rules[k] == Rule::Text && keep[s] != Keep::Value ? Keep::Text : Keep::Value;
         }
         texts.resize(width);
@@ -366,7 +366,7 @@ QString TdbTreeView::dbExecute()
         }
         for (int k = 0; k < n; ++k) {
             const int s = source[k];
-            if (rules[k] == Rule::None || s < 0 || s >= width)
+            if (rules[k] == Rule::Skip || s < 0 || s >= width)
                 continue;
             if (keep[s] == Keep::Text) {
                 // Each record is placed once: its text moves into the cell.
@@ -388,37 +388,8 @@ QString TdbTreeView::dbExecute()
                     m->setCell(k, r, idx);
                 break;
             }
-            case Rule::Integer: {
-                std::int64_t x = 0;
-                if (kestro::readStoredInteger(v, x))
-                    m->setCell(k, r, qlonglong(x));
-                break;
-            }
-            case Rule::Real: {
-                double d = 0;
-                if (kestro::readStoredReal(v, d))
-                    m->setCell(k, r, d);
-                break;
-            }
-            case Rule::Date: {
-                const double d = kestro::SQLStrToDateTime(v.toString());
-                if (d != 0) // a zero date shows as empty
-                    m->setCell(k, r, d);
-                break;
-            }
-            case Rule::Boolean:
-                if (const int state = kestro::booleanCellState(v))
-                    m->setCell(k, r, state);
-                break;
-            case Rule::Image:
-                if (const QImage img = kestro::pictureCell(v); !img.isNull())
-                    m->setCell(k, r, img);
-                break;
-            default: {
-                const QString t = v.toString();
-                if (!t.isEmpty())
-                    m->setCell(k, r, t);
-            }
+            default:
+                kestro::storeFieldCell(*m, k, r, rules[k], v);
             }
         }
     }
