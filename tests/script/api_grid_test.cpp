@@ -59,6 +59,9 @@ begin
   if What = 'direct' then Result := IntToStr(T.GetChildCount(I, False));
   if What = 'has' then Result := BoolToStr(T.HasChildren(I), True);
   if What = 'id' then Result := IntToStr(T.dbIndexToID(I));
+  if What = 'shown' then Result := BoolToStr(T.Row[I].Shown, True);
+  if What = 'visible' then Result := BoolToStr(T.RowVisible[I], True);
+  if What = 'hide' then T.RowVisible[I] := False;
 end;
 
 procedure ExpandOne(I: Integer);
@@ -459,6 +462,27 @@ TEST_F(GridApi, TreeNavigation)
             << c.what << " " << c.row;
 
     EXPECT_THROW(call("Nav", {Variant(QStringLiteral("parent")), Variant(7)}), std::exception);
+}
+
+// A tree row is shown when every row above it is open and the script has
+// not hidden it; the view lists only the shown rows, so a row's index is
+// not its place there.
+TEST_F(GridApi, TreeRowsShownAndHiddenByTheirOwnIndex)
+{
+    fillTree();
+    call("ExpandOne", {Variant(1)});
+    const auto nav = [&](const char* what, int row) {
+        return call("Nav", {Variant(QString::fromLatin1(what)), Variant(row)}).toString();
+    };
+    const char* shown[] = {"True", "True", "False", "False", "True", "True", "False"};
+    for (int r = 0; r < 7; ++r)
+        EXPECT_EQ(nav("shown", r), shown[r]) << r;
+    nav("hide", 5);
+    EXPECT_EQ(nav("shown", 5), "False");
+    EXPECT_EQ(nav("visible", 5), "False");
+    EXPECT_EQ(nav("shown", 4), "True");
+    EXPECT_EQ(nav("visible", 4), "True");
+    EXPECT_EQ(nav("visible", 2), "True"); // under a closed row, not hidden
 }
 
 TEST_F(GridApi, ExpandNodeOpensTheAncestorsOnly)

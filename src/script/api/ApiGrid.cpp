@@ -256,13 +256,24 @@ int sibling(grid::GridModel& m, int r, int step)
     return -1;
 }
 
-bool rowShown(grid::GridView& g, int r)
+// The view lists a tree's rows as shown, so a row's place there is not its
+// index; -1 for a row under a collapsed one.
+int viewRow(grid::GridView& g, int r)
 {
     grid::GridModel& m = model(g);
-    if (g.isRowHidden(r, QModelIndex())) return false;
-    for (int p = m.isTree() ? m.rowParent(r) : -1; p >= 0; p = m.rowParent(p))
-        if (!g.isExpanded(m.indexOfRow(p))) return false;
-    return true;
+    if (!m.isTree()) return r;
+    return m.rowShown(r) ? m.indexOfRow(r).row() : -1;
+}
+
+bool rowHidden(grid::GridView& g, int r)
+{
+    const int v = viewRow(g, r);
+    return v >= 0 && g.isRowHidden(v, QModelIndex());
+}
+
+bool rowShown(grid::GridView& g, int r)
+{
+    return model(g).rowShown(r) && !rowHidden(g, r);
 }
 
 // The row and cell objects a grid handed to scripts, found by position
@@ -716,8 +727,10 @@ void nextGridCall(ApiCall& c)
         g->selectionModel()->select(m.indexOfRow(r), (arg(c, 1).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                                                          | QItemSelectionModel::Rows);
     }
-    if (c.is("ROWVISIBLE.GET")) c.result = Variant(!g->isRowHidden(checkedRow(*g, arg(c, 0).toInt()), QModelIndex()));
-    if (c.is("ROWVISIBLE.SET")) g->setRowHidden(checkedRow(*g, arg(c, 0).toInt()), QModelIndex(), !arg(c, 1).toBool());
+    if (c.is("ROWVISIBLE.GET")) c.result = Variant(!rowHidden(*g, checkedRow(*g, arg(c, 0).toInt())));
+    if (c.is("ROWVISIBLE.SET"))
+        if (const int v = viewRow(*g, checkedRow(*g, arg(c, 0).toInt())); v >= 0)
+            g->setRowHidden(v, QModelIndex(), !arg(c, 1).toBool());
     if (c.is("EXPANDED.GET")) c.result = Variant(g->isExpanded(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt()))));
     if (c.is("EXPANDED.SET")) g->setExpanded(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt())), arg(c, 1).toBool());
     if (c.is("ROWHEIGHT.GET")) c.result = Variant(g->rowHeightAt(checkedRow(*g, arg(c, 0).toInt())));
