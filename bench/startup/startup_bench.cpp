@@ -46,7 +46,9 @@ QString formControls(int form)
         x += QStringLiteral("<TdbComboBox Name=\"cmb%1\" dbForeignKey=\"%2\" dbField=\"name\" %3/>\n")
                  .arg(i)
                  .arg(lookup(form * 8 + i), pos());
-    x += QStringLiteral("<TdbTreeView Name=\"tree\" dbForeignKey=\"%1\" %2/>\n").arg(lookup(form), pos());
+    x += QStringLiteral("<TdbTreeView Name=\"tree\" dbForeignKey=\"%1.id\" dbFieldParentID=\"parent_id\" "
+                        "dbListFields=\"%1.name\" %2/>\n")
+             .arg(lookup(form), pos());
     for (int i = 0; i < 4; ++i)
         x += QStringLiteral("<TdbCheckBox Name=\"chk%1\" Caption=\"Check\" dbTable=\"main\" dbField=\"b%1\" %2/>\n").arg(i).arg(pos());
     for (int i = 0; i < 2; ++i)
@@ -86,7 +88,7 @@ struct Project {
             tables += "_b" + QByteArray::number(i) + "=BOOLEAN\n";
         tables += "_m0=TEXT\n_m1=TEXT\n_d0=DATE\n_d1=DATE\n_d2=DATE\n";
         for (int t = 0; t < kLookups; ++t)
-            tables += "\n[lookup" + QByteArray::number(t) + "]\n-name=TEXT\nisdictionary=1\n";
+            tables += "\n[lookup" + QByteArray::number(t) + "]\n-name=TEXT\n_parent_id=INTEGER\nisdictionary=1\n";
         write("tables.ini", tables);
         write("settings.ini", "[Options]\n");
 
@@ -95,9 +97,13 @@ struct Project {
         kestro::sql::Transaction tx(c);
         c.execute(QStringLiteral("CREATE TABLE main (id INTEGER PRIMARY KEY, f0 TEXT, f1 TEXT)"));
         for (int t = 0; t < kLookups; ++t) {
-            c.execute(QStringLiteral("CREATE TABLE lookup%1 (id INTEGER PRIMARY KEY, name TEXT NOT NULL)").arg(t));
+            c.execute(QStringLiteral("CREATE TABLE lookup%1 (id INTEGER PRIMARY KEY, name TEXT NOT NULL, parent_id INTEGER)").arg(t));
+            // the trees show them nested: each row under one of the first tenth
             for (int r = 0; r < kRows; ++r)
-                c.execute(QStringLiteral("INSERT INTO lookup%1 (name) VALUES ('Item %2')").arg(t).arg(r));
+                c.execute(QStringLiteral("INSERT INTO lookup%1 (name, parent_id) VALUES ('Item %2', %3)")
+                              .arg(t)
+                              .arg(r)
+                              .arg(r < kRows / 10 ? QStringLiteral("NULL") : QString::number(1 + r % (kRows / 10))));
         }
         tx.commit();
     }
