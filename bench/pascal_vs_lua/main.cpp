@@ -6,6 +6,7 @@
 #include "platform/pascal/stdlib.h"
 
 #include "../support/CpuTimeRecorder.h"
+#include "../support/LuaChunk.h"
 
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
@@ -74,19 +75,9 @@ void runLua(benchmark::State& state, const Workload* w)
 {
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
-    if (luaL_loadstring(L, w->lua) != LUA_OK) {
-        state.SkipWithError(lua_tostring(L, -1));
-        lua_close(L);
-        return;
-    }
-    std::int64_t result = 0;
-    for (auto _ : state) {
-        lua_pushvalue(L, -1);
-        lua_call(L, 0, 1);
-        result = lua_tointeger(L, -1);
-        lua_pop(L, 1);
-    }
-    g_checks[std::string(w->name) + "/lua"] = result;
+    const std::int64_t result = kestro::bench::timeLuaChunk(state, L, w->lua);
+    if (!state.error_occurred())
+        g_checks[std::string(w->name) + "/lua"] = result;
     lua_close(L);
 }
 
