@@ -1,5 +1,6 @@
 // Finishing a loaded form: scaling, stored fonts, active pages.
 
+#include "controls/DbControl.h"
 #include "loader/ControlKinds.h"
 #include "loader/ElementReader.h"
 #include "loader/FormsLoader.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPalette>
 #include <QScreen>
 #include <QToolButton>
@@ -92,36 +94,68 @@ void ApplyControlFonts(QWidget* form, int dpi)
     ApplyControlFonts(form, dpi, form->property("Scaled").toBool());
 }
 
+namespace {
+
+// A control's stored font settings, read straight from its control part
+// when it has one (the common case), else through its properties.
+struct StoredFont {
+    QString name;
+    int size, height, style, color;
+};
+
+StoredFont storedFont(QWidget* w)
+{
+    if (const DbControl* c = dbControl(w))
+        return {c->FontName(), c->FontSize(), c->FontHeight(), int(c->FontStyle().toInt()), c->FontColor()};
+    return {prop(w, "FontName").toString(), propInt(w, "FontSize", -1), propInt(w, "FontHeight", -1),
+            propInt(w, "FontStyle", 0), propInt(w, "FontColor", 0)};
+}
+
+// The text colour on the three roles that carry it. A control without
+// palette roles of its own gets one shared palette per colour, holding only
+// those roles; the rest comes from its parent either way.
+QPalette textPalette(QWidget* w, const QColor& color)
+{
+    static const QPalette::ColorRole roles[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+    auto withColor = [&color](QPalette pal) {
+        for (auto role : roles)
+            pal.setColor(role, color);
+        return pal;
+    };
+    if (w->palette().resolveMask() != 0)
+        return withColor(w->palette());
+    static QHash<QRgb, QPalette> shared;
+    auto it = shared.constFind(color.rgba());
+    if (it == shared.cend())
+        it = shared.insert(color.rgba(), withColor(QPalette()));
+    return *it;
+}
+
+} // namespace
+
 void ApplyControlFonts(QWidget* form, int dpi, bool scaled)
 {
     for (QWidget* w : formControls(form)) {
         const KindInfo* kind = kindOf(w);
         if (kind->flags & FontKind) {
+            const StoredFont stored = storedFont(w);
             QFont font = w->font();
-            const QString name = prop(w, "FontName").toString();
-            if (!name.isEmpty())
-                font.setFamily(name);
-            const int size = propInt(w, "FontSize", -1);
-            const int height = propInt(w, "FontHeight", -1);
-            if (size != -1 && size > 0)
-                font.setPointSize(size);
-            if (height != -1 && height != 0)
-                font.setPixelSize(std::abs(height));
+            if (!stored.name.isEmpty())
+                font.setFamily(stored.name);
+            if (stored.size != -1 && stored.size > 0)
+                font.setPointSize(stored.size);
+            if (stored.height != -1 && stored.height != 0)
+                font.setPixelSize(std::abs(stored.height));
             if (!scaled && dpi > 96) {
                 const int h = fontHeightPixels(font, dpi);
                 font.setPixelSize(std::abs(h - DpiFontCorrection(h, dpi)));
             }
-            const int style = propInt(w, "FontStyle", 0);
-            font.setBold(style & 1);
-            font.setItalic(style & 2);
-            font.setUnderline(style & 4);
-            font.setStrikeOut(style & 8);
+            font.setBold(stored.style & 1);
+            font.setItalic(stored.style & 2);
+            font.setUnderline(stored.style & 4);
+            font.setStrikeOut(stored.style & 8);
             w->setFont(font);
-            QPalette pal = w->palette();
-            const QColor color = colorFromTColor(propInt(w, "FontColor", 0));
-            for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-                pal.setColor(role, color);
-            w->setPalette(pal);
+            w->setPalette(textPalette(w, colorFromTColor(stored.color)));
         }
         if (kind->kind == Kind::RichEdit && dpi > 96) {
             // The third tool bar's buttons take the font list's height at this resolution.

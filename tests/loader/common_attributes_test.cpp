@@ -75,6 +75,17 @@ TEST_F(CommonAttributes, StoredAndApplied)
     EXPECT_EQ(edt->palette().color(QPalette::Text), QColor(255, 0, 0));
     EXPECT_EQ(control(&main, "edtPixels")->font().pixelSize(), 16);
     EXPECT_EQ(control(&main, "edtPlain")->font().pointSize(), 8);
+
+    // The text colour joins the colours a control set itself; the rest of
+    // the palette still comes from its parent.
+    QWidget* lbl = control(&main, "lbl");
+    ASSERT_TRUE(lbl);
+    EXPECT_EQ(lbl->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_EQ(lbl->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+    QWidget* plain = control(&main, "edtPlain");
+    EXPECT_EQ(plain->palette().color(QPalette::Text), QColor(0, 0, 0));
+    EXPECT_EQ(plain->palette().color(QPalette::Highlight), main.palette().color(QPalette::Highlight));
+    EXPECT_EQ(edt->palette().color(QPalette::Base), main.palette().color(QPalette::Base));
 }
 
 TEST_F(CommonAttributes, AButtonGetsNoColourFromTheFile)

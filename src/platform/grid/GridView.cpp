@@ -206,6 +206,18 @@ private:
 
 } // namespace
 
+void GridView::setSelectionModel(QItemSelectionModel* selectionModel)
+{
+    if (selectionModel && model_ && selectionModel->model() == model_
+        && !dynamic_cast<RowSelectionModel*>(selectionModel)) {
+        // The plain one attaching the model just made: no one else holds it.
+        QTreeView::setSelectionModel(new RowSelectionModel(model_, this));
+        selectionModel->deleteLater();
+        return;
+    }
+    QTreeView::setSelectionModel(selectionModel);
+}
+
 GridView::GridView(QWidget* parent) : QTreeView(parent)
 {
     setItemDelegate(new RowSizeDelegate(this));
@@ -221,9 +233,6 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     header()->setStretchLastSection(false);
     model_ = new GridModel(this);
     setModel(model_);
-    QItemSelectionModel* plain = selectionModel();
-    setSelectionModel(new RowSelectionModel(model_, this));
-    delete plain;
     footer_ = new FooterBar(this);
     footer_->hide();
     input_ = new InputBar(this);

@@ -187,6 +187,11 @@ public slots:
     void expandAll();
     void collapseAll();
 
+    // Selections name whole rows of the grid's model (a tree's hidden row
+    // selects that row): a plain selection model given for it is replaced
+    // by one that does.
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
+
 signals:
     // Return in the input line.
     void inputAccepted();
