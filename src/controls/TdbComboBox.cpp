@@ -18,6 +18,8 @@
 #include <QHash>
 #include <QLineEdit>
 
+#include <limits>
+
 using kestro::QuoteIdentifier;
 
 // Choosing an item is the combo box's click, followed by its change.
@@ -300,16 +302,35 @@ QVector<TdbComboBox::Item> TdbComboBox::readItems(const QString& sql) const
         columns << rs.columnIndex(d.name);
     const bool isTemplate = dbField().contains(u'{');
     QVector<Item> items;
+    QVector<bool> currency;
+    for (const auto& d : fields)
+        currency << (d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0);
+    // Plain text and integer cells are read without a Variant in between.
+    const auto textAt = [&rs, &valueAt](int col, bool asCurrency, kestro::Variant& v) {
+        if (col < 0 || col >= rs.columnCount() || rs.isNull(col))
+            return QString();
+        if (!asCurrency)
+            return rs.text(col);
+        v = valueAt(col);
+        return v.isNullOrEmpty() ? QString() : v.toString();
+    };
     while (rs.next()) {
-        const kestro::Variant idValue = valueAt(0);
-        const int id = idValue.isNullOrEmpty() ? -1 : idValue.toInt();
+        std::int64_t number = 0;
+        int id = -1;
+        if (rs.integer(0, number) && number >= std::numeric_limits<int>::min()
+            && number <= std::numeric_limits<int>::max()) {
+            id = int(number);
+        } else {
+            const kestro::Variant idValue = valueAt(0);
+            id = idValue.isNullOrEmpty() ? -1 : idValue.toInt();
+        }
         QString t = dbField();
         QString text;
         for (int k = 0; k < fields.size(); ++k) {
             const auto& d = fields.at(k);
-            const kestro::Variant v = valueAt(columns.at(k));
-            QString value = v.isNullOrEmpty() ? QString() : v.toString();
-            if (!value.isEmpty() && d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
+            kestro::Variant v;
+            QString value = textAt(columns.at(k), currency.at(k), v);
+            if (!value.isEmpty() && currency.at(k)) {
                 double n = 0;
                 if (v.isNumeric())
                     n = v.toDouble();
