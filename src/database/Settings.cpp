@@ -311,15 +311,15 @@ bool SaveDBMSSettings(const MySQLSettings& dialog)
 
 QList<GridLayout*> AllGridLayouts()
 {
+    // The grids placed in some window, in the order made.
     QList<GridLayout*> grids;
-    // Every object of every window would be looked at for nothing.
-    if (GridLayout::liveCount() == 0)
-        return grids;
-    for (QWidget* form : QApplication::topLevelWidgets()) {
-        for (QObject* o : form->findChildren<QObject*>()) {
-            if (auto* g = dynamic_cast<GridLayout*>(o))
-                grids << g;
-        }
+    for (GridLayout* g : GridLayout::all()) {
+        const auto* o = dynamic_cast<const QObject*>(g);
+        const QObject* root = o ? o->parent() : nullptr;
+        while (root && root->parent())
+            root = root->parent();
+        if (root && root->isWidgetType())
+            grids << g;
     }
     return grids;
 }

@@ -32,12 +32,12 @@ struct MySQLSettings {
 // What the settings need of a data grid to keep its column layout.
 class GridLayout {
 public:
-    GridLayout() { ++live_; }
-    GridLayout(const GridLayout&) { ++live_; }
+    GridLayout() { registry().append(this); }
+    GridLayout(const GridLayout&) { registry().append(this); }
     GridLayout& operator=(const GridLayout&) = default;
-    virtual ~GridLayout() { --live_; }
-    // How many exist: with none, no window needs to be searched for one.
-    static int liveCount() { return live_; }
+    virtual ~GridLayout() { registry().removeOne(this); }
+    // Every grid alive, in the order made: no window has to be searched.
+    static const QList<GridLayout*>& all() { return registry(); }
     virtual QString layoutFormName() const = 0;  // Name of the form that owns the grid
     virtual QString layoutGridName() const = 0;  // Name of the grid
     virtual bool layoutUsed() const = 0;         // filled from the database since start-up
@@ -49,7 +49,13 @@ public:
     virtual void layoutEndUpdate() {}
 
 private:
-    static inline int live_ = 0; // widgets live in the GUI thread only
+    // Widgets live in the GUI thread only. Never freed: a grid may outlive
+    // the static objects at exit.
+    static QList<GridLayout*>& registry()
+    {
+        static auto* grids = new QList<GridLayout*>;
+        return *grids;
+    }
 };
 
 // --- locations -----------------------------------------------------------
