@@ -8,6 +8,14 @@ ShellServices nullServices;
 ShellServices* installed = nullptr;
 }
 
+QList<QIcon> ShellServices::imageIcons(ImageListKind kind)
+{
+    QList<QIcon> icons;
+    for (const QPixmap& p : imageList(kind))
+        icons << QIcon(p);
+    return icons;
+}
+
 ShellServices& shellServices()
 {
     return installed ? *installed : nullServices;

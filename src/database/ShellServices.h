@@ -7,6 +7,7 @@
 
 #include "platform/core/Variant.h"
 
+#include <QIcon>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -92,6 +93,8 @@ public:
     virtual void NewRecordPrepare(QWidget* /*Form*/, const QString& /*ParentTable*/, int /*ParentTableID*/) {}
 
     virtual QList<QPixmap> imageList(ImageListKind) { return {}; }
+    // The list as icons; a window may make each picture only when drawn.
+    virtual QList<QIcon> imageIcons(ImageListKind kind);
 
     // Runs one of the main window's file dialogs; FileName holds the proposed
     // name and receives the chosen one. False when cancelled.

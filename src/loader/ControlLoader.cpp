@@ -3,6 +3,7 @@
 #include "loader/KindReader.h"
 #include "loader/LoadContext.h"
 
+#include "database/ShellServices.h"
 #include "database/SystemUtils.h"
 
 #include <QRegularExpression>
@@ -32,6 +33,13 @@ QString asciiLower(const QString& name)
         if (c >= u'A' && c <= u'Z')
             c = QChar(c.unicode() + 32);
     return s;
+}
+
+const QList<QPixmap>& LoadContext::buttonEditImages()
+{
+    if (!buttonEditImages_)
+        buttonEditImages_ = shellServices().imageList(ImageListKind::ImageListButtonEdit);
+    return *buttonEditImages_;
 }
 
 void LoadContext::nameComponent(const ElementReader& r, QObject* component, const QString& name)

@@ -261,9 +261,7 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
     ctx.options = options;
     ctx.dpi = screenResolution(options);
     ctx.fileName = fileName;
-    for (const QPixmap& p : shellServices().imageList(ImageListKind::ImageListButtonIcons))
-        ctx.buttonIcons.append(QIcon(p));
-    ctx.buttonEditImages = shellServices().imageList(ImageListKind::ImageListButtonEdit);
+    ctx.buttonIcons = shellServices().imageIcons(ImageListKind::ImageListButtonIcons);
     result.error.file = fileName;
 
     const QString path = locateFile(fileName);

@@ -282,7 +282,7 @@ void readFileToDatabase(KindReader& k)
     if (auto* f = qobject_cast<TdbFileToDatabase*>(k.control)) {
         // The edit-button list: 0-3 the menu button (normal, hot, pressed,
         // disabled), 4-6 the choose button (normal, hot, pressed).
-        const QList<QPixmap>& images = k.ctx.buttonEditImages;
+        const QList<QPixmap>& images = k.ctx.buttonEditImages();
         auto icon = [&](std::initializer_list<std::pair<int, QIcon::Mode>> parts) {
             QIcon result;
             for (const auto& [index, mode] : parts)

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QWidget>
 
+#include <optional>
+
 namespace kestro::loader {
 
 struct KindInfo;
@@ -20,9 +22,10 @@ struct LoadContext {
     LoadOptions options;
     int dpi = 96;
     QString fileName;
-    // The main window's image lists for buttons and file controls.
+    // The main window's image lists for buttons and file controls; the
+    // file controls' list is fetched when the first one is built.
     QList<QIcon> buttonIcons;
-    QList<QPixmap> buttonEditImages;
+    const QList<QPixmap>& buttonEditImages();
 
     // The form being built and the names its components already have
     // (lower case: component names ignore ASCII letter case).
@@ -43,6 +46,9 @@ struct LoadContext {
 
     // Names a component; a bad or duplicate name ends the load.
     void nameComponent(const ElementReader& r, QObject* component, const QString& name);
+
+private:
+    std::optional<QList<QPixmap>> buttonEditImages_;
 };
 
 // Builds the controls of one container from its element (descends into

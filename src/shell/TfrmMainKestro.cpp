@@ -9,6 +9,7 @@
 #include "database/Schema.h"
 #include "database/SystemUtils.h"
 #include "loader/FormsLoader.h"
+#include "platform/core/DeferredIcon.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/core/Ui.h"
@@ -602,6 +603,26 @@ void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable,
         kestro::NewRecordPrepare(form, ParentTable, ParentTableID);
 }
 
+namespace {
+
+struct ImageEntry {
+    const char* theme;
+    QStyle::StandardPixmap fallback;
+};
+
+// In the order of the button icon names: new, edit, delete, ok, cancel,
+// search, printer, report, save, exit, excel, database.
+const ImageEntry buttonIcons[] = {
+    {"document-new", QStyle::SP_FileIcon},           {"document-edit", QStyle::SP_FileDialogDetailedView},
+    {"edit-delete", QStyle::SP_TrashIcon},           {"dialog-ok", QStyle::SP_DialogOkButton},
+    {"dialog-cancel", QStyle::SP_DialogCancelButton}, {"edit-find", QStyle::SP_FileDialogContentsView},
+    {"document-print", QStyle::SP_FileDialogInfoView}, {"x-office-document", QStyle::SP_FileDialogDetailedView},
+    {"document-save", QStyle::SP_DialogSaveButton},  {"application-exit", QStyle::SP_DialogCloseButton},
+    {"x-office-spreadsheet", QStyle::SP_FileDialogListView}, {"server-database", QStyle::SP_DriveHDIcon},
+};
+
+} // namespace
+
 // The image lists hold the desktop theme's icons where it has them, else
 // the style's own.
 QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
@@ -613,27 +634,19 @@ QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
     const auto made = imageLists_.constFind(kind);
     if (made != imageLists_.cend())
         return *made;
-    struct Entry { const char* theme; QStyle::StandardPixmap fallback; };
-    auto icon = [this](const Entry& e) {
-        return QIcon::fromTheme(QString::fromLatin1(e.theme), style()->standardIcon(e.fallback));
+    // The style's icon is made only when the theme has none.
+    auto icon = [this](const ImageEntry& e) {
+        QIcon themed = QIcon::fromTheme(QString::fromLatin1(e.theme));
+        if (themed.isNull() || themed.availableSizes().isEmpty())
+            return style()->standardIcon(e.fallback);
+        return themed;
     };
     QList<QPixmap> out;
     switch (kind) {
-    case ImageListKind::ImageListButtonIcons: {
-        // In the order of the button icon names: new, edit, delete, ok,
-        // cancel, search, printer, report, save, exit, excel, database.
-        static const Entry buttons[] = {
-            {"document-new", QStyle::SP_FileIcon},           {"document-edit", QStyle::SP_FileDialogDetailedView},
-            {"edit-delete", QStyle::SP_TrashIcon},           {"dialog-ok", QStyle::SP_DialogOkButton},
-            {"dialog-cancel", QStyle::SP_DialogCancelButton}, {"edit-find", QStyle::SP_FileDialogContentsView},
-            {"document-print", QStyle::SP_FileDialogInfoView}, {"x-office-document", QStyle::SP_FileDialogDetailedView},
-            {"document-save", QStyle::SP_DialogSaveButton},  {"application-exit", QStyle::SP_DialogCloseButton},
-            {"x-office-spreadsheet", QStyle::SP_FileDialogListView}, {"server-database", QStyle::SP_DriveHDIcon},
-        };
-        for (const Entry& e : buttons)
+    case ImageListKind::ImageListButtonIcons:
+        for (const ImageEntry& e : buttonIcons)
             out << icon(e).pixmap(16, 16);
         break;
-    }
     case ImageListKind::ImageListButtonEdit: {
         const QIcon menu = icon({"go-down", QStyle::SP_ArrowDown});
         const QIcon choose = icon({"document-open", QStyle::SP_DirOpenIcon});
@@ -644,14 +657,27 @@ QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
         break;
     }
     case ImageListKind::ImageListImageDataBase:
-        for (const Entry& e : {Entry{"document-open", QStyle::SP_DirOpenIcon},
-                               Entry{"document-save", QStyle::SP_DialogSaveButton},
-                               Entry{"edit-delete", QStyle::SP_TrashIcon}})
+        for (const ImageEntry& e : {ImageEntry{"document-open", QStyle::SP_DirOpenIcon},
+                                    ImageEntry{"document-save", QStyle::SP_DialogSaveButton},
+                                    ImageEntry{"edit-delete", QStyle::SP_TrashIcon}})
             out << icon(e).pixmap(24, 24);
         break;
     }
     imageLists_.insert(kind, out);
     return out;
+}
+
+// Every form's buttons hold the button icons; most are never drawn, so
+// each is made from the list when first drawn.
+QList<QIcon> TfrmMainKestro::imageIcons(ImageListKind kind)
+{
+    if (kind != ImageListKind::ImageListButtonIcons)
+        return ShellServices::imageIcons(kind);
+    QList<QIcon> icons;
+    const QPointer<TfrmMainKestro> self(this);
+    for (int i = 0; i < int(std::size(buttonIcons)); ++i)
+        icons << deferredIcon([self, kind, i] { return self ? self->imageList(kind).value(i) : QPixmap(); });
+    return icons;
 }
 
 bool TfrmMainKestro::runFileDialog(FileDialogKind kind, QString& FileName, const QString& InitialDir,

@@ -87,6 +87,7 @@ public:
     void ShowRecord(QWidget* Form, const QString& TableName, int id, kestro::sql::Connection* another) override;
     void NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID) override;
     QList<QPixmap> imageList(kestro::ImageListKind kind) override;
+    QList<QIcon> imageIcons(kestro::ImageListKind kind) override;
     bool runFileDialog(kestro::FileDialogKind kind, QString& FileName, const QString& InitialDir,
                        const QString& DefaultExt) override;
     void setFileDialogTitle(kestro::FileDialogKind kind, const QString& Title) override;

@@ -13,9 +13,9 @@ namespace kestro {
 
 void setDialogButtonIcon(QAbstractButton* button, int index)
 {
-    const QList<QPixmap> icons = shellServices().imageList(ImageListKind::ImageListButtonIcons);
+    const QList<QIcon> icons = shellServices().imageIcons(ImageListKind::ImageListButtonIcons);
     if (index < icons.size())
-        button->setIcon(QIcon(icons[index]));
+        button->setIcon(icons[index]);
 }
 
 TfrmKestroUsers::TfrmKestroUsers(QWidget* parent, TfrmKestroUserForm* editor)
