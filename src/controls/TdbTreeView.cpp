@@ -412,6 +412,19 @@ QString TdbTreeView::dbExecute()
     for (int s = 0; s < width; ++s)
         if (keep[s] == Keep::Text)
             ahead << read->texts[s].constData();
+    // Each column's kept cells by record, looked up once rather than per row;
+    // both null where the column takes nothing from the result.
+    QVector<QString*> textsOf(n, nullptr);
+    QVector<const kestro::Variant*> valuesOf(n, nullptr);
+    for (int k = 0; k < n; ++k) {
+        const int s = source[k];
+        if (rules[k] == Rule::Skip || s < 0 || s >= width)
+            continue;
+        if (keep[s] == Keep::Text)
+            textsOf[k] = read->texts[s].data();
+        else
+            valuesOf[k] = std::as_const(read->values[s]).constData();
+    }
     constexpr int Ahead = 8;
     m->beginFill(int(placed.size()));
     for (qsizetype i = 0; i < placed.size(); ++i) {
@@ -431,13 +444,10 @@ QString TdbTreeView::dbExecute()
             continue;
         }
         for (int k = 0; k < n; ++k) {
-            const int s = source[k];
-            if (rules[k] == Rule::Skip || s < 0 || s >= width)
-                continue;
-            if (keep[s] == Keep::Text) {
+            if (QString* texts = textsOf[k]) {
                 // Each record is placed once: an own read's text moves into
                 // the cell, a shared one's is shared with it, converted once.
-                QString& t = read->texts[s][p.record];
+                QString& t = texts[p.record];
                 if (!t.isEmpty()) {
                     if (own)
                         m->setText(k, r, std::move(t));
@@ -446,7 +456,9 @@ QString TdbTreeView::dbExecute()
                 }
                 continue;
             }
-            const kestro::Variant& v = read->values[s][p.record];
+            if (!valuesOf[k])
+                continue;
+            const kestro::Variant& v = valuesOf[k][p.record];
             if (v.isNullOrEmpty()) {
                 if (rules[k] == Rule::Boolean)
                     m->setCell(k, r, 0);
