@@ -40,6 +40,7 @@ enum class Keep : quint8 { None, Text, Value };
 // bound alike share one within a refresh of the lists; each still fills its
 // own model from it.
 struct TreeRead {
+    kestro::TreeStatement statement;
     int width = 0;
     QVector<GridColumn> cols;
     QVector<Rule> rules;
@@ -61,7 +62,7 @@ struct TreeRead {
     }
 };
 
-// The reads of the living sharing scope, by connection and statement.
+// The reads of the living sharing scope, by connection and tree settings.
 struct SharedTreeReads {
     QHash<QString, std::shared_ptr<TreeRead>> byKey;
 };
@@ -79,6 +80,7 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
     kestro::sql::ResultSet rs = conn->query(sql);
     auto out = std::make_shared<TreeRead>();
     TreeRead& rd = *out;
+    rd.statement = st;
     QStringList names;
     for (int i = 0; i < rs.columnCount(); ++i)
         names << rs.columnName(i);
@@ -313,7 +315,20 @@ QString TdbTreeView::dbExecute()
     s.dbCustomOrderBy = dbCustomOrderBy();
     s.dbLimit = dbLimit();
     s.isMySQL = kestro::IsMySQL;
-    const kestro::TreeStatement st = kestro::BuildTreeStatement(s);
+
+    // Within a refresh, trees of the same connection, free statement and
+    // settings that build the statement (table, parent field, list fields,
+    // filter, sort, limit) take the first one's read, statement included. A
+    // failed read is not kept: each tree tries and reports for itself.
+    kestro::sql::Connection* conn = treeConnection();
+    SharedTreeReads* shared = kestro::ListSharing::store<SharedTreeReads>();
+    QString key;
+    if (shared)
+        key = QStringList{QString::number(quintptr(conn)), dbSQL(), s.dbForeignKey, s.dbFieldParentID, s.dbListFields,
+                          s.dbFilter, s.dbCustomOrderBy, QString::number(s.dbLimit), QString::number(s.isMySQL)}
+                  .join(QChar(0));
+    std::shared_ptr<TreeRead> read = shared ? shared->byKey.value(key) : nullptr;
+    const kestro::TreeStatement st = read ? read->statement : kestro::BuildTreeStatement(s);
 
     GridModel* m = gridModel();
     oldSelRow_ = selectedRow();
@@ -331,14 +346,6 @@ QString TdbTreeView::dbExecute()
         ~CursorBack() { if (on) QGuiApplication::restoreOverrideCursor(); }
     } cursorBack{hourglass};
 
-    // Within a refresh, trees of the same connection, statement and built
-    // statement (table, parent field, list fields, filter, sort, limit) take
-    // the first one's read. A failed read is not kept: each tree tries and
-    // reports for itself.
-    kestro::sql::Connection* conn = treeConnection();
-    SharedTreeReads* shared = kestro::ListSharing::store<SharedTreeReads>();
-    const QString key = shared ? QString::number(quintptr(conn)) + QChar(0) + sql + QChar(0) + st.sql : QString();
-    std::shared_ptr<TreeRead> read = shared ? shared->byKey.value(key) : nullptr;
     if (!read) {
         try {
             read = readTree(conn, sql, st);
