@@ -252,23 +252,11 @@ ItemList::Rows rowsOf(const QVector<TdbComboBox::Item>& items)
 
 // The lists of the living sharing scope, by statement, display field and
 // empty first item.
-QHash<QString, TdbComboBox::SharedList>* sharedLists = nullptr;
+struct SharedComboLists {
+    QHash<QString, TdbComboBox::SharedList> byKey;
+};
 
 } // namespace
-
-TdbComboBox::ListSharing::ListSharing() : outermost_(!sharedLists)
-{
-    if (outermost_)
-        sharedLists = new QHash<QString, TdbComboBox::SharedList>;
-}
-
-TdbComboBox::ListSharing::~ListSharing()
-{
-    if (outermost_) {
-        delete sharedLists;
-        sharedLists = nullptr;
-    }
-}
 
 void TdbComboBox::showItems(const QVector<Item>& items)
 {
@@ -356,6 +344,8 @@ TdbComboBox::SharedList TdbComboBox::itemsFor(const QString& sql) const
 {
     const QString read = sql + QChar(0) + dbField();
     const QString shown = read + QChar(0) + QChar(FirstEmptyItem() ? u'1' : u'0');
+    SharedComboLists* store = kestro::ListSharing::store<SharedComboLists>();
+    QHash<QString, SharedList>* sharedLists = store ? &store->byKey : nullptr;
     if (sharedLists) {
         const auto found = sharedLists->constFind(shown);
         if (found != sharedLists->cend())

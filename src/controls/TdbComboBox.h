@@ -5,6 +5,7 @@
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
+#include "controls/ListSharing.h"
 #include "controls/TCheckComboBox.h"
 #include "controls/detail/ItemList.h"
 
@@ -57,19 +58,9 @@ public:
         kestro::detail::ItemList::Rows rows;
     };
 
-    // While one lives, dbUpdate hands combo boxes with the same statement and
-    // display field the items read for the first of them: a full refill reads
-    // each lookup table once. Scopes nest; the outermost one holds the lists.
-    class ListSharing {
-    public:
-        ListSharing();
-        ~ListSharing();
-        ListSharing(const ListSharing&) = delete;
-        ListSharing& operator=(const ListSharing&) = delete;
-
-    private:
-        bool outermost_;
-    };
+    // Within the scope, dbUpdate hands combo boxes with the same statement
+    // and display field the items read for the first of them.
+    using ListSharing = kestro::ListSharing;
 
     explicit TdbComboBox(QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "controls/TdbTreeView.h"
 #include "controls/GridCellValues.h"
 
+#include "controls/ListSharing.h"
 #include "controls/TreeBuild.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
@@ -18,6 +19,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <cmath>
+#include <memory>
+#include <optional>
 
 using kestro::grid::ColumnKind;
 using kestro::grid::GridColumn;
@@ -29,6 +32,218 @@ const QChar CR = u'\r';
 
 // How a column's cells are read from the result.
 using Rule = kestro::CellRule;
+// How a result column is kept: as text for text cells, as values for the rest.
+enum class Keep : quint8 { None, Text, Value };
+
+// One read of a tree's statement: the columns planned from it, each result
+// column kept as its cells need it, the records, and their placing. Trees
+// bound alike share one within a refresh of the lists; each still fills its
+// own model from it.
+struct TreeRead {
+    kestro::TreeStatement statement;
+    int width = 0;
+    QVector<GridColumn> cols;
+    QVector<Rule> rules;
+    QVector<int> source;
+    QVector<Keep> keep;
+    QVector<QVector<QString>> texts;           // by result column, in result order
+    QVector<QVector<kestro::Variant>> values;  // the same for Keep::Value
+    QVector<kestro::TreeRecord> records;
+    QVector<QHash<qint64, int>> itemOfId;      // list columns: choice by record id
+    // Without and with the empty first row; placed when first asked for.
+    std::optional<QVector<kestro::TreePlacement>> placed[2];
+
+    const QVector<kestro::TreePlacement>& placing(bool emptyRow)
+    {
+        std::optional<QVector<kestro::TreePlacement>>& p = placed[emptyRow ? 1 : 0];
+        if (!p)
+            p = kestro::NestTreeRecords(records, emptyRow);
+        return *p;
+    }
+};
+
+// The reads of the living sharing scope, by connection and tree settings.
+struct SharedTreeReads {
+    QHash<QString, std::shared_ptr<TreeRead>> byKey;
+};
+
+// Runs the statement and plans the columns; throws the sql layer's error.
+// The whole result is read first: the rows are placed only once every
+// record is known. The columns are planned from the result's names before
+// the rows are read, so that each result column is kept as its cells need it.
+std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString& sql, const kestro::TreeStatement& st)
+{
+    using kestro::Lang;
+    const QString T = st.table;
+    if (!conn || !conn->isOpen())
+        throw kestro::sql::Error(kestro::sql::Error::LayerError, QStringLiteral("The database is not connected."));
+    kestro::sql::ResultSet rs = conn->query(sql);
+    auto out = std::make_shared<TreeRead>();
+    TreeRead& rd = *out;
+    rd.statement = st;
+    QStringList names;
+    for (int i = 0; i < rs.columnCount(); ++i)
+        names << rs.columnName(i);
+    const int width = rd.width = rs.columnCount();
+    const int n = int(st.items.size());
+    QVector<GridColumn>& cols = rd.cols;
+    QVector<Rule>& rules = rd.rules;
+    QVector<int>& source = rd.source;
+    cols.resize(n);
+    rules.fill(Rule::Text, n);
+    source.fill(-1, n);
+    QVector<bool> calc(n, false), lookup(n, false);
+    // Columns, one per listed item.
+    for (int k = 0; k < n; ++k) {
+        const QString K = st.types.value(k);
+        QString t, f;
+        kestro::SplitTableField(st.items[k], t, f);
+        const int src = k + 2;
+        const QString R = names.value(src);
+        auto isMarker = [&](const char* word) {
+            const QString w = QString::fromLatin1(word);
+            return R.startsWith(w) || R.startsWith(u'"' + w + u'"');
+        };
+        GridColumn& col = cols[k];
+        col.TableName = t;
+        col.FieldName = f;
+        col.FieldType = K;
+        source[k] = src;
+        if (k == 0) {
+            col.kind = ColumnKind::Tree;
+            col.FieldType = QStringLiteral("TEXT");
+            rules[k] = Rule::Text;
+        } else if (isMarker("$autoinc")) {
+            col.kind = ColumnKind::Increment;
+            col.FieldType = QStringLiteral("AUTOINC");
+            rules[k] = Rule::Skip;
+        } else if (isMarker("$checkbox")) {
+            col.kind = ColumnKind::CheckBox;
+            col.FieldType = QStringLiteral("CHECKBOX");
+            rules[k] = Rule::Skip;
+        } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
+                   !(K == u"CALC" && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
+                                                                                 Qt::CaseInsensitive))) {
+            // The choices are read once the result is.
+            col.kind = ColumnKind::List;
+            col.ForeignKey = QStringLiteral("id_") + t;
+            col.ForeignKeyFull = T + QStringLiteral(".id_") + t;
+            col.FieldType = QStringLiteral("FK");
+            source[k] = int(names.indexOf(col.ForeignKeyFull));
+            rules[k] = Rule::Lookup;
+            lookup[k] = true;
+        } else if (K == u"BOOLEAN") {
+            col.kind = ColumnKind::List;
+            col.items = {QString(), Lang.Yes, Lang.No};
+            col.itemIds = {-1, -1, -1};
+            rules[k] = Rule::Boolean;
+        } else if (K == u"CURRENCY" || K == u"INTEGER" || K == u"REAL") {
+            col.kind = ColumnKind::Number;
+            col.sortKind = kestro::grid::SortKind::Numeric;
+            if (K == u"CURRENCY") {
+                col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(t, f);
+                col.textBefore = kestro::ReadFieldOption(t, f, 1);
+                col.textAfter = kestro::ReadFieldOption(t, f, 2);
+            }
+            col.footerAlignment = col.alignment;
+            rules[k] = K == u"INTEGER" ? Rule::Integer : Rule::Real;
+        } else if (K == u"DATETIME" || K == u"DATE" || K == u"TIME") {
+            col.kind = K == u"TIME" ? ColumnKind::Time : ColumnKind::Date;
+            col.hideWhenEmpty = true;
+            rules[k] = Rule::Date;
+        } else if (K == u"CALC") {
+            // A number or a text column by the values: decided once they are read.
+            col.footerAlignment = Qt::AlignRight;
+            col.canInput = false;
+            col.inputCaption = Lang.Calculated_field;
+            rules[k] = Rule::Real;
+            calc[k] = true;
+        } else if (K == u"COUNTER") {
+            col.kind = ColumnKind::Text;
+            col.canInput = false;
+            col.inputCaption = Lang.Counter_field;
+            rules[k] = Rule::Integer;
+        } else if (K == u"IMAGE") {
+            col.kind = ColumnKind::Graphic;
+            rules[k] = Rule::Image;
+        } else {
+            col.kind = ColumnKind::Text;
+            col.FieldType = QStringLiteral("TEXT");
+        }
+    }
+    QVector<Keep>& keep = rd.keep;
+    keep.fill(Keep::None, width);
+    for (int k = 0; k < n; ++k) {
+        const int s = source[k];
+        if (rules[k] != Rule::Skip && s >= 0 && s < width)
+            keep[s] = rules[k] == Rule::Text && keep[s] != Keep::Value ? Keep::Text : Keep::Value;
+    }
+    QVector<QVector<QString>>& texts = rd.texts;
+    QVector<QVector<kestro::Variant>>& values = rd.values;
+    texts.resize(width);
+    values.resize(width);
+
+    while (rs.next()) {
+        kestro::TreeRecord rec;
+        std::int64_t x = 0;
+        if (width > 0 && rs.integer(0, x)) {
+            rec.id = x;
+        } else {
+            const kestro::Variant id = width > 0 ? rs.value(0) : kestro::Variant();
+            rec.id = id.isNullOrEmpty() ? -1 : id.toInt64();
+        }
+        if (width > 1 && rs.integer(1, x)) {
+            rec.parentNull = false;
+            rec.parent = x;
+        } else {
+            const kestro::Variant parent = width > 1 ? rs.value(1) : kestro::Variant();
+            rec.parentNull = parent.isNullOrEmpty();
+            rec.parent = rec.parentNull ? 0 : parent.toInt64();
+        }
+        rd.records.append(rec);
+        for (int i = 0; i < width; ++i) {
+            if (keep[i] == Keep::Text)
+                texts[i].append(rs.text(i));
+            else if (keep[i] == Keep::Value)
+                values[i].append(rs.value(i));
+        }
+    }
+    rs = kestro::sql::ResultSet();
+
+    // The choices of list columns, and the kind of calculated ones by the values read.
+    QVector<QHash<qint64, int>>& itemOfId = rd.itemOfId;
+    itemOfId.resize(n);
+    for (int k = 0; k < n; ++k) {
+        GridColumn& col = cols[k];
+        if (lookup[k]) {
+            kestro::LookupItems items;
+            try {
+                kestro::FillLookupItems(col.TableName, col.FieldName, items, st.types.value(k), true);
+            } catch (const kestro::sql::Error&) {
+                items.clear(); // the column stays, without choices
+            }
+            for (const kestro::LookupItem& it : items) {
+                if (!itemOfId[k].contains(it.id))
+                    itemOfId[k].insert(it.id, int(col.items.size()));
+                col.items << it.text;
+                col.itemIds << it.id;
+            }
+        } else if (calc[k]) {
+            // A number column when the result holds numbers, else text.
+            bool numeric = false;
+            const int s = source[k];
+            if (s < width)
+                for (const kestro::Variant& v : std::as_const(values[s]))
+                    if (!v.isNullOrEmpty()) {
+                        numeric = v.type() == kestro::Variant::Type::Double || v.type() == kestro::Variant::Type::Int64;
+                        break;
+                    }
+            col.kind = numeric ? ColumnKind::Number : ColumnKind::Text;
+            rules[k] = numeric ? Rule::Real : Rule::Text;
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -100,8 +315,20 @@ QString TdbTreeView::dbExecute()
     s.dbCustomOrderBy = dbCustomOrderBy();
     s.dbLimit = dbLimit();
     s.isMySQL = kestro::IsMySQL;
-    const kestro::TreeStatement st = kestro::BuildTreeStatement(s);
-    const QString T = st.table;
+
+    // Within a refresh, trees of the same connection, free statement and
+    // settings that build the statement (table, parent field, list fields,
+    // filter, sort, limit) take the first one's read, statement included. A
+    // failed read is not kept: each tree tries and reports for itself.
+    kestro::sql::Connection* conn = treeConnection();
+    SharedTreeReads* shared = kestro::ListSharing::store<SharedTreeReads>();
+    QString key;
+    if (shared)
+        key = QStringList{QString::number(quintptr(conn)), dbSQL(), s.dbForeignKey, s.dbFieldParentID, s.dbListFields,
+                          s.dbFilter, s.dbCustomOrderBy, QString::number(s.dbLimit), QString::number(s.isMySQL)}
+                  .join(QChar(0));
+    std::shared_ptr<TreeRead> read = shared ? shared->byKey.value(key) : nullptr;
+    const kestro::TreeStatement st = read ? read->statement : kestro::BuildTreeStatement(s);
 
     GridModel* m = gridModel();
     oldSelRow_ = selectedRow();
@@ -119,186 +346,32 @@ QString TdbTreeView::dbExecute()
         ~CursorBack() { if (on) QGuiApplication::restoreOverrideCursor(); }
     } cursorBack{hourglass};
 
-    // The whole result is read first: the rows are placed only once every
-    // record is known. The columns are planned from the result's names
-    // before the rows are read, so that each result column is kept as its
-    // cells need it: as text for text cells, as values for the rest.
-    kestro::sql::ResultSet rs;
-    QVector<kestro::TreeRecord> records;
-    QStringList names;
-    int width = 0;
-    const int n = int(st.items.size());
-    QVector<GridColumn> cols(n);
-    QVector<Rule> rules(n, Rule::Text);
-    QVector<int> source(n, -1);
-    QVector<bool> calc(n, false), lookup(n, false);
-    enum class Keep : quint8 { None, Text, Value };
-    QVector<Keep> keep;
-    QVector<QVector<QString>> texts; // by result column, in result order
-    QVector<QVector<kestro::Variant>> values; // the same for Keep::Value
-    try {
-        kestro::sql::Connection* conn = treeConnection();
-        if (!conn || !conn->isOpen())
-            throw kestro::sql::Error(kestro::sql::Error::LayerError, QStringLiteral("The database is not connected."));
-        rs = conn->query(sql);
-        for (int i = 0; i < rs.columnCount(); ++i)
-            names << rs.columnName(i);
-        width = rs.columnCount();
-
-        // Columns, one per listed item.
-        for (int k = 0; k < n; ++k) {
-            const QString K = st.types.value(k);
-            QString t, f;
-            kestro::SplitTableField(st.items[k], t, f);
-            const int src = k + 2;
-            const QString R = names.value(src);
-            auto isMarker = [&](const char* word) {
-                const QString w = QString::fromLatin1(word);
-                return R.startsWith(w) || R.startsWith(u'"' + w + u'"');
-            };
-            GridColumn& col = cols[k];
-            col.TableName = t;
-            col.FieldName = f;
-            col.FieldType = K;
-            source[k] = src;
-            if (k == 0) {
-                col.kind = ColumnKind::Tree;
-                col.FieldType = QStringLiteral("TEXT");
-                rules[k] = Rule::Text;
-            } else if (isMarker("$autoinc")) {
-                col.kind = ColumnKind::Increment;
-                col.FieldType = QStringLiteral("AUTOINC");
-                rules[k] = Rule::Skip;
-            } else if (isMarker("$checkbox")) {
-                col.kind = ColumnKind::CheckBox;
-                col.FieldType = QStringLiteral("CHECKBOX");
-                rules[k] = Rule::Skip;
-            } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
-                       !(K == u"CALC" && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
-                                                                                     Qt::CaseInsensitive))) {
-                // The choices are read once the result is.
-                col.kind = ColumnKind::List;
-                col.ForeignKey = QStringLiteral("id_") + t;
-                col.ForeignKeyFull = T + QStringLiteral(".id_") + t;
-                col.FieldType = QStringLiteral("FK");
-                source[k] = int(names.indexOf(col.ForeignKeyFull));
-                rules[k] = Rule::Lookup;
-                lookup[k] = true;
-            } else if (K == u"BOOLEAN") {
-                col.kind = ColumnKind::List;
-                col.items = {QString(), Lang.Yes, Lang.No};
-                col.itemIds = {-1, -1, -1};
-                rules[k] = Rule::Boolean;
-            } else if (K == u"CURRENCY" || K == u"INTEGER" || K == u"REAL") {
-                col.kind = ColumnKind::Number;
-                col.sortKind = kestro::grid::SortKind::Numeric;
-                if (K == u"CURRENCY") {
-                    col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(t, f);
-                    col.textBefore = kestro::ReadFieldOption(t, f, 1);
-                    col.textAfter = kestro::ReadFieldOption(t, f, 2);
-                }
-                col.footerAlignment = col.alignment;
-                rules[k] = K == u"INTEGER" ? Rule::Integer : Rule::Real;
-            } else if (K == u"DATETIME" || K == u"DATE" || K == u"TIME") {
-                col.kind = K == u"TIME" ? ColumnKind::Time : ColumnKind::Date;
-                col.hideWhenEmpty = true;
-                rules[k] = Rule::Date;
-            } else if (K == u"CALC") {
-                // A number or a text column by the values: decided once they are read.
-                col.footerAlignment = Qt::AlignRight;
-                col.canInput = false;
-                col.inputCaption = Lang.Calculated_field;
-                rules[k] = Rule::Real;
-                calc[k] = true;
-            } else if (K == u"COUNTER") {
-                col.kind = ColumnKind::Text;
-                col.canInput = false;
-                col.inputCaption = Lang.Counter_field;
-                rules[k] = Rule::Integer;
-            } else if (K == u"IMAGE") {
-                col.kind = ColumnKind::Graphic;
-                rules[k] = Rule::Image;
-            } else {
-                col.kind = ColumnKind::Text;
-                col.FieldType = QStringLiteral("TEXT");
+    if (!read) {
+        try {
+            read = readTree(conn, sql, st);
+        } catch (const kestro::sql::Error& e) {
+            if (hourglass) {
+                QGuiApplication::restoreOverrideCursor();
+                cursorBack.on = false;
             }
+            reportError(e.message(), sql);
+            return st.sql;
         }
-        keep.fill(Keep::None, width);
-        for (int k = 0; k < n; ++k) {
-            const int s = source[k];
-            if (rules[k] != Rule::Skip && s >= 0 && s < width)
-                keep[s] = rules[k] == Rule::Text && keep[s] != Keep::Value ? Keep::Text : Keep::Value;
-        }
-        texts.resize(width);
-        values.resize(width);
-
-        while (rs.next()) {
-            kestro::TreeRecord rec;
-            std::int64_t x = 0;
-            if (width > 0 && rs.integer(0, x)) {
-                rec.id = x;
-            } else {
-                const kestro::Variant id = width > 0 ? rs.value(0) : kestro::Variant();
-                rec.id = id.isNullOrEmpty() ? -1 : id.toInt64();
-            }
-            if (width > 1 && rs.integer(1, x)) {
-                rec.parentNull = false;
-                rec.parent = x;
-            } else {
-                const kestro::Variant parent = width > 1 ? rs.value(1) : kestro::Variant();
-                rec.parentNull = parent.isNullOrEmpty();
-                rec.parent = rec.parentNull ? 0 : parent.toInt64();
-            }
-            records.append(rec);
-            for (int i = 0; i < width; ++i) {
-                if (keep[i] == Keep::Text)
-                    texts[i].append(rs.text(i));
-                else if (keep[i] == Keep::Value)
-                    values[i].append(rs.value(i));
-            }
-        }
-    } catch (const kestro::sql::Error& e) {
-        rs = kestro::sql::ResultSet();
-        if (hourglass) {
-            QGuiApplication::restoreOverrideCursor();
-            cursorBack.on = false;
-        }
-        reportError(e.message(), sql);
-        return st.sql;
+        if (shared)
+            shared->byKey.insert(key, read);
     }
-    rs = kestro::sql::ResultSet();
+    // A read of this tree alone gives its texts away to the cells.
+    const bool own = !shared;
     setdbGetSqlStatement(sql);
 
-    QVector<QHash<qint64, int>> itemOfId(n);
+    const int n = int(read->cols.size());
+    const int width = read->width;
+    const QVector<Rule>& rules = read->rules;
+    const QVector<int>& source = read->source;
+    const QVector<Keep>& keep = read->keep;
+    const QVector<kestro::TreeRecord>& records = read->records;
     for (int k = 0; k < n; ++k) {
-        GridColumn& col = cols[k];
-        if (lookup[k]) {
-            kestro::LookupItems items;
-            try {
-                kestro::FillLookupItems(col.TableName, col.FieldName, items, st.types.value(k), true);
-            } catch (const kestro::sql::Error&) {
-                items.clear(); // the column stays, without choices
-            }
-            for (const kestro::LookupItem& it : items) {
-                if (!itemOfId[k].contains(it.id))
-                    itemOfId[k].insert(it.id, int(col.items.size()));
-                col.items << it.text;
-                col.itemIds << it.id;
-            }
-        } else if (calc[k]) {
-            // A number column when the result holds numbers, else text.
-            bool numeric = false;
-            const int s = source[k];
-            if (s < width)
-                for (const kestro::Variant& v : std::as_const(values[s]))
-                    if (!v.isNullOrEmpty()) {
-                        numeric = v.type() == kestro::Variant::Type::Double || v.type() == kestro::Variant::Type::Int64;
-                        break;
-                    }
-            col.kind = numeric ? ColumnKind::Number : ColumnKind::Text;
-            rules[k] = numeric ? Rule::Real : Rule::Text;
-        }
-        m->addColumn(col);
+        m->addColumn(read->cols[k]);
         header()->resizeSection(k, 5);
     }
 
@@ -339,13 +412,26 @@ QString TdbTreeView::dbExecute()
 
     // Rows, in the order the nesting places them.
     const bool emptyRow = FirstEmptyItem() && m->ColumnCount() > 0;
-    const QVector<kestro::TreePlacement> placed = kestro::NestTreeRecords(records, emptyRow);
+    const QVector<kestro::TreePlacement>& placed = read->placing(emptyRow);
     // The placing visits the records out of result order: what a row reads
     // a few rows ahead is fetched early, else nearly every read waits on memory.
     QVector<const void*> ahead;
     for (int s = 0; s < width; ++s)
         if (keep[s] == Keep::Text)
-            ahead << texts[s].constData();
+            ahead << read->texts[s].constData();
+    // Each column's kept cells by record, looked up once rather than per row;
+    // both null where the column takes nothing from the result.
+    QVector<QString*> textsOf(n, nullptr);
+    QVector<const kestro::Variant*> valuesOf(n, nullptr);
+    for (int k = 0; k < n; ++k) {
+        const int s = source[k];
+        if (rules[k] == Rule::Skip || s < 0 || s >= width)
+            continue;
+        if (keep[s] == Keep::Text)
+            textsOf[k] = read->texts[s].data();
+        else
+            valuesOf[k] = std::as_const(read->values[s]).constData();
+    }
     constexpr int Ahead = 8;
     m->beginFill(int(placed.size()));
     for (qsizetype i = 0; i < placed.size(); ++i) {
@@ -365,17 +451,21 @@ QString TdbTreeView::dbExecute()
             continue;
         }
         for (int k = 0; k < n; ++k) {
-            const int s = source[k];
-            if (rules[k] == Rule::Skip || s < 0 || s >= width)
-                continue;
-            if (keep[s] == Keep::Text) {
-                // Each record is placed once: its text moves into the cell.
-                QString& t = texts[s][p.record];
-                if (!t.isEmpty())
-                    m->setText(k, r, std::move(t));
+            if (QString* texts = textsOf[k]) {
+                // Each record is placed once: an own read's text moves into
+                // the cell, a shared one's is shared with it, converted once.
+                QString& t = texts[p.record];
+                if (!t.isEmpty()) {
+                    if (own)
+                        m->setText(k, r, std::move(t));
+                    else
+                        m->setText(k, r, t);
+                }
                 continue;
             }
-            const kestro::Variant& v = values[s][p.record];
+            if (!valuesOf[k])
+                continue;
+            const kestro::Variant& v = valuesOf[k][p.record];
             if (v.isNullOrEmpty()) {
                 if (rules[k] == Rule::Boolean)
                     m->setCell(k, r, 0);
@@ -383,7 +473,7 @@ QString TdbTreeView::dbExecute()
             }
             switch (rules[k]) {
             case Rule::Lookup: {
-                const int idx = itemOfId[k].value(v.toInt64(), -1);
+                const int idx = read->itemOfId[k].value(v.toInt64(), -1);
                 if (idx >= 0)
                     m->setCell(k, r, idx);
                 break;

@@ -2,6 +2,7 @@
 #include "shell/actions/ActionSupport.h"
 #include "shell/actions/Actions.h"
 
+#include "controls/ListSharing.h"
 #include "controls/TAForm.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbStringGridEx.h"
@@ -17,8 +18,9 @@ using namespace actions;
 void FillDictionaries(const QString& TableName, int idNewRecord)
 {
     // A refill may run script procedures that close forms: walk guarded lists.
-    // Lookup lists of the same statement are read once for the whole pass.
-    const TdbComboBox::ListSharing sharing;
+    // Lookup lists and trees of the same statement are read once for the
+    // whole pass.
+    const ListSharing sharing;
     QList<QPointer<TAForm>> forms;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<TAForm*>(w))
