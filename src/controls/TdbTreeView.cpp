@@ -432,37 +432,57 @@ QString TdbTreeView::dbExecute()
         else
             valuesOf[k] = std::as_const(read->values[s]).constData();
     }
+    // The model takes the ids, the parents and the text columns whole;
+    // everything else is set cell by cell before the fill ends.
+    const int rows = int(placed.size());
+    QVector<int> ids(rows), parents(rows);
+    QVector<QVector<QString>> columnTexts(n);
+    QVector<QString*> cellsOf(n, nullptr);
+    bool anyValues = false;
+    for (int k = 0; k < n; ++k) {
+        if (textsOf[k]) {
+            columnTexts[k].resize(rows);
+            cellsOf[k] = columnTexts[k].data();
+        }
+        anyValues = anyValues || valuesOf[k];
+    }
+    int* idOut = ids.data();
+    int* parentOut = parents.data();
     constexpr int Ahead = 8;
-    m->beginFill(int(placed.size()));
-    for (qsizetype i = 0; i < placed.size(); ++i) {
+    for (int i = 0; i < rows; ++i) {
         const kestro::TreePlacement& p = placed[i];
-        if (i + Ahead < placed.size()) {
+        if (i + Ahead < rows) {
             if (const int next = placed[i + Ahead].record; next >= 0) {
                 __builtin_prefetch(records.constData() + next);
                 for (const void* column : std::as_const(ahead))
                     __builtin_prefetch(static_cast<const QString*>(column) + next);
             }
         }
-        const int r = m->appendRow(p.record < 0 ? -1 : int(records[p.record].id));
-        m->setRowParent(r, p.parent);
+        idOut[i] = p.record < 0 ? -1 : int(records[p.record].id);
+        parentOut[i] = p.parent;
+        if (p.record < 0)
+            continue;
+        for (int k = 0; k < n; ++k) {
+            if (QString* texts = textsOf[k]) {
+                // Each record is placed once: an own read's text moves into
+                // the cell, a shared one's is shared with it, converted once.
+                // An empty text leaves the cell empty.
+                QString& t = texts[p.record];
+                if (!t.isEmpty())
+                    cellsOf[k][i] = own ? std::move(t) : t;
+            }
+        }
+    }
+    m->beginFill();
+    m->fillTreeRows(std::move(ids), std::move(parents), std::move(columnTexts));
+    for (int r = 0; r < rows && (emptyRow || anyValues); ++r) {
+        const kestro::TreePlacement& p = placed[r];
         if (p.record < 0) {
             m->setCell(0, r, Lang.None);
             m->setCellTextColor(0, r, kestro::grid::tcolor::clGrayText);
             continue;
         }
         for (int k = 0; k < n; ++k) {
-            if (QString* texts = textsOf[k]) {
-                // Each record is placed once: an own read's text moves into
-                // the cell, a shared one's is shared with it, converted once.
-                QString& t = texts[p.record];
-                if (!t.isEmpty()) {
-                    if (own)
-                        m->setText(k, r, std::move(t));
-                    else
-                        m->setText(k, r, t);
-                }
-                continue;
-            }
             if (!valuesOf[k])
                 continue;
             const kestro::Variant& v = valuesOf[k][p.record];

@@ -188,7 +188,11 @@ void GridModel::columnChanged(int c)
 
 void GridModel::clearRows()
 {
-    beginResetModel();
+    // Within a bulk fill the view's reset is already open.
+    const bool announce = !resetting_;
+    if (announce)
+        beginResetModel();
+    treeBuilt_ = false;
     ids_.clear();
     parents_.clear();
     levels_.clear();
@@ -203,7 +207,8 @@ void GridModel::clearRows()
         col.footerSet.reset();
     served_ = 0;
     lastAdded_ = -1;
-    endResetModel();
+    if (announce)
+        endResetModel();
 }
 
 void GridModel::beginFill(int expected)
@@ -224,6 +229,7 @@ int GridModel::appendRow(int id)
     parents_.append(-1);
     levels_.append(0);
     open_.append(false);
+    treeBuilt_ = false;
     const int n = RowCount() - 1;
     lastAdded_ = n;
     for (Cells& cells : cells_)
@@ -248,9 +254,13 @@ int GridModel::appendRow(int id)
 void GridModel::endFill()
 {
     filling_ = false;
-    beginResetModel();
+    if (!resetting_)
+        beginResetModel();
+    resetting_ = false;
     if (tree_) {
-        resetTree();
+        if (!treeBuilt_)
+            resetTree();
+        treeBuilt_ = false;
         served_ = RowCount();
     } else {
         served_ = std::min(RowCount(), kBatch);
@@ -556,24 +566,28 @@ void GridModel::setRowParent(int r, int parentRow)
 {
     parents_[r] = parentRow;
     levels_[r] = parentRow < 0 ? 0 : levels_[parentRow] + 1;
+    treeBuilt_ = false;
 }
 
 void GridModel::buildChildren()
 {
+    // Counted and placed through plain pointers: indexing the lists checks
+    // for sharing on every access, which cost more than the work itself.
     const int n = RowCount();
     childStart_.fill(0, n + 2);
-    for (int r = 0; r < n; ++r)
-        ++childStart_[(parents_[r] < 0 ? n : parents_[r]) + 1];
-    for (int i = 1; i < n + 2; ++i)
-        childStart_[i] += childStart_[i - 1];
     childList_.resize(n);
     siblingPos_.resize(n);
-    QVector<int> fill(childStart_.begin(), childStart_.end() - 1);
-    for (int r = 0; r < n; ++r) {
-        const int p = parents_[r] < 0 ? n : parents_[r];
-        siblingPos_[r] = fill[p] - childStart_[p];
-        childList_[fill[p]++] = r;
-    }
+    int* start = childStart_.data();
+    int* list = childList_.data();
+    int* sibling = siblingPos_.data();
+    const int* parents = parents_.constData();
+    // Each row's place among its siblings is the count of those before it.
+    for (int r = 0; r < n; ++r)
+        sibling[r] = start[(parents[r] < 0 ? n : parents[r]) + 1]++;
+    for (int i = 1; i < n + 2; ++i)
+        start[i] += start[i - 1];
+    for (int r = 0; r < n; ++r)
+        list[start[parents[r] < 0 ? n : parents[r]] + sibling[r]] = r;
 }
 
 bool GridModel::rowHasChildren(int r) const

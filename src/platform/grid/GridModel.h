@@ -138,6 +138,14 @@ public:
     void setTree(bool on);
     bool isTree() const { return tree_; }
     void setRowParent(int r, int parentRow);
+    // A whole tree at once, in place of the rows the model had, between
+    // beginFill and endFill: row r gets ids[r], the parent parents[r] (an
+    // earlier row, or -1 at the top; any other value makes a top row) and
+    // texts[c][r] in column c (a null text leaves the cell empty). Columns
+    // without texts start empty; their cells may be set before endFill.
+    // Looks of cells and rows go with the old rows. Nothing reaches the view
+    // until endFill, and then as one reset, as with rows appended one by one.
+    void fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<QVector<QString>> texts);
     int rowParent(int r) const { return parents_[r]; }
     int rowLevel(int r) const { return levels_[r]; }
     // The row of an index of this model, and the index of a row. A row
@@ -236,6 +244,10 @@ private:
     QVector<int> ids_;
     int served_ = 0;
     bool filling_ = false;
+    // A bulk fill has begun the view's reset; endFill ends it.
+    bool resetting_ = false;
+    // The children, marks and shown list already fit the rows filled.
+    bool treeBuilt_ = false;
     bool tree_ = false;
     QVector<int> parents_, levels_;
     QVector<bool> open_;

@@ -64,6 +64,9 @@ void GridModel::setColumnColor(int c, int color)
 
 void GridModel::cellLookChanged(int c, int r)
 {
+    // Inside a bulk fill's reset the view hears of the rows only at its end.
+    if (resetting_)
+        return;
     const QModelIndex i = indexOfRow(r, c);
     if (i.isValid())
         emit dataChanged(i, i);
@@ -72,6 +75,8 @@ void GridModel::cellLookChanged(int c, int r)
 void GridModel::setRowHeight(int r, int height)
 {
     looks_.setRowHeight(r, height);
+    if (resetting_)
+        return;
     const QModelIndex first = indexOfRow(r, 0), last = indexOfRow(r, ColumnCount() - 1);
     if (first.isValid() && last.isValid())
         emit dataChanged(first, last, {Qt::SizeHintRole});
