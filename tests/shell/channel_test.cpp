@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
@@ -305,4 +307,41 @@ TEST(ExceptionHandler, AnExceptionEscapingAnEventIsShownAndTheEventCountsAsUnhan
     ASSERT_EQ(p.boxes().size(), 1);
     EXPECT_EQ(p.boxes()[0].caption, "Exception");
     EXPECT_EQ(p.boxes()[0].text, "escaped");
+}
+
+// The socket is found where a local server listens under the same name: an
+// absolute name is the path itself, any other lies in the temp folder. A
+// name too long for a socket address is refused, never cut short.
+TEST(BuilderChannel, SocketPathOfTheName)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + u'/';
+    const int room = 106 - int(QFile::encodeName(base).size()); // the longest path a local server takes
+    ASSERT_GT(room, 8);
+    const QString longest = base + QString(room, u'p');
+    const QString relative = QStringLiteral("kestro-channel-%1").arg(QCoreApplication::applicationPid());
+    struct Case { const char* what; QString listen, name; bool open; };
+    const Case cases[] = {
+        {"absolute", base + "builder", base + "builder", true},
+        {"relative: the temp folder", QDir::tempPath() + u'/' + relative, relative, true},
+        {"nobody listens", base + "builder2", base + "nobody", false},
+        {"longest path", longest, longest, true},
+        {"one byte too long", longest, longest + u'x', false},
+        {"far too long, not cut short", longest, longest + QString(300, u'x'), false},
+    };
+    const QByteArray block = QStringLiteral("/ZenthraErrors-path-%1").arg(QCoreApplication::applicationPid()).toLatin1();
+    struct Restore {
+        ~Restore() { setErrorChannelNamesForTests({}, {}); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLocalServer server;
+        QLocalServer::removeServer(c.listen);
+        ASSERT_TRUE(server.listen(c.listen)) << server.errorString().toStdString();
+        setErrorChannelNamesForTests(block, c.name);
+        OpenErrorChannel(100);
+        EXPECT_EQ(ErrorChannelOpen(), c.open);
+        CloseErrorChannel();
+        ::shm_unlink(block.constData());
+    }
 }
