@@ -21,6 +21,8 @@
 #include <memory>
 #include <thread>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -344,4 +346,42 @@ TEST(BuilderChannel, SocketPathOfTheName)
         CloseErrorChannel();
         ::shm_unlink(block.constData());
     }
+}
+
+// A builder that closed its end: the block is still written, the notes stop,
+// and the program neither dies of a broken pipe nor waits.
+TEST(BuilderChannel, ABuilderThatWentAwayStopsOnlyTheNotes)
+{
+    const QString suffix = QStringLiteral("-gone-%1").arg(QCoreApplication::applicationPid());
+    setErrorChannelNamesForTests(("/ZenthraErrors" + suffix).toLatin1(), "TfrmMainPXN" + suffix);
+    struct Restore {
+        struct sigaction pipe {};
+        ~Restore()
+        {
+            CloseErrorChannel();
+            setErrorChannelNamesForTests({}, {});
+            ::sigaction(SIGPIPE, &pipe, nullptr);
+        }
+    } restore;
+    auto builder = std::make_unique<Builder>();
+    OpenErrorChannel();
+    ASSERT_TRUE(ErrorChannelOpen());
+    SendErrorMessage("first", 1, 2);
+    ASSERT_TRUE(builder->waitAnnounced(1));
+    // The program itself does not ignore SIGPIPE; the test's local server did.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &byDefault, &restore.pipe);
+    // the block outlives the builder's unlinking it
+    const int fd = ::shm_open(errorBlockName().constData(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    builder.reset();
+    for (int i = 0; i < 3; ++i)
+        SendErrorMessage(QStringLiteral("after %1").arg(i), 3, 4);
+    EXPECT_TRUE(ErrorChannelOpen());
+    unsigned char raw[kErrorBlockSize];
+    ASSERT_EQ(::pread(fd, raw, sizeof raw, 0), kErrorBlockSize);
+    ::close(fd);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw + 17), raw[16]), "after 2");
+    EXPECT_EQ(qFromLittleEndian<std::int32_t>(raw + 8), 3);
 }
