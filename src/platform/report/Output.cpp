@@ -269,9 +269,10 @@ void TfrxReport::renderPage(QPainter& p, int index, double scale) const
 bool TfrxReport::exportPdf(const QString& file, const QString& ownerPassword, const QString& userPassword)
 {
     const bool protect = !ownerPassword.isEmpty() || !userPassword.isEmpty();
-    const Qpdf* protector = nullptr;
     QString why;
-    if (protect && !(protector = qpdf(&why))) {
+    // the library first: without it no plain copy is made at all
+    const Qpdf* protector = protect ? qpdf(&why) : nullptr;
+    if (protect && !protector) {
         error_ = QStringLiteral("%1: %2").arg(file, why);
         return false;
     }
