@@ -28,5 +28,6 @@ int main(int argc, char** argv)
         return startup.exitCode();
     startup.mainWindow()->show();
     const int rc = app.exec();
+    startup.mainWindow()->leaveProjectFormsAtExit();
     return rc != 0 ? rc : startup.exitCode();
 }

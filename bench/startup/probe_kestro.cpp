@@ -31,5 +31,6 @@ int main(int argc, char** argv)
     startup.mainWindow()->show();
     QApplication::processEvents();
     startup.mainWindow()->close();
+    startup.mainWindow()->leaveProjectFormsAtExit();
     return 0;
 }

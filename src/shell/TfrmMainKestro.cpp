@@ -124,8 +124,9 @@ TfrmMainKestro::TfrmMainKestro(bool debug) : debug_(debug)
 TfrmMainKestro::~TfrmMainKestro()
 {
     CloseErrorChannel();
-    for (const QPointer<QWidget>& w : projectForms_)
-        delete w.data();
+    if (!leaveProjectForms_)
+        for (const QPointer<QWidget>& w : projectForms_)
+            delete w.data();
     for (const QPointer<QWidget>& w : fixed_)
         delete w.data();
     FreeSchema();

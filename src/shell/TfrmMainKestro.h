@@ -73,6 +73,12 @@ public:
     // The login that a later connection asked for was refused.
     bool loginRefusedLater() const { return loginRefusedLater_; }
 
+    // At the end of the process the project forms are left to it rather than
+    // freed one by one: the window was closed, so everything that holds
+    // data (layouts, connections, the script host) is saved and closed
+    // without them.
+    void leaveProjectFormsAtExit() { leaveProjectForms_ = true; }
+
     QAction* menuItem(kestro::MainMenuItem item) const { return menu_.value(item); }
     QMenuBar* mainMenu() const { return menuBar_; }
 
@@ -135,4 +141,5 @@ private:
     bool optionsWanted_ = true;
     bool loginRefusedLater_ = false;
     bool closing_ = false;
+    bool leaveProjectForms_ = false;
 };

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 
@@ -18,6 +20,8 @@
 #include <stdexcept>
 #include <memory>
 #include <thread>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -305,4 +309,79 @@ TEST(ExceptionHandler, AnExceptionEscapingAnEventIsShownAndTheEventCountsAsUnhan
     ASSERT_EQ(p.boxes().size(), 1);
     EXPECT_EQ(p.boxes()[0].caption, "Exception");
     EXPECT_EQ(p.boxes()[0].text, "escaped");
+}
+
+// The socket is found where a local server listens under the same name: an
+// absolute name is the path itself, any other lies in the temp folder. A
+// name too long for a socket address is refused, never cut short.
+TEST(BuilderChannel, SocketPathOfTheName)
+{
+    QTemporaryDir dir;
+    const QString base = dir.path() + u'/';
+    const int room = 106 - int(QFile::encodeName(base).size()); // the longest path a local server takes
+    ASSERT_GT(room, 8);
+    const QString longest = base + QString(room, u'p');
+    const QString relative = QStringLiteral("kestro-channel-%1").arg(QCoreApplication::applicationPid());
+    struct Case { const char* what; QString listen, name; bool open; };
+    const Case cases[] = {
+        {"absolute", base + "builder", base + "builder", true},
+        {"relative: the temp folder", QDir::tempPath() + u'/' + relative, relative, true},
+        {"nobody listens", base + "builder2", base + "nobody", false},
+        {"longest path", longest, longest, true},
+        {"one byte too long", longest, longest + u'x', false},
+        {"far too long, not cut short", longest, longest + QString(300, u'x'), false},
+    };
+    const QByteArray block = QStringLiteral("/ZenthraErrors-path-%1").arg(QCoreApplication::applicationPid()).toLatin1();
+    struct Restore {
+        ~Restore() { setErrorChannelNamesForTests({}, {}); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLocalServer server;
+        QLocalServer::removeServer(c.listen);
+        ASSERT_TRUE(server.listen(c.listen)) << server.errorString().toStdString();
+        setErrorChannelNamesForTests(block, c.name);
+        OpenErrorChannel(100);
+        EXPECT_EQ(ErrorChannelOpen(), c.open);
+        CloseErrorChannel();
+        ::shm_unlink(block.constData());
+    }
+}
+
+// A builder that closed its end: the block is still written, the notes stop,
+// and the program neither dies of a broken pipe nor waits.
+TEST(BuilderChannel, ABuilderThatWentAwayStopsOnlyTheNotes)
+{
+    const QString suffix = QStringLiteral("-gone-%1").arg(QCoreApplication::applicationPid());
+    setErrorChannelNamesForTests(("/ZenthraErrors" + suffix).toLatin1(), "TfrmMainPXN" + suffix);
+    struct Restore {
+        struct sigaction pipe {};
+        ~Restore()
+        {
+            CloseErrorChannel();
+            setErrorChannelNamesForTests({}, {});
+            ::sigaction(SIGPIPE, &pipe, nullptr);
+        }
+    } restore;
+    auto builder = std::make_unique<Builder>();
+    OpenErrorChannel();
+    ASSERT_TRUE(ErrorChannelOpen());
+    SendErrorMessage("first", 1, 2);
+    ASSERT_TRUE(builder->waitAnnounced(1));
+    // The program itself does not ignore SIGPIPE; the test's local server did.
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &byDefault, &restore.pipe);
+    // the block outlives the builder's unlinking it
+    const int fd = ::shm_open(errorBlockName().constData(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    builder.reset();
+    for (int i = 0; i < 3; ++i)
+        SendErrorMessage(QStringLiteral("after %1").arg(i), 3, 4);
+    EXPECT_TRUE(ErrorChannelOpen());
+    unsigned char raw[kErrorBlockSize];
+    ASSERT_EQ(::pread(fd, raw, sizeof raw, 0), kErrorBlockSize);
+    ::close(fd);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(raw + 17), raw[16]), "after 2");
+    EXPECT_EQ(qFromLittleEndian<std::int32_t>(raw + 8), 3);
 }

@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 
 #include "controls/TdbStringGridEx.h"
+#include "database/Globals.h"
 #include "database/Settings.h"
 #include "database/SystemUtils.h"
 #include "platform/core/HandleTable.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QWidget>
 
 #include <stdexcept>
@@ -188,4 +190,29 @@ TEST(Shutdown, NoFormOrControlTakesDroppedFilesAfterTheClose)
     EXPECT_FALSE(drop->acceptDrops());
     // Only the controls that name a drop procedure are switched off.
     EXPECT_TRUE(plain->acceptDrops());
+}
+
+// At the end of the process the project forms may be left to it; the main
+// window still closes the database either way.
+TEST(Shutdown, ProjectFormsLeftAtExitOutliveTheWindowAndTheDatabaseStillCloses)
+{
+    for (const bool leave : {false, true}) {
+        ProjectFolder p;
+        p.write("forms.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                             "<frmMain Caption=\"Main\" Width=\"300\" Height=\"200\"/>\n"
+                             "<frmOther Caption=\"Other\" Width=\"300\" Height=\"200\"><TdbEdit Name=\"edt\"/></frmOther>\n"
+                             "</main>\n");
+        Startup& s = p.start();
+        ASSERT_EQ(s.end(), InitEnd::Completed);
+        ASSERT_NE(SQLConnection, nullptr);
+        const QPointer<QWidget> other = FindFormByName("frmOther");
+        ASSERT_TRUE(other);
+        s.mainWindow()->close();
+        if (leave)
+            s.mainWindow()->leaveProjectFormsAtExit();
+        p.startup.reset();
+        EXPECT_EQ(bool(other), leave);
+        EXPECT_EQ(SQLConnection, nullptr);
+        delete other.data(); // what the process would take back
+    }
 }

@@ -716,6 +716,9 @@ void GridView::updateGeometries()
 
 void GridView::setOptions(gridpack::TGridOptions v)
 {
+    // Only the header, footer and input line change the view's geometry.
+    const gridpack::TGridOptions placed = gridpack::goHeader | gridpack::goFooter | gridpack::goInput;
+    const bool replace = (options_ & placed) != (v & placed);
     options_ = v;
     header()->setVisible(v & gridpack::goHeader);
     header()->setSectionsMovable(!(v & gridpack::goDisableColumnMoving));
@@ -723,7 +726,7 @@ void GridView::setOptions(gridpack::TGridOptions v)
                                                  : QAbstractItemView::SingleSelection);
     setSelectionBehavior(v & gridpack::goSelectFullRow ? QAbstractItemView::SelectRows
                                                        : QAbstractItemView::SelectItems);
-    if (footer_ && input_)
+    if (replace && footer_ && input_)
         updateGeometries();
 }
 

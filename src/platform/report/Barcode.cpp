@@ -1,6 +1,7 @@
 // Bar codes through libzint: the bars as rectangles, scaled into the object.
 
 #include "platform/report/Barcode_p.h"
+#include "platform/report/LazyLibrary_p.h"
 
 #include <QHash>
 #include <QPainter>
@@ -9,6 +10,27 @@
 namespace kestro::report {
 
 namespace {
+
+struct Zint {
+    decltype(&ZBarcode_Create) create = nullptr;
+    decltype(&ZBarcode_Encode) encode = nullptr;
+    decltype(&ZBarcode_Buffer_Vector) bufferVector = nullptr;
+    decltype(&ZBarcode_Delete) destroy = nullptr;
+};
+
+// Null (and `error` says why) when libzint cannot be loaded.
+const Zint* zint(QString* error)
+{
+    static Zint api;
+    static LazyLibrary library("zint", KESTRO_ZINT_SONAME,
+                               {LazyLibrary::symbol("ZBarcode_Create", api.create), LazyLibrary::symbol("ZBarcode_Encode", api.encode),
+                                LazyLibrary::symbol("ZBarcode_Buffer_Vector", api.bufferVector),
+                                LazyLibrary::symbol("ZBarcode_Delete", api.destroy)});
+    if (library.load()) return &api;
+    if (error) *error = library.errorText();
+    return nullptr;
+}
+
 int symbology(const QString& barType)
 {
     static const QHash<QString, int> kinds{
@@ -27,14 +49,16 @@ int symbology(const QString& barType)
 std::shared_ptr<QPicture> drawBarcode(const QString& barType, const QString& text, const QSizeF& size, const QColor& color,
                                       QString* error)
 {
-    zint_symbol* sym = ZBarcode_Create();
+    const Zint* z = zint(error);
+    if (!z) return {};
+    zint_symbol* sym = z->create();
     if (!sym) return {};
     sym->symbology = symbology(barType);
     sym->show_hrt = 0;
     const QByteArray data = text.toUtf8();
     std::shared_ptr<QPicture> pic;
-    if (ZBarcode_Encode(sym, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) < ZINT_ERROR
-        && ZBarcode_Buffer_Vector(sym, 0) < ZINT_ERROR && sym->vector && sym->vector->width > 0 && sym->vector->height > 0) {
+    if (z->encode(sym, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) < ZINT_ERROR
+        && z->bufferVector(sym, 0) < ZINT_ERROR && sym->vector && sym->vector->width > 0 && sym->vector->height > 0) {
         pic = std::make_shared<QPicture>();
         QPainter p(pic.get());
         const double sx = size.width() / sym->vector->width, sy = size.height() / sym->vector->height;
@@ -43,7 +67,7 @@ std::shared_ptr<QPicture> drawBarcode(const QString& barType, const QString& tex
     } else if (error) {
         *error = QString::fromLatin1(sym->errtxt);
     }
-    ZBarcode_Delete(sym);
+    z->destroy(sym);
     return pic;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 
 #include "platform/core/Ui.h"
+#include "platform/report/LazyLibrary_p.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,13 +29,78 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
+#include <qpdf/qpdf-c.h>
 #include <tiffio.h>
 
 namespace kestro::report {
 
 namespace {
+
+struct Tiff {
+    decltype(&TIFFOpen) open = nullptr;
+    decltype(&TIFFSetField) setField = nullptr;
+    decltype(&TIFFWriteScanline) writeScanline = nullptr;
+    decltype(&TIFFWriteDirectory) writeDirectory = nullptr;
+    decltype(&TIFFClose) close = nullptr;
+};
+
+// Null when libtiff cannot be loaded.
+const Tiff* tiff()
+{
+    static Tiff api;
+    static LazyLibrary library("tiff", KESTRO_TIFF_SONAME,
+                               {LazyLibrary::symbol("TIFFOpen", api.open), LazyLibrary::symbol("TIFFSetField", api.setField),
+                                LazyLibrary::symbol("TIFFWriteScanline", api.writeScanline),
+                                LazyLibrary::symbol("TIFFWriteDirectory", api.writeDirectory), LazyLibrary::symbol("TIFFClose", api.close)});
+    return library.load() ? &api : nullptr;
+}
+
+struct Qpdf {
+    decltype(&qpdf_init) init = nullptr;
+    decltype(&qpdf_cleanup) cleanup = nullptr;
+    decltype(&qpdf_read) read = nullptr;
+    decltype(&qpdf_init_write) initWrite = nullptr;
+    decltype(&qpdf_set_r6_encryption_parameters2) setR6Encryption = nullptr;
+    decltype(&qpdf_write) write = nullptr;
+    decltype(&qpdf_get_error) error = nullptr;
+    decltype(&qpdf_get_error_full_text) errorText = nullptr;
+};
+
+// Null (and `error` says why) when libqpdf cannot be loaded.
+const Qpdf* qpdf(QString* error)
+{
+    static Qpdf api;
+    static LazyLibrary library("qpdf", KESTRO_QPDF_SONAME,
+                               {LazyLibrary::symbol("qpdf_init", api.init), LazyLibrary::symbol("qpdf_cleanup", api.cleanup),
+                                LazyLibrary::symbol("qpdf_read", api.read), LazyLibrary::symbol("qpdf_init_write", api.initWrite),
+                                LazyLibrary::symbol("qpdf_set_r6_encryption_parameters2", api.setR6Encryption),
+                                LazyLibrary::symbol("qpdf_write", api.write), LazyLibrary::symbol("qpdf_get_error", api.error),
+                                LazyLibrary::symbol("qpdf_get_error_full_text", api.errorText)});
+    if (library.load()) return &api;
+    *error = library.errorText();
+    return nullptr;
+}
+
+// Writes `in` to `out` encrypted with AES-256 (revision 6), every right
+// granted, metadata encrypted too; false and `error` when that fails.
+bool protectPdf(const Qpdf& api, const QString& in, const QString& out, const QString& user, const QString& owner, QString* error)
+{
+    const QByteArray inName = QFile::encodeName(in), outName = QFile::encodeName(out);
+    const QByteArray userPassword = user.toUtf8(), ownerPassword = owner.toUtf8();
+    qpdf_data q = api.init();
+    bool ok = !(api.read(q, inName.constData(), nullptr) & QPDF_ERRORS) && !(api.initWrite(q, outName.constData()) & QPDF_ERRORS);
+    if (ok) {
+        api.setR6Encryption(q, userPassword.constData(), ownerPassword.constData(), QPDF_TRUE, QPDF_TRUE, QPDF_TRUE, QPDF_TRUE,
+                            QPDF_TRUE, QPDF_TRUE, qpdf_r3p_full, QPDF_TRUE);
+        ok = !(api.write(q) & QPDF_ERRORS);
+    }
+    if (!ok) {
+        const qpdf_error e = api.error(q);
+        *error = e ? QString::fromUtf8(api.errorText(q, e)) : QStringLiteral("cannot write");
+    }
+    api.cleanup(&q);
+    return ok;
+}
 
 void drawFrame(QPainter& p, const PreparedItem& it)
 {
@@ -155,29 +221,31 @@ QImage pageImage(const TfrxReport& r, int i, int dpi)
 
 bool writeTiff(const QString& file, const QVector<QImage>& images, int dpi)
 {
-    TIFF* t = TIFFOpen(QFile::encodeName(file).constData(), "w");
+    const Tiff* api = tiff();
+    if (!api) return false;
+    TIFF* t = api->open(QFile::encodeName(file).constData(), "w");
     if (!t) return false;
     bool ok = true;
     for (int n = 0; n < images.size() && ok; ++n) {
         const QImage img = images[n].convertToFormat(QImage::Format_RGB888);
-        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(img.width()));
-        TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(img.height()));
-        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
-        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
-        TIFFSetField(t, TIFFTAG_XRESOLUTION, float(dpi));
-        TIFFSetField(t, TIFFTAG_YRESOLUTION, float(dpi));
-        TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-        TIFFSetField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-        TIFFSetField(t, TIFFTAG_PAGENUMBER, uint16_t(n), uint16_t(images.size()));
+        api->setField(t, TIFFTAG_IMAGEWIDTH, uint32_t(img.width()));
+        api->setField(t, TIFFTAG_IMAGELENGTH, uint32_t(img.height()));
+        api->setField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        api->setField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        api->setField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        api->setField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        api->setField(t, TIFFTAG_COMPRESSION, COMPRESSION_DEFLATE);
+        api->setField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+        api->setField(t, TIFFTAG_XRESOLUTION, float(dpi));
+        api->setField(t, TIFFTAG_YRESOLUTION, float(dpi));
+        api->setField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        api->setField(t, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+        api->setField(t, TIFFTAG_PAGENUMBER, uint16_t(n), uint16_t(images.size()));
         for (int y = 0; y < img.height() && ok; ++y)
-            ok = TIFFWriteScanline(t, const_cast<uchar*>(img.constScanLine(y)), uint32_t(y), 0) >= 0;
-        ok = ok && TIFFWriteDirectory(t);
+            ok = api->writeScanline(t, const_cast<uchar*>(img.constScanLine(y)), uint32_t(y), 0) >= 0;
+        ok = ok && api->writeDirectory(t);
     }
-    TIFFClose(t);
+    api->close(t);
     return ok;
 }
 
@@ -201,6 +269,13 @@ void TfrxReport::renderPage(QPainter& p, int index, double scale) const
 bool TfrxReport::exportPdf(const QString& file, const QString& ownerPassword, const QString& userPassword)
 {
     const bool protect = !ownerPassword.isEmpty() || !userPassword.isEmpty();
+    QString why;
+    // the library first: without it no plain copy is made at all
+    const Qpdf* protector = protect ? qpdf(&why) : nullptr;
+    if (protect && !protector) {
+        error_ = QStringLiteral("%1: %2").arg(file, why);
+        return false;
+    }
     QTemporaryFile plain(QFileInfo(file).absolutePath() + QStringLiteral("/.pdf-XXXXXX"));
     QString target = file;
     if (protect) {
@@ -233,17 +308,8 @@ bool TfrxReport::exportPdf(const QString& file, const QString& ownerPassword, co
         p.end();
     }
     if (!protect) return true;
-    try {
-        // the writer keeps the file name's pointer: hold the bytes until it is done
-        const QByteArray in = QFile::encodeName(target), outName = QFile::encodeName(file);
-        const QByteArray user = userPassword.toUtf8(), owner = ownerPassword.toUtf8();
-        QPDF pdf;
-        pdf.processFile(in.constData());
-        QPDFWriter w(pdf, outName.constData());
-        w.setR6EncryptionParameters(user.constData(), owner.constData(), true, true, true, true, true, true, qpdf_r3p_full, true);
-        w.write();
-    } catch (const std::exception& ex) {
-        error_ = QStringLiteral("%1: %2").arg(file, QString::fromUtf8(ex.what()));
+    if (!protectPdf(*protector, target, file, userPassword, ownerPassword, &why)) {
+        error_ = QStringLiteral("%1: %2").arg(file, why);
         return false;
     }
     return true;
