@@ -144,7 +144,8 @@ public:
     // texts[c][r] in column c (a null text leaves the cell empty). Columns
     // without texts start empty; their cells may be set before endFill.
     // Looks of cells and rows go with the old rows. Nothing reaches the view
-    // until endFill, and then as one reset, as with rows appended one by one.
+    // until endFill, and then as one reset, as with rows appended one by one;
+    // called outside a fill, it is a fill of its own.
     void fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<QVector<QString>> texts);
     int rowParent(int r) const { return parents_[r]; }
     int rowLevel(int r) const { return levels_[r]; }
