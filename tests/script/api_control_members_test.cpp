@@ -13,7 +13,6 @@
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
 #include "script/Canvas.h"
-#include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
 
@@ -153,33 +152,9 @@ QByteArray png(int width, int height)
     return bytes;
 }
 
-class ControlMembers : public ::testing::Test {
+class ControlMembers : public ScriptApiTest {
 protected:
-    void SetUp() override
-    {
-        p.write("tables.ini", kTablesIni);
-        p.write("forms.xml", kForms);
-        p.script(QString::fromUtf8(kScript));
-        installActions();
-        Startup& s = p.start();
-        ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
-        ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
-        main = s.mainWindow();
-        main->show();
-        host = scriptHost();
-        ASSERT_NE(host, nullptr);
-    }
-
-    QString call(const QString& name, const VariantArray& args = {})
-    {
-        host->CallFunction(name, args);
-        return host->CallFunction(QStringLiteral("Report"), {}).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-    template <class T> T* child(const char* name) { return main->findChild<T*>(QString::fromLatin1(name)); }
-
-    ScriptProject p;
-    QWidget* main = nullptr;
-    TScript* host = nullptr;
+    ControlMembers() : ScriptApiTest(kForms, kScript) { p.write("tables.ini", kTablesIni); }
 };
 
 TEST_F(ControlMembers, PictureLoadsFromItsRecord)

@@ -5,7 +5,6 @@
 #include "HostFixture.h"
 
 #include "script/TreeView.h"
-#include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
 
@@ -172,29 +171,16 @@ begin
 end.
 )";
 
-class ScriptTreeView : public ::testing::Test {
+class ScriptTreeView : public ScriptApiTest {
 protected:
-    void SetUp() override
+    ScriptTreeView() : ScriptApiTest(kForms, kScript) {}
+    void started() override
     {
-        p.write("forms.xml", kForms);
-        p.script(QString::fromUtf8(kScript));
-        installActions();
-        Startup& s = p.start();
-        ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
-        main = s.mainWindow();
-        main->show();
-        host = scriptHost();
-        ASSERT_NE(host, nullptr);
         call("Build");
         tree = main->findChild<QTreeWidget*>("tvScript");
         ASSERT_NE(tree, nullptr);
     }
 
-    QString call(const QString& name, const VariantArray& args = {})
-    {
-        host->CallFunction(name, args);
-        return host->CallFunction(QStringLiteral("Report"), {}).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
     QString rules(const char* refuse, const char* raiseOn = "")
     {
         return call("SetRules", {Variant(QString::fromLatin1(refuse)), Variant(QString::fromLatin1(raiseOn))});
@@ -213,9 +199,6 @@ protected:
         return out;
     }
 
-    ScriptProject p;
-    QWidget* main = nullptr;
-    TScript* host = nullptr;
     QTreeWidget* tree = nullptr;
 };
 
