@@ -47,9 +47,28 @@ public:
     QString outPath(const QString& name = QStringLiteral("out.txt")) const { return u'\'' + dir + name + u'\''; }
 };
 
+// Put before the script of a ScriptApiTest: procedures note their findings,
+// Report hands them over as one text and forgets them.
+inline const char* kNotes = R"(
+var L: TStringList;
+
+procedure Note(const S: string);
+begin
+  if L = nil then L := TStringList.Create;
+  L.Add(S);
+end;
+
+function Report: string;
+begin
+  Result := '';
+  if L = nil then Exit;
+  Result := Trim(L.Text);
+  L.Clear;
+end;
+)";
+
 // A project started with the test class's forms and script, without a box,
-// its main window shown. The script's procedures leave their findings with
-// Note; its function Report hands them over as one text and forgets them.
+// its main window shown; call() runs a procedure and returns what it noted.
 // Files the project needs besides go into `p` in the test class's
 // constructor; what needs the running project goes into started().
 class ScriptApiTest : public ::testing::Test {
@@ -59,7 +78,7 @@ protected:
     void SetUp() override
     {
         p.write("forms.xml", forms_);
-        p.script(QString::fromUtf8(script_));
+        p.script(QString::fromUtf8(kNotes) + QString::fromUtf8(script_));
         installActions();
         Startup& s = p.start();
         ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();

@@ -1,7 +1,7 @@
 // Control members a script reaches on one fixture project over SQLite: the
 // database picture's load from a record, the canvases of panels and grids,
 // menu separators, the counter edit's selection and the next control in tab
-// order. Each procedure leaves its findings in L, which Report returns.
+// order. Each procedure notes its findings.
 
 #include "HostFixture.h"
 
@@ -48,16 +48,6 @@ const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
 )";
 
 const char* kScript = R"(
-var L: TStringList;
-
-procedure Note(const S: string); begin L.Add(S); end;
-
-function Report: string;
-begin
-  Result := Trim(L.Text);
-  L.Clear;
-end;
-
 function NameOf(C: TWinControl): string;
 begin
   if C = nil then Result := 'nil' else Result := C.Name;
@@ -137,7 +127,6 @@ begin
 end;
 
 begin
-  L := TStringList.Create;
 end.
 )";
 

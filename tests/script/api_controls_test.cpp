@@ -47,19 +47,9 @@ const char* kFixtureForms = R"(<?xml version="1.0" encoding="utf-8"?>
 </main>
 )";
 
-// The procedures the tests call; each leaves its findings in the list L,
-// which Report returns as one text.
+// The procedures the tests call; each notes its findings.
 const char* kFixtureScript = R"(
-var L: TStringList;
-    FailSave: Boolean;
-
-procedure Note(const S: string); begin L.Add(S); end;
-
-function Report: string;
-begin
-  Result := Trim(L.Text);
-  L.Clear;
-end;
+var FailSave: Boolean;
 
 procedure SetFail(B: Boolean); begin FailSave := B; end;
 
@@ -184,7 +174,6 @@ begin
 end;
 
 begin
-  L := TStringList.Create;
 end.
 )";
 

@@ -23,17 +23,8 @@ const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
 
 // Build makes:  a (a1, a2 (a2x)), b, lazy (no children yet, shows it has some)
 const char* kScript = R"(
-var L: TStringList;
-    T: TTreeView;
+var T: TTreeView;
     Refuse, RaiseOn, Asked: string;
-
-procedure Note(const S: string); begin L.Add(S); end;
-
-function Report: string;
-begin
-  Result := Trim(L.Text);
-  L.Clear;
-end;
 
 procedure Expanding(Sender: TObject; Node: TTreeNode; var AllowExpansion: Boolean);
 begin
@@ -167,7 +158,6 @@ begin
 end;
 
 begin
-  L := TStringList.Create;
 end.
 )";
 
