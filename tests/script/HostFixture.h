@@ -47,7 +47,7 @@ public:
     QString outPath(const QString& name = QStringLiteral("out.txt")) const { return u'\'' + dir + name + u'\''; }
 };
 
-// Put before the script of a ScriptApiTest: procedures note their findings,
+// Comes before the script of every ScriptApiTest: procedures note their findings,
 // Report hands them over as one text and forgets them.
 inline const char* kNotes = R"(
 var L: TStringList;
