@@ -1,7 +1,7 @@
 // Control members a script reaches on one fixture project over SQLite: the
 // database picture's load from a record, the canvases of panels and grids,
 // menu separators, the counter edit's selection and the next control in tab
-// order. Each procedure leaves its findings in L, which Report returns.
+// order. Each procedure notes its findings.
 
 #include "HostFixture.h"
 
@@ -13,7 +13,6 @@
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
 #include "script/Canvas.h"
-#include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +48,6 @@ const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
 )";
 
 const char* kScript = R"(
-var L: TStringList;
-
-procedure Note(const S: string); begin L.Add(S); end;
-
-function Report: string;
-begin
-  Result := Trim(L.Text);
-  L.Clear;
-end;
-
 function NameOf(C: TWinControl): string;
 begin
   if C = nil then Result := 'nil' else Result := C.Name;
@@ -138,7 +127,6 @@ begin
 end;
 
 begin
-  L := TStringList.Create;
 end.
 )";
 
@@ -153,33 +141,9 @@ QByteArray png(int width, int height)
     return bytes;
 }
 
-class ControlMembers : public ::testing::Test {
+class ControlMembers : public ScriptApiTest {
 protected:
-    void SetUp() override
-    {
-        p.write("tables.ini", kTablesIni);
-        p.write("forms.xml", kForms);
-        p.script(QString::fromUtf8(kScript));
-        installActions();
-        Startup& s = p.start();
-        ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
-        ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
-        main = s.mainWindow();
-        main->show();
-        host = scriptHost();
-        ASSERT_NE(host, nullptr);
-    }
-
-    QString call(const QString& name, const VariantArray& args = {})
-    {
-        host->CallFunction(name, args);
-        return host->CallFunction(QStringLiteral("Report"), {}).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-    template <class T> T* child(const char* name) { return main->findChild<T*>(QString::fromLatin1(name)); }
-
-    ScriptProject p;
-    QWidget* main = nullptr;
-    TScript* host = nullptr;
+    ControlMembers() : ScriptApiTest(kForms, kScript) { p.write("tables.ini", kTablesIni); }
 };
 
 TEST_F(ControlMembers, PictureLoadsFromItsRecord)

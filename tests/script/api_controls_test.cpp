@@ -12,7 +12,6 @@
 #include "platform/sql/ResultSet.h"
 #include "script/api/ApiControls.h"
 #include "shell/FormBase.h"
-#include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
 
@@ -48,19 +47,9 @@ const char* kFixtureForms = R"(<?xml version="1.0" encoding="utf-8"?>
 </main>
 )";
 
-// The procedures the tests call; each leaves its findings in the list L,
-// which Report returns as one text.
+// The procedures the tests call; each notes its findings.
 const char* kFixtureScript = R"(
-var L: TStringList;
-    FailSave: Boolean;
-
-procedure Note(const S: string); begin L.Add(S); end;
-
-function Report: string;
-begin
-  Result := Trim(L.Text);
-  L.Clear;
-end;
+var FailSave: Boolean;
 
 procedure SetFail(B: Boolean); begin FailSave := B; end;
 
@@ -185,33 +174,14 @@ begin
 end;
 
 begin
-  L := TStringList.Create;
 end.
 )";
 
-class ControlsApi : public ::testing::Test {
+class ControlsApi : public ScriptApiTest {
 protected:
-    void SetUp() override
-    {
-        p.write("forms.xml", kFixtureForms);
-        p.script(QString::fromUtf8(kFixtureScript));
-        installActions();
-        Startup& s = p.start();
-        ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
-        ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
-        main = s.mainWindow();
-        main->show();
-        host = scriptHost();
-        ASSERT_NE(host, nullptr);
-    }
+    ControlsApi() : ScriptApiTest(kFixtureForms, kFixtureScript) {}
     void TearDown() override { api::setHelpOpenerForTests({}); }
 
-    QString call(const QString& name, const VariantArray& args = {})
-    {
-        host->CallFunction(name, args);
-        return host->CallFunction(QStringLiteral("Report"), {}).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-    template <class T> T* child(const char* name) { return main->findChild<T*>(QString::fromLatin1(name)); }
     QStringList names()
     {
         QStringList out;
@@ -219,10 +189,6 @@ protected:
         while (rs.next()) out << rs.value(0).toString();
         return out;
     }
-
-    ScriptProject p;
-    QWidget* main = nullptr;
-    TScript* host = nullptr;
 };
 
 TEST_F(ControlsApi, CreatedEditGetsItsParentAndFreeRemovesIt)

@@ -10,7 +10,6 @@
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
-#include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
 
@@ -319,27 +318,17 @@ begin
 end.
 )";
 
-class GridApi : public ::testing::Test {
+class GridApi : public ScriptApiTest {
 protected:
-    void SetUp() override
+    GridApi() : ScriptApiTest(kGridForms, kGridScript)
     {
         p.write("tables.ini", QByteArray(kTables) + "\n[nodes]\n-name=TEXT\n_parent_id=INTEGER\n");
-        p.write("forms.xml", kGridForms);
-        p.script(QString::fromUtf8(kGridScript));
-        installActions();
-        Startup& s = p.start();
-        ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
-        ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
-        main = s.mainWindow();
-        main->show();
-        host = scriptHost();
-        grid = main->findChild<TdbStringGridEx*>("grid");
-        tree = main->findChild<TdbTreeView*>("tree");
-        ASSERT_TRUE(grid && tree);
     }
-    Variant call(const char* name, const VariantArray& args = {})
+    void started() override
     {
-        return host->CallFunction(QString::fromLatin1(name), args);
+        grid = child<TdbStringGridEx>("grid");
+        tree = child<TdbTreeView>("tree");
+        ASSERT_TRUE(grid && tree);
     }
     void addColumns()
     {
@@ -378,9 +367,6 @@ protected:
         m->endFill();
     }
 
-    ScriptProject p;
-    QWidget* main = nullptr;
-    TScript* host = nullptr;
     TdbStringGridEx* grid = nullptr;
     TdbTreeView* tree = nullptr;
 };
@@ -388,7 +374,7 @@ protected:
 TEST_F(GridApi, DbUpdateFillsTheGridAndReturnsItsStatement)
 {
     currentConnection()->execute(QStringLiteral("INSERT INTO customers (name, city) VALUES ('Ann', 'Oslo'), ('Ben', 'Rome')"));
-    const QStringList parts = call("Update", {object(grid)}).toString().split(u'|');
+    const QStringList parts = run("Update", {object(grid)}).toString().split(u'|');
     ASSERT_EQ(parts.size(), 4) << parts.join(u'|').toStdString();
     EXPECT_TRUE(parts[0].startsWith(QStringLiteral("SELECT"))) << parts[0].toStdString();
     EXPECT_EQ(parts.mid(1), QStringList({"2", "1:Ann", "2:Ben"}));
@@ -396,7 +382,7 @@ TEST_F(GridApi, DbUpdateFillsTheGridAndReturnsItsStatement)
 
 TEST_F(GridApi, DbUpdateReturnsTheStatementAlsoWhenItFails)
 {
-    const QStringList parts = call("Update", {object(main->findChild<QObject*>("gridBad"))}).toString().split(u'|');
+    const QStringList parts = run("Update", {object(main->findChild<QObject*>("gridBad"))}).toString().split(u'|');
     ASSERT_GE(parts.size(), 2);
     EXPECT_TRUE(parts[0].contains(QStringLiteral("nosuch"))) << parts[0].toStdString();
     EXPECT_EQ(parts[1], "0");
@@ -406,14 +392,14 @@ TEST_F(GridApi, DbUpdateReturnsTheStatementAlsoWhenItFails)
 TEST_F(GridApi, DbSQLExecuteFillsTheGridFromItsStatement)
 {
     currentConnection()->execute(QStringLiteral("INSERT INTO customers (name, city) VALUES ('Ann', 'Oslo'), ('Ben', 'Rome')"));
-    EXPECT_EQ(call("FreeSql").toString(), "1 Ben 2");
+    EXPECT_EQ(run("FreeSql").toString(), "1 Ben 2");
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 
 TEST_F(GridApi, ScrollBarMovesTheView)
 {
     addColumns();
-    EXPECT_EQ(call("Scroll").toString(), "6 3 False True True 1");
+    EXPECT_EQ(run("Scroll").toString(), "6 3 False True True 1");
     EXPECT_EQ(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
 }
 
@@ -421,17 +407,17 @@ TEST_F(GridApi, SelectRangeSelectsAndDeselectsRows)
 {
     addColumns();
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(call("Range").toString(), "3 True 2 False");
+    EXPECT_EQ(run("Range").toString(), "3 True 2 False");
 }
 
 TEST_F(GridApi, TreeDeletesTheRecordOfTheGivenIdWithItsDescendants)
 {
     sql::Connection* db = currentConnection();
     db->execute(QStringLiteral("INSERT INTO nodes (id, name, parent_id) VALUES (1, 'root', NULL), (2, 'mid', 1), (3, 'leaf', 2), (4, 'other', 1)"));
-    EXPECT_EQ(call("TreeRecords", {Variant(0)}).toString(), "0 0:1 1:2 2:3 1:4");
+    EXPECT_EQ(run("TreeRecords", {Variant(0)}).toString(), "0 0:1 1:2 2:3 1:4");
     auto* nodes = main->findChild<TdbTreeView*>("nodes");
     nodes->selectRow(nodes->gridModel()->rowOfId(4));
-    call("TreeRecords", {Variant(2)});
+    run("TreeRecords", {Variant(2)});
     sql::ResultSet rs = db->query(QStringLiteral("SELECT id FROM nodes ORDER BY id"));
     QStringList left;
     while (rs.next()) left << rs.value(0).toString();
@@ -458,10 +444,10 @@ TEST_F(GridApi, TreeNavigation)
         {"id", 3, "13"}, {"id", 6, "21"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(call("Nav", {Variant(QString::fromLatin1(c.what)), Variant(c.row)}).toString(), c.expected)
+        EXPECT_EQ(run("Nav", {Variant(QString::fromLatin1(c.what)), Variant(c.row)}).toString(), c.expected)
             << c.what << " " << c.row;
 
-    EXPECT_THROW(call("Nav", {Variant(QStringLiteral("parent")), Variant(7)}), std::exception);
+    EXPECT_THROW(run("Nav", {Variant(QStringLiteral("parent")), Variant(7)}), std::exception);
 }
 
 // A tree row is shown when every row above it is open and the script has
@@ -470,9 +456,9 @@ TEST_F(GridApi, TreeNavigation)
 TEST_F(GridApi, TreeRowsShownAndHiddenByTheirOwnIndex)
 {
     fillTree();
-    call("ExpandOne", {Variant(1)});
+    run("ExpandOne", {Variant(1)});
     const auto nav = [&](const char* what, int row) {
-        return call("Nav", {Variant(QString::fromLatin1(what)), Variant(row)}).toString();
+        return run("Nav", {Variant(QString::fromLatin1(what)), Variant(row)}).toString();
     };
     const char* shown[] = {"True", "True", "False", "False", "True", "True", "False"};
     for (int r = 0; r < 7; ++r)
@@ -489,11 +475,11 @@ TEST_F(GridApi, ExpandNodeOpensTheAncestorsOnly)
 {
     fillTree();
     grid::GridModel* m = tree->gridModel();
-    call("ExpandOne", {Variant(2)});
+    run("ExpandOne", {Variant(2)});
     EXPECT_TRUE(tree->isExpanded(m->indexOfRow(0)));
     EXPECT_TRUE(tree->isExpanded(m->indexOfRow(1)));
     EXPECT_FALSE(tree->isExpanded(m->indexOfRow(5)));
-    call("ExpandOne", {Variant(1)});
+    run("ExpandOne", {Variant(1)});
     EXPECT_TRUE(tree->isExpanded(m->indexOfRow(0)));
     EXPECT_FALSE(tree->isExpanded(m->indexOfRow(1)));
 }
@@ -501,7 +487,7 @@ TEST_F(GridApi, ExpandNodeOpensTheAncestorsOnly)
 TEST_F(GridApi, RowWritesStayWithTheRowObject)
 {
     fillTree();
-    EXPECT_EQ(call("RowWrites").toString(), "True 1 False 99 10 True False 7 -1 False");
+    EXPECT_EQ(run("RowWrites").toString(), "True 1 False 99 10 True False 7 -1 False");
     EXPECT_EQ(tree->gridModel()->RowCount(), 7);
     EXPECT_EQ(tree->gridModel()->rowId(0), 10);
     EXPECT_TRUE(tree->selectedRows().isEmpty());
@@ -515,13 +501,13 @@ TEST_F(GridApi, CellsShowTheFormattedTextAndCellTheValue)
     grid->gridModel()->addColumn(col);
     grid->gridModel()->insertRow(0);
     grid->gridModel()->insertRow(1);
-    EXPECT_EQ(call("CellValues").toString(), "1234.50 1234.5 True 7.00 False");
+    EXPECT_EQ(run("CellValues").toString(), "1234.50 1234.5 True 7.00 False");
     EXPECT_EQ(grid->gridModel()->cell(0, 0).toDouble(), 1234.5);
 }
 
 TEST_F(GridApi, ColumnsReachTheGridsColumns)
 {
-    EXPECT_EQ(call("Cols").toString(), "2 customers.city Town 77 1 kept True False 1") << p.boxDump();
+    EXPECT_EQ(run("Cols").toString(), "2 customers.city Town 77 1 kept True False 1") << p.boxDump();
     grid::GridModel* m = grid->gridModel();
     EXPECT_EQ(m->column(1).caption, "Town");
     EXPECT_EQ(m->column(1).TagString, "kept");
@@ -530,7 +516,7 @@ TEST_F(GridApi, ColumnsReachTheGridsColumns)
 
 TEST_F(GridApi, ColumnsInsertAndAdd)
 {
-    EXPECT_EQ(call("ColumnsAdded").toString(), "3 0 name 4 3 city 55 3") << p.boxDump();
+    EXPECT_EQ(run("ColumnsAdded").toString(), "3 0 name 4 3 city 55 3") << p.boxDump();
     grid::GridModel* m = grid->gridModel();
     EXPECT_EQ(m->column(0).kind, grid::ColumnKind::CheckBox);
     EXPECT_EQ(m->column(3).TableName, "customers");
@@ -544,7 +530,7 @@ TEST_F(GridApi, ColumnFooterGivesItsFormulaValue)
     grid::GridModel* m = grid->gridModel();
     m->addColumn(col);
     for (double v : {2.5, 4.0}) m->setCell(0, m->insertRow(m->RowCount()), v);
-    EXPECT_EQ(call("Footer", {Variant(0)}).toString(), "6.5");
+    EXPECT_EQ(run("Footer", {Variant(0)}).toString(), "6.5");
 }
 
 TEST_F(GridApi, ColumnsOutsideTheGridRaise)
@@ -552,9 +538,9 @@ TEST_F(GridApi, ColumnsOutsideTheGridRaise)
     addColumns();
     // writing an item changes nothing; a column a script still holds after
     // its deletion reads as empty
-    EXPECT_EQ(call("ColumnAfterDelete").toString(), "1 [] -1");
+    EXPECT_EQ(run("ColumnAfterDelete").toString(), "1 [] -1");
     EXPECT_EQ(grid->gridModel()->column(0).caption, "City");
-    EXPECT_ANY_THROW(call("Footer", {Variant(5)}));
+    EXPECT_ANY_THROW(run("Footer", {Variant(5)}));
 }
 
 TEST_F(GridApi, CellAndColumnLooksAreTheGridsOwn)
@@ -564,7 +550,7 @@ TEST_F(GridApi, CellAndColumnLooksAreTheGridsOwn)
     m->insertRow(0);
     m->insertRow(1);
     // clWindow and clWindowText until a script sets a look
-    EXPECT_EQ(call("Looks").toString(), "-16777211 -16777208 False [] 255 16711680 TrueFalseTrue [note] 65535 65535 -16777211")
+    EXPECT_EQ(run("Looks").toString(), "-16777211 -16777208 False [] 255 16711680 TrueFalseTrue [note] 65535 65535 -16777211")
         << p.boxDump();
     EXPECT_EQ(m->cellColor(1, 0), 0x0000FF);
     EXPECT_EQ(m->cellFontStyle(1, 0), 1 | 4);
@@ -580,7 +566,7 @@ TEST_F(GridApi, CellAndColumnLooksAreTheGridsOwn)
 TEST_F(GridApi, TheTreesNoneRowIsGrey)
 {
     currentConnection()->execute(QStringLiteral("INSERT INTO nodes (id, name, parent_id) VALUES (1, 'root', NULL)"));
-    const QString none = call("NoneRow").toString();
+    const QString none = run("NoneRow").toString();
     EXPECT_TRUE(none.endsWith(QStringLiteral(" -1 -16777199 -16777208"))) << none.toStdString() << p.boxDump();
     EXPECT_FALSE(none.startsWith(u' '));
 }
@@ -588,14 +574,14 @@ TEST_F(GridApi, TheTreesNoneRowIsGrey)
 TEST_F(GridApi, MovedAndSwappedRowsKeepEverythingTheyHold)
 {
     addColumns();
-    EXPECT_EQ(call("Moves").toString(), "cadb 255") << p.boxDump();
+    EXPECT_EQ(run("Moves").toString(), "cadb 255") << p.boxDump();
 }
 
 TEST_F(GridApi, InsertTreeColumnPutsTheColumnAtItsIndexAndScreenPosition)
 {
     addColumns();
     grid->header()->moveSection(1, 0); // City shows first
-    EXPECT_EQ(call("TreeColumn", {object(grid), Variant(0)}).toString(), "0 0 3") << p.boxDump();
+    EXPECT_EQ(run("TreeColumn", {object(grid), Variant(0)}).toString(), "0 0 3") << p.boxDump();
     grid::GridModel* m = grid->gridModel();
     EXPECT_EQ(m->column(0).kind, grid::ColumnKind::Tree);
     EXPECT_EQ(grid->header()->logicalIndex(0), 0);
@@ -603,10 +589,10 @@ TEST_F(GridApi, InsertTreeColumnPutsTheColumnAtItsIndexAndScreenPosition)
 
     // in a tree the branches move to the tree column
     fillTree();
-    EXPECT_EQ(call("TreeColumn", {object(tree), Variant(1)}).toString(), "1 1 2") << p.boxDump();
+    EXPECT_EQ(run("TreeColumn", {object(tree), Variant(1)}).toString(), "1 1 2") << p.boxDump();
     EXPECT_EQ(tree->treePosition(), 1);
     EXPECT_EQ(tree->gridModel()->column(1).caption, "Tree");
-    EXPECT_ANY_THROW(call("TreeColumn", {object(tree), Variant(5)}));
+    EXPECT_ANY_THROW(run("TreeColumn", {object(tree), Variant(5)}));
 }
 
 TEST_F(GridApi, WritingIndexMovesTheColumnAndWritingTheFooterShowsTheValue)
@@ -617,7 +603,7 @@ TEST_F(GridApi, WritingIndexMovesTheColumnAndWritingTheFooterShowsTheValue)
     m->setCell(0, 0, QStringLiteral("Ann"));
     m->setCell(1, 0, QStringLiteral("Oslo"));
     m->column(0).footer = grid::FooterFormula::Count;
-    EXPECT_EQ(call("ColumnMoves").toString(), "1 1 Name City Ann 12.5 1") << p.boxDump();
+    EXPECT_EQ(run("ColumnMoves").toString(), "1 1 Name City Ann 12.5 1") << p.boxDump();
     EXPECT_EQ(m->column(1).caption, "Name");
     EXPECT_EQ(grid->header()->logicalIndex(1), 1);
 }
@@ -632,7 +618,7 @@ TEST_F(GridApi, GetColumnAtPosFindsTheColumnUnderThePoint)
     struct Case { int x, y; const char* column; };
     const Case cases[] = {{5, 5, "City"}, {59, 5, "City"}, {60, 5, "Name"}, {109, 40, "Name"}, {111, 5, "none"}, {5, -3, "none"}};
     for (const Case& c : cases)
-        EXPECT_EQ(call("ColumnAt", {Variant(c.x), Variant(c.y)}).toString(), c.column) << c.x << "," << c.y;
+        EXPECT_EQ(run("ColumnAt", {Variant(c.x), Variant(c.y)}).toString(), c.column) << c.x << "," << c.y;
 }
 
 TEST_F(GridApi, SortColumnSortsTheRowsWithTheirLooks)
@@ -641,9 +627,9 @@ TEST_F(GridApi, SortColumnSortsTheRowsWithTheirLooks)
     grid::GridModel* m = grid->gridModel();
     for (const char* name : {"b", "c", "a"}) m->setCell(0, m->insertRow(m->RowCount()), QString::fromLatin1(name));
     m->setCellColor(1, 0, 42);
-    EXPECT_EQ(call("SortBy", {Variant(0), Variant(true)}).toString(), "abc Name") << p.boxDump();
+    EXPECT_EQ(run("SortBy", {Variant(0), Variant(true)}).toString(), "abc Name") << p.boxDump();
     EXPECT_EQ(m->cellColor(1, 1), 42);
-    EXPECT_EQ(call("SortBy", {Variant(0), Variant(false)}).toString(), "cba Name");
+    EXPECT_EQ(run("SortBy", {Variant(0), Variant(false)}).toString(), "cba Name");
     EXPECT_EQ(m->cellColor(1, 1), 42);
     EXPECT_EQ(grid->header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
@@ -652,7 +638,7 @@ TEST_F(GridApi, TreeRowsAddedInsertedAndDeletedByScript)
 {
     fillTree();
     tree->expandAll();
-    EXPECT_EQ(call("TreeRows").toString(),
+    EXPECT_EQ(run("TreeRows").toString(),
               "A/0/-1 N3/1/0 A1/1/0 A1a/2/2 A1b/2/2 A2/1/0 N1/1/0 B/0/-1 N2/1/7 B1/1/7 N4/0/-1 "
               "| A N3 A2 N1 B N2 B1 N4")
         << p.boxDump();
@@ -670,13 +656,13 @@ TEST_F(GridApi, TreeRowsAddedInsertedAndDeletedByScript)
 TEST_F(GridApi, LastAddedRowIsTheRowTheScriptAddedLast)
 {
     fillTree();
-    EXPECT_EQ(call("LastAdded").toString(), "1 3 2 -1 -1 -1") << p.boxDump();
+    EXPECT_EQ(run("LastAdded").toString(), "1 3 2 -1 -1 -1") << p.boxDump();
 }
 
 TEST_F(GridApi, RowHeightsAreTheViewsRealHeights)
 {
     addColumns();
-    EXPECT_EQ(call("Heights").toString(), "40 40 True True 99 True") << p.boxDump();
+    EXPECT_EQ(run("Heights").toString(), "40 40 True True 99 True") << p.boxDump();
     grid::GridModel* m = grid->gridModel();
     EXPECT_EQ(grid->visualRect(m->index(2, 0)).height(), 40);
     EXPECT_EQ(grid->visualRect(m->index(1, 0)).height(), grid->rowHeightAt(1));
@@ -685,13 +671,13 @@ TEST_F(GridApi, RowHeightsAreTheViewsRealHeights)
 TEST_F(GridApi, TextFileRoundTrip)
 {
     addColumns();
-    call("SetCells");
+    run("SetCells");
     const QString file = p.dir + "grid.txt";
     grid::GridModel* m = grid->gridModel();
     QStringList before;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) before << m->cell(c, r).toString();
-    call("SaveText", {Variant(file)});   // saves, clears the rows, loads them back
+    run("SaveText", {Variant(file)});   // saves, clears the rows, loads them back
     ASSERT_EQ(m->RowCount(), 2);
     QStringList after;
     for (int r = 0; r < 2; ++r)
@@ -706,9 +692,9 @@ TEST_F(GridApi, TextFileRoundTrip)
 TEST_F(GridApi, HtmlExportIsWellFormedWithEveryTextEscaped)
 {
     addColumns();
-    call("SetCells");
+    run("SetCells");
     const QString file = p.dir + "grid.html";
-    call("SaveHtml", {Variant(file)});
+    run("SaveHtml", {Variant(file)});
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&f);

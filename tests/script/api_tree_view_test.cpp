@@ -5,7 +5,6 @@
 #include "HostFixture.h"
 
 #include "script/TreeView.h"
-#include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
 
@@ -24,17 +23,8 @@ const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
 
 // Build makes:  a (a1, a2 (a2x)), b, lazy (no children yet, shows it has some)
 const char* kScript = R"(
-var L: TStringList;
-    T: TTreeView;
+var T: TTreeView;
     Refuse, RaiseOn, Asked: string;
-
-procedure Note(const S: string); begin L.Add(S); end;
-
-function Report: string;
-begin
-  Result := Trim(L.Text);
-  L.Clear;
-end;
 
 procedure Expanding(Sender: TObject; Node: TTreeNode; var AllowExpansion: Boolean);
 begin
@@ -168,33 +158,19 @@ begin
 end;
 
 begin
-  L := TStringList.Create;
 end.
 )";
 
-class ScriptTreeView : public ::testing::Test {
+class ScriptTreeView : public ScriptApiTest {
 protected:
-    void SetUp() override
+    ScriptTreeView() : ScriptApiTest(kForms, kScript) {}
+    void started() override
     {
-        p.write("forms.xml", kForms);
-        p.script(QString::fromUtf8(kScript));
-        installActions();
-        Startup& s = p.start();
-        ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
-        main = s.mainWindow();
-        main->show();
-        host = scriptHost();
-        ASSERT_NE(host, nullptr);
         call("Build");
         tree = main->findChild<QTreeWidget*>("tvScript");
         ASSERT_NE(tree, nullptr);
     }
 
-    QString call(const QString& name, const VariantArray& args = {})
-    {
-        host->CallFunction(name, args);
-        return host->CallFunction(QStringLiteral("Report"), {}).toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
     QString rules(const char* refuse, const char* raiseOn = "")
     {
         return call("SetRules", {Variant(QString::fromLatin1(refuse)), Variant(QString::fromLatin1(raiseOn))});
@@ -213,9 +189,6 @@ protected:
         return out;
     }
 
-    ScriptProject p;
-    QWidget* main = nullptr;
-    TScript* host = nullptr;
     QTreeWidget* tree = nullptr;
 };
 

@@ -33,6 +33,8 @@
 #include <QTextBlock>
 #include <QUrl>
 
+#include <initializer_list>
+
 namespace kestro::api {
 
 namespace {
@@ -61,9 +63,12 @@ void focusMembers(pascal::BoundClass& c)
     c.addMethod(s("function Focused: boolean"));
 }
 
-void editMembers(pascal::BoundClass& c, bool repaint = true)
+// The edits' text members; `clearing`: members that empty the control
+// besides Clear.
+void editMembers(pascal::BoundClass& c, std::initializer_list<const char*> clearing = {}, bool repaint = true)
 {
     c.addMethod(s("procedure Clear"));
+    for (const char* m : clearing) c.addMethod(s(m));
     c.addMethod(s("procedure CopyToClipboard"));
     c.addMethod(s("procedure CutToClipboard"));
     c.addMethod(s("procedure PasteFromClipboard"));
@@ -77,6 +82,22 @@ void mouseEvents(pascal::BoundClass& c)
 {
     c.addEvent(s("OnMouseEnter"), s("TfsNotifyEvent"));
     c.addEvent(s("OnMouseLeave"), s("TfsNotifyEvent"));
+}
+
+void selectionMembers(pascal::BoundClass& c)
+{
+    c.addProperty(s("SelLength"), s("Integer"));
+    c.addProperty(s("SelStart"), s("Integer"));
+    c.addProperty(s("SelText"), s("string"));
+}
+
+// The picture controls: Clear, the members that fill the picture, copying.
+void pictureMembers(pascal::BoundClass& c, std::initializer_list<const char*> filling)
+{
+    c.addMethod(s("procedure Clear"));
+    for (const char* m : filling) c.addMethod(s(m));
+    c.addMethod(s("function CopyToClipboard: boolean"));
+    mouseEvents(c);
 }
 
 void editEvents(pascal::BoundClass& c, bool mouse)
@@ -185,9 +206,7 @@ void dbEditMembers(pascal::BoundClass& c)
     c.addMethod(s("procedure Free"));
     c.addProperty(s("Parent"), s("TWinControl"));
     editMembers(c);
-    c.addProperty(s("SelLength"), s("Integer"));
-    c.addProperty(s("SelStart"), s("Integer"));
-    c.addProperty(s("SelText"), s("string"));
+    selectionMembers(c);
     editEvents(c, true);
     keyEvents(c);
 }
@@ -196,9 +215,7 @@ void dbEditCountMembers(pascal::BoundClass& c)
 {
     editMembers(c);
     c.addProperty(s("BiDiMode"), s("TBiDiMode"));
-    c.addProperty(s("SelLength"), s("Integer"));
-    c.addProperty(s("SelStart"), s("Integer"));
-    c.addProperty(s("SelText"), s("string"));
+    selectionMembers(c);
     editEvents(c, false);
     keyEvents(c);
 }
@@ -262,32 +279,18 @@ void dbComboBoxMembers(pascal::BoundClass& c)
 
 void dbImageMembers(pascal::BoundClass& c)
 {
-    c.addMethod(s("procedure Clear"));
-    c.addMethod(s("function PasteBitmapFromClipboard: boolean"));
-    c.addMethod(s("function CanPasteBitmapFromClipboard: boolean"));
-    c.addMethod(s("function CopyToClipboard: boolean"));
-    mouseEvents(c);
+    pictureMembers(c, {"function PasteBitmapFromClipboard: boolean", "function CanPasteBitmapFromClipboard: boolean"});
 }
 
 void dbImageDataBaseMembers(pascal::BoundClass& c)
 {
-    c.addMethod(s("procedure Clear"));
-    c.addMethod(s("function LoadFromDatabase (TableName, FieldName: string; id: integer): boolean)"));
-    c.addMethod(s("procedure LoadPicture (FileName: string)"));
-    c.addMethod(s("function CopyToClipboard: boolean"));
-    mouseEvents(c);
+    pictureMembers(c, {"function LoadFromDatabase (TableName, FieldName: string; id: integer): boolean)",
+                       "procedure LoadPicture (FileName: string)"});
 }
 
 void dbFileToDatabaseMembers(pascal::BoundClass& c)
 {
-    c.addMethod(s("procedure Clear"));
-    c.addMethod(s("procedure ClearEx"));
-    c.addMethod(s("procedure CopyToClipboard"));
-    c.addMethod(s("procedure CutToClipboard"));
-    c.addMethod(s("procedure PasteFromClipboard"));
-    focusMembers(c);
-    c.addMethod(s("function GetTextLen: Integer"));
-    c.addMethod(s("procedure SelectAll"));
+    editMembers(c, {"procedure ClearEx"}, false);
     mouseEvents(c);
 }
 

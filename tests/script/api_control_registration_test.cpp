@@ -1,0 +1,81 @@
+// The members the data-aware control classes offer scripts, kind and
+// signature, in the order they are registered (a lookup by name takes the
+// first member of that name). control_members.txt lists them: a class name,
+// then its members indented, one a line.
+
+#include "platform/pascal/binding/Binding.h"
+#include "platform/pascal/host.h"
+#include "script/Registration.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QMap>
+
+using namespace kestro;
+
+namespace {
+
+QString typeName(const pascal::Type& t)
+{
+    static const char* const kinds[] = {"Void", "Int", "Int64", "Float", "Curr", "Date", "Bool", "Char", "Str", "Var",
+                                        "Enum", "Set", "HostSet", "Array", "DynArray", "OpenArray", "Obj", "Exc", "Nil", "Proc"};
+    return t.name.isEmpty() ? QString::fromLatin1(kinds[int(t.k)]) : t.name;
+}
+
+QString describe(const pascal::MemberInfo& m)
+{
+    QStringList params;
+    for (const pascal::ParamInfo& p : m.params) params << (p.byRef ? QStringLiteral("var ") : QString()) + p.name;
+    const QString result = m.type && m.type->k != pascal::TK::Var ? u':' + typeName(*m.type) : QString();
+    switch (m.k) {
+    case pascal::MemberInfo::Constructor: return QStringLiteral("new ") + m.name + u'(' + params.join(u',') + u')';
+    case pascal::MemberInfo::Method: return m.name + u'(' + params.join(u',') + u')' + result;
+    case pascal::MemberInfo::Property: return m.name + result + (m.set ? QString() : QStringLiteral(" ro"));
+    case pascal::MemberInfo::IndexProperty: return m.name + u'[' + params.join(u',') + u']' + result;
+    case pascal::MemberInfo::Event: return m.name + QStringLiteral(" event ") + m.adapter;
+    }
+    return {};
+}
+
+// The members one registration function adds to a fresh class.
+QStringList membersOf(void (*add)(pascal::BoundClass&))
+{
+    pascal::Engine::Impl engine;
+    pascal::ClassInfo info;
+    info.owner = &engine;
+    info.name = QStringLiteral("TTested");
+    // registering keeps the binding only for the calls scripts make later
+    pascal::BoundClass c(nullptr, std::make_unique<pascal::ClassEntry>(&info));
+    add(c);
+    QStringList out;
+    for (const pascal::MemberInfo& m : info.members) out << describe(m);
+    return out;
+}
+
+QMap<QString, QStringList> expectedMembers()
+{
+    QFile f(QStringLiteral(KESTRO_TEST_DIR "/control_members.txt"));
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QMap<QString, QStringList> out;
+    QString cls;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(u' ')) out[cls] << line.trimmed();
+        else cls = line;
+    }
+    return out;
+}
+
+TEST(ControlRegistration, MembersInOrder)
+{
+    const QMap<QString, QStringList> expected = expectedMembers();
+    ASSERT_EQ(expected.size(), 16);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const auto def = std::find_if(scriptClasses().begin(), scriptClasses().end(),
+                                      [&](const ClassDef& d) { return it.key() == QLatin1String(d.name) && d.members; });
+        ASSERT_NE(def, scriptClasses().end()) << it.key().toStdString();
+        EXPECT_EQ(membersOf(def->members), it.value()) << it.key().toStdString();
+    }
+}
+
+} // namespace
