@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <spawn.h>
@@ -138,10 +139,11 @@ int run(const std::vector<std::string>& args)
 
 double emptyMs = 0, kestroMs = 0;
 
-void measure(benchmark::State& state, const std::vector<std::string>& args, double& meanMs)
+// The median of the runs: on a shared machine a few runs are slowed by
+// others, and the mean would follow them.
+void measure(benchmark::State& state, const std::vector<std::string>& args, double& medianMs)
 {
-    double total = 0;
-    int n = 0;
+    std::vector<double> runs;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const int rc = run(args);
@@ -150,10 +152,13 @@ void measure(benchmark::State& state, const std::vector<std::string>& args, doub
             state.SkipWithError("the probe failed");
             return;
         }
-        total += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        ++n;
+        runs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    meanMs = n ? total / n : 0;
+    if (runs.empty())
+        return;
+    std::sort(runs.begin(), runs.end());
+    const size_t n = runs.size();
+    medianMs = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
 }
 
 void BM_EmptyWidgetsProgram(benchmark::State& state) { measure(state, {PROBE_EMPTY}, emptyMs); }
@@ -163,8 +168,8 @@ void BM_KestroStartup(benchmark::State& state)
     measure(state, {PROBE_KESTRO, "--project", project().dir.toStdString()}, kestroMs);
 }
 
-BENCHMARK(BM_EmptyWidgetsProgram)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_KestroStartup)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_EmptyWidgetsProgram)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_KestroStartup)->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
@@ -177,7 +182,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("empty Qt Widgets program: %.1f ms\nkestro --project (50 forms, 2000 controls): %.1f ms\n"
+    std::printf("medians of the runs\nempty Qt Widgets program: %.1f ms\nkestro --project (50 forms, 2000 controls): %.1f ms\n"
                 "difference: %.1f ms (goal: at most 250 ms)\n",
                 emptyMs, kestroMs, kestroMs - emptyMs);
     return 0;
