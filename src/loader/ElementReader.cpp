@@ -113,9 +113,17 @@ void ElementReader::write(const char* prop, const QVariant& value, const char* a
         return;
     }
     QVariant v = value;
-    if (!mp.isEnumType() && v.metaType() != mp.metaType() && !v.convert(mp.metaType()))
+    if (mp.isEnumType()) {
+        // An enumeration or set given as its int is handed over in the
+        // property's own type: converting it looks the pair of types up in
+        // the registry on every write.
+        const QMetaType type = mp.metaType();
+        if (v.metaType() == QMetaType::fromType<int>() && type.sizeOf() == qsizetype(sizeof(int)))
+            v = QVariant(type, v.constData());
+    } else if (v.metaType() != mp.metaType() && !v.convert(mp.metaType())) {
         throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop),
                           QStringLiteral("the value cannot be given to the property %1").arg(QLatin1StringView(prop)));
+    }
     bool ok = false;
     try {
         ok = mp.write(target_, v);
