@@ -1,3 +1,4 @@
+#include "platform/core/DeferredIcon.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv)
 {
     kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    // Standard icons are made when first drawn.
+    QApplication::setStyle(new kestro::DeferredIconStyle);
 
     const kestro::ProjectArgs args = kestro::parseProjectArgs(app.arguments(), QCoreApplication::applicationDirPath());
     if (!args.error.isEmpty()) {

@@ -1,6 +1,7 @@
 // kestro's own start-up, stopped once the main window is shown: the same
 // steps as the program's entry (with its pieces installed, so the lookup
 // lists are filled), then the main window is closed.
+#include "platform/core/DeferredIcon.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
@@ -16,6 +17,8 @@ int main(int argc, char** argv)
 {
     kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
+    // Standard icons are made when first drawn.
+    QApplication::setStyle(new kestro::DeferredIconStyle);
     const kestro::ProjectArgs args = kestro::parseProjectArgs(app.arguments(), QCoreApplication::applicationDirPath());
     if (!args.error.isEmpty())
         return 2;

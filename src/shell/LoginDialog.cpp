@@ -16,7 +16,6 @@ TfrmKestroLogin::TfrmKestroLogin(QWidget* parent)
     setObjectName(QStringLiteral("frmKestroLogin"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    ui_->Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(128, 128));
     for (QWidget* panel : {static_cast<QWidget*>(ui_->pnLogin), static_cast<QWidget*>(ui_->pnPassword)})
         panel->setBackgroundRole(QPalette::Base);
     connect(ui_->bLogin, &QPushButton::clicked, this, &TfrmKestroLogin::bLoginClick);
@@ -78,6 +77,9 @@ void TfrmKestroLogin::bLoginClick()
 
 void TfrmKestroLogin::showEvent(QShowEvent* e)
 {
+    // Drawn when first shown: most runs never show the login.
+    if (ui_->Image1->pixmap().isNull())
+        ui_->Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(128, 128));
     QDialog::showEvent(e);
     FormShow();
 }

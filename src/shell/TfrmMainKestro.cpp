@@ -291,7 +291,7 @@ void TfrmMainKestro::loadStyle()
         // The original style format cannot be drawn here; the neutral style
         // stands in for it.
         if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
-            QApplication::setStyle(s);
+            QApplication::setStyle(new kestro::DeferredIconStyle(s));
         return;
     }
     kestro::Ui::message(QStringLiteral("Error"), QStringLiteral("style.vsf is not valid style file."), MsgIcon::Error,
@@ -677,7 +677,7 @@ QList<QIcon> TfrmMainKestro::imageIcons(ImageListKind kind)
     QList<QIcon> icons;
     const QPointer<TfrmMainKestro> self(this);
     for (int i = 0; i < int(std::size(buttonIcons)); ++i)
-        icons << deferredIcon([self, kind, i] { return self ? self->imageList(kind).value(i) : QPixmap(); });
+        icons << deferredIcon([self, kind, i] { return self ? QIcon(self->imageList(kind).value(i)) : QIcon(); });
     return icons;
 }
 

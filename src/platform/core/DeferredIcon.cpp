@@ -2,6 +2,8 @@
 
 #include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -11,13 +13,13 @@ namespace kestro {
 namespace {
 
 struct Made {
-    std::function<QPixmap()> make;
+    std::function<QIcon()> make;
     std::optional<QIcon> icon;
 
     const QIcon& get()
     {
         if (!icon) {
-            icon = QIcon(make());
+            icon = make();
             make = nullptr;
         }
         return *icon;
@@ -59,11 +61,26 @@ private:
 
 } // namespace
 
-QIcon deferredIcon(std::function<QPixmap()> make)
+QIcon deferredIcon(std::function<QIcon()> make)
 {
     auto made = std::make_shared<Made>();
     made->make = std::move(make);
     return QIcon(new DeferredEngine(std::move(made)));
+}
+
+QIcon DeferredIconStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const
+{
+    // An option describes the moment of the call: such icons are made now.
+    if (option)
+        return QProxyStyle::standardIcon(icon, option, widget);
+    const QPointer<QStyle> base(baseStyle());
+    const QPointer<QWidget> forWidget(const_cast<QWidget*>(widget));
+    const bool hadWidget = widget != nullptr;
+    return deferredIcon([base, forWidget, hadWidget, icon] {
+        if (!base || (hadWidget && !forWidget))
+            return QIcon();
+        return base->standardIcon(icon, nullptr, forWidget.data());
+    });
 }
 
 } // namespace kestro

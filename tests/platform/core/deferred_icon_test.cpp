@@ -1,6 +1,8 @@
 #include "platform/core/DeferredIcon.h"
 
 #include <QImage>
+#include <QStyleOption>
+#include <QWidget>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ TEST(DeferredIcon, MakesThePictureOnceWhenFirstAskedForAndSharesItWithCopies)
     int made = 0;
     const QIcon icon = deferredIcon([&made] {
         ++made;
-        return square(Qt::red);
+        return QIcon(square(Qt::red));
     });
     const QIcon copy = icon;
     EXPECT_FALSE(icon.isNull());
@@ -44,7 +46,7 @@ TEST(DeferredIcon, MakesThePictureOnceWhenFirstAskedForAndSharesItWithCopies)
 
 TEST(DeferredIcon, DrawsAsTheIconOfItsPictureInEveryMode)
 {
-    const QIcon deferred = deferredIcon([] { return square(Qt::blue); });
+    const QIcon deferred = deferredIcon([] { return QIcon(square(Qt::blue)); });
     const QIcon plain(square(Qt::blue));
     for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected})
         EXPECT_EQ(deferred.pixmap(16, 16, mode).toImage(), plain.pixmap(16, 16, mode).toImage()) << int(mode);
@@ -52,7 +54,50 @@ TEST(DeferredIcon, DrawsAsTheIconOfItsPictureInEveryMode)
 
 TEST(DeferredIcon, AnEmptyPictureIsANullIconOnceMade)
 {
-    const QIcon icon = deferredIcon([] { return QPixmap(); });
+    const QIcon icon = deferredIcon([] { return QIcon(); });
     EXPECT_TRUE(icon.pixmap(16, 16).isNull());
     EXPECT_TRUE(icon.isNull());
+}
+
+namespace {
+
+// Counts the standard icons asked of it.
+class CountingStyle : public QProxyStyle {
+public:
+    mutable int asked = 0;
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override
+    {
+        ++asked;
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+} // namespace
+
+TEST(DeferredIconStyle, StandardIconsAreAskedOfTheWrappedStyleWhenFirstDrawn)
+{
+    auto* counting = new CountingStyle;
+    kestro::DeferredIconStyle style(counting);
+    const QIcon icon = style.standardIcon(QStyle::SP_DialogYesButton);
+    EXPECT_EQ(counting->asked, 0);
+    const QImage drawn = icon.pixmap(32, 32).toImage();
+    EXPECT_EQ(counting->asked, 1);
+    EXPECT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn, counting->standardIcon(QStyle::SP_DialogYesButton, nullptr, nullptr).pixmap(32, 32).toImage());
+    icon.pixmap(16, 16);
+    EXPECT_EQ(counting->asked, 2); // once by the comparison above; the icon asks only once
+
+    // A call that describes its moment with an option is answered at once.
+    QStyleOption option;
+    style.standardIcon(QStyle::SP_DialogNoButton, &option);
+    EXPECT_EQ(counting->asked, 3);
+}
+
+TEST(DeferredIconStyle, AnIconForAWidgetGoneBeforeItIsDrawnIsEmpty)
+{
+    kestro::DeferredIconStyle style;
+    auto* widget = new QWidget;
+    const QIcon icon = style.standardIcon(QStyle::SP_DialogYesButton, nullptr, widget);
+    delete widget;
+    EXPECT_TRUE(icon.pixmap(16, 16).isNull());
 }
