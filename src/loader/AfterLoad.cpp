@@ -111,24 +111,37 @@ StoredFont storedFont(QWidget* w)
             propInt(w, "FontStyle", 0), propInt(w, "FontColor", 0)};
 }
 
-// The text colour on the three roles that carry it. A control without
-// palette roles of its own gets one shared palette per colour, holding only
-// those roles; the rest comes from its parent either way.
-QPalette textPalette(QWidget* w, const QColor& color)
+// The text colour on the three roles that carry it, in the enabled look: a
+// disabled control keeps the style's greyed text. A control that already
+// shows that colour is left as it is; one without palette roles of its own
+// gets one shared palette per colour, holding only those roles, so the rest
+// still comes from its parent.
+void applyTextColor(QWidget* w, const QColor& color)
 {
     static const QPalette::ColorRole roles[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
+    static const QPalette::ColorGroup groups[] = {QPalette::Active, QPalette::Inactive};
     auto withColor = [&color](QPalette pal) {
-        for (auto role : roles)
-            pal.setColor(role, color);
+        for (auto group : groups)
+            for (auto role : roles)
+                pal.setColor(group, role, color);
         return pal;
     };
-    if (w->palette().resolveMask() != 0)
-        return withColor(w->palette());
+    const QPalette& current = w->palette();
+    bool shown = true;
+    for (auto group : groups)
+        for (auto role : roles)
+            shown = shown && current.color(group, role) == color;
+    if (shown)
+        return;
+    if (current.resolveMask() != 0) {
+        w->setPalette(withColor(current));
+        return;
+    }
     static QHash<QRgb, QPalette> shared;
     auto it = shared.constFind(color.rgba());
     if (it == shared.cend())
         it = shared.insert(color.rgba(), withColor(QPalette()));
-    return *it;
+    w->setPalette(*it);
 }
 
 } // namespace
@@ -155,7 +168,7 @@ void ApplyControlFonts(QWidget* form, int dpi, bool scaled)
             font.setUnderline(stored.style & 4);
             font.setStrikeOut(stored.style & 8);
             w->setFont(font);
-            w->setPalette(textPalette(w, colorFromTColor(stored.color)));
+            applyTextColor(w, colorFromTColor(stored.color));
         }
         if (kind->kind == Kind::RichEdit && dpi > 96) {
             // The third tool bar's buttons take the font list's height at this resolution.

@@ -88,6 +88,32 @@ TEST_F(CommonAttributes, StoredAndApplied)
     EXPECT_EQ(edt->palette().color(QPalette::Base), main.palette().color(QPalette::Base));
 }
 
+// The font colour is the text colour of the enabled look: a control takes
+// its own even inside a container of another, and a disabled one shows the
+// style's greyed text.
+TEST_F(CommonAttributes, FontColourIsTheEnabledTextColour)
+{
+    load("textcolors.xml");
+    const QColor red(255, 0, 0), black(0, 0, 0);
+    struct Case {
+        const char* name;
+        QPalette::ColorRole role;
+        QColor color;
+    };
+    for (const Case& c : {Case{"pnlRed", QPalette::WindowText, red}, Case{"lblBlack", QPalette::WindowText, black},
+                          Case{"lblRed", QPalette::WindowText, red}, Case{"edtBlack", QPalette::Text, black},
+                          Case{"btnOff", QPalette::ButtonText, red}}) {
+        QWidget* w = control(&main, c.name);
+        ASSERT_TRUE(w) << c.name;
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            EXPECT_EQ(w->palette().color(group, c.role), c.color) << c.name;
+    }
+    QWidget* off = control(&main, "btnOff");
+    EXPECT_FALSE(off->isEnabled());
+    EXPECT_EQ(off->palette().color(QPalette::Disabled, QPalette::ButtonText),
+              main.palette().color(QPalette::Disabled, QPalette::ButtonText));
+}
+
 TEST_F(CommonAttributes, AButtonGetsNoColourFromTheFile)
 {
     load("common.xml");
