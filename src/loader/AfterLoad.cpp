@@ -167,7 +167,9 @@ void ApplyControlFonts(QWidget* form, int dpi, bool scaled)
             font.setItalic(stored.style & 2);
             font.setUnderline(stored.style & 4);
             font.setStrikeOut(stored.style & 8);
-            w->setFont(font);
+            // A control already showing that font keeps it inherited.
+            if (font != w->font())
+                w->setFont(font);
             applyTextColor(w, colorFromTColor(stored.color));
         }
         if (kind->kind == Kind::RichEdit && dpi > 96) {

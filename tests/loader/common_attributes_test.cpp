@@ -90,10 +90,10 @@ TEST_F(CommonAttributes, StoredAndApplied)
 
 // The font colour is the text colour of the enabled look: a control takes
 // its own even inside a container of another, and a disabled one shows the
-// style's greyed text.
+// style's greyed text. Sizes and styles too are each control's own.
 TEST_F(CommonAttributes, FontColourIsTheEnabledTextColour)
 {
-    load("textcolors.xml");
+    load("fontpass.xml");
     const QColor red(255, 0, 0), black(0, 0, 0);
     struct Case {
         const char* name;
@@ -108,6 +108,11 @@ TEST_F(CommonAttributes, FontColourIsTheEnabledTextColour)
         for (auto group : {QPalette::Active, QPalette::Inactive})
             EXPECT_EQ(w->palette().color(group, c.role), c.color) << c.name;
     }
+    EXPECT_EQ(control(&main, "pnlRed")->font().pointSize(), 12);
+    EXPECT_EQ(control(&main, "lblBlack")->font().pointSize(), 8);
+    EXPECT_FALSE(control(&main, "lblBlack")->font().bold());
+    EXPECT_EQ(control(&main, "lblRed")->font().pointSize(), 12);
+    EXPECT_TRUE(control(&main, "lblRed")->font().bold());
     QWidget* off = control(&main, "btnOff");
     EXPECT_FALSE(off->isEnabled());
     EXPECT_EQ(off->palette().color(QPalette::Disabled, QPalette::ButtonText),
