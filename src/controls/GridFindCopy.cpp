@@ -201,7 +201,7 @@ QString TdbStringGridEx::dbSQLExecute(int idNewRecord)
 
 void TdbStringGridEx::ShowRecord()
 {
-    const QList<QAction*> actions = popup_->actions();
+    const QList<QAction*> actions = popup_.actions();
     if (!actions.isEmpty() && actions.first()->objectName() == u"mniShowRecord" && !actions.first()->isEnabled())
         return;
     for (auto* b : form()->findChildren<TdbButton*>())

@@ -10,7 +10,7 @@
 using kestro::grid::ColumnKind;
 using kestro::grid::GridModel;
 
-TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(this, true)
+TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(this, true), popup_(this)
 {
     buildPopupMenu();
     setupEditing();
@@ -105,33 +105,27 @@ void TdbStringGridEx::setAllowDelete(bool v)
 void TdbStringGridEx::buildPopupMenu()
 {
     using kestro::Lang;
-    popup_ = new QMenu(this);
     auto add = [this](const char* name, const QString& caption, void (TdbStringGridEx::*slot)()) {
-        QAction* a = popup_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
-        addAction(a);
-        return a;
+        return popup_.add(name, caption, [this, slot] { (this->*slot)(); });
     };
     QAction* show = add("mniShowRecord", Lang.Show_record, &TdbStringGridEx::ShowRecord);
     QFont bold = show->font();
     bold.setBold(true);
     show->setFont(bold);
-    popup_->setDefaultAction(show);
+    popup_.setDefault(show);
     deleteAction_ = add("mniDeleteRecord", Lang.Delete_record, &TdbStringGridEx::DeleteRecord);
     deleteAction_->setVisible(false);
     deleteAction_->setEnabled(false);
-    popup_->addSeparator()->setObjectName(QStringLiteral("mniSep22"));
+    popup_.addSeparator("mniSep22");
     add("mniCopyCell", Lang.Copy_cell, &TdbStringGridEx::CopyCell);
     add("mniCopy", Lang.Copy_row, &TdbStringGridEx::CopyRow);
     add("mniCopyAll", Lang.Copy_all, &TdbStringGridEx::CopyAll)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    popup_->addSeparator()->setObjectName(QStringLiteral("mniSep23"));
+    popup_.addSeparator("mniSep23");
     add("mniFind", Lang.Find, &TdbStringGridEx::OpenFindDialog);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { popup_->popup(viewport()->mapToGlobal(p)); });
+            [this](const QPoint& p) { popup_.menu()->popup(viewport()->mapToGlobal(p)); });
 }
 
 void TdbStringGridEx::layoutAddTextColumn(int width)

@@ -8,6 +8,7 @@
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
 #include "controls/GridSearch.h"
+#include "controls/detail/PopupItems.h"
 #include "database/Settings.h"
 #include "platform/core/Variant.h"
 #include "platform/grid/GridModel.h"
@@ -82,7 +83,7 @@ public:
     QString sqlValue() const;
     QString dbGetFKTable() const;
     QString dbGetFKName() const;
-    QMenu* dbPopupMenu() const { return popup_; }
+    QMenu* dbPopupMenu() const { return popup_.menu(); }
     Q_INVOKABLE int dbIndexToID(int Index) const;
     Q_INVOKABLE void dbClear();
     Q_INVOKABLE void dbFillColumnsName();
@@ -173,7 +174,7 @@ private:
     QString literalOf(const kestro::grid::GridColumn& col, const QString& text, bool inputLine, bool& ok) const;
 
     QStringList roleDataFilter_;
-    QMenu* popup_ = nullptr;
+    kestro::detail::PopupItems popup_;
     QAction* deleteAction_ = nullptr;
     int findCol_ = -1, findRow_ = 0;
     bool previousFullRow_ = false;

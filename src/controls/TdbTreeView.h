@@ -52,7 +52,7 @@ public:
     void setTreeAllowEdit(bool v) { allowEdit_ = v; }
     bool TreeAllowDelete() const { return allowDelete_; }
     void setTreeAllowDelete(bool v) { allowDelete_ = v; }
-    QMenu* treePopupMenu() const { return treePopup_; }
+    QMenu* treePopupMenu() const { return treePopup_.menu(); }
 
     // Record operations.
     Q_INVOKABLE void EditRecord();
@@ -81,7 +81,7 @@ private:
 
     bool showLines_ = true, allowCreate_ = false, allowEdit_ = false, allowDelete_ = false;
     int oldSelRow_ = -1;
-    QMenu* treePopup_ = nullptr;
+    kestro::detail::PopupItems treePopup_{this};
     // Ids on the path of the running delete and those already visited.
     QSet<int> deletePath_, deleteSeen_;
 };

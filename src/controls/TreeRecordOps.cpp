@@ -24,32 +24,26 @@ void TdbTreeView::buildTreePopupMenu()
     for (QAction* a : actions())
         removeAction(a);
     disconnect(this, &QWidget::customContextMenuRequested, nullptr, nullptr);
-    treePopup_ = new QMenu(this);
     auto add = [this](const char* name, const QString& caption, void (TdbTreeView::*slot)()) {
-        QAction* a = treePopup_->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
-        addAction(a);
-        return a;
+        return treePopup_.add(name, caption, [this, slot] { (this->*slot)(); });
     };
     QAction* child = add("mniAddChildRecordTree", Lang.Add_child_record, &TdbTreeView::AddChildRecord);
-    treePopup_->setDefaultAction(child);
+    treePopup_.setDefault(child);
     add("mniAddTopRecordTree", Lang.Add_top_record, &TdbTreeView::AddTopRecord);
     add("mniEditRecordTree", Lang.Edit_record, &TdbTreeView::EditRecordClick);
     add("mniDeleteRecordTree", Lang.Delete_record, &TdbTreeView::DeleteRecordClick)->setShortcut(QKeySequence::Delete);
-    treePopup_->addSeparator()->setObjectName(QStringLiteral("mniSep25"));
+    treePopup_.addSeparator("mniSep25");
     add("mniFindTree", Lang.Find, &TdbTreeView::OpenFindDialog);
-    connect(treePopup_, &QMenu::aboutToShow, this, &TdbTreeView::PopupMenuPopup);
+    treePopup_.setOnShow([this] { PopupMenuPopup(); });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { treePopup_->popup(viewport()->mapToGlobal(p)); });
+            [this](const QPoint& p) { treePopup_.menu()->popup(viewport()->mapToGlobal(p)); });
     PopupMenuPopup();
 }
 
 void TdbTreeView::PopupMenuPopup()
 {
-    for (QAction* a : treePopup_->actions()) {
+    for (QAction* a : treePopup_.actions()) {
         const QString name = a->objectName();
         bool on = true;
         if (name == u"mniAddChildRecordTree" || name == u"mniAddTopRecordTree")

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 
 TEST(GridBase, ForeignKeyPartsOfTheGeneralTable)
@@ -45,6 +47,36 @@ TEST(GridBase, PopupMenuItemsAndTheDeleteSwitch)
     EXPECT_FALSE(del->isEnabled());
     EXPECT_TRUE(del->shortcut().isEmpty());
     EXPECT_EQ(g->dbPopupMenu()->actions().at(5)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+}
+
+// The items sit on the grid itself, so their shortcuts work before the menu
+// is first asked for; the menu then shows those same items.
+TEST(GridBase, MenuItemsActOnTheGridBeforeTheMenuIsMade)
+{
+    kestro::LoadLanguage(false);
+    TAForm form;
+    auto* g = new TdbStringGridEx(&form);
+    auto* m = g->gridModel();
+    m->addColumn(kestro::grid::GridColumn());
+    m->addColumn(kestro::grid::GridColumn());
+    const int r = m->appendRow(1);
+    m->setText(0, r, QStringLiteral("a"));
+    m->setText(1, r, QStringLiteral("b"));
+    QStringList names;
+    QAction* copyAll = nullptr;
+    for (QAction* a : g->actions()) {
+        names << a->objectName();
+        if (a->objectName() == u"mniCopyAll")
+            copyAll = a;
+    }
+    EXPECT_EQ(names, (QStringList{"mniShowRecord", "mniDeleteRecord", "mniCopyCell", "mniCopy", "mniCopyAll", "mniFind"}));
+    ASSERT_NE(copyAll, nullptr);
+    EXPECT_EQ(copyAll->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_EQ(g->findChild<QMenu*>(), nullptr);
+    copyAll->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\tb\r\n"));
+    EXPECT_EQ(g->dbPopupMenu()->actions().at(5), copyAll);
+    EXPECT_EQ(g->dbPopupMenu(), g->findChild<QMenu*>());
 }
 
 TEST(GridBase, FillColumnsNameSetsOnlyExistingColumnsAndEmptiesTheRows)

@@ -1,0 +1,45 @@
+#include "controls/detail/PopupItems.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+namespace kestro::detail {
+
+QAction* PopupItems::add(const char* name, const QString& caption, std::function<void()> run)
+{
+    auto* item = new QAction(caption, owner_);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(item, &QAction::triggered, owner_, std::move(run));
+    owner_->addAction(item);
+    items_ << item;
+    return item;
+}
+
+void PopupItems::addSeparator(const char* name)
+{
+    auto* separator = new QAction(owner_);
+    separator->setSeparator(true);
+    separator->setObjectName(QString::fromLatin1(name));
+    items_ << separator;
+}
+
+QMenu* PopupItems::menu() const
+{
+    if (!menu_) {
+        menu_ = new QMenu(owner_);
+        menu_->addActions(items_);
+        menu_->setDefaultAction(default_);
+        if (onShow_)
+            QObject::connect(menu_, &QMenu::aboutToShow, owner_, onShow_);
+    }
+    return menu_;
+}
+
+QList<QAction*> PopupItems::actions() const
+{
+    return menu_ ? menu_->actions() : items_;
+}
+
+} // namespace kestro::detail
