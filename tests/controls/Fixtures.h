@@ -7,6 +7,7 @@
 #include "controls/Events.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
+#include "support/BoxLog.h"
 
 #include <QFile>
 #include <QHash>
@@ -42,24 +43,7 @@ struct RecordingSink : kestro::EventSink {
 };
 
 // Every statement the sql layer runs while it lives.
-// Boxes shown while it lives, answered from the list.
-struct BoxLog {
-    QTemporaryDir dir;
-    QString file = dir.filePath(QStringLiteral("ui.log"));
-    explicit BoxLog(const QStringList& answers = {}) { kestro::Ui::setLogForTests(file, answers); }
-    ~BoxLog() { kestro::Ui::setLogForTests(QString(), {}); }
-    QList<QJsonObject> boxes() const
-    {
-        QList<QJsonObject> out;
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
-};
+using kestro::test::BoxLog;
 
 struct SqlTrace {
     QStringList statements;

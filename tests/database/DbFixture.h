@@ -6,6 +6,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "mysql/MySqlTestServer.h"
+#include "support/BoxLog.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/MariaDbConnection.h"
@@ -78,32 +79,6 @@ private:
     std::unique_ptr<sql::SqliteConnection> lite_;
 };
 
-// Boxes answered from a list and read back from the log.
-class BoxLog {
-public:
-    explicit BoxLog(const QStringList& answers = {})
-    {
-        path_ = dir_.filePath(QStringLiteral("ui.log"));
-        Ui::setLogForTests(path_, answers);
-    }
-    ~BoxLog() { Ui::setLogForTests(QString(), {}); }
-
-    QList<QJsonObject> boxes() const
-    {
-        QList<QJsonObject> out;
-        QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        return out;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-};
 
 // The project script as far as these routines use it: OnSQLException.
 class FakeScript : public ScriptCalls {

@@ -30,7 +30,7 @@
 using namespace kestro;
 using kestro::test::EnvVar;
 using kestro::test::writeFile;
-using kestro::test::UiLog;
+using kestro::test::BoxLog;
 
 namespace {
 
@@ -110,7 +110,7 @@ TEST_F(OptionsDialogTest, OkWritesThePathHereAndTheMySQLValuesInTheNewFolder)
     options.show();
     options.edFileName()->setText(q("/data/new.db"));
     options.rbSettingsIniAppData()->setChecked(true);
-    UiLog log;
+    BoxLog log;
     options.bOK()->click();
 
     EXPECT_FALSE(options.isVisible());
@@ -142,7 +142,7 @@ TEST_F(OptionsDialogTest, EmptyFileNameLeavesTheStoredPathAndCancelSavesNothing)
     EXPECT_EQ(iniValue(project + q("settings.ini"), "Options", "server"), q("/kept.db"));
     options.show();
     options.edFileName()->clear();
-    UiLog log;
+    BoxLog log;
     options.bOK()->click();
     EXPECT_EQ(iniValue(project + q("settings.ini"), "Options", "server"), q("/kept.db"));
 }
@@ -155,7 +155,7 @@ TEST_F(OptionsDialogTest, PickingTheDatabaseFile)
     options.show();
     options.rbDBFilename()->setChecked(true);
     {
-        UiLog log({existing, project + q("missing.db")});
+        BoxLog log({existing, project + q("missing.db")});
         options.bOpenFile()->click();
         EXPECT_EQ(options.edFileName()->text(), existing);
         options.bOpenFile()->click();
@@ -169,7 +169,7 @@ TEST_F(OptionsDialogTest, PerUserFolderThatCannotBeCreatedKeepsTheFolder)
     TfrmOptionsKestro options;
     options.show();
     options.rbSettingsIniAppData()->setChecked(true);
-    UiLog log;
+    BoxLog log;
     options.bOK()->click();
     EXPECT_EQ(SettingsDir, project);
     EXPECT_TRUE(ReadSettingsInAppData());
@@ -205,7 +205,7 @@ TEST_F(MySQLDialogTest, ConnectsToAListedDatabaseAndSavesTheValues)
     fillFields(db.name());
     dialog.chbSavePassword()->setChecked(true);
     dialog.show();
-    UiLog log;
+    BoxLog log;
     dialog.bConnect()->click();
     EXPECT_TRUE(log.boxes().isEmpty()) << log.texts().join(u'\n').toStdString();
     EXPECT_TRUE(accepted());
@@ -240,7 +240,7 @@ TEST_F(MySQLDialogTest, UnlistedOrEmptyDatabaseKeepsTheDialogOpen)
 {
     fillFields(q("no_such_database_kestro"));
     dialog.show();
-    UiLog log;
+    BoxLog log;
     dialog.bConnect()->click();
     EXPECT_FALSE(accepted());
     dialog.cbDatabase()->setEditText(QString());
@@ -272,7 +272,7 @@ TEST_F(MySQLDialogTest, RefusedConnectionsShowTheReason)
     for (const auto& c : cases) {
         c.setup(*this);
         dialog.show();
-        UiLog log;
+        BoxLog log;
         dialog.bConnect()->click();
         EXPECT_FALSE(accepted()) << c.name;
         ASSERT_EQ(log.boxes().size(), 1) << c.name;
@@ -343,13 +343,13 @@ TEST_F(MySQLDialogTest, CreatesAQuotedDatabaseOnAServerWithNone)
     dialog.edUser()->setText(user);
     dialog.show();
     {
-        UiLog log({q("no")});
+        BoxLog log({q("no")});
         dialog.bConnect()->click();
         EXPECT_FALSE(accepted());
         EXPECT_EQ(log.texts(), (QStringList{q("On the server has not yet created a database. Create it now?"),
                                             q("Please select a database.")}));
     }
-    UiLog log({q("yes"), name});
+    BoxLog log({q("yes"), name});
     dialog.bConnect()->click();
     ASSERT_EQ(log.boxes().size(), 2) << log.texts().join(u'\n').toStdString();
     EXPECT_EQ(log.boxes()[1].value(q("caption")).toString(), q("Create database"));

@@ -23,7 +23,7 @@
 using namespace kestro;
 using kestro::test::EnvVar;
 using kestro::test::writeFile;
-using kestro::test::UiLog;
+using kestro::test::BoxLog;
 
 namespace {
 
@@ -122,7 +122,7 @@ TEST_F(SettingsTest, PerUserFolderThatCannotBeCreated)
     ASSERT_TRUE(WriteSettingsInAppData(true));
     writeFile(configDir() + q("/Zenthra"), "a file where the folder should be");
     SettingsDir = project;
-    UiLog log;
+    BoxLog log;
     EXPECT_FALSE(ChooseSettingsDir(Lang.Error));
     EXPECT_EQ(SettingsDir, project);
     ASSERT_EQ(log.boxes().size(), 1);
@@ -245,7 +245,7 @@ TEST_F(SettingsTest, OptionsPathAndMenuSwitches)
     EXPECT_TRUE(menu.visible[MainMenuItem::mniSettings]);
     setShellServices(nullptr);
 
-    UiLog log;
+    BoxLog log;
     ASSERT_TRUE(SaveOptions(false, true, QString(), nullptr)); // empty name: unchanged
     LoadOptions(dbFile);
     EXPECT_EQ(dbFile, q("/data/shop.db"));
@@ -318,7 +318,7 @@ TEST_F(SettingsTest, GridLayoutsAreNotSavedIntoAFileThatCannotBeWritten)
     g.name = q("g");
     g.used = true;
     g.widths = {10, 20};
-    UiLog log;
+    BoxLog log;
     EXPECT_FALSE(SaveGridSettings({&g}));
     ASSERT_EQ(log.boxes().size(), 1);
     EXPECT_EQ(log.boxes()[0].value(q("caption")).toString(), q("Error"));

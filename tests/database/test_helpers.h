@@ -3,7 +3,7 @@
 // environment variables, fixture files, and the logged Ui mode with its
 // boxes read back.
 
-#include "platform/core/Ui.h"
+#include "support/BoxLog.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,42 +47,6 @@ private:
     QByteArray old_;
 };
 
-// Boxes are logged and answered from `answers` while the object lives.
-class UiLog {
-public:
-    explicit UiLog(const QStringList& answers = {})
-    {
-        path_ = dir_.filePath(QStringLiteral("ui.log"));
-        Ui::setLogForTests(path_, answers);
-    }
-    ~UiLog() { Ui::setLogForTests(QString(), {}); }
-    UiLog(const UiLog&) = delete;
-    UiLog& operator=(const UiLog&) = delete;
-
-    QList<QJsonObject> boxes() const
-    {
-        QList<QJsonObject> out;
-        QFile f(path_);
-        if (!f.open(QIODevice::ReadOnly))
-            return out;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                out << QJsonDocument::fromJson(line).object();
-        }
-        return out;
-    }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const QJsonObject& b : boxes())
-            out << b.value(QStringLiteral("text")).toString();
-        return out;
-    }
-
-private:
-    QTemporaryDir dir_;
-    QString path_;
-};
 
 // Writes a fixture file, making its folder first.
 inline void writeFile(const QString& path, const QByteArray& bytes)

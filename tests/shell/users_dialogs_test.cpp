@@ -23,14 +23,6 @@ using namespace kestro::test;
 
 namespace {
 
-QStringList textsOf(const BoxLog& log)
-{
-    QStringList out;
-    for (const auto& b : log.boxes())
-        out << b.value("text").toString();
-    return out;
-}
-
 class UsersDialogs : public ::testing::Test {
 protected:
     UsersDb u{false};
@@ -70,7 +62,7 @@ TEST_F(UsersDialogs, LoginFromTheList)
     d.cbLogin()->setCurrentIndex(-1);
     d.bLoginClick();
     EXPECT_TRUE(d.isVisible());
-    EXPECT_EQ(textsOf(log).mid(1), (QStringList{"This user isn't active.", Lang.Wrong_username_password}));
+    EXPECT_EQ(log.texts().mid(1), (QStringList{"This user isn't active.", Lang.Wrong_username_password}));
     d.cbLogin()->setCurrentIndex(d.cbLogin()->findText("qorvu"));
     d.edPassword()->setText("qorvu");
     d.bLoginClick();
@@ -115,7 +107,7 @@ TEST_F(UsersDialogs, UserEditorRefusesUnusablePasswordsAndCreatesUsers)
     ui.edPassword2->setText("secret");
     f.bOKClick(); // differs in case only
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(textsOf(log), (QStringList{Lang.Password_cannot_be_empty,
+    EXPECT_EQ(log.texts(), (QStringList{Lang.Password_cannot_be_empty,
                                          Lang.The_password_and_confirmation_password_do_not_match}));
     ui.edPassword2->setText("Secret");
     f.cbRole()->setdbItemID(manager);
