@@ -16,6 +16,8 @@
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqliteConnection.h"
 
+#include "../support/RealTimeRecorder.h"
+
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <mysql.h>
@@ -25,7 +27,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <map>
 
 using namespace kestro;
 
@@ -93,7 +94,6 @@ struct Db {
 
 Db sqliteDb, mysqlDb;
 QTemporaryDir* dir = nullptr;
-std::map<std::string, double> means;
 double valueBytes[2] = {0, 0};
 double gridBytes[2] = {0, 0};
 
@@ -189,23 +189,11 @@ void bareRun(benchmark::State& state, Db& db)
     }
 }
 
-class MeanReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                means[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
 
-void ratio(const char* what, const char* grid, const char* bare)
+void ratio(const kestro::bench::RealTimeRecorder& times, const char* what, const char* grid, const char* bare)
 {
-    auto g = means.find(grid), b = means.find(bare);
-    if (g == means.end() || b == means.end() || b->second <= 0)
-        return;
-    std::printf("%-8s grid / bare loop: %.2f (target at most 2)\n", what, g->second / b->second);
+    if (const double r = times.ratio(grid, bare); r > 0)
+        std::printf("%-8s grid / bare loop: %.2f (target at most 2)\n", what, r);
 }
 
 } // namespace
@@ -265,10 +253,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->Iterations(3);
     }
     benchmark::Initialize(&argc, argv);
-    MeanReporter reporter;
+    kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    ratio("SQLite", "SQLite/grid/iterations:3", "SQLite/bare/iterations:3");
-    ratio("MariaDB", "MySQL/grid/iterations:3", "MySQL/bare/iterations:3");
+    ratio(reporter, "SQLite", "SQLite/grid/iterations:3", "SQLite/bare/iterations:3");
+    ratio(reporter, "MariaDB", "MySQL/grid/iterations:3", "MySQL/bare/iterations:3");
     for (int k = 0; k < 2; ++k)
         if (valueBytes[k] > 0 && gridBytes[k] > 0)
             std::printf("%-8s grid memory / value bytes: %.2f (target at most 3)\n", k ? "MariaDB" : "SQLite",

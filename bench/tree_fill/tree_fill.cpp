@@ -12,6 +12,8 @@
 #include "database/Schema.h"
 #include "platform/sql/SqliteConnection.h"
 
+#include "../support/RealTimeRecorder.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,7 +21,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <map>
 
 using namespace kestro;
 
@@ -74,7 +75,6 @@ void fill(sql::Connection& c)
 std::unique_ptr<sql::SqliteConnection> conn;
 sqlite3* bare = nullptr;
 QString statement;
-std::map<std::string, double> means;
 
 void configure(TdbTreeView& tree)
 {
@@ -123,16 +123,6 @@ void bareRun(benchmark::State& state)
     }
 }
 
-class MeanReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                means[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-};
 
 } // namespace
 
@@ -167,13 +157,12 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("SQLite/bare", bareRun)->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::Initialize(&argc, argv);
-    MeanReporter reporter;
+    kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto t = means.find("SQLite/tree/iterations:3"), b = means.find("SQLite/bare/iterations:3");
-    if (t != means.end() && b != means.end() && b->second > 0)
-        std::printf("SQLite   tree / bare loop: %.2f (target at most 3)\n", t->second / b->second);
-    if (auto c = means.find("SQLite/tree collapsed/iterations:3"); c != means.end() && b != means.end() && b->second > 0)
-        std::printf("SQLite   tree not expanded / bare loop: %.2f\n", c->second / b->second);
+    if (const double r = reporter.ratio("SQLite/tree/iterations:3", "SQLite/bare/iterations:3"); r > 0)
+        std::printf("SQLite   tree / bare loop: %.2f (target at most 3)\n", r);
+    if (const double r = reporter.ratio("SQLite/tree collapsed/iterations:3", "SQLite/bare/iterations:3"); r > 0)
+        std::printf("SQLite   tree not expanded / bare loop: %.2f\n", r);
     sqlite3_close(bare);
     SQLConnection = nullptr;
     conn.reset();
