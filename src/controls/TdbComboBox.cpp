@@ -1,5 +1,7 @@
 #include "controls/TdbComboBox.h"
 
+#include "controls/ListSharing.h"
+#include "controls/TreeBuild.h"
 #include "controls/detail/ItemList.h"
 #include "controls/detail/Numbers.h"
 #include "controls/detail/Query.h"
@@ -37,18 +39,7 @@ TdbComboBox::TdbComboBox(QWidget* parent)
 
 QString TdbComboBox::dbGetTableName() const
 {
-    const QString fk = dbForeignKey();
-    if (fk.isEmpty())
-        return {};
-    const int dot = fk.indexOf(u'.');
-    if (dot < 0)
-        return fk;
-    if (fk.endsWith(QLatin1String(".id"), Qt::CaseInsensitive))
-        return fk.left(fk.size() - 3);
-    QString t = fk.mid(dot + 1).mid(3);
-    for (int i = 0; i < 2 && !t.isEmpty() && t.back().isDigit(); ++i)
-        t.chop(1);
-    return t;
+    return kestro::LookupTableName(dbForeignKey());
 }
 
 QString TdbComboBox::dbForeignKeyShort() const

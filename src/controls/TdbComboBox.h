@@ -5,7 +5,6 @@
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
-#include "controls/ListSharing.h"
 #include "controls/TCheckComboBox.h"
 #include "controls/detail/ItemList.h"
 
@@ -57,10 +56,6 @@ public:
         QVector<Item> items;
         kestro::detail::ItemList::Rows rows;
     };
-
-    // Within the scope, dbUpdate hands combo boxes with the same statement
-    // and display field the items read for the first of them.
-    using ListSharing = kestro::ListSharing;
 
     explicit TdbComboBox(QWidget* parent = nullptr);
 

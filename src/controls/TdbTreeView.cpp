@@ -273,7 +273,7 @@ TdbTreeView::TdbTreeView(QWidget* parent) : TdbStringGridEx(parent)
 
 QString TdbTreeView::dbGetTableName() const
 {
-    return kestro::TreeTableName(dbForeignKey());
+    return kestro::LookupTableName(dbForeignKey());
 }
 
 QString TdbTreeView::dbForeignKeyShort() const

@@ -11,7 +11,7 @@
 
 namespace kestro {
 
-QString TreeTableName(const QString& dbForeignKey)
+QString LookupTableName(const QString& dbForeignKey)
 {
     const QString& fk = dbForeignKey;
     const int dot = int(fk.indexOf(u'.'));
@@ -32,7 +32,7 @@ TreeStatement BuildTreeStatement(const TreeSettings& s)
         return out;
     const QString q = s.isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
     auto quote = [&](QString n) { return q + n.replace(q, q + q) + q; };
-    const QString T = TreeTableName(s.dbForeignKey);
+    const QString T = LookupTableName(s.dbForeignKey);
     out.table = T;
     out.items = SplitListItems(s.dbListFields);
     const QString select = SearchSelectList(out.items, s.isMySQL, out.types);

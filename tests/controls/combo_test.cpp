@@ -7,6 +7,7 @@
 #include "Input.h"
 #include "Printers.h"
 
+#include "controls/ListSharing.h"
 #include "controls/TAForm.h"
 #include "controls/TCheckComboBox.h"
 #include "controls/TdbComboBox.h"
@@ -485,7 +486,7 @@ TEST_P(LookupOnDatabase, BoxesOfOneStatementShareTheReadListOnly)
     noEmpty->setFirstEmptyItem(false);
     same->setMultiSelect(true);
     {
-        const TdbComboBox::ListSharing sharing;
+        const kestro::ListSharing sharing;
         SqlTrace trace;
         for (TdbComboBox* c : {combo, same, noEmpty})
             c->dbUpdate();

@@ -27,7 +27,7 @@
 
 namespace {
 
-TEST(TreeTableName, FollowsItsOwnRule)
+TEST(LookupTableName, FollowsItsOwnRule)
 {
     const struct {
         const char* fk;
@@ -43,7 +43,7 @@ TEST(TreeTableName, FollowsItsOwnRule)
         {"orders.id_clients123", "clients1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(kestro::TreeTableName(QString::fromLatin1(c.fk)), QString::fromLatin1(c.table)) << c.fk;
+        EXPECT_EQ(kestro::LookupTableName(QString::fromLatin1(c.fk)), QString::fromLatin1(c.table)) << c.fk;
 }
 
 // Records written "name:parent" ("-" for no parent), in result order; ids
