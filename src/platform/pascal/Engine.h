@@ -99,7 +99,8 @@ public:
     void setLineHook(std::function<void(const QString& unit, int line, int column)> hook);
     void setReferenceHook(std::function<Variant(const QString& name, const QString& field)> hook);
     void setObjectHooks(ObjectHooks* hooks);
-    static constexpr int kMaxNesting = 1000;     // script calls and native re-entries together
+    static constexpr int kMaxCallDepth = 250000; // script-to-script calls: frames live in the VM, not on the C stack
+    static constexpr int kMaxReentry = 200;       // a registered function calling back into the script costs C stack
 
     // --- compiled form
     QByteArray saveCompiled() const;

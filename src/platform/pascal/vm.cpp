@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace kestro::pascal {
 
 namespace {
 
-constexpr int kStackSize = 1 << 16;
+constexpr std::size_t kStackSize = std::size_t(1) << 24;    // values: 256 MB of address space
+constexpr std::size_t kStackKept = std::size_t(1) << 16;    // resident after a deep run
 
 const QString& emptyString()
 {
@@ -221,7 +223,41 @@ bool compareV(const Value& a, const Value& b, int cond)
 } // namespace
 
 Vm::Vm(Env& env) : env_(env) {}
-Vm::~Vm() = default;
+
+Vm::~Vm()
+{
+    if (!stack_) return;
+    for (Value* v = stack_; v < sp_; ++v) v->release();
+    munmap(stack_, capacity_ * sizeof(Value));
+}
+
+// Anonymous pages read as zero, which is an empty Value: the region needs no
+// construction and costs memory only as deep as the calls go.
+void Vm::reserveStack()
+{
+    static_assert(int(Tag::Empty) == 0);
+    for (std::size_t n = kStackSize; n >= kStackKept; n /= 2) {
+        void* p = mmap(nullptr, n * sizeof(Value), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) continue;
+        stack_ = static_cast<Value*>(p);
+        capacity_ = n;
+        sp_ = peak_ = stack_;
+        return;
+    }
+    throw std::bad_alloc();
+}
+
+// Gives back the pages a deep recursion touched once the outermost call is over.
+void Vm::trimStack()
+{
+    Value* keep = stack_ + kStackKept;
+    if (peak_ <= keep || sp_ > keep) return;
+    const std::size_t page = 4096;
+    char* from = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(keep) + page - 1) & ~(page - 1));
+    char* to = reinterpret_cast<char*>(peak_ + 1);
+    if (to > from) madvise(from, std::size_t(to - from), MADV_DONTNEED);
+    peak_ = keep;
+}
 
 void Vm::resetGlobals()
 {
@@ -240,17 +276,19 @@ Value* Vm::upSlot(int depth, int slot)
     const Function& fn = env_.prog->fns[size_t(frames_[size_t(f)].fn)];
     if (slot < 0 || slot >= fn.nparams + int(fn.slotInit.size()))
         error(QStringLiteral("Exception"), QStringLiteral("Invalid access to an outer variable"));
-    return stack_.get() + frames_[size_t(f)].base + slot;
+    return stack_ + frames_[size_t(f)].base + slot;
 }
 
 void Vm::enter(int fi, int nargs, const std::int32_t* ret)
 {
     const Function& f = env_.prog->fns[size_t(fi)];
-    if (int(frames_.size()) + activations_ > Engine::kMaxNesting)
+    if (int(frames_.size()) >= Engine::kMaxCallDepth)
         error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow: calls nested too deeply"));
     Value* base = sp_ - nargs;
-    if ((base - stack_.get()) + f.nparams + int(f.slotInit.size()) + f.maxStack + 16 > capacity_)
+    Value* top = base + f.nparams + int(f.slotInit.size()) + f.maxStack + 16;
+    if (top > stack_ + capacity_)
         error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow"));
+    if (top > peak_) peak_ = top;
     for (int i = nargs; i < f.nparams; ++i) *sp_++ = Value();
     for (const Value& v : f.slotInit) *sp_++ = v;
     // the enclosing routine's frame: walk the caller's static chain to level f.level - 1
@@ -261,31 +299,27 @@ void Vm::enter(int fi, int nargs, const std::int32_t* ret)
             cur = frames_[size_t(cur)].link;
         link = cur;
     }
-    frames_.push_back(Frame{fi, int(base - stack_.get()), link, ret, pos_});
+    frames_.push_back(Frame{fi, int(base - stack_), link, ret, pos_});
 }
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
     if (frames_.empty()) { getCache_.clear(); setCache_.clear(); }
-    if (!stack_) {
-        capacity_ = kStackSize;
-        stack_ = std::make_unique<Value[]>(size_t(capacity_));
-        sp_ = stack_.get();
-    }
+    if (!stack_) reserveStack();
     // what fails before the loop runs leaves as the host's error type
     auto refuse = [](const QString& msg) { throw ScriptError(QStringLiteral("EStackOverflow"), msg); };
-    if (int(frames_.size()) + activations_ >= Engine::kMaxNesting)
+    if (activations_ >= Engine::kMaxReentry)
         refuse(QStringLiteral("Stack overflow: calls nested too deeply"));
     struct Activation {
         Vm& vm;
         Activation(Vm& v) : vm(v) { ++vm.activations_; }
-        ~Activation() { --vm.activations_; }
+        ~Activation() { if (--vm.activations_ == 0) vm.trimStack(); }
     } act(*this);
     const size_t entryFrames = frames_.size();
     const size_t handlersBase = handlers_.size();
     Value* entrySp = sp_;
     const int savedPos = pos_;
-    if (sp_ + args.size() + 16 > stack_.get() + capacity_)
+    if (sp_ + args.size() + 16 > stack_ + capacity_)
         refuse(QStringLiteral("Stack overflow"));
     for (Value& a : args) *sp_++ = std::move(a);
     try {
@@ -334,13 +368,13 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     if (handlers_.size() > handlersBase) {
         const Handler h = handlers_.back();
         handlers_.pop_back();
-        unwindTo(size_t(h.frame) + 1, stack_.get() + h.sp);
+        unwindTo(size_t(h.frame) + 1, stack_ + h.sp);
         *sp_++ = std::move(exc);
         pendingTarget_ = h.target;
         return true;
     }
     const Frame& entry = frames_[entryFrames];
-    unwindTo(entryFrames, stack_.get() + entry.base - 0);
+    unwindTo(entryFrames, stack_ + entry.base - 0);
     throw ScriptError(e->cls, e->msg, e->pos, e->unit);
 }
 
@@ -351,7 +385,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     const std::int32_t* code = prog.fns[size_t(frames_.back().fn)].code.data();
     const std::int32_t* pc = code;
     if (pendingTarget_ >= 0) { pc = code + pendingTarget_; pendingTarget_ = -1; }
-    Value* base = stack_.get() + frames_.back().base;
+    Value* base = stack_ + frames_.back().base;
     Value* sp = sp_;
     Value* const globals = globals_.data();
     // sp_ is the truth whenever something may throw or re-enter
@@ -550,7 +584,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             enter(fi, n, pc);
             code = prog.fns[size_t(fi)].code.data();
             pc = code;
-            base = stack_.get() + frames_.back().base;
+            base = stack_ + frames_.back().base;
             RELOAD();
             break;
         }
@@ -574,7 +608,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             if (!f.isFunc) (--sp)->release();
             code = prog.fns[size_t(frames_.back().fn)].code.data();
             pc = ret;
-            base = stack_.get() + frames_.back().base;
+            base = stack_ + frames_.back().base;
             break;
         }
         case OP_CALLN: {
@@ -652,7 +686,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             break;
         }
         case OP_TRY:
-            handlers_.push_back(Handler{int(frames_.size()) - 1, int(sp - stack_.get()), *pc++});
+            handlers_.push_back(Handler{int(frames_.size()) - 1, int(sp - stack_), *pc++});
             break;
         case OP_ENDTRY: handlers_.pop_back(); break;
         default:
@@ -847,7 +881,7 @@ void Vm::coldOp(int op, const std::int32_t* pc)
 void Vm::storePath(int kind, int slot, int depth, int n, int detach)
 {
     Value* root;
-    Value* base = stack_.get() + frames_.back().base;
+    Value* base = stack_ + frames_.back().base;
     switch (kind) {
     case 0: root = &base[slot]; break;
     case 1: root = &globals_[size_t(slot)]; break;

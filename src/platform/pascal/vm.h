@@ -74,9 +74,15 @@ private:
     void setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero);
     bool isA(std::uint32_t h, const QString& cls);
 
+    void reserveStack();
+    void trimStack();
+
     Env& env_;
-    std::unique_ptr<Value[]> stack_;
-    int capacity_ = 0;
+    // one reserved region: references into it (var parameters) stay valid
+    // however deep the calls go, and pages are only touched when used
+    Value* stack_ = nullptr;
+    std::size_t capacity_ = 0;
+    Value* peak_ = nullptr;
     Value* sp_ = nullptr;
     std::vector<Frame> frames_;
     std::vector<Handler> handlers_;

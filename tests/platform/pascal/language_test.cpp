@@ -57,6 +57,23 @@ const Case kCases[] = {
      "  procedure Walk(n: Integer); begin if n > 0 then Walk(n - 1); Total := Total + n end;\n"
      "begin Walk(Depth) end;\n"
      "var t: Integer; begin t := 100; Count(t, 4); WriteLn(t) end.", "110\n"},
+    {"recursion 100,000 deep",
+     "function Sum(n: Integer): Int64; begin if n = 0 then Result := 0 else Result := n + Sum(n - 1) end;\n"
+     "begin WriteLn(Sum(10000)); WriteLn(Sum(100000)) end.", "50005000\n5000050000\n"},
+    {"forward-declared routines call each other 1,001 deep",
+     "function IsEven(n: Integer): Boolean; forward;\n"
+     "function IsOdd(n: Integer): Boolean; begin if n = 0 then Result := False else Result := IsEven(n - 1) end;\n"
+     "function IsEven(n: Integer): Boolean; begin if n = 0 then Result := True else Result := IsOdd(n - 1) end;\n"
+     "begin WriteLn(IsEven(1001), ' ', IsOdd(1001)) end.", "False True\n"},
+    {"runaway recursion is caught as EStackOverflow and the script goes on",
+     "var Depth: Integer; procedure R; begin Depth := Depth + 1; R end;\n"
+     "function F(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := 1 + F(n - 1) end;\n"
+     "begin try R except on E: EStackOverflow do WriteLn(E.ClassName, ': ', E.Message) end; WriteLn(Depth > 100000, ' ', F(1000)) end.",
+     "EStackOverflow: Stack overflow: calls nested too deeply\nTrue 1000\n"},
+    {"runaway re-entry through a registered function is caught as EStackOverflow",
+     "var Depth: Integer; procedure Loop; begin Depth := Depth + 1; CallBack('Loop') end;\n"
+     "begin try Loop except on E: EStackOverflow do WriteLn(E.ClassName) end; WriteLn(Depth > 10, ' ', Depth < 1000) end.",
+     "EStackOverflow\nTrue True\n"},
     {"forward declarations and any order",
      "procedure B; forward; procedure A; begin B end; procedure B; begin WriteLn('b') end;\n"
      "var x: Integer; const K = 2; var y: Integer; begin x := K; y := x; A; WriteLn(y) end.", "b\n2\n"},
@@ -152,7 +169,13 @@ class Language : public ::testing::TestWithParam<Case> {};
 TEST_P(Language, RunsAsExpected)
 {
     const Case& c = GetParam();
-    const Outcome r = runProgram(QString::fromUtf8(c.source));
+    Engine e;
+    addStandardLibrary(e);
+    // a registered routine that calls back into the script by name
+    e.addFunction(QStringLiteral("procedure CallBack(const Name: string)"), [&e](kestro::VariantArray& a) {
+        return e.call(a[0].toString());
+    });
+    const Outcome r = runProgram(QString::fromUtf8(c.source), &e);
     const QString expected = QString::fromUtf8(c.expected);
     if (expected.startsWith(u'!')) {
         EXPECT_EQ(r.error, expected.mid(1)) << c.name << "\noutput: " << r.output.toStdString();
