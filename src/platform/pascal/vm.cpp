@@ -379,6 +379,19 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
 }
 
 
+// The instructions the main loop dispatches to directly.
+#define KESTRO_VM_DIRECT(X) \
+    X(NOP) X(LINE) X(PUSHI) X(PUSHK) X(PUSHE) X(PUSHNULL) X(PUSHX) X(POP) X(DUP) X(LDL) X(STL) \
+    X(LDG) X(STG) X(LDU) X(STU) X(LDLR) X(STLR) X(LDUR) X(STUR) X(REFL) X(REFG) X(REFU) X(APPL) \
+    X(APPG) X(APPLR) X(ADDI) X(SUBI) X(MULI) X(ADDL) X(SUBL) X(MULL) X(DIVI) X(MODI) X(DIVL) X(MODL) \
+    X(ADDF) X(SUBF) X(MULF) X(DIVF) X(ADDS) X(NEGI) X(NEGL) X(NEGF) X(NOTB) X(NOTI) X(ANDI) X(ORI) \
+    X(XORI) X(ANDNOT) X(SHLI) X(SHRI) X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) \
+    X(BIT) X(I2F) X(C2S) X(S2C) X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) \
+    X(TOCHAR) X(TOVAR) X(ADDIK) X(ADDLK) X(MODIK) X(CMPIK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
+    X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
+    X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
+    X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY)
+
 void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 {
     const Program& prog = *env_.prog;
@@ -391,11 +404,24 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     // sp_ is the truth whenever something may throw or re-enter
 #define SYNC() (sp_ = sp)
 #define RELOAD() (sp = sp_)
+    // Threaded dispatch: each instruction jumps straight to the next one's
+    // code, so the branch predictor sees one indirect jump per instruction
+    // kind instead of one for all. Instructions without their own label go
+    // through the switch.
+    void* dispatch[OP_COUNT];
+    std::fill(std::begin(dispatch), std::end(dispatch), &&generic);
+#define DIRECT(name) dispatch[OP_##name] = &&L_##name;
+    KESTRO_VM_DIRECT(DIRECT)
+#undef DIRECT
+#define CASE(name) case OP_##name: L_##name:
+    int op;
     for (;;) {
-        const int op = *pc++;
+        op = *pc++;
+        goto *dispatch[op];
+    generic:
         switch (op) {
-        case OP_NOP: break;
-        case OP_LINE:
+        CASE(NOP) break;
+        CASE(LINE)
             pos_ = *pc++;
             if (env_.lineHook) {
                 SYNC();
@@ -404,27 +430,27 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 RELOAD();
             }
             break;
-        case OP_PUSHI: *sp++ = Value::integer(*pc++); break;
-        case OP_PUSHK: *sp++ = prog.consts[size_t(*pc++)]; break;
-        case OP_PUSHE: *sp++ = Value(); break;
-        case OP_PUSHNULL: *sp++ = Value::null(); break;
-        case OP_PUSHX: *sp++ = env_.externValues[size_t(*pc++)]; break;
-        case OP_POP: (--sp)->release(); break;
-        case OP_DUP: *sp = sp[-1]; ++sp; break;
-        case OP_LDL: *sp++ = base[*pc++]; break;
-        case OP_STL: base[*pc++] = std::move(*--sp); break;
-        case OP_LDG: *sp++ = globals[*pc++]; break;
-        case OP_STG: globals[*pc++] = std::move(*--sp); break;
-        case OP_LDU: { SYNC(); *sp++ = *upSlot(pc[0], pc[1]); pc += 2; break; }
-        case OP_STU: { SYNC(); *upSlot(pc[0], pc[1]) = std::move(*--sp); pc += 2; break; }
-        case OP_LDLR: *sp++ = *base[*pc++].r; break;
-        case OP_STLR: *base[*pc++].r = std::move(*--sp); break;
-        case OP_LDUR: { SYNC(); *sp++ = *upSlot(pc[0], pc[1])->r; pc += 2; break; }
-        case OP_STUR: { SYNC(); *upSlot(pc[0], pc[1])->r = std::move(*--sp); pc += 2; break; }
-        case OP_REFL: *sp++ = Value::ref(&base[*pc++]); break;
-        case OP_REFG: *sp++ = Value::ref(&globals[*pc++]); break;
-        case OP_REFU: { SYNC(); *sp++ = Value::ref(upSlot(pc[0], pc[1])); pc += 2; break; }
-        case OP_APPL: case OP_APPG: case OP_APPLR: {
+        CASE(PUSHI) *sp++ = Value::integer(*pc++); break;
+        CASE(PUSHK) *sp++ = prog.consts[size_t(*pc++)]; break;
+        CASE(PUSHE) *sp++ = Value(); break;
+        CASE(PUSHNULL) *sp++ = Value::null(); break;
+        CASE(PUSHX) *sp++ = env_.externValues[size_t(*pc++)]; break;
+        CASE(POP) (--sp)->release(); break;
+        CASE(DUP) *sp = sp[-1]; ++sp; break;
+        CASE(LDL) *sp++ = base[*pc++]; break;
+        CASE(STL) base[*pc++] = std::move(*--sp); break;
+        CASE(LDG) *sp++ = globals[*pc++]; break;
+        CASE(STG) globals[*pc++] = std::move(*--sp); break;
+        CASE(LDU) { SYNC(); *sp++ = *upSlot(pc[0], pc[1]); pc += 2; break; }
+        CASE(STU) { SYNC(); *upSlot(pc[0], pc[1]) = std::move(*--sp); pc += 2; break; }
+        CASE(LDLR) *sp++ = *base[*pc++].r; break;
+        CASE(STLR) *base[*pc++].r = std::move(*--sp); break;
+        CASE(LDUR) { SYNC(); *sp++ = *upSlot(pc[0], pc[1])->r; pc += 2; break; }
+        CASE(STUR) { SYNC(); *upSlot(pc[0], pc[1])->r = std::move(*--sp); pc += 2; break; }
+        CASE(REFL) *sp++ = Value::ref(&base[*pc++]); break;
+        CASE(REFG) *sp++ = Value::ref(&globals[*pc++]); break;
+        CASE(REFU) { SYNC(); *sp++ = Value::ref(upSlot(pc[0], pc[1])); pc += 2; break; }
+        CASE(APPL) CASE(APPG) CASE(APPLR) {
             Value& target = op == OP_APPL ? base[*pc] : op == OP_APPG ? globals[*pc] : *base[*pc].r;
             ++pc;
             Value x = std::move(*--sp);
@@ -434,13 +460,13 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             }
             break;
         }
-        case OP_ADDI: --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i))); break;
-        case OP_SUBI: --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i))); break;
-        case OP_MULI: --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i))); break;
-        case OP_ADDL: --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; break;
-        case OP_SUBL: --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; break;
-        case OP_MULL: --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i)); break;
-        case OP_DIVI: case OP_MODI: case OP_DIVL: case OP_MODL: {
+        CASE(ADDI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i))); break;
+        CASE(SUBI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i))); break;
+        CASE(MULI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i))); break;
+        CASE(ADDL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; break;
+        CASE(SUBL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; break;
+        CASE(MULL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i)); break;
+        CASE(DIVI) CASE(MODI) CASE(DIVL) CASE(MODL) {
             --sp;
             const std::int64_t a = sp[-1].i, b = sp[0].i;
             if (b == 0) { SYNC(); error(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero")); }
@@ -450,16 +476,16 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             sp[-1].i = (op == OP_DIVI || op == OP_MODI) ? wrap32(r) : r;
             break;
         }
-        case OP_ADDF: --sp; sp[-1].d += sp[0].d; break;
-        case OP_SUBF: --sp; sp[-1].d -= sp[0].d; break;
-        case OP_MULF: --sp; sp[-1].d *= sp[0].d; break;
-        case OP_DIVF:
+        CASE(ADDF) --sp; sp[-1].d += sp[0].d; break;
+        CASE(SUBF) --sp; sp[-1].d -= sp[0].d; break;
+        CASE(MULF) --sp; sp[-1].d *= sp[0].d; break;
+        CASE(DIVF)
             --sp;
             if (sp[0].d == 0) { SYNC(); error(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero")); }
             sp[-1].d /= sp[0].d;
             sp[-1].t = Tag::Float;
             break;
-        case OP_ADDS: {
+        CASE(ADDS) {
             Value b = std::move(*--sp);
             Value& a = sp[-1];
             if (a.t == Tag::Str && a.h->rc == 1) a.mutableStr().append(strOf(b));
@@ -473,21 +499,21 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             pc += opInfo(op).operands;
             RELOAD();
             break;
-        case OP_NEGI: sp[-1].i = wrap32(std::int64_t(0 - std::uint64_t(sp[-1].i))); break;
-        case OP_NEGL: sp[-1].i = std::int64_t(0 - std::uint64_t(sp[-1].i)); break;
-        case OP_NEGF: sp[-1].d = -sp[-1].d; break;
-        case OP_NOTB: sp[-1].i = !sp[-1].i; break;
-        case OP_NOTI: sp[-1].i = ~sp[-1].i; break;
-        case OP_ANDI: --sp; sp[-1].i &= sp[0].i; break;
-        case OP_ORI: --sp; sp[-1].i |= sp[0].i; break;
-        case OP_XORI: --sp; sp[-1].i ^= sp[0].i; break;
-        case OP_ANDNOT: --sp; sp[-1].i &= ~sp[0].i; break;
-        case OP_SHLI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; break;
-        case OP_SHRI: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; break;
-        case OP_SHRI32: --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; break;
-        case OP_WRAP32: sp[-1].i = wrap32(sp[-1].i); break;
-        case OP_CMPI: --sp; sp[-1] = Value::boolean(cmpResult(sp[-1].i < sp[0].i ? -1 : sp[-1].i > sp[0].i ? 1 : 0, *pc++)); break;
-        case OP_CMPF: {
+        CASE(NEGI) sp[-1].i = wrap32(std::int64_t(0 - std::uint64_t(sp[-1].i))); break;
+        CASE(NEGL) sp[-1].i = std::int64_t(0 - std::uint64_t(sp[-1].i)); break;
+        CASE(NEGF) sp[-1].d = -sp[-1].d; break;
+        CASE(NOTB) sp[-1].i = !sp[-1].i; break;
+        CASE(NOTI) sp[-1].i = ~sp[-1].i; break;
+        CASE(ANDI) --sp; sp[-1].i &= sp[0].i; break;
+        CASE(ORI) --sp; sp[-1].i |= sp[0].i; break;
+        CASE(XORI) --sp; sp[-1].i ^= sp[0].i; break;
+        CASE(ANDNOT) --sp; sp[-1].i &= ~sp[0].i; break;
+        CASE(SHLI) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; break;
+        CASE(SHRI) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; break;
+        CASE(SHRI32) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; break;
+        CASE(WRAP32) sp[-1].i = wrap32(sp[-1].i); break;
+        CASE(CMPI) --sp; sp[-1] = Value::boolean(cmpResult(sp[-1].i < sp[0].i ? -1 : sp[-1].i > sp[0].i ? 1 : 0, *pc++)); break;
+        CASE(CMPF) {
             --sp;
             const double a = sp[-1].d, b = sp[0].d;
             const int cond = *pc++;
@@ -503,34 +529,34 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             sp[-1] = Value::boolean(r);
             break;
         }
-        case OP_CMPS: {
+        CASE(CMPS) {
             const bool r = cmpResult(QString::compare(strOf(sp[-2]), strOf(sp[-1])), *pc++);
             (--sp)->release();
             sp[-1] = Value::boolean(r);
             break;
         }
-        case OP_INSET: --sp; sp[-1] = Value::boolean(sp[-1].i >= 0 && sp[-1].i < 64 && ((std::uint64_t(sp[0].i) >> sp[-1].i) & 1)); break;
-        case OP_INMASK: --sp; sp[-1] = Value::boolean((sp[-1].i & sp[0].i) != 0); break;
-        case OP_BIT: sp[-1].i = sp[-1].i >= 0 && sp[-1].i < 64 ? std::int64_t(std::uint64_t(1) << sp[-1].i) : 0; sp[-1].t = Tag::Int; break;
-        case OP_I2F: sp[-1].d = double(sp[-1].i); sp[-1].t = Tag::Float; break;
-        case OP_C2S: case OP_S2C: case OP_TOINT: case OP_TOI64: case OP_TOFLT: case OP_TOSTR:
-        case OP_TOBOOL: case OP_TOCURR: case OP_TODATE: case OP_TOCHAR: case OP_TOVAR:
+        CASE(INSET) --sp; sp[-1] = Value::boolean(sp[-1].i >= 0 && sp[-1].i < 64 && ((std::uint64_t(sp[0].i) >> sp[-1].i) & 1)); break;
+        CASE(INMASK) --sp; sp[-1] = Value::boolean((sp[-1].i & sp[0].i) != 0); break;
+        CASE(BIT) sp[-1].i = sp[-1].i >= 0 && sp[-1].i < 64 ? std::int64_t(std::uint64_t(1) << sp[-1].i) : 0; sp[-1].t = Tag::Int; break;
+        CASE(I2F) sp[-1].d = double(sp[-1].i); sp[-1].t = Tag::Float; break;
+        CASE(C2S) CASE(S2C) CASE(TOINT) CASE(TOI64) CASE(TOFLT) CASE(TOSTR)
+        CASE(TOBOOL) CASE(TOCURR) CASE(TODATE) CASE(TOCHAR) CASE(TOVAR)
             SYNC();
             convert(op, sp[-1]);
             break;
-        case OP_ADDIK: sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); break;
-        case OP_ADDLK: sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; break;
-        case OP_MODIK: sp[-1].i = wrap32(sp[-1].i % *pc++); break;
-        case OP_CMPIK: sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; break;
-        case OP_JNCMPI:
+        CASE(ADDIK) sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); break;
+        CASE(ADDLK) sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; break;
+        CASE(MODIK) sp[-1].i = wrap32(sp[-1].i % *pc++); break;
+        CASE(CMPIK) sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; break;
+        CASE(JNCMPI)
             sp -= 2;
             pc = cmpInt(sp[0].i, sp[1].i, pc[0]) ? pc + 2 : code + pc[1];
             break;
-        case OP_JNCMPIK:
+        CASE(JNCMPIK)
             --sp;
             pc = cmpInt(sp[0].i, pc[1], pc[0]) ? pc + 3 : code + pc[2];
             break;
-        case OP_LDIDXL: case OP_LDIDXG: {
+        CASE(LDIDXL) CASE(LDIDXG) {
             const Value& a = op == OP_LDIDXL ? base[*pc] : globals[*pc];
             ++pc;
             const std::int64_t i = sp[-1].i;
@@ -541,7 +567,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             sp[-1] = a.a()->v[size_t(i - a.a()->low)];
             break;
         }
-        case OP_LDSIDXL: case OP_LDSIDXG: {
+        CASE(LDSIDXL) CASE(LDSIDXG) {
             const QString& str = strOf(op == OP_LDSIDXL ? base[*pc] : globals[*pc]);
             ++pc;
             const std::int64_t i = sp[-1].i;
@@ -550,7 +576,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             sp[-1].t = Tag::Int;
             break;
         }
-        case OP_STIDXL: case OP_STIDXG: {
+        CASE(STIDXL) CASE(STIDXG) {
             Value& a = op == OP_STIDXL ? base[pc[0]] : globals[pc[0]];
             const std::int64_t k = sp[-2].i;
             if (a.t == Tag::Arr && (a.h->rc == 1 || !pc[1]) && k - a.a()->low >= 0 && k - a.a()->low < std::int64_t(a.a()->v.size())) {
@@ -564,20 +590,20 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             pc += 2;
             break;
         }
-        case OP_UNDER:
+        CASE(UNDER)
             SYNC();
             convert(*pc++, sp[-2]);
             break;
-        case OP_JMP: pc = code + *pc; break;
-        case OP_JF: --sp; pc = sp->i ? pc + 1 : code + *pc; break;
-        case OP_JT: --sp; pc = sp->i ? code + *pc : pc + 1; break;
-        case OP_JFK: pc = sp[-1].i ? pc + 1 : code + *pc; break;
-        case OP_JTK: pc = sp[-1].i ? code + *pc : pc + 1; break;
-        case OP_FORL: { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
-        case OP_FORLD: { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
-        case OP_FORG: { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
-        case OP_FORGD: { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
-        case OP_CALL: {
+        CASE(JMP) pc = code + *pc; break;
+        CASE(JF) --sp; pc = sp->i ? pc + 1 : code + *pc; break;
+        CASE(JT) --sp; pc = sp->i ? code + *pc : pc + 1; break;
+        CASE(JFK) pc = sp[-1].i ? pc + 1 : code + *pc; break;
+        CASE(JTK) pc = sp[-1].i ? code + *pc : pc + 1; break;
+        CASE(FORL) { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
+        CASE(FORLD) { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
+        CASE(FORG) { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
+        CASE(FORGD) { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
+        CASE(CALL) {
             const int fi = pc[0], n = pc[1];
             pc += 2;
             SYNC();
@@ -588,7 +614,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             RELOAD();
             break;
         }
-        case OP_RET: {
+        CASE(RET) {
             const Frame* fr = &frames_.back();
             const Function& f = prog.fns[size_t(fr->fn)];
             Value r;
@@ -611,7 +637,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             base = stack_ + frames_.back().base;
             break;
         }
-        case OP_CALLN: {
+        CASE(CALLN) {
             const int ext = pc[0], n = pc[1];
             pc += 2;
             SYNC();
@@ -621,7 +647,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             *sp++ = std::move(r);
             break;
         }
-        case OP_LDIDX: {
+        CASE(LDIDX) {
             const std::int64_t i = (--sp)->i;
             Value a = std::move(*--sp);
             if (a.t != Tag::Arr || i - a.a()->low < 0 || i - a.a()->low >= std::int64_t(a.a()->v.size())) {
@@ -631,7 +657,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             *sp++ = a.a()->v[size_t(i - a.a()->low)];
             break;
         }
-        case OP_LDSIDX: {
+        CASE(LDSIDX) {
             const std::int64_t i = (--sp)->i;
             Value s = std::move(*--sp);
             const QString& str = strOf(s);
@@ -639,14 +665,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             *sp++ = Value::integer(str[i - 1].unicode());
             break;
         }
-        case OP_STPATH: {
+        CASE(STPATH) {
             SYNC();
             storePath(pc[0], pc[1], pc[2], pc[3], pc[4]);
             pc += 5;
             RELOAD();
             break;
         }
-        case OP_GETM: {
+        CASE(GETM) {
             SYNC();
             Value r = getMember(sp[-1], pc[0], pc[1]);
             pc += 2;
@@ -654,7 +680,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             sp[-1] = std::move(r);
             break;
         }
-        case OP_SETM: {
+        CASE(SETM) {
             SYNC();
             setMember(sp[-2], pc[0], pc[1], sp[-1]);
             pc += 2;
@@ -663,7 +689,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             (--sp)->release();
             break;
         }
-        case OP_CALLM: {
+        CASE(CALLM) {
             const int n = pc[2];
             SYNC();
             Value r = callMember(sp[-n - 1], pc[0], pc[1], sp - n, n);
@@ -673,7 +699,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             *sp++ = std::move(r);
             break;
         }
-        case OP_IGETM: case OP_ISETM: {
+        CASE(IGETM) CASE(ISETM) {
             const int n = pc[2];
             const int extra = op == OP_ISETM ? 1 : 0;
             SYNC();
@@ -685,15 +711,16 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             if (!extra) *sp++ = std::move(r);
             break;
         }
-        case OP_TRY:
+        CASE(TRY)
             handlers_.push_back(Handler{int(frames_.size()) - 1, int(sp - stack_), *pc++});
             break;
-        case OP_ENDTRY: handlers_.pop_back(); break;
+        CASE(ENDTRY) handlers_.pop_back(); break;
         default:
             SYNC();
             error(QStringLiteral("Exception"), QStringLiteral("Invalid instruction %1").arg(op));
         }
     }
+#undef CASE
 #undef SYNC
 #undef RELOAD
 }
