@@ -14,7 +14,7 @@ namespace kestro::pascal {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'P', 'S', 'C'};
-constexpr quint32 kVersion = 2;
+constexpr quint32 kVersion = 3;
 constexpr quint32 kMaxCount = 50'000'000;
 
 quint32 crc32(const QByteArray& data)
@@ -183,6 +183,10 @@ bool verify(const Program& p, QString& error)
             case OP_PUSHX: good = a[0] >= 0 && size_t(a[0]) < p.externs.size() && (p.externs[size_t(a[0])].k == Extern::Const || p.externs[size_t(a[0])].k == Extern::Object); break;
             case OP_LDL: case OP_STL: case OP_LDLR: case OP_STLR: case OP_REFL: case OP_APPL: case OP_APPLR: good = slot(a[0]); break;
             case OP_LDG: case OP_STG: case OP_REFG: case OP_APPG: good = global(a[0]); break;
+            case OP_LDLN: case OP_STLN: good = slot(a[0]); break;
+            case OP_LDGN: case OP_STGN: good = global(a[0]); break;
+            case OP_ADDTOL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
+            case OP_ADDTOG: good = global(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_LDU: case OP_STU: case OP_LDUR: case OP_STUR: case OP_REFU: good = depth(a[0]) && a[1] >= 0; break;
             case OP_CMPI: case OP_CMPF: case OP_CMPS: case OP_CMPV: good = a[0] >= C_EQ && a[0] <= C_GE; break;
             case OP_UNDER: good = a[0] == OP_I2F || a[0] == OP_C2S || a[0] == OP_TOBOOL || a[0] == OP_TOFLT || a[0] == OP_TOCURR

@@ -21,6 +21,29 @@ const QStringList& intrinsicNames()
 }
 } // namespace
 
+// Values of these types hold no heap reference: the VM copies them as raw bits.
+static bool plainType(const TypeP& t)
+{
+    switch (t->k) {
+    case TK::Int: case TK::Int64: case TK::Float: case TK::Curr: case TK::Date: case TK::Bool: case TK::Char: case TK::Enum:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A jump to a return is the return itself.
+static void returnEarly(Function& f)
+{
+    auto& c = f.code;
+    for (size_t pc = 0; pc < c.size(); pc += size_t(1 + opInfo(c[pc]).operands)) {
+        if (c[pc] == OP_JMP && c[size_t(c[pc + 1])] == OP_RET) {
+            c[pc] = OP_RET;
+            c[pc + 1] = OP_NOP;
+        }
+    }
+}
+
 Compiler::Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRefs)
     : prog_(prog), regs_(std::move(regs)), hostRefs_(hostRefs) {}
 
@@ -424,6 +447,7 @@ void Compiler::compileProgram(const ProgramAst& ast)
     for (const NodeP& b : ast.initBlocks) block(b);
     block(ast.main);
     put(OP_RET);
+    for (Function& f : prog_.fns) returnEarly(f);
     // what evaluate and the cache need of the global scope
     for (auto it = global->syms.cbegin(); it != global->syms.cend(); ++it) {
         if (it->k == Sym::Var) prog_.globals.push_back(GlobalInfo{it.key(), it->type, it->slot});
@@ -789,12 +813,13 @@ void Compiler::assign(const NodeP& n)
             }
         }
     }
+    if (addTo(lhs, rhs)) return;
     // the function's own name on the left is its result
     if (lhs->k == N::Name) {
         Sym* s = find(lhs->s);
         if (s && s->k == Sym::Routine && s->fn == st_->index && fn().isFunc) {
             exprTo(rhs, fn().result);
-            put(OP_STL, {fn().nparams});
+            put(plainType(fn().result) ? OP_STLN : OP_STL, {fn().nparams});
             return;
         }
     }
@@ -831,6 +856,48 @@ void Compiler::assign(const NodeP& n)
     storeTo(lhs, vt, n->pos);
 }
 
+// True when evaluating n reads variables and constants only: nothing it runs
+// can change a variable behind the statement's back.
+bool Compiler::sideEffectFree(const NodeP& n)
+{
+    switch (n->k) {
+    case N::IntLit: return true;
+    case N::Name: {
+        const Sym* s = find(n->s);
+        return s && (s->k == Sym::Var || s->k == Sym::Const);
+    }
+    case N::Unary: case N::Binary:
+        for (const NodeP& k : n->kids) if (!sideEffectFree(k)) return false;
+        return true;
+    default: return false;
+    }
+}
+
+// v := v + x and v := v - x on an integer variable of this routine or the
+// program: x is added in place, v is not loaded.
+bool Compiler::addTo(const NodeP& lhs, const NodeP& rhs)
+{
+    if (lhs->k != N::Name || rhs->k != N::Binary || (rhs->op != Tk::Plus && rhs->op != Tk::Minus)) return false;
+    if (!st_->withs.empty() || rhs->kids[0]->k != N::Name || lower(rhs->kids[0]->s) != lower(lhs->s)) return false;
+    const Sym* s = find(lhs->s);
+    if (!s || s->k != Sym::Var || s->byRef || (s->level != 0 && s->level != st_->level)) return false;
+    if ((s->type->k != TK::Int && s->type->k != TK::Int64) || !sideEffectFree(rhs->kids[1])) return false;
+    const size_t at = fn().code.size();
+    const int depth = st_->depth, lastOp = st_->lastOp, lastLabel = st_->lastLabel;
+    const TypeP t = expr(rhs->kids[1]);
+    if (t->k != TK::Int && (t->k != TK::Int64 || s->type->k != TK::Int64)) {
+        // other operand types take the general path, with its conversions and errors
+        fn().code.resize(at);
+        st_->depth = depth;
+        st_->lastOp = lastOp;
+        st_->lastLabel = lastLabel;
+        return false;
+    }
+    if (rhs->op == Tk::Minus) put(OP_NEGL);
+    put(s->level == 0 ? OP_ADDTOG : OP_ADDTOL, {s->slot, s->type->k == TK::Int ? 1 : 0});
+    return true;
+}
+
 // Stores the value on top of the stack (of type vt) into target.
 void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
 {
@@ -853,8 +920,8 @@ void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
         }
         if (s->k != Sym::Var) fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
         coerce(vt, s->type, at);
-        if (s->level == 0) put(OP_STG, {s->slot});
-        else if (s->level == st_->level) put(s->byRef ? OP_STLR : OP_STL, {s->slot});
+        if (s->level == 0) put(plainType(s->type) ? OP_STGN : OP_STG, {s->slot});
+        else if (s->level == st_->level) put(s->byRef ? OP_STLR : plainType(s->type) ? OP_STLN : OP_STL, {s->slot});
         else put(s->byRef ? OP_STUR : OP_STU, {st_->level - s->level, s->slot});
         return;
     }
@@ -1258,8 +1325,8 @@ TypeP Compiler::loadSym(const Sym& s, const Pos& at)
 {
     switch (s.k) {
     case Sym::Var:
-        if (s.level == 0) put(OP_LDG, {s.slot});
-        else if (s.level == st_->level) put(s.byRef ? OP_LDLR : OP_LDL, {s.slot});
+        if (s.level == 0) put(plainType(s.type) ? OP_LDGN : OP_LDG, {s.slot});
+        else if (s.level == st_->level) put(s.byRef ? OP_LDLR : plainType(s.type) ? OP_LDLN : OP_LDL, {s.slot});
         else put(s.byRef ? OP_LDUR : OP_LDU, {st_->level - s.level, s.slot});
         return s.type;
     case Sym::Const:

@@ -81,6 +81,8 @@ private:
     void statement(const NodeP& n);
     void block(const NodeP& n);
     void assign(const NodeP& n);
+    bool addTo(const NodeP& lhs, const NodeP& rhs);
+    bool sideEffectFree(const NodeP& n);
     void storeTo(const NodeP& target, const TypeP& valueType, const Pos& at);
     void forStmt(const NodeP& n);
     void caseStmt(const NodeP& n);

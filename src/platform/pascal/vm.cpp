@@ -22,6 +22,14 @@ const QString& emptyString()
 
 std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
 
+// Slots at and above the stack top never hold a heap reference (every pop
+// releases or moves), so a value of a number type is copied as raw bits.
+[[gnu::always_inline]] inline void plainCopy(Value& to, const Value& from)
+{
+    to.t = from.t;
+    to.i = from.i;
+}
+
 bool isFloatTag(Tag t) { return t == Tag::Float || t == Tag::Curr || t == Tag::Date; }
 
 [[noreturn]] void raise(const QString& cls, const QString& msg) { throw Thrown{Value::exc(cls, msg)}; }
@@ -382,7 +390,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
 // The instructions the main loop dispatches to directly.
 #define KESTRO_VM_DIRECT(X) \
     X(NOP) X(LINE) X(PUSHI) X(PUSHK) X(PUSHE) X(PUSHNULL) X(PUSHX) X(POP) X(DUP) X(LDL) X(STL) \
-    X(LDG) X(STG) X(LDU) X(STU) X(LDLR) X(STLR) X(LDUR) X(STUR) X(REFL) X(REFG) X(REFU) X(APPL) \
+    X(LDG) X(STG) X(LDLN) X(STLN) X(LDGN) X(STGN) X(ADDTOL) X(ADDTOG) X(LDU) X(STU) X(LDLR) X(STLR) X(LDUR) X(STUR) X(REFL) X(REFG) X(REFU) X(APPL) \
     X(APPG) X(APPLR) X(ADDI) X(SUBI) X(MULI) X(ADDL) X(SUBL) X(MULL) X(DIVI) X(MODI) X(DIVL) X(MODL) \
     X(ADDF) X(SUBF) X(MULF) X(DIVF) X(ADDS) X(NEGI) X(NEGL) X(NEGF) X(NOTB) X(NOTI) X(ANDI) X(ORI) \
     X(XORI) X(ANDNOT) X(SHLI) X(SHRI) X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) \
@@ -401,6 +409,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     Value* base = stack_ + frames_.back().base;
     Value* sp = sp_;
     Value* const globals = globals_.data();
+    Value* const stackEnd = stack_ + capacity_;
     // sp_ is the truth whenever something may throw or re-enter
 #define SYNC() (sp_ = sp)
 #define RELOAD() (sp = sp_)
@@ -441,6 +450,18 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(STL) base[*pc++] = std::move(*--sp); break;
         CASE(LDG) *sp++ = globals[*pc++]; break;
         CASE(STG) globals[*pc++] = std::move(*--sp); break;
+        // variables of a number type: no reference to count on either side
+        CASE(LDLN) plainCopy(*sp++, base[*pc++]); break;
+        CASE(STLN) plainCopy(base[*pc++], *--sp); break;
+        CASE(LDGN) plainCopy(*sp++, globals[*pc++]); break;
+        CASE(STGN) plainCopy(globals[*pc++], *--sp); break;
+        CASE(ADDTOL) CASE(ADDTOG) {
+            Value& v = op == OP_ADDTOL ? base[pc[0]] : globals[pc[0]];
+            const std::int64_t r = std::int64_t(std::uint64_t(v.i) + std::uint64_t((--sp)->i));
+            v.i = pc[1] ? wrap32(r) : r;
+            pc += 2;
+            break;
+        }
         CASE(LDU) { SYNC(); *sp++ = *upSlot(pc[0], pc[1]); pc += 2; break; }
         CASE(STU) { SYNC(); *upSlot(pc[0], pc[1]) = std::move(*--sp); pc += 2; break; }
         CASE(LDLR) *sp++ = *base[*pc++].r; break;
@@ -604,37 +625,47 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(FORG) { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
         CASE(FORGD) { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
         CASE(CALL) {
-            const int fi = pc[0], n = pc[1];
+            const int fi = pc[0];
+            const Function& f = prog.fns[size_t(fi)];
             pc += 2;
-            SYNC();
-            enter(fi, n, pc);
-            code = prog.fns[size_t(fi)].code.data();
+            // the call passes every parameter (checked when the code is made or loaded)
+            Value* callee = sp - f.nparams;
+            Value* top = sp + f.slotInit.size() + f.maxStack + 16;
+            if (f.level > 1 || frames_.size() >= size_t(Engine::kMaxCallDepth) || top > stackEnd) {
+                // nested routines link to their enclosing frame; the limits raise
+                SYNC();
+                enter(fi, f.nparams, pc);
+                RELOAD();
+            } else {
+                if (top > peak_) peak_ = top;
+                for (const Value& v : f.slotInit) *sp++ = v;
+                frames_.push_back(Frame{fi, int(callee - stack_), -1, pc, pos_});
+            }
+            code = f.code.data();
             pc = code;
-            base = stack_ + frames_.back().base;
-            RELOAD();
+            base = callee;
             break;
         }
         CASE(RET) {
-            const Frame* fr = &frames_.back();
-            const Function& f = prog.fns[size_t(fr->fn)];
-            Value r;
-            if (f.isFunc) r = std::move(base[f.nparams]);
+            const Frame& fr = frames_.back();
+            const Function& f = prog.fns[size_t(fr.fn)];
             if (capture && frames_.size() == entryFrames + 1) {
                 capture->clear();
                 for (int i = 0; i < f.nparams; ++i) capture->push_back(base[i].t == Tag::Ref ? *base[i].r : base[i]);
             }
+            Value r;
+            if (f.isFunc) r = std::move(base[f.nparams]);
             while (sp > base) (--sp)->release();
             const int frameIndex = int(frames_.size()) - 1;
             while (!handlers_.empty() && handlers_.back().frame >= frameIndex) handlers_.pop_back();
-            const std::int32_t* ret = fr->ret;
-            pos_ = fr->savedPos;
+            pc = fr.ret;
+            pos_ = fr.savedPos;
             frames_.pop_back();
-            *sp++ = std::move(r);
-            if (frames_.size() == entryFrames) { SYNC(); return; }
-            if (!f.isFunc) (--sp)->release();
-            code = prog.fns[size_t(frames_.back().fn)].code.data();
-            pc = ret;
-            base = stack_ + frames_.back().base;
+            if (frames_.size() == entryFrames) { *sp++ = std::move(r); SYNC(); return; }
+            if (f.isFunc) *sp++ = std::move(r);
+            const Frame& caller = frames_.back();
+            code = prog.fns[size_t(caller.fn)].code.data();
+            base = stack_ + caller.base;
             break;
         }
         CASE(CALLN) {

@@ -23,6 +23,11 @@ const Case kCases[] = {
      "program P; // line\n{ brace } (* paren *)\nbegin WriteLn('x') end.", "x\n"},
     {"case-insensitive names", "VAR Abc: INTEGER; BEGIN abc := 3; WRITELN(ABC) END.", "3\n"},
     {"integer wraps at 32 bits", "var i: Integer; begin i := 2147483647; i := i + 1; WriteLn(i) end.", "-2147483648\n"},
+    {"adding to a variable in place wraps Integer and keeps Int64",
+     "var i, k: Integer; l: Int64; begin k := 1; i := 2147483647; l := i; i := i + k; l := l + k;\n"
+     "WriteLn(i, ' ', l); i := i - k; l := l - 2 * k; WriteLn(i, ' ', l) end.", "-2147483648 2147483648\n2147483647 2147483646\n"},
+    {"an addend that changes the variable adds to its old value",
+     "var n: Integer; function Bump: Integer; begin n := 100; Result := 1 end;\nbegin n := 1; n := n + Bump; WriteLn(n) end.", "2\n"},
     {"int64 keeps its range", "var i: Int64; begin i := 2147483647; i := i + 1; WriteLn(i) end.", "2147483648\n"},
     {"hex literal and shifts", "begin WriteLn($FF, ' ', 1 shl 4, ' ', 256 shr 2) end.", "255 16 64\n"},
     {"shr of a negative Integer is a 32-bit shift", "var i: Integer; begin i := -1; WriteLn(i shr 1, ' ', i shr 31) end.", "2147483647 1\n"},
