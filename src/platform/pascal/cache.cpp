@@ -185,6 +185,8 @@ bool verify(const Program& p, QString& error)
             case OP_LDG: case OP_STG: case OP_REFG: case OP_APPG: good = global(a[0]); break;
             case OP_LDLN: case OP_STLN: good = slot(a[0]); break;
             case OP_LDGN: case OP_STGN: good = global(a[0]); break;
+            case OP_LDLADDIK: good = slot(a[0]); break;
+            case OP_JNCMPLK: good = slot(a[0]) && a[1] >= C_EQ && a[1] <= C_GE; jumps.push_back(a[3]); break;
             case OP_ADDTOL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_ADDTOG: good = global(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_LDU: case OP_STU: case OP_LDUR: case OP_STUR: case OP_REFU: good = depth(a[0]) && a[1] >= 0; break;

@@ -83,12 +83,37 @@ bool Compiler::fuse(int op, std::initializer_list<std::int32_t> operands)
     return false;
 }
 
+// A local read straight before the instruction just fused with its constant
+// operand joins it: n + 1 and "if n < 2" become one instruction each.
+void Compiler::fuseLocal()
+{
+    auto& code = fn().code;
+    const int load = st_->prevOp, at = st_->lastOp;
+    if (load < 0 || at != load + 2 || st_->lastLabel == at || code[size_t(load)] != OP_LDLN) return;
+    const std::int32_t slot = code[size_t(load) + 1];
+    std::vector<std::int32_t> with;
+    if (code[size_t(at)] == OP_ADDIK && here() == at + 2)
+        with = {OP_LDLADDIK, slot, code[size_t(at) + 1]};
+    else if (code[size_t(at)] == OP_JNCMPIK && here() == at + 4)
+        with = {OP_JNCMPLK, slot, code[size_t(at) + 1], code[size_t(at) + 2], code[size_t(at) + 3]};
+    else
+        return;
+    code.resize(size_t(load));
+    code.insert(code.end(), with.begin(), with.end());
+    st_->lastOp = load;
+    st_->prevOp = -1;
+}
+
 void Compiler::put(int op, std::initializer_list<std::int32_t> operands, int effect)
 {
     auto& code = fn().code;
     if (code.size() > (1u << 22)) throw CompileError{QStringLiteral("Routine too large"), {}};
     const int at = here();
-    if (fuse(op, operands)) return;
+    if (fuse(op, operands)) {
+        fuseLocal();
+        return;
+    }
+    st_->prevOp = st_->lastOp;
     st_->lastOp = at;
     code.push_back(op);
     code.insert(code.end(), operands.begin(), operands.end());

@@ -44,6 +44,7 @@ private:
         std::vector<std::pair<NodeP, TypeP>> withs;  // with-objects kept in hidden slots
         std::vector<int> withSlots;
         int lastOp = -1;       // start of the last instruction, for fusing
+        int prevOp = -1;       // and of the one before it
         int lastLabel = -1;    // last position a jump may land on
     };
 
@@ -52,6 +53,7 @@ private:
     int here() const;
     int label();
     bool fuse(int op, std::initializer_list<std::int32_t> operands);
+    void fuseLocal();
     int jump(int op);
     void patch(int at, int target = -1);
     void adjust(int n);

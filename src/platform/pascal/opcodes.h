@@ -70,6 +70,8 @@ namespace kestro::pascal {
     X(CMPIK, 2, 0)      /* cond, constant */                                \
     X(JNCMPI, 2, -2)    /* cond, target: jump unless the comparison holds */ \
     X(JNCMPIK, 3, -1)   /* cond, constant, target */                        \
+    X(LDLADDIK, 2, 1)   /* slot, constant: an Integer local plus a constant */ \
+    X(JNCMPLK, 4, 0)    /* slot, cond, constant, target: compare an Integer local */ \
     X(LDIDXL, 1, 0) X(LDIDXG, 1, 0)     /* element of an array variable */ \
     X(LDSIDXL, 1, 0) X(LDSIDXG, 1, 0)   /* character of a string variable */ \
     X(STIDXL, 2, -2) X(STIDXG, 2, -2)   /* array variable [index] := value; detach */

@@ -395,7 +395,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(ADDF) X(SUBF) X(MULF) X(DIVF) X(ADDS) X(NEGI) X(NEGL) X(NEGF) X(NOTB) X(NOTI) X(ANDI) X(ORI) \
     X(XORI) X(ANDNOT) X(SHLI) X(SHRI) X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) \
     X(BIT) X(I2F) X(C2S) X(S2C) X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) \
-    X(TOCHAR) X(TOVAR) X(ADDIK) X(ADDLK) X(MODIK) X(CMPIK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
+    X(TOCHAR) X(TOVAR) X(ADDIK) X(ADDLK) X(MODIK) X(CMPIK) X(LDLADDIK) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
     X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY)
@@ -572,6 +572,15 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(JNCMPI)
             sp -= 2;
             pc = cmpInt(sp[0].i, sp[1].i, pc[0]) ? pc + 2 : code + pc[1];
+            break;
+        CASE(LDLADDIK)
+            plainCopy(*sp, base[pc[0]]);
+            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(std::int64_t(pc[1]))));
+            ++sp;
+            pc += 2;
+            break;
+        CASE(JNCMPLK)
+            pc = cmpInt(base[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
             break;
         CASE(JNCMPIK)
             --sp;

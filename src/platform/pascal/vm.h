@@ -19,6 +19,24 @@ struct Frame {
     int savedPos;
 };
 
+// The call frames, all in one block reserved when the VM is made: pushing
+// a frame never allocates. Callers keep the depth within kMaxCallDepth.
+class FrameStack {
+public:
+    bool empty() const { return n_ == 0; }
+    std::size_t size() const { return n_; }
+    Frame& back() { return p_[n_ - 1]; }
+    Frame& operator[](std::size_t i) { return p_[i]; }
+    void push_back(const Frame& f) { p_[n_++] = f; }
+    void pop_back() { --n_; }
+    void resize(std::size_t n) { n_ = n; }    // only ever shrinks
+
+private:
+    // left uninitialised: only the pages deep calls reach are touched
+    std::unique_ptr<Frame[]> p_{new Frame[std::size_t(Engine::kMaxCallDepth) + 1]};
+    std::size_t n_ = 0;
+};
+
 struct Handler {
     int frame;
     int sp;
@@ -84,7 +102,7 @@ private:
     std::size_t capacity_ = 0;
     Value* peak_ = nullptr;
     Value* sp_ = nullptr;
-    std::vector<Frame> frames_;
+    FrameStack frames_;
     std::vector<Handler> handlers_;
     std::vector<Value> globals_;
     // member resolutions by name constant, for reads and writes; cleared per run
