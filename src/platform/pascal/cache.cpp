@@ -186,16 +186,15 @@ bool verify(const Program& p, QString& error)
             case OP_LDLN: case OP_STLN: good = slot(a[0]); break;
             case OP_LDGN: case OP_STGN: good = global(a[0]); break;
             case OP_LDLADDIK: good = slot(a[0]); break;
-            case OP_JNCMPLK: good = slot(a[0]) && a[1] >= C_EQ && a[1] <= C_GE; jumps.push_back(a[3]); break;
+            case OP_JNCMPLK: good = slot(a[0]) && a[1] >= C_EQ && a[1] <= C_GE; break;
             case OP_ADDTOL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_ADDTOG: good = global(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_LDU: case OP_STU: case OP_LDUR: case OP_STUR: case OP_REFU: good = depth(a[0]) && a[1] >= 0; break;
             case OP_CMPI: case OP_CMPF: case OP_CMPS: case OP_CMPV: good = a[0] >= C_EQ && a[0] <= C_GE; break;
             case OP_UNDER: good = a[0] == OP_I2F || a[0] == OP_C2S || a[0] == OP_TOBOOL || a[0] == OP_TOFLT || a[0] == OP_TOCURR
                                   || a[0] == OP_TODATE || a[0] == OP_TOI64; break;
-            case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_TRY: jumps.push_back(a[0]); break;
-            case OP_FORL: case OP_FORLD: good = slot(a[0]) && slot(a[1]); jumps.push_back(a[2]); break;
-            case OP_FORG: case OP_FORGD: good = global(a[0]) && slot(a[1]); jumps.push_back(a[2]); break;
+            case OP_FORL: case OP_FORLD: good = slot(a[0]) && slot(a[1]); break;
+            case OP_FORG: case OP_FORGD: good = global(a[0]) && slot(a[1]); break;
             case OP_CALL: good = a[0] > 0 && size_t(a[0]) < p.fns.size() && a[1] == p.fns[size_t(a[0])].nparams
                                  && p.fns[size_t(a[0])].level >= 1 && p.fns[size_t(a[0])].level <= f.level + 1; break;
             case OP_CALLN: good = a[0] >= 0 && size_t(a[0]) < p.externs.size() && p.externs[size_t(a[0])].k == Extern::Func && a[1] >= 0 && a[1] < 256; break;
@@ -209,8 +208,8 @@ bool verify(const Program& p, QString& error)
             case OP_EXCGET: good = a[0] == 0 || a[0] == 1; break;
             case OP_MODIK: good = a[0] != 0 && a[0] != -1; break;
             case OP_CMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; break;
-            case OP_JNCMPI: good = a[0] >= C_EQ && a[0] <= C_GE; jumps.push_back(a[1]); break;
-            case OP_JNCMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; jumps.push_back(a[2]); break;
+            case OP_JNCMPI: good = a[0] >= C_EQ && a[0] <= C_GE; break;
+            case OP_JNCMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; break;
             case OP_LDIDXL: case OP_LDSIDXL: good = slot(a[0]); break;
             case OP_LDIDXG: case OP_LDSIDXG: good = global(a[0]); break;
             case OP_STIDXL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
@@ -218,6 +217,7 @@ bool verify(const Program& p, QString& error)
             default: break;
             }
             if (!good) return bad(f, int(pc));
+            if (const int j = jumpOperand(op); j >= 0) jumps.push_back(a[j]);
             pc += size_t(n) + 1;
         }
         if (pc != c.size() || c.empty() || c.back() != OP_RET) return bad(f, int(pc));

@@ -70,6 +70,7 @@ bool Engine::Impl::link(Program& p, QString& error)
             return false;
         }
     }
+    for (Function& f : p.fns) if (f.fast.empty()) stripMarks(f);
     return true;
 }
 

@@ -95,6 +95,18 @@ inline const OpInfo& opInfo(int op)
     return table[op];
 }
 
+// The operand of an instruction that holds a code offset, or -1.
+inline int jumpOperand(int op)
+{
+    switch (op) {
+    case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_TRY: return 0;
+    case OP_JNCMPI: return 1;
+    case OP_FORL: case OP_FORLD: case OP_FORG: case OP_FORGD: case OP_JNCMPIK: return 2;
+    case OP_JNCMPLK: return 3;
+    default: return -1;
+    }
+}
+
 // Conditions of the CMP* instructions.
 enum Cond : std::int32_t { C_EQ, C_NE, C_LT, C_LE, C_GT, C_GE };
 

@@ -55,6 +55,11 @@ struct Function {
     int maxStack = 0;
     std::vector<std::int32_t> code;
     QString unitHint;
+    // code without the statement marks, run while no line hook is attached,
+    // and each mark's offsets in both codes with its position (not saved)
+    struct Mark { std::int32_t fast, code, pos; };
+    std::vector<std::int32_t> fast;
+    std::vector<Mark> marks;
 };
 
 // A name the code uses that the host registered: resolved when the program

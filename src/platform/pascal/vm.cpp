@@ -307,7 +307,7 @@ void Vm::enter(int fi, int nargs, const std::int32_t* ret)
             cur = frames_[size_t(cur)].link;
         link = cur;
     }
-    frames_.push_back(Frame{fi, int(base - stack_), link, ret, pos_});
+    frames_.push_back(Frame{fi, int(base - stack_), link, ret});
 }
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
@@ -318,15 +318,21 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     auto refuse = [](const QString& msg) { throw ScriptError(QStringLiteral("EStackOverflow"), msg); };
     if (activations_ >= Engine::kMaxReentry)
         refuse(QStringLiteral("Stack overflow: calls nested too deeply"));
+    // the code kind is chosen for the outermost call: every frame of a run uses the same
+    if (activations_ == 0) hooked_ = bool(env_.lineHook);
     struct Activation {
         Vm& vm;
-        Activation(Vm& v) : vm(v) { ++vm.activations_; }
-        ~Activation() { if (--vm.activations_ == 0) vm.trimStack(); }
+        const std::int32_t* pc;
+        Activation(Vm& v) : vm(v), pc(v.pc_) { ++vm.activations_; }
+        ~Activation()
+        {
+            vm.pc_ = pc;
+            if (--vm.activations_ == 0) vm.trimStack();
+        }
     } act(*this);
     const size_t entryFrames = frames_.size();
     const size_t handlersBase = handlers_.size();
     Value* entrySp = sp_;
-    const int savedPos = pos_;
     if (sp_ + args.size() + 16 > stack_ + capacity_)
         refuse(QStringLiteral("Stack overflow"));
     for (Value& a : args) *sp_++ = std::move(a);
@@ -340,7 +346,6 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
         try {
             loop(entryFrames, capture);
             Value r = std::move(*--sp_);
-            pos_ = savedPos;
             return r;
         } catch (Thrown& t) {
             if (handle(std::move(t.exc), handlersBase, entryFrames)) continue;
@@ -360,12 +365,53 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     }
 }
 
+// The statement the current frame was running when the VM last synchronised:
+// the last mark written before that place, whichever code runs.
+int Vm::positionAt() const
+{
+    if (frames_.empty() || !pc_) return -1;
+    const Function& f = env_.prog->fns[size_t(frames_[frames_.size() - 1].fn)];
+    const std::int32_t* c = codeOf(f);
+    if (pc_ <= c || pc_ > c + (hooked_ ? f.code.size() : f.fast.size())) return -1;
+    const std::int32_t at = std::int32_t(pc_ - c - 1);
+    auto it = std::upper_bound(f.marks.begin(), f.marks.end(), at, [&](std::int32_t off, const Function::Mark& m) {
+        return off < (hooked_ ? m.code : m.fast);
+    });
+    return it == f.marks.begin() ? -1 : std::prev(it)->pos;
+}
+
+void stripMarks(Function& f)
+{
+    const auto& c = f.code;
+    std::vector<std::int32_t> at(c.size() + 1, 0);
+    std::int32_t n = 0;
+    for (size_t pc = 0; pc < c.size(); pc += size_t(1 + opInfo(c[pc]).operands)) {
+        at[pc] = n;   // a jump to a mark lands on the instruction after it
+        if (c[pc] != OP_LINE) n += 1 + opInfo(c[pc]).operands;
+    }
+    at[c.size()] = n;
+    f.fast.clear();
+    f.fast.reserve(size_t(n));
+    f.marks.clear();
+    for (size_t pc = 0; pc < c.size(); pc += size_t(1 + opInfo(c[pc]).operands)) {
+        const int ops = opInfo(c[pc]).operands;
+        if (c[pc] == OP_LINE) {
+            f.marks.push_back(Function::Mark{at[pc], std::int32_t(pc), c[pc + 1]});
+            continue;
+        }
+        const size_t from = f.fast.size();
+        f.fast.insert(f.fast.end(), c.begin() + std::ptrdiff_t(pc), c.begin() + std::ptrdiff_t(pc) + 1 + ops);
+        if (const int j = jumpOperand(c[pc]); j >= 0) f.fast[from + 1 + size_t(j)] = at[size_t(c[pc + 1 + size_t(j)])];
+    }
+}
+
 // Jumps to the innermost handler of this activation, or unwinds it and throws.
 bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
 {
     ExcObj* e = exc.e();
-    if (e->pos.isEmpty() && pos_ >= 0 && size_t(pos_) < env_.prog->positions.size()) {
-        const PosInfo& p = env_.prog->positions[size_t(pos_)];
+    const int pos = positionAt();
+    if (e->pos.isEmpty() && pos >= 0 && size_t(pos) < env_.prog->positions.size()) {
+        const PosInfo& p = env_.prog->positions[size_t(pos)];
         e->pos = QStringLiteral("%1:%2").arg(p.line).arg(p.col);
         e->unit = size_t(p.unit) < size_t(env_.prog->units.size()) ? env_.prog->units[p.unit] : QString();
     }
@@ -403,7 +449,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
 void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 {
     const Program& prog = *env_.prog;
-    const std::int32_t* code = prog.fns[size_t(frames_.back().fn)].code.data();
+    const std::int32_t* code = codeOf(prog.fns[size_t(frames_.back().fn)]);
     const std::int32_t* pc = code;
     if (pendingTarget_ >= 0) { pc = code + pendingTarget_; pendingTarget_ = -1; }
     Value* base = stack_ + frames_.back().base;
@@ -411,7 +457,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     Value* const globals = globals_.data();
     Value* const stackEnd = stack_ + capacity_;
     // sp_ is the truth whenever something may throw or re-enter
-#define SYNC() (sp_ = sp)
+#define SYNC() (sp_ = sp, pc_ = pc)
 #define RELOAD() (sp = sp_)
     // Threaded dispatch: each instruction jumps straight to the next one's
     // code, so the branch predictor sees one indirect jump per instruction
@@ -431,13 +477,13 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         switch (op) {
         CASE(NOP) break;
         CASE(LINE)
-            pos_ = *pc++;
             if (env_.lineHook) {
                 SYNC();
-                const PosInfo& p = prog.positions[size_t(pos_)];
+                const PosInfo& p = prog.positions[size_t(*pc)];
                 env_.lineHook(size_t(p.unit) < size_t(prog.units.size()) ? prog.units[p.unit] : emptyString(), p.line, p.col);
                 RELOAD();
             }
+            ++pc;
             break;
         CASE(PUSHI) *sp++ = Value::integer(*pc++); break;
         CASE(PUSHK) *sp++ = prog.consts[size_t(*pc++)]; break;
@@ -648,9 +694,9 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             } else {
                 if (top > peak_) peak_ = top;
                 for (const Value& v : f.slotInit) *sp++ = v;
-                frames_.push_back(Frame{fi, int(callee - stack_), -1, pc, pos_});
+                frames_.push_back(Frame{fi, int(callee - stack_), -1, pc});
             }
-            code = f.code.data();
+            code = codeOf(f);
             pc = code;
             base = callee;
             break;
@@ -668,12 +714,11 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const int frameIndex = int(frames_.size()) - 1;
             while (!handlers_.empty() && handlers_.back().frame >= frameIndex) handlers_.pop_back();
             pc = fr.ret;
-            pos_ = fr.savedPos;
             frames_.pop_back();
             if (frames_.size() == entryFrames) { *sp++ = std::move(r); SYNC(); return; }
             if (f.isFunc) *sp++ = std::move(r);
             const Frame& caller = frames_.back();
-            code = prog.fns[size_t(caller.fn)].code.data();
+            code = codeOf(prog.fns[size_t(caller.fn)]);
             base = stack_ + caller.base;
             break;
         }

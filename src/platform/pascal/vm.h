@@ -16,7 +16,6 @@ struct Frame {
     int base;        // first slot in the value stack
     int link;        // frame of the enclosing routine, -1 for top-level routines
     const std::int32_t* ret;
-    int savedPos;
 };
 
 // The call frames, all in one block reserved when the VM is made: pushing
@@ -27,6 +26,7 @@ public:
     std::size_t size() const { return n_; }
     Frame& back() { return p_[n_ - 1]; }
     Frame& operator[](std::size_t i) { return p_[i]; }
+    const Frame& operator[](std::size_t i) const { return p_[i]; }
     void push_back(const Frame& f) { p_[n_++] = f; }
     void pop_back() { --n_; }
     void resize(std::size_t n) { n_ = n; }    // only ever shrinks
@@ -68,7 +68,6 @@ public:
     // Runs function fn with args (references for var parameters); returns its result.
     // capture: receives the final values of the parameters.
     Value run(int fn, std::vector<Value>& args, std::vector<Value>* capture = nullptr);
-    int positionIndex() const { return pos_; }
     bool busy() const { return activations_ > 0; }
 
 private:
@@ -92,6 +91,8 @@ private:
     void setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero);
     bool isA(std::uint32_t h, const QString& cls);
 
+    int positionAt() const;
+    const std::int32_t* codeOf(const Function& f) const { return hooked_ ? f.code.data() : f.fast.data(); }
     void reserveStack();
     void trimStack();
 
@@ -107,10 +108,14 @@ private:
     std::vector<Value> globals_;
     // member resolutions by name constant, for reads and writes; cleared per run
     std::vector<binding::MemberCache> getCache_, setCache_;
-    int pos_ = -1;
+    const std::int32_t* pc_ = nullptr;    // where the loop last synchronised
+    bool hooked_ = true;                  // running the code with statement marks
     int activations_ = 0;
     int pendingTarget_ = -1;   // handler to resume at after an exception
 };
+
+// Makes the code without statement marks that runs while no line hook is attached.
+void stripMarks(Function& f);
 
 // Conversions shared with the host boundary.
 std::int64_t valueToInt64(const Value& v);

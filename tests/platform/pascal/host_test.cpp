@@ -311,3 +311,32 @@ TEST_F(CacheFixture, DamagedOrUnresolvableCachesFailWithAMessage)
 }
 
 } // namespace
+
+// The line hook runs the code with statement marks, the engine without it
+// code that has none: a run-time error must name the same place either way.
+TEST(HostRun, ErrorPositionsAreTheSameWithAndWithoutTheLineHook)
+{
+    const struct { const char* source; const char* error; } cases[] = {
+        {"var i: Integer; a: array[0..2] of Integer;\nbegin\n  i := 0;\n  while a[i] = 0 do\n    i := i + 1\nend.",
+         "ERangeError: Index out of bounds (3) @4:3"},
+        {"var i: Integer; a: array[0..2] of Integer;\nbegin\n  i := 0;\n  repeat\n    i := i + 1\n  until a[i] <> 0\nend.",
+         "ERangeError: Index out of bounds (3) @5:5"},
+        {"function F(n: Integer): Integer; begin Result := 10 div n end;\nvar k: Integer;\nbegin\n  k := F(2);\n  k := k + F(0)\nend.",
+         "EDivByZero: Division by zero @1:40"},
+        {"function F(n: Integer): Integer; begin Result := n end;\nvar s: string;\nbegin\n  s := 'ab';\n  s[F(1) + 5] := 'x'\nend.",
+         "ERangeError: Index out of bounds (6) @5:3"},
+        {"var i, k: Integer;\nbegin\n  for i := 1 to 3 do\n  begin\n    k := i;\n    if i = 3 then raise Exception.Create('three')\n  end\nend.",
+         "Exception: three @6:19"},
+    };
+    for (const auto& c : cases) {
+        const Outcome plain = runProgram(QString::fromUtf8(c.source));
+        EXPECT_EQ(plain.error, QString::fromUtf8(c.error)) << c.source;
+        Engine e;
+        addStandardLibrary(e);
+        int statements = 0;
+        e.setLineHook([&](const QString&, int, int) { ++statements; });
+        const Outcome hooked = runProgram(QString::fromUtf8(c.source), &e);
+        EXPECT_EQ(hooked.error, plain.error) << c.source;
+        EXPECT_GT(statements, 2) << c.source;
+    }
+}
