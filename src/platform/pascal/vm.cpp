@@ -449,7 +449,9 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
 void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 {
     const Program& prog = *env_.prog;
-    const std::int32_t* code = codeOf(prog.fns[size_t(frames_.back().fn)]);
+    const bool hooked = hooked_;
+    auto codeFor = [hooked](const Function& f) { return hooked ? f.code.data() : f.fast.data(); };
+    const std::int32_t* code = codeFor(prog.fns[size_t(frames_.back().fn)]);
     const std::int32_t* pc = code;
     if (pendingTarget_ >= 0) { pc = code + pendingTarget_; pendingTarget_ = -1; }
     Value* base = stack_ + frames_.back().base;
@@ -469,13 +471,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     KESTRO_VM_DIRECT(DIRECT)
 #undef DIRECT
 #define CASE(name) case OP_##name: L_##name:
+#define NEXT() do { op = *pc++; goto *dispatch[op]; } while (0)
     int op;
     for (;;) {
         op = *pc++;
         goto *dispatch[op];
     generic:
         switch (op) {
-        CASE(NOP) break;
+        CASE(NOP) NEXT();
         CASE(LINE)
             if (env_.lineHook) {
                 SYNC();
@@ -484,39 +487,39 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 RELOAD();
             }
             ++pc;
-            break;
-        CASE(PUSHI) *sp++ = Value::integer(*pc++); break;
-        CASE(PUSHK) *sp++ = prog.consts[size_t(*pc++)]; break;
-        CASE(PUSHE) *sp++ = Value(); break;
-        CASE(PUSHNULL) *sp++ = Value::null(); break;
-        CASE(PUSHX) *sp++ = env_.externValues[size_t(*pc++)]; break;
-        CASE(POP) (--sp)->release(); break;
-        CASE(DUP) *sp = sp[-1]; ++sp; break;
-        CASE(LDL) *sp++ = base[*pc++]; break;
-        CASE(STL) base[*pc++] = std::move(*--sp); break;
-        CASE(LDG) *sp++ = globals[*pc++]; break;
-        CASE(STG) globals[*pc++] = std::move(*--sp); break;
+            NEXT();
+        CASE(PUSHI) *sp++ = Value::integer(*pc++); NEXT();
+        CASE(PUSHK) *sp++ = prog.consts[size_t(*pc++)]; NEXT();
+        CASE(PUSHE) *sp++ = Value(); NEXT();
+        CASE(PUSHNULL) *sp++ = Value::null(); NEXT();
+        CASE(PUSHX) *sp++ = env_.externValues[size_t(*pc++)]; NEXT();
+        CASE(POP) (--sp)->release(); NEXT();
+        CASE(DUP) *sp = sp[-1]; ++sp; NEXT();
+        CASE(LDL) *sp++ = base[*pc++]; NEXT();
+        CASE(STL) base[*pc++] = std::move(*--sp); NEXT();
+        CASE(LDG) *sp++ = globals[*pc++]; NEXT();
+        CASE(STG) globals[*pc++] = std::move(*--sp); NEXT();
         // variables of a number type: no reference to count on either side
-        CASE(LDLN) plainCopy(*sp++, base[*pc++]); break;
-        CASE(STLN) plainCopy(base[*pc++], *--sp); break;
-        CASE(LDGN) plainCopy(*sp++, globals[*pc++]); break;
-        CASE(STGN) plainCopy(globals[*pc++], *--sp); break;
+        CASE(LDLN) plainCopy(*sp++, base[*pc++]); NEXT();
+        CASE(STLN) plainCopy(base[*pc++], *--sp); NEXT();
+        CASE(LDGN) plainCopy(*sp++, globals[*pc++]); NEXT();
+        CASE(STGN) plainCopy(globals[*pc++], *--sp); NEXT();
         CASE(ADDTOL) CASE(ADDTOG) {
             Value& v = op == OP_ADDTOL ? base[pc[0]] : globals[pc[0]];
             const std::int64_t r = std::int64_t(std::uint64_t(v.i) + std::uint64_t((--sp)->i));
             v.i = pc[1] ? wrap32(r) : r;
             pc += 2;
-            break;
+            NEXT();
         }
-        CASE(LDU) { SYNC(); *sp++ = *upSlot(pc[0], pc[1]); pc += 2; break; }
-        CASE(STU) { SYNC(); *upSlot(pc[0], pc[1]) = std::move(*--sp); pc += 2; break; }
-        CASE(LDLR) *sp++ = *base[*pc++].r; break;
-        CASE(STLR) *base[*pc++].r = std::move(*--sp); break;
-        CASE(LDUR) { SYNC(); *sp++ = *upSlot(pc[0], pc[1])->r; pc += 2; break; }
-        CASE(STUR) { SYNC(); *upSlot(pc[0], pc[1])->r = std::move(*--sp); pc += 2; break; }
-        CASE(REFL) *sp++ = Value::ref(&base[*pc++]); break;
-        CASE(REFG) *sp++ = Value::ref(&globals[*pc++]); break;
-        CASE(REFU) { SYNC(); *sp++ = Value::ref(upSlot(pc[0], pc[1])); pc += 2; break; }
+        CASE(LDU) { SYNC(); *sp++ = *upSlot(pc[0], pc[1]); pc += 2; NEXT(); }
+        CASE(STU) { SYNC(); *upSlot(pc[0], pc[1]) = std::move(*--sp); pc += 2; NEXT(); }
+        CASE(LDLR) *sp++ = *base[*pc++].r; NEXT();
+        CASE(STLR) *base[*pc++].r = std::move(*--sp); NEXT();
+        CASE(LDUR) { SYNC(); *sp++ = *upSlot(pc[0], pc[1])->r; pc += 2; NEXT(); }
+        CASE(STUR) { SYNC(); *upSlot(pc[0], pc[1])->r = std::move(*--sp); pc += 2; NEXT(); }
+        CASE(REFL) *sp++ = Value::ref(&base[*pc++]); NEXT();
+        CASE(REFG) *sp++ = Value::ref(&globals[*pc++]); NEXT();
+        CASE(REFU) { SYNC(); *sp++ = Value::ref(upSlot(pc[0], pc[1])); pc += 2; NEXT(); }
         CASE(APPL) CASE(APPG) CASE(APPLR) {
             Value& target = op == OP_APPL ? base[*pc] : op == OP_APPG ? globals[*pc] : *base[*pc].r;
             ++pc;
@@ -525,14 +528,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             else if (x.t == Tag::Str) {
                 if (target.t == Tag::Str || !x.s().isEmpty()) target.mutableStr().append(x.s());
             }
-            break;
+            NEXT();
         }
-        CASE(ADDI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i))); break;
-        CASE(SUBI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i))); break;
-        CASE(MULI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i))); break;
-        CASE(ADDL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; break;
-        CASE(SUBL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; break;
-        CASE(MULL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i)); break;
+        CASE(ADDI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i))); NEXT();
+        CASE(SUBI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i))); NEXT();
+        CASE(MULI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i))); NEXT();
+        CASE(ADDL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; NEXT();
+        CASE(SUBL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) - std::uint64_t(sp[0].i)); sp[-1].t = Tag::Int; NEXT();
+        CASE(MULL) --sp; sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) * std::uint64_t(sp[0].i)); NEXT();
         CASE(DIVI) CASE(MODI) CASE(DIVL) CASE(MODL) {
             --sp;
             const std::int64_t a = sp[-1].i, b = sp[0].i;
@@ -541,23 +544,23 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             if (b == -1) r = (op == OP_DIVI || op == OP_DIVL) ? std::int64_t(0 - std::uint64_t(a)) : 0;
             else r = (op == OP_DIVI || op == OP_DIVL) ? a / b : a % b;
             sp[-1].i = (op == OP_DIVI || op == OP_MODI) ? wrap32(r) : r;
-            break;
+            NEXT();
         }
-        CASE(ADDF) --sp; sp[-1].d += sp[0].d; break;
-        CASE(SUBF) --sp; sp[-1].d -= sp[0].d; break;
-        CASE(MULF) --sp; sp[-1].d *= sp[0].d; break;
+        CASE(ADDF) --sp; sp[-1].d += sp[0].d; NEXT();
+        CASE(SUBF) --sp; sp[-1].d -= sp[0].d; NEXT();
+        CASE(MULF) --sp; sp[-1].d *= sp[0].d; NEXT();
         CASE(DIVF)
             --sp;
             if (sp[0].d == 0) { SYNC(); error(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero")); }
             sp[-1].d /= sp[0].d;
             sp[-1].t = Tag::Float;
-            break;
+            NEXT();
         CASE(ADDS) {
             Value b = std::move(*--sp);
             Value& a = sp[-1];
             if (a.t == Tag::Str && a.h->rc == 1) a.mutableStr().append(strOf(b));
             else a = Value::str(strOf(a) + strOf(b));
-            break;
+            NEXT();
         }
         case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
             // rarer instructions live out of line, so the hot loop stays small
@@ -565,21 +568,21 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             coldOp(op, pc);
             pc += opInfo(op).operands;
             RELOAD();
-            break;
-        CASE(NEGI) sp[-1].i = wrap32(std::int64_t(0 - std::uint64_t(sp[-1].i))); break;
-        CASE(NEGL) sp[-1].i = std::int64_t(0 - std::uint64_t(sp[-1].i)); break;
-        CASE(NEGF) sp[-1].d = -sp[-1].d; break;
-        CASE(NOTB) sp[-1].i = !sp[-1].i; break;
-        CASE(NOTI) sp[-1].i = ~sp[-1].i; break;
-        CASE(ANDI) --sp; sp[-1].i &= sp[0].i; break;
-        CASE(ORI) --sp; sp[-1].i |= sp[0].i; break;
-        CASE(XORI) --sp; sp[-1].i ^= sp[0].i; break;
-        CASE(ANDNOT) --sp; sp[-1].i &= ~sp[0].i; break;
-        CASE(SHLI) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; break;
-        CASE(SHRI) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; break;
-        CASE(SHRI32) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; break;
-        CASE(WRAP32) sp[-1].i = wrap32(sp[-1].i); break;
-        CASE(CMPI) --sp; sp[-1] = Value::boolean(cmpResult(sp[-1].i < sp[0].i ? -1 : sp[-1].i > sp[0].i ? 1 : 0, *pc++)); break;
+            NEXT();
+        CASE(NEGI) sp[-1].i = wrap32(std::int64_t(0 - std::uint64_t(sp[-1].i))); NEXT();
+        CASE(NEGL) sp[-1].i = std::int64_t(0 - std::uint64_t(sp[-1].i)); NEXT();
+        CASE(NEGF) sp[-1].d = -sp[-1].d; NEXT();
+        CASE(NOTB) sp[-1].i = !sp[-1].i; NEXT();
+        CASE(NOTI) sp[-1].i = ~sp[-1].i; NEXT();
+        CASE(ANDI) --sp; sp[-1].i &= sp[0].i; NEXT();
+        CASE(ORI) --sp; sp[-1].i |= sp[0].i; NEXT();
+        CASE(XORI) --sp; sp[-1].i ^= sp[0].i; NEXT();
+        CASE(ANDNOT) --sp; sp[-1].i &= ~sp[0].i; NEXT();
+        CASE(SHLI) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) << sp[0].i) : 0; NEXT();
+        CASE(SHRI) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 64 ? std::int64_t(std::uint64_t(sp[-1].i) >> sp[0].i) : 0; NEXT();
+        CASE(SHRI32) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; NEXT();
+        CASE(WRAP32) sp[-1].i = wrap32(sp[-1].i); NEXT();
+        CASE(CMPI) --sp; sp[-1] = Value::boolean(cmpResult(sp[-1].i < sp[0].i ? -1 : sp[-1].i > sp[0].i ? 1 : 0, *pc++)); NEXT();
         CASE(CMPF) {
             --sp;
             const double a = sp[-1].d, b = sp[0].d;
@@ -594,44 +597,44 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             default: r = a >= b; break;
             }
             sp[-1] = Value::boolean(r);
-            break;
+            NEXT();
         }
         CASE(CMPS) {
             const bool r = cmpResult(QString::compare(strOf(sp[-2]), strOf(sp[-1])), *pc++);
             (--sp)->release();
             sp[-1] = Value::boolean(r);
-            break;
+            NEXT();
         }
-        CASE(INSET) --sp; sp[-1] = Value::boolean(sp[-1].i >= 0 && sp[-1].i < 64 && ((std::uint64_t(sp[0].i) >> sp[-1].i) & 1)); break;
-        CASE(INMASK) --sp; sp[-1] = Value::boolean((sp[-1].i & sp[0].i) != 0); break;
-        CASE(BIT) sp[-1].i = sp[-1].i >= 0 && sp[-1].i < 64 ? std::int64_t(std::uint64_t(1) << sp[-1].i) : 0; sp[-1].t = Tag::Int; break;
-        CASE(I2F) sp[-1].d = double(sp[-1].i); sp[-1].t = Tag::Float; break;
+        CASE(INSET) --sp; sp[-1] = Value::boolean(sp[-1].i >= 0 && sp[-1].i < 64 && ((std::uint64_t(sp[0].i) >> sp[-1].i) & 1)); NEXT();
+        CASE(INMASK) --sp; sp[-1] = Value::boolean((sp[-1].i & sp[0].i) != 0); NEXT();
+        CASE(BIT) sp[-1].i = sp[-1].i >= 0 && sp[-1].i < 64 ? std::int64_t(std::uint64_t(1) << sp[-1].i) : 0; sp[-1].t = Tag::Int; NEXT();
+        CASE(I2F) sp[-1].d = double(sp[-1].i); sp[-1].t = Tag::Float; NEXT();
         CASE(C2S) CASE(S2C) CASE(TOINT) CASE(TOI64) CASE(TOFLT) CASE(TOSTR)
         CASE(TOBOOL) CASE(TOCURR) CASE(TODATE) CASE(TOCHAR) CASE(TOVAR)
             SYNC();
             convert(op, sp[-1]);
-            break;
-        CASE(ADDIK) sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); break;
-        CASE(ADDLK) sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; break;
-        CASE(MODIK) sp[-1].i = wrap32(sp[-1].i % *pc++); break;
-        CASE(CMPIK) sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; break;
+            NEXT();
+        CASE(ADDIK) sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); NEXT();
+        CASE(ADDLK) sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; NEXT();
+        CASE(MODIK) sp[-1].i = wrap32(sp[-1].i % *pc++); NEXT();
+        CASE(CMPIK) sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; NEXT();
         CASE(JNCMPI)
             sp -= 2;
             pc = cmpInt(sp[0].i, sp[1].i, pc[0]) ? pc + 2 : code + pc[1];
-            break;
+            NEXT();
         CASE(LDLADDIK)
             plainCopy(*sp, base[pc[0]]);
             sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(std::int64_t(pc[1]))));
             ++sp;
             pc += 2;
-            break;
+            NEXT();
         CASE(JNCMPLK)
             pc = cmpInt(base[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
-            break;
+            NEXT();
         CASE(JNCMPIK)
             --sp;
             pc = cmpInt(sp[0].i, pc[1], pc[0]) ? pc + 3 : code + pc[2];
-            break;
+            NEXT();
         CASE(LDIDXL) CASE(LDIDXG) {
             const Value& a = op == OP_LDIDXL ? base[*pc] : globals[*pc];
             ++pc;
@@ -641,7 +644,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
             }
             sp[-1] = a.a()->v[size_t(i - a.a()->low)];
-            break;
+            NEXT();
         }
         CASE(LDSIDXL) CASE(LDSIDXG) {
             const QString& str = strOf(op == OP_LDSIDXL ? base[*pc] : globals[*pc]);
@@ -650,7 +653,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             if (i < 1 || i > str.size()) { SYNC(); error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i)); }
             sp[-1].i = str[i - 1].unicode();
             sp[-1].t = Tag::Int;
-            break;
+            NEXT();
         }
         CASE(STIDXL) CASE(STIDXG) {
             Value& a = op == OP_STIDXL ? base[pc[0]] : globals[pc[0]];
@@ -664,21 +667,21 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 RELOAD();
             }
             pc += 2;
-            break;
+            NEXT();
         }
         CASE(UNDER)
             SYNC();
             convert(*pc++, sp[-2]);
-            break;
-        CASE(JMP) pc = code + *pc; break;
-        CASE(JF) --sp; pc = sp->i ? pc + 1 : code + *pc; break;
-        CASE(JT) --sp; pc = sp->i ? code + *pc : pc + 1; break;
-        CASE(JFK) pc = sp[-1].i ? pc + 1 : code + *pc; break;
-        CASE(JTK) pc = sp[-1].i ? code + *pc : pc + 1; break;
-        CASE(FORL) { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
-        CASE(FORLD) { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
-        CASE(FORG) { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; break; }
-        CASE(FORGD) { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; break; }
+            NEXT();
+        CASE(JMP) pc = code + *pc; NEXT();
+        CASE(JF) --sp; pc = sp->i ? pc + 1 : code + *pc; NEXT();
+        CASE(JT) --sp; pc = sp->i ? code + *pc : pc + 1; NEXT();
+        CASE(JFK) pc = sp[-1].i ? pc + 1 : code + *pc; NEXT();
+        CASE(JTK) pc = sp[-1].i ? code + *pc : pc + 1; NEXT();
+        CASE(FORL) { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; NEXT(); }
+        CASE(FORLD) { Value& v = base[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; NEXT(); }
+        CASE(FORG) { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { ++v.i; pc = code + pc[2]; } else pc += 3; NEXT(); }
+        CASE(FORGD) { Value& v = globals[pc[0]]; if (v.i != base[pc[1]].i) { --v.i; pc = code + pc[2]; } else pc += 3; NEXT(); }
         CASE(CALL) {
             const int fi = pc[0];
             const Function& f = prog.fns[size_t(fi)];
@@ -693,13 +696,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 RELOAD();
             } else {
                 if (top > peak_) peak_ = top;
-                for (const Value& v : f.slotInit) *sp++ = v;
+                // above the top no slot holds a reference: construct over it
+                for (const Value& v : f.slotInit) new (sp++) Value(v);
                 frames_.push_back(Frame{fi, int(callee - stack_), -1, pc});
             }
-            code = codeOf(f);
+            code = codeFor(f);
             pc = code;
             base = callee;
-            break;
+            NEXT();
         }
         CASE(RET) {
             const Frame& fr = frames_.back();
@@ -710,7 +714,10 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             }
             Value r;
             if (f.isFunc) r = std::move(base[f.nparams]);
-            while (sp > base) (--sp)->release();
+            while (sp > base) {
+                --sp;
+                if (sp->heap()) sp->release();
+            }
             const int frameIndex = int(frames_.size()) - 1;
             while (!handlers_.empty() && handlers_.back().frame >= frameIndex) handlers_.pop_back();
             pc = fr.ret;
@@ -718,9 +725,9 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             if (frames_.size() == entryFrames) { *sp++ = std::move(r); SYNC(); return; }
             if (f.isFunc) *sp++ = std::move(r);
             const Frame& caller = frames_.back();
-            code = codeOf(prog.fns[size_t(caller.fn)]);
+            code = codeFor(prog.fns[size_t(caller.fn)]);
             base = stack_ + caller.base;
-            break;
+            NEXT();
         }
         CASE(CALLN) {
             const int ext = pc[0], n = pc[1];
@@ -730,7 +737,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             RELOAD();
             for (int i = 0; i < n; ++i) (--sp)->release();
             *sp++ = std::move(r);
-            break;
+            NEXT();
         }
         CASE(LDIDX) {
             const std::int64_t i = (--sp)->i;
@@ -740,7 +747,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
             }
             *sp++ = a.a()->v[size_t(i - a.a()->low)];
-            break;
+            NEXT();
         }
         CASE(LDSIDX) {
             const std::int64_t i = (--sp)->i;
@@ -748,14 +755,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const QString& str = strOf(s);
             if (i < 1 || i > str.size()) { SYNC(); error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i)); }
             *sp++ = Value::integer(str[i - 1].unicode());
-            break;
+            NEXT();
         }
         CASE(STPATH) {
             SYNC();
             storePath(pc[0], pc[1], pc[2], pc[3], pc[4]);
             pc += 5;
             RELOAD();
-            break;
+            NEXT();
         }
         CASE(GETM) {
             SYNC();
@@ -763,7 +770,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             pc += 2;
             RELOAD();
             sp[-1] = std::move(r);
-            break;
+            NEXT();
         }
         CASE(SETM) {
             SYNC();
@@ -772,7 +779,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             RELOAD();
             (--sp)->release();
             (--sp)->release();
-            break;
+            NEXT();
         }
         CASE(CALLM) {
             const int n = pc[2];
@@ -782,7 +789,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             RELOAD();
             for (int i = 0; i <= n; ++i) (--sp)->release();
             *sp++ = std::move(r);
-            break;
+            NEXT();
         }
         CASE(IGETM) CASE(ISETM) {
             const int n = pc[2];
@@ -794,18 +801,19 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             RELOAD();
             for (int i = 0; i <= n + extra; ++i) (--sp)->release();
             if (!extra) *sp++ = std::move(r);
-            break;
+            NEXT();
         }
         CASE(TRY)
             handlers_.push_back(Handler{int(frames_.size()) - 1, int(sp - stack_), *pc++});
-            break;
-        CASE(ENDTRY) handlers_.pop_back(); break;
+            NEXT();
+        CASE(ENDTRY) handlers_.pop_back(); NEXT();
         default:
             SYNC();
             error(QStringLiteral("Exception"), QStringLiteral("Invalid instruction %1").arg(op));
         }
     }
 #undef CASE
+#undef NEXT
 #undef SYNC
 #undef RELOAD
 }
