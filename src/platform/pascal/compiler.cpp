@@ -2145,6 +2145,7 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
         if (args[0]->k == N::Name) {
             Sym* s = find(args[0]->s);
             TypeP tt = s && s->k == Sym::Type ? s->type : (!s ? namedType(args[0]->s, scope_, false) : nullptr);
+            if (s && s->k == Sym::Var && isOrdinal(s->type->k)) tt = s->type;   // High(b) of a Byte b is High(Byte)
             std::int64_t lo = 0, hi = 0;
             if (tt && l != u"length" && ordinalRange(tt, lo, hi)) {
                 const std::int64_t v = l == u"low" ? lo : hi;

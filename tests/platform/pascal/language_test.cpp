@@ -131,11 +131,11 @@ const Case kCases[] = {
     {"Ord of a Boolean is an Integer",
      "var t: Boolean; begin t := True; WriteLn(Ord(t), ' ', Ord(False), ' ', Ord(t) + Ord(t)) end.", "1 0 2\n"},
     {"predefined ordinal types are type identifiers",
-     "var b: Boolean; a: array[Boolean] of string;\n"
-     "begin WriteLn(High(Boolean), Low(Boolean), ' ', Ord(Low(Char)), ' ', Ord(High(Char)));\n"
+     "var b: Boolean; a: array[Boolean] of string; w: Word;\n"
+     "begin WriteLn(High(Boolean), Low(Boolean), ' ', Ord(Low(Char)), ' ', Ord(High(Char)), ' ', High(w), ' ', Low(Integer));\n"
      "  WriteLn(Succ(False), Pred(True), ' ', Boolean(1), ' ', Char(65), ' ', High(Byte), ' ', Low(ShortInt));\n"
      "  a[False] := 'no'; a[True] := 'yes'; for b := Low(Boolean) to High(Boolean) do Write(Ord(b), a[b]); WriteLn end.",
-     "TrueFalse 0 65535\nTrueFalse True A 255 -128\n0no1yes\n"},
+     "TrueFalse 0 65535 65535 -2147483648\nTrueFalse True A 255 -128\n0no1yes\n"},
     // narrow integers are cut on assignment, typecast and Inc/Dec; arithmetic is Integer/Int64
     {"Byte narrows at its boundaries",
      "var b: Byte; begin b := 255; b := b + 1; Write(b, ' '); Dec(b); Write(b, ' '); Inc(b, 2);\n"
