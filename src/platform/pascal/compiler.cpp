@@ -1676,6 +1676,8 @@ TypeP Compiler::setCons(const NodeP& n, const TypeP& want)
             if (!want) result = t;
         } else if (!want && (t->k == TK::Char || t->k == TK::Str || (t->k == TK::Enum && t->items.size() > 64))) {
             return restartWide(t->k == TK::Str ? T(TK::Char) : t);
+        } else if (!want && (t->k == TK::Int || t->k == TK::Int64) && !(t->hi >= t->lo && t->lo >= 0 && t->hi <= 63)) {
+            return restartWide(byteRange());   // an integer item may be up to 255
         } else if (isOrdinal(t->k) || t->k == TK::Var) {
             if (t->k == TK::Var) put(OP_TOI64);
             put(OP_BIT);

@@ -175,8 +175,9 @@ const Case kCases[] = {
     {"sets of Byte and of 0..255",
      "var bs: set of Byte; rs: set of 0..255; lo, hi: Integer;\n"
      "begin bs := [0, 255, 100..102]; Include(bs, 64); WriteLn(255 in bs, 101 in bs, 64 in bs, 63 in bs, ' ', bs >= [100..101]);\n"
-     "  lo := 250; hi := 300; rs := [1, 200, lo..hi]; Exclude(rs, 200); WriteLn(200 in rs, 255 in rs, 249 in rs, 1 in rs) end.",
-     "TrueTrueTrueFalse True\nFalseTrueFalseTrue\n"},
+     "  lo := 250; hi := 300; rs := [1, 200, lo..hi]; Exclude(rs, 200); WriteLn(200 in rs, 255 in rs, 249 in rs, 1 in rs);\n"
+     "  WriteLn([lo] <= rs, ' ', [hi - 50] <= rs, ' ', [lo, 1] = rs - [251..255]) end.",
+     "TrueTrueTrueFalse True\nFalseTrueFalseTrue\nTrue True True\n"},
     {"sets hold at most 256 items", "var s: set of 0..256; begin end.", "!1:8: Sets may have at most 256 elements"},
     {"open arrays are indexed from 0 and var ones write back",
      "procedure Show(const A: array of Integer); begin WriteLn(Low(A), ' ', High(A), ' ', Length(A), ' ', A[0]) end;\n"
