@@ -197,14 +197,15 @@ const Case kCases[] = {
      "Could not convert variant of type (Null) into type (Double)\n"
      "Could not convert variant of type (Null) into type (Integer)\n0\n"},
     {"typed constants",
-     "const Primes: array[0..4] of Integer = (2, 3, 5, 7, 11); Limit: Integer = 10;\n"
+     "type TRow = array[0..2] of Integer;\n"
+     "const Primes: array[0..4] of Integer = (2, 3, 5, 7, 11); Limit: Integer = 10; Row: TRow = (4, 5, 6); Nine: Integer = (1 + 2) * 3;\n"
      "  Matrix: array[1..2, 1..2] of Real = ((1.5, 2), (3, 4.25)); Names: array[1..3] of string = ('one', 'two', 'three');\n"
      "function Scaled: Integer; const Local: array[1..3] of Integer = (1, 2, 3); Scale: Integer = 2; var i: Integer;\n"
      "begin Result := 0; for i := 1 to 3 do Result := Result + Local[i] * Scale end;\n"
      "var i, s: Integer;\n"
      "begin s := 0; for i := Low(Primes) to High(Primes) do s := s + Primes[i];\n"
-     "  WriteLn(s, ' ', Limit * 2, ' ', Matrix[2, 2], ' ', Matrix[1, 2], ' ', Names[2], ' ', Scaled) end.",
-     "28 20 4.25 2 two 12\n"},
+     "  WriteLn(s, ' ', Limit * 2, ' ', Matrix[2, 2], ' ', Matrix[1, 2], ' ', Names[2], ' ', Scaled, ' ', Row[2], ' ', Nine) end.",
+     "28 20 4.25 2 two 12 6 9\n"},
     // compile errors: "line:column: message"
     {"undeclared identifier", "begin\n  x := 1;\nend.", "!2:3: Undeclared identifier: 'x'"},
     {"missing semicolon", "var i: Integer\nbegin end.", "!2:1: ';' expected but 'begin' found"},
