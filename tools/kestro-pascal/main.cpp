@@ -2,7 +2,7 @@
 // Exit 0 on success, 1 on a compile error, 2 on an uncaught run-time error.
 
 #include "platform/pascal/Engine.h"
-#include "platform/pascal/stdlib.h"
+#include "platform/pascal/stdlib/Library.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,9 +22,10 @@ void out(const QString& s)
 
 void registerOutput(Engine& e)
 {
-    // up to eight values of any type, as the classic Write does
-    const QString params = QStringLiteral("(A1: Variant = ''; A2: Variant = ''; A3: Variant = ''; A4: Variant = ''; "
-                                          "A5: Variant = ''; A6: Variant = ''; A7: Variant = ''; A8: Variant = '')");
+    // any reasonable number of values of any type, as the classic Write takes
+    QString params;
+    for (int i = 1; i <= 32; ++i) params += QStringLiteral("%1A%2: Variant = ''").arg(i > 1 ? QStringLiteral("; ") : QString()).arg(i);
+    params = u'(' + params + u')';
     auto write = [](VariantArray& a) {
         QString s;
         for (const Variant& v : a) s += v.toString();
@@ -55,7 +56,9 @@ int main(int argc, char** argv)
         return 66;
     }
     Engine engine;
-    addStandardLibrary(engine);
+    // the library every project script sees; the runtime's own classes
+    // (forms, controls, reports) come with a project, not here
+    installLibrary(engine);
     registerOutput(engine);
     engine.addIncludePath(QFileInfo(path).absolutePath());
     engine.setSource(QString::fromUtf8(f.readAll()), QFileInfo(path).fileName());

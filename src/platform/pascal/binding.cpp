@@ -96,7 +96,7 @@ Variant toVariant(const Value& v0, const TypeP& type)
         return Variant(out);
     }
     case Tag::Exc: return Variant(v.e()->msg);
-    case Tag::Ref: return Variant();
+    case Tag::Ref: case Tag::Set: return Variant();
     }
     return Variant();
 }

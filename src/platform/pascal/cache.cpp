@@ -14,7 +14,7 @@ namespace kestro::pascal {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'P', 'S', 'C'};
-constexpr quint32 kVersion = 3;
+constexpr quint32 kVersion = 4;
 constexpr quint32 kMaxCount = 50'000'000;
 
 quint32 crc32(const QByteArray& data)
@@ -46,6 +46,9 @@ struct Writer {
         case Tag::Arr:
             s << qint64(v.a()->low) << quint32(v.a()->v.size());
             for (const Value& e : v.a()->v) value(e);
+            break;
+        case Tag::Set:
+            for (std::uint64_t w : v.bits()->w) s << quint64(w);
             break;
         default: break;
         }
@@ -120,6 +123,12 @@ struct Reader {
             for (quint32 i = 0; i < n && ok(); ++i) a->v.push_back(value());
             break;
         }
+        case Tag::Set: {
+            auto* o = new SetObj;
+            v = Value::set(o);
+            for (std::uint64_t& w : o->w) { quint64 x = 0; s >> x; w = x; }
+            break;
+        }
         default: s.setStatus(QDataStream::ReadCorruptData); break;
         }
         return v;
@@ -192,7 +201,7 @@ bool verify(const Program& p, QString& error)
             case OP_LDU: case OP_STU: case OP_LDUR: case OP_STUR: case OP_REFU: good = depth(a[0]) && a[1] >= 0; break;
             case OP_CMPI: case OP_CMPF: case OP_CMPS: case OP_CMPV: good = a[0] >= C_EQ && a[0] <= C_GE; break;
             case OP_UNDER: good = a[0] == OP_I2F || a[0] == OP_C2S || a[0] == OP_TOBOOL || a[0] == OP_TOFLT || a[0] == OP_TOCURR
-                                  || a[0] == OP_TODATE || a[0] == OP_TOI64; break;
+                                  || a[0] == OP_TODATE || a[0] == OP_TOI64 || a[0] == OP_WIDEN; break;
             case OP_FORL: case OP_FORLD: good = slot(a[0]) && slot(a[1]); break;
             case OP_FORG: case OP_FORGD: good = global(a[0]) && slot(a[1]); break;
             case OP_CALL: good = a[0] > 0 && size_t(a[0]) < p.fns.size() && a[1] == p.fns[size_t(a[0])].nparams
@@ -214,6 +223,11 @@ bool verify(const Program& p, QString& error)
             case OP_LDIDXG: case OP_LDSIDXG: good = global(a[0]); break;
             case OP_STIDXL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_STIDXG: good = global(a[0]) && (a[1] == 0 || a[1] == 1); break;
+            case OP_NARROW: good = a[0] == 8 || a[0] == -8 || a[0] == 16 || a[0] == -16 || a[0] == 32; break;
+            case OP_MASKREL: case OP_WSETREL: good = a[0] == C_EQ || a[0] == C_NE || a[0] == C_LE || a[0] == C_GE; break;
+            case OP_WSETELEM: good = a[0] == 0 || a[0] == 1; break;
+            case OP_WSETOP: good = a[0] >= 0 && a[0] <= 2; break;
+            case OP_REBASE: good = konst(a[0]) && p.consts[size_t(a[0])].t == Tag::Int; break;
             default: break;
             }
             if (!good) return bad(f, int(pc));

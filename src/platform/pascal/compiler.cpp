@@ -1,12 +1,19 @@
 #include "compiler.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace kestro::pascal {
 
 namespace {
 TypeP T(TK k) { return basicType(k); }
 TypeP makeType(Type t) { return std::make_shared<const Type>(std::move(t)); }
+TypeP byteRange()
+{
+    static const TypeP t = makeType(Type{TK::Int, {}, {}, 0, 255, {}});
+    return t;
+}
 bool floatKind(TK k) { return k == TK::Float || k == TK::Curr || k == TK::Date; }
 bool stringKind(TK k) { return k == TK::Str || k == TK::Char; }
 bool setKind(TK k) { return k == TK::Set || k == TK::HostSet; }
@@ -293,8 +300,9 @@ TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
             const auto& r = ts->ranges[i];
             if (!r.first) {
                 TypeP idx = r.second->k == N::Name ? namedType(r.second->s, scope, false) : nullptr;
-                if (!idx || idx->k != TK::Enum) fail(QStringLiteral("Array bounds expected"), ts->pos);
-                lo = Value::integer(0); hi = Value::integer(idx->items.size() - 1);
+                std::int64_t l = 0, h = 0;
+                if (!idx || !ordinalRange(idx, l, h) || h - l > (1 << 24)) fail(QStringLiteral("Array bounds expected"), ts->pos);
+                lo = Value::integer(l); hi = Value::integer(h);
             } else if (!constEval(r.first, lo, lt) || !constEval(r.second, hi, ht) || lo.t != Tag::Int || hi.t != Tag::Int) {
                 fail(QStringLiteral("Constant expression expected"), ts->pos);
             }
@@ -313,9 +321,11 @@ TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
     case TypeSpec::Set: {
         TypeP el = resolveType(ts->elem, scope);
         if (el->k == TK::HostSet) return el;
-        if (el->k == TK::Enum && el->items.size() <= 64) return makeType(Type{TK::Set, {}, el, 0, -1, {}});
-        if (el->k == TK::Int && el->hi < 64 && el->lo >= 0 && el->hi >= el->lo) return makeType(Type{TK::Set, {}, el, 0, -1, {}});
-        fail(QStringLiteral("Sets of more than 64 elements are not supported"), ts->pos);
+        // items are the ordinals 0..255; a Char above 255 is never a member
+        std::int64_t lo = 0, hi = 0;
+        if (el->k == TK::Char || (ordinalRange(el, lo, hi) && lo >= 0 && hi <= 255))
+            return makeType(Type{TK::Set, {}, el, 0, -1, {}});
+        fail(QStringLiteral("Sets may have at most 256 elements"), ts->pos);
     }
     case TypeSpec::Subrange: {
         Value lo, hi;
@@ -348,6 +358,18 @@ bool Compiler::constInit(const NodeP& e, const TypeP& t, Value& v)
     }
     TypeP vt;
     if (!constEval(e, v, vt)) return false;
+    if (t->k == TK::Set || vt->k == TK::Set) {
+        if (t->k != vt->k) fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(t), typeName(vt)), e->pos);
+        if (isWideSet(t) && v.t == Tag::Int) {
+            auto* w = new SetObj;
+            for (int i = 0; i < 64; ++i) w->put(i, (quint64(v.i) >> i) & 1);
+            v = Value::set(w);
+        } else if (!isWideSet(t) && v.t == Tag::Set) {
+            fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(t), typeName(vt)), e->pos);
+        }
+        return true;
+    }
+    if (const int bits = narrowBits(t); bits && v.t == Tag::Int) v.i = narrowValue(v.i, bits);
     if (vt->k == TK::Char && t->k == TK::Str) v = Value::str(QString(QChar(char16_t(v.i))));
     else if (vt->k == TK::Int && floatKind(t->k)) v = Value::real(double(v.i), t->k == TK::Curr ? Tag::Curr : t->k == TK::Date ? Tag::Date : Tag::Float);
     else if (vt->k == TK::Str && t->k == TK::Char && v.s().size() == 1) v = Value::integer(v.s()[0].unicode());
@@ -394,6 +416,7 @@ bool Compiler::constEval(const NodeP& e, Value& v, TypeP& t)
         if (e->op == Tk::Not && v.t == Tag::Bool) { v.i = !v.i; return true; }
         return e->op == Tk::Plus;
     }
+    case N::SetCons: return constSet(e, v, t);
     case N::Call: {
         // Chr/Ord of constants, as in const CR = Chr(13);
         if (e->kids[0]->k != N::Name || e->kids.size() != 2) return false;
@@ -513,9 +536,10 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
         case Decl::Const: {
             Sym s;
             s.k = Sym::Const;
-            if (!constEval(d.init, s.val, s.type)) {
+            const TypeP declared = d.type ? resolveType(d.type, scope) : nullptr;
+            if (declared ? (arrayKind(declared->k) || !constInit(d.init, declared, s.val)) : !constEval(d.init, s.val, s.type)) {
                 if (d.type) {
-                    // typed constants are initialised variables
+                    // typed array constants are initialised variables
                     Decl var = d;
                     var.k = Decl::Var;
                     declare({var}, scope, bodies);
@@ -523,12 +547,7 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
                 }
                 fail(QStringLiteral("Constant expression expected"), d.init->pos);
             }
-            if (d.type) {
-                TypeP t = resolveType(d.type, scope);
-                if (floatKind(t->k) && s.val.t == Tag::Int) s.val = Value::real(double(s.val.i));
-                if (t->k == TK::Str && s.type->k == TK::Char) s.val = Value::str(QString(QChar(char16_t(s.val.i))));
-                s.type = t;
-            }
+            if (declared) s.type = declared;
             scope->syms.insert(lower(d.names[0]), s);
             break;
         }
@@ -1242,11 +1261,29 @@ void Compiler::exprTo(const NodeP& n, const TypeP& t)
     coerce(expr(n), t, n->pos);
 }
 
+// Converts the value on top to type `to`; a narrow integer target cuts the
+// value to its width unless it already comes from a type inside its range.
 void Compiler::coerce(const TypeP& from, const TypeP& to, const Pos& at)
+{
+    convert(from, to, at);
+    if (const int bits = narrowBits(to)) {
+        std::int64_t flo = 0, fhi = 0, tlo = 0, thi = 0;
+        const bool inside = narrowBits(from) && ordinalRange(from, flo, fhi) && ordinalRange(to, tlo, thi) && flo >= tlo && fhi <= thi;
+        if (!inside) put(OP_NARROW, {bits});
+    }
+}
+
+void Compiler::convert(const TypeP& from, const TypeP& to, const Pos& at)
 {
     const TK f = from->k, t = to->k;
     auto bad = [&] { fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(to), typeName(from)), at); };
     if (f == TK::Void) fail(QStringLiteral("Expression has no value"), at);
+    const bool wideTo = isWideSet(to), wideFrom = isWideSet(from);
+    if (wideTo || wideFrom) {
+        if (wideTo && wideFrom) return;
+        if (wideTo && f == TK::Set) { put(OP_WIDEN); return; }
+        bad();
+    }
     switch (t) {
     case TK::Var:
         if (f == TK::Char) put(OP_C2S);
@@ -1468,9 +1505,7 @@ TypeP Compiler::binary(const NodeP& n)
         fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
     }
     TypeP a = expr(n->kids[0]);
-    const int afterA = here();
-    TypeP b = expr(n->kids[1]);
-    Q_UNUSED(afterA);
+    TypeP b = n->kids[1]->k == N::SetCons && setKind(a->k) ? setCons(n->kids[1], a) : expr(n->kids[1]);
     auto convertA = [&](int convOp) { put(OP_UNDER, {convOp}); };  // a sits below b
     const TK ka = a->k, kb = b->k;
     if (ka == TK::Var || kb == TK::Var) {
@@ -1505,6 +1540,14 @@ TypeP Compiler::binary(const NodeP& n)
         if (kb == TK::Char) put(OP_C2S);
         put(OP_ADDS);
         return T(TK::Str);
+    }
+    if ((isWideSet(a) || isWideSet(b)) && setKind(ka) && setKind(kb)) {
+        const int how = op == Tk::Plus ? 0 : op == Tk::Minus ? 1 : op == Tk::Star ? 2 : -1;
+        if (how < 0) fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        if (!isWideSet(a)) convertA(OP_WIDEN);
+        if (!isWideSet(b)) put(OP_WIDEN);
+        put(OP_WSETOP, {how});
+        return isWideSet(a) ? a : b;
     }
     if (setKind(ka) && (setKind(kb) || kb == TK::Int)) {
         switch (op) {
@@ -1576,6 +1619,18 @@ TypeP Compiler::compare(const NodeP& n)
     Q_UNUSED(afterA);
     auto convertA = [&](int convOp) { put(OP_UNDER, {convOp}); };
     const TK ka = a->k, kb = b->k;
+    if (setKind(ka) && setKind(kb)) {
+        // set relations: equality, subset (<=) and superset (>=)
+        if (cond == C_LT || cond == C_GT) fail(QStringLiteral("Operator not applicable to this operand type"), n->pos);
+        if (isWideSet(a) || isWideSet(b)) {
+            if (!isWideSet(a)) convertA(OP_WIDEN);
+            if (!isWideSet(b)) put(OP_WIDEN);
+            put(OP_WSETREL, {cond});
+        } else {
+            put(OP_MASKREL, {cond});
+        }
+        return T(TK::Bool);
+    }
     if (ka == TK::Var || kb == TK::Var) {
         if (ka == TK::Char) convertA(OP_C2S);
         else if (ka == TK::Bool) convertA(OP_TOBOOL);
@@ -1651,10 +1706,12 @@ TypeP Compiler::inExpr(const NodeP& n)
         return T(TK::Bool);
     }
     TypeP xt = expr(n->kids[0]);
+    if (xt->k == TK::Str) put(OP_S2C);
+    else if (!isOrdinal(xt->k) && xt->k != TK::Var && xt->k != TK::HostSet) fail(QStringLiteral("Ordinal type required"), n->kids[0]->pos);
     TypeP st = expr(rhs);
     if (st->k == TK::Set) {
-        coerce(xt, T(TK::Int64), n->pos);
-        put(OP_INSET);
+        if (xt->k == TK::Var) put(OP_UNDER, {OP_TOI64});
+        put(isWideSet(st) ? OP_WSETIN : OP_INSET);
     } else if (st->k == TK::HostSet || st->k == TK::Int || st->k == TK::Int64 || st->k == TK::Var) {
         if (st->k == TK::Var) put(OP_TOI64);
         if (xt->k == TK::Var) fail(QStringLiteral("Ordinal type required"), n->pos);
@@ -1665,16 +1722,39 @@ TypeP Compiler::inExpr(const NodeP& n)
     return T(TK::Bool);
 }
 
+// A constructor of a script set: a mask of bits 0..63, or a wide set when
+// the target or the items need more (chars, items above 63).
 TypeP Compiler::setCons(const NodeP& n, const TypeP& want)
 {
+    if (want && isWideSet(want)) return wideSetCons(n, want);
+    if (!want) {
+        Value v;
+        TypeP t;
+        if (constSet(n, v, t)) {
+            put(OP_PUSHK, {constant(v)});
+            return t;
+        }
+    }
+    // emitted as a mask first; an item that needs a wide set starts again
+    const size_t codeAt = fn().code.size();
+    const int depthAt = st_->depth, lastOpAt = st_->lastOp, lastLabelAt = st_->lastLabel;
+    auto restartWide = [&](const TypeP& elem) {
+        fn().code.resize(codeAt);
+        st_->depth = depthAt; st_->lastOp = lastOpAt; st_->lastLabel = lastLabelAt;
+        return wideSetCons(n, makeType(Type{TK::Set, {}, elem, 0, -1, {}}));
+    };
     put(OP_PUSHI, {0});
     TypeP result = want ? want : T(TK::Set);
     for (const NodeP& e : n->kids) {
         if (e->k == N::Range) {
             Value lo, hi;
             TypeP lt, ht;
-            if (!constEval(e->kids[0], lo, lt) || !constEval(e->kids[1], hi, ht) || lo.t != Tag::Int || hi.t != Tag::Int)
-                fail(QStringLiteral("Constant expression expected"), e->pos);
+            if (!constEval(e->kids[0], lo, lt) || !constEval(e->kids[1], hi, ht) || lo.t == Tag::Str || hi.t == Tag::Str
+                || lo.t == Tag::Float || hi.t == Tag::Float) {
+                if (want) fail(QStringLiteral("Constant expression expected"), e->pos);
+                return restartWide(byteRange());
+            }
+            if (!want && (lt->k == TK::Char || hi.i > 63)) return restartWide(lt->k == TK::Char ? lt : byteRange());
             if (lo.i < 0 || hi.i > 63) fail(QStringLiteral("Set element out of range"), e->pos);
             quint64 mask = 0;
             for (std::int64_t i = lo.i; i <= hi.i; ++i) mask |= quint64(1) << i;
@@ -1686,6 +1766,10 @@ TypeP Compiler::setCons(const NodeP& n, const TypeP& want)
         TypeP t = expr(e);
         if (t->k == TK::HostSet) {
             if (!want) result = t;
+        } else if (!want && (t->k == TK::Char || t->k == TK::Str || (t->k == TK::Enum && t->items.size() > 64))) {
+            return restartWide(t->k == TK::Str ? T(TK::Char) : t);
+        } else if (!want && (t->k == TK::Int || t->k == TK::Int64) && !(t->hi >= t->lo && t->lo >= 0 && t->hi <= 63)) {
+            return restartWide(byteRange());   // an integer item may be up to 255
         } else if (isOrdinal(t->k) || t->k == TK::Var) {
             if (t->k == TK::Var) put(OP_TOI64);
             put(OP_BIT);
@@ -1696,6 +1780,98 @@ TypeP Compiler::setCons(const NodeP& n, const TypeP& want)
         put(OP_ORI);
     }
     return result;
+}
+
+// Leaves the ordinal of a set item on the stack.
+void Compiler::ordinalItem(const NodeP& e)
+{
+    TypeP t = expr(e);
+    if (t->k == TK::Var) put(OP_TOI64);
+    else if (t->k == TK::Str) put(OP_S2C);
+    else if (!isOrdinal(t->k)) fail(QStringLiteral("Ordinal type required"), e->pos);
+}
+
+TypeP Compiler::wideSetCons(const NodeP& n, const TypeP& want)
+{
+    auto* fixed = new SetObj;
+    const Value fixedValue = Value::set(fixed);
+    std::vector<NodeP> later;
+    auto item = [&](const NodeP& e, std::int64_t& out) {
+        Value v;
+        TypeP t;
+        if (!constEval(e, v, t) || (v.t != Tag::Int && v.t != Tag::Bool && !(v.t == Tag::Str && v.s().size() == 1))) return false;
+        out = v.t == Tag::Str ? v.s()[0].unicode() : v.i;
+        if (out < 0 || out > 255) fail(QStringLiteral("Set element out of range"), e->pos);
+        return true;
+    };
+    for (const NodeP& e : n->kids) {
+        std::int64_t lo = 0, hi = 0;
+        if (e->k == N::Range ? item(e->kids[0], lo) && item(e->kids[1], hi) : item(e, lo)) {
+            if (e->k != N::Range) hi = lo;
+            for (std::int64_t i = lo; i <= hi; ++i) fixed->put(i, true);
+        } else {
+            later.push_back(e);
+        }
+    }
+    put(OP_PUSHK, {constant(fixedValue)});
+    for (const NodeP& e : later) {
+        if (e->k == N::Range) {
+            ordinalItem(e->kids[0]);
+            ordinalItem(e->kids[1]);
+            put(OP_WSETRANGE);
+        } else {
+            ordinalItem(e);
+            put(OP_WSETELEM, {0});
+        }
+    }
+    return want;
+}
+
+// A constructor of constants: a mask, a host set's mask of item values, or a wide set.
+bool Compiler::constSet(const NodeP& n, Value& v, TypeP& t)
+{
+    if (n->s == u"init") return false;   // a typed array constant's list
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    TypeP elem;
+    std::int64_t top = 0;
+    for (const NodeP& e : n->kids) {
+        Value lo, hi;
+        TypeP lt, ht;
+        const bool range = e->k == N::Range;
+        if (!constEval(range ? e->kids[0] : e, lo, lt) || (range && !constEval(e->kids[1], hi, ht))) return false;
+        if (!range) hi = lo;
+        for (Value* x : {&lo, &hi}) {
+            if (x->t == Tag::Str && x->s().size() == 1) *x = Value::integer(x->s()[0].unicode());
+            if (x->t != Tag::Int && x->t != Tag::Bool) return false;
+        }
+        if (!elem) elem = lt->k == TK::Str ? T(TK::Char) : lt;
+        if (elem->k != TK::HostSet && (lo.i < 0 || hi.i > 255)) return false;
+        top = std::max(top, hi.i);
+        ranges.push_back({lo.i, hi.i});
+    }
+    if (elem && elem->k == TK::HostSet) {
+        std::int64_t mask = 0;
+        for (const auto& r : ranges) mask |= r.first | r.second;
+        v = Value::integer(mask);
+        t = elem;
+        return true;
+    }
+    std::int64_t lo = 0, hi = 0;
+    const bool wide = elem && (top > 63 || elem->k == TK::Char || (ordinalRange(elem, lo, hi) && elem->k == TK::Enum && hi > 63));
+    if (wide) {
+        auto* w = new SetObj;
+        v = Value::set(w);
+        for (const auto& r : ranges)
+            for (std::int64_t i = r.first; i <= r.second; ++i) w->put(i, true);
+        t = makeType(Type{TK::Set, {}, elem->k == TK::Char || elem->k == TK::Enum ? elem : byteRange(), 0, -1, {}});
+        return true;
+    }
+    quint64 mask = 0;
+    for (const auto& r : ranges)
+        for (std::int64_t i = r.first; i <= r.second; ++i) mask |= quint64(1) << i;
+    v = Value::integer(std::int64_t(mask));
+    t = elem && elem->k == TK::Enum ? makeType(Type{TK::Set, {}, elem, 0, -1, {}}) : T(TK::Set);
+    return true;
 }
 
 TypeP Compiler::arrayCons(const NodeP& n, const TypeP& elem)
@@ -1820,7 +1996,7 @@ TypeP Compiler::call(const NodeP& n, bool statement)
         m->s = QStringLiteral("$with");
         const int slot = st_->withSlots.back();
         put(OP_LDL, {slot});
-        std::vector<std::pair<NodeP, int>> wb;
+        std::vector<WriteBack> wb;
         for (const NodeP& a : args) exprTo(a, T(TK::Var));
         const int na = int(args.size());
         put(OP_CALLM, {constant(Value::str(callee->s)), -1, na}, -na);
@@ -1843,7 +2019,7 @@ bool Compiler::pushRef(const NodeP& arg)
 }
 
 void Compiler::pushArgs(const std::vector<ParamInfo>& params, const std::vector<NodeP>& args, const Pos& at,
-                        std::vector<std::pair<NodeP, int>>& wb)
+                        std::vector<WriteBack>& wb)
 {
     if (args.size() > params.size()) fail(QStringLiteral("Too many actual parameters"), at);
     for (size_t i = 0; i < params.size(); ++i) {
@@ -1861,27 +2037,36 @@ void Compiler::pushArgs(const std::vector<ParamInfo>& params, const std::vector<
                     && !(arrayKind(p.type->k) && arrayKind(s->type->k)))
                     fail(QStringLiteral("Types of actual and formal var parameters must be identical"), a->pos);
             }
-            if (pushRef(a)) continue;
-            if (a->k != N::Index && a->k != N::Member)
+            // a static array with other bounds reaches an open array as 0..n-1 and goes back as it came
+            Sym* whole = p.type->k == TK::OpenArray && a->k == N::Name ? find(a->s) : nullptr;
+            const bool rebase = whole && whole->k == Sym::Var && whole->type->k == TK::Array && whole->type->lo != 0;
+            if (!rebase && pushRef(a)) continue;
+            if (!rebase && a->k != N::Index && a->k != N::Member)
                 fail(QStringLiteral("Variable required"), a->pos);
             TypeP t = expr(a);
+            if (rebase) put(OP_REBASE, {constant(Value::integer(0))});
             const int tmp = temp(t);
             put(OP_STL, {tmp});
             put(OP_REFL, {tmp});
-            wb.push_back({a, tmp});
+            wb.push_back({a, tmp, rebase, rebase ? whole->type->lo : 0});
+            continue;
+        }
+        if (p.type->k == TK::OpenArray && a->k != N::SetCons) {
+            TypeP t = expr(a);
+            coerce(t, p.type, a->pos);
+            if ((t->k == TK::Array && t->lo != 0) || t->k == TK::Var) put(OP_REBASE, {constant(Value::integer(0))});
             continue;
         }
         exprTo(a, p.type);
     }
 }
 
-void Compiler::writeBack(const std::vector<std::pair<NodeP, int>>& wb)
+void Compiler::writeBack(const std::vector<WriteBack>& wb)
 {
-    for (const auto& [target, tmp] : wb) {
-        put(OP_LDL, {tmp});
-        const Value& z = fn().slotInit[size_t(tmp - fn().nparams)];
-        Q_UNUSED(z);
-        storeTo(target, T(TK::Var), target->pos);
+    for (const WriteBack& w : wb) {
+        put(OP_LDL, {w.tmp});
+        if (w.rebase) put(OP_REBASE, {constant(Value::integer(w.low))});
+        storeTo(w.target, T(TK::Var), w.target->pos);
     }
 }
 
@@ -1889,7 +2074,7 @@ TypeP Compiler::callRoutine(const Sym& s, const std::vector<NodeP>& args, const 
 {
     const Function& f = prog_.fns[size_t(s.fn)];
     std::vector<ParamInfo> params = f.params;
-    std::vector<std::pair<NodeP, int>> wb;
+    std::vector<WriteBack> wb;
     pushArgs(params, args, at, wb);
     const int np = int(params.size());
     const TypeP result = prog_.fns[size_t(s.fn)].result;
@@ -1907,7 +2092,7 @@ TypeP Compiler::callRoutine(const Sym& s, const std::vector<NodeP>& args, const 
 TypeP Compiler::callNative(const QString& l, const std::vector<NodeP>& args, const Pos& at)
 {
     const NativeFunction* nf = findNative(l);
-    std::vector<std::pair<NodeP, int>> wb;
+    std::vector<WriteBack> wb;
     // surplus arguments to a registered function are a compile error like any other
     pushArgs(nf->params, args, at, wb);
     const int np = int(nf->params.size());
@@ -1964,7 +2149,7 @@ TypeP Compiler::callMethod(const NodeP& obj, const QString& name, const std::vec
     }
     if (!isObjectLike(ot)) fail(QStringLiteral("Record, object or class type required"), at);
     const MemberInfo* m = ot->k == TK::Obj ? findMember(ot->name, name) : nullptr;
-    std::vector<std::pair<NodeP, int>> wb;
+    std::vector<WriteBack> wb;
     if (m && m->k == MemberInfo::Method) {
         // registered signature: var parameters get references
         for (size_t i = 0; i < args.size(); ++i) {
@@ -2004,7 +2189,7 @@ bool Compiler::typecast(const QString& l, const std::vector<NodeP>& args, const 
     const TK f = from->k;
     switch (t->k) {
     case TK::Int: case TK::Int64:
-        if (f == TK::Bool || f == TK::Char || f == TK::Enum || f == TK::Obj || f == TK::Int || f == TK::Int64 || setKind(f)) {
+        if (f == TK::Bool || f == TK::Char || f == TK::Enum || f == TK::Obj || f == TK::Int || f == TK::Int64 || (setKind(f) && !isWideSet(from))) {
             if (t->k == TK::Int && f == TK::Int64) put(OP_WRAP32);
             if (f == TK::Bool) put(OP_TOI64);
         } else if (f == TK::Var) {
@@ -2012,6 +2197,7 @@ bool Compiler::typecast(const QString& l, const std::vector<NodeP>& args, const 
         } else {
             fail(QStringLiteral("Invalid typecast"), at);
         }
+        if (const int bits = narrowBits(t)) put(OP_NARROW, {bits});
         break;
     case TK::Char:
         if (f == TK::Int || f == TK::Int64 || f == TK::Char) break;
@@ -2053,13 +2239,18 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
         if (args[0]->k == N::Name) {
             Sym* s = find(args[0]->s);
             TypeP tt = s && s->k == Sym::Type ? s->type : (!s ? namedType(args[0]->s, scope_, false) : nullptr);
-            if (tt && tt->k == TK::Enum) {
-                put(OP_PUSHI, {l == u"low" ? 0 : l == u"high" ? int(tt->items.size() - 1) : int(tt->items.size())});
-                result = l == u"length" ? T(TK::Int) : tt;
+            if (s && s->k == Sym::Var && isOrdinal(s->type->k)) tt = s->type;   // High(b) of a Byte b is High(Byte)
+            std::int64_t lo = 0, hi = 0;
+            if (tt && l != u"length" && ordinalRange(tt, lo, hi)) {
+                const std::int64_t v = l == u"low" ? lo : hi;
+                if (tt->k == TK::Bool) put(OP_PUSHK, {constant(Value::boolean(v != 0))});
+                else if (v >= INT_MIN && v <= INT_MAX) put(OP_PUSHI, {std::int32_t(v)});
+                else put(OP_PUSHK, {constant(Value::integer(v))});
+                result = tt;
                 return true;
             }
-            if (tt && tt->k == TK::Int && !s) {
-                put(OP_PUSHI, {l == u"low" ? INT_MIN : INT_MAX});
+            if (tt && tt->k == TK::Enum) {
+                put(OP_PUSHI, {int(tt->items.size())});
                 result = T(TK::Int);
                 return true;
             }
@@ -2094,7 +2285,9 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
         if (!isOrdinal(t->k) || t->k == TK::Bool) fail(QStringLiteral("Ordinal type required"), at);
         if (args.size() == 2) exprTo(args[1], T(TK::Int64)); else put(OP_PUSHI, {1});
         put(l == u"inc" ? OP_ADDL : OP_SUBL);
+        if (narrowBits(t)) { storeTo(args[0], T(TK::Int64), at); result = T(TK::Void); return true; }
         if (t->k == TK::Int) put(OP_WRAP32);
+        else if (t->k == TK::Char) { put(OP_PUSHI, {0xFFFF}); put(OP_ANDI); }
         storeTo(args[0], t, at);
         result = T(TK::Void);
         return true;
@@ -2103,10 +2296,15 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
         need(2, 2);
         TypeP st = expr(args[0]);
         if (!setKind(st->k) && st->k != TK::Int) fail(QStringLiteral("Set type required"), at);
-        TypeP et = expr(args[1]);
-        if (st->k == TK::Set) put(OP_BIT);
-        Q_UNUSED(et);
-        put(l == u"include" ? OP_ORI : OP_ANDNOT);
+        if (isWideSet(st)) {
+            ordinalItem(args[1]);
+            put(OP_WSETELEM, {l == u"include" ? 0 : 1});
+        } else {
+            TypeP et = expr(args[1]);
+            if (et->k == TK::Var && st->k == TK::Set) put(OP_TOI64);
+            if (st->k == TK::Set) put(OP_BIT);
+            put(l == u"include" ? OP_ORI : OP_ANDNOT);
+        }
         storeTo(args[0], st, at);
         result = T(TK::Void);
         return true;
@@ -2114,9 +2312,9 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
     if (l == u"ord") {
         need(1, 1);
         TypeP t = expr(args[0]);
-        if (t->k == TK::Var) put(OP_TOI64);
+        if (t->k == TK::Var || t->k == TK::Bool) put(OP_TOI64);
         else if (t->k == TK::Str) put(OP_S2C);
-        else if (!isOrdinal(t->k) && !setKind(t->k)) fail(QStringLiteral("Ordinal type required"), at);
+        else if (!isOrdinal(t->k) && !(setKind(t->k) && !isWideSet(t))) fail(QStringLiteral("Ordinal type required"), at);
         result = T(TK::Int);
         return true;
     }
@@ -2135,6 +2333,7 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
         put(OP_PUSHI, {1});
         put(l == u"succ" ? OP_ADDL : OP_SUBL);
         if (t->k == TK::Int) put(OP_WRAP32);
+        else if (t->k == TK::Bool) put(OP_TOBOOL);
         result = t;
         return true;
     }
@@ -2159,6 +2358,7 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
             case TK::Var: size = 16; break;
             default: size = 4; break;
             }
+            if (const int bits = narrowBits(tt)) size = std::abs(bits) / 8;
         }
         put(OP_PUSHI, {size});
         result = T(TK::Int);

@@ -33,6 +33,8 @@ private:
         int level = 0;
     };
     struct Loop { std::vector<int> breaks, continues; size_t tryDepth; };
+    // An argument passed to a var parameter through a temporary, stored back after the call.
+    struct WriteBack { NodeP target; int tmp; bool rebase = false; std::int64_t low = 0; };
     struct TryCtx { NodeP finallyBody; int excSlot = -1; };
     struct FnState {
         int index = 0;
@@ -99,6 +101,7 @@ private:
     TypeP expr(const NodeP& n);
     void exprTo(const NodeP& n, const TypeP& t);
     void coerce(const TypeP& from, const TypeP& to, const Pos& at);
+    void convert(const TypeP& from, const TypeP& to, const Pos& at);
     TypeP literal(const NodeP& n);
     TypeP name(const NodeP& n);
     TypeP loadSym(const Sym& s, const Pos& at);
@@ -107,6 +110,9 @@ private:
     TypeP compare(const NodeP& n);
     TypeP inExpr(const NodeP& n);
     TypeP setCons(const NodeP& n, const TypeP& want);
+    TypeP wideSetCons(const NodeP& n, const TypeP& want);
+    void ordinalItem(const NodeP& e);
+    bool constSet(const NodeP& e, Value& v, TypeP& t);
     TypeP arrayCons(const NodeP& n, const TypeP& elem);
     TypeP index(const NodeP& n);
     TypeP member(const NodeP& n);
@@ -115,8 +121,8 @@ private:
     TypeP callNative(const QString& lower, const std::vector<NodeP>& args, const Pos& at);
     TypeP callMethod(const NodeP& obj, const QString& name, const std::vector<NodeP>& args, const Pos& at);
     void pushArgs(const std::vector<ParamInfo>& params, const std::vector<NodeP>& args, const Pos& at,
-                  std::vector<std::pair<NodeP, int>>& writeBack);
-    void writeBack(const std::vector<std::pair<NodeP, int>>& wb);
+                  std::vector<WriteBack>& writeBack);
+    void writeBack(const std::vector<WriteBack>& wb);
     bool intrinsic(const QString& lower, const std::vector<NodeP>& args, const Pos& at, TypeP& result);
     bool typecast(const QString& lower, const std::vector<NodeP>& args, const Pos& at, TypeP& result);
     bool pushRef(const NodeP& arg);

@@ -74,7 +74,16 @@ namespace kestro::pascal {
     X(JNCMPLK, 4, 0)    /* slot, cond, constant, target: compare an Integer local */ \
     X(LDIDXL, 1, 0) X(LDIDXG, 1, 0)     /* element of an array variable */ \
     X(LDSIDXL, 1, 0) X(LDSIDXG, 1, 0)   /* character of a string variable */ \
-    X(STIDXL, 2, -2) X(STIDXG, 2, -2)   /* array variable [index] := value; detach */
+    X(STIDXL, 2, -2) X(STIDXG, 2, -2)   /* array variable [index] := value; detach */ \
+    X(NARROW, 1, 0)     /* bits: 8, 16, 32 unsigned; -8, -16 signed */     \
+    X(MASKREL, 1, -1)   /* cond: =, <>, <= (subset), >= of two masks */   \
+    X(WIDEN, 0, 0)      /* mask -> wide set */                            \
+    X(WSETELEM, 1, -1)  /* 0 include, 1 exclude: wide set, item */        \
+    X(WSETRANGE, 0, -2) /* wide set, lo, hi: items lo..hi added */        \
+    X(WSETOP, 1, -1)    /* 0 union, 1 difference, 2 intersection */       \
+    X(WSETREL, 1, -1)   /* cond, as MASKREL */                            \
+    X(WSETIN, 0, -1)    /* item, wide set */                              \
+    X(REBASE, 1, 0)     /* array given the low bound of a constant */
 
 enum Op : std::int32_t {
 #define X(name, n, eff) OP_##name,

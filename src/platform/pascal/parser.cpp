@@ -150,7 +150,7 @@ void Parser::varSection(std::vector<Decl>& out)
         while (accept(Tk::Comma)) d.names << ident();
         expect(Tk::Colon);
         d.type = typeSpec();
-        if (accept(Tk::Eq)) d.init = expr();
+        if (accept(Tk::Eq)) d.init = typedInit(d.type);
         expect(Tk::Semi);
         out.push_back(std::move(d));
     }
@@ -165,7 +165,7 @@ void Parser::constSection(std::vector<Decl>& out)
         d.names << ident();
         if (accept(Tk::Colon)) d.type = typeSpec();
         expect(Tk::Eq);
-        d.init = d.type && d.type->k == TypeSpec::Array ? arrayInit() : expr();
+        d.init = d.type ? typedInit(d.type) : expr();
         expect(Tk::Semi);
         out.push_back(std::move(d));
     }
@@ -584,6 +584,14 @@ NodeP Parser::primary()
     case Tk::LParen:
         advance();
         n = expr();
+        if (initLists_ && t_.k == Tk::Comma) {
+            NodeP list = node(N::SetCons, at);
+            list->s = QStringLiteral("init");
+            list->kids.push_back(n);
+            while (accept(Tk::Comma)) list->kids.push_back(expr());
+            expect(Tk::RParen);
+            return list;
+        }
         expect(Tk::RParen);
         break;
     case Tk::Ident: n = node(N::Name, at); n->s = t_.text; advance(); break;
@@ -619,6 +627,18 @@ NodeP Parser::primary()
             return n;
         }
     }
+}
+
+// The value of a typed constant or an initialised variable. Whether a named
+// type is an array is not known here: a parenthesised list is taken as one.
+NodeP Parser::typedInit(const TypeSpecP& type)
+{
+    if (type->k == TypeSpec::Array) return arrayInit();
+    const bool saved = initLists_;
+    initLists_ = type->k == TypeSpec::Named;
+    NodeP n = expr();
+    initLists_ = saved;
+    return n;
 }
 
 // ('a', 'b') and ((1, 2), (3, 4)) for typed array constants.

@@ -44,6 +44,7 @@ private:
     NodeP primary();
     NodeP setCons();
     NodeP arrayInit();
+    NodeP typedInit(const TypeSpecP& type);
     void enter();
     NodeP grown(NodeP n);
     [[noreturn]] void fail(const QString& msg);
@@ -52,6 +53,7 @@ private:
     Lexer& lex_;
     Token t_;
     int depth_ = 0;
+    bool initLists_ = false;   // (a, b) is a list: the value of a typed constant of a named array type
     struct Guard { Parser& p; ~Guard() { --p.depth_; } };
 };
 

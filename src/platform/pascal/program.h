@@ -34,6 +34,10 @@ bool isIntegral(TK k);          // Int, Int64, Char, Bool, Enum
 bool isOrdinal(TK k);
 bool isNumeric(TK k);
 Value zeroValue(const TypeP& t);
+int narrowBits(const TypeP& t);     // 8, 16, 32 unsigned; -8, -16 signed; 0: no narrowing
+std::int64_t narrowValue(std::int64_t v, int bits);
+bool ordinalRange(const TypeP& t, std::int64_t& lo, std::int64_t& hi);
+bool isWideSet(const TypeP& t);     // a set with items above 63: a SetObj, not a mask
 QString typeName(const TypeP& t);
 
 struct ParamInfo {

@@ -1,6 +1,6 @@
 #pragma once
 // The library's global functions of text, numbers, dates and variants, for
-// engines that need no more (the runner, tests). The whole library, with
+// engines that need no more (tests). The whole library, with
 // its classes and constants and the modules of other layers, is
 // installLibrary in stdlib/Library.h.
 

@@ -21,7 +21,10 @@ bool isNumeric(TK k) { return k == TK::Int || k == TK::Int64 || k == TK::Float |
 Value zeroValue(const TypeP& t)
 {
     switch (t->k) {
-    case TK::Int: case TK::Int64: case TK::Char: case TK::Enum: case TK::Set: case TK::HostSet: case TK::Obj: case TK::Nil:
+    case TK::Set:
+        if (isWideSet(t)) return Value::set(new SetObj);
+        return Value::integer(0);
+    case TK::Int: case TK::Int64: case TK::Char: case TK::Enum: case TK::HostSet: case TK::Obj: case TK::Nil:
         return Value::integer(0);
     case TK::Bool: return Value::boolean(false);
     case TK::Float: return Value::real(0);
@@ -42,8 +45,8 @@ QString typeName(const TypeP& t)
 {
     switch (t->k) {
     case TK::Void: return QStringLiteral("untyped");
-    case TK::Int: return QStringLiteral("Integer");
-    case TK::Int64: return QStringLiteral("Int64");
+    case TK::Int: return t->name.isEmpty() ? QStringLiteral("Integer") : t->name;
+    case TK::Int64: return t->name.isEmpty() ? QStringLiteral("Int64") : t->name;
     case TK::Float: return QStringLiteral("Double");
     case TK::Curr: return QStringLiteral("Currency");
     case TK::Date: return QStringLiteral("TDateTime");
@@ -59,12 +62,82 @@ QString typeName(const TypeP& t)
     }
 }
 
+namespace {
+// Integers narrower than Integer (or unsigned): values are stored back cut to
+// their width, arithmetic on them happens in Integer/Int64.
+struct SizedInt { const char* name; TK k; std::int64_t lo, hi; int bits; };
+constexpr SizedInt kSizedInts[] = {
+    {"Byte", TK::Int, 0, 255, 8},
+    {"ShortInt", TK::Int, -128, 127, -8},
+    {"Word", TK::Int, 0, 65535, 16},
+    {"SmallInt", TK::Int, -32768, 32767, -16},
+    {"Cardinal", TK::Int64, 0, 4294967295LL, 32},
+    {"LongWord", TK::Int64, 0, 4294967295LL, 32},
+};
+
+const SizedInt* sizedInt(const TypeP& t)
+{
+    if (t->name.isEmpty() || (t->k != TK::Int && t->k != TK::Int64)) return nullptr;
+    for (const SizedInt& s : kSizedInts)
+        if (t->name == QLatin1String(s.name)) return &s;
+    return nullptr;
+}
+} // namespace
+
+int narrowBits(const TypeP& t)
+{
+    const SizedInt* s = sizedInt(t);
+    return s ? s->bits : 0;
+}
+
+std::int64_t narrowValue(std::int64_t v, int bits)
+{
+    switch (bits) {
+    case 8: return std::uint8_t(v);
+    case -8: return std::int8_t(std::uint8_t(v));
+    case 16: return std::uint16_t(v);
+    case -16: return std::int16_t(std::uint16_t(v));
+    case 32: return std::uint32_t(v);
+    default: return v;
+    }
+}
+
+bool ordinalRange(const TypeP& t, std::int64_t& lo, std::int64_t& hi)
+{
+    switch (t->k) {
+    case TK::Bool: lo = 0; hi = 1; return true;
+    case TK::Char: lo = 0; hi = 0xFFFF; return true;
+    case TK::Enum: lo = 0; hi = t->items.size() - 1; return true;
+    case TK::Int:
+        if (t->hi >= t->lo) { lo = t->lo; hi = t->hi; }
+        else { lo = INT32_MIN; hi = INT32_MAX; }
+        return true;
+    case TK::Int64:
+        if (t->hi >= t->lo) { lo = t->lo; hi = t->hi; }
+        else { lo = INT64_MIN; hi = INT64_MAX; }
+        return true;
+    default: return false;
+    }
+}
+
+bool isWideSet(const TypeP& t)
+{
+    if (t->k != TK::Set || !t->elem) return false;
+    std::int64_t lo = 0, hi = 0;
+    return ordinalRange(t->elem, lo, hi) && hi > 63;
+}
+
 TypeP builtinType(const QString& n)
 {
+    static const QHash<QString, TypeP> sized = [] {
+        QHash<QString, TypeP> h;
+        for (const SizedInt& s : kSizedInts)
+            h.insert(QString::fromLatin1(s.name).toLower(), std::make_shared<const Type>(Type{s.k, QString::fromLatin1(s.name), {}, s.lo, s.hi, {}}));
+        return h;
+    }();
+    if (auto it = sized.constFind(n); it != sized.cend()) return *it;
     static const QHash<QString, TK> names = {
-        {"integer", TK::Int}, {"longint", TK::Int}, {"smallint", TK::Int}, {"shortint", TK::Int},
-        {"byte", TK::Int}, {"word", TK::Int}, {"tcolor", TK::Int}, {"longword", TK::Int64},
-        {"cardinal", TK::Int64}, {"int64", TK::Int64}, {"uint64", TK::Int64}, {"nativeint", TK::Int64},
+        {"integer", TK::Int}, {"longint", TK::Int}, {"tcolor", TK::Int}, {"int64", TK::Int64}, {"uint64", TK::Int64}, {"nativeint", TK::Int64},
         {"double", TK::Float}, {"single", TK::Float}, {"extended", TK::Float}, {"real", TK::Float},
         {"currency", TK::Curr}, {"tdatetime", TK::Date}, {"tdate", TK::Date}, {"ttime", TK::Date},
         {"boolean", TK::Bool}, {"bytebool", TK::Bool}, {"wordbool", TK::Bool}, {"longbool", TK::Bool},
@@ -93,7 +166,7 @@ static const QHash<QString, QString>& exceptionTable()
         {"exception", ""}, {"eabort", "Exception"}, {"econverterror", "Exception"},
         {"ematherror", "Exception"}, {"ezerodivide", "EMathError"}, {"einvalidop", "EMathError"},
         {"eoverflow", "EMathError"}, {"einterror", "Exception"}, {"edivbyzero", "EIntError"},
-        {"erangeerror", "EIntError"}, {"eintoverflow", "EIntError"}, {"evarianterror", "Exception"},
+        {"erangeerror", "EIntError"}, {"eintoverflow", "EIntError"}, {"evarianterror", "Exception"}, {"evarianttypecasterror", "EVariantError"},
         {"einouterror", "Exception"}, {"estackoverflow", "Exception"}, {"einvalidcast", "Exception"},
         {"elisterror", "Exception"}, {"estringlisterror", "Exception"}, {"eoutofmemory", "Exception"},
         {"eaccessviolation", "Exception"}, {"enotsupportedexception", "Exception"},

@@ -9,7 +9,7 @@
 
 namespace kestro::pascal {
 
-enum class Tag : std::uint8_t { Empty, Null, Int, Float, Bool, Curr, Date, Ref, Str, Arr, Exc };
+enum class Tag : std::uint8_t { Empty, Null, Int, Float, Bool, Curr, Date, Ref, Str, Arr, Exc, Set };
 
 struct Value;
 
@@ -29,6 +29,19 @@ struct ExcObj final : HeapObj {
     QString cls, msg, pos, unit;
 };
 
+// A set of up to 256 items (ordinals 0..255). Never changed once shared:
+// set operations make a new one.
+struct SetObj final : HeapObj {
+    std::uint64_t w[4] = {};
+    bool has(std::int64_t i) const { return i >= 0 && i < 256 && (w[i >> 6] >> (i & 63)) & 1; }
+    void put(std::int64_t i, bool on)
+    {
+        if (i < 0 || i >= 256) return;
+        if (on) w[i >> 6] |= std::uint64_t(1) << (i & 63);
+        else w[i >> 6] &= ~(std::uint64_t(1) << (i & 63));
+    }
+};
+
 struct Value {
     Tag t = Tag::Empty;
     union { std::int64_t i; double d; HeapObj* h; Value* r; };
@@ -41,6 +54,7 @@ struct Value {
     static Value ref(Value* p) { Value x; x.t = Tag::Ref; x.r = p; return x; }
     static Value str(QString s) { auto* o = new StrObj; o->s = std::move(s); Value x; x.t = Tag::Str; x.h = o; return x; }
     static Value arr(ArrObj* o) { Value x; x.t = Tag::Arr; x.h = o; return x; }
+    static Value set(SetObj* o) { Value x; x.t = Tag::Set; x.h = o; return x; }
     static Value exc(QString cls, QString msg, QString pos = {})
     {
         auto* o = new ExcObj; o->cls = std::move(cls); o->msg = std::move(msg); o->pos = std::move(pos);
@@ -75,6 +89,7 @@ struct Value {
     const QString& s() const { return static_cast<StrObj*>(h)->s; }
     ArrObj* a() const { return static_cast<ArrObj*>(h); }
     ExcObj* e() const { return static_cast<ExcObj*>(h); }
+    const SetObj* bits() const { return static_cast<const SetObj*>(h); }
 
     // Unshared string to write into; an empty value becomes "".
     QString& mutableStr()

@@ -51,6 +51,42 @@ Value numberOf(const Value& v)
 
 bool valueIsNull(const Value& v) { return v.t == Tag::Null; }
 
+// A Null Variant has no number to give: storing it in a number is an error
+// the script can catch, never a silent 0.
+void refuseNull(const Value& v, const char* target)
+{
+    if (v.t == Tag::Null)
+        raise(QStringLiteral("EVariantTypeCastError"),
+              QStringLiteral("Could not convert variant of type (Null) into type (%1)").arg(QLatin1String(target)));
+}
+
+const SetObj& setBits(const Value& v)
+{
+    static const SetObj empty;
+    return v.t == Tag::Set ? *v.bits() : empty;
+}
+
+// The wide set on the stack, unshared so that it can be changed in place.
+SetObj* wideSet(Value& v)
+{
+    if (v.t != Tag::Set || v.h->rc > 1) {
+        auto* c = new SetObj(setBits(v));
+        c->rc = 1;
+        v = Value::set(c);
+    }
+    return static_cast<SetObj*>(v.h);
+}
+
+bool setRelation(int cond, bool aInB, bool bInA)
+{
+    switch (cond) {
+    case C_EQ: return aInB && bInA;
+    case C_NE: return !(aInB && bInA);
+    case C_LE: return aInB;
+    default: return bInA;
+    }
+}
+
 } // namespace
 
 const QString& strOf(const Value& v) { return v.t == Tag::Str ? v.s() : emptyString(); }
@@ -101,7 +137,7 @@ QString valueToString(const Value& v)
     case Tag::Date: return Variant::dateTime(v.d).toString();
     case Tag::Ref: return valueToString(*v.r);
     case Tag::Exc: return v.e()->msg;
-    case Tag::Arr: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    case Tag::Arr: case Tag::Set: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
     }
     return {};
 }
@@ -131,11 +167,17 @@ void convert(int op, Value& v)
     case OP_I2F: v = Value::real(double(v.i)); break;
     case OP_C2S: v = Value::str(QString(QChar(char16_t(v.i)))); break;
     case OP_S2C: { const QString& s = strOf(v); v = Value::integer(s.isEmpty() ? 0 : s[0].unicode()); break; }
-    case OP_TOINT: v = Value::integer(wrap32(valueToInt64(v))); break;
-    case OP_TOI64: v = Value::integer(valueToInt64(v)); break;
-    case OP_TOFLT: v = Value::real(valueToDouble(v)); break;
-    case OP_TOCURR: v = Value::real(valueToDouble(v), Tag::Curr); break;
-    case OP_TODATE: v = Value::real(valueToDouble(v), Tag::Date); break;
+    case OP_TOINT: refuseNull(v, "Integer"); v = Value::integer(wrap32(valueToInt64(v))); break;
+    case OP_TOI64: refuseNull(v, "Int64"); v = Value::integer(valueToInt64(v)); break;
+    case OP_TOFLT: refuseNull(v, "Double"); v = Value::real(valueToDouble(v)); break;
+    case OP_TOCURR: refuseNull(v, "Currency"); v = Value::real(valueToDouble(v), Tag::Curr); break;
+    case OP_TODATE: refuseNull(v, "Date"); v = Value::real(valueToDouble(v), Tag::Date); break;
+    case OP_WIDEN: {
+        auto* s = new SetObj;
+        for (int i = 0; i < 64; ++i) s->put(i, (std::uint64_t(v.i) >> i) & 1);
+        v = Value::set(s);
+        break;
+    }
     case OP_TOSTR: if (v.t != Tag::Str) v = Value::str(valueToString(v)); break;
     case OP_TOBOOL: v = Value::boolean(valueToBool(v)); break;
     case OP_TOCHAR:
@@ -151,7 +193,7 @@ void convert(int op, Value& v)
 Value arithV(int op, const Value& a0, const Value& b0)
 {
     if (valueIsNull(a0) || valueIsNull(b0)) return Value::null();
-    if (a0.t == Tag::Arr || b0.t == Tag::Arr || a0.t == Tag::Exc || b0.t == Tag::Exc)
+    if (a0.t >= Tag::Arr || b0.t >= Tag::Arr)
         raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant operation"));
     if (op == OP_ADDV && (a0.t == Tag::Str || a0.t == Tag::Empty) && (b0.t == Tag::Str || b0.t == Tag::Empty)
         && (a0.t == Tag::Str || b0.t == Tag::Str))
@@ -563,6 +605,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             NEXT();
         }
         case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
+        case OP_NARROW: case OP_MASKREL: case OP_WIDEN: case OP_WSETELEM: case OP_WSETRANGE: case OP_WSETOP: case OP_WSETREL: case OP_WSETIN: case OP_REBASE:
             // rarer instructions live out of line, so the hot loop stays small
             SYNC();
             coldOp(op, pc);
@@ -989,6 +1032,60 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             const QString& cls = prog.consts[size_t(*pc++)].s();
             Value msg = std::move(sp[-1]);
             sp[-1] = Value::exc(cls, strOf(msg));
+            break;
+        }
+        case OP_NARROW: sp[-1] = Value::integer(narrowValue(sp[-1].i, *pc++)); break;
+        case OP_WIDEN: convert(op, sp[-1]); break;
+        case OP_MASKREL: {
+            const std::uint64_t a = std::uint64_t(sp[-2].i), b = std::uint64_t(sp[-1].i);
+            --sp;
+            sp[-1] = Value::boolean(setRelation(*pc++, (a & ~b) == 0, (b & ~a) == 0));
+            break;
+        }
+        case OP_WSETELEM: {
+            const std::int64_t item = (--sp)->i;
+            wideSet(sp[-1])->put(item, *pc++ == 0);
+            break;
+        }
+        case OP_WSETRANGE: {
+            const std::int64_t hi = sp[-1].i, lo = sp[-2].i;
+            sp -= 2;
+            SetObj* s = wideSet(sp[-1]);
+            for (std::int64_t i = std::max<std::int64_t>(lo, 0); i <= std::min<std::int64_t>(hi, 255); ++i) s->put(i, true);
+            break;
+        }
+        case OP_WSETOP: {
+            const SetObj& b = setBits(sp[-1]);
+            const int how = *pc++;
+            auto* r = new SetObj;
+            const SetObj& a = setBits(sp[-2]);
+            for (int i = 0; i < 4; ++i) r->w[i] = how == 0 ? a.w[i] | b.w[i] : how == 1 ? a.w[i] & ~b.w[i] : a.w[i] & b.w[i];
+            (--sp)->release();
+            sp[-1] = Value::set(r);
+            break;
+        }
+        case OP_WSETREL: {
+            const SetObj& a = setBits(sp[-2]);
+            const SetObj& b = setBits(sp[-1]);
+            bool aInB = true, bInA = true;
+            for (int i = 0; i < 4; ++i) {
+                aInB = aInB && (a.w[i] & ~b.w[i]) == 0;
+                bInA = bInA && (b.w[i] & ~a.w[i]) == 0;
+            }
+            (--sp)->release();
+            sp[-1] = Value::boolean(setRelation(*pc++, aInB, bInA));
+            break;
+        }
+        case OP_WSETIN: {
+            const bool in = setBits(sp[-1]).has(sp[-2].i);
+            (--sp)->release();
+            sp[-1] = Value::boolean(in);
+            break;
+        }
+        case OP_REBASE: {
+            const std::int64_t low = prog.consts[size_t(*pc++)].i;
+            Value& v = sp[-1];
+            if (v.t == Tag::Arr && v.a()->low != low) v.mutableArr()->low = low;
             break;
         }
     default:

@@ -17,7 +17,9 @@ struct Outcome {
 
 inline void addOutput(Engine& e, std::shared_ptr<QString> out)
 {
-    const QString params = QStringLiteral("(A1: Variant = ''; A2: Variant = ''; A3: Variant = ''; A4: Variant = ''; A5: Variant = ''; A6: Variant = ''; A7: Variant = ''; A8: Variant = '')");
+    QString params;
+    for (int i = 1; i <= 32; ++i) params += QStringLiteral("%1A%2: Variant = ''").arg(i > 1 ? QStringLiteral("; ") : QString()).arg(i);
+    params = u'(' + params + u')';
     e.addFunction(QStringLiteral("procedure Write") + params, [out](VariantArray& a) {
         for (const Variant& v : a) *out += v.toString();
         return Variant();

@@ -227,7 +227,10 @@ TEST(HostRun, HostReferencesGoToTheHook)
 
 // ---------------------------------------------------------------- compiled form
 
-const char* kCached = "{$I part.pas}\nvar G: Integer; O: TThing;\nbegin G := Answer + Helper(2); WriteLn('run ', G) end.";
+// wide sets and narrow integers are in the saved constants, globals and code too
+const char* kCached = "{$I part.pas}\nconst Letters = ['a'..'z'];\nvar G: Integer; O: TThing; L: set of Char; B: Byte;\n"
+                      "begin G := Answer + Helper(2); L := Letters - ['q']; B := 255; Inc(B);\n"
+                      "  WriteLn('run ', G, ' ', 'p' in L, 'q' in L, ' ', B, ' ', L <= Letters) end.";
 
 struct CacheFixture : ::testing::Test {
     QTemporaryDir dir;
@@ -269,7 +272,7 @@ TEST_F(CacheFixture, LoadedProgramRunsWithoutItsSourceOrIncludes)
     ASSERT_TRUE(e.loadCompiled(blob)) << e.errorMessage().toStdString();
     ASSERT_TRUE(e.compile());
     e.execute();
-    EXPECT_EQ(*out, QStringLiteral("run 21\n"));
+    EXPECT_EQ(*out, QStringLiteral("run 21 TrueFalse 0 True\n"));
     EXPECT_EQ(e.call(QStringLiteral("Helper"), {Variant(4)}).toInt(), 40);
     EXPECT_EQ(e.saveCompiled(), blob) << "saving again gives the same bytes";
 }

@@ -150,6 +150,84 @@ const Case kCases[] = {
     {"var parameter of an array element",
      "procedure Bump(var x: Integer); begin x := x + 1 end; var a: array[0..1] of Integer; begin Bump(a[1]); Bump(a[1]); WriteLn(a[1]) end.", "2\n"},
     {"include of a Delete var param", "var s: string; begin s := 'abcdef'; Delete(s, 2, 2); WriteLn(s) end.", "adef\n"},
+    {"Ord of a Boolean is an Integer",
+     "var t: Boolean; begin t := True; WriteLn(Ord(t), ' ', Ord(False), ' ', Ord(t) + Ord(t)) end.", "1 0 2\n"},
+    {"predefined ordinal types are type identifiers",
+     "var b: Boolean; a: array[Boolean] of string; w: Word;\n"
+     "begin WriteLn(High(Boolean), Low(Boolean), ' ', Ord(Low(Char)), ' ', Ord(High(Char)), ' ', High(w), ' ', Low(Integer));\n"
+     "  WriteLn(Succ(False), Pred(True), ' ', Boolean(1), ' ', Char(65), ' ', High(Byte), ' ', Low(ShortInt));\n"
+     "  a[False] := 'no'; a[True] := 'yes'; for b := Low(Boolean) to High(Boolean) do Write(Ord(b), a[b]); WriteLn end.",
+     "TrueFalse 0 65535 65535 -2147483648\nTrueFalse True A 255 -128\n0no1yes\n"},
+    // narrow integers are cut on assignment, typecast and Inc/Dec; arithmetic is Integer/Int64
+    {"Byte narrows at its boundaries",
+     "var b: Byte; begin b := 255; b := b + 1; Write(b, ' '); Dec(b); Write(b, ' '); Inc(b, 2);\n"
+     "  Write(b, ' ', Byte(-1), ' ', Byte(256), ' '); b := 200; WriteLn(b * 2) end.", "0 255 1 255 0 400\n"},
+    {"ShortInt narrows at its boundaries",
+     "var s: ShortInt; begin s := 127; Inc(s); Write(s, ' '); s := s - 1; WriteLn(s, ' ', ShortInt(200), ' ', ShortInt(-129)) end.",
+     "-128 127 -56 127\n"},
+    {"Word narrows at its boundaries",
+     "var w: Word; begin w := 65535; Inc(w); Write(w, ' ', Word(-1), ' '); w := w - 1; WriteLn(w) end.", "0 65535 65535\n"},
+    {"SmallInt narrows at its boundaries",
+     "var s: SmallInt; begin s := 32767; s := s + 1; Write(s, ' ', SmallInt(32768), ' '); Dec(s); WriteLn(s) end.",
+     "-32768 -32768 32767\n"},
+    {"Cardinal and LongWord wrap at 32 bits unsigned",
+     "var c: Cardinal; l: LongWord; begin c := 4294967295; c := c + 1; Write(c, ' ', Cardinal(-1), ' '); Dec(c); Write(c, ' ');\n"
+     "  l := 0; l := l - 1; WriteLn(l, ' ', l + 1) end.", "0 4294967295 4294967295 4294967295 4294967296\n"},
+    {"narrowing through parameters and array elements",
+     "procedure P(x: Byte); begin Write(x, ' ') end; var a: array[0..1] of Byte; i: Integer;\n"
+     "begin i := 300; P(i); a[1] := i; Write(a[1], ' '); a[0] := 255; Inc(a[0]); WriteLn(a[0]) end.", "44 44 0\n"},
+    {"set relations are exact",
+     "type TDay = (Mon, Tue, Wed, Thu, Fri, Sat, Sun); var w, e: set of TDay;\n"
+     "begin w := [Mon..Fri]; e := [Sat, Sun]; WriteLn(w <= e, ' ', [Mon] <= w, ' ', w >= [Tue, Wed], ' ', e >= w);\n"
+     "  WriteLn(w = [Mon..Fri], ' ', w <> e, ' ', [] <= e, ' ', [Mon..Fri] <= [Sat, Sun]) end.",
+     "False True True False\nTrue True True False\n"},
+    {"set of Char through parameters and constants",
+     "type TChars = set of Char;\n"
+     "const Vowels: TChars = ['a', 'e', 'i', 'o', 'u']; Digits = ['0'..'9'];\n"
+     "function CountIn(const s: string; const cs: TChars): Integer; var i: Integer;\n"
+     "begin Result := 0; for i := 1 to Length(s) do if s[i] in cs then Inc(Result) end;\n"
+     "function AddUpper(cs: TChars): TChars; begin Result := cs + ['A'..'Z'] end;\n"
+     "var cs: TChars; c: Char;\n"
+     "begin WriteLn(CountIn('education', Vowels), ' ', CountIn('a1b22', Digits));\n"
+     "  cs := AddUpper(Vowels); Include(cs, '~'); Exclude(cs, 'a'); WriteLn('A' in cs, 'a' in cs, '~' in cs, 'e' in cs, 'b' in cs);\n"
+     "  cs := cs * ['a'..'z']; for c := 'a' to 'z' do if c in cs then Write(c); WriteLn;\n"
+     "  cs := ['a'..'z'] - Vowels; WriteLn('b' in cs, 'a' in cs, ' ', Vowels <= ['a'..'z'], ' ', ['a'..'z'] <= Vowels, ' ', cs = ['b'..'z'] - Vowels);\n"
+     "  c := #255; cs := [c, #0]; WriteLn(#255 in cs, #0 in cs, #254 in cs, 'ž' in cs) end.",
+     "5 3\nTrueFalseTrueTrueFalse\neiou\nTrueFalse True False True\nTrueTrueFalseFalse\n"},
+    {"sets of Byte and of 0..255",
+     "var bs: set of Byte; rs: set of 0..255; lo, hi: Integer;\n"
+     "begin bs := [0, 255, 100..102]; Include(bs, 64); WriteLn(255 in bs, 101 in bs, 64 in bs, 63 in bs, ' ', bs >= [100..101]);\n"
+     "  lo := 250; hi := 300; rs := [1, 200, lo..hi]; Exclude(rs, 200); WriteLn(200 in rs, 255 in rs, 249 in rs, 1 in rs);\n"
+     "  WriteLn([lo] <= rs, ' ', [hi - 50] <= rs, ' ', [lo, 1] = rs - [251..255]) end.",
+     "TrueTrueTrueFalse True\nFalseTrueFalseTrue\nTrue True True\n"},
+    {"sets hold at most 256 items", "var s: set of 0..256; begin end.", "!1:8: Sets may have at most 256 elements"},
+    {"open arrays are indexed from 0 and var ones write back",
+     "procedure Show(const A: array of Integer); begin WriteLn(Low(A), ' ', High(A), ' ', Length(A), ' ', A[0]) end;\n"
+     "procedure Twice(var A: array of Integer); var i: Integer; begin for i := Low(A) to High(A) do A[i] := A[i] * 2 end;\n"
+     "var s: array[5..8] of Integer; d: array of Integer; i: Integer;\n"
+     "begin for i := 5 to 8 do s[i] := i; Show(s); Twice(s); WriteLn(s[5], ' ', s[8], ' ', Low(s), ' ', High(s));\n"
+     "  SetLength(d, 2); d[0] := 3; d[1] := 4; Twice(d); Show(d) end.",
+     "0 3 4 5\n10 16 5 8\n0 1 2 6\n"},
+    {"a Null Variant is no number",
+     "var v: Variant; i: Integer; d: Double;\n"
+     "begin v := Null;\n"
+     "  try i := v; WriteLn('no') except on E: Exception do WriteLn(E.ClassName, ': ', E.Message) end;\n"
+     "  try d := v except on E: Exception do WriteLn(E.Message) end;\n"
+     "  try i := v + 1 except on E: EVariantError do WriteLn(E.Message) end;\n"
+     "  v := Unassigned; i := v; WriteLn(i) end.",
+     "EVariantTypeCastError: Could not convert variant of type (Null) into type (Integer)\n"
+     "Could not convert variant of type (Null) into type (Double)\n"
+     "Could not convert variant of type (Null) into type (Integer)\n0\n"},
+    {"typed constants",
+     "type TRow = array[0..2] of Integer;\n"
+     "const Primes: array[0..4] of Integer = (2, 3, 5, 7, 11); Limit: Integer = 10; Row: TRow = (4, 5, 6); Nine: Integer = (1 + 2) * 3;\n"
+     "  Matrix: array[1..2, 1..2] of Real = ((1.5, 2), (3, 4.25)); Names: array[1..3] of string = ('one', 'two', 'three');\n"
+     "function Scaled: Integer; const Local: array[1..3] of Integer = (1, 2, 3); Scale: Integer = 2; var i: Integer;\n"
+     "begin Result := 0; for i := 1 to 3 do Result := Result + Local[i] * Scale end;\n"
+     "var i, s: Integer;\n"
+     "begin s := 0; for i := Low(Primes) to High(Primes) do s := s + Primes[i];\n"
+     "  WriteLn(s, ' ', Limit * 2, ' ', Matrix[2, 2], ' ', Matrix[1, 2], ' ', Names[2], ' ', Scaled, ' ', Row[2], ' ', Nine) end.",
+     "28 20 4.25 2 two 12 6 9\n"},
     // compile errors: "line:column: message"
     {"undeclared identifier", "begin\n  x := 1;\nend.", "!2:3: Undeclared identifier: 'x'"},
     {"missing semicolon", "var i: Integer\nbegin end.", "!2:1: ';' expected but 'begin' found"},
@@ -165,6 +243,8 @@ const Case kCases[] = {
     {"uncaught error carries class and position",
      "var a: array[0..1] of Integer; i: Integer;\nbegin\n  i := 5;\n  a[i] := 1;\nend.", "!ERangeError: Index out of bounds (5) @4:3"},
     {"conversion error", "var v: Variant; i: Integer; begin v := 'abc'; i := v end.", "!EConvertError: 'abc' is not a valid integer value @1:47"},
+    {"uncaught Null conversion", "var v: Variant; d: Double; begin v := Null; d := v end.",
+     "!EVariantTypeCastError: Could not convert variant of type (Null) into type (Double) @1:45"},
     {"runaway recursion is a script error",
      "procedure R; begin R end; begin R end.", "!EStackOverflow: Stack overflow: calls nested too deeply @1:20"},
 };
@@ -188,6 +268,26 @@ TEST_P(Language, RunsAsExpected)
         EXPECT_TRUE(r.error.isEmpty()) << c.name << ": " << r.error.toStdString();
         EXPECT_EQ(r.output, expected) << c.name;
     }
+}
+
+// An enumeration of 256 items makes a set whose items above 63 work like the
+// low ones; a 257th item is refused.
+TEST(LanguageSets, EnumerationsUpTo256Items)
+{
+    auto program = [](int items) {
+        QStringList names;
+        for (int i = 0; i < items; ++i) names << QStringLiteral("E%1").arg(i);
+        return QStringLiteral("type TBig = (%1); var s: set of TBig; x: TBig; n: Integer;\n"
+                              "begin s := [E0, E63..E65, E255]; Include(s, E200); Exclude(s, E64);\n"
+                              "  n := 0; for x := Low(TBig) to High(TBig) do if x in s then Write(Ord(x), ' ');\n"
+                              "  WriteLn(s >= [E255], ' ', [E200] <= s, ' ', s = [E0, E63, E65, E200, E255]) end.")
+            .arg(names.join(QStringLiteral(", ")));
+    };
+    const Outcome ok = runProgram(program(256));
+    EXPECT_EQ(ok.error, QString());
+    EXPECT_EQ(ok.output, QStringLiteral("0 63 65 200 255 True True True\n"));
+    const Outcome tooMany = runProgram(program(257));
+    EXPECT_TRUE(tooMany.error.endsWith(QStringLiteral("Sets may have at most 256 elements"))) << tooMany.error.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Language, ::testing::ValuesIn(kCases),

@@ -48,4 +48,19 @@ TEST(Runner, ExitCodesAndMessages)
     EXPECT_TRUE(fails.err.contains(QStringLiteral("4:3"))) << fails.err.toStdString();
 }
 
+// The runner has the library every project script sees: its classes and constants too.
+TEST(Runner, HasTheWholeLibrary)
+{
+    const Finished r = runner("var sl: TStringList;\n"
+                              "begin sl := TStringList.Create;\n"
+                              "  try sl.Add('b'); sl.Add('a'); sl.Sort; WriteLn(sl.CommaText) finally sl.Free end;\n"
+                              "  WriteLn(StringReplace('a-b-c', '-', '+', [rfReplaceAll]), ' ', mrOk > 0);\n"
+                              "  WriteLn(1, 2, 3, 4, 5, 6, 7, 8, 9, 10)\n"
+                              "end.");
+    if (r.code == -1) GTEST_SKIP() << "kestro-pascal is not built";
+    EXPECT_EQ(r.err, QString());
+    EXPECT_EQ(r.out, QStringLiteral("a,b\na+b+c True\n12345678910\n"));
+    EXPECT_EQ(r.code, 0);
+}
+
 } // namespace

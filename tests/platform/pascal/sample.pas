@@ -6,6 +6,7 @@ type
 const
   Limit = 20;
   Names: array[0..2] of string = ('none', 'small', 'large');
+  Vowels: set of Char = ['a', 'e', 'i', 'o', 'u'];
 var
   Total: Int64;
   Text: string;
@@ -13,6 +14,9 @@ var
   List: array of Double;
   V: Variant;
   Kinds: TKinds;
+  Small: Byte;
+  Letters: set of Char;
+  Offset: array[5..7] of Integer;
 
 function Classify(N: Integer): TKind;
 begin
@@ -77,6 +81,14 @@ begin
     on E: EConvertError do Text := '';
     on E: Exception do Text := Text + E.Message;
   end;
+  Small := 250;
+  Inc(Small, 10);
+  Letters := Vowels + ['x'..'z'];
+  Exclude(Letters, 'x');
+  for I := 5 to 7 do Offset[I] := I;
+  if (Small <> 4) or not ('y' in Letters) or ('x' in Letters) or not (Vowels <= Letters) then Total := -1;
+  Accumulate(Total, Offset);
+  Total := Total - 18;
   try
     Total := Total * 2;
   finally
