@@ -7,6 +7,7 @@
 #include "platform/pascal/binding/Binding.h"
 #include "platform/pascal/host.h"
 #include "script/Registration.h"
+#include "script/api/Members.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ QString describe(const pascal::MemberInfo& m)
 }
 
 // The members one registration function adds to a fresh class.
-QStringList membersOf(void (*add)(pascal::BoundClass&))
+QStringList membersOf(void (*add)(api::Members&))
 {
     pascal::Engine::Impl engine;
     pascal::ClassInfo info;
@@ -48,7 +49,8 @@ QStringList membersOf(void (*add)(pascal::BoundClass&))
     info.name = QStringLiteral("TTested");
     // registering keeps the binding only for the calls scripts make later
     pascal::BoundClass c(nullptr, std::make_unique<pascal::ClassEntry>(&info));
-    add(c);
+    api::Members members(&c, "TTested");
+    add(members);
     QStringList out;
     for (const pascal::MemberInfo& m : info.members) out << describe(m);
     return out;
