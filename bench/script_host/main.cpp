@@ -1,7 +1,10 @@
 // A project-script loop called by name through the script host (with its
 // per-statement position tracking for the error box) against the same loop
-// on a bare engine without any line hook.
+// on a bare engine without any line hook; and a loop reading and writing
+// members of the script API's objects (a property write, two reads, an
+// index property) against the same loop on the script's own variables.
 
+#include "../support/CpuTimeRecorder.h"
 #include "database/Globals.h"
 #include "platform/pascal/Engine.h"
 #include "script/TScript.h"
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -30,24 +34,68 @@ const char* kLoop =
     "    if s > 1000000 then s := 0;\n"
     "  end;\n"
     "  Result := s;\n"
+    "end;\n";
+
+const char* kMembers =
+    "function Members(N: Integer): Integer;\n"
+    "var i, s: Integer;\n"
+    "begin\n"
+    "  s := 0;\n"
+    "  for i := 1 to N do\n"
+    "  begin\n"
+    "    Application.HintPause := i;\n"
+    "    s := s + Application.HintPause + Screen.FormCount;\n"
+    "    if Screen.Forms[0] = nil then s := 0;\n"
+    "  end;\n"
+    "  Result := s;\n"
     "end;\n"
-    "begin end.\n";
+    "\n"
+    "function Variables(N: Integer): Integer;\n"
+    "var i, s, h, f: Integer; o: TObject;\n"
+    "begin\n"
+    "  s := 0;\n"
+    "  f := 1;\n"
+    "  o := Application;\n"
+    "  for i := 1 to N do\n"
+    "  begin\n"
+    "    h := i;\n"
+    "    s := s + h + f;\n"
+    "    if o = nil then s := 0;\n"
+    "  end;\n"
+    "  Result := s;\n"
+    "end;\n";
+
+const char* kMain = "begin end.\n";
 
 constexpr int kIterations = 100000;
+constexpr int kMemberIterations = 1000;
+
+// A host over a project with both scripts, its main window made.
+struct Project {
+    QTemporaryDir dir;
+    std::unique_ptr<TfrmMainKestro> main;
+    std::unique_ptr<kestro::TScript> host;
+    Project()
+    {
+        QDir().mkpath(dir.path() + "/Script");
+        QFile f(dir.path() + "/Script/script.pas");
+        f.open(QIODevice::WriteOnly);
+        f.write(kLoop);
+        f.write(kMembers);
+        f.write(kMain);
+        f.close();
+        kestro::ProjectDir = dir.path() + '/';
+        kestro::ScriptEnabled = true;
+        main = std::make_unique<TfrmMainKestro>();
+        host = std::make_unique<kestro::TScript>(main.get());
+        host->RunScript();
+    }
+};
 
 void BM_LoopThroughHost(benchmark::State& state)
 {
-    QTemporaryDir dir;
-    QDir().mkpath(dir.path() + "/Script");
-    QFile f(dir.path() + "/Script/script.pas");
-    f.open(QIODevice::WriteOnly);
-    f.write(kLoop);
-    f.close();
-    kestro::ProjectDir = dir.path() + '/';
-    kestro::ScriptEnabled = true;
-    auto main = std::make_unique<TfrmMainKestro>();
-    kestro::TScript host(main.get());
-    host.RunScript();
+    Project p;
+    kestro::TScript& host = *p.host;
     if (state.range(0) == 0) host.fsScript().setLineHook({});
     for (auto _ : state)
         benchmark::DoNotOptimize(host.CallFunction("Loop", {kestro::Variant(kIterations)}));
@@ -57,12 +105,23 @@ BENCHMARK(BM_LoopThroughHost)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void BM_LoopBareEngine(benchmark::State& state)
 {
     kestro::pascal::Engine e;
-    e.setSource(QString::fromLatin1(kLoop));
+    e.setSource(QString::fromLatin1(kLoop) + QString::fromLatin1(kMain));
     if (!e.compile()) state.SkipWithError("compile failed");
     for (auto _ : state)
         benchmark::DoNotOptimize(e.call("Loop", {kestro::Variant(kIterations)}));
 }
 BENCHMARK(BM_LoopBareEngine)->Unit(benchmark::kMillisecond);
+
+// Member calls of the script API against the same loop on variables.
+void BM_ApiMembers(benchmark::State& state)
+{
+    Project p;
+    p.host->fsScript().setLineHook({});
+    const char* function = state.range(0) ? "Members" : "Variables";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(p.host->CallFunction(function, {kestro::Variant(kMemberIterations)}));
+}
+BENCHMARK(BM_ApiMembers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -71,7 +130,16 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    kestro::bench::CpuTimeRecorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
+    const auto& t = recorder.seconds;
+    auto ratio = [&](const char* a, const char* b) {
+        const auto x = t.find(a), y = t.find(b);
+        return x == t.end() || y == t.end() || y->second <= 0 ? 0.0 : x->second / y->second;
+    };
+    std::printf("\nCPU time ratios\n");
+    std::printf("  loop through the host / bare engine:      %6.2f\n", ratio("BM_LoopThroughHost/1", "BM_LoopBareEngine"));
+    std::printf("  API members / the same loop on variables: %6.2f\n", ratio("BM_ApiMembers/1", "BM_ApiMembers/0"));
     return 0;
 }

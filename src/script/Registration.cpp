@@ -1,7 +1,8 @@
 #include "script/Registration.h"
 
 #include "platform/pascal/binding/Binding.h"
-#include "script/ScriptObjects.h"
+#include "script/api/Members.h"
+#include "script/api/ScriptObjects.h"
 
 #include <QObject>
 
@@ -29,7 +30,10 @@ void registerClass(pascal::Binding& b, const ClassDef& def)
         c = b.addClass(name, text(def.parent));
     }
     // a second add of a known name adds nothing, members included
-    if (c && def.members) def.members(*c);
+    if (c && def.members) {
+        api::Members members(c.get(), def.name);
+        def.members(members);
+    }
 }
 
 QObject* mediaPlayerObject()

@@ -10,7 +10,9 @@
 
 namespace kestro::pascal {
 class Binding;
-class BoundClass;
+}
+namespace kestro::api {
+class Members;
 }
 
 namespace kestro {
@@ -33,7 +35,7 @@ struct ClassDef {
     const char* parent;
     bool extended;
     const char* placeholderParent;
-    void (*members)(pascal::BoundClass&);
+    void (*members)(api::Members&);   // each member with the code that serves it
 };
 
 const std::vector<ItemList>& scriptItemLists();          // the 9 sets, then the 44 enumerations
@@ -48,22 +50,5 @@ void registerScriptApi(pascal::Binding& b);
 void installScriptLibrary();
 // Registers the runtime's event adapters with the binding. Idempotent.
 void registerScriptAdapters();
-
-// Members of this wave (forms, controls, Screen, Application, menus).
-namespace api {
-void screenMembers(pascal::BoundClass& c);
-void formMembers(pascal::BoundClass& c);
-void aformMembers(pascal::BoundClass& c);
-void mainFormMembers(pascal::BoundClass& c);
-void winControlMembers(pascal::BoundClass& c);
-void controlMembers(pascal::BoundClass& c);
-void controlScrollBarMembers(pascal::BoundClass& c);
-void tabSheetMembers(pascal::BoundClass& c);
-void applicationMembers(pascal::BoundClass& c);
-void popupMenuMembers(pascal::BoundClass& c);
-void nextGridEvents(pascal::BoundClass& c);
-void treeViewMembers(pascal::BoundClass& c);
-void menuItemMembers(pascal::BoundClass& c);
-} // namespace api
 
 } // namespace kestro

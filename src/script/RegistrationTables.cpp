@@ -4,7 +4,9 @@
 
 #include "script/Registration.h"
 #include "script/api/ApiControls.h"
+#include "script/api/ApiForms.h"
 #include "script/api/ApiGrid.h"
+#include "script/api/ApiTreeView.h"
 
 namespace kestro {
 

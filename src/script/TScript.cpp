@@ -8,7 +8,8 @@
 #include "platform/report/ScriptModule.h"
 #include "script/Adapters.h"
 #include "script/Registration.h"
-#include "script/Screen.h"
+#include "script/api/Members.h"
+#include "script/api/Screen.h"
 #include "shell/ErrorChannel.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TfrmMainKestro.h"
@@ -227,6 +228,25 @@ void TScript::addOpenForms()
         f->removeEventFilter(wheelRelay());
         f->installEventFilter(wheelRelay());
     }
+}
+
+Variant TScript::CallMethod(Handle Instance, const QString&, const QString& MethodName, VariantArray& Params)
+{
+    // the global functions answer only calls without an instance; none is served yet
+    if (!Instance) return Variant(0);
+    return api::route(api::Access::Call, MethodName).run(Instance, Params);
+}
+
+Variant TScript::GetProp(Handle Instance, const QString&, const QString& PropName)
+{
+    VariantArray none;
+    return api::route(api::Access::Get, PropName).run(Instance, none);
+}
+
+void TScript::SetProp(Handle Instance, const QString&, const QString& PropName, const Variant& Value)
+{
+    VariantArray value{Value};
+    api::route(api::Access::Set, PropName).run(Instance, value);
 }
 
 Variant TScript::CallFunction(const QString& Name, const VariantArray& Params)

@@ -1,8 +1,9 @@
 #pragma once
 // The script host: owns the project's script engine (fsScript) and its
 // global unit, runs the project script at start-up and calls its procedures
-// by name for the rest of the run. The three dispatchers of the script API
-// (CallMethod, GetProp, SetProp) are its methods too.
+// by name for the rest of the run. Its three dispatchers (CallMethod,
+// GetProp, SetProp) answer a member of the script API by its name in upper
+// case, through the same code the registered member runs.
 
 #include "platform/core/ScriptCalls.h"
 #include "platform/pascal/Engine.h"
@@ -76,7 +77,7 @@ public:
     Variant callFunction(const QString& name, const VariantArray& args) override { return CallFunction(name, args); }
     Variant callFunction1(const QString& name, VariantArray& args) override { return CallFunction1(name, args); }
 
-    // The dispatchers of the script API.
+    // The dispatchers of the script API; names in upper case.
     Variant CallMethod(Handle Instance, const QString& ClassType, const QString& MethodName, VariantArray& Params);
     Variant GetProp(Handle Instance, const QString& ClassType, const QString& PropName);
     void SetProp(Handle Instance, const QString& ClassType, const QString& PropName, const Variant& Value);

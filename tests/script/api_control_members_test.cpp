@@ -12,7 +12,7 @@
 #include "database/Globals.h"
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
-#include "script/Canvas.h"
+#include "script/api/ApiCanvas.h"
 
 #include <gtest/gtest.h>
 

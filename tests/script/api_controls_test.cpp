@@ -10,7 +10,7 @@
 #include "database/Globals.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
-#include "script/api/ApiControls.h"
+#include "script/api/ApiForms.h"
 #include "shell/FormBase.h"
 
 #include <gtest/gtest.h>

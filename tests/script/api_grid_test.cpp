@@ -61,6 +61,7 @@ begin
   if What = 'shown' then Result := BoolToStr(T.Row[I].Shown, True);
   if What = 'visible' then Result := BoolToStr(T.RowVisible[I], True);
   if What = 'hide' then T.RowVisible[I] := False;
+  if What = 'rowat' then Result := IntToStr(T.GetRowAtPos(I, 5));
 end;
 
 procedure ExpandOne(I: Integer);
@@ -448,6 +449,12 @@ TEST_F(GridApi, TreeNavigation)
             << c.what << " " << c.row;
 
     EXPECT_THROW(run("Nav", {Variant(QStringLiteral("parent")), Variant(7)}), std::exception);
+    // a point's x is no row index: a tree finds the row under any point of its view
+    tree->show();
+    tree->setColumnWidth(0, 150);
+    const int x = 140;
+    EXPECT_EQ(run("Nav", {Variant(QStringLiteral("rowat")), Variant(x)}).toString(),
+              run("Nav", {Variant(QStringLiteral("rowat")), Variant(1)}).toString());
 }
 
 // A tree row is shown when every row above it is open and the script has

@@ -4,7 +4,7 @@
 
 #include "HostFixture.h"
 
-#include "script/TreeView.h"
+#include "script/api/ApiTreeView.h"
 
 #include <gtest/gtest.h>
 

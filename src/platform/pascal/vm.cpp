@@ -354,7 +354,7 @@ void Vm::enter(int fi, int nargs, const std::int32_t* ret)
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
-    if (frames_.empty()) { getCache_.clear(); setCache_.clear(); }
+    if (frames_.empty()) { getCache_.clear(); setCache_.clear(); callCache_.clear(); indexCache_.clear(); }
     if (!stack_) reserveStack();
     // what fails before the loop runs leaves as the host's error type
     auto refuse = [](const QString& msg) { throw ScriptError(QStringLiteral("EStackOverflow"), msg); };
@@ -1365,54 +1365,83 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
+namespace {
+// A call site's member, found on an earlier call for the same handle.
+const MemberInfo* cachedMember(const std::vector<binding::MemberCache>& cache, int nameK, std::uint32_t h)
+{
+    if (!h || size_t(nameK) >= cache.size() || cache[size_t(nameK)].handle != h) return nullptr;
+    const binding::MemberCache& c = cache[size_t(nameK)];
+    if (c.tableHandle && !HandleTable::instance().isAlive(h)) return nullptr;
+    return &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
+}
+} // namespace
+
 Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
 {
+    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    if (const MemberInfo* m = cachedMember(callCache_, nameK, h)) return callResolved(m, h, args, n);
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     // Free of nil does nothing, as scripts' finally blocks expect
     if (h == 0 && n == 0 && name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0) return Value();
     const QString cls = h ? className(h, staticCls) : staticCls;
     if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, nameK, clsK);
-    const MemberInfo* m = findMember(cls, name);
+    const ClassInfo* owner = nullptr;
+    const MemberInfo* m = findMember(cls, name, &owner);
     if (h == 0 && !(m && m->k == MemberInfo::Constructor))
         error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     if (m && (m->k == MemberInfo::Method || m->k == MemberInfo::Constructor)) {
-        VariantArray vals = argsToVariants(args, n, &m->params);
-        for (size_t i = size_t(n); i < m->params.size(); ++i)
-            vals.push_back(m->params[i].hasDefault ? toVariant(m->params[i].def, m->params[i].type) : Variant());
-        ++activations_;
-        struct Done { int& a; ~Done() { --a; } } done{activations_};
-        const Variant r = m->call(h, vals);
-        writeBackRefs(args, n, vals, &m->params);
-        if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
-        return toValue(r, m->type ? m->type : basicType(TK::Var));
+        // an object never changes class: the next call on it here needs no lookup
+        if (h && m->k == MemberInfo::Method && !binding::hasPublished(h, name))
+            remember(callCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
+        return callResolved(m, h, args, n);
     }
     if (m && m->k == MemberInfo::Property && n == 0) return getMember(obj, nameK, clsK);
     if (n == 0) return getMember(obj, nameK, clsK);
     error(QStringLiteral("Exception"), QStringLiteral("Unknown method '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
+Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
+{
+    VariantArray vals = argsToVariants(args, n, &m->params);
+    for (size_t i = size_t(n); i < m->params.size(); ++i)
+        vals.push_back(m->params[i].hasDefault ? toVariant(m->params[i].def, m->params[i].type) : Variant());
+    ++activations_;
+    struct Done { int& a; ~Done() { --a; } } done{activations_};
+    const Variant r = m->call(h, vals);
+    writeBackRefs(args, n, vals, &m->params);
+    if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
+    return toValue(r, m->type ? m->type : basicType(TK::Var));
+}
+
 Value Vm::indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue)
 {
+    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    if (const MemberInfo* m = cachedMember(indexCache_, nameK, h)) return indexResolved(m, h, args, n, setValue);
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name.isEmpty() ? QStringLiteral("[]") : name));
     const QString cls = className(h, staticCls);
-    const MemberInfo* m = findMember(cls, name);
+    const ClassInfo* owner = nullptr;
+    const MemberInfo* m = findMember(cls, name, &owner);
     if (m && m->k == MemberInfo::IndexProperty) {
-        VariantArray vals = argsToVariants(args, n, &m->params);
-        if (setValue) vals.push_back(toVariant(*setValue, m->type));
-        ++activations_;
-        struct Done { int& a; ~Done() { --a; } } done{activations_};
-        const Variant r = m->index(h, vals, setValue != nullptr);
-        return setValue ? Value() : toValue(r, m->type);
+        remember(indexCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
+        return indexResolved(m, h, args, n, setValue);
     }
     if (name.isEmpty()) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
     // a plain property: the indices go to what it holds (obj.Columns[0] is
     // the default property of the object obj.Columns, also when written)
     return indexValue(getMember(obj, nameK, clsK), args, n, setValue);
+}
+
+Value Vm::indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n, const Value* setValue)
+{
+    VariantArray vals = argsToVariants(args, n, &m->params);
+    if (setValue) vals.push_back(toVariant(*setValue, m->type));
+    ++activations_;
+    struct Done { int& a; ~Done() { --a; } } done{activations_};
+    const Variant r = m->index(h, vals, setValue != nullptr);
+    return setValue ? Value() : toValue(r, m->type);
 }
 
 // Indexes a value: an array or a text one index at a time, an object through

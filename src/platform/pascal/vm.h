@@ -85,6 +85,8 @@ private:
     void setMember(const Value& obj, int nameK, int clsK, const Value& v);
     Value callMember(const Value& obj, int nameK, int clsK, Value* args, int n);
     Value indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue);
+    Value callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n);
+    Value indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n, const Value* setValue);
     Value indexValue(Value v, Value* args, int n, const Value* setValue);
     Value callNative(int ext, Value* args, int n);
     void storePath(int kind, int slot, int depth, int n, int detach);
@@ -106,8 +108,9 @@ private:
     FrameStack frames_;
     std::vector<Handler> handlers_;
     std::vector<Value> globals_;
-    // member resolutions by name constant, for reads and writes; cleared per run
-    std::vector<binding::MemberCache> getCache_, setCache_;
+    // member resolutions by name constant, for reads, writes, calls and
+    // index properties; cleared per run
+    std::vector<binding::MemberCache> getCache_, setCache_, callCache_, indexCache_;
     const std::int32_t* pc_ = nullptr;    // where the loop last synchronised
     bool hooked_ = true;                  // running the code with statement marks
     int activations_ = 0;

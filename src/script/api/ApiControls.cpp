@@ -12,34 +12,26 @@
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
 #include "database/PictureUtils.h"
-#include "platform/pascal/binding/Binding.h"
-#include "script/Canvas.h"
-#include "script/Dispatch.h"
-#include "script/ScriptObjects.h"
-#include "shell/User.h"
+#include "platform/pascal/Engine.h"
+#include "script/api/ApiCanvas.h"
+#include "script/api/Members.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QFile>
-#include <QFileInfo>
-#include <QImage>
 #include <QHoverEvent>
-#include <QMouseEvent>
+#include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBlock>
-#include <QUrl>
-
-#include <initializer_list>
+#include <QTabWidget>
 
 namespace kestro::api {
 
 namespace {
-
-QString s(const char* t) { return QString::fromLatin1(t); }
 
 Variant objectResult(QObject* o) { return o ? Variant(int(HandleTable::instance().add(o))) : Variant(0); }
 
@@ -49,111 +41,101 @@ QWidget* widget(ApiCall& c) { return qobject_cast<QWidget*>(c.object); }
 
 template <class T> T* as(ApiCall& c) { return qobject_cast<T*>(c.object); }
 
-const Variant& arg(const ApiCall& c, int i)
+// ---------------------------------------------------------------- shared groups
+
+void setFocus(ApiCall& c)
 {
-    static const Variant none;
-    return i < c.params.size() ? c.params[i] : none;
+    if (QWidget* w = widget(c)) w->setFocus(Qt::OtherFocusReason);
+}
+void canFocus(ApiCall& c)
+{
+    if (QWidget* w = widget(c)) c.result = Variant(w->isVisible() && w->isEnabled());
+}
+void focused(ApiCall& c)
+{
+    if (QWidget* w = widget(c)) c.result = Variant(w->hasFocus());
 }
 
-// Registration helpers for the member groups many controls share.
-void focusMembers(pascal::BoundClass& c)
+void focusMembers(Members& c)
 {
-    c.addMethod(s("procedure SetFocus"));
-    c.addMethod(s("function CanFocus: boolean"));
-    c.addMethod(s("function Focused: boolean"));
+    c.method("procedure SetFocus", setFocus);
+    c.method("function CanFocus: boolean", canFocus);
+    c.method("function Focused: boolean", focused);
 }
 
-// The edits' text members; `clearing`: members that empty the control
-// besides Clear.
-void editMembers(pascal::BoundClass& c, std::initializer_list<const char*> clearing = {}, bool repaint = true)
+void handle(ApiCall& c)
 {
-    c.addMethod(s("procedure Clear"));
-    for (const char* m : clearing) c.addMethod(s(m));
-    c.addMethod(s("procedure CopyToClipboard"));
-    c.addMethod(s("procedure CutToClipboard"));
-    c.addMethod(s("procedure PasteFromClipboard"));
+    if (QWidget* w = widget(c)) c.result = handleResult(w);
+}
+
+// The line edits' text members (edits, counter edit, file field).
+template <class E> void lineClear(ApiCall& c) { if (QLineEdit* e = as<E>(c)) e->clear(); }
+template <class E> void lineCopy(ApiCall& c) { if (QLineEdit* e = as<E>(c)) e->copy(); }
+template <class E> void lineCut(ApiCall& c) { if (QLineEdit* e = as<E>(c)) e->cut(); }
+template <class E> void linePaste(ApiCall& c) { if (QLineEdit* e = as<E>(c)) e->paste(); }
+template <class E> void lineTextLen(ApiCall& c) { if (QLineEdit* e = as<E>(c)) c.result = Variant(int(e->text().size())); }
+template <class E> void lineSelectAll(ApiCall& c) { if (QLineEdit* e = as<E>(c)) e->selectAll(); }
+template <class E> void lineRepaint(ApiCall& c) { if (QLineEdit* e = as<E>(c)) e->repaint(); }
+
+// `clearEx`: the file field's ClearEx, which also forgets the stored file.
+template <class E> void lineEditMembers(Members& c, Serve clearEx = nullptr)
+{
+    c.method("procedure Clear", lineClear<E>);
+    if (clearEx) c.method("procedure ClearEx", clearEx);
+    c.method("procedure CopyToClipboard", lineCopy<E>);
+    c.method("procedure CutToClipboard", lineCut<E>);
+    c.method("procedure PasteFromClipboard", linePaste<E>);
     focusMembers(c);
-    c.addMethod(s("function GetTextLen: Integer"));
-    c.addMethod(s("procedure SelectAll"));
-    if (repaint) c.addMethod(s("procedure Repaint"));
-}
-
-void mouseEvents(pascal::BoundClass& c)
-{
-    c.addEvent(s("OnMouseEnter"), s("TfsNotifyEvent"));
-    c.addEvent(s("OnMouseLeave"), s("TfsNotifyEvent"));
-}
-
-void selectionMembers(pascal::BoundClass& c)
-{
-    c.addProperty(s("SelLength"), s("Integer"));
-    c.addProperty(s("SelStart"), s("Integer"));
-    c.addProperty(s("SelText"), s("string"));
-}
-
-// The picture controls: Clear, the members that fill the picture, copying.
-void pictureMembers(pascal::BoundClass& c, std::initializer_list<const char*> filling)
-{
-    c.addMethod(s("procedure Clear"));
-    for (const char* m : filling) c.addMethod(s(m));
-    c.addMethod(s("function CopyToClipboard: boolean"));
-    mouseEvents(c);
-}
-
-void editEvents(pascal::BoundClass& c, bool mouse)
-{
-    c.addEvent(s("OnChange"), s("TfsNotifyEvent"));
-    c.addEvent(s("OnEnter"), s("TfsNotifyEvent"));
-    c.addEvent(s("OnExit"), s("TfsNotifyEvent"));
-    if (mouse) mouseEvents(c);
-}
-
-void keyEvents(pascal::BoundClass& c)
-{
-    c.addEvent(s("OnKeyPress"), s("TfsKeyPressEvent"));
-    c.addEvent(s("OnKeyUp"), s("TfsKeyEvent"));
-    c.addEvent(s("OnKeyDown"), s("TfsKeyEvent"));
-}
-
-// The focus members every focusable control forwards.
-void focusCall(ApiCall& c, QWidget* w)
-{
-    if (c.is("SETFOCUS")) w->setFocus(Qt::OtherFocusReason);
-    if (c.is("CANFOCUS")) c.result = Variant(w->isVisible() && w->isEnabled());
-    if (c.is("FOCUSED")) c.result = Variant(w->hasFocus());
-}
-
-void lineEditCall(ApiCall& c, QLineEdit* e)
-{
-    focusCall(c, e);
-    if (c.is("CLEAR")) e->clear();
-    if (c.is("COPYTOCLIPBOARD")) e->copy();
-    if (c.is("CUTTOCLIPBOARD")) e->cut();
-    if (c.is("PASTEFROMCLIPBOARD")) e->paste();
-    if (c.is("GETTEXTLEN")) c.result = Variant(int(e->text().size()));
-    if (c.is("SELECTALL")) e->selectAll();
-    if (c.is("REPAINT")) e->repaint();
+    c.method("function GetTextLen: Integer", lineTextLen<E>);
+    c.method("procedure SelectAll", lineSelectAll<E>);
+    if (!clearEx) c.method("procedure Repaint", lineRepaint<E>);
 }
 
 // The selection as the scripts count it: the start is the caret when
 // nothing is selected.
 int selStart(const QLineEdit* e) { return e->hasSelectedText() ? e->selectionStart() : e->cursorPosition(); }
 
-bool lineEditGet(ApiCall& c, const QLineEdit* e)
+// A line edit of its own or inside a combo box (none for a fixed list).
+template <class E> QLineEdit* lineEditOf(ApiCall& c) { return as<E>(c); }
+template <> QLineEdit* lineEditOf<TdbComboBox>(ApiCall& c)
 {
-    if (c.is("SELSTART")) c.result = Variant(selStart(e));
-    else if (c.is("SELLENGTH")) c.result = Variant(int(e->selectedText().size()));
-    else if (c.is("SELTEXT")) c.result = Variant(e->selectedText());
-    else return false;
-    return true;
+    auto* b = as<TdbComboBox>(c);
+    return b ? b->lineEdit() : nullptr;
 }
 
-void lineEditSet(ApiCall& c, QLineEdit* e)
+template <class E> void getSelStart(ApiCall& c) { if (QLineEdit* e = lineEditOf<E>(c)) c.result = Variant(selStart(e)); }
+template <class E> void getSelLength(ApiCall& c) { if (QLineEdit* e = lineEditOf<E>(c)) c.result = Variant(int(e->selectedText().size())); }
+template <class E> void getSelText(ApiCall& c) { if (QLineEdit* e = lineEditOf<E>(c)) c.result = Variant(e->selectedText()); }
+template <class E> void setSelStart(ApiCall& c) { if (QLineEdit* e = lineEditOf<E>(c)) e->setCursorPosition(c.arg(0).toInt()); }
+template <class E> void setSelLength(ApiCall& c) { if (QLineEdit* e = lineEditOf<E>(c)) e->setSelection(selStart(e), c.arg(0).toInt()); }
+template <class E> void setSelText(ApiCall& c) { if (QLineEdit* e = lineEditOf<E>(c)) e->insert(c.arg(0).toString()); }
+
+template <class E> void selectionMembers(Members& c)
 {
-    const Variant& v = arg(c, 0);
-    if (c.is("SELSTART")) e->setCursorPosition(v.toInt());
-    if (c.is("SELLENGTH")) e->setSelection(selStart(e), v.toInt());
-    if (c.is("SELTEXT")) e->insert(v.toString());
+    c.property("SelLength", "Integer", getSelLength<E>, setSelLength<E>);
+    c.property("SelStart", "Integer", getSelStart<E>, setSelStart<E>);
+    c.property("SelText", "string", getSelText<E>, setSelText<E>);
+}
+
+void mouseEvents(Members& c)
+{
+    c.event("OnMouseEnter", "TfsNotifyEvent");
+    c.event("OnMouseLeave", "TfsNotifyEvent");
+}
+
+void editEvents(Members& c, bool mouse)
+{
+    c.event("OnChange", "TfsNotifyEvent");
+    c.event("OnEnter", "TfsNotifyEvent");
+    c.event("OnExit", "TfsNotifyEvent");
+    if (mouse) mouseEvents(c);
+}
+
+void keyEvents(Members& c)
+{
+    c.event("OnKeyPress", "TfsKeyPressEvent");
+    c.event("OnKeyUp", "TfsKeyEvent");
+    c.event("OnKeyDown", "TfsKeyEvent");
 }
 
 QWidget* parentControl(QWidget* w)
@@ -163,475 +145,435 @@ QWidget* parentControl(QWidget* w)
     return nullptr;
 }
 
-HelpOpener& helpOpener()
-{
-    static HelpOpener opener;
-    return opener;
-}
+// ---------------------------------------------------------------- button
 
-// The help file opened with the desktop's default program; the program
-// is the desktop's choice, the file name is only a URL, never a command.
-bool openHelp()
-{
-    const QString file = applicationObject()->HelpFile;
-    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
-    return helpOpener() ? helpOpener()(url) : QDesktopServices::openUrl(url);
-}
-
-} // namespace
-
-void setHelpOpenerForTests(HelpOpener opener) { helpOpener() = std::move(opener); }
-
-// ---------------------------------------------------------------- registration
-
-void dbButtonMembers(pascal::BoundClass& c)
-{
-    c.addMethod(s("procedure Click"));
-    focusMembers(c);
-    c.addProperty(s("dbGetSqlStatement"), s("string"), false);
-    mouseEvents(c);
-}
-
-void dbEditMembers(pascal::BoundClass& c)
-{
-    c.addConstructor(s("constructor Create(AOwner:TComponent)"),
-                     [](Handle, const QString&, const QString&, VariantArray& params) {
-                         auto* edit = new TdbEdit(nullptr);
-                         // no parent until the script sets one; the owner frees it
-                         if (QObject* owner = HandleTable::instance().object(params.value(0).toHandle()))
-                             QObject::connect(owner, &QObject::destroyed, edit, [p = QPointer<TdbEdit>(edit)] { delete p.data(); });
-                         return objectResult(edit);
-                     });
-    c.addMethod(s("procedure Free"));
-    c.addProperty(s("Parent"), s("TWinControl"));
-    editMembers(c);
-    selectionMembers(c);
-    editEvents(c, true);
-    keyEvents(c);
-}
-
-void dbEditCountMembers(pascal::BoundClass& c)
-{
-    editMembers(c);
-    c.addProperty(s("BiDiMode"), s("TBiDiMode"));
-    selectionMembers(c);
-    editEvents(c, false);
-    keyEvents(c);
-}
-
-void dbMemoMembers(pascal::BoundClass& c)
-{
-    editMembers(c);
-    c.addMethod(s("procedure SaveToFileUTF8(const FileName: string)"));
-    c.addProperty(s("Text"), s("string"));
-    c.addProperty(s("SelStart"), s("Integer"));
-    c.addProperty(s("SelLength"), s("Integer"));
-    c.addProperty(s("SelText"), s("string"));
-    c.addProperty(s("Lines"), s("TStrings"));
-    c.addProperty(s("CaretPosY"), s("Integer"), false);
-    c.addProperty(s("CaretPosX"), s("Integer"), false);
-    editEvents(c, true);
-}
-
-void dbCheckBoxMembers(pascal::BoundClass& c)
-{
-    focusMembers(c);
-    mouseEvents(c);
-}
-
-void dbDateTimePickerMembers(pascal::BoundClass& c)
-{
-    focusMembers(c);
-    c.addMethod(s("procedure OpenCalendar"));
-    c.addProperty(s("DateTime"), s("TDateTime"));
-    mouseEvents(c);
-}
-
-void dbMonthCalendarMembers(pascal::BoundClass& c)
-{
-    focusMembers(c);
-    c.addMethod(s("procedure BoldDays(Days: array; var MonthBoldInfo: Cardinal)"));
-    c.addEvent(s("OnGetMonthInfo"), s("TfsMonthCalendarGetMonthInfo"));
-    mouseEvents(c);
-}
-
-void dbComboBoxMembers(pascal::BoundClass& c)
-{
-    focusMembers(c);
-    c.addMethod(s("function GetCount: integer"));
-    c.addMethod(s("procedure DoOnChange"));
-    c.addMethod(s("procedure Clear"));
-    c.addMethod(s("procedure SetAllCheckBoxes(const Checked: boolean)"));
-    c.addMethod(s("procedure dbAddRecord(id: integer; s: string)"));
-    c.addMethod(s("procedure dbEditRecord(id: integer; s: string)"));
-    c.addMethod(s("procedure dbDeleteRecord(id: integer)"));
-    c.addMethod(s("procedure dbSQLExecute (s: string);"));
-    c.addMethod(s("function dbIndexToID (index: integer): integer"));
-    c.addMethod(s("function dbGetFieldValue (FieldName: string): variant"));
-    c.addMethod(s("procedure dbUpdate"));
-    c.addProperty(s("SelStart"), s("Integer"));
-    c.addProperty(s("SelLength"), s("Integer"));
-    c.addProperty(s("Handle"), s("Integer"), false);
-    c.addIndexProperty(s("ItemsChecked"), s("Integer"), s("Boolean"));
-    mouseEvents(c);
-}
-
-void dbImageMembers(pascal::BoundClass& c)
-{
-    pictureMembers(c, {"function PasteBitmapFromClipboard: boolean", "function CanPasteBitmapFromClipboard: boolean"});
-}
-
-void dbImageDataBaseMembers(pascal::BoundClass& c)
-{
-    pictureMembers(c, {"function LoadFromDatabase (TableName, FieldName: string; id: integer): boolean)",
-                       "procedure LoadPicture (FileName: string)"});
-}
-
-void dbFileToDatabaseMembers(pascal::BoundClass& c)
-{
-    editMembers(c, {"procedure ClearEx"}, false);
-    mouseEvents(c);
-}
-
-void dbLabelMembers(pascal::BoundClass& c) { mouseEvents(c); }
-
-void dbPanelMembers(pascal::BoundClass& c)
-{
-    focusMembers(c);
-    c.addProperty(s("Handle"), s("Integer"), false);
-    c.addProperty(s("Canvas"), s("TCanvas"), false);
-    mouseEvents(c);
-}
-
-void dbGroupBoxMembers(pascal::BoundClass& c)
-{
-    focusMembers(c);
-    c.addMethod(s("function FindComponent(const AName: string): TComponent"));
-    mouseEvents(c);
-}
-
-void dbPageControlMembers(pascal::BoundClass& c)
-{
-    focusMembers(c);
-    c.addProperty(s("ActivePageIndex"), s("integer"));
-    mouseEvents(c);
-}
-
-void dbTabSheetMembers(pascal::BoundClass& c)
-{
-    focusMembers(c);
-    c.addProperty(s("Handle"), s("Integer"), false);
-    mouseEvents(c);
-}
-
-// ---------------------------------------------------------------- CallMethod
-
-void dbButtonCall(ApiCall& c)
+void click(ApiCall& c)
 {
     auto* b = as<TdbButton>(c);
     if (!b) return;
-    if (c.is("CLICK")) {
-        // raised directly, not through the widget's click (which a disabled
-        // button ignores), so the handler runs and an error of the button's
-        // procedures or action reaches the calling script
-        if (EventSource* src = eventSource(b)) src->fire(QStringLiteral("OnClick"));
-        else b->click();
-    }
-    focusCall(c, b);
+    // raised directly, not through the widget's click (which a disabled
+    // button ignores), so the handler runs and an error of the button's
+    // procedures or action reaches the calling script
+    if (EventSource* src = eventSource(b)) src->fire(QStringLiteral("OnClick"));
+    else b->click();
 }
 
-void dbEditCall(ApiCall& c)
+// ---------------------------------------------------------------- edit
+
+void createEdit(ApiCall& c)
+{
+    auto* edit = new TdbEdit(nullptr);
+    // no parent until the script sets one; the owner frees it
+    if (QObject* owner = HandleTable::instance().object(c.arg(0).toHandle()))
+        QObject::connect(owner, &QObject::destroyed, edit, [p = QPointer<TdbEdit>(edit)] { delete p.data(); });
+    c.result = objectResult(edit);
+}
+
+void freeEdit(ApiCall& c)
+{
+    delete as<TdbEdit>(c);
+    c.object = nullptr;
+}
+
+void editParent(ApiCall& c)
+{
+    if (auto* e = as<TdbEdit>(c)) c.result = objectResult(parentControl(e));
+}
+
+void setEditParent(ApiCall& c)
 {
     auto* e = as<TdbEdit>(c);
     if (!e) return;
-    if (c.is("FREE")) {
-        delete e;
-        c.object = nullptr;
-        return;
-    }
-    lineEditCall(c, e);
+    auto* p = qobject_cast<QWidget*>(HandleTable::instance().object(c.arg(0).toHandle()));
+    const QPoint at = e->pos();
+    e->setParent(p);
+    e->move(at);
+    if (p) e->show();
 }
 
-void dbEditCountCall(ApiCall& c)
-{
-    if (auto* e = as<TdbEditCount>(c)) lineEditCall(c, e);
-}
+// ---------------------------------------------------------------- memo
 
-void dbMemoCall(ApiCall& c)
+void memoClear(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) m->clear(); }
+void memoCopy(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) m->copy(); }
+void memoCut(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) m->cut(); }
+void memoPaste(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) m->paste(); }
+void memoTextLen(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) c.result = Variant(int(m->toPlainText().size())); }
+void memoSelectAll(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) m->selectAll(); }
+void memoRepaint(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) m->viewport()->repaint(); }
+
+void memoSaveUtf8(ApiCall& c)
 {
     auto* m = as<TdbMemo>(c);
     if (!m) return;
-    focusCall(c, m);
-    if (c.is("CLEAR")) m->clear();
-    if (c.is("COPYTOCLIPBOARD")) m->copy();
-    if (c.is("CUTTOCLIPBOARD")) m->cut();
-    if (c.is("PASTEFROMCLIPBOARD")) m->paste();
-    if (c.is("GETTEXTLEN")) c.result = Variant(int(m->toPlainText().size()));
-    if (c.is("SELECTALL")) m->selectAll();
-    if (c.is("REPAINT")) m->viewport()->repaint();
-    if (c.is("SAVETOFILEUTF8")) {
-        const QString name = arg(c, 0).toString();
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw pascal::ScriptError(QStringLiteral("EFCreateError"), QStringLiteral("Cannot create file \"%1\". %2").arg(name, f.errorString()));
-        QString text = m->toPlainText();
-        text.replace(u'\n', QStringLiteral("\r\n"));
-        if (!text.isEmpty()) text += QStringLiteral("\r\n");
-        f.write("\xEF\xBB\xBF");
-        f.write(text.toUtf8());
-        if (!f.flush())
-            throw pascal::ScriptError(QStringLiteral("EWriteError"), QStringLiteral("Cannot write file \"%1\". %2").arg(name, f.errorString()));
-    }
+    const QString name = c.arg(0).toString();
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw pascal::ScriptError(QStringLiteral("EFCreateError"), QStringLiteral("Cannot create file \"%1\". %2").arg(name, f.errorString()));
+    QString text = m->toPlainText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    if (!text.isEmpty()) text += QStringLiteral("\r\n");
+    f.write("\xEF\xBB\xBF");
+    f.write(text.toUtf8());
+    if (!f.flush())
+        throw pascal::ScriptError(QStringLiteral("EWriteError"), QStringLiteral("Cannot write file \"%1\". %2").arg(name, f.errorString()));
 }
 
-void focusOnlyCall(ApiCall& c)
+void memoText(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) c.result = Variant(m->toPlainText()); }
+void setMemoText(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) m->setPlainText(c.arg(0).toString()); }
+
+void memoSelStart(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) c.result = Variant(m->textCursor().selectionStart()); }
+void memoSelLength(ApiCall& c)
 {
-    if (QWidget* w = widget(c)) focusCall(c, w);
+    if (auto* m = as<TdbMemo>(c)) c.result = Variant(m->textCursor().selectionEnd() - m->textCursor().selectionStart());
+}
+void memoSelText(ApiCall& c)
+{
+    if (auto* m = as<TdbMemo>(c)) c.result = Variant(m->textCursor().selectedText().replace(QChar(0x2029), u'\n'));
+}
+void memoCaretY(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) c.result = Variant(m->textCursor().blockNumber()); }
+void memoCaretX(ApiCall& c) { if (auto* m = as<TdbMemo>(c)) c.result = Variant(m->textCursor().positionInBlock()); }
+
+void setMemoSelStart(ApiCall& c)
+{
+    auto* m = as<TdbMemo>(c);
+    if (!m) return;
+    QTextCursor cur = m->textCursor();
+    cur.setPosition(qBound(0, c.arg(0).toInt(), int(m->document()->characterCount()) - 1));
+    m->setTextCursor(cur);
 }
 
-void dbDateTimePickerCall(ApiCall& c)
+void setMemoSelLength(ApiCall& c)
+{
+    auto* m = as<TdbMemo>(c);
+    if (!m) return;
+    QTextCursor cur = m->textCursor();
+    const int start = cur.selectionStart();
+    cur.setPosition(start);
+    cur.setPosition(qBound(start, start + c.arg(0).toInt(), int(m->document()->characterCount()) - 1), QTextCursor::KeepAnchor);
+    m->setTextCursor(cur);
+}
+
+void setMemoSelText(ApiCall& c)
+{
+    auto* m = as<TdbMemo>(c);
+    if (!m) return;
+    QTextCursor cur = m->textCursor();
+    cur.insertText(c.arg(0).toString());
+    m->setTextCursor(cur);
+}
+
+// ---------------------------------------------------------------- pickers
+
+void openCalendar(ApiCall& c)
 {
     auto* p = as<TdbDateTimePicker>(c);
-    if (!p) return;
-    focusCall(c, p);
-    if (c.is("OPENCALENDAR") && p->calendarPopup()) {
-        // the picker's drop-down opens from its arrow button: a press there
-        // (after a move, so the picker knows the arrow is under the mouse)
-        const QPoint arrow(p->width() - 4, p->height() / 2);
-        QMouseEvent move(QEvent::MouseMove, arrow, p->mapToGlobal(arrow), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(p, &move);
-        QHoverEvent hover(QEvent::HoverMove, arrow, p->mapToGlobal(arrow), arrow);
-        QCoreApplication::sendEvent(p, &hover);
-        QMouseEvent press(QEvent::MouseButtonPress, arrow, p->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(p, &press);
-    }
+    if (!p || !p->calendarPopup()) return;
+    // the picker's drop-down opens from its arrow button: a press there
+    // (after a move, so the picker knows the arrow is under the mouse)
+    const QPoint arrow(p->width() - 4, p->height() / 2);
+    QMouseEvent move(QEvent::MouseMove, arrow, p->mapToGlobal(arrow), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(p, &move);
+    QHoverEvent hover(QEvent::HoverMove, arrow, p->mapToGlobal(arrow), arrow);
+    QCoreApplication::sendEvent(p, &hover);
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, p->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(p, &press);
 }
 
-void dbMonthCalendarCall(ApiCall& c)
+void boldDays(ApiCall& c)
 {
-    if (QWidget* w = widget(c)) focusCall(c, w);
-    if (c.is("BOLDDAYS") && c.params.size() >= 2) {
-        std::uint32_t mask = 0;
-        for (const Variant& d : arg(c, 0).toArray()) {
-            const int day = d.toInt();
-            if (day >= 1 && day <= 31) mask |= 1u << (day - 1);
-        }
-        c.params[1] = Variant(std::int64_t(mask));
+    if (c.params.size() < 2) return;
+    std::uint32_t mask = 0;
+    for (const Variant& d : c.arg(0).toArray()) {
+        const int day = d.toInt();
+        if (day >= 1 && day <= 31) mask |= 1u << (day - 1);
     }
+    c.params[1] = Variant(std::int64_t(mask));
 }
 
-void dbComboBoxCall(ApiCall& c)
+// ---------------------------------------------------------------- lookup combo box
+
+TdbComboBox* combo(ApiCall& c) { return as<TdbComboBox>(c); }
+
+void comboCount(ApiCall& c) { if (auto* b = combo(c)) c.result = Variant(b->count()); }
+void comboDoOnChange(ApiCall& c) { if (auto* b = combo(c)) b->DoOnChange(); }
+void comboClear(ApiCall& c) { if (auto* b = combo(c)) b->Clear(); }
+void comboCheckAll(ApiCall& c) { if (auto* b = combo(c)) b->SetAllCheckBoxes(c.arg(0).toBool()); }
+void comboAdd(ApiCall& c) { if (auto* b = combo(c)) b->dbAddRecord(c.arg(0).toInt(), c.arg(1).toString()); }
+void comboEdit(ApiCall& c) { if (auto* b = combo(c)) b->dbEditRecord(c.arg(0).toInt(), c.arg(1).toString()); }
+void comboDelete(ApiCall& c) { if (auto* b = combo(c)) b->dbDeleteRecord(c.arg(0).toInt()); }
+void comboSql(ApiCall& c) { if (auto* b = combo(c)) b->dbSQLExecute(c.arg(0).toString()); }
+void comboIndexToId(ApiCall& c) { if (auto* b = combo(c)) c.result = Variant(b->dbIndexToID(c.arg(0).toInt())); }
+void comboFieldValue(ApiCall& c) { if (auto* b = combo(c)) c.result = b->dbGetFieldValue(c.arg(0).toString()); }
+void comboUpdate(ApiCall& c) { if (auto* b = combo(c)) b->dbUpdate(); }
+void comboChecked(ApiCall& c) { if (auto* b = combo(c)) c.result = Variant(b->GetChecked(c.arg(0).toInt())); }
+void setComboChecked(ApiCall& c) { if (auto* b = combo(c)) b->SetChecked(c.arg(0).toInt(), c.arg(1).toBool()); }
+
+// A fixed list has no text to select in: its selection reads 0.
+void comboSelStart(ApiCall& c)
 {
-    auto* b = as<TdbComboBox>(c);
-    if (!b) return;
-    focusCall(c, b);
-    if (c.is("GETCOUNT")) c.result = Variant(b->count());
-    if (c.is("DOONCHANGE")) b->DoOnChange();
-    if (c.is("CLEAR")) b->Clear();
-    if (c.is("SETALLCHECKBOXES")) b->SetAllCheckBoxes(arg(c, 0).toBool());
-    if (c.is("DBADDRECORD")) b->dbAddRecord(arg(c, 0).toInt(), arg(c, 1).toString());
-    if (c.is("DBEDITRECORD")) b->dbEditRecord(arg(c, 0).toInt(), arg(c, 1).toString());
-    if (c.is("DBDELETERECORD")) b->dbDeleteRecord(arg(c, 0).toInt());
-    if (c.is("DBSQLEXECUTE")) b->dbSQLExecute(arg(c, 0).toString());
-    if (c.is("DBINDEXTOID")) c.result = Variant(b->dbIndexToID(arg(c, 0).toInt()));
-    if (c.is("DBGETFIELDVALUE")) c.result = b->dbGetFieldValue(arg(c, 0).toString());
-    if (c.is("DBUPDATE")) b->dbUpdate();
-    if (c.is("ITEMSCHECKED.GET")) c.result = Variant(b->GetChecked(arg(c, 0).toInt()));
-    if (c.is("ITEMSCHECKED.SET")) b->SetChecked(arg(c, 0).toInt(), arg(c, 1).toBool());
+    if (auto* b = combo(c)) c.result = b->lineEdit() ? Variant(selStart(b->lineEdit())) : Variant(0);
+}
+void comboSelLength(ApiCall& c)
+{
+    if (auto* b = combo(c)) c.result = b->lineEdit() ? Variant(int(b->lineEdit()->selectedText().size())) : Variant(0);
 }
 
-void dbFileToDatabaseCall(ApiCall& c)
+// ---------------------------------------------------------------- file field
+
+void fileClearEx(ApiCall& c)
 {
     auto* e = as<TdbFileToDatabase>(c);
     if (!e) return;
-    if (c.is("CLEAREX")) {
-        e->clear();
-        e->setdbFileName(QString());
-        e->setdbID(-1);
-    }
-    lineEditCall(c, e);
+    e->clear();
+    e->setdbFileName(QString());
+    e->setdbID(-1);
 }
 
-namespace {
+// ---------------------------------------------------------------- pictures
+
 bool copyPixmap(const QLabel* l)
 {
     if (l->pixmap().isNull()) return false;
     QApplication::clipboard()->setPixmap(l->pixmap());
     return true;
 }
-} // namespace
 
-void dbImageCall(ApiCall& c)
+void imageClear(ApiCall& c) { if (auto* i = as<TdbImage>(c)) i->clear(); }
+void imageCopy(ApiCall& c) { if (auto* i = as<TdbImage>(c)) c.result = Variant(copyPixmap(i)); }
+void imageCanPaste(ApiCall& c) { if (as<TdbImage>(c)) c.result = Variant(!QApplication::clipboard()->image().isNull()); }
+void imagePaste(ApiCall& c)
 {
     auto* i = as<TdbImage>(c);
     if (!i) return;
-    if (c.is("CLEAR")) i->clear();
-    if (c.is("CANPASTEBITMAPFROMCLIPBOARD")) c.result = Variant(!QApplication::clipboard()->image().isNull());
-    if (c.is("PASTEBITMAPFROMCLIPBOARD")) {
-        const QImage img = QApplication::clipboard()->image();
-        if (!img.isNull()) i->setPixmap(QPixmap::fromImage(img));
-        c.result = Variant(!img.isNull());
-    }
-    if (c.is("COPYTOCLIPBOARD")) c.result = Variant(copyPixmap(i));
+    const QImage img = QApplication::clipboard()->image();
+    if (!img.isNull()) i->setPixmap(QPixmap::fromImage(img));
+    c.result = Variant(!img.isNull());
 }
 
-void dbImageDataBaseCall(ApiCall& c)
+TdbImageDataBase* dbImage(ApiCall& c) { return as<TdbImageDataBase>(c); }
+
+void dbImageClear(ApiCall& c)
 {
-    auto* i = as<TdbImageDataBase>(c);
+    auto* i = dbImage(c);
     if (!i) return;
-    if (c.is("CLEAR")) {
-        i->clear();
-        i->setdbFileName(QString());
-        i->setdbImageIsChanged(true);
-    }
+    i->clear();
+    i->setdbFileName(QString());
+    i->setdbImageIsChanged(true);
+}
+
+// A picture that does not decode stops the script with the picture's error.
+template <class F> void pictureLoad(F&& load)
+{
     try {
-        if (c.is("LOADPICTURE")) i->LoadPicture(arg(c, 0).toString());
-        if (c.is("LOADFROMDATABASE"))
-            c.result = Variant(i->LoadFromDatabase(arg(c, 0).toString(), arg(c, 1).toString(), arg(c, 2).toInt()));
+        load();
     } catch (const EPictureError& e) {
         throw pascal::ScriptError(QStringLiteral("EInvalidGraphic"), e.message());
     }
-    if (c.is("COPYTOCLIPBOARD")) c.result = Variant(copyPixmap(i));
 }
 
-void dbGroupBoxCall(ApiCall& c)
+void dbImageLoadPicture(ApiCall& c)
+{
+    if (auto* i = dbImage(c)) pictureLoad([&] { i->LoadPicture(c.arg(0).toString()); });
+}
+void dbImageLoadFromDatabase(ApiCall& c)
+{
+    if (auto* i = dbImage(c))
+        pictureLoad([&] { c.result = Variant(i->LoadFromDatabase(c.arg(0).toString(), c.arg(1).toString(), c.arg(2).toInt())); });
+}
+void dbImageCopy(ApiCall& c) { if (auto* i = dbImage(c)) c.result = Variant(copyPixmap(i)); }
+
+void pictureEvents(Members& c) { mouseEvents(c); }
+
+// ---------------------------------------------------------------- containers
+
+void findChildComponent(ApiCall& c)
 {
     QWidget* w = widget(c);
     if (!w) return;
-    focusCall(c, w);
-    if (c.is("FINDCOMPONENT")) {
-        const QString name = arg(c, 0).toString();
-        QObject* found = nullptr;
-        if (!name.isEmpty())
-            for (QObject* o : w->findChildren<QObject*>())
-                if (o->objectName() == name) { found = o; break; }
-        c.result = objectResult(found);
-    }
+    const QString name = c.arg(0).toString();
+    QObject* found = nullptr;
+    if (!name.isEmpty())
+        for (QObject* o : w->findChildren<QObject*>())
+            if (o->objectName() == name) { found = o; break; }
+    c.result = objectResult(found);
 }
 
-void applicationHelpCall(ApiCall& c)
-{
-    applicationCall(c);
-    if (c.is("HELPCONTEXT") || c.is("HELPKEYWORD")) c.result = Variant(openHelp());
-    // no window of ours shows the help: a non-zero result says it opened
-    if (c.is("HELPCONTENTS") || c.is("HELPSEARCH") || c.is("HELPINDEX"))
-        c.result = Variant(std::int64_t(openHelp() ? 1 : 0));
-}
+void activePageIndex(ApiCall& c) { if (QWidget* w = widget(c)) c.result = Variant(w->property("ActivePageIndex").toInt()); }
+void setActivePageIndex(ApiCall& c) { if (QWidget* w = widget(c)) w->setProperty("ActivePageIndex", c.arg(0).toInt()); }
 
-// ---------------------------------------------------------------- GetProp
+// ---------------------------------------------------------------- tab sheets
 
-void applicationUserGet(ApiCall& c)
-{
-    applicationGet(c);
-    if (c.is("USER")) c.result = objectResult(&TUser::current());
-}
-
-void dbEditGet(ApiCall& c)
-{
-    auto* e = as<TdbEdit>(c);
-    if (!e) return;
-    if (c.is("PARENT")) c.result = objectResult(parentControl(e));
-    lineEditGet(c, e);
-}
-
-void dbEditCountGet(ApiCall& c)
-{
-    if (auto* e = as<TdbEditCount>(c)) lineEditGet(c, e);
-}
-
-void dbComboBoxGet(ApiCall& c)
-{
-    auto* b = as<TdbComboBox>(c);
-    if (!b) return;
-    if (c.is("HANDLE")) c.result = handleResult(b);
-    if (QLineEdit* e = b->lineEdit()) {
-        if (c.is("SELSTART") || c.is("SELLENGTH")) lineEditGet(c, e);
-    } else if (c.is("SELSTART") || c.is("SELLENGTH")) {
-        c.result = Variant(0);
-    }
-}
-
-void dbMemoGet(ApiCall& c)
-{
-    auto* m = as<TdbMemo>(c);
-    if (!m) return;
-    const QTextCursor cur = m->textCursor();
-    if (c.is("TEXT")) c.result = Variant(m->toPlainText());
-    if (c.is("SELSTART")) c.result = Variant(cur.selectionStart());
-    if (c.is("SELLENGTH")) c.result = Variant(cur.selectionEnd() - cur.selectionStart());
-    if (c.is("SELTEXT")) c.result = Variant(cur.selectedText().replace(QChar(0x2029), u'\n'));
-    if (c.is("CARETPOSY")) c.result = Variant(cur.blockNumber());
-    if (c.is("CARETPOSX")) c.result = Variant(cur.positionInBlock());
-}
-
-void dbPanelGet(ApiCall& c)
+// The index among the visible tabs of its page control.
+void tabIndex(ApiCall& c)
 {
     QWidget* w = widget(c);
-    if (!w) return;
-    if (c.is("HANDLE")) c.result = handleResult(w);
-    canvasGet(c);
-}
-
-void dbPageControlGet(ApiCall& c)
-{
-    if (QWidget* w = widget(c); w && c.is("ACTIVEPAGEINDEX")) c.result = Variant(w->property("ActivePageIndex").toInt());
-}
-
-// ---------------------------------------------------------------- SetProp
-
-void dbEditSet(ApiCall& c)
-{
-    auto* e = as<TdbEdit>(c);
-    if (!e) return;
-    if (c.is("PARENT")) {
-        auto* p = qobject_cast<QWidget*>(HandleTable::instance().object(arg(c, 0).toHandle()));
-        const QPoint at = e->pos();
-        e->setParent(p);
-        e->move(at);
-        if (p) e->show();
+    int index = 0;
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
+            int visible = 0;
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (tabs->widget(i) == w) { index = visible; break; }
+                if (tabs->isTabVisible(i)) ++visible;
+            }
+            break;
+        }
     }
-    lineEditSet(c, e);
+    c.result = Variant(index);
 }
 
-void dbEditCountSet(ApiCall& c)
+} // namespace
+
+// ---------------------------------------------------------------- members
+
+void dbButtonMembers(Members& c)
 {
-    if (auto* e = as<TdbEditCount>(c)) lineEditSet(c, e);
+    c.method("procedure Click", click);
+    focusMembers(c);
+    c.readOnly("dbGetSqlStatement", "string");
+    mouseEvents(c);
 }
 
-void dbComboBoxSet(ApiCall& c)
+void dbEditMembers(Members& c)
 {
-    auto* b = as<TdbComboBox>(c);
-    if (!b) return;
-    if (QLineEdit* e = b->lineEdit(); e && (c.is("SELSTART") || c.is("SELLENGTH"))) lineEditSet(c, e);
+    c.constructor("constructor Create(AOwner:TComponent)", createEdit);
+    c.method("procedure Free", freeEdit);
+    c.property("Parent", "TWinControl", editParent, setEditParent);
+    lineEditMembers<TdbEdit>(c);
+    selectionMembers<TdbEdit>(c);
+    editEvents(c, true);
+    keyEvents(c);
 }
 
-void dbMemoSet(ApiCall& c)
+void dbEditCountMembers(Members& c)
 {
-    auto* m = as<TdbMemo>(c);
-    if (!m) return;
-    const Variant& v = arg(c, 0);
-    QTextCursor cur = m->textCursor();
-    if (c.is("TEXT")) m->setPlainText(v.toString());
-    if (c.is("SELSTART")) {
-        cur.setPosition(qBound(0, v.toInt(), int(m->document()->characterCount()) - 1));
-        m->setTextCursor(cur);
-    }
-    if (c.is("SELLENGTH")) {
-        const int start = cur.selectionStart();
-        cur.setPosition(start);
-        cur.setPosition(qBound(start, start + v.toInt(), int(m->document()->characterCount()) - 1), QTextCursor::KeepAnchor);
-        m->setTextCursor(cur);
-    }
-    if (c.is("SELTEXT")) {
-        cur.insertText(v.toString());
-        m->setTextCursor(cur);
-    }
+    lineEditMembers<TdbEditCount>(c);
+    c.property("BiDiMode", "TBiDiMode");
+    selectionMembers<TdbEditCount>(c);
+    editEvents(c, false);
+    keyEvents(c);
 }
 
-void dbPageControlSet(ApiCall& c)
+void dbMemoMembers(Members& c)
 {
-    if (QWidget* w = widget(c); w && c.is("ACTIVEPAGEINDEX")) w->setProperty("ActivePageIndex", arg(c, 0).toInt());
+    c.method("procedure Clear", memoClear);
+    c.method("procedure CopyToClipboard", memoCopy);
+    c.method("procedure CutToClipboard", memoCut);
+    c.method("procedure PasteFromClipboard", memoPaste);
+    focusMembers(c);
+    c.method("function GetTextLen: Integer", memoTextLen);
+    c.method("procedure SelectAll", memoSelectAll);
+    c.method("procedure Repaint", memoRepaint);
+    c.method("procedure SaveToFileUTF8(const FileName: string)", memoSaveUtf8);
+    c.property("Text", "string", memoText, setMemoText);
+    c.property("SelStart", "Integer", memoSelStart, setMemoSelStart);
+    c.property("SelLength", "Integer", memoSelLength, setMemoSelLength);
+    c.property("SelText", "string", memoSelText, setMemoSelText);
+    c.property("Lines", "TStrings");
+    c.readOnly("CaretPosY", "Integer", memoCaretY);
+    c.readOnly("CaretPosX", "Integer", memoCaretX);
+    editEvents(c, true);
+}
+
+void dbCheckBoxMembers(Members& c)
+{
+    focusMembers(c);
+    mouseEvents(c);
+}
+
+void dbDateTimePickerMembers(Members& c)
+{
+    focusMembers(c);
+    c.method("procedure OpenCalendar", openCalendar);
+    c.property("DateTime", "TDateTime");
+    mouseEvents(c);
+}
+
+void dbMonthCalendarMembers(Members& c)
+{
+    focusMembers(c);
+    c.method("procedure BoldDays(Days: array; var MonthBoldInfo: Cardinal)", boldDays);
+    c.event("OnGetMonthInfo", "TfsMonthCalendarGetMonthInfo");
+    mouseEvents(c);
+}
+
+void dbComboBoxMembers(Members& c)
+{
+    focusMembers(c);
+    c.method("function GetCount: integer", comboCount);
+    c.method("procedure DoOnChange", comboDoOnChange);
+    c.method("procedure Clear", comboClear);
+    c.method("procedure SetAllCheckBoxes(const Checked: boolean)", comboCheckAll);
+    c.method("procedure dbAddRecord(id: integer; s: string)", comboAdd);
+    c.method("procedure dbEditRecord(id: integer; s: string)", comboEdit);
+    c.method("procedure dbDeleteRecord(id: integer)", comboDelete);
+    c.method("procedure dbSQLExecute (s: string);", comboSql);
+    c.method("function dbIndexToID (index: integer): integer", comboIndexToId);
+    c.method("function dbGetFieldValue (FieldName: string): variant", comboFieldValue);
+    c.method("procedure dbUpdate", comboUpdate);
+    c.property("SelStart", "Integer", comboSelStart, setSelStart<TdbComboBox>);
+    c.property("SelLength", "Integer", comboSelLength, setSelLength<TdbComboBox>);
+    c.readOnly("Handle", "Integer", handle);
+    c.indexProperty("ItemsChecked", "Integer", "Boolean", comboChecked, setComboChecked);
+    mouseEvents(c);
+}
+
+void dbImageMembers(Members& c)
+{
+    c.method("procedure Clear", imageClear);
+    c.method("function PasteBitmapFromClipboard: boolean", imagePaste);
+    c.method("function CanPasteBitmapFromClipboard: boolean", imageCanPaste);
+    c.method("function CopyToClipboard: boolean", imageCopy);
+    pictureEvents(c);
+}
+
+void dbImageDataBaseMembers(Members& c)
+{
+    c.method("procedure Clear", dbImageClear);
+    c.method("function LoadFromDatabase (TableName, FieldName: string; id: integer): boolean)", dbImageLoadFromDatabase);
+    c.method("procedure LoadPicture (FileName: string)", dbImageLoadPicture);
+    c.method("function CopyToClipboard: boolean", dbImageCopy);
+    pictureEvents(c);
+}
+
+void dbFileToDatabaseMembers(Members& c)
+{
+    lineEditMembers<TdbFileToDatabase>(c, fileClearEx);
+    mouseEvents(c);
+}
+
+void dbLabelMembers(Members& c) { mouseEvents(c); }
+
+void dbPanelMembers(Members& c)
+{
+    focusMembers(c);
+    c.readOnly("Handle", "Integer", handle);
+    c.readOnly("Canvas", "TCanvas", canvas);
+    mouseEvents(c);
+}
+
+void dbGroupBoxMembers(Members& c)
+{
+    focusMembers(c);
+    c.method("function FindComponent(const AName: string): TComponent", findChildComponent);
+    mouseEvents(c);
+}
+
+void dbPageControlMembers(Members& c)
+{
+    focusMembers(c);
+    c.property("ActivePageIndex", "integer", activePageIndex, setActivePageIndex);
+    mouseEvents(c);
+}
+
+void tabSheetMembers(Members& c) { c.readOnly("TabIndex", "integer"); }
+
+void dbTabSheetMembers(Members& c)
+{
+    focusMembers(c);
+    c.readOnly("Handle", "Integer");
+    mouseEvents(c);
+    // the tab's place is registered on the page class, served here
+    c.serves(Access::Get, "TabIndex", tabIndex);
 }
 
 } // namespace kestro::api

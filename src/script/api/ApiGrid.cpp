@@ -5,8 +5,9 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "platform/pascal/binding/Binding.h"
-#include "script/Dispatch.h"
-#include "script/Registration.h"
+#include "script/api/ApiCanvas.h"
+#include "script/api/ApiForms.h"
+#include "script/api/Members.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -204,14 +205,7 @@ public:
 
 namespace {
 
-QString s(const char* t) { return QString::fromLatin1(t); }
 Variant objectResult(QObject* o) { return o ? Variant(int(HandleTable::instance().add(o))) : Variant(0); }
-
-const Variant& arg(const ApiCall& c, int i)
-{
-    static const Variant none;
-    return i < c.params.size() ? c.params[i] : none;
-}
 
 [[noreturn]] void indexError(int i)
 {
@@ -498,514 +492,667 @@ void saveGridHtml(grid::GridView& g, const QString& fileName, int settings)
                                   QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
 }
 
-// ---------------------------------------------------------------- registration
+// ---------------------------------------------------------------- grid
 
-void nextGridMembers(pascal::BoundClass& c)
+namespace {
+
+grid::GridView* gridOf(ApiCall& c) { return qobject_cast<grid::GridView*>(c.object); }
+TdbStringGridEx* dataGrid(ApiCall& c) { return qobject_cast<TdbStringGridEx*>(c.object); }
+
+// The grid's row of argument i, checked.
+int rowArg(grid::GridView& g, const ApiCall& c, int i) { return checkedRow(g, c.arg(i).toInt()); }
+
+void freeGrid(ApiCall& c)
 {
-    c.addConstructor(s("constructor Create(AOwner:TComponent)"));
-    for (const char* m : {
-             "procedure Free", "procedure SetFocus", "function CanFocus: boolean", "function Focused: boolean",
-             "procedure ScrollToRow(Index: Integer)", "function AddRow(Count: Integer = 1): Integer",
-             "procedure InsertRow(Pos: Integer; Count: Integer = 1)", "procedure DeleteRow(Index: Integer)",
-             "procedure ClearRows", "function dbUpdate: string",
-             "procedure LoadFromTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = '|'; StartRow: Integer = 0)",
-             "procedure SaveToTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = '|')",
-             "procedure BeginUpdate", "procedure EndUpdate", "procedure CalculateFooter(VisibleOnly: Boolean = False)",
-             "function dbIndexToID (index: integer): integer", "procedure BestFitColumns(BestFitMode: TBestFitMode = bfCells)",
-             "procedure BestFitRow(const Index: Integer)", "procedure dbSQLExecute",
-             "procedure SaveToHtml(FileName: String; SaveHeaders: boolean = True; AllRows: boolean = False; CreateStyleSheet: boolean = True; SaveFooter: boolean = False; SaveCaption: boolean = False)",
-             "procedure SelectAll", "procedure Refresh", "function GetRowAtPos(X, Y: Integer): Integer",
-             "function GetColumnAtPos(X, Y: Integer): TNxCustomColumn",
-             "procedure SortColumn(AColumn: TNxCustomColumn; Asending: Boolean)",
-             "procedure AddChildRow(const Index: Integer; Position: TChildRowPosition)",
-             "function ExportToExcel(FileName: string = ''; ExcelVisible: boolean = True; FirsRowColumns: boolean = True): Variant",
-             "procedure MoveRow(FromPos, ToPos: Integer)", "procedure SwapRows(FromPos, ToPos: Integer)",
-             "procedure SelectRange(FromRow, ToRow: Integer; Value: Boolean)"})
-        c.addMethod(s(m));
-    const char* const props[][3] = {
-        {"VisibleRows", "Integer", "ro"}, {"FixedCols", "Integer", ""}, {"RowCount", "Integer", ""},
-        {"SelectedRow", "Integer", ""}, {"SelectedColumn", "Integer", ""}, {"SelectedCount", "Integer", "ro"},
-        {"Parent", "TWinControl", ""}, {"Canvas", "TCanvas", "ro"}, {"ClientWidth", "Integer", ""},
-        {"ClientHeight", "Integer", ""}, {"VertScrollBar", "TNxScrollBar", "ro"}, {"HorzScrollBar", "TNxScrollBar", "ro"},
-        {"SortedColumn", "TNxCustomColumn", "ro"}, {"LastAddedRow", "Integer", "ro"}, {"Columns", "TNxColumns", "ro"},
-    };
-    for (const auto& p : props) c.addProperty(s(p[0]), s(p[1]), p[2][0] == 0);
-    c.addIndexProperty(s("Cells"), s("Integer, Integer"), s("string"));
-    c.addIndexProperty(s("Cell"), s("Integer, Integer"), s("TCell"));
-    c.addIndexProperty(s("RowHeight"), s("Integer"), s("Integer"));
-    c.addIndexProperty(s("Selected"), s("Integer"), s("Boolean"));
-    c.addIndexProperty(s("Row"), s("Integer"), s("TRow"));
-    c.addIndexProperty(s("RowVisible"), s("Integer"), s("Boolean"));
-    c.addIndexProperty(s("Expanded"), s("Integer"), s("Boolean"));
+    delete gridOf(c);
+    c.object = nullptr;
+}
+
+void gridSetFocus(ApiCall& c) { if (auto* g = gridOf(c)) g->setFocus(Qt::OtherFocusReason); }
+void gridCanFocus(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->isVisible() && g->isEnabled()); }
+void gridFocused(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->hasFocus()); }
+void scrollToRow(ApiCall& c) { if (auto* g = gridOf(c)) g->scrollTo(model(*g).indexOfRow(rowArg(*g, c, 0))); }
+
+void addRow(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    const int n = c.params.isEmpty() ? 1 : c.arg(0).toInt();
+    int last = -1;
+    for (int i = 0; i < n; ++i) last = model(*g).insertRow(model(*g).RowCount());
+    c.result = Variant(last);
+}
+
+void insertRow(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    const int pos = c.arg(0).toInt();
+    if (pos < 0 || pos > model(*g).RowCount()) indexError(pos);
+    const int n = c.params.size() > 1 ? c.arg(1).toInt() : 1;
+    for (int i = 0; i < n; ++i) model(*g).insertRow(pos);
+}
+
+void deleteRow(ApiCall& c) { if (auto* g = gridOf(c)) model(*g).deleteRow(rowArg(*g, c, 0)); }
+void clearRows(ApiCall& c) { if (auto* g = gridOf(c)) model(*g).clearRows(); }
+
+void dbUpdate(ApiCall& c)
+{
+    // the statement comes back also when running it failed
+    if (auto* tree = qobject_cast<TdbTreeView*>(c.object)) c.result = Variant(tree->dbExecute());
+    else if (auto* data = dataGrid(c)) c.result = Variant(data->dbExecute(-1));
+}
+
+void dbSqlExecute(ApiCall& c) { if (auto* data = dataGrid(c)) data->dbSQLExecute(-1); }
+void gridIndexToId(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(model(*g).rowId(rowArg(*g, c, 0))); }
+
+void exportToExcel(ApiCall& c)
+{
+    if (auto* data = dataGrid(c))
+        c.result = Variant(data->ExportToExcel(c.arg(0).toString(), c.params.size() > 1 ? c.arg(1).toBool() : true,
+                                               c.params.size() > 2 ? c.arg(2).toBool() : true));
+}
+
+void loadFromTextFile(ApiCall& c)
+{
+    if (auto* g = gridOf(c))
+        loadGridText(*g, c.arg(0).toString(), firstChar(c.arg(1), u','), firstChar(c.arg(2), u'|'), c.arg(3).toInt());
+}
+
+void saveToTextFile(ApiCall& c)
+{
+    if (auto* g = gridOf(c)) saveGridText(*g, c.arg(0).toString(), firstChar(c.arg(1), u','), firstChar(c.arg(2), u'|'));
+}
+
+void saveToHtml(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    // each flag adds its member only when it is exactly True
+    auto flag = [&](int i, bool def) { return (c.params.size() > i ? c.arg(i).toBool() : def); };
+    int settings = 0;
+    if (flag(1, true)) settings |= hsSaveHeaders;
+    if (flag(2, false)) settings |= hsAllRows;
+    if (flag(3, true)) settings |= hsCreateStyleSheet;
+    if (flag(4, false)) settings |= hsSaveFooter;
+    if (flag(5, false)) settings |= hsSaveCaption;
+    saveGridHtml(*g, c.arg(0).toString(), settings);
+}
+
+void bestFitColumns(ApiCall& c) { if (auto* g = gridOf(c)) g->bestFitColumns(); }
+void beginUpdate(ApiCall& c) { if (auto* g = gridOf(c)) g->setUpdatesEnabled(false); }
+void endUpdate(ApiCall& c) { if (auto* g = gridOf(c)) g->setUpdatesEnabled(true); }
+
+void selectRange(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    const int from = rowArg(*g, c, 0), to = rowArg(*g, c, 1);
+    const QItemSelection range(model(*g).indexOfRow(qMin(from, to)), model(*g).indexOfRow(qMax(from, to)));
+    g->selectionModel()->select(range, (c.arg(2).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                           | QItemSelectionModel::Rows);
+}
+
+void calculateFooter(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    grid::GridModel& m = model(*g);
+    // a footer value a script wrote gives way to the formula's
+    for (int col = 0; col < m.ColumnCount(); ++col)
+        if (m.column(col).footer != grid::FooterFormula::None) m.column(col).footerSet.reset();
+    g->updateFooters();
+}
+
+void gridSelectAll(ApiCall& c) { if (auto* g = gridOf(c)) g->selectAll(); }
+void refresh(ApiCall& c) { if (auto* g = gridOf(c)) g->viewport()->update(); }
+
+void columnAtPos(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    const QPoint at(c.arg(0).toInt(), c.arg(1).toInt());
+    const int col = g->viewport()->rect().contains(at) ? g->header()->logicalIndexAt(at.x()) : -1;
+    c.result = col >= 0 ? objectResult(columnObject(*g, col)) : Variant(0);
+}
+
+void sortColumn(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    auto* column = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(c.arg(0).toHandle()));
+    if (column && column->grid == g && column->alive()) g->sortColumn(column->col, c.arg(1).toBool());
+}
+
+void rowAtPos(ApiCall& c)
+{
+    if (auto* g = gridOf(c)) c.result = Variant(model(*g).rowOf(g->indexAt(QPoint(c.arg(0).toInt(), c.arg(1).toInt()))));
+}
+
+// The rows between shift; nothing a row holds is lost or left behind.
+void moveRow(ApiCall& c) { if (auto* g = gridOf(c)) model(*g).moveRow(rowArg(*g, c, 0), rowArg(*g, c, 1)); }
+void swapRows(ApiCall& c) { if (auto* g = gridOf(c)) model(*g).swapRows(rowArg(*g, c, 0), rowArg(*g, c, 1)); }
+
+void cells(ApiCall& c)
+{
+    if (auto* g = gridOf(c)) c.result = Variant(cellText(*g, checkedColumn(*g, c.arg(0).toInt()), rowArg(*g, c, 1)));
+}
+void setCells(ApiCall& c)
+{
+    if (auto* g = gridOf(c)) model(*g).setCellText(checkedColumn(*g, c.arg(0).toInt()), rowArg(*g, c, 1), c.arg(2).toString());
+}
+void cell(ApiCall& c)
+{
+    if (auto* g = gridOf(c)) c.result = objectResult(cellObject(*g, checkedColumn(*g, c.arg(0).toInt()), rowArg(*g, c, 1)));
+}
+void rowAt(ApiCall& c) { if (auto* g = gridOf(c)) c.result = objectResult(rowObject(*g, rowArg(*g, c, 0))); }
+void selected(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->selectedRows().contains(rowArg(*g, c, 0))); }
+void setSelected(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    const int r = rowArg(*g, c, 0);
+    g->selectionModel()->select(model(*g).indexOfRow(r), (c.arg(1).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                                             | QItemSelectionModel::Rows);
+}
+void rowVisible(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(!rowHidden(*g, rowArg(*g, c, 0))); }
+void setRowVisible(ApiCall& c)
+{
+    if (auto* g = gridOf(c))
+        if (const int v = viewRow(*g, rowArg(*g, c, 0)); v >= 0) g->setRowHidden(v, QModelIndex(), !c.arg(1).toBool());
+}
+void expanded(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->isExpanded(model(*g).indexOfRow(rowArg(*g, c, 0)))); }
+void setExpanded(ApiCall& c) { if (auto* g = gridOf(c)) g->setExpanded(model(*g).indexOfRow(rowArg(*g, c, 0)), c.arg(1).toBool()); }
+void rowHeight(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->rowHeightAt(rowArg(*g, c, 0))); }
+void setRowHeight(ApiCall& c) { if (auto* g = gridOf(c)) g->setRowHeightAt(rowArg(*g, c, 0), c.arg(1).toInt()); }
+void bestFitRow(ApiCall& c) { if (auto* g = gridOf(c)) g->bestFitRow(rowArg(*g, c, 0)); }
+// crFirst 0, crLast 1; a grid that is no tree has no child rows
+void addChildRow(ApiCall& c) { if (auto* g = gridOf(c)) model(*g).insertChildRow(rowArg(*g, c, 0), c.arg(1).toInt() == 0); }
+
+void rowCount(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(model(*g).RowCount()); }
+void setRowCount(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    grid::GridModel& m = model(*g);
+    const int n = qMax(0, c.arg(0).toInt());
+    if (n == 0) m.clearRows();
+    while (m.RowCount() > n) m.deleteRow(m.RowCount() - 1);
+    while (m.RowCount() < n) m.insertRow(m.RowCount());
+}
+void selectedRow(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->selectedRow()); }
+void setSelectedRow(ApiCall& c)
+{
+    if (auto* g = gridOf(c)) g->selectRow(c.arg(0).toInt() < model(*g).RowCount() ? c.arg(0).toInt() : -1);
+}
+void selectedColumn(ApiCall& c)
+{
+    if (auto* g = gridOf(c)) c.result = Variant(g->currentIndex().isValid() ? g->currentIndex().column() : -1);
+}
+void selectedCount(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(int(g->selectedRows().size())); }
+void fixedCols(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->FixedCols()); }
+void setFixedCols(ApiCall& c) { if (auto* g = gridOf(c)) g->setFixedCols(c.arg(0).toInt()); }
+void clientWidth(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->viewport()->width()); }
+void clientHeight(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->viewport()->height()); }
+void visibleRows(ApiCall& c)
+{
+    if (auto* g = gridOf(c)) c.result = Variant(g->RowSize() > 0 ? g->viewport()->height() / g->RowSize() : 0);
+}
+void lastAddedRow(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(model(*g).lastAddedRow()); }
+void gridParent(ApiCall& c) { if (auto* g = gridOf(c)) c.result = objectResult(g->parentWidget()); }
+void setGridParent(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    auto* p = qobject_cast<QWidget*>(HandleTable::instance().object(c.arg(0).toHandle()));
+    g->setParent(p);
+    if (p) g->show();
+}
+void vertScrollBar(ApiCall& c) { if (auto* g = gridOf(c)) c.result = objectResult(scrollBarObject(*g, true)); }
+void horzScrollBar(ApiCall& c) { if (auto* g = gridOf(c)) c.result = objectResult(scrollBarObject(*g, false)); }
+void columns(ApiCall& c) { if (auto* g = gridOf(c)) c.result = objectResult(columnsObject(*g)); }
+void sortedColumn(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    const int col = model(*g).sortedColumn();
+    c.result = col >= 0 ? objectResult(columnObject(*g, col)) : Variant(0);
+}
+
+// ---------------------------------------------------------------- data tree
+
+TdbTreeView* tree(ApiCall& c) { return qobject_cast<TdbTreeView*>(c.object); }
+
+void collapseAll(ApiCall& c)
+{
+    if (auto* t = tree(c)) t->CollapseAll();
+    else if (auto* g = gridOf(c)) g->collapseAll();
+}
+
+void expandAll(ApiCall& c)
+{
+    if (auto* t = tree(c)) t->ExpandAll();
+    else if (auto* g = gridOf(c)) g->expandAll();
+}
+
+void expandNode(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    const int r = rowArg(*g, c, 0);
+    if (auto* t = tree(c)) {
+        t->ExpandNode(r);
+        return;
+    }
+    // the row's ancestors open so that it shows; the row keeps its state
+    grid::GridModel& m = model(*g);
+    for (int p = m.rowParent(r); p >= 0; p = m.rowParent(p)) g->setExpanded(m.indexOfRow(p), true);
+}
+
+void deleteRecord(ApiCall& c)
+{
+    auto* t = tree(c);
+    if (!t) return;
+    grid::GridModel& m = model(*t);
+    // the record of that id, whichever row is selected
+    const int r = m.rowOfId(c.arg(0).toInt());
+    if (r < 0) return;
+    const int kept = m.rowId(qMax(0, t->selectedRow()));
+    const bool hadSelection = t->selectedRow() >= 0;
+    t->selectRow(r);
+    t->DeleteRecord();
+    if (hadSelection) t->selectRow(m.rowOfId(kept));
+}
+
+// The tree navigation members: f(model, row, children of the row) of the
+// row given as the first argument.
+template <int (*f)(const ApiCall&, grid::GridModel&, int, const QList<int>&)> void navigate(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    const int r = rowArg(*g, c, 0);
+    c.result = Variant(f(c, model(*g), r, childrenOf(model(*g), r)));
+}
+
+int childCount(const ApiCall& c, grid::GridModel& m, int r, const QList<int>& kids)
+{
+    return (c.params.size() > 1 && !c.arg(1).toBool()) ? int(kids.size()) : descendantCount(m, r);
+}
+int firstChild(const ApiCall&, grid::GridModel&, int, const QList<int>& kids) { return kids.isEmpty() ? -1 : kids.first(); }
+int lastChild(const ApiCall&, grid::GridModel&, int, const QList<int>& kids) { return kids.isEmpty() ? -1 : kids.last(); }
+int nextSibling(const ApiCall&, grid::GridModel& m, int r, const QList<int>&) { return sibling(m, r, 1); }
+int prevSibling(const ApiCall&, grid::GridModel& m, int r, const QList<int>&) { return sibling(m, r, -1); }
+int parentRow(const ApiCall&, grid::GridModel& m, int r, const QList<int>&) { return m.isTree() ? m.rowParent(r) : -1; }
+int level(const ApiCall&, grid::GridModel& m, int r, const QList<int>&) { return m.isTree() ? m.rowLevel(r) : 0; }
+
+void hasChildren(ApiCall& c)
+{
+    auto* g = gridOf(c);
+    if (!g) return;
+    c.result = Variant(!childrenOf(model(*g), rowArg(*g, c, 0)).isEmpty());
+}
+
+// ---------------------------------------------------------------- columns
+
+TNxColumns* columnList(ApiCall& c) { return qobject_cast<TNxColumns*>(c.object); }
+
+void columnItem(ApiCall& c)
+{
+    if (auto* l = columnList(c)) c.result = objectResult(columnObject(*l->grid, checkedColumn(*l->grid, c.arg(0).toInt())));
+}
+void deleteColumn(ApiCall& c) { if (auto* l = columnList(c)) model(*l->grid).removeColumn(checkedColumn(*l->grid, c.arg(0).toInt())); }
+void clearColumns(ApiCall& c) { if (auto* l = columnList(c)) model(*l->grid).clearColumns(); }
+
+template <grid::ColumnKind kind> void insertColumn(ApiCall& c)
+{
+    auto* l = columnList(c);
+    if (!l) return;
+    grid::GridModel& m = model(*l->grid);
+    const int pos = c.arg(0).toInt();
+    if (pos < 0 || pos > m.ColumnCount()) indexError(pos);
+    grid::GridColumn col;
+    col.kind = kind;
+    TNxCustomColumn* column = columnObject(*l->grid, m.insertColumn(pos, col));
+    column->setPosition(pos);
+    c.result = objectResult(column);
+}
+
+void addColumn(ApiCall& c)
+{
+    auto* l = columnList(c);
+    if (!l) return;
+    auto* source = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(c.arg(0).toHandle()));
+    if (!source || !source->alive()) return;
+    const int width = source->Width();
+    const int added = model(*l->grid).addColumn(source->column());
+    if (width > 0) l->grid->setColumnWidth(added, width);
+    c.result = objectResult(columnObject(*l->grid, added));
+}
+
+// ---------------------------------------------------------------- scroll bars
+
+// The scroll bar laid out as the view has it now; null when it has none.
+TNxScrollBar* scrollBar(ApiCall& c)
+{
+    auto* sb = qobject_cast<TNxScrollBar*>(c.object);
+    if (!sb || !sb->bar) return nullptr;
+    sb->layOut();
+    return sb;
+}
+
+// Members that only bring the bar up to date with the view.
+void layOut(ApiCall& c) { scrollBar(c); }
+void isFirst(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->bar->value() <= sb->bar->minimum()); }
+void isLast(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->bar->value() >= sb->bar->maximum()); }
+void first(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->moveTo(sb->bar->minimum()); }
+void last(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->moveTo(sb->bar->maximum()); }
+void moveBy(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->moveTo(sb->bar->value() + c.arg(0).toInt()); }
+void next(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->moveTo(sb->bar->value() + sb->smallChange); }
+void prior(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->moveTo(sb->bar->value() - sb->smallChange); }
+void pageDown(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->moveTo(sb->bar->value() + sb->largeChange); }
+void pageUp(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->moveTo(sb->bar->value() - sb->largeChange); }
+void setValues(ApiCall& c)
+{
+    auto* sb = scrollBar(c);
+    if (!sb) return;
+    sb->bar->setMaximum(c.arg(0).toInt());
+    sb->bar->setPageStep(c.arg(1).toInt());
+    sb->largeChange = c.arg(2).toInt();
+}
+
+void autoHide(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->autoHide); }
+void setAutoHide(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->autoHide = c.arg(0).toBool(); }
+void barEnabled(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->bar->isEnabled()); }
+void setBarEnabled(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->bar->setEnabled(c.arg(0).toBool()); }
+void manualScroll(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->manualScroll); }
+void setManualScroll(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->manualScroll = c.arg(0).toBool(); }
+void barVisible(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(!sb->bar->isHidden()); }
+void setBarVisible(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->bar->setVisible(c.arg(0).toBool()); }
+void barMax(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->bar->maximum()); }
+void setBarMax(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->bar->setMaximum(c.arg(0).toInt()); }
+void barMin(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->bar->minimum()); }
+void setBarMin(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->bar->setMinimum(c.arg(0).toInt()); }
+void pageSize(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->bar->pageStep()); }
+void setPageSize(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->bar->setPageStep(c.arg(0).toInt()); }
+void position(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->bar->value()); }
+void setPosition(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->moveTo(c.arg(0).toInt()); }
+void largeChange(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->largeChange); }
+void setLargeChange(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->largeChange = c.arg(0).toInt(); }
+void smallChange(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->smallChange); }
+void setSmallChange(ApiCall& c) { if (auto* sb = scrollBar(c)) sb->smallChange = c.arg(0).toInt(); }
+void barFlag(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->vertical ? 1 : 0); }
+void oldPosition(ApiCall& c) { if (auto* sb = scrollBar(c)) c.result = Variant(sb->oldPosition); }
+
+// ---------------------------------------------------------------- rows
+
+TRow* rowOf(ApiCall& c) { return qobject_cast<TRow*>(c.object); }
+
+// What the grid has at the row object's place; a row object past the
+// grid's rows reads as a row without children.
+struct RowState {
+    TRow* row;
+    grid::GridView& g;
+    grid::GridModel& m;
+    bool exists;
+    int children() const { return exists ? int(childrenOf(m, row->row).size()) : 0; }
+};
+template <void (*f)(ApiCall&, const RowState&)> void readRow(ApiCall& c)
+{
+    TRow* row = rowOf(c);
+    if (!row) return;
+    grid::GridModel& m = model(*row->grid);
+    f(c, RowState{row, *row->grid, m, row->row < m.RowCount()});
+}
+
+void addChild(ApiCall& c) { if (TRow* r = rowOf(c)) ++r->childDelta; }
+void deleteChild(ApiCall& c) { if (TRow* r = rowOf(c)) --r->childDelta; }
+
+void rowChildCount(ApiCall& c, const RowState& s) { c.result = Variant(s.children() + s.row->childDelta); }
+void rowHasChildren(ApiCall& c, const RowState& s) { c.result = Variant(s.children() + s.row->childDelta > 0); }
+void rowExpanded(ApiCall& c, const RowState& s) { c.result = Variant(s.exists && s.g.isExpanded(s.m.indexOfRow(s.row->row))); }
+void rowShownNow(ApiCall& c, const RowState& s) { c.result = Variant(s.exists && rowShown(s.g, s.row->row)); }
+void rowId(ApiCall& c, const RowState& s) { c.result = Variant(s.row->id.value_or(s.exists ? s.m.rowId(s.row->row) : -1)); }
+void rowImageIndex(ApiCall& c, const RowState& s) { c.result = Variant(s.row->imageIndex.value_or(-1)); }
+void rowLevel(ApiCall& c, const RowState& s)
+{
+    c.result = Variant(s.row->level.value_or(s.exists && s.m.isTree() ? s.m.rowLevel(s.row->row) : 0));
+}
+void rowRowHeight(ApiCall& c, const RowState& s)
+{
+    c.result = Variant(s.row->rowHeight.value_or(s.exists ? s.g.rowHeightAt(s.row->row) : s.g.RowSize()));
+}
+void rowSelected(ApiCall& c, const RowState& s)
+{
+    c.result = Variant(s.row->selected.value_or(s.exists && s.g.selectedRows().contains(s.row->row)));
+}
+void rowParentRow(ApiCall& c, const RowState& s)
+{
+    if (s.row->parentRow) {
+        c.result = Variant(*s.row->parentRow);
+        return;
+    }
+    const int p = s.exists && s.m.isTree() ? s.m.rowParent(s.row->row) : -1;
+    c.result = p >= 0 ? objectResult(rowObject(s.g, p)) : Variant(0);
+}
+
+// Written values stay in the row object; the grid is neither told nor repainted.
+void setRowId(ApiCall& c) { if (TRow* r = rowOf(c)) r->id = c.arg(0).toInt(); }
+void setRowImageIndex(ApiCall& c) { if (TRow* r = rowOf(c)) r->imageIndex = c.arg(0).toInt(); }
+void setRowLevel(ApiCall& c) { if (TRow* r = rowOf(c)) r->level = c.arg(0).toInt(); }
+void setRowRowHeight(ApiCall& c) { if (TRow* r = rowOf(c)) r->rowHeight = c.arg(0).toInt(); }
+void setRowParentRow(ApiCall& c) { if (TRow* r = rowOf(c)) r->parentRow = c.arg(0).toInt(); }
+void setRowSelected(ApiCall& c) { if (TRow* r = rowOf(c)) r->selected = c.arg(0).toBool(); }
+
+// ---------------------------------------------------------------- cells
+
+// The cell object's place, checked against the grid as it is now.
+struct CellPlace {
+    TCell* cell;
+    grid::GridModel& m;
+    int col, row;
+};
+template <void (*f)(ApiCall&, const CellPlace&)> void atCell(ApiCall& c)
+{
+    auto* cell = qobject_cast<TCell*>(c.object);
+    if (!cell) return;
+    const int col = checkedColumn(*cell->grid, cell->col), row = checkedRow(*cell->grid, cell->row);
+    f(c, CellPlace{cell, model(*cell->grid), col, row});
+}
+
+void asString(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cell(p.col, p.row).toString()); }
+void asInteger(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cell(p.col, p.row).toInt()); }
+void asFloat(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cell(p.col, p.row).toDouble()); }
+void asBoolean(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cell(p.col, p.row).toBool()); }
+void empty(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cellEmpty(p.col, p.row)); }
+void color(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cellColor(p.col, p.row)); }
+void textColor(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cellTextColor(p.col, p.row)); }
+void fontStyle(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cellFontStyle(p.col, p.row)); }
+void tag(ApiCall& c, const CellPlace& p) { c.result = Variant(p.cell->tag); }
+void objectReference(ApiCall& c, const CellPlace& p) { c.result = Variant(p.cell->objectReference); }
+void hint(ApiCall& c, const CellPlace& p) { c.result = Variant(p.m.cellHint(p.col, p.row)); }
+
+void setAsString(ApiCall& c, const CellPlace& p) { p.m.setCellText(p.col, p.row, c.arg(0).toString()); }
+void setAsInteger(ApiCall& c, const CellPlace& p) { p.m.setCell(p.col, p.row, c.arg(0).toInt()); }
+void setAsFloat(ApiCall& c, const CellPlace& p) { p.m.setCell(p.col, p.row, c.arg(0).toDouble()); }
+void setAsBoolean(ApiCall& c, const CellPlace& p) { p.m.setCell(p.col, p.row, c.arg(0).toBool()); }
+void setEmpty(ApiCall& c, const CellPlace& p) { if (c.arg(0).toBool()) p.m.setCell(p.col, p.row, QVariant()); }
+void setColor(ApiCall& c, const CellPlace& p) { p.m.setCellColor(p.col, p.row, c.arg(0).toInt()); }
+void setTextColor(ApiCall& c, const CellPlace& p) { p.m.setCellTextColor(p.col, p.row, c.arg(0).toInt()); }
+void setFontStyle(ApiCall& c, const CellPlace& p) { p.m.setCellFontStyle(p.col, p.row, c.arg(0).toInt()); }
+void setTag(ApiCall& c, const CellPlace& p) { p.cell->tag = c.arg(0).toInt(); }
+void setObjectReference(ApiCall& c, const CellPlace& p) { p.cell->objectReference = c.arg(0).toInt(); }
+void setHint(ApiCall& c, const CellPlace& p) { p.m.setCellHint(p.col, p.row, c.arg(0).toString()); }
+
+} // namespace
+
+// ---------------------------------------------------------------- members
+
+void nextGridMembers(Members& c)
+{
+    c.constructor("constructor Create(AOwner:TComponent)", nullptr);
+    c.method("procedure Free", freeGrid);
+    c.method("procedure SetFocus", gridSetFocus);
+    c.method("function CanFocus: boolean", gridCanFocus);
+    c.method("function Focused: boolean", gridFocused);
+    c.method("procedure ScrollToRow(Index: Integer)", scrollToRow);
+    c.method("function AddRow(Count: Integer = 1): Integer", addRow);
+    c.method("procedure InsertRow(Pos: Integer; Count: Integer = 1)", insertRow);
+    c.method("procedure DeleteRow(Index: Integer)", deleteRow);
+    c.method("procedure ClearRows", clearRows);
+    c.method("function dbUpdate: string", dbUpdate);
+    c.method("procedure LoadFromTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = '|'; StartRow: Integer = 0)", loadFromTextFile);
+    c.method("procedure SaveToTextFile(const FileName: String; Separator: Char = ','; MultiLineSeparator: Char = '|')", saveToTextFile);
+    c.method("procedure BeginUpdate", beginUpdate);
+    c.method("procedure EndUpdate", endUpdate);
+    c.method("procedure CalculateFooter(VisibleOnly: Boolean = False)", calculateFooter);
+    c.method("function dbIndexToID (index: integer): integer", gridIndexToId);
+    c.method("procedure BestFitColumns(BestFitMode: TBestFitMode = bfCells)", bestFitColumns);
+    c.method("procedure BestFitRow(const Index: Integer)", bestFitRow);
+    c.method("procedure dbSQLExecute", dbSqlExecute);
+    c.method("procedure SaveToHtml(FileName: String; SaveHeaders: boolean = True; AllRows: boolean = False; CreateStyleSheet: boolean = True; SaveFooter: boolean = False; SaveCaption: boolean = False)", saveToHtml);
+    c.method("procedure SelectAll", gridSelectAll);
+    c.method("procedure Refresh", refresh);
+    c.method("function GetRowAtPos(X, Y: Integer): Integer", rowAtPos);
+    c.method("function GetColumnAtPos(X, Y: Integer): TNxCustomColumn", columnAtPos);
+    c.method("procedure SortColumn(AColumn: TNxCustomColumn; Asending: Boolean)", sortColumn);
+    c.method("procedure AddChildRow(const Index: Integer; Position: TChildRowPosition)", addChildRow);
+    c.method("function ExportToExcel(FileName: string = ''; ExcelVisible: boolean = True; FirsRowColumns: boolean = True): Variant", exportToExcel);
+    c.method("procedure MoveRow(FromPos, ToPos: Integer)", moveRow);
+    c.method("procedure SwapRows(FromPos, ToPos: Integer)", swapRows);
+    c.method("procedure SelectRange(FromRow, ToRow: Integer; Value: Boolean)", selectRange);
+    c.readOnly("VisibleRows", "Integer", visibleRows);
+    c.property("FixedCols", "Integer", fixedCols, setFixedCols);
+    c.property("RowCount", "Integer", rowCount, setRowCount);
+    c.property("SelectedRow", "Integer", selectedRow, setSelectedRow);
+    c.property("SelectedColumn", "Integer", selectedColumn);
+    c.readOnly("SelectedCount", "Integer", selectedCount);
+    c.property("Parent", "TWinControl", gridParent, setGridParent);
+    c.readOnly("Canvas", "TCanvas", canvas);
+    c.property("ClientWidth", "Integer", clientWidth);
+    c.property("ClientHeight", "Integer", clientHeight);
+    c.readOnly("VertScrollBar", "TNxScrollBar", vertScrollBar);
+    c.readOnly("HorzScrollBar", "TNxScrollBar", horzScrollBar);
+    c.readOnly("SortedColumn", "TNxCustomColumn", sortedColumn);
+    c.readOnly("LastAddedRow", "Integer", lastAddedRow);
+    c.readOnly("Columns", "TNxColumns", columns);
+    c.indexProperty("Cells", "Integer, Integer", "string", cells, setCells);
+    c.indexProperty("Cell", "Integer, Integer", "TCell", cell);
+    c.indexProperty("RowHeight", "Integer", "Integer", rowHeight, setRowHeight);
+    c.indexProperty("Selected", "Integer", "Boolean", selected, setSelected);
+    c.indexProperty("Row", "Integer", "TRow", rowAt);
+    c.indexProperty("RowVisible", "Integer", "Boolean", rowVisible, setRowVisible);
+    c.indexProperty("Expanded", "Integer", "Boolean", expanded, setExpanded);
     nextGridEvents(c);
 }
 
-void dbStringGridExMembers(pascal::BoundClass& c)
+void dbStringGridExMembers(Members& c)
 {
-    c.addEvent(s("OnMouseEnter"), s("TfsNotifyEvent"));
-    c.addEvent(s("OnMouseLeave"), s("TfsNotifyEvent"));
-    c.addEvent(s("OnKeyUp"), s("TfsKeyEvent"));
-    c.addEvent(s("OnKeyDown"), s("TfsKeyEvent"));
+    c.event("OnMouseEnter", "TfsNotifyEvent");
+    c.event("OnMouseLeave", "TfsNotifyEvent");
+    c.event("OnKeyUp", "TfsKeyEvent");
+    c.event("OnKeyDown", "TfsKeyEvent");
 }
 
-void dbTreeViewMembers(pascal::BoundClass& c)
+void dbTreeViewMembers(Members& c)
 {
-    for (const char* m : {
-             "procedure CollapseAll", "function dbIndexToID (index: integer): integer", "procedure DeleteRecord (id: integer)",
-             "procedure ExpandAll", "procedure ExpandNode(Index: integer)",
-             "function GetChildCount(const Index: Integer; Recurse: Boolean = True): Integer",
-             "function GetFirstChild(const Index: Integer): Integer", "function GetLastChild(const Index: Integer): Integer",
-             "function GetNextSibling(const Index: Integer): Integer", "function GetPrevSibling(const Index: Integer): Integer",
-             "function GetParent(const Index: Integer): Integer", "function GetLevel(const Index: Integer): Integer",
-             "function HasChildren(const Index: Integer): Boolean"})
-        c.addMethod(s(m));
+    c.method("procedure CollapseAll", collapseAll);
+    c.method("function dbIndexToID (index: integer): integer");
+    c.method("procedure DeleteRecord (id: integer)", deleteRecord);
+    c.method("procedure ExpandAll", expandAll);
+    c.method("procedure ExpandNode(Index: integer)", expandNode);
+    c.method("function GetChildCount(const Index: Integer; Recurse: Boolean = True): Integer", navigate<childCount>);
+    c.method("function GetFirstChild(const Index: Integer): Integer", navigate<firstChild>);
+    c.method("function GetLastChild(const Index: Integer): Integer", navigate<lastChild>);
+    c.method("function GetNextSibling(const Index: Integer): Integer", navigate<nextSibling>);
+    c.method("function GetPrevSibling(const Index: Integer): Integer", navigate<prevSibling>);
+    c.method("function GetParent(const Index: Integer): Integer", navigate<parentRow>);
+    c.method("function GetLevel(const Index: Integer): Integer", navigate<level>);
+    c.method("function HasChildren(const Index: Integer): Boolean", hasChildren);
 }
 
-void cellMembers(pascal::BoundClass& c)
+void cellMembers(Members& c)
 {
-    const char* const props[][2] = {
-        {"Color", "TColor"}, {"TextColor", "TColor"}, {"FontStyle", "TFontStyles"}, {"ObjectReference", "TObject"},
-        {"Tag", "integer"}, {"AsBoolean", "boolean"}, {"AsDateTime", "TDateTime"}, {"AsFloat", "double"},
-        {"AsInteger", "integer"}, {"AsString", "string"}, {"Hint", "string"}, {"Empty", "boolean"},
-    };
-    for (const auto& p : props) c.addProperty(s(p[0]), s(p[1]));
+    c.property("Color", "TColor", atCell<color>, atCell<setColor>);
+    c.property("TextColor", "TColor", atCell<textColor>, atCell<setTextColor>);
+    c.property("FontStyle", "TFontStyles", atCell<fontStyle>, atCell<setFontStyle>);
+    c.property("ObjectReference", "TObject", atCell<objectReference>, atCell<setObjectReference>);
+    c.property("Tag", "integer", atCell<tag>, atCell<setTag>);
+    c.property("AsBoolean", "boolean", atCell<asBoolean>, atCell<setAsBoolean>);
+    c.property("AsDateTime", "TDateTime", atCell<asFloat>, atCell<setAsFloat>);
+    c.property("AsFloat", "double", atCell<asFloat>, atCell<setAsFloat>);
+    c.property("AsInteger", "integer", atCell<asInteger>, atCell<setAsInteger>);
+    c.property("AsString", "string", atCell<asString>, atCell<setAsString>);
+    c.property("Hint", "string", atCell<hint>, atCell<setHint>);
+    c.property("Empty", "boolean", atCell<empty>, atCell<setEmpty>);
 }
 
-void customColumnMembers(pascal::BoundClass& c)
+void customColumnMembers(Members& c)
 {
-    c.addProperty(s("Color"), s("TColor"));
-    c.addProperty(s("Index"), s("Integer"));
-    c.addProperty(s("SlideWidth"), s("Integer"), false);
+    c.property("Color", "TColor");
+    c.property("Index", "Integer");
+    c.readOnly("SlideWidth", "Integer");
 }
 
-void columnsMembers(pascal::BoundClass& c)
+void columnsMembers(Members& c)
 {
-    for (const char* m : {"procedure Delete(index: integer)", "function InsertGraphicColumn(Pos: Integer): TNxCustomColumn",
-                          "function InsertCheckBoxColumn(Pos: Integer): TNxCustomColumn",
-                          "function InsertTreeColumn(Pos: Integer): TNxCustomColumn", "procedure Clear",
-                          "procedure Add(Source: TNxCustomColumn): TNxCustomColumn"})
-        c.addMethod(s(m));
-    c.addDefaultProperty(s("Item"), s("Integer"), s("TNxCustomColumn"));
-    c.addProperty(s("Count"), s("Integer"), false);
-    c.addProperty(s("LastAdded"), s("TNxCustomColumn"), false);
+    c.method("procedure Delete(index: integer)", deleteColumn);
+    c.method("function InsertGraphicColumn(Pos: Integer): TNxCustomColumn", insertColumn<grid::ColumnKind::Graphic>);
+    c.method("function InsertCheckBoxColumn(Pos: Integer): TNxCustomColumn", insertColumn<grid::ColumnKind::CheckBox>);
+    c.method("function InsertTreeColumn(Pos: Integer): TNxCustomColumn", insertColumn<grid::ColumnKind::Tree>);
+    c.method("procedure Clear", clearColumns);
+    c.method("procedure Add(Source: TNxCustomColumn): TNxCustomColumn", addColumn);
+    c.defaultProperty("Item", "Integer", "TNxCustomColumn", columnItem);
+    c.readOnly("Count", "Integer");
+    c.readOnly("LastAdded", "TNxCustomColumn");
 }
 
-void columnFooterMembers(pascal::BoundClass& c) { c.addProperty(s("FormulaValue"), s("Double")); }
+void columnFooterMembers(Members& c) { c.property("FormulaValue", "Double"); }
 
-void scrollBarMembers(pascal::BoundClass& c)
+void scrollBarMembers(Members& c)
 {
-    for (const char* m : {"function IsFirst: Boolean", "function IsLast: Boolean", "procedure BeginUpdate", "procedure EndUpdate",
-                          "procedure Expand(Shrink: Boolean = False)", "procedure First", "procedure Last",
-                          "procedure MoveBy(Distance: Integer)", "procedure Next", "procedure Prior", "procedure PageDown",
-                          "procedure PageUp", "procedure SetValues(AMax, APageSize, ALargeChange: Integer)"})
-        c.addMethod(s(m));
-    for (const char* p : {"AutoHide", "Enabled", "ManualScroll", "Visible"}) c.addProperty(s(p), s("Boolean"));
-    for (const char* p : {"Max", "Min", "PageSize", "Position", "LargeChange", "SmallChange"}) c.addProperty(s(p), s("Integer"));
-    c.addProperty(s("BarFlag"), s("Integer"), false);
-    c.addProperty(s("OldPosition"), s("Integer"), false);
+    c.method("function IsFirst: Boolean", isFirst);
+    c.method("function IsLast: Boolean", isLast);
+    c.method("procedure BeginUpdate", layOut);
+    c.method("procedure EndUpdate", layOut);
+    c.method("procedure Expand(Shrink: Boolean = False)", layOut);
+    c.method("procedure First", first);
+    c.method("procedure Last", last);
+    c.method("procedure MoveBy(Distance: Integer)", moveBy);
+    c.method("procedure Next", next);
+    c.method("procedure Prior", prior);
+    c.method("procedure PageDown", pageDown);
+    c.method("procedure PageUp", pageUp);
+    c.method("procedure SetValues(AMax, APageSize, ALargeChange: Integer)", setValues);
+    c.property("AutoHide", "Boolean", autoHide, setAutoHide);
+    c.property("Enabled", "Boolean", barEnabled, setBarEnabled);
+    c.property("ManualScroll", "Boolean", manualScroll, setManualScroll);
+    c.property("Visible", "Boolean", barVisible, setBarVisible);
+    c.property("Max", "Integer", barMax, setBarMax);
+    c.property("Min", "Integer", barMin, setBarMin);
+    c.property("PageSize", "Integer", pageSize, setPageSize);
+    c.property("Position", "Integer", position, setPosition);
+    c.property("LargeChange", "Integer", largeChange, setLargeChange);
+    c.property("SmallChange", "Integer", smallChange, setSmallChange);
+    c.readOnly("BarFlag", "Integer", barFlag);
+    c.readOnly("OldPosition", "Integer", oldPosition);
 }
 
-void checkBoxColumnMembers(pascal::BoundClass& c) { c.addEvent(s("OnChange"), s("TfsNotifyEvent")); }
+void checkBoxColumnMembers(Members& c) { c.event("OnChange", "TfsNotifyEvent"); }
 
-void treeNodeMembers(pascal::BoundClass& c)
+void rowMembers(Members& c)
 {
-    c.addMethod(s("procedure Expand(Recurse: Boolean)"));
-    c.addMethod(s("procedure DeleteChildren"));
-    c.addMethod(s("function getFirstChild: TTreeNode"));
-    c.addProperty(s("Selected"), s("Boolean"));
-}
-
-void rowMembers(pascal::BoundClass& c)
-{
-    c.addMethod(s("procedure AddChild"));
-    c.addMethod(s("procedure DeleteChild"));
-    for (const char* p : {"ChildCount", "Expanded", "HasChildren", "Shown"})
-        c.addProperty(s(p), s(qstrcmp(p, "ChildCount") == 0 ? "Integer" : "Boolean"), false);
-    for (const char* p : {"ID", "ImageIndex", "Level", "RowHeight"}) c.addProperty(s(p), s("Integer"));
-    c.addProperty(s("ParentRow"), s("TRow"));
-    c.addProperty(s("Selected"), s("boolean"));
-}
-
-// ---------------------------------------------------------------- CallMethod
-
-void nextGridCall(ApiCall& c)
-{
-    auto* g = qobject_cast<grid::GridView*>(c.object);
-    if (!g) return;
-    grid::GridModel& m = model(*g);
-    auto* data = qobject_cast<TdbStringGridEx*>(g);
-    if (c.is("FREE")) {
-        delete g;
-        c.object = nullptr;
-        return;
-    }
-    if (c.is("SETFOCUS")) g->setFocus(Qt::OtherFocusReason);
-    if (c.is("CANFOCUS")) c.result = Variant(g->isVisible() && g->isEnabled());
-    if (c.is("FOCUSED")) c.result = Variant(g->hasFocus());
-    if (c.is("SCROLLTOROW")) g->scrollTo(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt())));
-    if (c.is("ADDROW")) {
-        const int n = c.params.isEmpty() ? 1 : arg(c, 0).toInt();
-        int last = -1;
-        for (int i = 0; i < n; ++i) last = m.insertRow(m.RowCount());
-        c.result = Variant(last);
-    }
-    if (c.is("INSERTROW")) {
-        const int pos = arg(c, 0).toInt();
-        if (pos < 0 || pos > m.RowCount()) indexError(pos);
-        const int n = c.params.size() > 1 ? arg(c, 1).toInt() : 1;
-        for (int i = 0; i < n; ++i) m.insertRow(pos);
-    }
-    if (c.is("DELETEROW")) m.deleteRow(checkedRow(*g, arg(c, 0).toInt()));
-    if (c.is("CLEARROWS")) m.clearRows();
-    if (c.is("DBUPDATE") && data) {
-        // the statement comes back also when running it failed
-        if (auto* tree = qobject_cast<TdbTreeView*>(data)) c.result = Variant(tree->dbExecute());
-        else c.result = Variant(data->dbExecute(-1));
-    }
-    if (c.is("DBSQLEXECUTE") && data) data->dbSQLExecute(-1);
-    if (c.is("DBINDEXTOID")) c.result = Variant(m.rowId(checkedRow(*g, arg(c, 0).toInt())));
-    if (c.is("EXPORTTOEXCEL") && data)
-        c.result = Variant(data->ExportToExcel(arg(c, 0).toString(), c.params.size() > 1 ? arg(c, 1).toBool() : true,
-                                               c.params.size() > 2 ? arg(c, 2).toBool() : true));
-    if (c.is("LOADFROMTEXTFILE"))
-        loadGridText(*g, arg(c, 0).toString(), firstChar(arg(c, 1), u','), firstChar(arg(c, 2), u'|'), arg(c, 3).toInt());
-    if (c.is("SAVETOTEXTFILE"))
-        saveGridText(*g, arg(c, 0).toString(), firstChar(arg(c, 1), u','), firstChar(arg(c, 2), u'|'));
-    if (c.is("SAVETOHTML")) {
-        // each flag adds its member only when it is exactly True
-        auto flag = [&](int i, bool def) { return (c.params.size() > i ? arg(c, i).toBool() : def); };
-        int settings = 0;
-        if (flag(1, true)) settings |= hsSaveHeaders;
-        if (flag(2, false)) settings |= hsAllRows;
-        if (flag(3, true)) settings |= hsCreateStyleSheet;
-        if (flag(4, false)) settings |= hsSaveFooter;
-        if (flag(5, false)) settings |= hsSaveCaption;
-        saveGridHtml(*g, arg(c, 0).toString(), settings);
-    }
-    if (c.is("BESTFITCOLUMNS")) g->bestFitColumns();
-    if (c.is("BEGINUPDATE")) g->setUpdatesEnabled(false);
-    if (c.is("ENDUPDATE")) g->setUpdatesEnabled(true);
-    if (c.is("SELECTRANGE")) {
-        const int from = checkedRow(*g, arg(c, 0).toInt()), to = checkedRow(*g, arg(c, 1).toInt());
-        const QItemSelection range(m.indexOfRow(qMin(from, to)), m.indexOfRow(qMax(from, to)));
-        g->selectionModel()->select(range, (arg(c, 2).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                                               | QItemSelectionModel::Rows);
-    }
-    if (c.is("CALCULATEFOOTER")) {
-        // a footer value a script wrote gives way to the formula's
-        for (int col = 0; col < m.ColumnCount(); ++col)
-            if (m.column(col).footer != grid::FooterFormula::None) m.column(col).footerSet.reset();
-        g->updateFooters();
-    }
-    if (c.is("SELECTALL")) g->selectAll();
-    if (c.is("REFRESH")) g->viewport()->update();
-    if (c.is("GETCOLUMNATPOS")) {
-        const QPoint at(arg(c, 0).toInt(), arg(c, 1).toInt());
-        const int col = g->viewport()->rect().contains(at) ? g->header()->logicalIndexAt(at.x()) : -1;
-        c.result = col >= 0 ? objectResult(columnObject(*g, col)) : Variant(0);
-    }
-    if (c.is("SORTCOLUMN")) {
-        auto* column = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(arg(c, 0).toHandle()));
-        if (column && column->grid == g && column->alive()) g->sortColumn(column->col, arg(c, 1).toBool());
-    }
-    if (c.is("GETROWATPOS")) c.result = Variant(m.rowOf(g->indexAt(QPoint(arg(c, 0).toInt(), arg(c, 1).toInt()))));
-    if (c.is("MOVEROW") || c.is("SWAPROWS")) {
-        // the rows between shift; nothing a row holds is lost or left behind
-        const int from = checkedRow(*g, arg(c, 0).toInt()), to = checkedRow(*g, arg(c, 1).toInt());
-        c.is("MOVEROW") ? m.moveRow(from, to) : m.swapRows(from, to);
-    }
-    if (c.is("CELLS.GET"))
-        c.result = Variant(cellText(*g, checkedColumn(*g, arg(c, 0).toInt()), checkedRow(*g, arg(c, 1).toInt())));
-    if (c.is("CELLS.SET"))
-        m.setCellText(checkedColumn(*g, arg(c, 0).toInt()), checkedRow(*g, arg(c, 1).toInt()), arg(c, 2).toString());
-    if (c.is("CELL.GET"))
-        c.result = objectResult(cellObject(*g, checkedColumn(*g, arg(c, 0).toInt()), checkedRow(*g, arg(c, 1).toInt())));
-    if (c.is("ROW.GET")) c.result = objectResult(rowObject(*g, checkedRow(*g, arg(c, 0).toInt())));
-    if (c.is("SELECTED.GET")) c.result = Variant(g->selectedRows().contains(checkedRow(*g, arg(c, 0).toInt())));
-    if (c.is("SELECTED.SET")) {
-        const int r = checkedRow(*g, arg(c, 0).toInt());
-        g->selectionModel()->select(m.indexOfRow(r), (arg(c, 1).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
-                                                         | QItemSelectionModel::Rows);
-    }
-    if (c.is("ROWVISIBLE.GET")) c.result = Variant(!rowHidden(*g, checkedRow(*g, arg(c, 0).toInt())));
-    if (c.is("ROWVISIBLE.SET"))
-        if (const int v = viewRow(*g, checkedRow(*g, arg(c, 0).toInt())); v >= 0)
-            g->setRowHidden(v, QModelIndex(), !arg(c, 1).toBool());
-    if (c.is("EXPANDED.GET")) c.result = Variant(g->isExpanded(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt()))));
-    if (c.is("EXPANDED.SET")) g->setExpanded(m.indexOfRow(checkedRow(*g, arg(c, 0).toInt())), arg(c, 1).toBool());
-    if (c.is("ROWHEIGHT.GET")) c.result = Variant(g->rowHeightAt(checkedRow(*g, arg(c, 0).toInt())));
-    if (c.is("ROWHEIGHT.SET")) g->setRowHeightAt(checkedRow(*g, arg(c, 0).toInt()), arg(c, 1).toInt());
-    if (c.is("BESTFITROW")) g->bestFitRow(checkedRow(*g, arg(c, 0).toInt()));
-    // crFirst 0, crLast 1; a grid that is no tree has no child rows
-    if (c.is("ADDCHILDROW")) m.insertChildRow(checkedRow(*g, arg(c, 0).toInt()), arg(c, 1).toInt() == 0);
-}
-
-void dbTreeViewCall(ApiCall& c)
-{
-    auto* g = qobject_cast<grid::GridView*>(c.object);
-    if (!g) return;
-    grid::GridModel& m = model(*g);
-    auto* tree = qobject_cast<TdbTreeView*>(g);
-    if (c.is("COLLAPSEALL")) tree ? tree->CollapseAll() : g->collapseAll();
-    if (c.is("EXPANDALL")) tree ? tree->ExpandAll() : g->expandAll();
-    if (c.is("EXPANDNODE")) {
-        const int r = checkedRow(*g, arg(c, 0).toInt());
-        if (tree) {
-            tree->ExpandNode(r);
-        } else {
-            // the row's ancestors open so that it shows; the row keeps its state
-            for (int p = m.rowParent(r); p >= 0; p = m.rowParent(p)) g->setExpanded(m.indexOfRow(p), true);
-        }
-    }
-    if (c.is("DELETERECORD") && tree) {
-        // the record of that id, whichever row is selected
-        const int r = m.rowOfId(arg(c, 0).toInt());
-        if (r >= 0) {
-            const int kept = m.rowId(qMax(0, g->selectedRow()));
-            const bool hadSelection = g->selectedRow() >= 0;
-            g->selectRow(r);
-            tree->DeleteRecord();
-            if (hadSelection) g->selectRow(m.rowOfId(kept));
-        }
-    }
-    if (c.name.startsWith(u"GET") || c.is("HASCHILDREN")) {
-        const int r = checkedRow(*g, arg(c, 0).toInt());
-        const QList<int> kids = childrenOf(m, r);
-        if (c.is("GETCHILDCOUNT"))
-            c.result = Variant((c.params.size() > 1 && !arg(c, 1).toBool()) ? int(kids.size()) : descendantCount(m, r));
-        if (c.is("GETFIRSTCHILD")) c.result = Variant(kids.isEmpty() ? -1 : kids.first());
-        if (c.is("GETLASTCHILD")) c.result = Variant(kids.isEmpty() ? -1 : kids.last());
-        if (c.is("GETNEXTSIBLING")) c.result = Variant(sibling(m, r, 1));
-        if (c.is("GETPREVSIBLING")) c.result = Variant(sibling(m, r, -1));
-        if (c.is("GETPARENT")) c.result = Variant(m.isTree() ? m.rowParent(r) : -1);
-        if (c.is("GETLEVEL")) c.result = Variant(m.isTree() ? m.rowLevel(r) : 0);
-        if (c.is("HASCHILDREN")) c.result = Variant(!kids.isEmpty());
-    }
-}
-
-void columnsCall(ApiCall& c)
-{
-    auto* list = qobject_cast<TNxColumns*>(c.object);
-    if (!list) return;
-    grid::GridView& g = *list->grid;
-    grid::GridModel& m = model(g);
-    if (c.is("ITEM.GET")) c.result = objectResult(columnObject(g, checkedColumn(g, arg(c, 0).toInt())));
-    if (c.is("DELETE")) m.removeColumn(checkedColumn(g, arg(c, 0).toInt()));
-    if (c.is("CLEAR")) m.clearColumns();
-    if (c.is("INSERTGRAPHICCOLUMN") || c.is("INSERTCHECKBOXCOLUMN") || c.is("INSERTTREECOLUMN")) {
-        const int pos = arg(c, 0).toInt();
-        if (pos < 0 || pos > m.ColumnCount()) indexError(pos);
-        grid::GridColumn col;
-        col.kind = c.is("INSERTGRAPHICCOLUMN") ? grid::ColumnKind::Graphic
-                   : c.is("INSERTCHECKBOXCOLUMN") ? grid::ColumnKind::CheckBox : grid::ColumnKind::Tree;
-        TNxCustomColumn* column = columnObject(g, m.insertColumn(pos, col));
-        column->setPosition(pos);
-        c.result = objectResult(column);
-    }
-    if (c.is("ADD")) {
-        auto* source = qobject_cast<TNxCustomColumn*>(HandleTable::instance().object(arg(c, 0).toHandle()));
-        if (source && source->alive()) {
-            const int width = source->Width();
-            const int added = m.addColumn(source->column());
-            if (width > 0) g.setColumnWidth(added, width);
-            c.result = objectResult(columnObject(g, added));
-        }
-    }
-}
-
-void rowCall(ApiCall& c)
-{
-    auto* row = qobject_cast<TRow*>(c.object);
-    if (!row) return;
-    if (c.is("ADDCHILD")) ++row->childDelta;
-    if (c.is("DELETECHILD")) --row->childDelta;
-}
-
-// ---------------------------------------------------------------- GetProp
-
-void nextGridGet(ApiCall& c)
-{
-    auto* g = qobject_cast<grid::GridView*>(c.object);
-    if (!g) return;
-    grid::GridModel& m = model(*g);
-    if (c.is("ROWCOUNT")) c.result = Variant(m.RowCount());
-    if (c.is("SELECTEDROW")) c.result = Variant(g->selectedRow());
-    if (c.is("SELECTEDCOLUMN")) c.result = Variant(g->currentIndex().isValid() ? g->currentIndex().column() : -1);
-    if (c.is("SELECTEDCOUNT")) c.result = Variant(int(g->selectedRows().size()));
-    if (c.is("FIXEDCOLS")) c.result = Variant(g->FixedCols());
-    if (c.is("CLIENTWIDTH")) c.result = Variant(g->viewport()->width());
-    if (c.is("CLIENTHEIGHT")) c.result = Variant(g->viewport()->height());
-    if (c.is("VISIBLEROWS")) c.result = Variant(g->RowSize() > 0 ? g->viewport()->height() / g->RowSize() : 0);
-    if (c.is("LASTADDEDROW")) c.result = Variant(m.lastAddedRow());
-    if (c.is("PARENT")) c.result = objectResult(g->parentWidget());
-    if (c.is("VERTSCROLLBAR")) c.result = objectResult(scrollBarObject(*g, true));
-    if (c.is("COLUMNS")) c.result = objectResult(columnsObject(*g));
-    if (c.is("SORTEDCOLUMN")) c.result = m.sortedColumn() >= 0 ? objectResult(columnObject(*g, m.sortedColumn())) : Variant(0);
-    if (c.is("HORZSCROLLBAR")) c.result = objectResult(scrollBarObject(*g, false));
-}
-
-void scrollBarCall(ApiCall& c)
-{
-    auto* sb = qobject_cast<TNxScrollBar*>(c.object);
-    if (!sb || !sb->bar) return;
-    sb->layOut();
-    QScrollBar* b = sb->bar;
-    if (c.is("ISFIRST")) c.result = Variant(b->value() <= b->minimum());
-    if (c.is("ISLAST")) c.result = Variant(b->value() >= b->maximum());
-    if (c.is("FIRST")) sb->moveTo(b->minimum());
-    if (c.is("LAST")) sb->moveTo(b->maximum());
-    if (c.is("MOVEBY")) sb->moveTo(b->value() + arg(c, 0).toInt());
-    if (c.is("NEXT")) sb->moveTo(b->value() + sb->smallChange);
-    if (c.is("PRIOR")) sb->moveTo(b->value() - sb->smallChange);
-    if (c.is("PAGEDOWN")) sb->moveTo(b->value() + sb->largeChange);
-    if (c.is("PAGEUP")) sb->moveTo(b->value() - sb->largeChange);
-    if (c.is("SETVALUES")) {
-        b->setMaximum(arg(c, 0).toInt());
-        b->setPageStep(arg(c, 1).toInt());
-        sb->largeChange = arg(c, 2).toInt();
-    }
-}
-
-void scrollBarGet(ApiCall& c)
-{
-    auto* sb = qobject_cast<TNxScrollBar*>(c.object);
-    if (!sb || !sb->bar) return;
-    sb->layOut();
-    QScrollBar* b = sb->bar;
-    if (c.is("AUTOHIDE")) c.result = Variant(sb->autoHide);
-    if (c.is("ENABLED")) c.result = Variant(b->isEnabled());
-    if (c.is("MANUALSCROLL")) c.result = Variant(sb->manualScroll);
-    if (c.is("VISIBLE")) c.result = Variant(!b->isHidden());
-    if (c.is("MAX")) c.result = Variant(b->maximum());
-    if (c.is("MIN")) c.result = Variant(b->minimum());
-    if (c.is("PAGESIZE")) c.result = Variant(b->pageStep());
-    if (c.is("POSITION")) c.result = Variant(b->value());
-    if (c.is("LARGECHANGE")) c.result = Variant(sb->largeChange);
-    if (c.is("SMALLCHANGE")) c.result = Variant(sb->smallChange);
-    if (c.is("BARFLAG")) c.result = Variant(sb->vertical ? 1 : 0);
-    if (c.is("OLDPOSITION")) c.result = Variant(sb->oldPosition);
-}
-
-void scrollBarSet(ApiCall& c)
-{
-    auto* sb = qobject_cast<TNxScrollBar*>(c.object);
-    if (!sb || !sb->bar) return;
-    sb->layOut();
-    QScrollBar* b = sb->bar;
-    const Variant& v = arg(c, 0);
-    if (c.is("AUTOHIDE")) sb->autoHide = v.toBool();
-    if (c.is("ENABLED")) b->setEnabled(v.toBool());
-    if (c.is("MANUALSCROLL")) sb->manualScroll = v.toBool();
-    if (c.is("VISIBLE")) b->setVisible(v.toBool());
-    if (c.is("MAX")) b->setMaximum(v.toInt());
-    if (c.is("MIN")) b->setMinimum(v.toInt());
-    if (c.is("PAGESIZE")) b->setPageStep(v.toInt());
-    if (c.is("POSITION")) sb->moveTo(v.toInt());
-    if (c.is("LARGECHANGE")) sb->largeChange = v.toInt();
-    if (c.is("SMALLCHANGE")) sb->smallChange = v.toInt();
-}
-
-void rowGet(ApiCall& c)
-{
-    auto* row = qobject_cast<TRow*>(c.object);
-    if (!row) return;
-    grid::GridView& g = *row->grid;
-    grid::GridModel& m = model(g);
-    const bool exists = row->row < m.RowCount();
-    const int realChildren = exists ? int(childrenOf(m, row->row).size()) : 0;
-    if (c.is("CHILDCOUNT")) c.result = Variant(realChildren + row->childDelta);
-    if (c.is("HASCHILDREN")) c.result = Variant(realChildren + row->childDelta > 0);
-    if (c.is("EXPANDED")) c.result = Variant(exists && g.isExpanded(m.indexOfRow(row->row)));
-    if (c.is("SHOWN")) c.result = Variant(exists && rowShown(g, row->row));
-    if (c.is("ID")) c.result = Variant(row->id.value_or(exists ? m.rowId(row->row) : -1));
-    if (c.is("IMAGEINDEX")) c.result = Variant(row->imageIndex.value_or(-1));
-    if (c.is("LEVEL")) c.result = Variant(row->level.value_or(exists && m.isTree() ? m.rowLevel(row->row) : 0));
-    if (c.is("ROWHEIGHT")) c.result = Variant(row->rowHeight.value_or(exists ? g.rowHeightAt(row->row) : g.RowSize()));
-    if (c.is("SELECTED")) c.result = Variant(row->selected.value_or(exists && g.selectedRows().contains(row->row)));
-    if (c.is("PARENTROW")) {
-        if (row->parentRow) c.result = Variant(*row->parentRow);
-        else {
-            const int p = exists && m.isTree() ? m.rowParent(row->row) : -1;
-            c.result = p >= 0 ? objectResult(rowObject(g, p)) : Variant(0);
-        }
-    }
-}
-
-void cellGet(ApiCall& c)
-{
-    auto* cell = qobject_cast<TCell*>(c.object);
-    if (!cell) return;
-    grid::GridModel& m = model(*cell->grid);
-    const int col = checkedColumn(*cell->grid, cell->col), row = checkedRow(*cell->grid, cell->row);
-    const QVariant v = m.cell(col, row);
-    if (c.is("ASSTRING")) c.result = Variant(v.toString());
-    if (c.is("ASINTEGER")) c.result = Variant(v.toInt());
-    if (c.is("ASFLOAT") || c.is("ASDATETIME")) c.result = Variant(v.toDouble());
-    if (c.is("ASBOOLEAN")) c.result = Variant(v.toBool());
-    if (c.is("EMPTY")) c.result = Variant(m.cellEmpty(col, row));
-    if (c.is("COLOR")) c.result = Variant(m.cellColor(col, row));
-    if (c.is("TEXTCOLOR")) c.result = Variant(m.cellTextColor(col, row));
-    if (c.is("FONTSTYLE")) c.result = Variant(m.cellFontStyle(col, row));
-    if (c.is("TAG")) c.result = Variant(cell->tag);
-    if (c.is("OBJECTREFERENCE")) c.result = Variant(cell->objectReference);
-    if (c.is("HINT")) c.result = Variant(m.cellHint(col, row));
-}
-
-// ---------------------------------------------------------------- SetProp
-
-void cellSet(ApiCall& c)
-{
-    auto* cell = qobject_cast<TCell*>(c.object);
-    if (!cell) return;
-    grid::GridModel& m = model(*cell->grid);
-    const int col = checkedColumn(*cell->grid, cell->col), row = checkedRow(*cell->grid, cell->row);
-    const Variant& v = arg(c, 0);
-    if (c.is("ASSTRING")) m.setCellText(col, row, v.toString());
-    if (c.is("ASINTEGER")) m.setCell(col, row, v.toInt());
-    if (c.is("ASFLOAT") || c.is("ASDATETIME")) m.setCell(col, row, v.toDouble());
-    if (c.is("ASBOOLEAN")) m.setCell(col, row, v.toBool());
-    if (c.is("EMPTY") && v.toBool()) m.setCell(col, row, QVariant());
-    if (c.is("COLOR")) m.setCellColor(col, row, v.toInt());
-    if (c.is("TEXTCOLOR")) m.setCellTextColor(col, row, v.toInt());
-    if (c.is("FONTSTYLE")) m.setCellFontStyle(col, row, v.toInt());
-    if (c.is("TAG")) cell->tag = v.toInt();
-    if (c.is("OBJECTREFERENCE")) cell->objectReference = v.toInt();
-    if (c.is("HINT")) m.setCellHint(col, row, v.toString());
-}
-
-void nextGridSet(ApiCall& c)
-{
-    auto* g = qobject_cast<grid::GridView*>(c.object);
-    if (!g) return;
-    grid::GridModel& m = model(*g);
-    const Variant& v = arg(c, 0);
-    if (c.is("ROWCOUNT")) {
-        const int n = qMax(0, v.toInt());
-        if (n == 0) m.clearRows();
-        while (m.RowCount() > n) m.deleteRow(m.RowCount() - 1);
-        while (m.RowCount() < n) m.insertRow(m.RowCount());
-    }
-    if (c.is("SELECTEDROW")) g->selectRow(v.toInt() < m.RowCount() ? v.toInt() : -1);
-    if (c.is("FIXEDCOLS")) g->setFixedCols(v.toInt());
-    if (c.is("PARENT")) {
-        auto* p = qobject_cast<QWidget*>(HandleTable::instance().object(v.toHandle()));
-        g->setParent(p);
-        if (p) g->show();
-    }
-}
-
-void rowSet(ApiCall& c)
-{
-    // stored in the row object only; the grid is neither told nor repainted
-    auto* row = qobject_cast<TRow*>(c.object);
-    if (!row) return;
-    const Variant& v = arg(c, 0);
-    if (c.is("ID")) row->id = v.toInt();
-    if (c.is("IMAGEINDEX")) row->imageIndex = v.toInt();
-    if (c.is("LEVEL")) row->level = v.toInt();
-    if (c.is("ROWHEIGHT")) row->rowHeight = v.toInt();
-    if (c.is("PARENTROW")) row->parentRow = v.toInt();
-    if (c.is("SELECTED")) row->selected = v.toBool();
+    c.method("procedure AddChild", addChild);
+    c.method("procedure DeleteChild", deleteChild);
+    c.readOnly("ChildCount", "Integer", readRow<rowChildCount>);
+    c.readOnly("Expanded", "Boolean", readRow<rowExpanded>);
+    c.readOnly("HasChildren", "Boolean", readRow<rowHasChildren>);
+    c.readOnly("Shown", "Boolean", readRow<rowShownNow>);
+    c.property("ID", "Integer", readRow<rowId>, setRowId);
+    c.property("ImageIndex", "Integer", readRow<rowImageIndex>, setRowImageIndex);
+    c.property("Level", "Integer", readRow<rowLevel>, setRowLevel);
+    c.property("RowHeight", "Integer", readRow<rowRowHeight>, setRowRowHeight);
+    c.property("ParentRow", "TRow", readRow<rowParentRow>, setRowParentRow);
+    c.property("Selected", "boolean", readRow<rowSelected>, setRowSelected);
 }
 
 } // namespace kestro::api

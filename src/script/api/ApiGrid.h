@@ -8,41 +8,22 @@
 namespace kestro::grid {
 class GridView;
 }
-namespace kestro::pascal {
-class BoundClass;
-}
-
 namespace kestro {
-
-struct ApiCall;
 
 namespace api {
 
-void nextGridMembers(pascal::BoundClass& c);     // then the grid's events
-void dbStringGridExMembers(pascal::BoundClass& c);
-void dbTreeViewMembers(pascal::BoundClass& c);
-void rowMembers(pascal::BoundClass& c);
-void cellMembers(pascal::BoundClass& c);
-void customColumnMembers(pascal::BoundClass& c);
-void columnsMembers(pascal::BoundClass& c);
-void columnFooterMembers(pascal::BoundClass& c);
-void scrollBarMembers(pascal::BoundClass& c);
-void checkBoxColumnMembers(pascal::BoundClass& c);
-void treeNodeMembers(pascal::BoundClass& c);
+class Members;
 
-void nextGridCall(ApiCall& c);
-void dbTreeViewCall(ApiCall& c);
-void rowCall(ApiCall& c);
-void columnsCall(ApiCall& c);
-void nextGridGet(ApiCall& c);
-void rowGet(ApiCall& c);
-void cellGet(ApiCall& c);
-void cellSet(ApiCall& c);
-void scrollBarCall(ApiCall& c);
-void scrollBarGet(ApiCall& c);
-void scrollBarSet(ApiCall& c);
-void nextGridSet(ApiCall& c);
-void rowSet(ApiCall& c);
+void nextGridMembers(Members& c);     // then the grid's events
+void dbStringGridExMembers(Members& c);
+void dbTreeViewMembers(Members& c);
+void rowMembers(Members& c);
+void cellMembers(Members& c);
+void customColumnMembers(Members& c);
+void columnsMembers(Members& c);
+void columnFooterMembers(Members& c);
+void scrollBarMembers(Members& c);
+void checkBoxColumnMembers(Members& c);
 
 // The grid's text file: one line per row, cells joined by `separator`
 // (quoted when they hold it or a quote), line breaks inside a cell written

@@ -19,7 +19,6 @@ namespace pascal {
 class Engine;
 }
 
-struct ApiCall;
 class TTreeNodes;
 
 class TreeNodeItem : public QTreeWidgetItem {
@@ -90,9 +89,8 @@ void registerTreeView(pascal::Engine& e);
 namespace api {
 // The node members the dispatchers serve: Expand, DeleteChildren,
 // getFirstChild, Selected.
-void treeNodeCall(ApiCall& c);
-void treeNodeGet(ApiCall& c);
-void treeNodeSet(ApiCall& c);
+class Members;
+void treeNodeMembers(Members& c);
 } // namespace api
 
 } // namespace kestro

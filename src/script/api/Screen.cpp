@@ -1,4 +1,4 @@
-#include "script/Screen.h"
+#include "script/api/Screen.h"
 
 #include "controls/TAForm.h"
 #include "shell/ShellGlobals.h"

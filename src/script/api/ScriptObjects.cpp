@@ -1,4 +1,4 @@
-#include "script/ScriptObjects.h"
+#include "script/api/ScriptObjects.h"
 
 #include <QEvent>
 #include <QEventLoop>

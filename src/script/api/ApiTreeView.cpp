@@ -1,9 +1,9 @@
-#include "script/TreeView.h"
+#include "script/api/ApiTreeView.h"
 
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/binding/Binding.h"
 #include "script/Adapters.h"
-#include "script/Dispatch.h"
+#include "script/api/Members.h"
 #include "script/TScript.h"
 
 #include <QPointer>
@@ -355,32 +355,37 @@ TreeNodeItem* callNode(ApiCall& c)
     if (!n) fail(QStringLiteral("Exception"), HandleTable::instance().lookupError(c.instance, kNodeClass));
     return n;
 }
+
+void expand(ApiCall& c)
+{
+    TreeNodeItem* n = callNode(c);
+    treeOf(n)->expandNode(n, c.arg(0).toBool());
+}
+
+void deleteChildren(ApiCall& c) { qDeleteAll(callNode(c)->takeChildren()); }
+
+void firstChild(ApiCall& c)
+{
+    TreeNodeItem* n = callNode(c);
+    c.result = nodeResult(n->childCount() ? n->child(0) : nullptr);
+}
+
+void selected(ApiCall& c) { c.result = Variant(callNode(c)->isSelected()); }
+
+void setSelected(ApiCall& c)
+{
+    TreeNodeItem* n = callNode(c);
+    if (c.arg(0).toBool()) n->treeWidget()->setCurrentItem(n);
+    else n->setSelected(false);
+}
 } // namespace
 
-void treeNodeCall(ApiCall& c)
+void treeNodeMembers(Members& c)
 {
-    if (c.is("EXPAND")) {
-        TreeNodeItem* n = callNode(c);
-        treeOf(n)->expandNode(n, c.params.value(0).toBool());
-    }
-    if (c.is("DELETECHILDREN")) qDeleteAll(callNode(c)->takeChildren());
-    if (c.is("GETFIRSTCHILD")) {
-        TreeNodeItem* n = callNode(c);
-        c.result = nodeResult(n->childCount() ? n->child(0) : nullptr);
-    }
-}
-
-void treeNodeGet(ApiCall& c)
-{
-    if (c.is("SELECTED")) c.result = Variant(callNode(c)->isSelected());
-}
-
-void treeNodeSet(ApiCall& c)
-{
-    if (!c.is("SELECTED")) return;
-    TreeNodeItem* n = callNode(c);
-    if (c.params.value(0).toBool()) n->treeWidget()->setCurrentItem(n);
-    else n->setSelected(false);
+    c.method("procedure Expand(Recurse: Boolean)", expand);
+    c.method("procedure DeleteChildren", deleteChildren);
+    c.method("function getFirstChild: TTreeNode", firstChild);
+    c.property("Selected", "Boolean", selected, setSelected);
 }
 
 } // namespace api

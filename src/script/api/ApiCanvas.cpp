@@ -1,7 +1,7 @@
-#include "script/Canvas.h"
+#include "script/api/ApiCanvas.h"
 
 #include "platform/core/HandleTable.h"
-#include "script/Dispatch.h"
+#include "script/api/Members.h"
 
 #include <QWidget>
 
@@ -19,10 +19,10 @@ TCanvas* canvasOf(QWidget* control)
 }
 
 namespace api {
-void canvasGet(ApiCall& c)
+void canvas(ApiCall& c)
 {
     auto* w = qobject_cast<QWidget*>(c.object);
-    if (w && c.is("CANVAS")) c.result = Variant(int(HandleTable::instance().add(canvasOf(w))));
+    if (w) c.result = Variant(int(HandleTable::instance().add(canvasOf(w))));
 }
 } // namespace api
 

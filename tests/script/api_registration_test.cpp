@@ -1,11 +1,13 @@
-// The members the data-aware control classes offer scripts, kind and
-// signature, in the order they are registered (a lookup by name takes the
-// first member of that name). control_members.txt lists them: a class name,
-// then its members indented, one a line.
+// The members every registered class offers scripts, kind and signature,
+// in the order they are registered (a lookup by name takes the first member
+// of that name). class_members.txt lists them: a class name, then its
+// members indented, one a line. On a difference the members as registered
+// are written beside the test binary, in the same form.
 
 #include "platform/pascal/binding/Binding.h"
 #include "platform/pascal/host.h"
 #include "script/Registration.h"
+#include "script/api/Members.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +41,7 @@ QString describe(const pascal::MemberInfo& m)
 }
 
 // The members one registration function adds to a fresh class.
-QStringList membersOf(void (*add)(pascal::BoundClass&))
+QStringList membersOf(void (*add)(api::Members&))
 {
     pascal::Engine::Impl engine;
     pascal::ClassInfo info;
@@ -47,7 +49,8 @@ QStringList membersOf(void (*add)(pascal::BoundClass&))
     info.name = QStringLiteral("TTested");
     // registering keeps the binding only for the calls scripts make later
     pascal::BoundClass c(nullptr, std::make_unique<pascal::ClassEntry>(&info));
-    add(c);
+    api::Members members(&c, "TTested");
+    add(members);
     QStringList out;
     for (const pascal::MemberInfo& m : info.members) out << describe(m);
     return out;
@@ -55,7 +58,7 @@ QStringList membersOf(void (*add)(pascal::BoundClass&))
 
 QMap<QString, QStringList> expectedMembers()
 {
-    QFile f(QStringLiteral(KESTRO_TEST_DIR "/control_members.txt"));
+    QFile f(QStringLiteral(KESTRO_TEST_DIR "/class_members.txt"));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
     QMap<QString, QStringList> out;
     QString cls;
@@ -66,16 +69,27 @@ QMap<QString, QStringList> expectedMembers()
     return out;
 }
 
-TEST(ControlRegistration, MembersInOrder)
+TEST(ClassRegistration, EveryClassWithItsMembersInOrder)
 {
     const QMap<QString, QStringList> expected = expectedMembers();
-    ASSERT_EQ(expected.size(), 16);
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        const auto def = std::find_if(scriptClasses().begin(), scriptClasses().end(),
-                                      [&](const ClassDef& d) { return it.key() == QLatin1String(d.name) && d.members; });
-        ASSERT_NE(def, scriptClasses().end()) << it.key().toStdString();
-        EXPECT_EQ(membersOf(def->members), it.value()) << it.key().toStdString();
+    QMap<QString, QStringList> actual;
+    QString listing;
+    for (const ClassDef& d : scriptClasses()) {
+        const QString name = QString::fromLatin1(d.name);
+        // a second add of a known name adds nothing
+        if (!d.members || actual.contains(name)) continue;
+        actual.insert(name, membersOf(d.members));
+        listing += name + u'\n';
+        for (const QString& m : actual[name]) listing += QStringLiteral("  ") + m + u'\n';
+        listing += u'\n';
     }
+    if (actual != expected) {
+        QFile out(QStringLiteral("class_members.actual.txt"));
+        if (out.open(QIODevice::WriteOnly | QIODevice::Text)) out.write(listing.toUtf8());
+    }
+    EXPECT_EQ(actual.keys(), expected.keys());
+    for (auto it = actual.cbegin(); it != actual.cend(); ++it)
+        EXPECT_EQ(it.value(), expected.value(it.key())) << it.key().toStdString();
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "script/Registration.h"
-#include "script/ScriptObjects.h"
+#include "script/api/ScriptObjects.h"
 #include "script/TScript.h"
-#include "script/TreeView.h"
+#include "script/api/ApiTreeView.h"
 
 #include <QWidget>
 

@@ -9,8 +9,6 @@ class QWidget;
 
 namespace kestro {
 
-struct ApiCall;
-
 class TCanvas : public QObject {
     Q_OBJECT
 public:
@@ -22,8 +20,9 @@ public:
 TCanvas* canvasOf(QWidget* control);
 
 namespace api {
-// GetProp: Canvas of a panel or grid.
-void canvasGet(ApiCall& c);
+struct ApiCall;
+// Reads Canvas of a panel or grid.
+void canvas(ApiCall& c);
 } // namespace api
 
 } // namespace kestro

@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide objects scripts reach by name: Screen, Application and
-// Printer. They carry no state; their members are answered by the
-// dispatchers from the application and the screen.
+// Printer. They carry no state; their members (ApiForms.cpp) answer from
+// the application and the screen.
 
 #include <QObject>
 

@@ -1,0 +1,214 @@
+#include "script/api/Members.h"
+
+#include "platform/pascal/binding/Binding.h"
+#include "script/Registration.h"
+#include "script/TScript.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace kestro::api {
+
+const Variant& ApiCall::arg(int i) const
+{
+    static const Variant none;
+    return i < params.size() ? params[i] : none;
+}
+
+Variant Route::run(Handle instance, VariantArray& params) const
+{
+    InScript running;
+    HandleTable& t = HandleTable::instance();
+    ApiCall c{instance, t.object(instance), params, Variant(0)};
+    if (!instance) return c.result;
+    std::size_t e = 0;
+    for (const Server& s : servers_) {
+        // a form's class ends the call after its own members
+        for (; e < enders_.size() && enders_[e].rank < s.rank; ++e)
+            if (pascal::binding::handleInherits(instance, enders_[e].cls)) return c.result;
+        if (!pascal::binding::handleInherits(instance, s.cls)) continue;
+        s.fn(c);
+        // a freed instance is not touched again
+        if (!t.isAlive(instance)) return c.result;
+        c.object = t.object(instance);
+    }
+    return c.result;
+}
+
+class Routes;
+static Routes* g_recording = nullptr;   // the routes being made
+
+// Every member name's route, made once from every class's members.
+class Routes {
+public:
+    static Routes& instance()
+    {
+        static Routes r;
+        return r;
+    }
+    const Route& find(Access a, const QString& key) const
+    {
+        static const Route none;
+        auto it = table_[int(a)].constFind(key);
+        return it == table_[int(a)].cend() ? none : *it;
+    }
+    // Called while the routes are recorded.
+    void add(Access a, const char* cls, const QString& key, Serve fn, int place)
+    {
+        Route& r = table_[int(a)][key];
+        const int rank = rankOf(a, cls, place);
+        r.servers_.push_back(Route::Server{rank, QString::fromLatin1(cls), fn});
+        // the same class registered twice serves once
+        std::stable_sort(r.servers_.begin(), r.servers_.end(), [](const auto& x, const auto& y) { return x.rank < y.rank; });
+        r.servers_.erase(std::unique(r.servers_.begin(), r.servers_.end(),
+                                     [](const auto& x, const auto& y) { return x.rank == y.rank && x.fn == y.fn; }),
+                         r.servers_.end());
+    }
+private:
+    Routes()
+    {
+        g_recording = this;
+        for (const ClassDef& d : scriptClasses()) {
+            if (!d.members) continue;
+            Members m(nullptr, d.name);
+            d.members(m);
+        }
+        g_recording = nullptr;
+        for (int a = 0; a < 3; ++a) {
+            const auto& order = classOrder(Access(a));
+            for (Route& r : table_[a]) {
+                if (r.servers_.empty()) continue;
+                for (int i = 0; i < int(order.size()); ++i)
+                    if (endsCall(Access(a), order[size_t(i)]) && i < r.servers_.back().rank)
+                        r.enders_.push_back(Route::Server{i, QString::fromLatin1(order[size_t(i)]), nullptr});
+            }
+        }
+    }
+    static bool endsCall(Access a, const char* cls)
+    {
+        return a == Access::Call && (qstrcmp(cls, "TAForm") == 0 || qstrcmp(cls, "TForm") == 0);
+    }
+    static int rankOf(Access a, const char* cls, int place)
+    {
+        const auto& order = classOrder(a);
+        for (int i = 0; i < int(order.size()); ++i)
+            if (qstrcmp(order[size_t(i)], cls) == 0 && --place == 0) return i;
+        qFatal("Script member of %s served outside the order of the classes", cls);
+    }
+
+    QHash<QString, Route> table_[3];
+};
+
+const Route& route(Access a, const QString& upperName) { return Routes::instance().find(a, upperName); }
+
+// ---------------------------------------------------------------- Members
+
+namespace {
+QString text(const char* s) { return QString::fromLatin1(s); }
+
+// The routine's name in a signature: the word after the keyword.
+QString upperNameOf(const char* signature)
+{
+    QString s = text(signature).trimmed();
+    const qsizetype space = s.indexOf(u' ');
+    if (space > 0) s = s.mid(space + 1).trimmed();
+    qsizetype i = 0;
+    while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == u'_')) ++i;
+    return s.left(i).toUpper();
+}
+
+pascal::CallMethodFn callVia(const Route& r)
+{
+    return [&r](Handle h, const QString&, const QString&, VariantArray& p) { return r.run(h, p); };
+}
+} // namespace
+
+void Members::add(Access a, const QString& key, Serve fn, int place)
+{
+    if (!bound_ && fn && g_recording) g_recording->add(a, cls_, key, fn, place);
+}
+
+void Members::constructor(const char* signature, Serve fn)
+{
+    if (!bound_) return;
+    // a class without a constructor of ours answers 0
+    bound_->addConstructor(text(signature), [fn](Handle h, const QString&, const QString&, VariantArray& p) {
+        ApiCall c{h, nullptr, p, Variant(0)};
+        if (fn) fn(c);
+        return c.result;
+    });
+}
+
+void Members::method(const char* signature, Serve fn)
+{
+    const QString key = upperNameOf(signature);
+    add(Access::Call, key, fn);
+    if (bound_) bound_->addMethod(text(signature), callVia(route(Access::Call, key)));
+}
+
+void Members::property(const char* name, const char* type, Serve get, Serve set)
+{
+    const QString key = text(name).toUpper();
+    add(Access::Get, key, get);
+    add(Access::Set, key, set);
+    if (!bound_) return;
+    const Route& g = route(Access::Get, key);
+    const Route& s = route(Access::Set, key);
+    bound_->addProperty(text(name), text(type), [&g](Handle h, const QString&, const QString&) {
+        VariantArray none;
+        return g.run(h, none);
+    }, [&s](Handle h, const QString&, const QString&, const Variant& v) {
+        VariantArray value{v};
+        s.run(h, value);
+    });
+}
+
+void Members::readOnly(const char* name, const char* type, Serve get)
+{
+    const QString key = text(name).toUpper();
+    add(Access::Get, key, get);
+    if (!bound_) return;
+    const Route& g = route(Access::Get, key);
+    bound_->addProperty(text(name), text(type), [&g](Handle h, const QString&, const QString&) {
+        VariantArray none;
+        return g.run(h, none);
+    });
+}
+
+namespace {
+// An index property reads and writes through the routes of NAME.GET and NAME.SET.
+pascal::CallMethodFn indexVia(const QString& key)
+{
+    const Route& get = route(Access::Call, key + QStringLiteral(".GET"));
+    const Route& set = route(Access::Call, key + QStringLiteral(".SET"));
+    return [&get, &set](Handle h, const QString&, const QString& name, VariantArray& p) {
+        return (name.endsWith(QLatin1String(".SET")) ? set : get).run(h, p);
+    };
+}
+} // namespace
+
+void Members::indexProperty(const char* name, const char* indexTypes, const char* type, Serve get, Serve set)
+{
+    const QString key = text(name).toUpper();
+    add(Access::Call, key + QStringLiteral(".GET"), get);
+    add(Access::Call, key + QStringLiteral(".SET"), set);
+    if (bound_) bound_->addIndexProperty(text(name), text(indexTypes), text(type), indexVia(key));
+}
+
+void Members::defaultProperty(const char* name, const char* indexTypes, const char* type, Serve get, Serve set)
+{
+    const QString key = text(name).toUpper();
+    add(Access::Call, key + QStringLiteral(".GET"), get);
+    add(Access::Call, key + QStringLiteral(".SET"), set);
+    if (bound_) bound_->addDefaultProperty(text(name), text(indexTypes), text(type), indexVia(key));
+}
+
+void Members::event(const char* name, const char* adapter)
+{
+    if (bound_) bound_->addEvent(text(name), text(adapter));
+}
+
+void Members::serves(Access a, const char* name, Serve fn, int place) { add(a, text(name).toUpper(), fn, place); }
+
+} // namespace kestro::api
