@@ -5,6 +5,7 @@
 #include "controls/TdbButton.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/SqlExec.h"
 #include "database/PictureUtils.h"
 #include "database/ShellServices.h"
 #include "database/SqlText.h"
@@ -227,15 +228,13 @@ void TdbStringGridEx::DeleteRecord()
     try {
         kestro::sql::Connection* conn = searchConnection();
         if (!conn)
-            throw kestro::sql::Error(kestro::sql::Error::LayerError, QStringLiteral("The database is not connected."));
+            throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
         conn->execute(sql);
     } catch (const kestro::sql::Error& e) {
-        const QString text = Lang.Error_message + QStringLiteral(": ") + CR + e.message() + CR + CR + Lang.Component +
-                             QStringLiteral(": ") + CR + form()->objectName() + u'.' + objectName() + CR + CR +
-                             Lang.Display_the_SQL_query_for_debugging;
-        if (kestro::Ui::message(Lang.Error, text, kestro::MsgIcon::Error, kestro::MsgYes | kestro::MsgNo, form(),
-                                kestro::MsgYes) == kestro::MsgYes)
-            kestro::Ui::message(QString(), sql, kestro::MsgIcon::None, kestro::MsgOk, form());
+        kestro::SqlSource source;
+        source.owner = form();
+        source.label = kestro::SqlSource::componentLabel(form(), this);
+        kestro::ShowSqlError(source, e.message(), sql);
     }
     const int rows = gridModel()->RowCount();
     kestro::shellServices().FillDictionaries(dbGeneralTable(), -1);

@@ -19,14 +19,13 @@
 #include "database/Lookup.h"
 #include "database/PictureUtils.h"
 #include "database/Schema.h"
-#include "database/ScriptHook.h"
+#include "database/SqlExec.h"
 #include "database/ShellServices.h"
 #include "database/SqlText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
-#include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/ResultSet.h"
 
 #include <QGuiApplication>
@@ -231,62 +230,34 @@ void TdbStringGridEx::applySearchChanges(const QList<SearchChange>& changes)
 
 bool TdbStringGridEx::runQuery(const QString& sql, kestro::sql::ResultSet& rs, bool freeSql)
 {
+    using kestro::FixedText::Component;
     using kestro::Lang;
     kestro::sql::Connection* conn = searchConnection();
-    auto open = [&] {
+    kestro::SqlSource source;
+    source.control = this;
+    source.owner = form();
+    if (freeSql) {
+        // The free SQL path reports at once, without an owner: no hook, no reconnect.
+        source.owner = nullptr;
+        source.askScript = false;
+        source.reconnect = false;
+        source.label = (kestro::IsMySQL ? Lang.Component + QStringLiteral(": ") : Component()) + CR +
+                       form()->objectName() + u'.' + objectName();
+    } else if (kestro::IsMySQL) {
+        source.label = kestro::SqlSource::actionLabel(kestro::FixedText::ActionSearch(), form());
+    } else {
+        source.label = kestro::SqlSource::componentLabel(form(), this);
+    }
+    const bool ran = kestro::RunSql(source, sql, conn, [&] {
         if (!conn || !conn->isOpen())
             throw kestro::sql::Error(kestro::IsMySQL ? 2006 : kestro::sql::Error::LayerError,
-                                     QStringLiteral("The database is not connected."));
+                                     kestro::FixedText::NotConnected());
         rs = conn->query(sql);
         rs.next();
-    };
-    kestro::sql::Error first;
-    try {
-        open();
-        return true;
-    } catch (const kestro::sql::Error& e) {
-        first = e;
-    }
-    rs = kestro::sql::ResultSet();
-    const QString gridName = form()->objectName() + u'.' + objectName();
-    const QString debug = Lang.Display_the_SQL_query_for_debugging;
-    if (freeSql) {
-        // The free SQL path reports at once: no hook, no reconnect.
-        const QString component = (kestro::IsMySQL ? Lang.Component + QStringLiteral(": ") : QStringLiteral("Component: ")) +
-                                  CR + gridName;
-        const QString text = Lang.Error_message + QStringLiteral(": ") + CR + first.message() + CR + CR + component +
-                             CR + CR + debug;
-        if (kestro::Ui::message(Lang.Error, text, kestro::MsgIcon::Error, kestro::MsgYes | kestro::MsgNo, nullptr,
-                                kestro::MsgYes) == kestro::MsgYes)
-            kestro::Ui::message(QString(), sql, kestro::MsgIcon::None, kestro::MsgOk, nullptr);
-        return false;
-    }
-    if (kestro::CallOnSQLException(this, first.message(), sql))
-        return false;
-    if (kestro::IsMySQL && kestro::sql::Error::isConnectionLostCode(first.code())) {
-        try {
-            if (auto* my = dynamic_cast<kestro::sql::MariaDbConnection*>(conn))
-                my->reconnect();
-            open();
-            return rs.onRow();
-        } catch (const kestro::sql::Error&) {
-            rs = kestro::sql::ResultSet();
-            kestro::Ui::message(Lang.Error,
-                                QStringLiteral("Application can not reconnect to MySQL server.") + CR + CR +
-                                    Lang.Error_message + QStringLiteral(": ") + CR + first.message(),
-                                kestro::MsgIcon::Error, kestro::MsgOk, form());
-            return false;
-        }
-    }
-    const QString place = kestro::IsMySQL
-                              ? QStringLiteral("Action (Search): ") + CR + form()->objectName()
-                              : Lang.Component + QStringLiteral(": ") + CR + gridName;
-    const QString text =
-        Lang.Error_message + QStringLiteral(": ") + CR + first.message() + CR + CR + place + CR + CR + debug;
-    if (kestro::Ui::message(Lang.Error, text, kestro::MsgIcon::Error, kestro::MsgYes | kestro::MsgNo, form(),
-                            kestro::MsgYes) == kestro::MsgYes)
-        kestro::Ui::message(QString(), sql, kestro::MsgIcon::Information, kestro::MsgOk, form());
-    return false;
+    });
+    if (!ran)
+        rs = kestro::sql::ResultSet();
+    return ran;
 }
 
 QString TdbStringGridEx::dbExecute(int idNewRecord)

@@ -9,6 +9,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
+#include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "platform/sql/Error.h"
 #include "platform/core/Format.h"
@@ -215,17 +216,13 @@ void TdbComboBox::addItem(const QString& text, int id)
 
 void TdbComboBox::showError(const QString& message, const QString& sql, bool fromScript)
 {
-    const kestro::TLang& lang = kestro::Lang;
-    QString text = lang.Error_message + QStringLiteral(": \r") + message + QStringLiteral("\r\r")
-                   + lang.Component + QStringLiteral(": \r") + window()->objectName() + u'.'
-                   + objectName();
+    // A read the script asked for is told without an owner window and names its function.
+    kestro::SqlSource source;
+    source.owner = fromScript ? nullptr : window();
+    source.label = kestro::SqlSource::componentLabel(window(), this);
     if (fromScript)
-        text += QStringLiteral("\r\rScript:\rfunction dbSQLExecute");
-    text += QStringLiteral("\r\r") + lang.Display_the_SQL_query_for_debugging;
-    const auto answer = kestro::Ui::message(lang.Error, text, kestro::MsgIcon::Error,
-                                            kestro::MsgYes | kestro::MsgNo, fromScript ? nullptr : window());
-    if (answer == kestro::MsgYes)
-        kestro::Ui::message(QString(), sql);
+        source.label += QStringLiteral("\r\r") + kestro::FixedText::Script() + QStringLiteral("\rfunction dbSQLExecute");
+    kestro::ShowSqlError(source, message, sql);
 }
 
 namespace {

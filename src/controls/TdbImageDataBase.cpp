@@ -2,6 +2,7 @@
 
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/SqlExec.h"
 #include "database/PictureUtils.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
@@ -92,7 +93,7 @@ bool TdbImageDataBase::LoadFromDatabase(const QString& TableName, const QString&
     try {
         kestro::sql::Connection* conn = kestro::currentConnection();
         if (!conn)
-            throw kestro::sql::Error(kestro::sql::Error::LayerError, QStringLiteral("The database is not connected."));
+            throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
         kestro::sql::ResultSet rs = conn->query(sql);
         if (rs.next()) {
             const kestro::Variant picture = rs.value(0);
@@ -106,13 +107,11 @@ bool TdbImageDataBase::LoadFromDatabase(const QString& TableName, const QString&
             }
         }
     } catch (const kestro::sql::Error& e) {
-        const QString text = Lang.Error_message + QStringLiteral(": ") + CR + e.message() + CR + CR + Lang.Component +
-                             QStringLiteral(": ") + CR + window()->objectName() + u'.' + objectName() + CR + CR +
-                             QStringLiteral("Script:") + CR + QStringLiteral("function LoadFromDatabase") + CR + CR +
-                             Lang.Display_the_SQL_query_for_debugging;
-        if (kestro::Ui::message(Lang.Error, text, kestro::MsgIcon::Error, kestro::MsgYes | kestro::MsgNo, nullptr) ==
-            kestro::MsgYes)
-            kestro::Ui::message(QString(), sql, kestro::MsgIcon::None, kestro::MsgOk, nullptr);
+        // Told without an owner window, naming the script function that read.
+        kestro::SqlSource source;
+        source.label = kestro::SqlSource::componentLabel(window(), this) + CR + CR + kestro::FixedText::Script() +
+                       CR + QStringLiteral("function LoadFromDatabase");
+        kestro::ShowSqlError(source, e.message(), sql);
         return false;
     }
     if (stored) {

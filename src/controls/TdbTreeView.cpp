@@ -6,6 +6,7 @@
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/SqlExec.h"
 #include "database/Lookup.h"
 #include "database/PictureUtils.h"
 #include "database/Schema.h"
@@ -76,7 +77,7 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
     using kestro::Lang;
     const QString T = st.table;
     if (!conn || !conn->isOpen())
-        throw kestro::sql::Error(kestro::sql::Error::LayerError, QStringLiteral("The database is not connected."));
+        throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
     kestro::sql::ResultSet rs = conn->query(sql);
     auto out = std::make_shared<TreeRead>();
     TreeRead& rd = *out;
@@ -292,14 +293,10 @@ kestro::sql::Connection* TdbTreeView::treeConnection() const
 
 void TdbTreeView::reportError(const QString& message, const QString& sql)
 {
-    using kestro::Lang;
-    QWidget* owner = window();
-    const QString text = Lang.Error_message + QStringLiteral(": ") + CR + message + CR + CR + Lang.Component +
-                         QStringLiteral(": ") + CR + owner->objectName() + u'.' + objectName() + CR + CR +
-                         Lang.Display_the_SQL_query_for_debugging;
-    if (kestro::Ui::message(Lang.Error, text, kestro::MsgIcon::Error, kestro::MsgYes | kestro::MsgNo, owner,
-                            kestro::MsgYes) == kestro::MsgYes)
-        kestro::Ui::message(QString(), sql, kestro::MsgIcon::None, kestro::MsgOk, owner);
+    kestro::SqlSource source;
+    source.owner = window();
+    source.label = kestro::SqlSource::componentLabel(window(), this);
+    kestro::ShowSqlError(source, message, sql);
 }
 
 QString TdbTreeView::dbExecute()

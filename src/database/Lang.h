@@ -98,6 +98,22 @@ struct TLang {
 // The one process-wide table; all texts are empty until LoadLanguage.
 extern TLang Lang;
 
+// Texts of the SQL failure boxes that are the same in every language and
+// that scripts cannot change.
+namespace FixedText {
+inline QString CanNotReconnectToMySQL() { return QStringLiteral("Application can not reconnect to MySQL server."); }
+// The error box's line for a statement of a form's action: the prefix, CR and the form's name.
+inline QString ActionSearch() { return QStringLiteral("Action (Search): "); }
+inline QString ActionShowRecord() { return QStringLiteral("Action (Show Record): "); }
+// The free SQL of a grid on SQLite names its component with this prefix whatever the language.
+inline QString Component() { return QStringLiteral("Component: "); }
+// The line naming the script function a statement ran for: this, CR, the function's declaration.
+inline QString Script() { return QStringLiteral("Script:"); }
+// Between the message and the statement in ExecSql's ErrorText.
+inline QString ErrorTextSql() { return QStringLiteral("   SQL: "); }
+inline QString NotConnected() { return QStringLiteral("The database is not connected."); }
+} // namespace FixedText
+
 // Fills Lang: English texts, then, for a Russian-speaking user, the Russian
 // window captions and the Russian texts.
 void LoadLanguage();

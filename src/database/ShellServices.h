@@ -47,19 +47,6 @@ enum class FixedWindow {
     frmKestroUserChangePassword
 };
 
-// Handlers of the main window that control events are wired to, besides the
-// "OnDefault" + event name relays (OnDefaultClick, OnDefaultMapZoomChange, ...).
-inline constexpr const char* kSpecialEventHandlers[] = {
-    "OnButtonClick", "OnEditChange", "OnEditDblClick", "OnCheckBoxClick",
-    "OnDateTimePickerChange", "OnDateTimePickerCloseUp", "OnMonthCalendarOnClick",
-    "OnCalendarGetMonthBoldInfo", "OnComboChange", "OnStringGridOnClick", "OnTreeExpand",
-    "OnGridAfterSort", "OnGridCellClick", "OnGridCellDoubleClick", "OnGridColumnResize",
-    "OnGridFooterClick", "OnGridHeaderClick", "OnGridHeaderDoubleClick", "OnGridLoadProgress",
-    "OnGridSortColumn", "OnGridApplyEditText", "OnGridAfterEdit", "OnGridBeforeEdit",
-    "OnGridEditAccept", "OnGridInputAccept", "OnGridInputSelectCell", "OnGridAfterRowMove",
-    "OnGridRowMove",
-};
-
 class ShellServices {
 public:
     virtual ~ShellServices() = default;

@@ -18,15 +18,6 @@ namespace {
 
 constexpr QChar CR = u'\r';
 
-enum class Routine { Exec, Open, Report };
-
-struct Call {
-    Routine routine;
-    const QString& sql;
-    QObject* form;
-    QObject* control;
-};
-
 QString nameOf(QObject* o)
 {
     return o ? o->objectName() : QString();
@@ -41,17 +32,10 @@ QWidget* windowOf(QObject* o)
     return nullptr;
 }
 
-QWidget* boxOwner(const Call& c)
+QWidget* windowOrMain(QObject* o)
 {
-    if (c.routine == Routine::Open) {
-        if (c.control)
-            return windowOf(c.control);
-        if (c.form)
-            return windowOf(c.form);
-        return shellServices().mainWindow();
-    }
-    QWidget* owner = windowOf(c.control);
-    return owner ? owner : shellServices().mainWindow();
+    QWidget* w = windowOf(o);
+    return w ? w : shellServices().mainWindow();
 }
 
 constexpr int kServerGoneAway = 2006;
@@ -60,48 +44,66 @@ sql::Connection& connection()
 {
     sql::Connection* c = currentConnection();
     if (!c)
-        throw sql::Error(sql::Error::LayerError, QStringLiteral("The database is not connected."));
+        throw sql::Error(sql::Error::LayerError, FixedText::NotConnected());
     // A MySQL connection closed by an earlier failed reconnect gets another try.
     if (!c->isOpen())
-        throw sql::Error(IsMySQL ? kServerGoneAway : sql::Error::LayerError,
-                         QStringLiteral("The database is not connected."));
+        throw sql::Error(IsMySQL ? kServerGoneAway : sql::Error::LayerError, FixedText::NotConnected());
     return *c;
 }
 
-void reconnectMySQL()
+void reconnect(sql::Connection* connection)
 {
-    auto* mysql = dynamic_cast<sql::MariaDbConnection*>(MySQLConnection);
+    auto* mysql = dynamic_cast<sql::MariaDbConnection*>(connection);
     if (!mysql)
-        throw sql::Error(sql::Error::LayerError, QStringLiteral("The database is not connected."));
+        throw sql::Error(sql::Error::LayerError, FixedText::NotConnected());
     mysql->reconnect();
 }
 
-void showErrorBox(const Call& c, const QString& message)
-{
-    QString component;
-    if (c.routine != Routine::Open || (c.form && c.control))
-        component = Lang.Component + QStringLiteral(": ") + CR + nameOf(c.form) + u'.' + nameOf(c.control);
-    const QString text = Lang.Error_message + QStringLiteral(": ") + CR + message + CR + CR + component + CR + CR +
-                         Lang.Display_the_SQL_query_for_debugging;
-    QWidget* owner = boxOwner(c);
-    if (Ui::message(Lang.Error, text, MsgIcon::Error, MsgYes | MsgNo, owner, MsgYes) == MsgYes)
-        Ui::message(QGuiApplication::applicationDisplayName(), c.sql, MsgIcon::None, MsgOk, owner);
-}
-
-void showReconnectFailure(const Call& c, const QString& firstMessage)
+void showReconnectFailure(const SqlSource& source, const QString& firstMessage)
 {
     Ui::message(Lang.Error,
-                QStringLiteral("Application can not reconnect to MySQL server.") + CR + CR + Lang.Error_message +
-                    QStringLiteral(": ") + CR + firstMessage,
-                MsgIcon::Error, MsgOk, boxOwner(c));
+                FixedText::CanNotReconnectToMySQL() + CR + CR + Lang.Error_message + QStringLiteral(": ") + CR +
+                    firstMessage,
+                MsgIcon::Error, MsgOk, source.owner);
 }
 
-// Runs `run` and, when it raises a database error, takes the failure path.
-template <class Run>
-bool runStatement(const Call& c, QString* errorText, Run&& run)
+// ExecSql and OpenReportQuery: the box over the control's window, naming form and control.
+SqlSource routineSource(QObject* form, QObject* control)
 {
-    if (errorText)
-        errorText->clear();
+    SqlSource s;
+    s.control = control;
+    s.owner = windowOrMain(control);
+    s.label = SqlSource::componentLabel(form, control);
+    return s;
+}
+
+using kestro::WaitCursor;
+
+} // namespace
+
+QString SqlSource::componentLabel(QObject* form, QObject* control)
+{
+    return Lang.Component + QStringLiteral(": ") + CR + nameOf(form) + u'.' + nameOf(control);
+}
+
+QString SqlSource::actionLabel(const QString& prefix, QObject* form)
+{
+    return prefix + CR + nameOf(form);
+}
+
+void ShowSqlError(const SqlSource& source, const QString& message, const QString& SQL)
+{
+    const QString text = Lang.Error_message + QStringLiteral(": ") + CR + message + CR + CR + source.label + CR + CR +
+                         Lang.Display_the_SQL_query_for_debugging;
+    if (Ui::message(Lang.Error, text, MsgIcon::Error, MsgYes | MsgNo, source.owner, MsgYes) == MsgYes)
+        Ui::message(QString(), SQL, MsgIcon::None, MsgOk, source.owner);
+}
+
+bool RunSql(const SqlSource& source, const QString& SQL, sql::Connection* connection,
+            const std::function<void()>& run, QString* ErrorText)
+{
+    if (ErrorText)
+        ErrorText->clear();
     sql::Error first;
     try {
         run();
@@ -110,39 +112,31 @@ bool runStatement(const Call& c, QString* errorText, Run&& run)
         first = e;
     }
 
-    if (CallOnSQLException(c.control, first.message(), c.sql))
+    if (source.askScript && CallOnSQLException(source.control, first.message(), SQL))
         return false;
 
-    if (IsMySQL && sql::Error::isConnectionLostCode(first.code())) {
+    if (source.reconnect && sql::Error::isConnectionLostCode(first.code())) {
         try {
-            reconnectMySQL();
+            reconnect(connection);
             // A statement that may have changed data before the connection
             // broke is not run again; it is reported as failed below.
-            if (IsRetryableStatement(c.sql)) {
+            if (IsRetryableStatement(SQL)) {
                 run();
                 return true;
             }
         } catch (const sql::Error&) {
-            if (c.routine != Routine::Exec || c.control)
-                showReconnectFailure(c, first.message());
+            if (source.reconnectBox)
+                showReconnectFailure(source, first.message());
             return false;
         }
     }
 
-    if (c.routine == Routine::Exec) {
-        if (errorText)
-            *errorText = first.message() + QStringLiteral("   SQL: ") + c.sql;
-        if (c.form && c.control)
-            showErrorBox(c, first.message());
-    } else {
-        showErrorBox(c, first.message());
-    }
+    if (ErrorText)
+        *ErrorText = first.message() + FixedText::ErrorTextSql() + SQL;
+    if (source.errorBox)
+        ShowSqlError(source, first.message(), SQL);
     return false;
 }
-
-using kestro::WaitCursor;
-
-} // namespace
 
 bool IsRetryableStatement(const QString& SQL)
 {
@@ -171,13 +165,15 @@ bool IsRetryableStatement(const QString& SQL)
 
 bool ExecSql(const QString& SQL, QObject* Form, QObject* Control, QString& ErrorText, const sql::Params* Params)
 {
-    const Call c{Routine::Exec, SQL, Form, Control};
-    return runStatement(c, &ErrorText, [&] {
+    SqlSource source = routineSource(Form, Control);
+    source.errorBox = Form && Control;
+    source.reconnectBox = Control != nullptr;
+    return RunSql(source, SQL, currentConnection(), [&] {
         if (Params && !Params->isEmpty())
             connection().execute(SQL, *Params);
         else
             connection().execute(SQL);
-    });
+    }, &ErrorText);
 }
 
 bool ExecSql(const QString& SQL, QObject* Form, QObject* Control)
@@ -189,8 +185,12 @@ bool ExecSql(const QString& SQL, QObject* Form, QObject* Control)
 bool OpenSql(const QString& SQL, QObject* Form, QObject* Control, std::unique_ptr<sql::ResultSet>& DataSet)
 {
     DataSet.reset();
-    const Call c{Routine::Open, SQL, Form, Control};
-    return runStatement(c, nullptr, [&] {
+    SqlSource source;
+    source.control = Control;
+    source.owner = Control ? windowOf(Control) : Form ? windowOf(Form) : shellServices().mainWindow();
+    if (Form && Control)
+        source.label = SqlSource::componentLabel(Form, Control);
+    return RunSql(source, SQL, currentConnection(), [&] {
         auto rs = std::make_unique<sql::ResultSet>(connection().query(SQL));
         rs->next();
         DataSet = std::move(rs);
@@ -199,8 +199,7 @@ bool OpenSql(const QString& SQL, QObject* Form, QObject* Control, std::unique_pt
 
 bool OpenReportQuery(const QString& SQL, QObject* Form, QObject* Control)
 {
-    const Call c{Routine::Report, SQL, Form, Control};
-    return runStatement(c, nullptr, [&] {
+    return RunSql(routineSource(Form, Control), SQL, currentConnection(), [&] {
         if (IsMySQL) {
             auto rs = std::make_shared<sql::ResultSet>(connection().query(SQL));
             rs->next();

@@ -10,11 +10,14 @@
 // its window owns the boxes). Either may be null.
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QObject;
+class QWidget;
 
 namespace kestro::sql {
+class Connection;
 class Params;
 class ResultSet;
 }
@@ -35,6 +38,39 @@ bool OpenSql(const QString& SQL, QObject* Form, QObject* Control, std::unique_pt
 // Runs the query of a report into ReportQueryMySQL or ReportDataSetSQLite
 // (Globals.h), on its first row.
 bool OpenReportQuery(const QString& SQL, QObject* Form, QObject* Control);
+
+// Where a statement comes from, for its failure path: the control handed
+// to OnSQLException, the window that owns the boxes, the error box's line
+// that names the source, and which steps of the path apply.
+struct SqlSource {
+    QObject* control = nullptr;
+    QWidget* owner = nullptr;
+    QString label;
+    bool askScript = true;       // OnSQLException comes first
+    bool reconnect = true;       // a lost MySQL connection is remade once
+    bool errorBox = true;        // false: only ErrorText tells of the error
+    bool reconnectBox = true;    // false: a failed reconnect is silent
+
+    // "Component: " CR + form's name + "." + control's name.
+    static QString componentLabel(QObject* form, QObject* control);
+    // The action's prefix ("Action (Search): "), CR and the form's name.
+    static QString actionLabel(const QString& prefix, QObject* form);
+};
+
+// The one failure path of the statements the runtime runs. Runs `run`,
+// which raises sql::Error when the statement fails; then:
+//  1. OnSQLException(control, message, SQL); True ends the path.
+//  2. A lost MySQL connection (client codes 2006 and 2013): `connection` is
+//     remade, and a statement that changes nothing runs once more (true on
+//     success). When the remake or that run fails: the reconnect box.
+//  3. Otherwise: ErrorText = message + "   SQL: " + SQL, and the error box.
+// Returns false whenever the statement did not run.
+bool RunSql(const SqlSource& source, const QString& SQL, sql::Connection* connection,
+            const std::function<void()>& run, QString* ErrorText = nullptr);
+
+// The error box alone, for a failure reported without hook or reconnect:
+// Yes shows the statement.
+void ShowSqlError(const SqlSource& source, const QString& message, const QString& SQL);
 
 // True for the statements that change nothing (SELECT, SHOW, SET): only
 // these run a second time after the MySQL connection was remade.

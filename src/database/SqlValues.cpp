@@ -2,10 +2,8 @@
 #include "database/SqlText.h"
 
 #include "database/Globals.h"
-#include "database/Lang.h"
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
-#include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/MariaDbConnection.h"
 
@@ -36,29 +34,21 @@ std::int64_t Last_Insert_id()
         auto* mysql = dynamic_cast<sql::MariaDbConnection*>(MySQLConnection);
         if (!mysql || !mysql->isOpen())
             return -1;
+        // No script hook and no error box: only a failed reconnect is told, over the main window.
+        SqlSource source;
+        source.owner = shellServices().mainWindow();
+        source.askScript = false;
+        source.errorBox = false;
+        std::int64_t id = -1;
         const QString sql = QStringLiteral("SELECT LAST_INSERT_ID()");
-        try {
+        RunSql(source, sql, mysql, [&] {
             sql::ResultSet rs = mysql->query(sql);
-            // A session that made no insert says 0: no id is known.
-            if (rs.next() && !rs.isNull(0)) {
-                const std::int64_t id = rs.value(0).toInt64();
-                return id > 0 ? id : -1;
-            }
-            return -1;
-        } catch (const sql::Error& first) {
-            if (!sql::Error::isConnectionLostCode(first.code()))
-                return -1;
-            try {
-                // The new session cannot know the id of an insert made by the old one.
-                mysql->reconnect();
-            } catch (const sql::Error&) {
-                Ui::message(Lang.Error,
-                            QStringLiteral("Application can not reconnect to MySQL server.\r\r") + Lang.Error_message +
-                                QStringLiteral(": \r") + first.message(),
-                            MsgIcon::Error, MsgOk, shellServices().mainWindow());
-            }
-            return -1;
-        }
+            // A session that made no insert says 0: no id is known, which is
+            // also what a remade connection answers for the old one's insert.
+            if (rs.next() && !rs.isNull(0))
+                id = rs.value(0).toInt64();
+        });
+        return id > 0 ? id : -1;
     }
     if (!SQLConnection)
         return -1;

@@ -13,6 +13,7 @@
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/ShellServices.h"
+#include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "database/SystemUtils.h"
 #include "platform/core/DateTime.h"
@@ -22,7 +23,6 @@
 #include "platform/rtf/RtfReader.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Error.h"
-#include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/ResultSet.h"
 
 #include <QDateTime>
@@ -39,7 +39,6 @@ using namespace actions;
 
 namespace {
 
-const QChar CR(13);
 
 struct Reader {
     bool mysql = false;
@@ -103,46 +102,20 @@ QString buildSelect(const Reader& r, TAForm* form, const QString& T, int id)
         + QStringLiteral(".id=") + QString::number(id);
 }
 
-bool scriptHandled(TAForm* form, const QString& message, const QString& sql)
-{
-    const Variant handled = scriptCalls()->callFunction(QStringLiteral("OnSQLException"),
-                                                        {scriptObject(form), Variant(message), Variant(sql)});
-    return !handled.isNullOrEmpty() && handled.toBool();
-}
-
-// Runs the SELECT; the failure path of its own: the script hook, one
-// reconnect on a lost MySQL connection (a SELECT may run twice), the box.
+// Runs the SELECT through the failure path: the form is what the script
+// hook gets and what the error box names.
 std::optional<sql::ResultSet> runSelect(const Reader& r, TAForm* form, const QString& sql)
 {
     if (!r.connection)
         return std::nullopt;
-    try {
-        return r.connection->query(sql);
-    } catch (const sql::Error& first) {
-        if (scriptHandled(form, first.message(), sql))
-            return std::nullopt;
-        if (r.mysql && sql::Error::isConnectionLostCode(first.code())) {
-            try {
-                if (auto* mysql = dynamic_cast<sql::MariaDbConnection*>(r.connection))
-                    mysql->reconnect();
-                return r.connection->query(sql);
-            } catch (const sql::Error&) {
-                Ui::message(Lang.Error,
-                            QStringLiteral("Application can not reconnect to MySQL server.") + CR + CR
-                                + Lang.Error_message + QStringLiteral(": ") + CR + first.message(),
-                            MsgIcon::Error, MsgOk, form);
-                return std::nullopt;
-            }
-        }
-        if (Ui::message(Lang.Error,
-                        Lang.Error_message + QStringLiteral(": ") + CR + first.message() + CR + CR
-                            + QStringLiteral("Action (Show Record): ") + CR + form->objectName() + CR + CR
-                            + Lang.Display_the_SQL_query_for_debugging,
-                        MsgIcon::Error, MsgYes | MsgNo, form)
-            == MsgYes)
-            Ui::message(QString(), sql, MsgIcon::None, MsgOk, form);
+    SqlSource source;
+    source.control = form;
+    source.owner = form;
+    source.label = SqlSource::actionLabel(FixedText::ActionShowRecord(), form);
+    std::optional<sql::ResultSet> rs;
+    if (!RunSql(source, sql, r.connection, [&] { rs = r.connection->query(sql); }))
         return std::nullopt;
-    }
+    return rs;
 }
 
 void resetControls(TAForm* form)
