@@ -204,13 +204,29 @@ QObject* DbControl::eventSender() { return self_; }
 QString DbControl::Name() const { return self_->objectName(); }
 void DbControl::setName(const QString& v) { self_->setObjectName(v); }
 int DbControl::Left() const { return self_->x(); }
-void DbControl::setLeft(int v) { self_->move(v, self_->y()); }
+void DbControl::setLeft(int v)
+{
+    self_->move(v, self_->y());
+    takeAnchorPlace();
+}
 int DbControl::Top() const { return self_->y(); }
-void DbControl::setTop(int v) { self_->move(self_->x(), v); }
+void DbControl::setTop(int v)
+{
+    self_->move(self_->x(), v);
+    takeAnchorPlace();
+}
 int DbControl::Width() const { return self_->width(); }
-void DbControl::setWidth(int v) { self_->resize(v, self_->height()); }
+void DbControl::setWidth(int v)
+{
+    self_->resize(v, self_->height());
+    takeAnchorPlace();
+}
 int DbControl::Height() const { return self_->height(); }
-void DbControl::setHeight(int v) { self_->resize(self_->width(), v); }
+void DbControl::setHeight(int v)
+{
+    self_->resize(self_->width(), v);
+    takeAnchorPlace();
+}
 bool DbControl::Enabled() const { return self_->isEnabled(); }
 void DbControl::writeEnabled(bool v) { self_->setEnabled(v); }
 bool DbControl::Visible() const { return !self_->isHidden(); }

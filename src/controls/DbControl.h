@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -85,7 +87,11 @@ public:
     ctl::TBiDiMode BiDiMode() const { return biDiMode_; }
     void setBiDiMode(ctl::TBiDiMode v);
     ctl::TAnchors Anchors() const { return anchors_; }
-    void setAnchors(ctl::TAnchors v) { anchors_ = v; }
+    void setAnchors(ctl::TAnchors v) { anchors_ = v; takeAnchorPlace(); }
+    // The control's place now is the one its anchors keep (Anchors.cpp).
+    void takeAnchorPlace();
+    // Moves or stretches the control for its container's new size.
+    void followAnchors(QSize containerSize);
     int MaxHeight() const { return maxHeight_; } void setMaxHeight(int v);
     int MinHeight() const { return minHeight_; } void setMinHeight(int v);
     int MaxWidth() const { return maxWidth_; }   void setMaxWidth(int v);
@@ -162,6 +168,9 @@ private:
     ctl::TBevelKind bevelKind_ = ctl::bkNone;
     ctl::TBorderStyle borderStyle_ = ctl::bsSingle;
     ctl::TAnchors anchors_ = ctl::TAnchors(ctl::akLeft | ctl::akTop);
+    QPointer<QWidget> anchorContainer_;
+    QRect anchorRect_;
+    QSize anchorBase_;
     QStringList roles_;
     ctl::TRoleBtnBehavior roleBtn_ = ctl::rbbDisabled;
     ctl::TRoleInputBehavior roleInput_ = ctl::ribDisabled;

@@ -3,6 +3,8 @@
 #include "database/ShellServices.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 
 TAForm::TAForm(QWidget* parent) : QWidget(parent, Qt::Window), DbControl(this) {}
 
@@ -14,6 +16,44 @@ void TAForm::ShowRecord(const QString& tableName, int id)
 void TAForm::NewRecordPrepare(const QString& parentTable, int parentTableId)
 {
     kestro::shellServices().NewRecordPrepare(this, parentTable, parentTableId);
+}
+
+void TAForm::setVisible(bool visible)
+{
+    // Placed once: a form the user moved reopens where it was left.
+    if (visible && !placed_ && isWindow() && !isVisible()) {
+        placed_ = true;
+        placeByPosition();
+    }
+    QWidget::setVisible(visible);
+}
+
+// Centred forms open in the middle of the screen or of their main or
+// calling form; designed and default positions are left as they are.
+void TAForm::placeByPosition()
+{
+    QWidget* main = kestro::shellServices().mainWindow();
+    if (main == this || (main && !main->isVisible()))
+        main = nullptr;
+    QWidget* around = nullptr;
+    switch (Position()) {
+    case ctl::poMainFormCenter: around = main; break;
+    case ctl::poOwnerFormCenter: around = calledForm_ && calledForm_->isVisible() ? calledForm_.data() : main; break;
+    case ctl::poScreenCenter:
+    case ctl::poDesktopCenter: break;
+    default: return;
+    }
+    QScreen* screen = around ? around->screen() : main ? main->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = around ? around->frameGeometry()
+                              : Position() == ctl::poDesktopCenter ? screen->availableVirtualGeometry()
+                                                                   : screen->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(area.center());
+    // A form larger than the screen keeps its title bar reachable.
+    const QRect screenArea = screen->availableGeometry();
+    move(qMax(frame.left(), screenArea.left()), qMax(frame.top(), screenArea.top()));
 }
 
 void TAForm::showEvent(QShowEvent* e)

@@ -72,6 +72,8 @@ public:
     Q_INVOKABLE void ShowRecord(const QString& tableName, int id);
     Q_INVOKABLE void NewRecordPrepare(const QString& parentTable, int parentTableId);
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -79,10 +81,11 @@ protected:
 private:
     void applyOpacity() { setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0); }
     void applyWindowFlags();
+    void placeByPosition();
 
     QPointer<TAForm> calledForm_;
     QPointer<QObject> trayMenu_;
-    bool alphaBlend_ = false;
+    bool alphaBlend_ = false, placed_ = false;
     int alphaValue_ = 255;
     ctl::TFormBorderStyle borderStyle_ = ctl::TFormBorderStyle::bsSizeable;
     ctl::TBorderIcons borderIcons_ = ctl::TBorderIcons(ctl::biSystemMenu | ctl::biMinimize | ctl::biMaximize);

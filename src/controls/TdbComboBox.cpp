@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QHash>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 #include <limits>
 
@@ -566,6 +567,32 @@ void TdbComboBox::closedUp()
         }
         DoOnChange();
     }, Qt::QueuedConnection);
+}
+
+// Choosing the empty item selects nothing again (the change handler does
+// that), so stepping onto it from no selection would never get further.
+void TdbComboBox::stepFromTheEmptyItem()
+{
+    if (currentIndex() == -1 && count() > 1 && itemData(0).toInt() == -1 && itemText(0).isEmpty()) {
+        const QSignalBlocker block(this);
+        setCurrentIndex(0);
+    }
+}
+
+void TdbComboBox::keyPressEvent(QKeyEvent* e)
+{
+    const bool down = e->key() == Qt::Key_PageDown
+                      || (e->key() == Qt::Key_Down && !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier)));
+    if (down)
+        stepFromTheEmptyItem();
+    TCheckComboBox::keyPressEvent(e);
+}
+
+void TdbComboBox::wheelEvent(QWheelEvent* e)
+{
+    if (e->angleDelta().y() < 0)
+        stepFromTheEmptyItem();
+    TCheckComboBox::wheelEvent(e);
 }
 
 bool TdbComboBox::eventFilter(QObject* watched, QEvent* event)

@@ -106,8 +106,13 @@ protected:
     void droppedDown() override;
     void closedUp() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
+    // Before a step down from no selection: the empty first item stands for
+    // no selection, so the step goes on to the first record.
+    void stepFromTheEmptyItem();
     struct DisplayField { QString name, type, format, prefix, suffix; };
     QVector<DisplayField> displayFields() const;
     void addItem(const QString& text, int id);

@@ -7,6 +7,10 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QWheelEvent>
 
 TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
     : QDateTimeEdit(QDateTime::currentDateTime(), parent), DbControl(this), checkBox_(new QCheckBox(this))
@@ -17,11 +21,12 @@ TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
     checkBox_->setChecked(true);
     checkBox_->setFocusPolicy(Qt::NoFocus);
     connect(checkBox_, &QCheckBox::toggled, this, [this](bool on) {
-        checked_ = on;
+        setChecked(on);
         fire(QStringLiteral("OnChange"));
     });
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { fire(QStringLiteral("OnChange")); });
     translator()->watch(lineEdit()); // clicks on the text arrive there
+    lineEdit()->installEventFilter(this);
     applyFormat();
 }
 
@@ -78,12 +83,25 @@ void TdbDateTimePicker::setDateTimeValue(double days)
     setDateTime(kestro::DateTimeToQDateTime(days));
 }
 
+// An unticked date stays editable: it is only shown greyed, and the
+// first change the user makes ticks it.
 void TdbDateTimePicker::setChecked(bool v)
 {
     checked_ = v;
     const QSignalBlocker block(checkBox_);
     checkBox_->setChecked(v);
-    lineEdit()->setEnabled(v || !showCheckbox_);
+    QPalette p = palette();
+    if (!v && showCheckbox_)
+        p.setColor(QPalette::Text, p.color(QPalette::Disabled, QPalette::Text));
+    lineEdit()->setPalette(p);
+}
+
+void TdbDateTimePicker::tickOnUserChange()
+{
+    if (showCheckbox_ && !checked_) {
+        setChecked(true);
+        fire(QStringLiteral("OnChange"));
+    }
 }
 
 void TdbDateTimePicker::setShowCheckbox(bool v)
@@ -117,19 +135,54 @@ void TdbDateTimePicker::watchCalendar()
     if (QCalendarWidget* calendar = calendarWidget()) {
         watchedCalendar_ = calendar->window();
         watchedCalendar_->installEventFilter(this);
+        connect(calendar, &QCalendarWidget::clicked, this, &TdbDateTimePicker::tickOnUserChange);
+        connect(calendar, &QCalendarWidget::activated, this, &TdbDateTimePicker::tickOnUserChange);
     }
 }
 
 void TdbDateTimePicker::mousePressEvent(QMouseEvent* e)
 {
     watchCalendar();
+    // With a drop-down calendar the base class reads a press beside the
+    // arrow as a step down of the current part: only the arrow acts here.
+    if (calendarPopup() && e->button() == Qt::LeftButton && !onDropDownArrow(e->position().toPoint())) {
+        e->accept();
+        lineEdit()->setFocus(Qt::MouseFocusReason);
+        return;
+    }
     QDateTimeEdit::mousePressEvent(e);
+}
+
+bool TdbDateTimePicker::onDropDownArrow(const QPoint& pos) const
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(this);
+    opt.editable = true;
+    opt.frame = true;
+    opt.subControls = QStyle::SC_All;
+    return style()->hitTestComplexControl(QStyle::CC_ComboBox, &opt, pos, this) == QStyle::SC_ComboBoxArrow;
+}
+
+void TdbDateTimePicker::selectPartAtCaret()
+{
+    setSelectedSection(currentSection());
 }
 
 void TdbDateTimePicker::keyPressEvent(QKeyEvent* e)
 {
     watchCalendar();
+    const QDateTime before = dateTime();
     QDateTimeEdit::keyPressEvent(e);
+    if (dateTime() != before || (!e->text().isEmpty() && e->text().at(0).isDigit()))
+        tickOnUserChange();
+}
+
+void TdbDateTimePicker::wheelEvent(QWheelEvent* e)
+{
+    const QDateTime before = dateTime();
+    QDateTimeEdit::wheelEvent(e);
+    if (dateTime() != before)
+        tickOnUserChange();
 }
 
 void TdbDateTimePicker::applyFormat()
@@ -167,6 +220,13 @@ void TdbDateTimePicker::resizeEvent(QResizeEvent* e)
 
 bool TdbDateTimePicker::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click in the text selects the part under it, ready to be typed over.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !lineEdit()->hasSelectedText()) {
+        const bool handled = QDateTimeEdit::eventFilter(watched, event);
+        selectPartAtCaret();
+        return handled;
+    }
     if (watchedCalendar_ && watched == watchedCalendar_) {
         if (event->type() == QEvent::Show) {
             droppedDown_ = true;

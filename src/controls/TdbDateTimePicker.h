@@ -77,6 +77,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     // The calendar is made only when it first drops down: building one per
@@ -86,6 +87,9 @@ private:
     QString quoted(const QString& value) const;
     void applyFormat();
     void placeCheckBox();
+    void tickOnUserChange();
+    bool onDropDownArrow(const QPoint& pos) const;
+    void selectPartAtCaret();
 
     QCheckBox* checkBox_;
     bool checked_ = true, showCheckbox_ = false, droppedDown_ = false;

@@ -2,6 +2,7 @@
 
 #include "controls/detail/Layout.h"
 #include "controls/detail/Numbers.h"
+#include "database/Globals.h"
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
 
@@ -12,6 +13,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
 
 using kestro::FormatSettings;
 
@@ -20,6 +25,7 @@ TdbEdit::TdbEdit(QWidget* parent)
 {
     connect(this, &QLineEdit::textChanged, this, [this] { fire(QStringLiteral("OnChange")); });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) {
+        edited_ = true;
         if (charCase_ == ctl::ecNormal)
             return;
         const QString c = charCase_ == ctl::ecUpperCase ? t.toUpper() : t.toLower();
@@ -186,13 +192,41 @@ QString TdbEdit::strip(const QString& input, bool sepSeen, bool minusBarred) con
     return out;
 }
 
+QString TdbEdit::numberText() const
+{
+    return currency_ ? strip(QLineEdit::text(), false, false) : QLineEdit::text();
+}
+
 double TdbEdit::Value() const
 {
-    const QString t = currency_ ? strip(QLineEdit::text(), false, false) : QLineEdit::text();
     double v = 0;
-    if (!kestro::TryStrToFloat(t, v))
+    if (!kestro::TryStrToFloat(numberText(), v))
         return 0;
     return v;
+}
+
+std::optional<qint64> TdbEdit::integerValue() const
+{
+    const QString t = numberText().trimmed();
+    // INTEGER is 32 bits wide on MySQL and 64 bits on SQLite.
+    const qint64 lowest = kestro::IsMySQL ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint64>::min();
+    const qint64 highest = kestro::IsMySQL ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint64>::max();
+    // Whole numbers are read exactly: a double loses digits beyond 2^53.
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    std::int64_t whole = 0;
+    if (wholeNumber.match(t).hasMatch() && kestro::TryStrToInt64(t, whole)) {
+        if (whole < lowest || whole > highest)
+            return std::nullopt;
+        return whole;
+    }
+    double v = 0;
+    if (!kestro::TryStrToFloat(t, v))
+        return std::nullopt;
+    v = std::trunc(v);
+    // -lowest is the first whole number beyond the range, exact as a double.
+    if (!(v >= double(lowest) && v < -double(lowest)))
+        return std::nullopt;
+    return qint64(v);
 }
 
 void TdbEdit::setValue(double v)
@@ -227,23 +261,36 @@ QChar TdbEdit::keyChar(const QKeyEvent* e)
     return e->text().at(0);
 }
 
-// Returns false when the key is discarded; may change the character typed.
+// Returns false when the key is discarded. A typed character replaces the
+// selection, so the text it is judged against is the text without it.
 bool TdbEdit::filterKey(QChar c)
 {
-    if ((c >= u'0' && c <= u'9') || c == QChar(8) || c == QChar(3) || c == QChar(22) || c == QChar(26))
+    if (c >= u'0' && c <= u'9')
         return true;
+    QString rest = QLineEdit::text();
+    int at = cursorPosition();
+    if (hasSelectedText()) {
+        at = selectionStart();
+        rest.remove(at, selectedText().size());
+    }
     if (c == u'.' || c == u',')
-        return !QLineEdit::text().contains(separator_);
+        return !rest.contains(separator_);
     if (c == u'-')
-        return cursorPosition() == 0 && !QLineEdit::text().contains(u'-');
+        return at == 0 && !rest.contains(u'-');
     return false;
 }
 
 void TdbEdit::keyPressEvent(QKeyEvent* e)
 {
     const QChar c = keyChar(e);
-    const bool navigation = c == QChar(9) || c == QChar(13) || c == QChar(27) || c.unicode() == 127;
-    if (numberMode() && c.unicode() != 0 && !navigation) {
+    // Control characters (Backspace, Ctrl+A, Ctrl+C, ...) are the standard
+    // editing keys: only characters that would be typed are filtered.
+    if (numberMode() && c.unicode() >= 0x20 && c.unicode() != 127) {
+        // A zero the edit was given is a placeholder: the first number
+        // typed replaces it instead of being appended to its decimals.
+        if (!edited_ && !hasSelectedText() && !QLineEdit::text().isEmpty() && Value() == 0
+            && (c.isDigit() || c == u'.' || c == u',' || c == u'-'))
+            selectAll();
         if (!filterKey(c)) {
             e->accept();
             return;
@@ -335,6 +382,7 @@ void TdbEdit::contextMenuEvent(QContextMenuEvent* e)
 
 void TdbEdit::focusInEvent(QFocusEvent* e)
 {
+    edited_ = false;
     if (currency_ && !QLineEdit::text().isEmpty())
         QLineEdit::setText(strip(QLineEdit::text(), false, false));
     QLineEdit::focusInEvent(e);

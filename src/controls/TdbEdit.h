@@ -9,6 +9,8 @@
 
 #include <QLineEdit>
 
+#include <optional>
+
 class TdbEdit : public QLineEdit, public kestro::DbControl {
     Q_OBJECT
     KESTRO_CONTROL_PROPERTIES
@@ -92,6 +94,10 @@ public:
     void setDecimalSeparator(const QString& v);
     double Value() const;
     void setValue(double v);
+    // The number as a whole number (truncated toward zero) for an INTEGER
+    // column of the open database; none when the text is no number or the
+    // number lies outside the column's range.
+    std::optional<qint64> integerValue() const;
 
     // Rewrites the text as the formatted number (currency mode).
     void Refresh();
@@ -112,11 +118,15 @@ private:
     // The character a key press delivers (control characters for Ctrl+letter), 0 for none.
     static QChar keyChar(const QKeyEvent* e);
     bool filterKey(QChar c);
+    // The text as a number, without the currency formatting.
+    QString numberText() const;
     void paste();
 
     kestro::EditMask mask_;
     QString emptyMaskText_, prefix_, suffix_, passwordChar_;
     bool autoSelect_ = true, autoSize_ = true, currency_ = false, thousands_ = false;
+    // The user typed since the edit took the focus.
+    bool edited_ = false;
     int accuracy_ = 2, maxLength_ = 0;
     QChar separator_;
     ctl::TEditCharCase charCase_ = ctl::ecNormal;

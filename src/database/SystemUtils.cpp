@@ -1,5 +1,6 @@
 #include "database/SystemUtils.h"
 
+#include "database/BalloonHint.h"
 #include "database/ShellServices.h"
 
 #include <QApplication>
@@ -218,7 +219,7 @@ void ShowHint(QWidget* ctrl, const QString& msg, int x, int y, int hideAfter)
         else
             shell.showBalloonHint(msg, hideAfter, QPoint(x, y));
     } else if (atRect) {
-        QToolTip::showText(screenRect.bottomLeft(), msg, ctrl, QRect(QPoint(0, 0), ctrl->size()), hideAfter);
+        showBalloonBeside(msg, hideAfter, screenRect);
     } else {
         QToolTip::showText(QPoint(x, y), msg, ctrl, QRect(), hideAfter);
     }

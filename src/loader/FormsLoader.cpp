@@ -5,6 +5,7 @@
 #include "loader/LoadContext.h"
 #include "loader/ProjectSettings.h"
 
+#include "controls/Anchors.h"
 #include "controls/TAForm.h"
 #include "database/ShellServices.h"
 
@@ -203,6 +204,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     if (scaled)
         ScaleForm(main, ctx.dpi);
     ApplyControlFonts(main, ctx.dpi, scaled);
+    takeAnchorPlaces(main);
 }
 
 QWidget* newForm()
@@ -250,6 +252,7 @@ void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QStrin
         ScaleForm(form, ctx.dpi);
     ApplyControlFonts(form, ctx.dpi, scaled);
     ActivatePageControls(form);
+    takeAnchorPlaces(form);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "shell/TfrmMainKestro.h"
 
+#include "controls/Anchors.h"
+#include "database/BalloonHint.h"
 #include "database/CreateTable.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
@@ -194,6 +196,7 @@ void TfrmMainKestro::placeMenuBar()
     }
     resize(width(), height() + h);
     menuBar_->raise();
+    kestro::takeAnchorPlaces(this);
 }
 
 void TfrmMainKestro::resizeEvent(QResizeEvent* e)
@@ -717,7 +720,7 @@ void TfrmMainKestro::showBalloonHint(const QString& Description, int HideAfterMs
 
 void TfrmMainKestro::showBalloonHint(const QString& Description, int HideAfterMs, const QRect& Around)
 {
-    QToolTip::showText(Around.bottomLeft(), Description, this, QRect(), HideAfterMs);
+    kestro::showBalloonBeside(Description, HideAfterMs, Around);
 }
 
 // --- errors -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 // Date picker and month calendar: stored texts in both directions, the SQL
-// literals, Now, and the calendar's NULL state.
+// literals, Now, the calendar's NULL state, and the picker's check box
+// under mouse and keys.
 
 #include "Printers.h"
 
@@ -7,6 +8,11 @@
 #include "controls/TdbMonthCalendar.h"
 #include "database/Globals.h"
 #include "platform/core/FormatSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -118,4 +124,52 @@ TEST(TdbMonthCalendar, NullStateUntilADateIsPickedOrWritten)
         c.pickDate(QDate(2022, 3, 5));
         EXPECT_EQ(c.dbSQLDateTime(), QStringLiteral("'2022-03-05 00:00:00.000'"));
     }
+}
+
+// A new record's unticked date: shown greyed, the text still takes clicks
+// and digits, and the first change or a tick makes it the value.
+TEST(TdbDateTimePicker, UntickedDateIsGreyedUntilTheUserGivesIt)
+{
+    QWidget window;
+    auto* picker = new TdbDateTimePicker(&window);
+    picker->setGeometry(10, 10, 160, 24);
+    picker->setShowCheckbox(true);
+    picker->setDateTime(QDateTime(QDate(2024, 5, 13), QTime(9, 30)));
+    picker->setChecked(false);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QLineEdit* text = picker->findChild<QLineEdit*>();
+    const QColor greyed = picker->palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor normal = picker->palette().color(QPalette::Active, QPalette::Text);
+    EXPECT_EQ(text->palette().color(QPalette::Text), greyed);
+
+    // Clicks in the text select the part under them and change nothing.
+    for (int i = 0; i < 3; ++i) {
+        text->setCursorPosition(4); // inside the month
+        QTest::mouseClick(text, Qt::LeftButton, {}, text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+        EXPECT_EQ(text->selectedText(), "05");
+    }
+    // A click beside the text, on the picker's own frame, is no step either.
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() / 2, 1));
+    EXPECT_EQ(picker->date(), QDate(2024, 5, 13));
+    EXPECT_FALSE(picker->Checked());
+
+    // Typing sets the selected part and ticks the box.
+    text->setCursorPosition(4);
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+    QTest::keyClicks(picker, "11"); // keys reach the focused picker
+    EXPECT_EQ(picker->date(), QDate(2024, 11, 13));
+    EXPECT_TRUE(picker->Checked());
+    EXPECT_EQ(text->palette().color(QPalette::Text), normal);
+    EXPECT_EQ(picker->dbGetDate(), "'2024-11-13 00:00:00.000'");
+
+    // Unticking greys it again; ticking the box by mouse brings it back.
+    auto* box = picker->findChild<QCheckBox*>();
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(picker->Checked());
+    EXPECT_EQ(picker->dbGetDate(), "NULL");
+    EXPECT_EQ(text->palette().color(QPalette::Text), greyed);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(picker->Checked());
+    EXPECT_EQ(text->palette().color(QPalette::Text), normal);
 }

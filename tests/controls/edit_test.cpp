@@ -14,7 +14,15 @@
 #include "database/Globals.h"
 #include "platform/core/FormatSettings.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <optional>
 
 using kestro::FormatSettings;
 
@@ -112,20 +120,128 @@ TEST(TdbEdit, NumberKeysInCurrencyAndNumbersOnlyMode)
     }
 }
 
-TEST(TdbEdit, SelectAllAndCutAreNotNumberKeys)
+TEST(TdbEdit, StandardEditingKeysWorkInEveryEdit)
 {
-    TdbEdit e;
-    e.setNumbersOnly(true);
-    e.setText(QStringLiteral("123"));
-    input::keyClick(&e, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_FALSE(e.hasSelectedText());
-    e.selectAll();
-    input::keyClick(&e, Qt::Key_X, Qt::ControlModifier);
-    EXPECT_EQ(e.text(), QStringLiteral("123"));
-    TdbEdit plain;
-    plain.setText(QStringLiteral("abc"));
-    input::keyClick(&plain, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(plain.hasSelectedText());
+    struct Kind { const char* name; std::function<void(TdbEdit&)> make; const char* text; };
+    const Kind kinds[] = {
+        {"plain", [](TdbEdit&) {}, "abc"},
+        {"numbers only", [](TdbEdit& e) { e.setNumbersOnly(true); }, "123"},
+        {"currency", [](TdbEdit& e) { e.setdbCurrency(true); }, "12.50"},
+        {"masked", [](TdbEdit& e) { e.setEditMask(QStringLiteral("000;0;_")); }, "123"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        Separators s(u'.', u',');
+        QWidget window;
+        auto* e = new TdbEdit(&window);
+        k.make(*e);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        e->setFocus();
+        e->setText(QString::fromLatin1(k.text));
+        const QString text = e->text();
+        // Through the window system's way: shortcuts are asked first.
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(e->selectedText(), text);
+        QTest::keyClick(e, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), text);
+        QTest::keyClick(e, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_FALSE(e->hasSelectedText());
+        EXPECT_NE(e->text(), text);
+        QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(e->text(), text);
+        e->setCursorPosition(1);
+        QTest::keyClick(e, Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(e->selectedText(), text.mid(1));
+        QTest::keyClick(e, Qt::Key_Home, Qt::ShiftModifier);
+        EXPECT_EQ(e->selectedText(), text.left(1));
+        QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(e->text(), text);
+    }
+}
+
+// The caret where the user put it, the keys typed, the text shown after
+// leaving the field and the number it holds.
+TEST(TdbEdit, TypingIntoANumberEditGivesTheNumberTyped)
+{
+    struct Case {
+        const char* name;
+        bool currency;
+        double start;      // the value the edit was given (a new record's default)
+        int caret;         // -1: everything selected
+        const char* typed;
+        const char* shown;
+        double value;
+    };
+    const Case cases[] = {
+        {"zero, caret at its end", true, 0, 99, "49.90", "$49.90 USD", 49.9},
+        {"zero, caret at its start", true, 0, 0, "5", "$5.00 USD", 5},
+        {"zero, minus first", true, 0, 99, "-2.5", "$-2.50 USD", -2.5},
+        {"all selected", true, 12.5, -1, "-7", "$-7.00 USD", -7},
+        {"all of a negative selected", true, -3, -1, "-4", "$-4.00 USD", -4},
+        {"caret inside a number", true, 12.5, 1, "0", "$102.50 USD", 102.5},
+        {"second separator refused", true, 12, 2, ".5", "$125.00 USD", 125},
+        {"numbers only, zero", false, 0, 99, "42", "42", 42},
+        {"numbers only, caret inside", false, 15, 1, "0", "105", 105},
+        {"numbers only, all selected", false, 15, -1, "-1.5", "-1.5", -1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Separators s(u'.', u',');
+        QWidget window;
+        auto* e = new TdbEdit(&window);
+        auto* next = new TdbEdit(&window);
+        next->move(0, 40);
+        if (c.currency) {
+            e->setdbPrefix(QStringLiteral("$"));
+            e->setdbSuffix(QStringLiteral(" USD"));
+            e->setdbCurrency(true);
+        } else {
+            e->setNumbersOnly(true);
+        }
+        e->setValue(c.start);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QTest::mouseClick(e, Qt::LeftButton, {}, QPoint(4, e->height() / 2));
+        if (c.caret < 0)
+            QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+        else
+            e->setCursorPosition(c.caret);
+        QTest::keyClicks(e, QString::fromLatin1(c.typed));
+        QTest::keyClick(e, Qt::Key_Tab);
+        EXPECT_TRUE(next->hasFocus());
+        EXPECT_EQ(e->text(), QString::fromLatin1(c.shown));
+        EXPECT_DOUBLE_EQ(e->Value(), c.value);
+    }
+}
+
+TEST(TdbEdit, IntegerValueIsExactAndRefusedBeyondTheColumnsRange)
+{
+    struct Case { bool mysql; const char* text; std::optional<qint64> value; };
+    const Case cases[] = {
+        {false, "9223372036854775807", 9223372036854775807LL},
+        {false, "-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {false, "9223372036854775808", std::nullopt},
+        {false, "12345678901234567890", std::nullopt},
+        {false, "7.9", 7},
+        {false, "-7.9", -7},
+        {false, "1e30", std::nullopt},
+        {false, "abc", std::nullopt},
+        {false, "$10", std::nullopt},
+        {true, "2147483647", 2147483647},
+        {true, "2147483648", std::nullopt},
+        {true, "-2147483648", -2147483648LL},
+    };
+    const bool wasMySql = kestro::IsMySQL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        kestro::IsMySQL = c.mysql;
+        TdbEdit e;
+        e.setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(e.integerValue(), c.value);
+    }
+    kestro::IsMySQL = wasMySql;
 }
 
 TEST(TdbEdit, CurrencyPasteKeepsOnlyTheNumber)

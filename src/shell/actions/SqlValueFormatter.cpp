@@ -1,6 +1,7 @@
 #include "shell/actions/SqlValueFormatter.h"
 
 #include "controls/ControlEnums.h"
+#include "controls/TdbEdit.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "platform/core/DateTime.h"
@@ -80,8 +81,13 @@ SqlValue saveValue(QObject* c)
         const QString type = GetTableFieldType(str(c, "dbTable"), str(c, "dbField"));
         if (type == u"REAL" || type == u"CURRENCY")
             return {sqlNumber(dbl(c, "Value"))};
-        if (type == u"INTEGER")
-            return {QString::number(static_cast<qint64>(std::trunc(dbl(c, "Value"))))};
+        if (type == u"INTEGER") {
+            // Out of the column's range is refused, never wrapped.
+            const std::optional<qint64> n = static_cast<TdbEdit*>(c)->integerValue();
+            if (!n)
+                return {std::nullopt, SqlValueError::NotANumber};
+            return {QString::number(*n)};
+        }
         return {quoted(str(c, "Text"))};
     }
     if (k == u"TdbEditCount") {
@@ -154,7 +160,7 @@ SqlValue placeholderValue(QObject* c, SqlValueMode mode)
                 if (type == u"REAL" || type == u"CURRENCY")
                     t = sqlNumber(dbl(c, "Value"));
                 else if (type == u"INTEGER")
-                    t = QString::number(static_cast<qint64>(std::trunc(dbl(c, "Value"))));
+                    t = QString::number(static_cast<TdbEdit*>(c)->integerValue().value_or(0));
             } else if (type == u"REAL" || type == u"CURRENCY") {
                 // Read strictly: a text that is no number must not reach
                 // the statement as it was typed.
