@@ -757,17 +757,9 @@ void dbTreeViewCall(ApiCall& c)
             for (int p = m.rowParent(r); p >= 0; p = m.rowParent(p)) g->setExpanded(m.indexOfRow(p), true);
         }
     }
-    if (c.is("DELETERECORD") && tree) {
-        // the record of that id, whichever row is selected
-        const int r = m.rowOfId(arg(c, 0).toInt());
-        if (r >= 0) {
-            const int kept = m.rowId(qMax(0, g->selectedRow()));
-            const bool hadSelection = g->selectedRow() >= 0;
-            g->selectRow(r);
-            tree->DeleteRecord();
-            if (hadSelection) g->selectRow(m.rowOfId(kept));
-        }
-    }
+    // the record of that id and its descendants, whichever row is selected
+    // and whether or not the tree shows it
+    if (c.is("DELETERECORD") && tree) tree->DeleteRecord(arg(c, 0).toInt());
     if (c.name.startsWith(u"GET") || c.is("HASCHILDREN")) {
         const int r = checkedRow(*g, arg(c, 0).toInt());
         const QList<int> kids = childrenOf(m, r);
