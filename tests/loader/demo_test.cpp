@@ -29,11 +29,11 @@ TEST(Demo, ProjectFormsLoad)
         names << w->objectName();
     EXPECT_EQ(names, QStringList({"lblCustomer", "cmbCustomer", "lblNote", "edtNote", "btnSearch", "btnNew",
                                   "gridOrders", "btnShow", "btnDelete", "btnCustomers", "btnProducts"}));
-    EXPECT_EQ(loadedControls(r.forms[1]).size(), 16);
+    EXPECT_EQ(loadedControls(r.forms[1]).size(), 17);
     EXPECT_EQ(tabChain(&main), QStringList({"cmbCustomer", "edtNote", "btnSearch", "btnNew", "gridOrders", "btnShow",
                                             "btnDelete", "btnCustomers", "btnProducts"}));
     EXPECT_EQ(tabChain(r.forms[1]), QStringList({"cmbCustomer", "cmbProduct", "dtpDate", "edtQty", "edtAmount",
-                                                 "chkPaid", "memNote", "btnSave"}));
+                                                 "chkPaid", "memNote", "btnSave", "btnCancel"}));
     // Each list form: search fields, search, new, the list, open, delete, close.
     EXPECT_EQ(tabChain(r.forms[2]), QStringList({"edtName", "edtCity", "btnSearch", "btnNew", "gridCustomers",
                                                  "btnOpen", "btnDelete", "btnClose"}));
