@@ -1,4 +1,5 @@
 #include "platform/core/DeferredIcon.h"
+#include "platform/core/Ui.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
@@ -18,8 +19,14 @@ int main(int argc, char** argv)
     QApplication::setStyle(new kestro::DeferredIconStyle);
 
     const kestro::ProjectArgs args = kestro::parseProjectArgs(app.arguments(), QCoreApplication::applicationDirPath());
+    if (args.help) {
+        std::fputs(qPrintable(kestro::usageText()), stdout);
+        return 0;
+    }
     if (!args.error.isEmpty()) {
+        // Started from a desktop launcher nobody reads standard error.
         std::fprintf(stderr, "kestro: %s\n", qPrintable(args.error));
+        kestro::Ui::message(QStringLiteral("Error"), args.error, kestro::MsgIcon::Error);
         return 2;
     }
     kestro::installScriptHost();
@@ -27,7 +34,9 @@ int main(int argc, char** argv)
     kestro::installUsers();
     kestro::Startup startup(args);
     startup.run();
-    if (startup.programEnds())
+    // The window may have been closed already (a login refused on the
+    // script's first connection).
+    if (startup.programEnds() || startup.mainWindow()->wasClosed())
         return startup.exitCode();
     startup.mainWindow()->show();
     const int rc = app.exec();

@@ -368,7 +368,10 @@ QString TdbTreeView::dbExecute()
     const QVector<Keep>& keep = read->keep;
     const QVector<kestro::TreeRecord>& records = read->records;
     for (int k = 0; k < n; ++k) {
-        m->addColumn(read->cols[k]);
+        kestro::grid::GridColumn col = read->cols[k];
+        // A header click sorts only the tree column and a picture column.
+        col.canSort = col.kind == ColumnKind::Tree || col.kind == ColumnKind::Graphic;
+        m->addColumn(col);
         header()->resizeSection(k, 5);
     }
 

@@ -59,6 +59,8 @@ public:
     // Deletes the selected record and its descendants, without asking, in
     // one transaction: all of them or, when a statement fails, none.
     Q_INVOKABLE void DeleteRecord();
+    // The same for the record `id` of the tree's table, shown or not.
+    Q_INVOKABLE void DeleteRecord(int id);
     void AddChildRecord();
     void AddTopRecord();
     void EditRecordClick() { EditRecord(); }

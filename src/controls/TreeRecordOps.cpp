@@ -204,7 +204,11 @@ void TdbTreeView::DeleteRecordClick()
 
 void TdbTreeView::DeleteRecord()
 {
-    const int id = dbItemID();
+    DeleteRecord(dbItemID());
+}
+
+void TdbTreeView::DeleteRecord(int id)
+{
     if (id == -1)
         return;
     kestro::sql::Connection* conn = kestro::currentConnection();

@@ -1,6 +1,7 @@
 #include "database/MySQLLogin.h"
 
 #include "database/Globals.h"
+#include "database/ShellServices.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/MariaDbConnection.h"
 
@@ -107,12 +108,12 @@ void TfrmMySQLLogin::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-// The global handler's part: the reason in a box, the dialog stays open.
+// A failed connection is the global handler's to show; the dialog stays
+// open for another try.
 bool TfrmMySQLLogin::reportFailure(const std::exception& e)
 {
     const auto* sqlError = dynamic_cast<const sql::Error*>(&e);
-    const QString reason = sqlError ? sqlError->message() : QString::fromUtf8(e.what());
-    Ui::message(QStringLiteral("Error"), reason, MsgIcon::Error, MsgOk, this);
+    shellServices().AppException(sqlError ? sqlError->message() : QString::fromUtf8(e.what()));
     return false;
 }
 

@@ -90,6 +90,15 @@ void TfrmOptionsKestro::bOpenFileClick()
 
 void TfrmOptionsKestro::bOKClick()
 {
+    // An empty name would be dropped silently and the old location kept.
+    if (ui_->rbDBFilename->isChecked() && ui_->edFileName->text().trimmed().isEmpty()) {
+        Ui::message(QStringLiteral("Error"),
+                    QStringLiteral("Enter the file name of the database, or choose to save it in the folder with "
+                                   "the application."),
+                    MsgIcon::Warning, MsgOk, this);
+        ui_->edFileName->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     SaveOptions(ui_->rbAppFolder->isChecked(), ui_->rbDBFilename->isChecked(), ui_->edFileName->text(), this);
     WriteSettingsInAppData(ui_->rbSettingsIniAppData->isChecked());
     ChooseSettingsDir(QStringLiteral("Error"), this, false);

@@ -1,5 +1,6 @@
 #include "database/ShellServices.h"
 #include "database/CurrentUser.h"
+#include "platform/core/Ui.h"
 
 namespace kestro {
 
@@ -14,6 +15,11 @@ QList<QIcon> ShellServices::imageIcons(ImageListKind kind)
     for (const QPixmap& p : imageList(kind))
         icons << QIcon(p);
     return icons;
+}
+
+void ShellServices::AppException(const QString& message)
+{
+    Ui::message(QStringLiteral("Exception"), message, MsgIcon::Error);
 }
 
 ShellServices& shellServices()

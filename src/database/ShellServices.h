@@ -93,6 +93,10 @@ public:
     virtual void showBalloonHint(const QString& /*Description*/, int /*HideAfterMs*/, const QPoint& /*At*/) {}
     virtual void showBalloonHint(const QString& /*Description*/, int /*HideAfterMs*/, const QRect& /*Around*/) {}
 
+    // The application's global error handler: an error no operation handles
+    // (a failed connection in the connection dialog) is shown there.
+    virtual void AppException(const QString& message);
+
     virtual void setMenuItemVisible(MainMenuItem, bool /*Visible*/) {}
     virtual void setMenuItemCaption(MainMenuItem, const QString& /*Caption*/) {}
 };

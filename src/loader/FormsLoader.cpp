@@ -291,6 +291,12 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
         result.error.message = QStringLiteral("The file has no root element \"main\".");
         return result;
     }
+    // The first form is the main window: without one there is no program.
+    if (!root.find_child([](const pugi::xml_node& n) { return n.type() == pugi::node_element; })) {
+        result.error.elementPath = QStringLiteral("main");
+        result.error.message = QStringLiteral("The file holds no form.");
+        return result;
+    }
 
     QList<QPointer<QWidget>> newForms;
     QList<QPointer<QWidget>> mainControls;

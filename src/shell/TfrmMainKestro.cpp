@@ -768,7 +768,11 @@ void TfrmMainKestro::closeEvent(QCloseEvent* e)
     for (const QPointer<QWidget>& w : fixed_)
         if (w)
             w->hide();
+    // A quit before the program's event loop runs (a show procedure or a
+    // dialog at start-up closing the window) is lost; the queued one waits
+    // for the loop.
     QCoreApplication::quit();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TfrmMainKestro::FormClose()

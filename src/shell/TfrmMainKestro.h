@@ -60,7 +60,7 @@ public:
     void fsScriptRunLine(const QString& unitName, const QString& sourcePos);
     const QString& scriptPosition() const { return ScriptPosError_; }
     // The global handler's box (and the builder channel under "/debug").
-    void AppException(const QString& message);
+    void AppException(const QString& message) override;
 
     // Called by whoever opens the MySQL connection (the project script): the
     // login runs first when roles are on and nobody has logged in yet.
@@ -78,6 +78,8 @@ public:
     // data (layouts, connections, the script host) is saved and closed
     // without them.
     void leaveProjectFormsAtExit() { leaveProjectForms_ = true; }
+    // The window has been closed (the program ends with it).
+    bool wasClosed() const { return closing_; }
 
     QAction* menuItem(kestro::MainMenuItem item) const { return menu_.value(item); }
     QMenuBar* mainMenu() const { return menuBar_; }

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 
 using kestro::grid::ColumnKind;
 using kestro::grid::GridModel;
@@ -203,6 +204,35 @@ TEST_P(GridOnDatabase, RefreshKeepsSelectionAndWidthsAndSelectsANewRecord)
     grid->setdbItemID(-1);
     EXPECT_EQ(grid->dbItemID(), -1);
     EXPECT_EQ(grid->sqlValue(), QStringLiteral("NULL"));
+}
+
+// A user clicks a column's header: the rows sort by it, a second click turns
+// the order round.
+TEST_P(GridOnDatabase, HeaderClickSortsByThatColumn)
+{
+    grid->setOptions(grid->Options() | gridpack::goHeader); // as the loader makes every grid
+    grid->dbExecute(-1);
+    form->resize(640, 340);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QHeaderView* h = grid->header();
+    auto clickHeader = [h](int c) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2));
+    };
+    auto notes = [this] {
+        QStringList out = column(4);
+        out.removeAll(QString());
+        return out;
+    };
+    clickHeader(4);
+    EXPECT_EQ(notes(), (QStringList{"first", "second"}));
+    clickHeader(4);
+    EXPECT_EQ(notes(), (QStringList{"second", "first"}));
+    clickHeader(3);
+    QStringList qty = column(3);
+    qty.removeAll(QString());
+    EXPECT_EQ(qty, (QStringList{"1", "3"}));
 }
 
 TEST_P(GridOnDatabase, EmptyResultStillBuildsColumnsAndTellsTheShell)

@@ -17,9 +17,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -354,6 +356,40 @@ TEST_P(TreeOnDatabase, DeleteFollowsALoopOnceAndEnds)
     EXPECT_EQ(names(), expected);
     EXPECT_EQ(trace.statements.filter(QStringLiteral("DELETE FROM")).size(), 2);
     EXPECT_TRUE(log.boxes().isEmpty());
+}
+
+// Records the tree does not show (a parent-link cycle, a self-loop, an
+// orphan) are deleted by id with their descendants; the selection stays.
+TEST_P(TreeOnDatabase, DeleteByIdReachesRecordsTheTreeDoesNotShow)
+{
+    tree->dbExecute();
+    select(QStringLiteral("A2"));
+    BoxLog log;
+    for (int id : {10, 9, 8})
+        tree->DeleteRecord(id);
+    EXPECT_EQ(names(), (QStringList{"Root A", "Root B", "A1", "A2", "A1a", "A1b", "B1"}));
+    EXPECT_EQ(tree->dbItemID(), 4);
+    tree->DeleteRecord(1);
+    EXPECT_EQ(names(), (QStringList{"Root B", "B1"}));
+    EXPECT_TRUE(log.boxes().isEmpty());
+}
+
+// Only the tree column sorts by a header click: the rows keep their places
+// under their parents when another header is clicked.
+TEST_P(TreeOnDatabase, AHeaderClickOnAnotherColumnLeavesTheTreeAsItIs)
+{
+    tree->setOptions(tree->Options() | gridpack::goHeader); // as the loader makes every tree
+    tree->dbExecute();
+    form->resize(420, 320);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QStringList before = rows();
+    QHeaderView* h = tree->header();
+    ASSERT_TRUE(h->isVisible());
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(1) + h->sectionSize(1) / 2, h->height() / 2));
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(tree->grid()->sortedColumn(), -1);
 }
 
 TEST_P(TreeOnDatabase, MenuItemsFollowTheTreeSwitches)

@@ -14,12 +14,14 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -132,7 +134,7 @@ TEST_F(OptionsDialogTest, OkWritesThePathHereAndTheMySQLValuesInTheNewFolder)
     EXPECT_EQ(iniValue(perUser + q("settings.ini"), "Options", "server"), QString());
 }
 
-TEST_F(OptionsDialogTest, EmptyFileNameLeavesTheStoredPathAndCancelSavesNothing)
+TEST_F(OptionsDialogTest, EmptyFileNameIsRefusedAndCancelSavesNothing)
 {
     writeFile(project + q("settings.ini"), "[Options]\nserver=/kept.db\n");
     TfrmOptionsKestro options;
@@ -140,11 +142,28 @@ TEST_F(OptionsDialogTest, EmptyFileNameLeavesTheStoredPathAndCancelSavesNothing)
     options.edFileName()->clear();
     options.bCancel()->click();
     EXPECT_EQ(iniValue(project + q("settings.ini"), "Options", "server"), q("/kept.db"));
+
+    // Without a database file chosen before, the user ticks "Specify the
+    // filename" and presses OK with the name still empty.
+    writeFile(project + q("settings.ini"), "[Options]\n");
     options.show();
-    options.edFileName()->clear();
+    QTest::mouseClick(options.rbDBFilename(), Qt::LeftButton, {}, QPoint(5, options.rbDBFilename()->height() / 2));
+    ASSERT_TRUE(options.rbDBFilename()->isChecked());
+    QTest::keyClicks(options.edFileName(), q("   "));
+    {
+        BoxLog log;
+        QTest::mouseClick(options.bOK(), Qt::LeftButton);
+        ASSERT_EQ(log.boxes().size(), 1);
+        EXPECT_TRUE(log.texts()[0].contains(q("file name of the database"))) << log.texts()[0].toStdString();
+        EXPECT_TRUE(options.isVisible());
+        EXPECT_EQ(iniValue(project + q("settings.ini"), "Options", "server"), QString());
+    }
+    options.edFileName()->selectAll();
+    QTest::keyClicks(options.edFileName(), q("/data/chosen.db"));
     BoxLog log;
-    options.bOK()->click();
-    EXPECT_EQ(iniValue(project + q("settings.ini"), "Options", "server"), q("/kept.db"));
+    QTest::mouseClick(options.bOK(), Qt::LeftButton);
+    EXPECT_FALSE(options.isVisible());
+    EXPECT_EQ(iniValue(project + q("settings.ini"), "Options", "server"), q("/data/chosen.db"));
 }
 
 TEST_F(OptionsDialogTest, PickingTheDatabaseFile)
@@ -280,8 +299,33 @@ TEST_F(MySQLDialogTest, RefusedConnectionsShowTheReason)
         EXPECT_FALSE(text.isEmpty()) << c.name;
         EXPECT_TRUE(text.contains(q(c.reason))) << c.name << ": " << text.toStdString();
         EXPECT_EQ(log.boxes()[0].value(q("icon")).toString(), q("error")) << c.name;
+        // The global handler's box; the dialog stays for another try.
+        EXPECT_EQ(log.boxes()[0].value(q("caption")).toString(), q("Exception")) << c.name;
+        EXPECT_TRUE(dialog.isVisible()) << c.name;
         EXPECT_FALSE(connection.isOpen()) << c.name;
     }
+}
+
+TEST_F(MySQLDialogTest, AFailedConnectKeepsTheModalDialogForAnotherTry)
+{
+    test::FreshMySqlDatabase db;
+    fillFields(db.name(), q("wrong"));
+    BoxLog log;
+    QStringList captions;
+    QTimer::singleShot(0, &dialog, [&] {
+        QTest::mouseClick(dialog.bConnect(), Qt::LeftButton);
+        for (const QJsonObject& b : log.boxes())
+            captions << b.value(q("caption")).toString();
+        if (!dialog.isVisible())
+            return;
+        dialog.edPassword()->selectAll();
+        QTest::keyClicks(dialog.edPassword(), params.password);
+        QTest::mouseClick(dialog.bConnect(), Qt::LeftButton);
+    });
+    QTimer::singleShot(20000, &dialog, &QDialog::reject); // never hang the run
+    EXPECT_TRUE(dialog.Connect());
+    EXPECT_EQ(captions, QStringList{q("Exception")});
+    EXPECT_TRUE(connection.isOpen());
 }
 
 TEST_F(MySQLDialogTest, DropDownListsTheDatabasesOfTheServerEntered)

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BadFiles, testing::Values(
     BadFile{"not xml", "this is not xml", "", "",
             "The file is not well-formed XML (line 1, column 16): No document element found"},
     BadFile{"empty file", " ", "", "", "The file is not well-formed XML (line 1, column 2): No document element found"},
+    BadFile{"no form", "<?xml version=\"1.0\"?>\n<main>\n  <!-- nothing yet -->\n</main>\n", "main", "",
+            "The file holds no form."},
     BadFile{"unclosed element", "<main>\n  <frmMain>\n</main>\n", "", "",
             "The file is not well-formed XML (line 3, column 3)"},
     BadFile{"no main", "<forms><frmMain/></forms>", "", "", "The file has no root element \"main\"."},

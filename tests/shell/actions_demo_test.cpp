@@ -7,6 +7,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbStringGridEx.h"
+#include "database/CreateTable.h"
 #include "database/Globals.h"
 #include "database/SystemUtils.h"
 #include "platform/sql/Connection.h"
@@ -15,6 +16,9 @@
 #include "shell/actions/Actions.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -93,10 +97,162 @@ TEST(DemoActions, NewSaveSearchOpenDelete)
     button(main, "btnDelete")->click();
     EXPECT_TRUE(column("SELECT id FROM orders").isEmpty());
     EXPECT_EQ(grid->grid()->RowCount(), 0);
-    EXPECT_TRUE(p.boxes().isEmpty());
+    // The delete asked first (answered with its default, Yes).
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Confirm");
     order->hide();
     // A focused control that is destroyed still raises its exit event on a
     // half-destroyed source (controls layer); leave no focus behind.
+    if (QWidget* focused = QApplication::focusWidget())
+        focused->clearFocus();
+}
+
+namespace {
+
+// The demo folder as ./run.sh starts it the first time: the seed applied by
+// the sqlite3 program to a new database file.
+void copyDemoWithSeed(ProjectFolder& p)
+{
+    const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
+    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas"}) {
+        QFile::remove(p.dir + f);
+        QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
+        ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
+    }
+    QProcess sqlite3;
+    sqlite3.setStandardInputFile(demo + "seed.sql");
+    sqlite3.start("sqlite3", {"-bail", p.dir + "sqlite.db"});
+    ASSERT_TRUE(sqlite3.waitForFinished(30000));
+    ASSERT_EQ(sqlite3.exitCode(), 0) << sqlite3.readAllStandardError().toStdString();
+}
+
+} // namespace
+
+// The seed makes the tables exactly as the program makes them from
+// tables.ini, so a seeded database is the one a first start would make.
+TEST(DemoSeed, CreatesTheTablesOfTablesIniAndStartsWithItsRows)
+{
+    QFile seed(QStringLiteral(KESTRO_SOURCE_DIR "/demo/seed.sql"));
+    ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+    QStringList creates;
+    for (const QString& line : QString::fromUtf8(seed.readAll()).split(u'\n'))
+        if (line.startsWith("CREATE TABLE"))
+            creates << line.chopped(line.endsWith(u';') ? 1 : 0);
+    IsMySQL = false;
+    IdentifierQuote = "\"";
+    QStringList built;
+    for (QString sql : BuildCreateTableSql(QStringLiteral(KESTRO_SOURCE_DIR "/demo/tables.ini"))) {
+        if (sql.endsWith(u';'))
+            sql.chop(1);
+        built << sql.trimmed();
+    }
+    EXPECT_EQ(creates, built);
+
+    ProjectFolder p;
+    copyDemoWithSeed(p);
+    installActions();
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    EXPECT_TRUE(p.boxes().isEmpty());
+    TfrmMainKestro* main = s.mainWindow();
+    main->show();
+    auto* grid = main->findChild<TdbStringGridEx*>("gridOrders");
+    EXPECT_EQ(grid->grid()->RowCount(), 5);
+    EXPECT_EQ(main->findChild<TdbComboBox*>("cmbCustomer")->count(), 5); // the empty item first
+    // Amounts in the column's format, right-aligned; the shipped widths.
+    EXPECT_EQ(grid->grid()->cellText(5, 1), "24.90");
+    EXPECT_EQ(grid->grid()->column(5).alignment, Qt::AlignRight);
+    EXPECT_EQ(grid->header()->sectionSize(3), 95);
+    main->hide();
+}
+
+// Customers and products are kept through their own forms: search, new,
+// save, open, delete (asked first), close, by mouse and keyboard.
+TEST(DemoActions, CustomersAndProductsThroughTheirForms)
+{
+    ProjectFolder p;
+    copyDemoWithSeed(p);
+    installActions();
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    TfrmMainKestro* main = s.mainWindow();
+    main->show();
+    const auto button = [](QWidget* f, const char* n) { return f->findChild<TdbButton*>(n); };
+    const auto click = [](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); };
+    QObject guard;
+
+    int listed = -1, afterSave = -1, afterDelete = -1;
+    QTimer::singleShot(0, &guard, [&] {
+        QWidget* list = FindFormByName("frmCustomers");
+        ASSERT_TRUE(list && list->isVisible());
+        auto* grid = list->findChild<TdbStringGridEx*>("gridCustomers");
+        listed = grid->grid()->RowCount();
+        QTimer::singleShot(0, &guard, [&] {
+            QWidget* edit = FindFormByName("frmCustomer");
+            ASSERT_TRUE(edit && edit->isVisible());
+            QTest::keyClicks(edit->findChild<TdbEdit*>("edtName"), "Eva Lind");
+            QTest::keyClicks(edit->findChild<TdbEdit*>("edtCity"), "Bergen");
+            click(button(edit, "btnSave"));
+            if (edit->isVisible())
+                edit->close();
+        });
+        click(button(list, "btnNew"));
+        afterSave = grid->grid()->RowCount();
+        // Search by city, then delete the one found.
+        QTest::keyClicks(list->findChild<TdbEdit*>("edtCity"), "Berg");
+        click(button(list, "btnSearch"));
+        EXPECT_EQ(grid->grid()->RowCount(), 1);
+        grid->selectRow(0);
+        click(button(list, "btnDelete"));
+        afterDelete = grid->grid()->RowCount();
+        click(button(list, "btnClose"));
+    });
+    click(button(main, "btnCustomers"));
+    EXPECT_EQ(listed, 4);
+    EXPECT_EQ(afterSave, 5);
+    EXPECT_EQ(afterDelete, 0);
+    EXPECT_EQ(column("SELECT count(*) FROM customers WHERE name='Eva Lind'"), QStringList({"0"}));
+    EXPECT_EQ(column("SELECT count(*) FROM customers"), QStringList({"4"}));
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].caption, "Confirm");
+
+    // A product: new, then opened again and changed.
+    QTimer::singleShot(0, &guard, [&] {
+        QWidget* list = FindFormByName("frmProducts");
+        ASSERT_TRUE(list && list->isVisible());
+        auto* grid = list->findChild<TdbStringGridEx*>("gridProducts");
+        QTimer::singleShot(0, &guard, [&] {
+            QWidget* edit = FindFormByName("frmProduct");
+            QTest::keyClicks(edit->findChild<TdbEdit*>("edtTitle"), "Teapot");
+            edit->findChild<TdbEdit*>("edtPrice")->setText("35.00");
+            click(edit->findChild<QWidget*>("chkInStock"));
+            click(button(edit, "btnSave"));
+            if (edit->isVisible())
+                edit->close();
+        });
+        click(button(list, "btnNew"));
+        const int id = column("SELECT id FROM products WHERE title='Teapot'").value(0).toInt();
+        grid->setdbItemID(id);
+        QTimer::singleShot(0, &guard, [&] {
+            QWidget* edit = FindFormByName("frmProduct");
+            auto* title = edit->findChild<TdbEdit*>("edtTitle");
+            title->setFocus();
+            QTest::keyClick(title, Qt::Key_End);
+            QTest::keyClicks(title, ", white");
+            click(button(edit, "btnSave"));
+            if (edit->isVisible())
+                edit->close();
+        });
+        click(button(list, "btnOpen"));
+        click(button(list, "btnClose"));
+    });
+    click(button(main, "btnProducts"));
+    EXPECT_EQ(column("SELECT title || '|' || price || '|' || in_stock FROM products WHERE title LIKE 'Teapot%'"),
+              QStringList({"Teapot, white|35.0|1"}));
+    // The order form's product list knows the new product.
+    auto* order = FindFormByName("frmOrder");
+    EXPECT_GE(order->findChild<TdbComboBox*>("cmbProduct")->findText("Teapot, white"), 0);
+    main->hide();
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();
 }

@@ -2,6 +2,7 @@
 // both directions, the list refresh, and record display edge cases.
 #include "ShellFixture.h"
 
+#include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
@@ -10,11 +11,14 @@
 #include "database/Globals.h"
 #include "database/SystemUtils.h"
 #include "platform/core/ScriptCalls.h"
+#include "platform/core/Ui.h"
+#include "platform/sql/ResultSet.h"
 #include "platform/sql/Connection.h"
 #include "shell/TfrmMainKestro.h"
 #include "shell/actions/Actions.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -59,6 +63,7 @@ const char* kListForms = R"(<?xml version="1.0" encoding="utf-8"?>
     <TdbCheckBox Name="chkMember" dbTable="people" dbField="member" AllowGrayed="True"/>
     <TdbStringGrid Name="gridHidden" dbGeneralTable="people" dbListFields="people.name" dbListFieldsNames="Name"/>
     <TdbTreeView Name="treeRegions" dbForeignKey="regions.id" dbFieldParentID="parent" dbListFields="regions.name"/>
+    <TdbButton Name="btnDeleteRegion" Caption="Delete" dbActionType="adbDelete" dbResultControl="treeRegions" dbConfirmDelete="True" Left="300" Top="260" Width="80" Height="25"/>
   </frmPerson>
 </main>
 )";
@@ -158,6 +163,40 @@ TEST_F(Lists, RefreshReachesVisibleGridsOnly)
     EXPECT_EQ(tree->grid()->RowCount(), 3);
     FillDictionaries("Regions", -1);
     EXPECT_EQ(tree->grid()->RowCount(), 4);
+}
+
+// The delete button on a tree: asked first, then the record and all its
+// descendants go; the tree is reloaded without them.
+TEST_F(Lists, TheDeleteButtonOfATreeDeletesTheRecordAndItsDescendants)
+{
+    for (const char* sql : {"INSERT INTO regions (id, id_countries, name) VALUES (10, 1, 'Top')",
+                            "INSERT INTO regions (id, id_countries, name, parent) VALUES (11, 1, 'Middle', 10)",
+                            "INSERT INTO regions (id, id_countries, name, parent) VALUES (12, 1, 'Bottom', 11)",
+                            "INSERT INTO regions (id, id_countries, name, parent) VALUES (13, 1, 'Beside', 10)"})
+        currentConnection()->execute(sql);
+    FillDictionaries("regions", -1);
+    auto* tree = person->findChild<TdbTreeView*>("treeRegions");
+    person->show();
+    tree->ExpandAll();
+    tree->setdbItemID(10);
+    ASSERT_EQ(tree->dbItemID(), 10);
+    auto count = [] {
+        sql::ResultSet rs = currentConnection()->query("SELECT COUNT(*) FROM regions WHERE id >= 10");
+        return rs.next() ? rs.value(0).toInt() : -1;
+    };
+    auto* button = person->findChild<TdbButton*>("btnDeleteRegion");
+    Ui::setLogForTests(p.log, {"no"});
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(count(), 4);
+    Ui::setLogForTests(p.log, {"yes"});
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(count(), 0);
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].caption, "Confirm");
+    EXPECT_EQ(button->dbGeneralTableId(), 10);
+    EXPECT_EQ(tree->grid()->RowCount(), 3); // the regions of the fixture
+    EXPECT_EQ(tree->grid()->rowOfId(10), -1);
 }
 
 TEST_F(Lists, ShowingARecordFillsAndResets)

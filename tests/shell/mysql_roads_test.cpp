@@ -92,7 +92,8 @@ TEST(MySQLRoads, BadPasswordIsShownByTheDialogAndClosingItEndsTheProgram)
     EXPECT_TRUE(s.programEnds());
     EXPECT_EQ(s.exitCode(), 5);
     ASSERT_EQ(p.boxes().size(), 1);
-    EXPECT_EQ(p.boxes()[0].caption, "Error");
+    // The global handler's box.
+    EXPECT_EQ(p.boxes()[0].caption, "Exception");
     EXPECT_TRUE(p.boxes()[0].text.contains("denied")) << p.boxes()[0].text.toStdString();
     EXPECT_FALSE(DatabaseReady);
     EXPECT_EQ(scriptRuns, 0);

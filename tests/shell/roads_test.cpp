@@ -154,7 +154,7 @@ TEST(StartupRoads, MissingFileOpensTheOptionsWindowWithItsDatabasePage)
 
 TEST(StartupRoads, FormsFileMissingOrBrokenEndsTheProgram)
 {
-    for (const QByteArray& content : {QByteArray(), QByteArray("<main><frmMain")}) {
+    for (const QByteArray& content : {QByteArray(), QByteArray("<main><frmMain"), QByteArray("<main>\n</main>\n")}) {
         ProjectFolder p;
         QFile::remove(p.dir + "forms.xml");
         if (!content.isEmpty())

@@ -33,6 +33,7 @@ struct GridColumn {
     bool denied = false;    // hidden by the user's role: never shown nor copied
     bool canInput = true;   // takes a value in the input line
     bool editing = false;   // cells may be edited in place
+    bool canSort = true;    // a click on its header sorts by it
     QString inputCaption;   // shown in the input line when it takes no input
     QString InputValue;     // what was typed or chosen in the input line
     Qt::Alignment alignment = Qt::AlignLeft;

@@ -243,8 +243,11 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     connect(model_, &QAbstractItemModel::columnsInserted, input_, [this] { input_->rebuild(); });
     connect(model_, &QAbstractItemModel::columnsRemoved, input_, [this] { input_->rebuild(); });
     header()->setSortIndicatorShown(false);
+    // The header takes clicks (a view that does not sort by itself ignores
+    // them); the grid sorts on its own.
+    header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int c) {
-        if (!(options_ & gridpack::goHeader))
+        if (!(options_ & gridpack::goHeader) || c < 0 || c >= model_->ColumnCount() || !model_->column(c).canSort)
             return;
         const bool asc = model_->sortedColumn() == c ? !model_->sortAscending() : true;
         model_->sortBy(c, asc);

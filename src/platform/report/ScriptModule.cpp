@@ -36,15 +36,44 @@ std::uint32_t groupHandle(TfrxReport* r, const QString& prefix)
     return HandleTable::instance().add(g);
 }
 
-void options(pascal::Engine& e, const QString& cls, const QString& prefix, const QList<std::pair<QString, QString>>& props)
+struct OptionProp {
+    const char* name;
+    const char* type;
+    const char* def; // what a report that never set it holds
+};
+
+// Each group's properties with their defaults; a property reads its default
+// until a script or the report file sets it.
+const OptionProp printOptions[] = {
+    {"Printer", "string", "Default"}, {"Copies", "Integer", "1"}, {"ShowDialog", "Boolean", "True"},
+    {"PrintOnSheet", "Integer", "0"}};
+const OptionProp previewOptions[] = {
+    {"Buttons", "string", ""}, {"Zoom", "Double", "1"}, {"Modal", "Boolean", "True"}, {"Maximized", "Boolean", "False"}};
+const OptionProp reportOptions[] = {{"Name", "string", ""}, {"Author", "string", ""}, {"Description", "string", ""}};
+
+template <std::size_t N>
+const OptionProp& optionOf(const OptionProp (&props)[N], const char* name)
+{
+    for (const OptionProp& p : props)
+        if (qstrcmp(p.name, name) == 0) return p;
+    Q_UNREACHABLE();
+}
+
+QString optionText(const Node& root, const QString& prefix, const OptionProp& p)
+{
+    return root.attr(prefix + u'.' + QLatin1String(p.name), QString::fromLatin1(p.def));
+}
+
+template <std::size_t N>
+void options(pascal::Engine& e, const QString& cls, const QString& prefix, const OptionProp (&props)[N])
 {
     auto c = e.addClass(cls, QStringLiteral("TPersistent"));
     if (!c) c = e.findClass(cls);
-    for (const auto& [name, type] : props) {
-        const QString key = prefix + u'.' + name, t = type;
-        c->addProperty(name, type,
-            [key, t](std::uint32_t h) -> Variant {
-                const QString v = group(h)->report()->model().attr(key);
+    for (const OptionProp& p : props) {
+        const QString key = prefix + u'.' + QLatin1String(p.name), t = QLatin1String(p.type);
+        c->addProperty(QLatin1String(p.name), t,
+            [t, prefix, &p](std::uint32_t h) -> Variant {
+                const QString v = optionText(group(h)->report()->model(), prefix, p);
                 if (t == u"Boolean") return Variant(v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
                 if (t == u"Integer") return Variant(v.toInt());
                 if (t == u"Double") {
@@ -74,15 +103,9 @@ void registerReportClasses(pascal::Engine& e)
     e.addClass(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent"));
     e.addClass(QStringLiteral("TfrxView"), QStringLiteral("TfrxReportComponent"));
     e.addClass(QStringLiteral("TfrxDataSet"), QStringLiteral("TfrxComponent"));
-    options(e, QStringLiteral("TfrxPrintOptions"), QStringLiteral("PrintOptions"),
-            {{QStringLiteral("Printer"), QStringLiteral("string")}, {QStringLiteral("Copies"), QStringLiteral("Integer")},
-             {QStringLiteral("ShowDialog"), QStringLiteral("Boolean")}, {QStringLiteral("PrintOnSheet"), QStringLiteral("Integer")}});
-    options(e, QStringLiteral("TfrxPreviewOptions"), QStringLiteral("PreviewOptions"),
-            {{QStringLiteral("Buttons"), QStringLiteral("string")}, {QStringLiteral("Zoom"), QStringLiteral("Double")},
-             {QStringLiteral("Modal"), QStringLiteral("Boolean")}, {QStringLiteral("Maximized"), QStringLiteral("Boolean")}});
-    options(e, QStringLiteral("TfrxReportOptions"), QStringLiteral("ReportOptions"),
-            {{QStringLiteral("Name"), QStringLiteral("string")}, {QStringLiteral("Author"), QStringLiteral("string")},
-             {QStringLiteral("Description"), QStringLiteral("string")}});
+    options(e, QStringLiteral("TfrxPrintOptions"), QStringLiteral("PrintOptions"), printOptions);
+    options(e, QStringLiteral("TfrxPreviewOptions"), QStringLiteral("PreviewOptions"), previewOptions);
+    options(e, QStringLiteral("TfrxReportOptions"), QStringLiteral("ReportOptions"), reportOptions);
 
     auto c = e.addClass(QStringLiteral("TfrxReport"), QStringLiteral("TfrxComponent"));
     if (!c) return; // known already
@@ -117,9 +140,11 @@ void registerReportClasses(pascal::Engine& e)
     m("function Print: Boolean", [](std::uint32_t h, VariantArray&) {
         TfrxReport* r = reportOf(h);
         const Node& root = r->model();
-        return Variant(r->Print(root.attr(QStringLiteral("PrintOptions.Printer"), QStringLiteral("Default")),
-                                root.integer(QStringLiteral("PrintOptions.Copies"), 1),
-                                root.flag(QStringLiteral("PrintOptions.ShowDialog"), true)));
+        const QString print = QStringLiteral("PrintOptions");
+        return Variant(r->Print(optionText(root, print, optionOf(printOptions, "Printer")),
+                                optionText(root, print, optionOf(printOptions, "Copies")).toInt(),
+                                optionText(root, print, optionOf(printOptions, "ShowDialog"))
+                                        .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0));
     });
     m("procedure Clear", [](std::uint32_t h, VariantArray&) {
         reportOf(h)->Clear();

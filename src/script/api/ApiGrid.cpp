@@ -751,17 +751,9 @@ void expandNode(ApiCall& c)
 
 void deleteRecord(ApiCall& c)
 {
-    auto* t = tree(c);
-    if (!t) return;
-    grid::GridModel& m = model(*t);
-    // the record of that id, whichever row is selected
-    const int r = m.rowOfId(c.arg(0).toInt());
-    if (r < 0) return;
-    const int kept = m.rowId(qMax(0, t->selectedRow()));
-    const bool hadSelection = t->selectedRow() >= 0;
-    t->selectRow(r);
-    t->DeleteRecord();
-    if (hadSelection) t->selectRow(m.rowOfId(kept));
+    // the record of that id and its descendants, whichever row is selected
+    // and whether or not the tree shows it
+    if (auto* t = tree(c)) t->DeleteRecord(c.arg(0).toInt());
 }
 
 // The tree navigation members: f(model, row, children of the row) of the

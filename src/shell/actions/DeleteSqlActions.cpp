@@ -8,6 +8,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbStringGridEx.h"
+#include "controls/TdbTreeView.h"
 #include "database/Lang.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
@@ -60,15 +61,14 @@ bool DeleteAction(TdbButton* b, TAForm* form)
     b->setdbGeneralTableId(-1);
     QObject* c = componentNamed(form, b->dbResultControl());
     TdbStringGridEx* grid = nullptr;
-    QObject* tree = nullptr;
+    TdbTreeView* tree = nullptr;
     if (isClass(c, "TdbStringGridEx")) {
         grid = static_cast<TdbStringGridEx*>(c);
         id = grid->dbItemID();
         table = grid->dbGeneralTable();
-    } else if (c && c->inherits("TdbTreeView")) {
-        tree = c;
-        id = num(c, "dbItemID");
-        table = str(c, "dbGetTableName");
+    } else if ((tree = qobject_cast<TdbTreeView*>(c))) {
+        id = tree->dbItemID();
+        table = tree->dbGetTableName();
     }
     if (id == -1) {
         Ui::message(Lang.Info, Lang.Entry_to_be_deleted_is_not_selected, MsgIcon::Information, MsgOk, form);
@@ -81,7 +81,7 @@ bool DeleteAction(TdbButton* b, TAForm* form)
                != MsgYes)
         return false;
     if (tree) {
-        QMetaObject::invokeMethod(tree, "DeleteRecord", Q_ARG(int, id));
+        tree->DeleteRecord(id);
     } else {
         QString condition = QStringLiteral("id=") + QString::number(id);
         const QList<int> rows = grid->selectedRows();

@@ -54,3 +54,47 @@ TEST(ReportScriptModule, ScriptsLoadPrepareAndPrintReports)
     const QString job = QString::fromUtf8(QJsonDocument::fromJson(line).object().value(QStringLiteral("file")).toString().toUtf8());
     EXPECT_TRUE(pdfText(dir.filePath(job)).contains(QLatin1String("Hello world")));
 }
+
+// A caller that keeps the copy count only when it is not 1 must read 1 from
+// a report that never set one, before and after a file is loaded; the file
+// may still set its own.
+TEST(ReportScriptModule, PrintOptionsReadTheirDefaultsUntilSet)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.fr3"));
+    const QString twice = dir.filePath(QStringLiteral("twice.fr3"));
+    for (const QString& file : {plain, twice}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20,
+                               memo(QStringLiteral("M"), QStringLiteral("x"))),
+                          file == twice ? QStringLiteral("PrintOptions.Copies=\"2\" PrintOptions.ShowDialog=\"False\"")
+                                        : QString()));
+    }
+    pascal::Engine e;
+    pascal::installStandardModules(e);
+    registerReportClasses(e);
+    e.setSource(QStringLiteral(
+        "var R: TfrxReport; NewCopies, LoadedCopies, FileCopies: Integer;\n"
+        "  NewDialog, LoadedDialog, FileDialog: Boolean; NewPrinter: string; NewZoom: Double;\n"
+        "begin\n"
+        "  R := TfrxReport.Create(nil);\n"
+        "  NewCopies := R.PrintOptions.Copies; NewDialog := R.PrintOptions.ShowDialog;\n"
+        "  NewPrinter := R.PrintOptions.Printer; NewZoom := R.PreviewOptions.Zoom;\n"
+        "  R.LoadFromFile('%1');\n"
+        "  LoadedCopies := R.PrintOptions.Copies; LoadedDialog := R.PrintOptions.ShowDialog;\n"
+        "  R.LoadFromFile('%2');\n"
+        "  FileCopies := R.PrintOptions.Copies; FileDialog := R.PrintOptions.ShowDialog;\n"
+        "  R.Free;\n"
+        "end.").arg(plain, twice));
+    ASSERT_TRUE(e.compile()) << e.errorPosition().toStdString() << " " << e.errorMessage().toStdString();
+    e.execute();
+    EXPECT_EQ(e.evaluate(QStringLiteral("NewCopies")).toInt(), 1);
+    EXPECT_TRUE(e.evaluate(QStringLiteral("NewDialog")).toBool());
+    EXPECT_EQ(e.evaluate(QStringLiteral("NewPrinter")).toString(), QStringLiteral("Default"));
+    EXPECT_EQ(e.evaluate(QStringLiteral("NewZoom")).toDouble(), 1.0);
+    EXPECT_EQ(e.evaluate(QStringLiteral("LoadedCopies")).toInt(), 1);
+    EXPECT_TRUE(e.evaluate(QStringLiteral("LoadedDialog")).toBool());
+    EXPECT_EQ(e.evaluate(QStringLiteral("FileCopies")).toInt(), 2);
+    EXPECT_FALSE(e.evaluate(QStringLiteral("FileDialog")).toBool());
+}

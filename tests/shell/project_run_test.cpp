@@ -1,0 +1,130 @@
+// The real program started on small project folders, as a user or a desktop
+// launcher starts it: its exit status, standard streams and boxes.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    bool finished = false;
+    QString out, err, boxes;
+};
+
+class ProjectRun : public testing::Test {
+protected:
+    void write(const QString& name, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(tmp.filePath(name)).absolutePath());
+        QFile f(tmp.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+    }
+    void writeProject(const QByteArray& forms, const QByteArray& script = {})
+    {
+        write("project/forms.xml", forms);
+        write("project/tables.ini", "[customers]\n-name=TEXT\n");
+        write("project/settings.ini", "[Options]\n");
+        if (!script.isEmpty())
+            write("project/Script/script.pas", script);
+    }
+    // Boxes are logged and answered with their default button; a program
+    // that does not end is killed after a generous wait.
+    RunResult run(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
+        env.insert("KESTRO_UI_LOG", tmp.filePath("boxes.jsonl"));
+        env.remove("KESTRO_UI_ANSWERS");
+        p.setProcessEnvironment(env);
+        QFile::remove(tmp.filePath("boxes.jsonl"));
+        p.start(QStringLiteral(KESTRO_BINARY), args);
+        RunResult r;
+        r.finished = p.waitForStarted(30000) && p.waitForFinished(30000);
+        if (!r.finished) {
+            p.kill();
+            p.waitForFinished();
+        }
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        QFile log(tmp.filePath("boxes.jsonl"));
+        if (log.open(QIODevice::ReadOnly))
+            r.boxes = QString::fromUtf8(log.readAll());
+        return r;
+    }
+    QString project() const { return tmp.filePath("project"); }
+
+    QTemporaryDir tmp;
+};
+
+// The main window closed by its own show procedure, before the event loop
+// runs: the program still ends, with status 0.
+TEST_F(ProjectRun, ClosingTheMainWindowFromItsShowProcedureEndsTheProgram)
+{
+    const struct {
+        const char* name;
+        const char* body;
+    } cases[] = {
+        {"close-form button", "  frmMain.btnClose.Click;\n"},
+        {"Close", "  frmMain.Close;\n"},
+        {"Hide then Close", "  frmMain.Hide;\n  frmMain.Close;\n"},
+    };
+    for (const auto& c : cases) {
+        writeProject("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                     "  <frmMain Caption=\"Closes\" Width=\"300\" Height=\"200\" ScriptEnabled=\"True\" "
+                     "dbOnShow=\"MainShow\">\n"
+                     "    <TdbButton Name=\"btnClose\" Caption=\"Close\" Left=\"10\" Top=\"10\" Width=\"80\" "
+                     "Height=\"25\" dbActionType=\"adbCloseForm\"/>\n"
+                     "  </frmMain>\n</main>\n",
+                     QByteArray("procedure MainShow(Sender: TObject; Action: string);\nbegin\n") + c.body +
+                         "end;\n\nbegin\nend.\n");
+        const RunResult r = run({"--project", project()});
+        EXPECT_TRUE(r.finished) << c.name;
+        EXPECT_EQ(r.exitCode, 0) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.boxes.isEmpty()) << c.name << ": " << r.boxes.toStdString();
+    }
+}
+
+TEST_F(ProjectRun, HelpPrintsTheUsage)
+{
+    for (const char* flag : {"--help", "-h"}) {
+        const RunResult r = run({flag});
+        EXPECT_TRUE(r.finished) << flag;
+        EXPECT_EQ(r.exitCode, 0) << flag;
+        EXPECT_TRUE(r.out.startsWith("Usage: kestro")) << flag << ": " << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("--project DIR")) << flag;
+        EXPECT_TRUE(r.boxes.isEmpty()) << flag;
+    }
+}
+
+// A launcher shows no terminal: the reason is in a box as well.
+TEST_F(ProjectRun, AMissingProjectFolderIsToldInABoxAndOnStandardError)
+{
+    const QString missing = tmp.filePath("no-such-project");
+    const RunResult r = run({"--project", missing});
+    EXPECT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(missing)) << r.err.toStdString();
+    EXPECT_TRUE(r.boxes.contains("\"caption\":\"Error\"")) << r.boxes.toStdString();
+    EXPECT_TRUE(r.boxes.contains(missing)) << r.boxes.toStdString();
+}
+
+TEST_F(ProjectRun, AFormsFileWithoutAFormEndsWithABox)
+{
+    writeProject("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n</main>\n");
+    const RunResult r = run({"--project", project()});
+    EXPECT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.boxes.contains("The file holds no form.")) << r.boxes.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project() + "/sqlite.db"));
+}
+
+} // namespace
