@@ -95,11 +95,11 @@ TEST(Registration, EnumerationsSetsAndConstants)
         "  o := [coAutoSize, coCanSort];\n"
         "  WriteLn(Integer(o), ' ', HWND_TOPMOST, ' ', alBottom);\n"
         "  if coCanSort in o then WriteLn('sortable');\n"
-        "  if not (coCanClick in o) then WriteLn('not clickable');\n"
+        "  if not (coCanClick in o) then WriteLn('not clickable');\n"        "  if ([coCanSort] <= o) and not (o <= [coCanSort]) and (o = [coCanSort, coAutoSize]) then WriteLn('subset');\n"
         "  o := o + [coCanClick] - [coAutoSize];\n"
         "  TakeOptions(o);\n"
         "end."), &e);
-    EXPECT_EQ(r.output, QStringLiteral("9 -1 2\nsortable\nnot clickable\n")) << r.error.toStdString();
+    EXPECT_EQ(r.output, QStringLiteral("9 -1 2\nsortable\nnot clickable\nsubset\n")) << r.error.toStdString();
     EXPECT_EQ(*seen, 10);
 }
 
