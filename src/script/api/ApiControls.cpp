@@ -382,8 +382,6 @@ void dbImageLoadFromDatabase(ApiCall& c)
 }
 void dbImageCopy(ApiCall& c) { if (auto* i = dbImage(c)) c.result = Variant(copyPixmap(i)); }
 
-void pictureEvents(Members& c) { mouseEvents(c); }
-
 // ---------------------------------------------------------------- containers
 
 void findChildComponent(ApiCall& c)
@@ -523,7 +521,7 @@ void dbImageMembers(Members& c)
     c.method("function PasteBitmapFromClipboard: boolean", imagePaste);
     c.method("function CanPasteBitmapFromClipboard: boolean", imageCanPaste);
     c.method("function CopyToClipboard: boolean", imageCopy);
-    pictureEvents(c);
+    mouseEvents(c);
 }
 
 void dbImageDataBaseMembers(Members& c)
@@ -532,7 +530,7 @@ void dbImageDataBaseMembers(Members& c)
     c.method("function LoadFromDatabase (TableName, FieldName: string; id: integer): boolean)", dbImageLoadFromDatabase);
     c.method("procedure LoadPicture (FileName: string)", dbImageLoadPicture);
     c.method("function CopyToClipboard: boolean", dbImageCopy);
-    pictureEvents(c);
+    mouseEvents(c);
 }
 
 void dbFileToDatabaseMembers(Members& c)
