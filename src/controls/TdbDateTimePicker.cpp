@@ -90,9 +90,9 @@ void TdbDateTimePicker::setChecked(bool v)
     checked_ = v;
     const QSignalBlocker block(checkBox_);
     checkBox_->setChecked(v);
-    QPalette p = palette();
+    QPalette p; // the roles not set here stay the picker's
     if (!v && showCheckbox_)
-        p.setColor(QPalette::Text, p.color(QPalette::Disabled, QPalette::Text));
+        p.setColor(QPalette::Text, palette().color(QPalette::Disabled, QPalette::Text));
     lineEdit()->setPalette(p);
 }
 

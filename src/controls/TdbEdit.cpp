@@ -289,7 +289,7 @@ void TdbEdit::keyPressEvent(QKeyEvent* e)
         // A zero the edit was given is a placeholder: the first number
         // typed replaces it instead of being appended to its decimals.
         if (!edited_ && !hasSelectedText() && !QLineEdit::text().isEmpty() && Value() == 0
-            && (c.isDigit() || c == u'.' || c == u',' || c == u'-'))
+            && ((c >= u'0' && c <= u'9') || c == u'.' || c == u',' || c == u'-'))
             selectAll();
         if (!filterKey(c)) {
             e->accept();

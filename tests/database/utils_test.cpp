@@ -1,3 +1,4 @@
+#include "database/BalloonHint.h"
 #include "database/FileUtils.h"
 #include "database/PictureUtils.h"
 #include "database/SystemUtils.h"
@@ -404,7 +405,11 @@ TEST(SystemUtils, HintSwitchesToTheControlsPageAndFindsForms)
     ShowHint(edit, q("Fill this in"));
     EXPECT_EQ(tabs->currentIndex(), 1);
     EXPECT_TRUE(edit->hasFocus() || !form.isActiveWindow());
-    EXPECT_EQ(QToolTip::text(), q("Fill this in"));
+    // Beside the control, never over it.
+    auto* hint = qobject_cast<QLabel*>(shownBalloon());
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->text(), q("Fill this in"));
+    EXPECT_FALSE(hint->frameGeometry().intersects(QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size())));
     ShowHint(nullptr, q("At a point"), 10, 10, 500);
     EXPECT_EQ(QToolTip::text(), q("At a point"));
     QToolTip::hideText();
