@@ -1,37 +1,20 @@
-// The grid's free SQL mode, popup menu actions, find, copy and keys.
+// The grid's free SQL mode: the statement of dbSQL shown as it comes, its
+// columns typed from the result.
 
 #include "controls/TdbStringGridEx.h"
 
-#include "controls/TdbButton.h"
 #include "database/Globals.h"
-#include "database/Lang.h"
-#include "database/SqlExec.h"
 #include "database/PictureUtils.h"
 #include "database/ShellServices.h"
-#include "database/SqlText.h"
-#include "platform/core/Ui.h"
-#include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QCheckBox>
-#include <QClipboard>
-#include <QDialog>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
 
 using kestro::grid::ColumnKind;
-using kestro::grid::FooterFormula;
 using kestro::grid::GridColumn;
 using kestro::grid::GridModel;
 
 namespace {
-
-const QChar CR = u'\r';
 
 // Finds the table name after " from " in a free statement: the builder's folding
 // of white space, kept so names come out as the builder's projects expect.
@@ -53,31 +36,6 @@ QString tableOfStatement(const QString& sql)
     name.remove(u' ');
     return name;
 }
-
-// The find dialog: text, match case, Find Next.
-class FindDialog : public QDialog {
-public:
-    FindDialog(TdbStringGridEx* grid) : QDialog(grid)
-    {
-        setWindowTitle(kestro::Lang.Find);
-        auto* lay = new QHBoxLayout(this);
-        text_ = new QLineEdit(this);
-        matchCase_ = new QCheckBox(QStringLiteral("Match case"), this);
-        auto* next = new QPushButton(QStringLiteral("Find Next"), this);
-        next->setDefault(true);
-        lay->addWidget(text_);
-        lay->addWidget(matchCase_);
-        lay->addWidget(next);
-        connect(next, &QPushButton::clicked, grid,
-                [this, grid] { grid->FindNext(text_->text(), matchCase_->isChecked()); });
-        connect(this, &QDialog::finished, grid, [grid] { grid->FindDialogClose(); });
-        setAttribute(Qt::WA_DeleteOnClose);
-    }
-
-private:
-    QLineEdit* text_;
-    QCheckBox* matchCase_;
-};
 
 } // namespace
 
@@ -198,180 +156,4 @@ QString TdbStringGridEx::dbSQLExecute(int idNewRecord)
     rs = kestro::sql::ResultSet();
     kestro::shellServices().DoOnGridChange(this);
     return sql;
-}
-
-void TdbStringGridEx::ShowRecord()
-{
-    const QList<QAction*> actions = popup_.actions();
-    if (!actions.isEmpty() && actions.first()->objectName() == u"mniShowRecord" && !actions.first()->isEnabled())
-        return;
-    for (auto* b : form()->findChildren<TdbButton*>())
-        if (b->dbActionType() == ctl::adbShowRecord && b->dbResultControl() == objectName() && b->isEnabled())
-            b->click();
-}
-
-void TdbStringGridEx::DeleteRecord()
-{
-    using kestro::Lang;
-    if (dbItemID() == -1) {
-        kestro::Ui::message(Lang.Error, Lang.Unable_to_determine_the_record_ID, kestro::MsgIcon::Information,
-                            kestro::MsgOk, form());
-        return;
-    }
-    if (kestro::Ui::message(Lang.Confirm, Lang.Are_you_sure_you_want_to_delete_the_record,
-                            kestro::MsgIcon::Question, kestro::MsgYes | kestro::MsgNo, form()) != kestro::MsgYes)
-        return;
-    // The main table of the grid, quoted.
-    const QString table = kestro::ExtractForeignKeyTable(dbGeneralTable());
-    const QString sql = QStringLiteral("DELETE FROM ") + kestro::QuoteIdentifier(table) +
-                        QStringLiteral(" WHERE id=") + sqlValue();
-    try {
-        kestro::sql::Connection* conn = searchConnection();
-        if (!conn)
-            throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
-        conn->execute(sql);
-    } catch (const kestro::sql::Error& e) {
-        kestro::SqlSource source;
-        source.owner = form();
-        source.label = kestro::SqlSource::componentLabel(form(), this);
-        kestro::ShowSqlError(source, e.message(), sql);
-    }
-    const int rows = gridModel()->RowCount();
-    kestro::shellServices().FillDictionaries(dbGeneralTable(), -1);
-    if (gridModel()->RowCount() == rows)
-        dbExecute(-1);
-}
-
-QString TdbStringGridEx::copyCellText() const
-{
-    const QModelIndex i = currentIndex();
-    if (!i.isValid() || selectedRow() < 0)
-        return {};
-    return gridModel()->cellText(i.column(), gridModel()->rowOf(i));
-}
-
-QString TdbStringGridEx::copyRowText() const
-{
-    const int r = selectedRow();
-    if (r < 0)
-        return {};
-    QStringList cells;
-    const GridModel* m = gridModel();
-    for (int c = 0; c < m->ColumnCount(); ++c)
-        if (!isColumnHidden(c))
-            cells << m->cellText(c, r);
-    return cells.join(u'\t');
-}
-
-QString TdbStringGridEx::copyAllText() const
-{
-    const GridModel* m = gridModel();
-    QString out;
-    for (int r = 0; r < m->RowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < m->ColumnCount(); ++c)
-            if (!m->column(c).denied) // a column the role hides is never copied
-                cells << m->cellText(c, r);
-        out += cells.join(u'\t') + QStringLiteral("\r\n");
-    }
-    return out;
-}
-
-void TdbStringGridEx::CopyCell()
-{
-    if (currentIndex().isValid() && selectedRow() >= 0)
-        QApplication::clipboard()->setText(copyCellText());
-}
-
-void TdbStringGridEx::CopyRow()
-{
-    if (selectedRow() >= 0)
-        QApplication::clipboard()->setText(copyRowText());
-}
-
-void TdbStringGridEx::CopyAll()
-{
-    QApplication::clipboard()->setText(copyAllText());
-}
-
-void TdbStringGridEx::OpenFindDialog()
-{
-    findCol_ = -1;
-    findRow_ = 0;
-    previousFullRow_ = selectionBehavior() == QAbstractItemView::SelectRows;
-    if (!findDialog_)
-        findDialog_ = new FindDialog(this);
-    findDialog_->show();
-}
-
-void TdbStringGridEx::FindNext(const QString& text, bool matchCase)
-{
-    const GridModel* m = gridModel();
-    if (!text.isEmpty()) {
-        const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (int r = std::max(findRow_, 0); r < m->RowCount(); ++r) {
-                const int from = r == findRow_ ? findCol_ + 1 : 0;
-                for (int c = std::max(from, 0); c < m->ColumnCount(); ++c) {
-                    if (isColumnHidden(c) || !m->cellText(c, r).contains(text, cs))
-                        continue;
-                    setSelectionBehavior(QAbstractItemView::SelectItems);
-                    gridModel()->ensureServed(r);
-                    setCurrentIndex(m->indexOfRow(r, c));
-                    scrollTo(m->indexOfRow(r, c));
-                    findRow_ = r;
-                    findCol_ = c;
-                    return;
-                }
-            }
-            if (findCol_ == -1)
-                break;
-            // Wrap around to the first cell.
-            findCol_ = -1;
-            findRow_ = 0;
-        }
-    }
-    kestro::Ui::message(kestro::Lang.Info, kestro::Lang.No_matches_found, kestro::MsgIcon::Information,
-                        kestro::MsgOk, findDialog_ ? findDialog_.data() : form());
-}
-
-void TdbStringGridEx::FindDialogClose()
-{
-    setSelectionBehavior(previousFullRow_ ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
-    findCol_ = -1;
-    findRow_ = 0;
-}
-
-void TdbStringGridEx::StringGridKeyDown(QObject*, int& Key, int Shift)
-{
-    if ((Shift & 4) && Key == 70) // Ctrl+F
-        OpenFindDialog();
-}
-
-void TdbStringGridEx::StringGridKeyPress(QObject*, QChar& Key)
-{
-    if (Key != QChar(13))
-        return;
-    Key = QChar(0);
-    if (state() == QAbstractItemView::EditingState) {
-        if (QWidget* w = indexWidget(currentIndex()))
-            commitData(w);
-        setFocus();
-        return;
-    }
-    ShowRecord();
-}
-
-void TdbStringGridEx::StringGridDblClick(QObject*, int, int)
-{
-    ShowRecord();
-}
-
-void TdbStringGridEx::StringGridMouseDown(QObject*, int, int Shift, int X, int Y)
-{
-    if (!(Shift & 4))
-        return;
-    const QModelIndex i = indexAt(QPoint(X, Y));
-    if (i.isValid())
-        QApplication::clipboard()->setText(gridModel()->cellText(i.column(), gridModel()->rowOf(i)));
 }
