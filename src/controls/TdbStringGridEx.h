@@ -1,13 +1,13 @@
 #pragma once
 // The data grid: lists the records of one table. The search statement is
-// GridSearch.h; running it and filling the grid is GridResult.cpp; free SQL,
-// the popup menu, find and copy GridFreeSql.cpp and GridFindCopy.cpp; the
-// input line and cell edits GridInput.cpp; the spreadsheet export
-// GridExport.cpp.
+// SearchStatement.h; running it and filling the grid GridSearchFill.cpp; free
+// SQL GridFreeSql.cpp; the record actions of the popup menu GridRecordMenu.cpp;
+// find GridFind.cpp; copy GridCopy.cpp; the input line and cell edits
+// GridInput.cpp; the spreadsheet export GridExport.cpp.
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
-#include "controls/GridSearch.h"
+#include "controls/SearchStatement.h"
 #include "controls/detail/PopupItems.h"
 #include "database/Settings.h"
 #include "platform/core/Variant.h"

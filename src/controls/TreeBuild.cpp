@@ -1,6 +1,6 @@
 #include "controls/TreeBuild.h"
 
-#include "controls/GridSearch.h"
+#include "controls/SearchStatement.h"
 
 #include <algorithm>
 #include <array>

@@ -3,6 +3,8 @@
 // the focus step, the notification-area icon with minimising to it, and
 // the end of file dropping at shutdown.
 
+#include "controls/FormComponents.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,10 +15,6 @@ class QWidget;
 class TAForm;
 
 namespace kestro {
-
-// The form's data controls in the order they were made: the order every
-// walk over a form's components follows.
-QList<QObject*> OwnedComponents(TAForm* form);
 
 // True when every listed control (all of the form's controls when `controls`
 // is empty; names compared ignoring case) that is bound to a NOT NULL field

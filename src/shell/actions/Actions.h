@@ -3,6 +3,7 @@
 // through its shell pieces: the click dispatch, record form filling, list
 // refresh after data changes, linked combo boxes and the event relays.
 
+#include "controls/ListRefresh.h"
 #include "platform/core/Variant.h"
 
 #include <QString>
@@ -34,9 +35,6 @@ QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Co
 void FillForm2(int id, TAForm* Form, const QString& Table);
 // The script and form path: a temporary button owned by the main window.
 void ShowRecordOnForm(QWidget* Form, const QString& TableName, int id, sql::Connection* MySQLAnotherConnect = nullptr);
-
-// Reloads the lists that show TableName (all lookup lists when empty).
-void FillDictionaries(const QString& TableName, int idNewRecord);
 
 // A lookup combo box changed: its procedure, its dependents, its search.
 void OnComboChange(QObject* Sender);

@@ -1,7 +1,6 @@
-// Keeping every list current after the data of one table changed.
-#include "shell/actions/ActionSupport.h"
-#include "shell/actions/Actions.h"
+#include "controls/ListRefresh.h"
 
+#include "controls/FormComponents.h"
 #include "controls/ListSharing.h"
 #include "controls/TAForm.h"
 #include "controls/TdbComboBox.h"
@@ -12,8 +11,6 @@
 #include <QPointer>
 
 namespace kestro {
-
-using namespace actions;
 
 void FillDictionaries(const QString& TableName, int idNewRecord)
 {
@@ -29,12 +26,12 @@ void FillDictionaries(const QString& TableName, int idNewRecord)
         if (!form)
             continue;
         QList<QPointer<QObject>> components;
-        for (QObject* c : componentsOf(form))
+        for (QObject* c : OwnedComponents(form))
             components << c;
         for (const QPointer<QObject>& c : components) {
             if (!c || !form)
                 continue;
-            if (isClass(c, "TdbStringGridEx")) {
+            if (qstrcmp(c->metaObject()->className(), "TdbStringGridEx") == 0) {
                 auto* grid = static_cast<TdbStringGridEx*>(c.data());
                 if (grid->dbGeneralTable().compare(TableName, Qt::CaseInsensitive) != 0 || !form->isVisible())
                     continue;

@@ -1,4 +1,4 @@
-#include "controls/GridSearch.h"
+#include "controls/SearchStatement.h"
 
 #include "database/Lang.h"
 #include "database/Schema.h"
