@@ -712,9 +712,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 capture->clear();
                 for (int i = 0; i < f.nparams; ++i) capture->push_back(base[i].t == Tag::Ref ? *base[i].r : base[i]);
             }
-            Value r;
-            if (f.isFunc) r = std::move(base[f.nparams]);
-            while (sp > base) {
+            // the result takes the first slot, where the caller expects it
+            Value* keep = base;
+            if (f.isFunc) {
+                std::swap(base->t, base[f.nparams].t);
+                std::swap(base->i, base[f.nparams].i);
+                ++keep;
+            }
+            while (sp > keep) {
                 --sp;
                 if (sp->heap()) sp->release();
             }
@@ -722,8 +727,11 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             while (!handlers_.empty() && handlers_.back().frame >= frameIndex) handlers_.pop_back();
             pc = fr.ret;
             frames_.pop_back();
-            if (frames_.size() == entryFrames) { *sp++ = std::move(r); SYNC(); return; }
-            if (f.isFunc) *sp++ = std::move(r);
+            if (frames_.size() == entryFrames) {
+                if (!f.isFunc) new (sp++) Value();
+                SYNC();
+                return;
+            }
             const Frame& caller = frames_.back();
             code = codeFor(prog.fns[size_t(caller.fn)]);
             base = stack_ + caller.base;
