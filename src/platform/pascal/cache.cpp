@@ -195,6 +195,7 @@ bool verify(const Program& p, QString& error)
             case OP_LDLN: case OP_STLN: good = slot(a[0]); break;
             case OP_LDGN: case OP_STGN: good = global(a[0]); break;
             case OP_LDLADDIK: good = slot(a[0]); break;
+            case OP_MOVLN: good = slot(a[0]) && slot(a[1]); break;
             case OP_JNCMPLK: good = slot(a[0]) && a[1] >= C_EQ && a[1] <= C_GE; break;
             case OP_ADDTOL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_ADDTOG: good = global(a[0]) && (a[1] == 0 || a[1] == 1); break;

@@ -83,6 +83,8 @@ bool Compiler::fuse(int op, std::initializer_list<std::int32_t> operands)
         default: return false;
         }
     }
+    if (op == OP_STLN && pop == OP_LDLN && prev + 2 == here())
+        return replace({OP_MOVLN, *operands.begin(), code[size_t(prev) + 1]}, -1);
     if (op == OP_JF && pop == OP_CMPI && prev + 2 == here())
         return replace({OP_JNCMPI, code[size_t(prev) + 1], *operands.begin()}, -1);
     if (op == OP_JF && pop == OP_CMPIK && prev + 3 == here())

@@ -21,6 +21,7 @@ namespace kestro::pascal {
     X(LDU, 2, 1) X(STU, 2, -1)  /* depth, slot */                          \
     X(LDLN, 1, 1) X(STLN, 1, -1) X(LDGN, 1, 1) X(STGN, 1, -1) /* of a number type */ \
     X(ADDTOL, 2, -1) X(ADDTOG, 2, -1)  /* slot, wrap to 32 bits: v := v + top */ \
+    X(MOVLN, 2, 0)      /* to slot, from slot: a number local := another */ \
     X(LDLR, 1, 1) X(STLR, 1, -1) X(LDUR, 2, 1) X(STUR, 2, -1)               \
     X(REFL, 1, 1) X(REFG, 1, 1) X(REFU, 2, 1)                               \
     X(APPL, 1, -1) X(APPG, 1, -1) X(APPLR, 1, -1) /* s := s + top, in place */ \

@@ -478,12 +478,13 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
 // The instructions the main loop dispatches to directly.
 #define KESTRO_VM_DIRECT(X) \
     X(NOP) X(LINE) X(PUSHI) X(PUSHK) X(PUSHE) X(PUSHNULL) X(PUSHX) X(POP) X(DUP) X(LDL) X(STL) \
-    X(LDG) X(STG) X(LDLN) X(STLN) X(LDGN) X(STGN) X(ADDTOL) X(ADDTOG) X(LDU) X(STU) X(LDLR) X(STLR) X(LDUR) X(STUR) X(REFL) X(REFG) X(REFU) X(APPL) \
-    X(APPG) X(APPLR) X(ADDI) X(SUBI) X(MULI) X(ADDL) X(SUBL) X(MULL) X(DIVI) X(MODI) X(DIVL) X(MODL) \
-    X(ADDF) X(SUBF) X(MULF) X(DIVF) X(ADDS) X(NEGI) X(NEGL) X(NEGF) X(NOTB) X(NOTI) X(ANDI) X(ORI) \
-    X(XORI) X(ANDNOT) X(SHLI) X(SHRI) X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) \
-    X(BIT) X(I2F) X(C2S) X(S2C) X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) \
-    X(TOCHAR) X(TOVAR) X(ADDIK) X(ADDLK) X(MODIK) X(CMPIK) X(LDLADDIK) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
+    X(LDG) X(STG) X(LDLN) X(STLN) X(LDGN) X(STGN) X(MOVLN) X(ADDTOL) X(ADDTOG) X(LDU) X(STU) X(LDLR) \
+    X(STLR) X(LDUR) X(STUR) X(REFL) X(REFG) X(REFU) X(APPL) X(APPG) X(APPLR) X(ADDI) X(SUBI) X(MULI) \
+    X(ADDL) X(SUBL) X(MULL) X(DIVI) X(MODI) X(DIVL) X(MODL) X(ADDF) X(SUBF) X(MULF) X(DIVF) X(ADDS) \
+    X(NEGI) X(NEGL) X(NEGF) X(NOTB) X(NOTI) X(ANDI) X(ORI) X(XORI) X(ANDNOT) X(SHLI) X(SHRI) \
+    X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) X(BIT) X(I2F) X(C2S) X(S2C) \
+    X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) X(TOCHAR) X(TOVAR) X(ADDIK) \
+    X(ADDLK) X(MODIK) X(CMPIK) X(LDLADDIK) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
     X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY)
@@ -546,6 +547,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(STLN) plainCopy(base[*pc++], *--sp); NEXT();
         CASE(LDGN) plainCopy(*sp++, globals[*pc++]); NEXT();
         CASE(STGN) plainCopy(globals[*pc++], *--sp); NEXT();
+        CASE(MOVLN) plainCopy(base[pc[0]], base[pc[1]]); pc += 2; NEXT();
         CASE(ADDTOL) CASE(ADDTOG) {
             Value& v = op == OP_ADDTOL ? base[pc[0]] : globals[pc[0]];
             const std::int64_t r = std::int64_t(std::uint64_t(v.i) + std::uint64_t((--sp)->i));
@@ -755,9 +757,14 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 capture->clear();
                 for (int i = 0; i < f.nparams; ++i) capture->push_back(base[i].t == Tag::Ref ? *base[i].r : base[i]);
             }
-            Value r;
-            if (f.isFunc) r = std::move(base[f.nparams]);
-            while (sp > base) {
+            // the result takes the first slot, where the caller expects it
+            Value* keep = base;
+            if (f.isFunc) {
+                std::swap(base->t, base[f.nparams].t);
+                std::swap(base->i, base[f.nparams].i);
+                ++keep;
+            }
+            while (sp > keep) {
                 --sp;
                 if (sp->heap()) sp->release();
             }
@@ -765,8 +772,11 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             while (!handlers_.empty() && handlers_.back().frame >= frameIndex) handlers_.pop_back();
             pc = fr.ret;
             frames_.pop_back();
-            if (frames_.size() == entryFrames) { *sp++ = std::move(r); SYNC(); return; }
-            if (f.isFunc) *sp++ = std::move(r);
+            if (frames_.size() == entryFrames) {
+                if (!f.isFunc) new (sp++) Value();
+                SYNC();
+                return;
+            }
             const Frame& caller = frames_.back();
             code = codeFor(prog.fns[size_t(caller.fn)]);
             base = stack_ + caller.base;
