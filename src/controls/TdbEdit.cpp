@@ -2,6 +2,7 @@
 
 #include "controls/detail/Layout.h"
 #include "controls/detail/Numbers.h"
+#include "database/Schema.h"
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
 
@@ -12,6 +13,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+
+#include <cmath>
 
 using kestro::FormatSettings;
 
@@ -347,4 +350,77 @@ void TdbEdit::focusOutEvent(QFocusEvent* e)
     if (currency_)
         Refresh();
     QLineEdit::focusOutEvent(e);
+}
+
+// --- the record ------------------------------------------------------------
+
+void TdbEdit::prepareNewRecord(const kestro::NewRecord&)
+{
+    if (dbCurrency()) {
+        bool ok = false;
+        const double v = dbDefaultValue().toDouble(&ok);
+        setValue(ok ? v : 0.0);
+    } else {
+        setText(dbDefaultValue());
+    }
+}
+
+void TdbEdit::clearRecord() { setText(QString()); }
+
+kestro::RequiredValue TdbEdit::requiredValue() const { return kestro::requiredOf(dbTable(), dbField(), IsEmpty()); }
+
+QString TdbEdit::saveColumn(const kestro::RecordSave&) const
+{
+    return isBound(*this) ? kestro::QuoteIdentifier(dbField()) : QString();
+}
+
+kestro::SqlValue TdbEdit::sqlValueFor(kestro::SqlValueMode mode)
+{
+    using kestro::FieldType;
+    const auto whole = [this] { return QString::number(static_cast<qint64>(std::trunc(Value()))); };
+    if (mode == kestro::SqlValueMode::Save) {
+        if (IsEmpty())
+            return {QStringLiteral("NULL")};
+        const FieldType type = kestro::GetFieldType(dbTable(), dbField());
+        if (type == FieldType::Real || type == FieldType::Currency)
+            return {kestro::sqlNumber(Value())};
+        if (type == FieldType::Integer)
+            return {whole()};
+        return {kestro::QuotedSqlString(Text())};
+    }
+    QString t = Text();
+    if (!t.isEmpty()) {
+        const FieldType type = kestro::GetFieldType(dbTable(), dbField());
+        if (mode == kestro::SqlValueMode::SqlAction) {
+            if (type == FieldType::Real || type == FieldType::Currency)
+                t = kestro::sqlNumber(Value());
+            else if (type == FieldType::Integer)
+                t = whole();
+        } else if (type == FieldType::Real || type == FieldType::Currency) {
+            // Read strictly: a text that is no number must not reach the
+            // statement as it was typed.
+            QString n = t.trimmed();
+            n.replace(u',', u'.');
+            bool ok = false;
+            const double v = n.toDouble(&ok);
+            t = ok && std::isfinite(v) ? kestro::sqlNumber(v) : QStringLiteral("0");
+        }
+    }
+    return {kestro::escape_special_characters(t)};
+}
+
+QStringList TdbEdit::loadFields() const { return {dbField()}; }
+
+void TdbEdit::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (!row.matches(dbTable(), dbField(), i))
+        return;
+    setText(row.text(i));
+    if (dbCurrency()) {
+        Refresh();
+    } else if (NumbersOnly() && Text().contains(u'E')) {
+        double v = 0;
+        if (kestro::TryStrToFloat(Text(), v))
+            setText(kestro::FormatFloat(QStringLiteral("0.########"), v));
+    }
 }

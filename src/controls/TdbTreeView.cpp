@@ -540,3 +540,59 @@ void TdbTreeView::ExpandNode(int Index)
     for (int p = m->rowParent(Index); p >= 0; p = m->rowParent(p))
         setExpanded(m->indexOfRow(p), true);
 }
+
+// --- the record ------------------------------------------------------------
+// The tree takes part in a record as a lookup of its foreign key, not as
+// the grid it derives from.
+
+void TdbTreeView::prepareNewRecord(const kestro::NewRecord&)
+{
+    setdbItemID(-1);
+    FullExpand();
+}
+
+void TdbTreeView::clearRecord() { setdbItemID(-1); }
+
+kestro::RequiredValue TdbTreeView::requiredValue() const
+{
+    const QString fk = dbForeignKey();
+    if (!fk.contains(u'.'))
+        return kestro::RequiredValue::Given;
+    return kestro::requiredOf(fk.section(u'.', 0, 0), dbForeignKeyShort(), dbItemID() == -1);
+}
+
+// A new record is linked only through a foreign key naming its table.
+QString TdbTreeView::saveColumn(const kestro::RecordSave& save) const
+{
+    const QString fk = dbForeignKey();
+    if (fk.isEmpty() || (save.insert && !fk.contains(u'.')))
+        return {};
+    return save.keyColumn(dbForeignKeyShort());
+}
+
+// A button's statement does not see the tree; a report's sees its node.
+kestro::SqlValue TdbTreeView::sqlValueFor(kestro::SqlValueMode mode)
+{
+    const int id = dbItemID();
+    switch (mode) {
+    case kestro::SqlValueMode::Save: return {id == -1 ? QStringLiteral("NULL") : QString::number(id)};
+    case kestro::SqlValueMode::Report: return {QString::number(id)};
+    case kestro::SqlValueMode::SqlAction: break;
+    }
+    return {};
+}
+
+void TdbTreeView::loadRecord(const kestro::RecordRow& row)
+{
+    DbControl::loadRecord(row);
+    CollapseAll();
+    const int shown = selectedRow();
+    if (shown >= 0)
+        ExpandNode(shown);
+}
+
+void TdbTreeView::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (dbForeignKey().compare(row.table + u'.' + row.names[i], Qt::CaseInsensitive) == 0)
+        setdbItemID(row.idValue(i));
+}
