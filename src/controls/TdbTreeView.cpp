@@ -96,6 +96,7 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
     // Columns, one per listed item.
     for (int k = 0; k < n; ++k) {
         const QString K = st.types.value(k);
+        const kestro::FieldType type = kestro::fieldTypeNamed(K);
         QString t, f;
         kestro::SplitTableField(st.items[k], t, f);
         const int src = k + 2;
@@ -122,7 +123,7 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
             col.FieldType = QStringLiteral("CHECKBOX");
             rules[k] = Rule::Skip;
         } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
-                   !(K == u"CALC" && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
+                   !(type == kestro::FieldType::Calc && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
                                                                                  Qt::CaseInsensitive))) {
             // The choices are read once the result is.
             col.kind = ColumnKind::List;
@@ -132,38 +133,38 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
             source[k] = int(names.indexOf(col.ForeignKeyFull));
             rules[k] = Rule::Lookup;
             lookup[k] = true;
-        } else if (K == u"BOOLEAN") {
+        } else if (type == kestro::FieldType::Boolean) {
             col.kind = ColumnKind::List;
             col.items = {QString(), Lang.Yes, Lang.No};
             col.itemIds = {-1, -1, -1};
             rules[k] = Rule::Boolean;
-        } else if (K == u"CURRENCY" || K == u"INTEGER" || K == u"REAL") {
+        } else if (kestro::isNumberType(type)) {
             col.kind = ColumnKind::Number;
             col.sortKind = kestro::grid::SortKind::Numeric;
-            if (K == u"CURRENCY") {
+            if (type == kestro::FieldType::Currency) {
                 col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(t, f);
                 col.textBefore = kestro::ReadFieldOption(t, f, 1);
                 col.textAfter = kestro::ReadFieldOption(t, f, 2);
             }
             col.footerAlignment = col.alignment;
-            rules[k] = K == u"INTEGER" ? Rule::Integer : Rule::Real;
-        } else if (K == u"DATETIME" || K == u"DATE" || K == u"TIME") {
-            col.kind = K == u"TIME" ? ColumnKind::Time : ColumnKind::Date;
+            rules[k] = type == kestro::FieldType::Integer ? Rule::Integer : Rule::Real;
+        } else if (kestro::isTemporalType(type)) {
+            col.kind = type == kestro::FieldType::Time ? ColumnKind::Time : ColumnKind::Date;
             col.hideWhenEmpty = true;
             rules[k] = Rule::Date;
-        } else if (K == u"CALC") {
+        } else if (type == kestro::FieldType::Calc) {
             // A number or a text column by the values: decided once they are read.
             col.footerAlignment = Qt::AlignRight;
             col.canInput = false;
             col.inputCaption = Lang.Calculated_field;
             rules[k] = Rule::Real;
             calc[k] = true;
-        } else if (K == u"COUNTER") {
+        } else if (type == kestro::FieldType::Counter) {
             col.kind = ColumnKind::Text;
             col.canInput = false;
             col.inputCaption = Lang.Counter_field;
             rules[k] = Rule::Integer;
-        } else if (K == u"IMAGE") {
+        } else if (type == kestro::FieldType::Image) {
             col.kind = ColumnKind::Graphic;
             rules[k] = Rule::Image;
         } else {
