@@ -61,3 +61,8 @@ public: \
 private: \
     T m_##N = Init; \
 public:
+
+// The field binding; the values live once in DbControl.
+#define KESTRO_DB_TABLE Q_PROPERTY(QString dbTable READ dbTable WRITE setdbTable)
+#define KESTRO_DB_FIELD Q_PROPERTY(QString dbField READ dbField WRITE setdbField)
+#define KESTRO_DB_DEFAULT_VALUE Q_PROPERTY(QString dbDefaultValue READ dbDefaultValue WRITE setdbDefaultValue)

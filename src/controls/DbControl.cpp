@@ -1,5 +1,9 @@
 #include "controls/DbControl.h"
 
+#include "database/Lang.h"
+#include "database/Schema.h"
+#include "platform/core/Ui.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
@@ -322,5 +326,55 @@ void DbControl::eventWired(const QString& event)
 }
 
 DbControl* dbControl(QObject* object) { return dynamic_cast<DbControl*>(object); }
+
+} // namespace kestro
+
+namespace kestro {
+
+void DbControl::prepareNewRecord(const NewRecord&) {}
+
+SqlValue DbControl::sqlValueFor(SqlValueMode) { return {}; }
+
+QString DbControl::saveColumn(const RecordSave&) const { return {}; }
+
+bool DbControl::addToSave(RecordSave& save, QWidget* owner)
+{
+    const QString column = saveColumn(save);
+    if (column.isEmpty())
+        return true;
+    const SqlValue v = sqlValueFor(SqlValueMode::Save);
+    if (v.error == SqlValueError::NotANumber) {
+        Ui::message(Lang.Error, Lang.Not_a_number + QStringLiteral("\r") + v.refused, MsgIcon::Information, MsgOk,
+                    owner);
+        return false;
+    }
+    if (v.text)
+        save.add(column, *v.text);
+    return true;
+}
+
+void DbControl::loadRecord(const RecordRow& row)
+{
+    for (int i = 0; i < row.names.size(); ++i)
+        loadColumn(row, i);
+}
+
+void DbControl::loadColumn(const RecordRow&, int) {}
+
+RequiredValue requiredOf(const QString& table, const QString& field, bool missing)
+{
+    return !table.isEmpty() && missing && IsFieldNotNull(table, field) ? RequiredValue::Missing
+                                                                       : RequiredValue::Given;
+}
+
+QObject* formSibling(const QObject* control, const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    QObject* form = control->parent();
+    while (form && !form->inherits("TAForm"))
+        form = form->parent();
+    return form ? form->findChild<QObject*>(name) : nullptr;
+}
 
 } // namespace kestro

@@ -7,6 +7,7 @@
 
 #include "controls/ControlEnums.h"
 #include "controls/Events.h"
+#include "controls/RecordValues.h"
 
 #include <QHash>
 #include <QObject>
@@ -141,6 +142,37 @@ public:
     ctl::TRoleStdBehavior RoleStdBehavior() const { return roleStd_; }
     void setRoleStdBehavior(ctl::TRoleStdBehavior v) { roleStd_ = v; }
 
+    // The field binding (published by the classes bound to a field).
+    QString dbTable() const { return dbTable_; }
+    void setdbTable(const QString& v) { dbTable_ = v; }
+    QString dbField() const { return dbField_; }
+    void setdbField(const QString& v) { dbField_ = v; }
+    QString dbDefaultValue() const { return dbDefaultValue_; }
+    void setdbDefaultValue(const QString& v) { dbDefaultValue_ = v; }
+
+    // How the control takes part in the records of its form. The defaults
+    // take no part; each record-bound class answers for itself.
+
+    // Resets the value for a new record (the default value where it has one).
+    virtual void prepareNewRecord(const NewRecord& record);
+    // Empties the value before a stored record is shown.
+    virtual void clearRecord() {}
+    // Whether the control holds what a required field of its binding needs.
+    virtual RequiredValue requiredValue() const { return RequiredValue::Given; }
+    // The value in SQL form for a save or for a statement's placeholder.
+    virtual SqlValue sqlValueFor(SqlValueMode mode);
+    // Adds its column(s) and value(s) to a save; false when a value cannot
+    // be formed (the box is shown, owned by `owner`).
+    virtual bool addToSave(RecordSave& save, QWidget* owner);
+    // The column a save writes, as the statement names it; empty: none.
+    virtual QString saveColumn(const RecordSave& save) const;
+    // The fields of dbTable that showing a record reads for it.
+    virtual QStringList loadFields() const { return {}; }
+    // Takes the value(s) from the row of a shown record.
+    virtual void loadRecord(const RecordRow& row);
+    // Takes column `i` of the row when it is the control's.
+    virtual void loadColumn(const RecordRow& row, int i);
+
     // dbOn procedure names, by the part after "dbOn".
     QString procedure(const QString& event) const { return procedures_.value(event); }
     void setProcedure(const QString& event, const QString& name);
@@ -176,7 +208,16 @@ private:
     ctl::TRoleInputBehavior roleInput_ = ctl::ribDisabled;
     ctl::TRoleStdBehavior roleStd_ = ctl::rsbDisabled;
     QHash<QString, QString> procedures_;
+    QString dbTable_, dbField_, dbDefaultValue_;
 };
+
+// The bound controls of a form's record: true when table and field are set.
+inline bool isBound(const DbControl& c) { return !c.dbTable().isEmpty() && !c.dbField().isEmpty(); }
+// A required value is missing when the field is NOT NULL; an empty table
+// is never checked.
+RequiredValue requiredOf(const QString& table, const QString& field, bool missing);
+// The component of the control's form named `name`, or null.
+QObject* formSibling(const QObject* control, const QString& name);
 
 DbControl* dbControl(QObject* object);
 

@@ -6,6 +6,7 @@
 #include "controls/TdbStringGridEx.h"
 
 #include "database/Lang.h"
+#include "database/Schema.h"
 #include "database/SystemUtils.h"
 #include "platform/core/Ui.h"
 
@@ -105,12 +106,12 @@ bool WriteGridXlsx(const TdbStringGridEx& grid, const QString& fileName, bool he
     for (int r = 0; r < m->RowCount(); ++r, ++row) {
         for (int i = 0; i < cols.size(); ++i) {
             const int c = cols[i];
-            const QString& type = m->column(c).FieldType;
-            const bool number = type == u"CURRENCY" || type == u"REAL" || type == u"INTEGER";
+            const kestro::FieldType type = kestro::fieldTypeNamed(m->column(c).FieldType);
+            const bool number = kestro::isNumberType(type);
             if (m->cellEmpty(c, r)) {
                 text(row, i, QString(), border);
             } else if (number) {
-                const double v = type == u"INTEGER" ? double(qint64(m->cellNumber(c, r))) : m->cellNumber(c, r);
+                const double v = type == kestro::FieldType::Integer ? double(qint64(m->cellNumber(c, r))) : m->cellNumber(c, r);
                 widths[i] = std::max(widths[i], int(m->cellText(c, r).size()));
                 worksheet_write_number(ws, row, lxw_col_t(i), v, numberFormats[i]);
             } else {

@@ -66,7 +66,9 @@ bool TdbStringGridEx::acceptCellEdit(int col, int row, const QString& text)
 QString TdbStringGridEx::literalOf(const GridColumn& col, const QString& text, bool inputLine, bool& ok) const
 {
     ok = true;
-    const QString type = col.FieldType;
+    using kestro::FieldType;
+    const QString& type = col.FieldType;
+    const FieldType kind = kestro::fieldTypeNamed(type);
     const QString NUL = QStringLiteral("NULL");
     if (type == u"FK") {
         bool isNum = false;
@@ -76,18 +78,18 @@ QString TdbStringGridEx::literalOf(const GridColumn& col, const QString& text, b
         const qint64 id = idx >= 0 && idx < col.itemIds.size() ? col.itemIds[idx] : -1;
         return id == -1 ? NUL : QString::number(id);
     }
-    if (type == u"COUNTER" && inputLine) {
+    if (kind == FieldType::Counter && inputLine) {
         const int next = kestro::GetNextCounterValue(col.TableName, kestro::GetCounterStartValue(col.TableName),
                                                      const_cast<TdbStringGridEx*>(this));
         return QString::number(next);
     }
     if (text.isEmpty())
         return NUL;
-    if (type == u"BOOLEAN") {
+    if (kind == FieldType::Boolean) {
         const int idx = text.toInt();
         return idx == 1 ? QStringLiteral("1") : idx == 2 ? QStringLiteral("0") : NUL;
     }
-    if (type == u"CURRENCY" || type == u"REAL") {
+    if (kind == FieldType::Currency || kind == FieldType::Real) {
         double d = 0;
         if (!kestro::TryStrToFloat(text, d)) {
             refuse(text, "floating point value");
@@ -96,23 +98,23 @@ QString TdbStringGridEx::literalOf(const GridColumn& col, const QString& text, b
         }
         return kestro::FloatToStr(d, dotSettings());
     }
-    if (type == u"DATETIME" || type == u"DATE" || type == u"TIME") {
+    if (kestro::isTemporalType(kind)) {
         kestro::TDateTime d = 0;
-        const bool read = type == u"TIME" ? kestro::TryStrToTime(text, d)
-                          : type == u"DATE" ? kestro::TryStrToDate(text, d)
+        const bool read = kind == FieldType::Time ? kestro::TryStrToTime(text, d)
+                          : kind == FieldType::Date ? kestro::TryStrToDate(text, d)
                                             : kestro::TryStrToDateTime(text, d);
         if (!read) {
-            refuse(text, type == u"TIME" ? "time" : type == u"DATE" ? "date" : "date and time");
+            refuse(text, kind == FieldType::Time ? "time" : kind == FieldType::Date ? "date" : "date and time");
             ok = false;
             return {};
         }
-        if (type == u"DATE")
+        if (kind == FieldType::Date)
             d = std::floor(d);
-        else if (type == u"TIME")
+        else if (kind == FieldType::Time)
             d = d - std::floor(d);
         return kestro::SQLDateTimeLiteral(d);
     }
-    if (type == u"INTEGER") {
+    if (kind == FieldType::Integer) {
         std::int64_t n = 0;
         // Typed text goes into the statement only as a whole number.
         if (!kestro::TryStrToInt64(text.trimmed(), n)) {
@@ -122,7 +124,7 @@ QString TdbStringGridEx::literalOf(const GridColumn& col, const QString& text, b
         }
         return QString::number(n);
     }
-    if (type == u"TEXT")
+    if (kind == FieldType::Text)
         return kestro::QuotedSqlString(text);
     // Any other kind takes a number only.
     double d = 0;

@@ -61,7 +61,7 @@ private:
             }
         }
         if (calc)
-            *calc = isCalc || GetTableFieldType(c.dbTable, c.dbField) == QLatin1String("CALC");
+            *calc = isCalc || GetFieldType(c.dbTable, c.dbField) == FieldType::Calc;
         return col;
     }
     void write(const QString& condition)
@@ -159,15 +159,15 @@ void Builder::edit(const SearchControl& c)
         return;
     QString v = c.hasEditMask ? c.text.trimmed() : c.text;
     bool n = false;
-    const QString type = GetTableFieldType(c.dbTable, c.dbField);
-    const bool numericType = type == u"REAL" || type == u"CURRENCY" || type == u"INTEGER";
+    const FieldType type = GetFieldType(c.dbTable, c.dbField);
+    const bool numericType = isNumberType(type);
     if (numericType) {
         // A number field never takes text that is not a number.
         if (!c.valueIsNumber) {
             refuseNumber(c, v);
             return;
         }
-        v = type == u"INTEGER" ? QString::number(qint64(std::trunc(c.value))) : FloatToStr(c.value, dotSettings());
+        v = type == FieldType::Integer ? QString::number(qint64(std::trunc(c.value))) : FloatToStr(c.value, dotSettings());
         n = true;
     }
     const QString op = c.op;
@@ -279,7 +279,7 @@ void Builder::picker(const SearchControl& c)
         return;
     bool calc = false;
     const QString col = column(c, &calc);
-    const QString type = GetTableFieldType(c.dbTable, c.dbField);
+    const FieldType type = GetFieldType(c.dbTable, c.dbField);
     const QString& op = c.op;
     // The operator is copied into the statement, so only comparisons pass.
     if (!isComparison(op))
@@ -290,28 +290,28 @@ void Builder::picker(const SearchControl& c)
     const double dateOnly = std::floor(v);
     const double timeOnly = v - std::floor(v);
     QString cond;
-    if (c.pickerKind == 0 && !monthYear && (type == u"DATE" || calc)) {
+    if (c.pickerKind == 0 && !monthYear && (type == FieldType::Date || calc)) {
         setValue(dateOnly);
         cond = QStringLiteral("Date(") + col + QStringLiteral(") ") + op + QStringLiteral(" Date(") +
                SQLDateTimeLiteral(dateOnly) + u')';
-    } else if (c.pickerKind == 1 && (type == u"TIME" || calc)) {
+    } else if (c.pickerKind == 1 && (type == FieldType::Time || calc)) {
         setValue(timeOnly);
         cond = QStringLiteral("Time(") + col + QStringLiteral(") ") + op + QStringLiteral(" Time(") +
                SQLDateTimeLiteral(timeOnly) + u')';
-    } else if (c.pickerKind == 2 && (type == u"DATETIME" || calc)) {
+    } else if (c.pickerKind == 2 && (type == FieldType::DateTime || calc)) {
         // MySQL has no DateTime(); TIMESTAMP() reads the same literal.
         const QString fn = s_.isMySQL ? QStringLiteral("TIMESTAMP(") : QStringLiteral("DateTime(");
         cond = fn + col + QStringLiteral(") ") + op + u' ' + fn + SQLDateTimeLiteral(v) + u')';
-    } else if (c.pickerKind == 0 && c.dbKind == u"dtkMonthYear" && type == u"DATE") {
+    } else if (c.pickerKind == 0 && c.dbKind == u"dtkMonthYear" && type == FieldType::Date) {
         setValue(dateOnly);
         cond = monthOrYear(col, op, dateOnly, false);
-    } else if (c.pickerKind == 0 && c.dbKind == u"dtkYear" && type == u"DATE") {
+    } else if (c.pickerKind == 0 && c.dbKind == u"dtkYear" && type == FieldType::Date) {
         setValue(dateOnly);
         cond = monthOrYear(col, op, dateOnly, true);
-    } else if (c.pickerKind == 0 && type == u"DATETIME") {
+    } else if (c.pickerKind == 0 && type == FieldType::DateTime) {
         setValue(dateOnly);
         cond = dayRange(col, op, dateOnly);
-    } else if (c.pickerKind == 1 && type == u"DATETIME" && c.hasCalendarDate) {
+    } else if (c.pickerKind == 1 && type == FieldType::DateTime && c.hasCalendarDate) {
         v = std::floor(c.calendarDate) + timeOnly;
         setValue(v);
         cond = s_.isMySQL ? u' ' + col + u' ' + op + u' ' + SQLDateTimeLiteral(v)
@@ -328,8 +328,8 @@ void Builder::calendar(const SearchControl& c)
 {
     bool calc = false;
     const QString col = column(c, &calc);
-    const QString type = GetTableFieldType(c.dbTable, c.dbField);
-    if (!(type == u"DATE" || calc) || !isComparison(c.op))
+    const FieldType type = GetFieldType(c.dbTable, c.dbField);
+    if (!(type == FieldType::Date || calc) || !isComparison(c.op))
         return;
     const double d = std::floor(c.dateTime);
     out_.changes.append({SearchChange::SetDateTime, c.name, {}, d});

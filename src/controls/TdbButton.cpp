@@ -45,3 +45,40 @@ void TdbButton::showImage()
 {
     setIcon(imageIndex_ >= 0 && imageIndex_ < images_.size() ? images_.at(imageIndex_) : QIcon());
 }
+
+// --- the record ------------------------------------------------------------
+
+// Save buttons of a new record insert it under the parent record.
+void TdbButton::prepareNewRecord(const kestro::NewRecord& record)
+{
+    switch (dbActionType()) {
+    case ctl::adbNewRecord: setdbParentTable(QString()); break;
+    case ctl::adbReport:
+    case ctl::adbReportNoSQL: setdbGeneralTableId(-1); break;
+    case ctl::adbSaveRecord:
+        setdbGeneralTableId(-1);
+        setdbParentTable(record.parentTable);
+        setdbParentTableId(record.parentTableId);
+        break;
+    default: break;
+    }
+}
+
+// The buttons of a shown record act on it.
+void TdbButton::loadRecord(const kestro::RecordRow& row)
+{
+    switch (dbActionType()) {
+    case ctl::adbSaveRecord:
+        if (dbGeneralTable().compare(row.generalTable, Qt::CaseInsensitive) == 0)
+            setdbGeneralTableId(row.id);
+        break;
+    case ctl::adbSQL:
+    case ctl::adbReportNoSQL:
+    case ctl::adbReport: setdbGeneralTableId(row.id); break;
+    case ctl::adbNewRecord:
+        setdbParentTable(row.parentTable);
+        setdbParentTableId(row.parentTableId);
+        break;
+    default: break;
+    }
+}

@@ -61,6 +61,10 @@ class TdbButton : public QPushButton, public kestro::DbControl {
 public:
     explicit TdbButton(QWidget* parent = nullptr);
 
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord& record) override;
+    void loadRecord(const kestro::RecordRow& row) override;
+
     QString Caption() const { return text(); }
     void setCaption(const QString& v) { setText(v); }
     ctl::TButtonStyle Style() const { return style_; }

@@ -1,5 +1,7 @@
 #include "controls/TdbCheckBox.h"
 
+#include "database/SqlText.h"
+
 TdbCheckBox::TdbCheckBox(QWidget* parent) : QCheckBox(parent), DbControl(this, true)
 {
     connect(this, &QCheckBox::clicked, this, [this] { fire(QStringLiteral("OnClick")); });
@@ -45,4 +47,36 @@ void TdbCheckBox::nextCheckState()
         return;
     }
     setState(State() == ctl::cbChecked ? ctl::cbUnchecked : ctl::cbChecked);
+}
+
+// --- the record ------------------------------------------------------------
+
+void TdbCheckBox::prepareNewRecord(const kestro::NewRecord&) { setState(dbDefaultState()); }
+
+// The grayed state is the missing value.
+kestro::RequiredValue TdbCheckBox::requiredValue() const
+{
+    return kestro::requiredOf(dbTable(), dbField(), State() == ctl::cbGrayed);
+}
+
+QString TdbCheckBox::saveColumn(const kestro::RecordSave&) const
+{
+    return isBound(*this) ? kestro::QuoteIdentifier(dbField()) : QString();
+}
+
+kestro::SqlValue TdbCheckBox::sqlValueFor(kestro::SqlValueMode) { return {sqlValue()}; }
+
+QStringList TdbCheckBox::loadFields() const { return {dbField()}; }
+
+void TdbCheckBox::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (!row.matches(dbTable(), dbField(), i))
+        return;
+    const QString t = row.text(i);
+    if (t == u"1" || t == u"True")
+        setState(ctl::cbChecked);
+    else if (t == u"0" || t == u"False")
+        setState(ctl::cbUnchecked);
+    if (row.isNull(i))
+        setState(ctl::cbGrayed);
 }

@@ -22,13 +22,21 @@ class TdbCheckBox : public QCheckBox, public kestro::DbControl {
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE setWordWrap)
     Q_PROPERTY(ctl::TAlignment Alignment READ Alignment WRITE setAlignment)
     Q_PROPERTY(QString sqlValue READ sqlValue)
-    KESTRO_STORED(QString, dbTable, {})
-    KESTRO_STORED(QString, dbField, {})
+    KESTRO_DB_TABLE
+    KESTRO_DB_FIELD
     KESTRO_STORED(QString, dbIncremSearch, {})
     KESTRO_STORED(ctl::TCheckBoxState, dbDefaultState, ctl::cbUnchecked)
 
 public:
     explicit TdbCheckBox(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    kestro::RequiredValue requiredValue() const override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    QStringList loadFields() const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     ctl::TCheckBoxState State() const;
     void setState(ctl::TCheckBoxState v);

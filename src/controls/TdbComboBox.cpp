@@ -620,3 +620,53 @@ bool TdbComboBox::eventFilter(QObject* watched, QEvent* event)
     }
     return TCheckComboBox::eventFilter(watched, event);
 }
+
+// --- the record ------------------------------------------------------------
+
+void TdbComboBox::prepareNewRecord(const kestro::NewRecord&)
+{
+    const int def = dbDefaultID();
+    if (!dbParentCombo().isEmpty())
+        Clear();
+    else if (def >= 1)
+        setCurrentIndex(FirstEmptyItem() ? def : def - 1);
+    else
+        setCurrentIndex(-1);
+}
+
+void TdbComboBox::clearRecord() { setdbItemID(-1); }
+
+// A multi-select box can name no single record to save.
+kestro::RequiredValue TdbComboBox::requiredValue() const
+{
+    if (MultiSelect())
+        return kestro::RequiredValue::Refused;
+    const QString fk = dbForeignKey();
+    if (!fk.contains(u'.'))
+        return kestro::RequiredValue::Given;
+    return kestro::requiredOf(fk.section(u'.', 0, 0), dbForeignKeyShort(), dbItemID() == -1);
+}
+
+QString TdbComboBox::saveColumn(const kestro::RecordSave& save) const
+{
+    return dbForeignKeyShort().isEmpty() ? QString() : save.keyColumn(dbForeignKeyShort());
+}
+
+kestro::SqlValue TdbComboBox::sqlValueFor(kestro::SqlValueMode mode)
+{
+    const int id = dbItemID();
+    if (mode == kestro::SqlValueMode::Save && id == -1)
+        return {QStringLiteral("NULL")};
+    return {QString::number(id)};
+}
+
+void TdbComboBox::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (dbForeignKey().compare(row.table + u'.' + row.names[i], Qt::CaseInsensitive) != 0)
+        return;
+    const int n = row.idValue(i);
+    if (n != -1 && !dbParentCombo().isEmpty() && row.selectLinked)
+        row.selectLinked(this, n);
+    else
+        setdbItemID(n);
+}

@@ -36,7 +36,7 @@ class TdbComboBox : public TCheckComboBox, public kestro::DbControl {
     Q_PROPERTY(QString TextHint READ placeholderText WRITE setPlaceholderText)
     Q_PROPERTY(QString Text READ currentText WRITE setEditText)
     KESTRO_STORED(QString, dbForeignKey, {})
-    KESTRO_STORED(QString, dbField, {})
+    KESTRO_DB_FIELD
     KESTRO_STORED(int, dbDefaultID, 0)
     KESTRO_STORED(bool, dbSort, false)
     KESTRO_STORED(QString, dbSortField, {})
@@ -58,6 +58,14 @@ public:
     };
 
     explicit TdbComboBox(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    void clearRecord() override;
+    kestro::RequiredValue requiredValue() const override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     QString dbGetTableName() const;
     QString dbForeignKeyShort() const;

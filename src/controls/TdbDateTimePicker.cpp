@@ -1,6 +1,9 @@
 #include "controls/TdbDateTimePicker.h"
 
+#include "controls/TdbMonthCalendar.h"
 #include "controls/detail/SqlDate.h"
+#include "database/Schema.h"
+#include "database/SqlText.h"
 #include "platform/core/DateTime.h"
 
 #include <QCalendarWidget>
@@ -11,6 +14,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QWheelEvent>
+
+#include <cmath>
 
 TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
     : QDateTimeEdit(QDateTime::currentDateTime(), parent), DbControl(this), checkBox_(new QCheckBox(this))
@@ -237,4 +242,114 @@ bool TdbDateTimePicker::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDateTimeEdit::eventFilter(watched, event);
+}
+
+// --- the record ------------------------------------------------------------
+
+namespace {
+
+double datePart(double dt) { return std::trunc(dt); }
+double timeOfDay(double dt) { return std::fabs(dt - std::trunc(dt)); }
+
+} // namespace
+
+// A time picker takes its date from the calendar control it names.
+void TdbDateTimePicker::joinCalendarDate()
+{
+    QObject* cal = kestro::formSibling(this, dbCalendarControl());
+    double date = 0;
+    if (auto* month = qobject_cast<TdbMonthCalendar*>(cal))
+        date = month->Date();
+    else if (auto* picker = qobject_cast<TdbDateTimePicker*>(cal))
+        date = picker->DateTime();
+    else
+        return;
+    setDateTimeValue(datePart(date) + timeOfDay(DateTime()));
+}
+
+// The save statement's value after the field type has shaped it.
+void TdbDateTimePicker::normaliseForSave()
+{
+    if (Kind() == ctl::dkTime)
+        joinCalendarDate();
+    const kestro::FieldType type = kestro::GetFieldType(dbTable(), dbField());
+    double v = DateTime();
+    if (type == kestro::FieldType::Date) {
+        v = datePart(v);
+        int y = 0, m = 0, d = 0;
+        kestro::DecodeDate(v, y, m, d);
+        if (dbKind() == u"dtkMonthYear")
+            kestro::TryEncodeDate(y, m, 1, v);
+        else if (dbKind() == u"dtkYear")
+            kestro::TryEncodeDate(y, 1, 1, v);
+    } else if (type == kestro::FieldType::Time) {
+        v = timeOfDay(v);
+    }
+    setDateTimeValue(v);
+}
+
+void TdbDateTimePicker::prepareNewRecord(const kestro::NewRecord&)
+{
+    Now();
+    setChecked(dbDefaultChecked());
+}
+
+void TdbDateTimePicker::clearRecord()
+{
+    setChecked(true);
+    Now();
+    setChecked(false);
+}
+
+kestro::RequiredValue TdbDateTimePicker::requiredValue() const
+{
+    return kestro::requiredOf(dbTable(), dbField(), !Checked());
+}
+
+QString TdbDateTimePicker::saveColumn(const kestro::RecordSave&) const
+{
+    return isBound(*this) ? kestro::QuoteIdentifier(dbField()) : QString();
+}
+
+kestro::SqlValue TdbDateTimePicker::sqlValueFor(kestro::SqlValueMode mode)
+{
+    if (mode == kestro::SqlValueMode::Save) {
+        if (!Checked())
+            return {QStringLiteral("NULL")};
+        normaliseForSave();
+        return {dbSQLDateTime()};
+    }
+    const bool set = mode == kestro::SqlValueMode::Report ? Checked() : Checked() || !ShowCheckbox();
+    if (!set)
+        return {QStringLiteral("NULL")};
+    switch (Kind()) {
+    case ctl::dkDate: return {dbGetDate()};
+    case ctl::dkDateTime: return {dbSQLDateTime()};
+    default:
+        if (!dbCalendarControl().isEmpty() && kestro::formSibling(this, dbCalendarControl())) {
+            setDateTimeValue(timeOfDay(DateTime()));
+            joinCalendarDate();
+            return {dbGetDateTime()};
+        }
+        return {dbGetTime()};
+    }
+}
+
+QStringList TdbDateTimePicker::loadFields() const { return {dbField()}; }
+
+void TdbDateTimePicker::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (!row.matches(dbTable(), dbField(), i) || row.isNull(i))
+        return;
+    setChecked(true);
+    const kestro::Variant v = row.value(i);
+    if (kestro::RecordRow::isDayCount(v))
+        setDateTimeValue(v.toDouble());
+    else
+        setdbSQLDateTime(v.toString());
+    QObject* cal = kestro::formSibling(this, dbCalendarControl());
+    if (auto* month = qobject_cast<TdbMonthCalendar*>(cal))
+        month->setDateValue(DateTime());
+    else if (auto* picker = qobject_cast<TdbDateTimePicker*>(cal))
+        picker->setDateTimeValue(DateTime());
 }

@@ -32,8 +32,8 @@ class TdbDateTimePicker : public QDateTimeEdit, public kestro::DbControl {
     Q_PROPERTY(ctl::TDTDateFormat DateFormat READ DateFormat WRITE setDateFormat)
     Q_PROPERTY(QString Format READ Format WRITE setFormat)
     Q_PROPERTY(ctl::TDTCalAlignment CalAlignment READ CalAlignment WRITE setCalAlignment)
-    KESTRO_STORED(QString, dbTable, {})
-    KESTRO_STORED(QString, dbField, {})
+    KESTRO_DB_TABLE
+    KESTRO_DB_FIELD
     KESTRO_STORED(QString, dbCalendarControl, {})
     KESTRO_STORED(QString, dbFilter, {})
     KESTRO_STORED(bool, dbDefaultChecked, false)
@@ -42,6 +42,15 @@ class TdbDateTimePicker : public QDateTimeEdit, public kestro::DbControl {
 
 public:
     explicit TdbDateTimePicker(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    void clearRecord() override;
+    kestro::RequiredValue requiredValue() const override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    QStringList loadFields() const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     QString dbSQLDateTime() const;
     QString dbStringDateTime() const;
@@ -71,6 +80,10 @@ public:
 
     // True while the drop-down calendar is open.
     bool droppedDown() const { return droppedDown_; }
+
+private:
+    void joinCalendarDate();
+    void normaliseForSave();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

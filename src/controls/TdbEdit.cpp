@@ -3,6 +3,7 @@
 #include "controls/detail/Layout.h"
 #include "controls/detail/Numbers.h"
 #include "database/Globals.h"
+#include "database/Schema.h"
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
 
@@ -395,4 +396,81 @@ void TdbEdit::focusOutEvent(QFocusEvent* e)
     if (currency_)
         Refresh();
     QLineEdit::focusOutEvent(e);
+}
+
+// --- the record ------------------------------------------------------------
+
+void TdbEdit::prepareNewRecord(const kestro::NewRecord&)
+{
+    if (dbCurrency()) {
+        bool ok = false;
+        const double v = dbDefaultValue().toDouble(&ok);
+        setValue(ok ? v : 0.0);
+    } else {
+        setText(dbDefaultValue());
+    }
+}
+
+void TdbEdit::clearRecord() { setText(QString()); }
+
+kestro::RequiredValue TdbEdit::requiredValue() const { return kestro::requiredOf(dbTable(), dbField(), IsEmpty()); }
+
+QString TdbEdit::saveColumn(const kestro::RecordSave&) const
+{
+    return isBound(*this) ? kestro::QuoteIdentifier(dbField()) : QString();
+}
+
+kestro::SqlValue TdbEdit::sqlValueFor(kestro::SqlValueMode mode)
+{
+    using kestro::FieldType;
+    if (mode == kestro::SqlValueMode::Save) {
+        if (IsEmpty())
+            return {QStringLiteral("NULL")};
+        const FieldType type = kestro::GetFieldType(dbTable(), dbField());
+        if (type == FieldType::Real || type == FieldType::Currency)
+            return {kestro::sqlNumber(Value())};
+        if (type == FieldType::Integer) {
+            // Out of the column's range is refused, never wrapped.
+            const std::optional<qint64> n = integerValue();
+            if (!n)
+                return {std::nullopt, kestro::SqlValueError::NotANumber, Text()};
+            return {QString::number(*n)};
+        }
+        return {kestro::QuotedSqlString(Text())};
+    }
+    QString t = Text();
+    if (!t.isEmpty()) {
+        const FieldType type = kestro::GetFieldType(dbTable(), dbField());
+        if (mode == kestro::SqlValueMode::SqlAction) {
+            if (type == FieldType::Real || type == FieldType::Currency)
+                t = kestro::sqlNumber(Value());
+            else if (type == FieldType::Integer)
+                t = QString::number(integerValue().value_or(0));
+        } else if (type == FieldType::Real || type == FieldType::Currency) {
+            // Read strictly: a text that is no number must not reach the
+            // statement as it was typed.
+            QString n = t.trimmed();
+            n.replace(u',', u'.');
+            bool ok = false;
+            const double v = n.toDouble(&ok);
+            t = ok && std::isfinite(v) ? kestro::sqlNumber(v) : QStringLiteral("0");
+        }
+    }
+    return {kestro::escape_special_characters(t)};
+}
+
+QStringList TdbEdit::loadFields() const { return {dbField()}; }
+
+void TdbEdit::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (!row.matches(dbTable(), dbField(), i))
+        return;
+    setText(row.text(i));
+    if (dbCurrency()) {
+        Refresh();
+    } else if (NumbersOnly() && Text().contains(u'E')) {
+        double v = 0;
+        if (kestro::TryStrToFloat(Text(), v))
+            setText(kestro::FormatFloat(QStringLiteral("0.########"), v));
+    }
 }

@@ -43,10 +43,10 @@ class TdbEdit : public QLineEdit, public kestro::DbControl {
     Q_PROPERTY(bool dbThousandSeparator READ dbThousandSeparator WRITE setdbThousandSeparator)
     Q_PROPERTY(QString DecimalSeparator READ DecimalSeparator WRITE setDecimalSeparator)
     Q_PROPERTY(double Value READ Value WRITE setValue)
-    KESTRO_STORED(QString, dbTable, {})
-    KESTRO_STORED(QString, dbField, {})
+    KESTRO_DB_TABLE
+    KESTRO_DB_FIELD
     KESTRO_STORED(QString, dbFilter, {})
-    KESTRO_STORED(QString, dbDefaultValue, {})
+    KESTRO_DB_DEFAULT_VALUE
     KESTRO_STORED(QString, dbIncremSearch, {})
     KESTRO_STORED(bool, NumbersOnly, false)
     KESTRO_STORED(int, dbDefaultFontColor, 0)
@@ -55,6 +55,15 @@ class TdbEdit : public QLineEdit, public kestro::DbControl {
 
 public:
     explicit TdbEdit(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    void clearRecord() override;
+    kestro::RequiredValue requiredValue() const override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    QStringList loadFields() const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     QString Text() const;
     void setText(const QString& v) { QLineEdit::setText(v); }

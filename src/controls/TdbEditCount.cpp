@@ -1,6 +1,8 @@
 #include "controls/TdbEditCount.h"
 
 #include "controls/detail/Layout.h"
+#include "database/SqlText.h"
+#include "platform/core/Format.h"
 
 #include <QRegularExpressionValidator>
 
@@ -22,4 +24,47 @@ int TdbEditCount::Value() const
     bool ok = false;
     const int v = text().trimmed().toInt(&ok);
     return ok ? v : 0;
+}
+
+// --- the record ------------------------------------------------------------
+
+void TdbEditCount::prepareNewRecord(const kestro::NewRecord&)
+{
+    if (!dbTable().isEmpty())
+        setText(QString::number(kestro::GetNextCounterValue(dbTable(), dbBeginValue(), this)));
+}
+
+void TdbEditCount::clearRecord() { setText(QString()); }
+
+QString TdbEditCount::saveColumn(const kestro::RecordSave&) const
+{
+    return dbTable().isEmpty() ? QString() : QStringLiteral("record_count");
+}
+
+// A read-only counter of a new record takes its number when it is saved.
+bool TdbEditCount::addToSave(kestro::RecordSave& save, QWidget* owner)
+{
+    if (!dbTable().isEmpty() && save.insert && isReadOnly())
+        setText(QString::number(kestro::GetNextCounterValue(dbTable(), dbBeginValue(), this)));
+    return DbControl::addToSave(save, owner);
+}
+
+kestro::SqlValue TdbEditCount::sqlValueFor(kestro::SqlValueMode mode)
+{
+    if (mode != kestro::SqlValueMode::Save)
+        return {kestro::escape_special_characters(text())};
+    // The counter goes in unquoted, so only a whole number may reach it.
+    const QString t = text().trimmed();
+    if (t.isEmpty())
+        return {QStringLiteral("NULL")};
+    std::int64_t n = 0;
+    if (!kestro::TryStrToInt64(t, n))
+        return {std::nullopt, kestro::SqlValueError::NotANumber, text()};
+    return {QString::number(n)};
+}
+
+void TdbEditCount::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (dbTable().compare(row.table, Qt::CaseInsensitive) == 0 && row.names[i] == u"record_count")
+        setText(row.text(i));
 }

@@ -25,11 +25,19 @@ class TdbEditCount : public QLineEdit, public kestro::DbControl {
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
     Q_PROPERTY(ctl::TAlignment Alignment READ Alignment WRITE setAlignment)
     Q_PROPERTY(int Value READ Value WRITE setValue)
-    KESTRO_STORED(QString, dbTable, {})
+    KESTRO_DB_TABLE
     KESTRO_STORED(int, dbBeginValue, 0)
 
 public:
     explicit TdbEditCount(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    void clearRecord() override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    bool addToSave(kestro::RecordSave& save, QWidget* owner) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     bool AutoSelect() const { return autoSelect_; }
     void setAutoSelect(bool v) { autoSelect_ = v; }

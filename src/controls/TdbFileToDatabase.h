@@ -35,8 +35,8 @@ class TdbFileToDatabase : public QLineEdit, public kestro::DbControl {
     Q_PROPERTY(QString TextHint READ placeholderText WRITE setPlaceholderText)
     Q_PROPERTY(ctl::TAlignment Alignment READ Alignment WRITE setAlignment)
     KESTRO_STORED(QString, dbFileName, {})
-    KESTRO_STORED(QString, dbTable, {})
-    KESTRO_STORED(QString, dbField, {})
+    KESTRO_DB_TABLE
+    KESTRO_DB_FIELD
     KESTRO_STORED(int, dbID, -1)
     KESTRO_STORED(bool, dbFileIsChanged, false)
     KESTRO_STORED(ctl::TTypeFileDatabase, dbType, ctl::tflStore)
@@ -45,6 +45,13 @@ class TdbFileToDatabase : public QLineEdit, public kestro::DbControl {
 
 public:
     explicit TdbFileToDatabase(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void clearRecord() override;
+    kestro::RequiredValue requiredValue() const override;
+    bool addToSave(kestro::RecordSave& save, QWidget* owner) override;
+    QStringList loadFields() const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     bool AutoSelect() const { return autoSelect_; }
     void setAutoSelect(bool v) { autoSelect_ = v; }

@@ -8,11 +8,13 @@
 #include "database/SqlText.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
+#include "platform/sql/ResultSet.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointer>
 
 namespace {
 
@@ -121,4 +123,80 @@ bool TdbImageDataBase::LoadFromDatabase(const QString& TableName, const QString&
     if (!linked.isEmpty())
         LoadPictureFromStream(nullptr, LinkedPicturePath(linked, kestro::SQLiteDatabaseFile));
     return false;
+}
+
+// --- the record ------------------------------------------------------------
+
+void TdbImageDataBase::prepareNewRecord(const kestro::NewRecord&) { Clear(); }
+
+void TdbImageDataBase::clearRecord()
+{
+    Clear();
+    setdbImageIsChanged(false);
+}
+
+kestro::RequiredValue TdbImageDataBase::requiredValue() const
+{
+    return kestro::requiredOf(dbTable(), dbField(), dbFileName().isEmpty());
+}
+
+// An unchanged picture of a stored record is left as it is; one linked to
+// a folder stores nothing.
+bool TdbImageDataBase::addToSave(kestro::RecordSave& save, QWidget*)
+{
+    if (!isBound(*this) || (!save.insert && !dbImageIsChanged()))
+        return true;
+    if (dbType() == ctl::tflStore) {
+        if (dbFileName().isEmpty()) {
+            save.addStoredNulls(dbField());
+            return true;
+        }
+        QByteArray bytes;
+        if (!pixmap().isNull()) {
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            const QString suffix = QFileInfo(dbFileName()).suffix().toLower();
+            pixmap().save(&buf, suffix == u"png" || suffix == u"bmp" || suffix == u"gif" ? "PNG" : "JPG");
+        }
+        save.addStoredBlob(dbField(), bytes, dbFileName());
+        if (save.insert && save.closesForm) {
+            QPointer<TdbImageDataBase> self = this;
+            save.afterInsert.emplace_back([self] {
+                if (self)
+                    self->Clear();
+            });
+        }
+        return true;
+    }
+    if (dbType() != ctl::tflLinkFile)
+        return true;
+    setdbFileName(kestro::applyCopyRule(dbFileName(), dbCopyTo(), objectName()));
+    save.addLinkedName(dbField(), dbFileName());
+    return true;
+}
+
+QStringList TdbImageDataBase::loadFields() const { return {dbField(), dbField() + QStringLiteral("_filename")}; }
+
+// A stored picture from the blob; a linked one from its file, a path of
+// the database's own folder taken there when pictures are copied in.
+void TdbImageDataBase::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (!row.matches(dbTable(), dbField(), i))
+        return;
+    const int type = dbType();
+    if (type == ctl::tflLinkFolder || (type == ctl::tflStore && row.isNull(i)))
+        return;
+    const QString field = dbField() + QStringLiteral("_filename");
+    for (const QString& n : {field, dbTable() + u'.' + field}) {
+        const int at = row.rs->columnIndex(n);
+        if (at >= 0 && !row.rs->isNull(at))
+            setdbFileName(row.rs->value(at).toString());
+    }
+    if (type == ctl::tflStore) {
+        const QByteArray blob = row.value(i).toBytes();
+        LoadPictureFromStream(&blob, dbFileName());
+    } else {
+        const QString folderOf = dbCopyTo().isEmpty() ? QString() : kestro::SQLiteDatabaseFile;
+        LoadPictureFromStream(nullptr, LinkedPicturePath(dbFileName(), folderOf));
+    }
 }

@@ -17,8 +17,8 @@ class TdbImageDataBase : public QLabel, public kestro::DbControl {
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
     Q_PROPERTY(bool Center READ Center WRITE setCenter)
     Q_PROPERTY(bool Stretch READ Stretch WRITE setStretch)
-    KESTRO_STORED(QString, dbTable, {})
-    KESTRO_STORED(QString, dbField, {})
+    KESTRO_DB_TABLE
+    KESTRO_DB_FIELD
     KESTRO_STORED(QString, dbFileName, {})
     KESTRO_STORED(bool, dbImageIsChanged, false)
     KESTRO_STORED(ctl::TTypeFileDatabase, dbType, ctl::tflStore)
@@ -36,6 +36,14 @@ class TdbImageDataBase : public QLabel, public kestro::DbControl {
 
 public:
     explicit TdbImageDataBase(QWidget* parent = nullptr) : QLabel(parent), DbControl(this) {}
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    void clearRecord() override;
+    kestro::RequiredValue requiredValue() const override;
+    bool addToSave(kestro::RecordSave& save, QWidget* owner) override;
+    QStringList loadFields() const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     bool AutoSize() const { return autoSize_; }
     void setAutoSize(bool v) { autoSize_ = v; }

@@ -56,7 +56,7 @@ class TdbMap : public QWidget, public kestro::DbControl {
     KESTRO_DBON(PolygonMouseUp) KESTRO_DBON(PolygonChanged) KESTRO_DBON(AfterAddMarker)
     KESTRO_DBON(BeforeDeleteMarker)
     Q_PROPERTY(TMapOptions* MapOptions READ MapOptions)
-    KESTRO_STORED(QString, dbTable, {})
+    KESTRO_DB_TABLE
     KESTRO_STORED(QString, dbFieldLatitude, {})
     KESTRO_STORED(QString, dbFieldLongitude, {})
     KESTRO_STORED(bool, dbVisible, true)
@@ -71,7 +71,14 @@ class TdbMap : public QWidget, public kestro::DbControl {
 public:
     explicit TdbMap(QWidget* parent = nullptr) : QWidget(parent), DbControl(this, true), options_(new TMapOptions(this)) {}
 
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord& record) override;
+    kestro::RequiredValue requiredValue() const override;
+    QStringList loadFields() const override;
+
     TMapOptions* MapOptions() const { return options_; }
+    // The markers shown; none until the map view shows them.
+    int markerCount() const { return 0; }
 
     // Raises one of the map's events with the map pack's arguments.
     bool raise(const QString& event, kestro::VariantArray& args) { return fire(event, args); }

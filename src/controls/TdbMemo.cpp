@@ -49,3 +49,35 @@ void TdbMemo::keyPressEvent(QKeyEvent* e)
     if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier))
         selectAll();
 }
+
+// --- the record ------------------------------------------------------------
+
+void TdbMemo::prepareNewRecord(const kestro::NewRecord&) { setText(dbDefaultValue()); }
+
+void TdbMemo::clearRecord() { setText(QString()); }
+
+kestro::RequiredValue TdbMemo::requiredValue() const
+{
+    return kestro::requiredOf(dbTable(), dbField(), Text().isEmpty());
+}
+
+QString TdbMemo::saveColumn(const kestro::RecordSave&) const
+{
+    return isBound(*this) ? kestro::QuoteIdentifier(dbField()) : QString();
+}
+
+kestro::SqlValue TdbMemo::sqlValueFor(kestro::SqlValueMode mode)
+{
+    const QString t = Text();
+    if (mode != kestro::SqlValueMode::Save)
+        return {kestro::escape_special_characters(t)};
+    return {t.isEmpty() ? QStringLiteral("NULL") : kestro::QuotedSqlString(t)};
+}
+
+QStringList TdbMemo::loadFields() const { return {dbField()}; }
+
+void TdbMemo::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (row.matches(dbTable(), dbField(), i))
+        setText(row.text(i));
+}

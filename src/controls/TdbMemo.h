@@ -30,12 +30,21 @@ class TdbMemo : public QPlainTextEdit, public kestro::DbControl {
     Q_PROPERTY(bool WordWrap READ WordWrap WRITE setWordWrap)
     Q_PROPERTY(ctl::TAlignment Alignment READ Alignment WRITE setAlignment)
     Q_PROPERTY(QString sqlValue READ sqlValue)
-    KESTRO_STORED(QString, dbTable, {})
-    KESTRO_STORED(QString, dbField, {})
-    KESTRO_STORED(QString, dbDefaultValue, {})
+    KESTRO_DB_TABLE
+    KESTRO_DB_FIELD
+    KESTRO_DB_DEFAULT_VALUE
 
 public:
     explicit TdbMemo(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    void clearRecord() override;
+    kestro::RequiredValue requiredValue() const override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    QStringList loadFields() const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     QString Text() const { return toPlainText(); }
     void setText(const QString& v) { setPlainText(v); }

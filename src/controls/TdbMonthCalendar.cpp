@@ -1,9 +1,13 @@
 #include "controls/TdbMonthCalendar.h"
 
 #include "controls/detail/SqlDate.h"
+#include "database/SqlText.h"
+#include "platform/core/DateTime.h"
 
 #include <QTableView>
 #include <QTextCharFormat>
+
+#include <cmath>
 
 namespace {
 const QDate dayZero(1899, 12, 30);
@@ -82,4 +86,34 @@ void TdbMonthCalendar::askBoldDays(int year, int month)
         f.setFontWeight(bits & (1u << (d - 1)) ? QFont::Bold : QFont::Normal);
         setDateTextFormat(QDate(year, month, d), f);
     }
+}
+
+// --- the record ------------------------------------------------------------
+
+void TdbMonthCalendar::clearRecord() { setDateValue(kestro::QDateTimeToDateTime(QDateTime::currentDateTime())); }
+
+QString TdbMonthCalendar::saveColumn(const kestro::RecordSave&) const
+{
+    return isBound(*this) ? kestro::QuoteIdentifier(dbField()) : QString();
+}
+
+// A save keeps the day only.
+kestro::SqlValue TdbMonthCalendar::sqlValueFor(kestro::SqlValueMode mode)
+{
+    if (mode == kestro::SqlValueMode::Save)
+        setDateValue(std::trunc(Date()));
+    return {dbSQLDateTime()};
+}
+
+QStringList TdbMonthCalendar::loadFields() const { return {dbField()}; }
+
+void TdbMonthCalendar::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (!row.matches(dbTable(), dbField(), i))
+        return;
+    const kestro::Variant v = row.value(i);
+    if (kestro::RecordRow::isDayCount(v))
+        setDateValue(v.toDouble());
+    else
+        setdbSQLDateTime(v.toString());
 }

@@ -27,13 +27,20 @@ class TdbMonthCalendar : public QCalendarWidget, public kestro::DbControl {
     Q_PROPERTY(bool ShowToday READ ShowToday WRITE setShowToday)
     Q_PROPERTY(bool ShowTodayCircle READ ShowTodayCircle WRITE setShowTodayCircle)
     Q_PROPERTY(bool WeekNumbers READ WeekNumbers WRITE setWeekNumbers)
-    KESTRO_STORED(QString, dbTable, {})
-    KESTRO_STORED(QString, dbField, {})
+    KESTRO_DB_TABLE
+    KESTRO_DB_FIELD
     KESTRO_STORED(QString, dbFilter, {})
     KESTRO_STORED(QString, dbIncremSearch, {})
 
 public:
     explicit TdbMonthCalendar(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void clearRecord() override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    QStringList loadFields() const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     QString dbSQLDateTime() const;
     QString dbStringDateTime() const;

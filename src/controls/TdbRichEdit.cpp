@@ -2,8 +2,10 @@
 
 #include "database/SqlText.h"
 
+#include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 TdbRichInnerEdit::TdbRichInnerEdit(TdbRichEdit* owner) : QTextEdit(owner), owner_(owner)
@@ -43,4 +45,48 @@ QString TdbRichEdit::sqlValue() const
         return QStringLiteral("NULL");
     const QString rtf = QString::fromLatin1(kestro::rtf::writeRtf(editor_->document()));
     return u'\'' + kestro::escape_special_characters(rtf) + u'\'';
+}
+
+// --- the record ------------------------------------------------------------
+
+void TdbRichEdit::prepareNewRecord(const kestro::NewRecord&) { setText(dbDefaultValue()); }
+
+void TdbRichEdit::clearRecord()
+{
+    if (auto* editor = findChild<QTextEdit*>())
+        editor->clear();
+}
+
+QString TdbRichEdit::saveColumn(const kestro::RecordSave&) const
+{
+    return isBound(*this) ? kestro::QuoteIdentifier(dbField()) : QString();
+}
+
+// Takes no placeholder: a statement cannot hold a document.
+kestro::SqlValue TdbRichEdit::sqlValueFor(kestro::SqlValueMode mode)
+{
+    if (mode != kestro::SqlValueMode::Save)
+        return {};
+    return {sqlValue()};
+}
+
+QStringList TdbRichEdit::loadFields() const { return {dbField()}; }
+
+void TdbRichEdit::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (!row.matches(dbTable(), dbField(), i))
+        return;
+    auto* editor = findChild<QTextEdit*>();
+    if (!editor)
+        return;
+    editor->clear();
+    const QString content = row.text(i);
+    if (kestro::rtf::isRtf(content)) {
+        QTextCursor cursor(editor->document());
+        kestro::rtf::insertRtf(cursor, content);
+    } else {
+        editor->setPlainText(content);
+    }
+    editor->document()->setModified(true);
+    editor->moveCursor(QTextCursor::Start);
 }

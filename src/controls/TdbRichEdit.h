@@ -35,12 +35,20 @@ class TdbRichEdit : public TframeRichView, public kestro::DbControl {
     KESTRO_DBON(Exit) KESTRO_DBON(KeyDown) KESTRO_DBON(KeyPress) KESTRO_DBON(KeyUp)
     KESTRO_DBON(MouseMove) KESTRO_DBON(Resize)
     Q_PROPERTY(QString sqlValue READ sqlValue)
-    KESTRO_STORED(QString, dbTable, {})
-    KESTRO_STORED(QString, dbField, {})
-    KESTRO_STORED(QString, dbDefaultValue, {})
+    KESTRO_DB_TABLE
+    KESTRO_DB_FIELD
+    KESTRO_DB_DEFAULT_VALUE
 
 public:
     explicit TdbRichEdit(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    void clearRecord() override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    QStringList loadFields() const override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     TdbRichInnerEdit* RichViewEdit() const { return editor_; }
 

@@ -2,6 +2,7 @@
 
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/SqlText.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -184,4 +185,54 @@ kestro::sql::Connection* TdbStringGridEx::searchConnection() const
     if (kestro::IsMySQL)
         return dbMySQLConnection ? dbMySQLConnection : kestro::MySQLConnection;
     return dbSQLConnection ? dbSQLConnection : kestro::SQLConnection;
+}
+
+// --- the record ------------------------------------------------------------
+
+void TdbStringGridEx::prepareNewRecord(const kestro::NewRecord&)
+{
+    dbFillColumnsName();
+    if (dbAutoExecute())
+        dbExecute(-1);
+}
+
+kestro::RequiredValue TdbStringGridEx::requiredValue() const
+{
+    return kestro::requiredOf(dbGetFKTable(), dbGetFKName(), dbItemID() == -1);
+}
+
+QString TdbStringGridEx::saveColumn(const kestro::RecordSave& save) const
+{
+    const QString general = dbGeneralTable();
+    if (general.isEmpty())
+        return {};
+    return save.keyColumn(general.contains(u'.') ? general.section(u'.', 1) : QStringLiteral("id_") + general);
+}
+
+kestro::SqlValue TdbStringGridEx::sqlValueFor(kestro::SqlValueMode mode)
+{
+    const int id = dbItemID();
+    if (mode == kestro::SqlValueMode::Save && id == -1)
+        return {QStringLiteral("NULL")};
+    return {QString::number(id)};
+}
+
+// The grid lists the records of its table that belong to the shown one.
+void TdbStringGridEx::loadRecord(const kestro::RecordRow& row)
+{
+    if (dbListFields().isEmpty() || dbGeneralTable().isEmpty())
+        return;
+    if (dbAutoExecute()) {
+        dbFillColumnsName();
+    } else {
+        setdbParentTable(row.parentTable);
+        setdbParentTableId(row.parentTableId);
+        setdbListControls(QString());
+    }
+    dbExecute(-1);
+    const QString general = dbGeneralTable();
+    const QString key = general.contains(u'.') ? kestro::StripTableName(general) : QStringLiteral("id_") + general;
+    for (int i = 0; i < row.names.size(); ++i)
+        if (row.names[i] == key && !row.isNull(i))
+            setdbItemID(row.idValue(i));
 }

@@ -78,6 +78,13 @@ class TdbStringGridEx : public kestro::grid::GridView, public kestro::DbControl,
 public:
     explicit TdbStringGridEx(QWidget* parent = nullptr);
 
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    kestro::RequiredValue requiredValue() const override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    void loadRecord(const kestro::RecordRow& row) override;
+
     virtual int dbItemID() const;
     virtual void setdbItemID(int id);
     QString sqlValue() const;

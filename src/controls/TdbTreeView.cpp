@@ -97,6 +97,7 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
     // Columns, one per listed item.
     for (int k = 0; k < n; ++k) {
         const QString K = st.types.value(k);
+        const kestro::FieldType type = kestro::fieldTypeNamed(K);
         QString t, f;
         kestro::SplitTableField(st.items[k], t, f);
         const int src = k + 2;
@@ -123,7 +124,7 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
             col.FieldType = QStringLiteral("CHECKBOX");
             rules[k] = Rule::Skip;
         } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
-                   !(K == u"CALC" && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
+                   !(type == kestro::FieldType::Calc && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
                                                                                  Qt::CaseInsensitive))) {
             // The choices are read once the result is.
             col.kind = ColumnKind::List;
@@ -133,38 +134,38 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
             source[k] = int(names.indexOf(col.ForeignKeyFull));
             rules[k] = Rule::Lookup;
             lookup[k] = true;
-        } else if (K == u"BOOLEAN") {
+        } else if (type == kestro::FieldType::Boolean) {
             col.kind = ColumnKind::List;
             col.items = {QString(), Lang.Yes, Lang.No};
             col.itemIds = {-1, -1, -1};
             rules[k] = Rule::Boolean;
-        } else if (K == u"CURRENCY" || K == u"INTEGER" || K == u"REAL") {
+        } else if (kestro::isNumberType(type)) {
             col.kind = ColumnKind::Number;
             col.sortKind = kestro::grid::SortKind::Numeric;
-            if (K == u"CURRENCY") {
+            if (type == kestro::FieldType::Currency) {
                 col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(t, f);
                 col.textBefore = kestro::ReadFieldOption(t, f, 1);
                 col.textAfter = kestro::ReadFieldOption(t, f, 2);
             }
             col.footerAlignment = col.alignment;
-            rules[k] = K == u"INTEGER" ? Rule::Integer : Rule::Real;
-        } else if (K == u"DATETIME" || K == u"DATE" || K == u"TIME") {
-            col.kind = K == u"TIME" ? ColumnKind::Time : ColumnKind::Date;
+            rules[k] = type == kestro::FieldType::Integer ? Rule::Integer : Rule::Real;
+        } else if (kestro::isTemporalType(type)) {
+            col.kind = type == kestro::FieldType::Time ? ColumnKind::Time : ColumnKind::Date;
             col.hideWhenEmpty = true;
             rules[k] = Rule::Date;
-        } else if (K == u"CALC") {
+        } else if (type == kestro::FieldType::Calc) {
             // A number or a text column by the values: decided once they are read.
             col.footerAlignment = Qt::AlignRight;
             col.canInput = false;
             col.inputCaption = Lang.Calculated_field;
             rules[k] = Rule::Real;
             calc[k] = true;
-        } else if (K == u"COUNTER") {
+        } else if (type == kestro::FieldType::Counter) {
             col.kind = ColumnKind::Text;
             col.canInput = false;
             col.inputCaption = Lang.Counter_field;
             rules[k] = Rule::Integer;
-        } else if (K == u"IMAGE") {
+        } else if (type == kestro::FieldType::Image) {
             col.kind = ColumnKind::Graphic;
             rules[k] = Rule::Image;
         } else {
@@ -539,4 +540,60 @@ void TdbTreeView::ExpandNode(int Index)
         return;
     for (int p = m->rowParent(Index); p >= 0; p = m->rowParent(p))
         setExpanded(m->indexOfRow(p), true);
+}
+
+// --- the record ------------------------------------------------------------
+// The tree takes part in a record as a lookup of its foreign key, not as
+// the grid it derives from.
+
+void TdbTreeView::prepareNewRecord(const kestro::NewRecord&)
+{
+    setdbItemID(-1);
+    FullExpand();
+}
+
+void TdbTreeView::clearRecord() { setdbItemID(-1); }
+
+kestro::RequiredValue TdbTreeView::requiredValue() const
+{
+    const QString fk = dbForeignKey();
+    if (!fk.contains(u'.'))
+        return kestro::RequiredValue::Given;
+    return kestro::requiredOf(fk.section(u'.', 0, 0), dbForeignKeyShort(), dbItemID() == -1);
+}
+
+// A new record is linked only through a foreign key naming its table.
+QString TdbTreeView::saveColumn(const kestro::RecordSave& save) const
+{
+    const QString fk = dbForeignKey();
+    if (fk.isEmpty() || (save.insert && !fk.contains(u'.')))
+        return {};
+    return save.keyColumn(dbForeignKeyShort());
+}
+
+// A button's statement does not see the tree; a report's sees its node.
+kestro::SqlValue TdbTreeView::sqlValueFor(kestro::SqlValueMode mode)
+{
+    const int id = dbItemID();
+    switch (mode) {
+    case kestro::SqlValueMode::Save: return {id == -1 ? QStringLiteral("NULL") : QString::number(id)};
+    case kestro::SqlValueMode::Report: return {QString::number(id)};
+    case kestro::SqlValueMode::SqlAction: break;
+    }
+    return {};
+}
+
+void TdbTreeView::loadRecord(const kestro::RecordRow& row)
+{
+    DbControl::loadRecord(row);
+    CollapseAll();
+    const int shown = selectedRow();
+    if (shown >= 0)
+        ExpandNode(shown);
+}
+
+void TdbTreeView::loadColumn(const kestro::RecordRow& row, int i)
+{
+    if (dbForeignKey().compare(row.table + u'.' + row.names[i], Qt::CaseInsensitive) == 0)
+        setdbItemID(row.idValue(i));
 }

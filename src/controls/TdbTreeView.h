@@ -20,7 +20,7 @@ class TdbTreeView : public TdbStringGridEx {
     Q_PROPERTY(bool AllowDelete READ TreeAllowDelete WRITE setTreeAllowDelete)
     Q_PROPERTY(QMenu* dbPopupMenu READ treePopupMenu)
     KESTRO_STORED(QString, dbForeignKey, {})
-    KESTRO_STORED(QString, dbField, {})
+    KESTRO_DB_FIELD
     KESTRO_STORED(QString, dbFieldParentID, {})
     KESTRO_STORED(bool, FirstEmptyItem, false)
     KESTRO_STORED(bool, ExpandLock, false)
@@ -28,6 +28,15 @@ class TdbTreeView : public TdbStringGridEx {
 
 public:
     explicit TdbTreeView(QWidget* parent = nullptr);
+
+    // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
+    void clearRecord() override;
+    kestro::RequiredValue requiredValue() const override;
+    kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    QString saveColumn(const kestro::RecordSave& save) const override;
+    void loadRecord(const kestro::RecordRow& row) override;
+    void loadColumn(const kestro::RecordRow& row, int i) override;
 
     // Rebuilds the tree; returns the built statement (also when dbSQL ran
     // instead, and after a failure).

@@ -1,6 +1,7 @@
 #include "database/CreateTable.h"
 
 #include "database/Globals.h"
+#include "database/Schema.h"
 #include "database/SqlText.h"
 #include "database/TablesIni.h"
 
@@ -10,31 +11,11 @@ namespace kestro {
 
 namespace {
 
-struct ColumnType {
-    const char* file;
-    const char* sqlite;
-    const char* mysql;
-};
-
-const ColumnType kColumnTypes[] = {
-    {"INTEGER", "INTEGER", "INTEGER"},
-    {"REAL", "REAL", "REAL"},
-    {"CURRENCY", "REAL", "REAL"},
-    {"BOOLEAN", "INTEGER", "INTEGER"},
-    {"DATE", "TEXT", "DATE"},
-    {"TIME", "TEXT", "TIME"},
-    {"DATETIME", "TEXT", "DATETIME"},
-    {"TEXT", "TEXT", "MEDIUMTEXT"},
-    {"IMAGE", "BLOB", "MEDIUMBLOB"},
-    {"FILE", "BLOB", "MEDIUMBLOB"},
-};
-
 QString columnType(const QString& fileType, bool mysql)
 {
-    for (const ColumnType& t : kColumnTypes)
-        if (fileType == QLatin1String(t.file))
-            return QString::fromLatin1(mysql ? t.mysql : t.sqlite);
-    return fileType;
+    const FieldTypeTraits& t = fieldTypeTraits(fieldTypeNamed(fileType));
+    const char* column = mysql ? t.mysqlColumn : t.sqliteColumn;
+    return column ? QString::fromLatin1(column) : fileType;
 }
 
 // A number as the database reads it (optional sign, digits, "." decimals), or NULL.
@@ -76,9 +57,7 @@ QString createStatement(const TablesIni& ini, const QString& table, bool mysql)
             const QString def = ini.readString(table, u'@' + key);
             QString defClause;
             if (!def.isEmpty() && !(mysql && (type == QStringLiteral("MEDIUMTEXT") || type == QStringLiteral("MEDIUMBLOB")))) {
-                const bool quoted = value == QStringLiteral("TEXT") || value == QStringLiteral("DATE") ||
-                                    value == QStringLiteral("TIME") || value == QStringLiteral("DATETIME") ||
-                                    type == QStringLiteral("BLOB");
+                const bool quoted = fieldTypeTraits(fieldTypeNamed(value)).quotedDefault || type == QStringLiteral("BLOB");
                 // A default that is not a number goes in as text, never as raw SQL.
                 defClause = quoted || !isPlainNumber(def) ? quotedDefault(def) : QStringLiteral(" DEFAULT ") + def;
             }

@@ -29,7 +29,8 @@ bool toNumber(QString& text, double& value)
 
 QString LookupText(const QString& value, const QString& FieldType, const LookupFormat& format)
 {
-    if (FieldType == u"CURRENCY") {
+    const kestro::FieldType type = fieldTypeNamed(FieldType);
+    if (type == kestro::FieldType::Currency) {
         if (value.isEmpty())
             return value;
         QString text = value;
@@ -39,24 +40,24 @@ QString LookupText(const QString& value, const QString& FieldType, const LookupF
         const QString number = format.numberFormat.isEmpty() ? FloatToStr(v) : FormatFloat(format.numberFormat, v);
         return format.prefix + number + format.suffix;
     }
-    if (FieldType == u"BOOLEAN") {
+    if (type == kestro::FieldType::Boolean) {
         if (value == u"1" || value == u"True")
             return Lang.Yes;
         if (value == u"0" || value == u"False")
             return Lang.No;
         return value;
     }
-    if (FieldType == u"DATE" || FieldType == u"DATETIME" || FieldType == u"TIME") {
+    if (isTemporalType(type)) {
         const double dt = SQLStrToDateTime(value);
         if (dt == 0)
             return QString();
-        if (FieldType == u"DATE")
+        if (type == kestro::FieldType::Date)
             return DateToStr(dt);
-        if (FieldType == u"TIME")
+        if (type == kestro::FieldType::Time)
             return TimeToStr(dt);
         return DateTimeToStr(dt);
     }
-    if (FieldType == u"REAL") {
+    if (type == kestro::FieldType::Real) {
         QString text = value;
         double v = 0;
         if (!text.isEmpty() && !toNumber(text, v))

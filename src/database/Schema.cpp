@@ -4,6 +4,7 @@
 #include "database/TablesIni.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kestro {
 
@@ -235,6 +236,52 @@ QString GetTableFieldType(const QString& Table, const QString& Field)
         return b < 0 ? QString() : entry.mid(b + 1);
     }
     return QString();
+}
+
+namespace {
+
+constexpr FieldTypeTraits kFieldTypes[] = {
+    {FieldType::Unknown, "", nullptr, nullptr, false, false, false},
+    {FieldType::Integer, "INTEGER", "INTEGER", "INTEGER", true, false, false},
+    {FieldType::Real, "REAL", "REAL", "REAL", true, false, false},
+    {FieldType::Currency, "CURRENCY", "REAL", "REAL", true, false, false},
+    {FieldType::Boolean, "BOOLEAN", "INTEGER", "INTEGER", false, false, false},
+    {FieldType::Date, "DATE", "TEXT", "DATE", false, true, true},
+    {FieldType::Time, "TIME", "TEXT", "TIME", false, true, true},
+    {FieldType::DateTime, "DATETIME", "TEXT", "DATETIME", false, true, true},
+    {FieldType::Text, "TEXT", "TEXT", "MEDIUMTEXT", false, false, true},
+    {FieldType::Image, "IMAGE", "BLOB", "MEDIUMBLOB", false, false, true},
+    {FieldType::File, "FILE", "BLOB", "MEDIUMBLOB", false, false, true},
+    {FieldType::Counter, "COUNTER", nullptr, nullptr, false, false, false},
+    {FieldType::Calc, "CALC", nullptr, nullptr, false, false, false},
+};
+
+constexpr bool inEnumOrder()
+{
+    for (int i = 0; i < int(std::size(kFieldTypes)); ++i)
+        if (int(kFieldTypes[i].type) != i)
+            return false;
+    return std::size(kFieldTypes) == std::size_t(FieldType::Calc) + 1;
+}
+static_assert(inEnumOrder(), "one row per field type, in the enumeration's order");
+
+} // namespace
+
+const FieldTypeTraits& fieldTypeTraits(FieldType type) { return kFieldTypes[int(type)]; }
+
+FieldType fieldTypeNamed(QStringView name)
+{
+    if (name.isEmpty())
+        return FieldType::Unknown;
+    for (const FieldTypeTraits& t : kFieldTypes)
+        if (name == QLatin1String(t.name))
+            return t.type;
+    return FieldType::Unknown;
+}
+
+FieldType GetFieldType(const QString& Table, const QString& Field)
+{
+    return fieldTypeNamed(GetTableFieldType(Table, Field));
 }
 
 int GetCounterStartValue(const QString& Table)

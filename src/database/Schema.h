@@ -10,8 +10,30 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace kestro {
+
+// The kinds of field tables.ini declares, plus the two the schema derives
+// (a table's counter and calculated fields).
+enum class FieldType { Unknown, Integer, Real, Currency, Boolean, Date, Time, DateTime, Text, Image, File, Counter, Calc };
+
+struct FieldTypeTraits {
+    FieldType type;
+    const char* name;          // as tables.ini writes it
+    const char* sqliteColumn;  // column type of CREATE TABLE; null: none of its own
+    const char* mysqlColumn;
+    bool number;               // its values go into statements as numbers
+    bool temporal;             // date, time or both
+    bool quotedDefault;        // a default value is written as a text
+};
+
+// One row per type, in the enumeration's order.
+const FieldTypeTraits& fieldTypeTraits(FieldType type);
+// The type of a name as tables.ini writes it (exact case); Unknown otherwise.
+FieldType fieldTypeNamed(QStringView name);
+inline bool isNumberType(FieldType t) { return fieldTypeTraits(t).number; }
+inline bool isTemporalType(FieldType t) { return fieldTypeTraits(t).temporal; }
 
 // Table names in file order (without the roles section).
 extern QStringList slTables;
@@ -45,6 +67,7 @@ QString GetQuotedFieldList(const QString& Table, const QString& Quote = QString(
 QString GetTableFieldNames(const QString& Table, bool WithoutCalc);
 // INTEGER, REAL, ..., COUNTER, CALC, or "" when unknown; "id" is INTEGER.
 QString GetTableFieldType(const QString& Table, const QString& Field);
+FieldType GetFieldType(const QString& Table, const QString& Field);
 int GetCounterStartValue(const QString& Table);
 void SplitTableField(const QString& TableField, QString& Table, QString& Field);
 

@@ -12,6 +12,14 @@
 
 namespace kestro {
 
+QString sqlNumber(double v)
+{
+    FormatSettings fs = FormatSettings::global();
+    fs.decimalSeparator = u'.';
+    fs.thousandSeparator = QChar();
+    return FloatToStr(v, fs);
+}
+
 QString escape_special_characters(const QString& Text)
 {
     QString s = Text;

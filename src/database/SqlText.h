@@ -22,6 +22,10 @@ QString escape_special_characters(const QString& Text);
 // The text escaped and between single quotes.
 QString QuotedSqlString(const QString& Text);
 
+// Numbers in statements: "." as decimal separator, up to 15 significant
+// digits, no thousands separator, whatever the user's settings.
+QString sqlNumber(double v);
+
 // Q name Q, with Q doubled inside the name.
 QString QuoteIdentifier(const QString& Name);
 // Q name Q, or Q table Q . Q field Q split at the first ".".

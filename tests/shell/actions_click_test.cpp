@@ -16,6 +16,7 @@
 #include "shell/TfrmMainKestro.h"
 #include "shell/actions/Actions.h"
 
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -260,3 +261,40 @@ TEST_F(Click, NewChildRecordIsNotOpenedWhenTheParentSaveFails)
 }
 
 } // namespace
+
+TEST_F(Click, AClickAnswersWhatItsActionDid)
+{
+    TdbButton* save = button(customer, "btnSave");
+    auto* name = customer->findChild<TdbEdit*>("edtName");
+    save->setdbCheckNotNull(false);
+    const auto type = [&](const char* text) {
+        name->clear();
+        QTest::keyClicks(name, text);
+    };
+
+    save->setdbGeneralTableId(-1);
+    save->setdbDontResetID(true);
+    type("Ann");
+    const ClickResult inserted = ClickButton(save);
+    const QStringList ids = column("SELECT id FROM customers");
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_TRUE(inserted.completed);
+    EXPECT_EQ(inserted.insertedId, ids[0].toInt());
+    EXPECT_EQ(inserted.insertedTable, "customers");
+
+    // The kept id makes the next save an UPDATE: nothing inserted.
+    type("Bob");
+    const ClickResult updated = ClickButton(save);
+    EXPECT_TRUE(updated.completed);
+    EXPECT_EQ(updated.insertedId, -1);
+    EXPECT_EQ(column("SELECT name FROM customers"), QStringList({"Bob"}));
+
+    // NULL into the NOT NULL name: the action ends the click.
+    type("");
+    const ClickResult failed = ClickButton(save);
+    EXPECT_FALSE(failed.completed);
+    EXPECT_EQ(failed.insertedId, -1);
+
+    // dbOnClick cancels before any action.
+    EXPECT_FALSE(ClickButton(button(main, "btnCancel")).completed);
+}

@@ -1,6 +1,9 @@
 #pragma once
 // The actions of the click dispatch that live in their own files. Each
-// answers false when it ended the click (the common end then does not run).
+// answers false (not completed) when it ended the click (the common end
+// then does not run).
+
+#include "shell/actions/Actions.h"
 
 #include <functional>
 
@@ -9,7 +12,7 @@ class TdbButton;
 
 namespace kestro {
 
-bool SaveRecordAction(TdbButton* Button, TAForm* Form);
+ClickResult SaveRecordAction(TdbButton* Button, TAForm* Form);
 bool SqlAction(TdbButton* Button, TAForm* Form);
 bool DeleteAction(TdbButton* Button, TAForm* Form);
 // Report buttons: performed by the report piece once it is installed.

@@ -24,7 +24,16 @@ class Connection;
 // record display) at the functions below.
 void installActions();
 
+// What one click did: whether its action ran to the end (the common end
+// followed) and the row a save inserted.
+struct ClickResult {
+    bool completed = false;
+    int insertedId = -1;
+    QString insertedTable;
+};
+
 // One click of a project button: roles, dbOnClick, the action, the common end.
+ClickResult ClickButton(TdbButton* Button);
 void OnButtonClick(QObject* Sender);
 
 // Reads record `id` of the button's table into the form named by its

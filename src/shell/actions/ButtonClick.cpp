@@ -104,15 +104,15 @@ bool saveCallingForm(TdbButton* b, TAForm* form)
     if (!save || save->dbGeneralTableId() != -1)
         return true;
     save->setdbDoCloseForm(false);
+    // An id the connection reported before, of the same table, is no new row.
     const std::int64_t previousId = Last_Insert_id();
     const QString previousTable = LastInsertTable;
-    LastInsertId = -1;
-    OnButtonClick(save);
-    if (LastInsertId == -1)
+    const ClickResult saved = ClickButton(save);
+    if (saved.insertedId == -1)
         return false;
-    if (LastInsertId == previousId && (previousTable == save->dbGeneralTable() || LastInsertTable.isEmpty()))
+    if (saved.insertedId == previousId && (previousTable == save->dbGeneralTable() || saved.insertedTable.isEmpty()))
         return false;
-    FillForm2(int(LastInsertId), form, save->dbGeneralTable());
+    FillForm2(saved.insertedId, form, save->dbGeneralTable());
     return true;
 }
 
@@ -212,24 +212,26 @@ void search(TdbButton* b, TAForm* form)
     b->setdbGetSqlStatement(grid->dbGetSqlStatement());
 }
 
-// Runs the action; false ends the click before its common end.
-bool dispatch(TdbButton* b, TAForm* form)
+ClickResult completed(bool done) { return ClickResult{done, -1, QString()}; }
+
+// Runs the action; not completed ends the click before its common end.
+ClickResult dispatch(TdbButton* b, TAForm* form)
 {
     switch (b->dbActionType()) {
-    case ctl::adbNone: return false;
-    case ctl::adbGridToExcel: gridToExcel(b, form); return true;
-    case ctl::adbShowForm: showForm(b, form); return true;
-    case ctl::adbCloseForm: closeForm(form); return true;
-    case ctl::adbNewRecord: return newRecord(b, form);
+    case ctl::adbNone: return completed(false);
+    case ctl::adbGridToExcel: gridToExcel(b, form); return completed(true);
+    case ctl::adbShowForm: showForm(b, form); return completed(true);
+    case ctl::adbCloseForm: closeForm(form); return completed(true);
+    case ctl::adbNewRecord: return completed(newRecord(b, form));
     case ctl::adbSaveRecord: return SaveRecordAction(b, form);
-    case ctl::adbShowRecord: return showRecord(b, form);
-    case ctl::adbSearch: search(b, form); return true;
-    case ctl::adbSQL: return SqlAction(b, form);
+    case ctl::adbShowRecord: return completed(showRecord(b, form));
+    case ctl::adbSearch: search(b, form); return completed(true);
+    case ctl::adbSQL: return completed(SqlAction(b, form));
     case ctl::adbReportNoSQL:
-    case ctl::adbReport: return ReportAction(b, form);
-    case ctl::adbDelete: return DeleteAction(b, form);
+    case ctl::adbReport: return completed(ReportAction(b, form));
+    case ctl::adbDelete: return completed(DeleteAction(b, form));
     }
-    return false;
+    return completed(false);
 }
 
 class HideWatch : public QObject {
@@ -248,22 +250,23 @@ private:
 
 } // namespace
 
-void OnButtonClick(QObject* Sender)
+ClickResult ClickButton(TdbButton* Button)
 {
-    QPointer<TdbButton> b = qobject_cast<TdbButton*>(Sender);
+    QPointer<TdbButton> b = Button;
     if (!b)
-        return;
+        return {};
     TAForm* form = formOf(b);
     if (!form || !rolesAllow(b))
-        return;
+        return {};
     if (!b->dbOnClick().isEmpty()) {
         VariantArray args{scriptObject(b), Variant(false)};
         callScript(b->dbOnClick(), args, true);
         if (!b || (args.size() > 1 && args[1].toBool()))
-            return;
+            return {};
     }
-    if (!dispatch(b, form) || !b)
-        return;
+    const ClickResult result = dispatch(b, form);
+    if (!result.completed || !b)
+        return result;
     if (!b->dbOnAfterClick().isEmpty()) {
         VariantArray args{scriptObject(b)};
         callScript(b->dbOnAfterClick(), args, false);
@@ -273,7 +276,10 @@ void OnButtonClick(QObject* Sender)
             b->setdbGeneralTableId(-1);
         b->setdbDontResetID(false);
     }
+    return result;
 }
+
+void OnButtonClick(QObject* Sender) { ClickButton(qobject_cast<TdbButton*>(Sender)); }
 
 void ShowModal(TAForm* form)
 {

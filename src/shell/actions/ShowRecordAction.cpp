@@ -3,12 +3,10 @@
 #include "shell/actions/ActionSupport.h"
 #include "shell/actions/Actions.h"
 
+#include "controls/DbControl.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
-#include "controls/TdbEdit.h"
-#include "controls/TdbImageDataBase.h"
-#include "controls/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
@@ -16,19 +14,11 @@
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "database/SystemUtils.h"
-#include "platform/core/DateTime.h"
-#include "platform/core/Format.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/core/Ui.h"
-#include "platform/rtf/RtfReader.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Error.h"
 #include "platform/sql/ResultSet.h"
-
-#include <QDateTime>
-#include <QFileInfo>
-#include <QTextCursor>
-#include <QTextEdit>
 
 #include <memory>
 #include <optional>
@@ -64,19 +54,12 @@ QString buildSelect(const Reader& r, TAForm* form, const QString& T, int id)
                 return;
         list << s;
     };
-    for (QObject* c : componentsOf(form)) {
-        const QString k = classOf(c);
-        QStringList fields;
-        if (k == u"TdbEdit" || k == u"TdbMemo" || k == u"TdbRichEdit" || k == u"TdbCheckBox"
-            || k == u"TdbDateTimePicker" || k == u"TdbMonthCalendar")
-            fields << str(c, "dbField");
-        else if (k == u"TdbImageDataBase" || k == u"TdbFileToDatabase")
-            fields << str(c, "dbField") << str(c, "dbField") + QStringLiteral("_filename");
-        else if (k == u"TdbMap")
-            fields << str(c, "dbFieldLatitude") << str(c, "dbFieldLongitude");
-        else
+    for (QObject* o : componentsOf(form)) {
+        DbControl* c = dbControl(o);
+        const QStringList fields = c ? c->loadFields() : QStringList();
+        if (fields.isEmpty())
             continue;
-        const QString table = str(c, "dbTable");
+        const QString table = c->dbTable();
         if (table.isEmpty() || sameText(table, T) || !FieldExists(T, QStringLiteral("id_") + table))
             continue;
         addUnique(tables, table);
@@ -118,239 +101,31 @@ std::optional<sql::ResultSet> runSelect(const Reader& r, TAForm* form, const QSt
     return rs;
 }
 
-void resetControls(TAForm* form)
+void clearControls(TAForm* form)
 {
-    for (QObject* c : componentsOf(form)) {
-        const QString k = classOf(c);
-        if (k == u"TdbEdit" || k == u"TdbEditCount" || k == u"TdbMemo") {
-            c->setProperty("Text", QString());
-        } else if (k == u"TdbRichEdit") {
-            if (auto* editor = c->findChild<QTextEdit*>())
-                editor->clear();
-        } else if (k == u"TdbComboBox" || k == u"TdbTreeView") {
-            c->setProperty("dbItemID", -1);
-        } else if (auto* image = qobject_cast<TdbImageDataBase*>(c)) {
-            image->Clear();
-            image->setdbImageIsChanged(false);
-        } else if (k == u"TdbFileToDatabase") {
-            c->setProperty("Text", QString());
-            c->setProperty("dbFileName", QString());
-            c->setProperty("dbFileIsChanged", false);
-        } else if (k == u"TdbDateTimePicker") {
-            c->setProperty("Checked", true);
-            QMetaObject::invokeMethod(c, "Now");
-            c->setProperty("Checked", false);
-        } else if (k == u"TdbMonthCalendar") {
-            c->setProperty("Date", QDateTimeToDateTime(QDateTime::currentDateTime()));
-        }
-    }
+    for (QObject* o : componentsOf(form))
+        if (DbControl* c = dbControl(o))
+            c->clearRecord();
 }
 
-// MATCH: the control's table is T and its field the column, or
-// table.field is the column; letter case ignored.
-bool matches(QObject* c, const QString& T, const QString& field, const QString& column)
+void selectLinked(TdbComboBox* combo, int id) { SetLinkedComboBoxValue(combo, id); }
+
+void loadControls(TAForm* form, TdbButton* button, const QString& GeneralTable, int id, sql::ResultSet& rs)
 {
-    const QString table = str(c, "dbTable");
-    if (table.isEmpty() || field.isEmpty())
-        return false;
-    return (sameText(table, T) && sameText(field, column)) || sameText(table + u'.' + field, column);
+    RecordRow row;
+    row.table = button->dbGeneralTable();
+    row.generalTable = GeneralTable;
+    row.id = id;
+    row.parentTable = button->dbParentTable();
+    row.parentTableId = button->dbParentTableId();
+    row.rs = &rs;
+    row.selectLinked = selectLinked;
+    for (int i = 0; i < rs.columnCount(); ++i)
+        row.names << rs.columnName(i);
+    for (QObject* o : componentsOf(form))
+        if (DbControl* c = dbControl(o))
+            c->loadRecord(row);
 }
-
-void setDateFromColumn(QObject* c, const char* prop, const Variant& v)
-{
-    if (v.type() == Variant::Type::DateTime || v.type() == Variant::Type::Double)
-        c->setProperty(prop, v.toDouble());
-    else
-        c->setProperty("dbSQLDateTime", v.toString());
-}
-
-struct Fill {
-    const Reader& r;
-    TAForm* form;
-    TdbButton* button;
-    const QString& T;
-    const QString& GeneralTable;
-    int id;
-    sql::ResultSet& rs;
-    QStringList names;
-
-    QString text(int i) const { return rs.isNull(i) ? QString() : rs.value(i).toString(); }
-    int idValue(int i) const
-    {
-        if (rs.isNull(i))
-            return -1;
-        std::int32_t n = -1;
-        return TryStrToInt(rs.value(i).toString(), n) ? n : -1;
-    }
-
-    void column(QObject* c, const QString& k, int i)
-    {
-        const QString& name = names[i];
-        if (k == u"TdbEdit") {
-            if (!matches(c, T, str(c, "dbField"), name))
-                return;
-            auto* e = static_cast<TdbEdit*>(c);
-            e->setText(text(i));
-            if (e->dbCurrency()) {
-                e->Refresh();
-            } else if (e->NumbersOnly() && e->Text().contains(u'E')) {
-                double v = 0;
-                if (TryStrToFloat(e->Text(), v))
-                    e->setText(FormatFloat(QStringLiteral("0.########"), v));
-            }
-        } else if (k == u"TdbEditCount") {
-            if (sameText(str(c, "dbTable"), T) && name == u"record_count")
-                c->setProperty("Text", text(i));
-        } else if (k == u"TdbMemo") {
-            if (matches(c, T, str(c, "dbField"), name))
-                c->setProperty("Text", text(i));
-        } else if (k == u"TdbRichEdit") {
-            if (!matches(c, T, str(c, "dbField"), name))
-                return;
-            if (auto* editor = c->findChild<QTextEdit*>()) {
-                editor->clear();
-                const QString content = text(i);
-                if (rtf::isRtf(content)) {
-                    QTextCursor cursor(editor->document());
-                    rtf::insertRtf(cursor, content);
-                } else {
-                    editor->setPlainText(content);
-                }
-                editor->document()->setModified(true);
-                editor->moveCursor(QTextCursor::Start);
-            }
-        } else if (k == u"TdbCheckBox") {
-            if (!matches(c, T, str(c, "dbField"), name))
-                return;
-            const QString t = text(i);
-            if (t == u"1" || t == u"True")
-                c->setProperty("State", int(ctl::cbChecked));
-            else if (t == u"0" || t == u"False")
-                c->setProperty("State", int(ctl::cbUnchecked));
-            if (rs.isNull(i))
-                c->setProperty("State", int(ctl::cbGrayed));
-        } else if (k == u"TdbDateTimePicker") {
-            if (!matches(c, T, str(c, "dbField"), name) || rs.isNull(i))
-                return;
-            c->setProperty("Checked", true);
-            setDateFromColumn(c, "DateTime", rs.value(i));
-            if (QObject* cal = componentNamed(form, str(c, "dbCalendarControl"))) {
-                if (isClass(cal, "TdbMonthCalendar"))
-                    cal->setProperty("Date", c->property("DateTime"));
-                else if (isClass(cal, "TdbDateTimePicker"))
-                    cal->setProperty("DateTime", c->property("DateTime"));
-            }
-        } else if (k == u"TdbMonthCalendar") {
-            if (matches(c, T, str(c, "dbField"), name))
-                setDateFromColumn(c, "Date", rs.value(i));
-        } else if (k == u"TdbComboBox" || k == u"TdbTreeView") {
-            if (!sameText(str(c, "dbForeignKey"), T + u'.' + name))
-                return;
-            const int n = idValue(i);
-            if (n != -1 && k == u"TdbComboBox" && !str(c, "dbParentCombo").isEmpty())
-                SetLinkedComboBoxValue(static_cast<TdbComboBox*>(c), n);
-            else
-                c->setProperty("dbItemID", n);
-        } else if (k == u"TdbImageDataBase") {
-            picture(c, i);
-        } else if (k == u"TdbFileToDatabase") {
-            if (!matches(c, T, str(c, "dbField") + QStringLiteral("_filename"), name) || rs.isNull(i))
-                return;
-            const QString fileName = text(i);
-            c->setProperty("dbFileName", fileName);
-            c->setProperty("Text", num(c, "dbType") == ctl::tflLinkFolder ? fileName
-                                                                          : QFileInfo(QString(fileName).replace(u'\\', u'/')).fileName());
-            c->setProperty("dbID", id);
-        }
-    }
-
-    // A stored picture from the blob; a linked one from its file, a path
-    // of the database's own folder taken there when pictures are copied in.
-    void picture(QObject* c, int i)
-    {
-        auto* image = qobject_cast<TdbImageDataBase*>(c);
-        if (!image || !matches(c, T, image->dbField(), names[i]))
-            return;
-        const int type = image->dbType();
-        if (type == ctl::tflLinkFolder || (type == ctl::tflStore && rs.isNull(i)))
-            return;
-        const QString field = image->dbField() + QStringLiteral("_filename");
-        for (const QString& n : {field, image->dbTable() + u'.' + field}) {
-            const int at = rs.columnIndex(n);
-            if (at >= 0 && !rs.isNull(at))
-                image->setdbFileName(rs.value(at).toString());
-        }
-        if (type == ctl::tflStore) {
-            const QByteArray blob = rs.value(i).toBytes();
-            image->LoadPictureFromStream(&blob, image->dbFileName());
-        } else {
-            const QString folderOf = image->dbCopyTo().isEmpty() ? QString() : SQLiteDatabaseFile;
-            image->LoadPictureFromStream(nullptr, TdbImageDataBase::LinkedPicturePath(image->dbFileName(), folderOf));
-        }
-    }
-
-    void button_(TdbButton* b)
-    {
-        switch (b->dbActionType()) {
-        case ctl::adbSaveRecord:
-            if (sameText(b->dbGeneralTable(), GeneralTable))
-                b->setdbGeneralTableId(id);
-            break;
-        case ctl::adbSQL:
-        case ctl::adbReportNoSQL:
-        case ctl::adbReport: b->setdbGeneralTableId(id); break;
-        case ctl::adbNewRecord:
-            b->setdbParentTable(button->dbParentTable());
-            b->setdbParentTableId(button->dbParentTableId());
-            break;
-        default: break;
-        }
-    }
-
-    void grid(TdbStringGridEx* g)
-    {
-        if (g->dbListFields().isEmpty() || g->dbGeneralTable().isEmpty())
-            return;
-        if (g->dbAutoExecute()) {
-            g->dbFillColumnsName();
-        } else {
-            g->setdbParentTable(button->dbParentTable());
-            g->setdbParentTableId(button->dbParentTableId());
-            g->setdbListControls(QString());
-        }
-        g->dbExecute(-1);
-        const QString general = g->dbGeneralTable();
-        const QString key = general.contains(u'.') ? StripTableName(general) : QStringLiteral("id_") + general;
-        for (int i = 0; i < names.size(); ++i)
-            if (names[i] == key && !rs.isNull(i))
-                g->setdbItemID(idValue(i));
-    }
-
-    void run()
-    {
-        for (int i = 0; i < rs.columnCount(); ++i)
-            names << rs.columnName(i);
-        for (QObject* c : componentsOf(form)) {
-            const QString k = classOf(c);
-            if (auto* b = qobject_cast<TdbButton*>(c)) {
-                button_(b);
-                continue;
-            }
-            if (k == u"TdbStringGridEx") {
-                grid(static_cast<TdbStringGridEx*>(c));
-                continue;
-            }
-            for (int i = 0; i < names.size(); ++i)
-                column(c, k, i);
-            if (k == u"TdbTreeView") {
-                QMetaObject::invokeMethod(c, "CollapseAll");
-                const int row = static_cast<TdbStringGridEx*>(c)->selectedRow();
-                if (row >= 0)
-                    QMetaObject::invokeMethod(c, "ExpandNode", Q_ARG(int, row));
-            }
-        }
-    }
-};
 
 } // namespace
 
@@ -368,11 +143,9 @@ QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Co
     std::optional<sql::ResultSet> rs = runSelect(r, form, sql);
     if (!rs)
         return QString();
-    resetControls(form);
-    if (rs->onRow() || rs->next()) {
-        Fill fill{r, form, Button, T, GeneralTable, id, *rs, {}};
-        fill.run();
-    }
+    clearControls(form);
+    if (rs->onRow() || rs->next())
+        loadControls(form, Button, GeneralTable, id, *rs);
     rs.reset();
     form->setHint(QString());
     form->setdbAction(QStringLiteral("ShowRecord"));
