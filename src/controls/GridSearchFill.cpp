@@ -185,19 +185,26 @@ QVector<SearchControl> TdbStringGridEx::searchControls() const
     return out;
 }
 
-kestro::SearchStatement TdbStringGridEx::buildSearchStatement() const
+kestro::ListSettings TdbStringGridEx::listSettings() const
 {
-    kestro::SearchSettings s;
-    s.dbGeneralTable = dbGeneralTable();
+    kestro::ListSettings s;
     s.dbListFields = dbListFields();
-    s.dbParentTable = dbParentTable();
-    s.dbParentTableId = dbParentTableId();
     s.dbFilter = dbFilter();
     s.dbCustomOrderBy = dbCustomOrderBy();
     s.dbLimit = dbLimit();
+    s.isMySQL = kestro::IsMySQL;
+    return s;
+}
+
+kestro::SearchStatement TdbStringGridEx::buildSearchStatement() const
+{
+    kestro::SearchSettings s;
+    static_cast<kestro::ListSettings&>(s) = listSettings();
+    s.dbGeneralTable = dbGeneralTable();
+    s.dbParentTable = dbParentTable();
+    s.dbParentTableId = dbParentTableId();
     s.dbOffSet = dbOffSet();
     s.roleDataFilter = slRoleDataFilter();
-    s.isMySQL = kestro::IsMySQL;
     s.rolesApply = kestro::CurrentUser().rolesApply();
     s.role = kestro::CurrentUser().Role;
     QVector<SearchControl> controls;

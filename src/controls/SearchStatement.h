@@ -51,12 +51,18 @@ struct SearchControl {
     double calendarDate = 0;
 };
 
-struct SearchSettings {
-    QString dbGeneralTable, dbListFields, dbParentTable, dbFilter, dbCustomOrderBy;
-    int dbParentTableId = -1;
-    int dbLimit = 0, dbOffSet = 0;
-    QStringList roleDataFilter; // role=condition lines
+// What a grid and a tree alike read from their properties for their statement.
+struct ListSettings {
+    QString dbListFields, dbFilter, dbCustomOrderBy;
+    int dbLimit = 0;
     bool isMySQL = false;
+};
+
+struct SearchSettings : ListSettings {
+    QString dbGeneralTable, dbParentTable;
+    int dbParentTableId = -1;
+    int dbOffSet = 0;
+    QStringList roleDataFilter; // role=condition lines
     bool rolesApply = false; // users on and the user is not an administrator
     QString role;
 };

@@ -163,6 +163,8 @@ public:
     void layoutSetColumnWidth(int column, int width) override { setColumnWidth(column, width); }
 
 protected:
+    // The settings a grid's and a tree's statement share, read from the properties.
+    kestro::ListSettings listSettings() const;
     // Footers from dbListFooters items, then their values.
     void setFooters(const QStringList& footers);
 

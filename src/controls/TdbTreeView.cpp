@@ -306,13 +306,9 @@ QString TdbTreeView::dbExecute()
     if (dbForeignKey().isEmpty() || dbListFields().isEmpty())
         return {};
     kestro::TreeSettings s;
+    static_cast<kestro::ListSettings&>(s) = listSettings();
     s.dbForeignKey = dbForeignKey();
     s.dbFieldParentID = dbFieldParentID();
-    s.dbListFields = dbListFields();
-    s.dbFilter = dbFilter();
-    s.dbCustomOrderBy = dbCustomOrderBy();
-    s.dbLimit = dbLimit();
-    s.isMySQL = kestro::IsMySQL;
 
     // Within a refresh, trees of the same connection, free statement and
     // settings that build the statement (table, parent field, list fields,

@@ -2,6 +2,8 @@
 // The tree's statement and the placing of its records, apart from the
 // widget so both can be checked without a window.
 
+#include "controls/SearchStatement.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -14,10 +16,8 @@ namespace kestro {
 // grid's rule.
 QString LookupTableName(const QString& dbForeignKey);
 
-struct TreeSettings {
-    QString dbForeignKey, dbFieldParentID, dbListFields, dbFilter, dbCustomOrderBy;
-    int dbLimit = 0;
-    bool isMySQL = false;
+struct TreeSettings : ListSettings {
+    QString dbForeignKey, dbFieldParentID;
 };
 
 struct TreeStatement {

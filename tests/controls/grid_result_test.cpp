@@ -293,6 +293,26 @@ TEST_P(GridOnDatabase, FailedSearchShowsTheBoxLeavesTheGridEmptyAndRestoresTheCu
     EXPECT_TRUE(boxes[1].value(QStringLiteral("text")).toString().contains(QLatin1String("no_such_column")));
 }
 
+TEST_P(GridOnDatabase, SearchAfterALostMySQLConnectionRunsAgainAndShowsItsColumnsWithoutRows)
+{
+    if (!project->isMySQL())
+        return; // only a MySQL connection is remade
+    grid->setdbFilter(QStringLiteral("orders.id < 0"));
+    const QString session = scalar(QStringLiteral("SELECT CONNECTION_ID()")).toString();
+    try {
+        project->connection().execute(QStringLiteral("KILL ") + session);
+    } catch (const kestro::sql::Error&) {
+        // the session ends under its own statement
+    }
+    BoxLog log(QStringList{});
+    const QString sql = grid->dbExecute(-1);
+    EXPECT_TRUE(log.boxes().isEmpty());
+    EXPECT_EQ(grid->grid()->ColumnCount(), 5);
+    EXPECT_EQ(grid->grid()->RowCount(), 0);
+    EXPECT_EQ(grid->dbGetSqlStatement(), sql);
+    EXPECT_NE(scalar(QStringLiteral("SELECT CONNECTION_ID()")).toString(), session);
+}
+
 // The project's OnSQLException: records its calls and claims the error.
 struct HookScript : kestro::ScriptCalls {
     QStringList calls;
