@@ -927,7 +927,8 @@ bool Compiler::addTo(const NodeP& lhs, const NodeP& rhs)
     if (!st_->withs.empty() || rhs->kids[0]->k != N::Name || lower(rhs->kids[0]->s) != lower(lhs->s)) return false;
     const Sym* s = find(lhs->s);
     if (!s || s->k != Sym::Var || s->byRef || (s->level != 0 && s->level != st_->level)) return false;
-    if ((s->type->k != TK::Int && s->type->k != TK::Int64) || !sideEffectFree(rhs->kids[1])) return false;
+    // narrow integers are cut on store, which the in-place add skips
+    if ((s->type->k != TK::Int && s->type->k != TK::Int64) || narrowBits(s->type) || !sideEffectFree(rhs->kids[1])) return false;
     const size_t at = fn().code.size();
     const int depth = st_->depth, lastOp = st_->lastOp, lastLabel = st_->lastLabel;
     const TypeP t = expr(rhs->kids[1]);
