@@ -85,6 +85,300 @@ void calcColumn(GridColumn& col, const QString& x)
     }
 }
 
+// What the column builders read of the grid and its statement.
+struct ColumnContext {
+    QString mainTable;
+    bool fillRelated = true; // related tables' fields get lookups and edits
+    bool allowEdit = false;
+};
+
+// One result column of a search: the field it shows and its type name.
+struct SearchField {
+    QString resultName; // the column's name in the result
+    QString fieldType;
+    QString table, field;
+    bool lookupsAllowed = true;
+};
+
+// A list column's choices by record id and the result column holding the
+// foreign key; the key column is -1 elsewhere.
+struct LookupColumn {
+    int keyColumn = -1;
+    QHash<qint64, int> itemOfId;
+};
+
+bool isRelated(const ColumnContext& ctx, const SearchField& f)
+{
+    return f.table.toLower() != ctx.mainTable.toLower();
+}
+
+// A related table's field is read-only when related fields are not filled;
+// others take edits when the grid allows them.
+void relatedFieldEditing(GridColumn& col, const ColumnContext& ctx, const SearchField& f)
+{
+    if (!ctx.fillRelated && isRelated(ctx, f)) {
+        col.canInput = false;
+        col.inputCaption = kestro::Lang.Disabled;
+    } else if (ctx.allowEdit) {
+        col.editing = true;
+    }
+}
+
+// The "$autoinc" and "$checkbox" columns a list may name, quoted or not.
+bool namesMarker(const QString& resultName, const QString& word)
+{
+    return resultName.startsWith(word) || resultName.startsWith(u'"' + word + u'"');
+}
+
+// Builders by field type.
+void numberColumn(GridColumn& col)
+{
+    col.kind = ColumnKind::Number;
+    col.sortKind = SortKind::Numeric;
+    col.footerAlignment = col.alignment;
+}
+
+void currencyColumn(GridColumn& col, const SearchField& f)
+{
+    numberColumn(col);
+    col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(f.table, f.field);
+    col.textBefore = kestro::ReadFieldOption(f.table, f.field, 1);
+    col.textAfter = kestro::ReadFieldOption(f.table, f.field, 2);
+}
+
+void realColumn(GridColumn& col, const SearchField&)
+{
+    numberColumn(col);
+    col.formatMask = QStringLiteral("0.########");
+}
+
+void integerColumn(GridColumn& col, const SearchField&) { numberColumn(col); }
+
+void yesNoColumn(GridColumn& col, const SearchField&) { makeListYesNo(col); }
+
+void dateColumn(GridColumn& col, const SearchField&)
+{
+    col.kind = ColumnKind::Date;
+    col.sortKind = SortKind::Date;
+    col.hideWhenEmpty = true;
+}
+
+void timeColumn(GridColumn& col, const SearchField&)
+{
+    col.kind = ColumnKind::Time;
+    col.sortKind = SortKind::Date;
+    col.hideWhenEmpty = true;
+}
+
+void calcFieldColumn(GridColumn& col, const SearchField& f)
+{
+    QString resultType = kestro::ReadFieldOption(f.table, f.field, 3);
+    if (resultType.isEmpty())
+        resultType = QStringLiteral("TEXT");
+    calcColumn(col, resultType);
+    col.canInput = false;
+    col.inputCaption = kestro::Lang.Calculated_field;
+    col.FieldTypeCalc = resultType;
+}
+
+void counterColumn(GridColumn& col, const SearchField&)
+{
+    col.kind = ColumnKind::Text;
+    col.sortKind = SortKind::Numeric;
+    col.canInput = false;
+    col.inputCaption = kestro::Lang.Counter_field;
+}
+
+void imageColumn(GridColumn& col, const SearchField&) { col.kind = ColumnKind::Graphic; }
+
+void textColumn(GridColumn& col, const SearchField&) { col.kind = ColumnKind::Text; }
+
+struct ColumnBuilder {
+    QStringView fieldType;
+    void (*build)(GridColumn&, const SearchField&);
+    bool editable; // takes the related-field editing rule
+};
+
+constexpr ColumnBuilder kColumnBuilders[] = {
+    {u"BOOLEAN", yesNoColumn, true},
+    {u"CURRENCY", currencyColumn, true},
+    {u"REAL", realColumn, true},
+    {u"INTEGER", integerColumn, true},
+    {u"DATETIME", dateColumn, true},
+    {u"DATE", dateColumn, true},
+    {u"TIME", timeColumn, true},
+    {u"CALC", calcFieldColumn, false},
+    {u"COUNTER", counterColumn, false},
+    {u"IMAGE", imageColumn, false},
+};
+// Any other type shows as text.
+constexpr ColumnBuilder kTextBuilder{u"TEXT", textColumn, true};
+
+// A field of a related table the main table links to by "id_<table>"
+// becomes a list of that table's items.
+GridColumn lookupColumn(const ColumnContext& ctx, const SearchField& f, LookupColumn& lookup)
+{
+    GridColumn col;
+    col.kind = ColumnKind::List;
+    kestro::LookupItems items;
+    try {
+        kestro::FillLookupItems(f.table, f.field, items, f.fieldType, true);
+    } catch (const kestro::sql::Error&) {
+        items.clear(); // the column stays, without choices
+    }
+    for (const kestro::LookupItem& it : items) {
+        if (!lookup.itemOfId.contains(it.id))
+            lookup.itemOfId.insert(it.id, int(col.items.size()));
+        col.items << it.text;
+        col.itemIds << it.id;
+    }
+    if (ctx.allowEdit)
+        col.editing = true;
+    col.ForeignKey = QStringLiteral("id_") + f.table;
+    col.ForeignKeyFull = ctx.mainTable + QStringLiteral(".id_") + f.table;
+    col.FieldType = QStringLiteral("FK");
+    return col;
+}
+
+bool showsAsLookup(const ColumnContext& ctx, const SearchField& f)
+{
+    return ctx.fillRelated && isRelated(ctx, f) && kestro::FieldExists(ctx.mainTable, QStringLiteral("id_") + f.table)
+           && f.lookupsAllowed;
+}
+
+// The column of one search field; a list column also fills its lookup.
+GridColumn searchColumn(const ColumnContext& ctx, const SearchField& f, LookupColumn& lookup)
+{
+    GridColumn col;
+    if (namesMarker(f.resultName, QStringLiteral("$autoinc"))) {
+        col.kind = ColumnKind::Increment;
+        col.FieldType = QStringLiteral("AUTOINC");
+        return col;
+    }
+    if (namesMarker(f.resultName, QStringLiteral("$checkbox"))) {
+        col.kind = ColumnKind::CheckBox;
+        col.FieldType = QStringLiteral("CHECKBOX");
+        return col;
+    }
+    if (showsAsLookup(ctx, f)) {
+        col = lookupColumn(ctx, f, lookup);
+    } else {
+        const ColumnBuilder* builder = &kTextBuilder;
+        for (const ColumnBuilder& b : kColumnBuilders)
+            if (f.fieldType == b.fieldType) {
+                builder = &b;
+                break;
+            }
+        builder->build(col, f);
+        if (builder->editable)
+            relatedFieldEditing(col, ctx, f);
+        col.FieldType = builder->fieldType.toString();
+    }
+    col.TableName = f.table;
+    col.FieldName = f.field;
+    return col;
+}
+
+// How the cells of a built column are read from the result.
+kestro::CellRule cellRule(const GridColumn& col)
+{
+    using Rule = kestro::CellRule;
+    const QString& type = col.FieldType;
+    const QString& valueType = type == u"CALC" ? col.FieldTypeCalc : type;
+    if (type == u"FK")
+        return Rule::Lookup;
+    if (type == u"AUTOINC")
+        return Rule::Skip;
+    if (col.kind == ColumnKind::CheckBox)
+        return Rule::Check;
+    if (type == u"COUNTER" || type == u"INTEGER")
+        return Rule::Integer;
+    if (valueType == u"INTEGER")
+        return Rule::CalcInteger;
+    if (valueType == u"REAL" || valueType == u"CURRENCY")
+        return Rule::Real;
+    if (valueType == u"DATE" || valueType == u"TIME" || valueType == u"DATETIME")
+        return Rule::Date;
+    if (valueType == u"BOOLEAN")
+        return Rule::Boolean;
+    if (type == u"IMAGE")
+        return Rule::Image;
+    return Rule::Text;
+}
+
+// "[roles]*[roles]..." of dbListRolesColumns, one item per column.
+QStringList columnRoleItems(QString all)
+{
+    if (all.startsWith(u'[') && all.endsWith(u']'))
+        all = all.mid(1, all.size() - 2);
+    return all.split(QStringLiteral("]*["));
+}
+
+enum class ColumnAccess { Allowed, ReadOnly, Hidden };
+
+// An item is "[mode:]role*%*role..."; mode 1 shows the column to other
+// roles without taking values, any other mode hides it.
+ColumnAccess columnAccess(const QString& item, const QString& role)
+{
+    if (item.isEmpty())
+        return ColumnAccess::Allowed;
+    QString mode = QStringLiteral("0");
+    QString roles = item;
+    if (item.size() > 1 && item[1] == u':') {
+        mode = item.left(1);
+        roles = item.mid(2);
+    }
+    for (const QString& allowed : roles.split(QStringLiteral("*%*")))
+        if (allowed.toLower() == role.toLower())
+            return ColumnAccess::Allowed;
+    return mode == u"1" ? ColumnAccess::ReadOnly : ColumnAccess::Hidden;
+}
+
+// The rows of the result into the model; the record id follows the
+// columns. The rule of each column is decided once, not per cell.
+void fillRows(GridModel& m, kestro::sql::ResultSet& rs, int idColumn, const QVector<LookupColumn>& lookups)
+{
+    using Rule = kestro::CellRule;
+    QVector<Rule> rules;
+    for (int i = 0; i < m.ColumnCount(); ++i)
+        rules << cellRule(m.column(i));
+    if (!rs.onRow())
+        return;
+    m.beginFill();
+    struct FillEnd {
+        GridModel& m;
+        ~FillEnd() { m.endFill(); }
+    } end{m};
+    do {
+        const kestro::Variant id = idColumn < rs.columnCount() ? rs.value(idColumn) : kestro::Variant();
+        const int r = m.appendRow(id.isNullOrEmpty() ? -1 : int(id.toInt64()));
+        for (int i = 0; i < m.ColumnCount(); ++i) {
+            const Rule rule = rules[i];
+            if (rule == Rule::Skip)
+                continue;
+            const kestro::Variant v = rs.value(i);
+            if (v.isNullOrEmpty()) {
+                if (rule == Rule::Boolean)
+                    m.setCell(i, r, 0);
+                continue;
+            }
+            if (rule != Rule::Lookup) {
+                kestro::storeFieldCell(m, i, r, rule, v);
+                continue;
+            }
+            const LookupColumn& lookup = lookups[i];
+            if (lookup.keyColumn < 0)
+                continue;
+            const kestro::Variant key = rs.value(lookup.keyColumn);
+            if (key.isNullOrEmpty())
+                continue;
+            const int item = lookup.itemOfId.value(key.toInt64(), -1);
+            if (item >= 0)
+                m.setNumber(i, r, item);
+        }
+    } while (rs.next());
+}
+
 } // namespace
 
 QVector<SearchControl> TdbStringGridEx::searchControls() const
@@ -336,10 +630,8 @@ void TdbStringGridEx::restoreWidths(const QVector<int>& widths)
 
 void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::SearchStatement& st)
 {
-    using kestro::Lang;
     GridModel* m = gridModel();
-    const QString M = st.mainTable;
-    const int n = int(st.items.size());
+    const int fieldCount = int(st.items.size());
     QStringList names;
     if (!dbListFieldsNames().isEmpty())
         names = dbListFieldsNames().split(u',');
@@ -347,114 +639,24 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
         for (int i = 0; i < rs.columnCount(); ++i)
             names << rs.columnName(i);
 
-    // Lookup columns find their id in the foreign-key select columns, and
-    // the item of an id through a hash.
-    QVector<int> fkColumn(n, -1);
-    QVector<QHash<qint64, int>> itemOfId(n);
-    for (int i = 0; i < n && i < rs.columnCount(); ++i) {
-        const QString K = st.types.value(i);
-        QString T, F;
-        kestro::SplitTableField(st.items[i], T, F);
-        const QString R = rs.columnName(i);
-        GridColumn col;
-        auto isMarker = [&](const char* word) {
-            const QString w = QString::fromLatin1(word);
-            return R.startsWith(w) || R.startsWith(u'"' + w + u'"');
-        };
-        bool lookupsAllowed = true;
-        if (K == u"CALC" && kestro::GetCalcFieldExpression(T, F).toLower().contains(QLatin1String("select ")))
-            lookupsAllowed = false;
-        auto related = [&] {
-            if (DisableFillRelatedFields() && T.toLower() != M.toLower()) {
-                col.canInput = false;
-                col.inputCaption = Lang.Disabled;
-            } else if (AllowEdit()) {
-                col.editing = true;
-            }
-        };
-        if (isMarker("$autoinc")) {
-            col.kind = ColumnKind::Increment;
-            col.FieldType = QStringLiteral("AUTOINC");
-        } else if (isMarker("$checkbox")) {
-            col.kind = ColumnKind::CheckBox;
-            col.FieldType = QStringLiteral("CHECKBOX");
-        } else if (!DisableFillRelatedFields() && T.toLower() != M.toLower() &&
-                   kestro::FieldExists(M, QStringLiteral("id_") + T) && lookupsAllowed) {
-            col.kind = ColumnKind::List;
-            kestro::LookupItems items;
-            try {
-                kestro::FillLookupItems(T, F, items, K, true);
-            } catch (const kestro::sql::Error&) {
-                items.clear(); // the column stays, without choices
-            }
-            for (const kestro::LookupItem& it : items) {
-                if (!itemOfId[i].contains(it.id))
-                    itemOfId[i].insert(it.id, int(col.items.size()));
-                col.items << it.text;
-                col.itemIds << it.id;
-            }
-            if (AllowEdit())
-                col.editing = true;
-            col.ForeignKey = QStringLiteral("id_") + T;
-            col.ForeignKeyFull = M + QStringLiteral(".id_") + T;
-            col.FieldType = QStringLiteral("FK");
-            fkColumn[i] = rs.columnIndex(QString(M + QStringLiteral(".id_") + T));
-        } else if (K == u"BOOLEAN") {
-            makeListYesNo(col);
-            related();
-            col.FieldType = K;
-        } else if (K == u"CURRENCY" || K == u"REAL" || K == u"INTEGER") {
-            col.kind = ColumnKind::Number;
-            col.sortKind = SortKind::Numeric;
-            if (K == u"CURRENCY") {
-                col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(T, F);
-                col.textBefore = kestro::ReadFieldOption(T, F, 1);
-                col.textAfter = kestro::ReadFieldOption(T, F, 2);
-            } else if (K == u"REAL") {
-                col.formatMask = QStringLiteral("0.########");
-            }
-            col.footerAlignment = col.alignment;
-            related();
-            col.FieldType = K;
-        } else if (K == u"DATETIME" || K == u"DATE") {
-            col.kind = ColumnKind::Date;
-            col.sortKind = SortKind::Date;
-            col.hideWhenEmpty = true;
-            related();
-            col.FieldType = K;
-        } else if (K == u"TIME") {
-            col.kind = ColumnKind::Time;
-            col.sortKind = SortKind::Date;
-            col.hideWhenEmpty = true;
-            related();
-            col.FieldType = K;
-        } else if (K == u"CALC") {
-            QString x = kestro::ReadFieldOption(T, F, 3);
-            if (x.isEmpty())
-                x = QStringLiteral("TEXT");
-            calcColumn(col, x);
-            col.canInput = false;
-            col.inputCaption = Lang.Calculated_field;
-            col.FieldTypeCalc = x;
-            col.FieldType = K;
-        } else if (K == u"COUNTER") {
-            col.kind = ColumnKind::Text;
-            col.sortKind = SortKind::Numeric;
-            col.canInput = false;
-            col.inputCaption = Lang.Counter_field;
-            col.FieldType = K;
-        } else if (K == u"IMAGE") {
-            col.kind = ColumnKind::Graphic;
-            col.FieldType = K;
-        } else {
-            col.kind = ColumnKind::Text;
-            related();
-            col.FieldType = QStringLiteral("TEXT");
-        }
-        if (col.kind != ColumnKind::Increment && col.kind != ColumnKind::CheckBox) {
-            col.TableName = T;
-            col.FieldName = F;
-        }
+    ColumnContext ctx;
+    ctx.mainTable = st.mainTable;
+    ctx.fillRelated = !DisableFillRelatedFields();
+    ctx.allowEdit = AllowEdit();
+    QVector<LookupColumn> lookups(fieldCount);
+    for (int i = 0; i < fieldCount && i < rs.columnCount(); ++i) {
+        SearchField f;
+        f.resultName = rs.columnName(i);
+        f.fieldType = st.types.value(i);
+        kestro::SplitTableField(st.items[i], f.table, f.field);
+        // A calculated field running its own select gets no lookups.
+        f.lookupsAllowed = !(f.fieldType == u"CALC"
+                             && kestro::GetCalcFieldExpression(f.table, f.field)
+                                        .toLower()
+                                        .contains(QLatin1String("select ")));
+        const GridColumn col = searchColumn(ctx, f, lookups[i]);
+        if (col.FieldType == u"FK")
+            lookups[i].keyColumn = rs.columnIndex(QString(ctx.mainTable + QStringLiteral(".id_") + f.table));
         m->addColumn(col);
         header()->resizeSection(i, 5);
     }
@@ -463,12 +665,8 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
     const QStringList aligns = dbListAlignment().split(u',');
     const QStringList headerAligns = dbListAlignmentHeader().split(u',');
     QStringList roleItems;
-    if (kestro::CurrentUser().rolesApply() && !dbListRolesColumns().isEmpty()) {
-        QString all = dbListRolesColumns();
-        if (all.startsWith(u'[') && all.endsWith(u']'))
-            all = all.mid(1, all.size() - 2);
-        roleItems = all.split(QStringLiteral("]*["));
-    }
+    if (kestro::CurrentUser().rolesApply() && !dbListRolesColumns().isEmpty())
+        roleItems = columnRoleItems(dbListRolesColumns());
     names << QString();
     for (int i = 0; i < m->ColumnCount(); ++i) {
         GridColumn& col = m->column(i);
@@ -481,101 +679,27 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
             col.alignment = col.footerAlignment = a;
         if (kestro::alignmentWord(headerAligns.value(i), a))
             col.headerAlignment = a;
-        const QString item = roleItems.value(i);
-        if (!item.isEmpty()) {
-            QString mode = QStringLiteral("0");
-            QString rest = item;
-            if (item.size() > 1 && item[1] == u':') {
-                mode = item.left(1);
-                rest = item.mid(2);
-            }
-            bool allowed = false;
-            for (const QString& role : rest.split(QStringLiteral("*%*")))
-                if (role.toLower() == kestro::CurrentUser().Role.toLower())
-                    allowed = true;
-            if (!allowed) {
-                if (mode == u"1") {
-                    // Visible, but takes no value: neither input nor cell edits.
-                    col.canInput = false;
-                    col.editing = false;
-                    if (col.inputCaption.isEmpty())
-                        col.inputCaption = Lang.AccessDenied;
-                } else {
-                    col.visible = false;
-                    col.denied = true;
-                    setColumnHidden(i, true);
-                }
-            }
+        switch (columnAccess(roleItems.value(i), kestro::CurrentUser().Role)) {
+        case ColumnAccess::Allowed:
+            break;
+        case ColumnAccess::ReadOnly:
+            // Visible, but takes no value: neither input nor cell edits.
+            col.canInput = false;
+            col.editing = false;
+            if (col.inputCaption.isEmpty())
+                col.inputCaption = kestro::Lang.AccessDenied;
+            break;
+        case ColumnAccess::Hidden:
+            col.visible = false;
+            col.denied = true;
+            setColumnHidden(i, true);
+            break;
         }
         m->columnChanged(i);
     }
     setdbIfUsed(true);
 
-    // Rows. The rule of each column is decided once, not per cell.
-    using Rule = kestro::CellRule;
-    QVector<Rule> rules;
-    for (int i = 0; i < m->ColumnCount(); ++i) {
-        const GridColumn& col = m->column(i);
-        const QString& K = col.FieldType;
-        const QString kind = K == u"CALC" ? col.FieldTypeCalc : K;
-        Rule rule = Rule::Text;
-        if (K == u"FK")
-            rule = Rule::Lookup;
-        else if (K == u"AUTOINC")
-            rule = Rule::Skip;
-        else if (col.kind == ColumnKind::CheckBox)
-            rule = Rule::Check;
-        else if (K == u"COUNTER" || K == u"INTEGER")
-            rule = Rule::Integer;
-        else if (kind == u"INTEGER")
-            rule = Rule::CalcInteger;
-        else if (kind == u"REAL" || kind == u"CURRENCY")
-            rule = Rule::Real;
-        else if (kind == u"DATE" || kind == u"TIME" || kind == u"DATETIME")
-            rule = Rule::Date;
-        else if (kind == u"BOOLEAN")
-            rule = Rule::Boolean;
-        else if (K == u"IMAGE")
-            rule = Rule::Image;
-        rules << rule;
-    }
-    if (rs.onRow()) {
-        m->beginFill();
-        struct FillEnd {
-            GridModel* m;
-            ~FillEnd() { m->endFill(); }
-        } end{m};
-        do {
-            const kestro::Variant idv = n < rs.columnCount() ? rs.value(n) : kestro::Variant();
-            const int r = m->appendRow(idv.isNullOrEmpty() ? -1 : int(idv.toInt64()));
-            for (int i = 0; i < m->ColumnCount(); ++i) {
-                const Rule rule = rules[i];
-                if (rule == Rule::Skip)
-                    continue;
-                const kestro::Variant v = rs.value(i);
-                if (v.isNullOrEmpty()) {
-                    if (rule == Rule::Boolean)
-                        m->setCell(i, r, 0);
-                    continue;
-                }
-                switch (rule) {
-                case Rule::Lookup: {
-                    if (fkColumn[i] < 0)
-                        break;
-                    const kestro::Variant key = rs.value(fkColumn[i]);
-                    if (key.isNullOrEmpty())
-                        break;
-                    const int idx = itemOfId[i].value(key.toInt64(), -1);
-                    if (idx >= 0)
-                        m->setNumber(i, r, idx);
-                    break;
-                }
-                default:
-                    kestro::storeFieldCell(*m, i, r, rule, v);
-                }
-            }
-        } while (rs.next());
-    }
+    fillRows(*m, rs, fieldCount, lookups);
     setFooters(dbListFooters().isEmpty() ? QStringList() : dbListFooters().split(u','));
 }
 

@@ -17,7 +17,10 @@
 #include <QTextOption>
 #include <QTextTable>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace kestro::rtf {
@@ -160,7 +163,8 @@ private:
     }
 
     // Parsing
-    void controlWord(const QString& word, bool hasParam, int param);
+    friend struct ControlWords;
+    void controlWord(std::string_view word, bool hasParam, int param);
     void controlSymbol(char16_t c);
     void pushGroup();
     void popGroup();
@@ -275,9 +279,14 @@ ReadResult Reader::run(const char16_t* p, qsizetype n, bool unicodeInput, QTextC
                 const qsizetype start = i_;
                 while (i_ < n_ && ((p_[i_] >= 'a' && p_[i_] <= 'z') || (p_[i_] >= 'A' && p_[i_] <= 'Z')))
                     ++i_;
-                const QString word = i_ - start > 32
-                        ? QString()
-                        : QString::fromUtf16(p_ + start, i_ - start);
+                // Words are ASCII letters; a longer one than any known is read as none.
+                char letters[32];
+                std::string_view word;
+                if (i_ - start <= qsizetype(sizeof letters)) {
+                    for (qsizetype k = start; k < i_; ++k)
+                        letters[k - start] = char(p_[k]);
+                    word = std::string_view(letters, size_t(i_ - start));
+                }
                 bool neg = false, hasParam = false;
                 qint64 v = 0;
                 if (i_ < n_ && p_[i_] == '-' && i_ + 1 < n_ && p_[i_ + 1] >= '0' && p_[i_ + 1] <= '9') {
@@ -295,7 +304,7 @@ ReadResult Reader::run(const char16_t* p, qsizetype n, bool unicodeInput, QTextC
                 if (i_ < n_ && p_[i_] == ' ')
                     ++i_;
                 const int param = clampInt(neg ? -v : v, INT_MIN + 1, INT_MAX);
-                if (word == QLatin1String("bin")) {
+                if (word == "bin") {
                     flushBytes();
                     qsizetype len = qBound(qsizetype(0), qsizetype(param), n_ - i_);
                     if (skip_ > 0) {
@@ -1142,366 +1151,515 @@ void Reader::controlSymbol(char16_t c)
     }
 }
 
-void Reader::controlWord(const QString& w, bool hasParam, int param)
+// Control words. Each word has one entry in a sorted table; a table
+// destination (font, colour, list, picture tables) reads only its own words.
+
+// A word's parameter as the handlers read it: v is 1 when absent, on is
+// false only for an explicit 0.
+struct WordArg {
+    std::string_view word;
+    bool hasParam;
+    int param;
+    int v;
+    bool on;
+};
+
+enum class WordKind : unsigned char {
+    Destination, // opens or redirects a group; read in any destination
+    Document,    // code page, defaults, page set-up
+    Text,        // a character or a break in the body
+    Character,
+    Paragraph,
+    Table,       // row definition
+    Entry,       // a field of a table destination
+};
+
+struct WordDef {
+    std::string_view word;
+    WordKind kind;
+    void (*apply)(Reader&, State&, const WordArg&); // nullptr: known, nothing to do
+};
+
+template <size_t N>
+constexpr bool sortedWords(const WordDef (&words)[N])
+{
+    for (size_t i = 1; i < N; ++i)
+        if (!(words[i - 1].word < words[i].word))
+            return false;
+    return true;
+}
+
+const WordDef* findWord(std::span<const WordDef> words, std::string_view w)
+{
+    const auto it = std::lower_bound(words.begin(), words.end(), w,
+                                     [](const WordDef& d, std::string_view x) { return d.word < x; });
+    return it != words.end() && it->word == w ? &*it : nullptr;
+}
+
+int twips(int x) { return qBound(-31680 * 2, x, 31680 * 4); }
+
+struct ControlWords {
+    using K = WordKind;
+    using A = const WordArg&;
+
+    template <Dest D>
+    static void enter(Reader&, State& s, A) { s.dest = D; }
+    template <char16_t C>
+    static void special(Reader& r, State&, A) { r.insertSpecial(C); }
+    template <bool CharProps::*M>
+    static void charFlag(Reader&, State& s, A a) { s.chr.*M = a.on; }
+    template <int Style>
+    static void underline(Reader&, State& s, A a) { s.chr.underline = a.on ? Style : 0; }
+    template <int Vert>
+    static void vert(Reader&, State& s, A a) { s.chr.vert = a.on ? Vert : 0; }
+    template <int Caps>
+    static void caps(Reader&, State& s, A a) { s.chr.caps = a.on ? Caps : 0; }
+    template <int Reader::*C>
+    static void colorComponent(Reader& r, State&, A a)
+    {
+        r.*C = qBound(0, a.v, 255);
+        r.colorHasValue_ = true;
+    }
+    static void background(Reader&, State& s, A a) { s.chr.bg = qBound(0, a.v, 100000); }
+    template <bool ParaProps::*M>
+    static void paraFlag(Reader&, State& s, A a) { s.para.*M = a.on; }
+    template <int Align>
+    static void align(Reader&, State& s, A) { s.para.align = Align; }
+    template <int Kind>
+    static void tabKind(Reader&, State& s, A) { s.para.tabKind = Kind; }
+    template <int Side>
+    static void border(Reader&, State& s, A) { s.para.borders |= Side; }
+    template <int PageSetup::*M, int Max>
+    static void page(Reader& r, State&, A a)
+    {
+        r.info_->page.*M = qBound(0, a.v, Max);
+        r.info_->pageSet = true;
+    }
+    template <QTextListFormat::Style Style>
+    static void pnStyle(Reader& r, State&, A) { r.stack_[r.stack_.size() - 2].para.pnStyle = Style; }
+    static void pictKind(Reader& r, State&, A a)
+    {
+        const QString kind = QString::fromLatin1(a.word.data(), qsizetype(a.word.size()));
+        r.pict_.kind = a.hasParam ? kind + QString::number(qBound(0, a.param, 99)) : kind;
+    }
+    static void levelNfc(Reader& r, State&, A a)
+    {
+        if (!r.listDefs_.empty() && !r.listDefs_.back().nfc.empty())
+            r.listDefs_.back().nfc.back() = a.v;
+    }
+    static void endParagraph(Reader& r, State& s, A)
+    {
+        if (s.dest == Dest::Body)
+            r.endParagraph();
+    }
+    static void cell(Reader& r, State& s, A)
+    {
+        if (s.dest == Dest::Body)
+            r.cell();
+    }
+    static void nestedCell(Reader& r, State& s, A)
+    {
+        if (s.dest == Dest::Body)
+            r.insertSpecial('\t');
+    }
+    // Lists' own texts are dropped inside the list table and ignored elsewhere.
+    static void listText(Reader&, State& s, A)
+    {
+        if (s.dest == Dest::ListTable)
+            s.dest = Dest::Skip;
+    }
+
+    static std::span<const WordDef> body();
+    static bool tableWords(Dest d, std::span<const WordDef>& words);
+};
+
+std::span<const WordDef> ControlWords::body()
+{
+    static constexpr WordDef words[] = {
+        {"aftncn", K::Destination, enter<Dest::Skip>},
+        {"aftnsep", K::Destination, enter<Dest::Skip>},
+        {"aftnsepc", K::Destination, enter<Dest::Skip>},
+        {"annotation", K::Destination, enter<Dest::Skip>},
+        {"ansicpg", K::Document, [](Reader& r, State&, A a) {
+             if (a.v > 0 && a.v < 100000) {
+                 r.ansiCp_ = a.v;
+                 r.info_->codePage = a.v;
+             }
+         }},
+        {"atnauthor", K::Destination, enter<Dest::Skip>},
+        {"atnid", K::Destination, enter<Dest::Skip>},
+        {"author", K::Destination, enter<Dest::Skip>},
+        {"b", K::Character, charFlag<&CharProps::bold>},
+        {"bkmkend", K::Destination, enter<Dest::Skip>},
+        {"bkmkstart", K::Destination, enter<Dest::Skip>},
+        {"box", K::Paragraph, [](Reader&, State& s, A) {
+             s.para.borders = BorderTop | BorderBottom | BorderLeft | BorderRight;
+         }},
+        {"brdrb", K::Paragraph, border<BorderBottom>},
+        {"brdrcf", K::Paragraph, [](Reader&, State& s, A a) { s.para.borderColor = qBound(0, a.v, 100000); }},
+        {"brdrl", K::Paragraph, border<BorderLeft>},
+        {"brdrr", K::Paragraph, border<BorderRight>},
+        {"brdrt", K::Paragraph, border<BorderTop>},
+        {"brdrw", K::Paragraph, [](Reader&, State& s, A a) { s.para.borderWidth = qBound(0, a.v, 255); }},
+        {"bullet", K::Text, special<0x2022>},
+        {"caps", K::Character, caps<1>},
+        {"cb", K::Character, background},
+        {"cbpat", K::Paragraph, [](Reader&, State& s, A a) { s.para.shading = qBound(0, a.v, 100000); }},
+        {"cell", K::Text, cell},
+        {"cellx", K::Table, [](Reader& r, State&, A a) {
+             if (r.cellx_.size() < size_t(kMaxColumns)) {
+                 r.cellx_.push_back(qBound(0, a.v, 31680 * 4));
+                 r.cellBg_.push_back(r.nextCellBg_);
+             }
+             r.nextCellBg_ = 0;
+         }},
+        {"cf", K::Character, [](Reader&, State& s, A a) { s.chr.fg = qBound(0, a.v, 100000); }},
+        {"chcbpat", K::Character, background},
+        {"chftn", K::Text, [](Reader& r, State& s, A) {
+             if (s.dest != Dest::Body || r.targets_.size() > 1)
+                 return; // a note's own mark
+             r.ensureParagraph();
+             r.flushText();
+             Target* t = r.t_();
+             t->markStart = t->cursor.position();
+             t->cursor.insertText(QString::number(++r.footnoteNo_), r.charFormat(s.chr, s.href));
+             t->markEnd = t->cursor.position();
+             t->contentInPara = true;
+         }},
+        {"clcbpat", K::Table, [](Reader& r, State&, A a) { r.nextCellBg_ = qBound(0, a.v, 100000); }},
+        {"colorschememapping", K::Destination, enter<Dest::Skip>},
+        {"colortbl", K::Destination, [](Reader& r, State& s, A) {
+             s.dest = Dest::ColorTable;
+             r.colors_.clear();
+         }},
+        {"comment", K::Destination, enter<Dest::Skip>},
+        {"company", K::Destination, enter<Dest::Skip>},
+        {"cs", K::Character, [](Reader&, State& s, A a) { s.chr.charStyle = a.v; }},
+        {"datastore", K::Destination, enter<Dest::Skip>},
+        {"deff", K::Document, [](Reader& r, State&, A a) { r.defFont_ = a.v; }},
+        {"doccomm", K::Destination, enter<Dest::Skip>},
+        {"docvar", K::Destination, enter<Dest::Skip>},
+        {"emdash", K::Text, special<0x2014>},
+        {"emspace", K::Text, special<0x2003>},
+        {"endash", K::Text, special<0x2013>},
+        {"enspace", K::Text, special<0x2002>},
+        {"f", K::Character, [](Reader&, State& s, A a) { s.chr.font = a.v; }},
+        {"falt", K::Destination, enter<Dest::Skip>},
+        {"fi", K::Paragraph, [](Reader&, State& s, A a) { s.para.fi = twips(a.v); }},
+        {"field", K::Destination, [](Reader& r, State& s, A) {
+             r.fields_.push_back(Field());
+             s.field = int(r.fields_.size()) - 1;
+         }},
+        {"filetbl", K::Destination, enter<Dest::Skip>},
+        {"fldinst", K::Destination, enter<Dest::FieldInst>},
+        {"fldrslt", K::Destination, [](Reader& r, State& s, A) {
+             if (s.field >= 0 && s.field < int(r.fields_.size()) && !r.fields_[s.field].href.isEmpty())
+                 s.href = r.fields_[s.field].href;
+             s.dest = Dest::Body;
+         }},
+        {"fldtype", K::Destination, enter<Dest::Skip>},
+        {"fonttbl", K::Destination, enter<Dest::FontTable>},
+        {"footer", K::Destination, enter<Dest::Skip>},
+        {"footerf", K::Destination, enter<Dest::Skip>},
+        {"footerl", K::Destination, enter<Dest::Skip>},
+        {"footerr", K::Destination, enter<Dest::Skip>},
+        {"footnote", K::Destination, [](Reader& r, State& s, A) {
+             if (s.dest == Dest::Body)
+                 r.startFootnote();
+             else
+                 s.dest = Dest::Skip;
+         }},
+        {"fs", K::Character, [](Reader&, State& s, A a) { s.chr.halfPoints = qBound(2, a.v, 3276); }},
+        {"ftncn", K::Destination, enter<Dest::Skip>},
+        {"ftnsep", K::Destination, enter<Dest::Skip>},
+        {"ftnsepc", K::Destination, enter<Dest::Skip>},
+        {"generator", K::Destination, enter<Dest::Skip>},
+        {"header", K::Destination, enter<Dest::Skip>},
+        {"headerf", K::Destination, enter<Dest::Skip>},
+        {"headerl", K::Destination, enter<Dest::Skip>},
+        {"headerr", K::Destination, enter<Dest::Skip>},
+        {"highlight", K::Character, background},
+        {"i", K::Character, charFlag<&CharProps::italic>},
+        {"ilvl", K::Paragraph, [](Reader&, State& s, A a) { s.para.ilvl = qBound(0, a.v, 8); }},
+        {"info", K::Destination, enter<Dest::Skip>},
+        {"intbl", K::Paragraph, paraFlag<&ParaProps::intbl>},
+        {"itap", K::Paragraph, [](Reader&, State& s, A a) { s.para.intbl = a.v > 0; }},
+        {"keepn", K::Paragraph, paraFlag<&ParaProps::keepn>},
+        {"kestroovl", K::Destination, [](Reader&, State& s, A) {
+             s.startsOverline = true;
+             s.dest = Dest::Skip;
+         }},
+        {"keywords", K::Destination, enter<Dest::Skip>},
+        {"landscape", K::Document, [](Reader& r, State&, A) {
+             r.info_->page.landscape = true;
+             r.info_->pageSet = true;
+         }},
+        {"latentstyles", K::Destination, enter<Dest::Skip>},
+        {"ldblquote", K::Text, special<0x201C>},
+        {"levelnumbers", K::Destination, listText},
+        {"leveltext", K::Destination, listText},
+        {"li", K::Paragraph, [](Reader&, State& s, A a) { s.para.li = twips(a.v); }},
+        {"line", K::Text, special<0x2028>},
+        {"listname", K::Destination, listText},
+        {"listoverridetable", K::Destination, enter<Dest::ListOverrideTable>},
+        {"listtable", K::Destination, enter<Dest::ListTable>},
+        {"listtext", K::Destination, enter<Dest::Skip>},
+        {"lquote", K::Text, special<0x2018>},
+        {"ls", K::Paragraph, [](Reader&, State& s, A a) { s.para.ls = qMax(0, a.v); }},
+        {"margb", K::Document, page<&PageSetup::marginBottom, 31680>},
+        {"margl", K::Document, page<&PageSetup::marginLeft, 31680>},
+        {"margr", K::Document, page<&PageSetup::marginRight, 31680>},
+        {"margt", K::Document, page<&PageSetup::marginTop, 31680>},
+        {"mmathPr", K::Destination, enter<Dest::Skip>},
+        {"nestcell", K::Text, nestedCell},
+        {"nonshppict", K::Destination, enter<Dest::Skip>},
+        {"nosupersub", K::Character, [](Reader&, State& s, A) { s.chr.vert = 0; }},
+        {"objclass", K::Destination, enter<Dest::Skip>},
+        {"objdata", K::Destination, enter<Dest::Skip>},
+        {"objname", K::Destination, enter<Dest::Skip>},
+        {"operator", K::Destination, enter<Dest::Skip>},
+        {"outlinelevel", K::Paragraph, [](Reader&, State& s, A a) { s.para.outline = qBound(-1, a.v, 8); }},
+        {"page", K::Text, [](Reader& r, State& s, A) {
+             if (s.dest != Dest::Body)
+                 return;
+             if (r.t_()->contentInPara || !r.t_()->text.isEmpty())
+                 r.endParagraph();
+             // The break belongs to the paragraph that follows.
+             r.pageBreakNext_ = true;
+         }},
+        {"pagebb", K::Paragraph, paraFlag<&ParaProps::pageBreakBefore>},
+        {"panose", K::Destination, enter<Dest::Skip>},
+        {"paperh", K::Document, page<&PageSetup::paperHeight, 31680 * 4>},
+        {"paperw", K::Document, page<&PageSetup::paperWidth, 31680 * 4>},
+        {"par", K::Text, endParagraph},
+        {"pard", K::Paragraph, [](Reader&, State& s, A) { s.para = ParaProps(); }},
+        {"passwordhash", K::Destination, enter<Dest::Skip>},
+        {"pgdsctbl", K::Destination, enter<Dest::Skip>},
+        {"pict", K::Destination, [](Reader& r, State& s, A) {
+             if (s.dest != Dest::Body) {
+                 s.dest = Dest::Skip;
+                 return;
+             }
+             s.dest = Dest::Pict;
+             s.startsPict = true;
+             r.pict_ = Pict();
+         }},
+        {"plain", K::Character, [](Reader&, State& s, A) { s.chr = CharProps(); }},
+        {"pn", K::Destination, [](Reader& r, State& s, A) {
+             s.dest = s.dest == Dest::Body && r.stack_.size() >= 2 ? Dest::Pn : Dest::Skip;
+         }},
+        {"pnseclvl", K::Destination, enter<Dest::Skip>},
+        {"pntext", K::Destination, enter<Dest::Skip>},
+        {"protusertbl", K::Destination, enter<Dest::Skip>},
+        {"qc", K::Paragraph, align<1>},
+        {"qd", K::Paragraph, align<3>},
+        {"qj", K::Paragraph, align<3>},
+        {"ql", K::Paragraph, align<0>},
+        {"qmspace", K::Text, special<0x2005>},
+        {"qr", K::Paragraph, align<2>},
+        {"rdblquote", K::Text, special<0x201D>},
+        {"revtbl", K::Destination, enter<Dest::Skip>},
+        {"ri", K::Paragraph, [](Reader&, State& s, A a) { s.para.ri = twips(a.v); }},
+        {"row", K::Text, [](Reader& r, State& s, A) {
+             if (s.dest == Dest::Body)
+                 r.row();
+         }},
+        {"rquote", K::Text, special<0x2019>},
+        {"rsidtbl", K::Destination, enter<Dest::Skip>},
+        {"rxe", K::Destination, enter<Dest::Skip>},
+        {"s", K::Paragraph, [](Reader&, State& s, A a) { s.para.style = a.v; }},
+        {"sa", K::Paragraph, [](Reader&, State& s, A a) { s.para.sa = qBound(0, a.v, 31680); }},
+        {"sb", K::Paragraph, [](Reader&, State& s, A a) { s.para.sb = qBound(0, a.v, 31680); }},
+        {"scaps", K::Character, caps<2>},
+        {"sect", K::Text, endParagraph},
+        {"shpinst", K::Destination, nullptr}, // holds the \pict we read
+        {"shppict", K::Destination, nullptr},
+        {"sl", K::Paragraph, [](Reader&, State& s, A a) { s.para.sl = qBound(-31680, a.v, 31680); }},
+        {"slmult", K::Paragraph, paraFlag<&ParaProps::slMult>},
+        {"strike", K::Character, charFlag<&CharProps::strike>},
+        {"striked", K::Character, charFlag<&CharProps::strike>},
+        {"stylesheet", K::Destination, enter<Dest::StyleSheet>},
+        {"sub", K::Character, vert<2>},
+        {"subject", K::Destination, enter<Dest::Skip>},
+        {"super", K::Character, vert<1>},
+        {"tab", K::Text, special<'\t'>},
+        {"tc", K::Destination, enter<Dest::Skip>},
+        {"template", K::Destination, enter<Dest::Skip>},
+        {"themedata", K::Destination, enter<Dest::Skip>},
+        {"title", K::Destination, enter<Dest::Skip>},
+        {"tqc", K::Paragraph, tabKind<2>},
+        {"tqdec", K::Paragraph, tabKind<3>},
+        {"tqr", K::Paragraph, tabKind<1>},
+        {"trowd", K::Table, [](Reader& r, State&, A) {
+             r.cellx_.clear();
+             r.cellBg_.clear();
+             r.nextCellBg_ = 0;
+         }},
+        {"tx", K::Paragraph, [](Reader&, State& s, A a) {
+             static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                                          QTextOption::CenterTab, QTextOption::DelimiterTab};
+             ParaProps& p = s.para;
+             if (p.tabs.size() < 64)
+                 p.tabs.append(QTextOption::Tab(qBound(0, a.v, 31680 * 4) / double(kTwipsPerPixel),
+                                                kinds[p.tabKind], p.tabKind == 3 ? QChar(u'.') : QChar()));
+             p.tabKind = 0;
+         }},
+        {"txe", K::Destination, enter<Dest::Skip>},
+        {"u", K::Text, [](Reader& r, State& s, A a) {
+             int code = a.param;
+             if (code < 0)
+                 code += 65536;
+             if (code >= 0 && code <= 0xFFFF)
+                 r.insertSpecial(char16_t(code));
+             r.skip_ = s.uc;
+         }},
+        {"uc", K::Document, [](Reader&, State& s, A a) { s.uc = qBound(0, a.v, 8); }},
+        {"ul", K::Character, underline<QTextCharFormat::SingleUnderline>},
+        {"uld", K::Character, underline<QTextCharFormat::DotLine>},
+        {"uldash", K::Character, underline<QTextCharFormat::DashUnderline>},
+        {"uldashd", K::Character, underline<QTextCharFormat::DashDotLine>},
+        {"uldashdd", K::Character, underline<QTextCharFormat::DashDotDotLine>},
+        {"uldb", K::Character, underline<QTextCharFormat::SingleUnderline>},
+        {"ulnone", K::Character, [](Reader&, State& s, A) { s.chr.underline = 0; }},
+        {"ulth", K::Character, underline<QTextCharFormat::SingleUnderline>},
+        {"ulw", K::Character, underline<QTextCharFormat::SingleUnderline>},
+        {"ulwave", K::Character, underline<QTextCharFormat::WaveUnderline>},
+        {"userprops", K::Destination, enter<Dest::Skip>},
+        {"v", K::Character, charFlag<&CharProps::hidden>},
+        {"wgrffmtfilter", K::Destination, enter<Dest::Skip>},
+        {"xe", K::Destination, enter<Dest::Skip>},
+        {"xmlnstbl", K::Destination, enter<Dest::Skip>},
+        {"zwj", K::Text, special<0x200D>},
+        {"zwnj", K::Text, special<0x200C>},
+    };
+    static_assert(sortedWords(words));
+    return words;
+}
+
+bool ControlWords::tableWords(Dest d, std::span<const WordDef>& words)
+{
+    static constexpr WordDef fontTable[] = {
+        {"cpg", K::Entry, [](Reader& r, State&, A a) {
+             if (r.curFont_ >= 0)
+                 r.fonts_[r.curFont_].cp = a.v;
+         }},
+        {"f", K::Entry, [](Reader& r, State&, A a) {
+             r.curFont_ = a.v;
+             r.fonts_[r.curFont_] = FontDef();
+         }},
+        {"fcharset", K::Entry, [](Reader& r, State&, A a) {
+             if (r.curFont_ >= 0)
+                 r.fonts_[r.curFont_].charset = a.v;
+         }},
+    };
+    static constexpr WordDef colorTable[] = {
+        {"blue", K::Entry, colorComponent<&Reader::blue_>},
+        {"green", K::Entry, colorComponent<&Reader::green_>},
+        {"red", K::Entry, colorComponent<&Reader::red_>},
+    };
+    static constexpr WordDef listTable[] = {
+        {"levelnfc", K::Entry, levelNfc},
+        {"levelnfcn", K::Entry, levelNfc},
+        {"list", K::Entry, [](Reader& r, State&, A) {
+             if (r.listDefs_.size() < 10000)
+                 r.listDefs_.push_back(ListDef());
+         }},
+        {"listid", K::Entry, [](Reader& r, State&, A a) {
+             if (!r.listDefs_.empty())
+                 r.listDefs_.back().id = a.v;
+         }},
+        {"listlevel", K::Entry, [](Reader& r, State&, A) {
+             if (!r.listDefs_.empty() && r.listDefs_.back().nfc.size() < 9)
+                 r.listDefs_.back().nfc.push_back(0);
+         }},
+    };
+    static constexpr WordDef listOverrideTable[] = {
+        {"listid", K::Entry, [](Reader& r, State&, A a) { r.overrideListId_ = a.v; }},
+        {"listoverride", K::Entry, [](Reader& r, State&, A) { r.overrideListId_ = 0; }},
+        {"ls", K::Entry, [](Reader& r, State&, A a) {
+             if (r.overrides_.size() < 10000)
+                 r.overrides_.insert(a.v, r.overrideListId_);
+         }},
+    };
+    // Old-style list numbering sets the paragraph of the group holding \pn.
+    static constexpr WordDef pn[] = {
+        {"pndec", K::Entry, pnStyle<QTextListFormat::ListDecimal>},
+        {"pnlcltr", K::Entry, pnStyle<QTextListFormat::ListLowerAlpha>},
+        {"pnlcrm", K::Entry, pnStyle<QTextListFormat::ListLowerRoman>},
+        {"pnlvl", K::Entry, [](Reader& r, State&, A a) {
+             ParaProps& pp = r.stack_[r.stack_.size() - 2].para;
+             pp.pnStyle = QTextListFormat::ListDecimal;
+             pp.ilvl = qBound(0, a.v - 1, 8);
+         }},
+        {"pnlvlblt", K::Entry, pnStyle<QTextListFormat::ListDisc>},
+        {"pnlvlbody", K::Entry, pnStyle<QTextListFormat::ListDecimal>},
+        {"pntxta", K::Destination, enter<Dest::Skip>},
+        {"pntxtb", K::Destination, enter<Dest::Skip>},
+        {"pnucltr", K::Entry, pnStyle<QTextListFormat::ListUpperAlpha>},
+        {"pnucrm", K::Entry, pnStyle<QTextListFormat::ListUpperRoman>},
+    };
+    static constexpr WordDef pict[] = {
+        {"dibitmap", K::Entry, pictKind},
+        {"emfblip", K::Entry, pictKind},
+        {"jpegblip", K::Entry, pictKind},
+        {"macpict", K::Entry, pictKind},
+        {"pich", K::Entry, [](Reader& r, State&, A a) { r.pict_.nativeH = qBound(0, a.v, 1 << 20); }},
+        {"pichgoal", K::Entry, [](Reader& r, State&, A a) { r.pict_.goalH = qBound(0, a.v, 31680 * 4); }},
+        {"picscalex", K::Entry, [](Reader& r, State&, A a) { r.pict_.scaleX = qBound(1, a.v, 1000); }},
+        {"picscaley", K::Entry, [](Reader& r, State&, A a) { r.pict_.scaleY = qBound(1, a.v, 1000); }},
+        {"picw", K::Entry, [](Reader& r, State&, A a) { r.pict_.nativeW = qBound(0, a.v, 1 << 20); }},
+        {"picwgoal", K::Entry, [](Reader& r, State&, A a) { r.pict_.goalW = qBound(0, a.v, 31680 * 4); }},
+        {"pmmetafile", K::Entry, pictKind},
+        {"pngblip", K::Entry, pictKind},
+        {"wbitmap", K::Entry, pictKind},
+        {"wmetafile", K::Entry, pictKind},
+    };
+    static_assert(sortedWords(fontTable) && sortedWords(colorTable) && sortedWords(listTable)
+                  && sortedWords(listOverrideTable) && sortedWords(pn) && sortedWords(pict));
+    switch (d) {
+    case Dest::FontTable: words = fontTable; return true;
+    case Dest::ColorTable: words = colorTable; return true;
+    case Dest::ListTable: words = listTable; return true;
+    case Dest::ListOverrideTable: words = listOverrideTable; return true;
+    case Dest::Pn: words = pn; return true;
+    case Dest::Pict: words = pict; return true;
+    case Dest::Body: case Dest::Skip: case Dest::StyleSheet: case Dest::FieldInst: return false;
+    }
+    return false;
+}
+
+void Reader::controlWord(std::string_view w, bool hasParam, int param)
 {
     flushBytes();
     State& s = st();
-    const int v = hasParam ? param : 1;
-    const bool on = !hasParam || param != 0;
-    CharProps& c = s.chr;
-    ParaProps& p = s.para;
-
     if (s.dest == Dest::Skip)
         return;
-
-    // Destinations
-    if (w == QLatin1String("fonttbl")) { s.dest = Dest::FontTable; return; }
-    if (w == QLatin1String("colortbl")) { s.dest = Dest::ColorTable; colors_.clear(); return; }
-    if (w == QLatin1String("stylesheet")) { s.dest = Dest::StyleSheet; return; }
-    if (w == QLatin1String("pict")) {
-        if (s.dest != Dest::Body) {
-            s.dest = Dest::Skip;
-            return;
-        }
-        s.dest = Dest::Pict;
-        s.startsPict = true;
-        pict_ = Pict();
+    const WordArg arg{w, hasParam, param, hasParam ? param : 1, !hasParam || param != 0};
+    auto apply = [&](const WordDef* def) {
+        if (def && def->apply)
+            def->apply(*this, s, arg);
+    };
+    const WordDef* def = findWord(ControlWords::body(), w);
+    if (def && def->kind == WordKind::Destination) {
+        apply(def);
         return;
     }
-    if (w == QLatin1String("field")) {
-        fields_.push_back(Field());
-        s.field = int(fields_.size()) - 1;
+    std::span<const WordDef> own;
+    if (ControlWords::tableWords(s.dest, own)) {
+        apply(findWord(own, w));
         return;
     }
-    if (w == QLatin1String("fldinst")) { s.dest = Dest::FieldInst; return; }
-    if (w == QLatin1String("fldrslt")) {
-        if (s.field >= 0 && s.field < int(fields_.size()) && !fields_[s.field].href.isEmpty())
-            s.href = fields_[s.field].href;
-        s.dest = Dest::Body;
-        return;
-    }
-    if (w == QLatin1String("listtable")) { s.dest = Dest::ListTable; return; }
-    if (w == QLatin1String("listoverridetable")) { s.dest = Dest::ListOverrideTable; return; }
-    if (w == QLatin1String("footnote")) {
-        if (s.dest == Dest::Body)
-            startFootnote();
-        else
-            s.dest = Dest::Skip;
-        return;
-    }
-    if (w == QLatin1String("kestroovl")) {
-        s.startsOverline = true;
-        s.dest = Dest::Skip;
-        return;
-    }
-    if (w == QLatin1String("pn")) {
-        if (s.dest == Dest::Body && stack_.size() >= 2)
-            s.dest = Dest::Pn;
-        else
-            s.dest = Dest::Skip;
-        return;
-    }
-    if (w == QLatin1String("shppict") || w == QLatin1String("shpinst"))
-        return; // holds the \pict we read
-    static const QSet<QString> skipped = {
-        QStringLiteral("info"), QStringLiteral("header"), QStringLiteral("headerl"),
-        QStringLiteral("headerr"), QStringLiteral("headerf"), QStringLiteral("footer"),
-        QStringLiteral("footerl"), QStringLiteral("footerr"), QStringLiteral("footerf"),
-        QStringLiteral("pntext"), QStringLiteral("listtext"), QStringLiteral("nonshppict"),
-        QStringLiteral("objdata"),
-        QStringLiteral("xe"), QStringLiteral("tc"), QStringLiteral("txe"), QStringLiteral("rxe"),
-        QStringLiteral("bkmkstart"), QStringLiteral("bkmkend"), QStringLiteral("annotation"),
-        QStringLiteral("atnid"), QStringLiteral("atnauthor"), QStringLiteral("themedata"),
-        QStringLiteral("colorschememapping"), QStringLiteral("datastore"), QStringLiteral("latentstyles"),
-        QStringLiteral("rsidtbl"), QStringLiteral("generator"), QStringLiteral("xmlnstbl"),
-        QStringLiteral("mmathPr"), QStringLiteral("pgdsctbl"), QStringLiteral("revtbl"),
-        QStringLiteral("filetbl"), QStringLiteral("template"), QStringLiteral("userprops"),
-        QStringLiteral("docvar"), QStringLiteral("pnseclvl"), QStringLiteral("objclass"),
-        QStringLiteral("objname"), QStringLiteral("fldtype"), QStringLiteral("wgrffmtfilter"),
-        QStringLiteral("ftnsep"), QStringLiteral("ftnsepc"), QStringLiteral("ftncn"),
-        QStringLiteral("aftnsep"), QStringLiteral("aftnsepc"), QStringLiteral("aftncn"),
-        QStringLiteral("company"), QStringLiteral("title"), QStringLiteral("author"),
-        QStringLiteral("operator"), QStringLiteral("subject"), QStringLiteral("keywords"),
-        QStringLiteral("doccomm"), QStringLiteral("comment"), QStringLiteral("falt"),
-        QStringLiteral("panose"), QStringLiteral("leveltext"), QStringLiteral("levelnumbers"),
-        QStringLiteral("listname"), QStringLiteral("passwordhash"), QStringLiteral("protusertbl")};
-    if (skipped.contains(w)) {
-        if (w == QLatin1String("leveltext") || w == QLatin1String("levelnumbers")
-            || w == QLatin1String("listname")) {
-            if (s.dest == Dest::ListTable)
-                s.dest = Dest::Skip;
-            return;
-        }
-        s.dest = Dest::Skip;
-        return;
-    }
-
-    // Font table, colour table, lists, styles, pictures
-    if (s.dest == Dest::FontTable) {
-        if (w == QLatin1String("f")) {
-            curFont_ = v;
-            fonts_[curFont_] = FontDef();
-        } else if (w == QLatin1String("fcharset") && curFont_ >= 0) {
-            fonts_[curFont_].charset = v;
-        } else if (w == QLatin1String("cpg") && curFont_ >= 0) {
-            fonts_[curFont_].cp = v;
-        }
-        return;
-    }
-    if (s.dest == Dest::ColorTable) {
-        const int comp = qBound(0, v, 255);
-        if (w == QLatin1String("red")) { red_ = comp; colorHasValue_ = true; }
-        else if (w == QLatin1String("green")) { green_ = comp; colorHasValue_ = true; }
-        else if (w == QLatin1String("blue")) { blue_ = comp; colorHasValue_ = true; }
-        return;
-    }
-    if (s.dest == Dest::ListTable) {
-        if (w == QLatin1String("list")) {
-            if (listDefs_.size() < 10000)
-                listDefs_.push_back(ListDef());
-        } else if (w == QLatin1String("listlevel")) {
-            if (!listDefs_.empty() && listDefs_.back().nfc.size() < 9)
-                listDefs_.back().nfc.push_back(0);
-        } else if ((w == QLatin1String("levelnfc") || w == QLatin1String("levelnfcn")) && !listDefs_.empty()
-                   && !listDefs_.back().nfc.empty()) {
-            listDefs_.back().nfc.back() = v;
-        } else if (w == QLatin1String("listid") && !listDefs_.empty()) {
-            listDefs_.back().id = v;
-        }
-        return;
-    }
-    if (s.dest == Dest::ListOverrideTable) {
-        if (w == QLatin1String("listoverride"))
-            overrideListId_ = 0;
-        else if (w == QLatin1String("listid"))
-            overrideListId_ = v;
-        else if (w == QLatin1String("ls") && overrides_.size() < 10000)
-            overrides_.insert(v, overrideListId_);
-        return;
-    }
-    if (s.dest == Dest::Pn) {
-        ParaProps& pp = stack_[stack_.size() - 2].para;
-        if (w == QLatin1String("pnlvlblt"))
-            pp.pnStyle = QTextListFormat::ListDisc;
-        else if (w == QLatin1String("pnlvlbody") || w == QLatin1String("pndec"))
-            pp.pnStyle = QTextListFormat::ListDecimal;
-        else if (w == QLatin1String("pnucrm"))
-            pp.pnStyle = QTextListFormat::ListUpperRoman;
-        else if (w == QLatin1String("pnlcrm"))
-            pp.pnStyle = QTextListFormat::ListLowerRoman;
-        else if (w == QLatin1String("pnucltr"))
-            pp.pnStyle = QTextListFormat::ListUpperAlpha;
-        else if (w == QLatin1String("pnlcltr"))
-            pp.pnStyle = QTextListFormat::ListLowerAlpha;
-        else if (w == QLatin1String("pnlvl")) {
-            pp.pnStyle = QTextListFormat::ListDecimal;
-            pp.ilvl = qBound(0, v - 1, 8);
-        } else if (w == QLatin1String("pntxta") || w == QLatin1String("pntxtb"))
-            s.dest = Dest::Skip;
-        return;
-    }
-    if (s.dest == Dest::Pict) {
-        static const QStringList kinds = {
-            QStringLiteral("pngblip"), QStringLiteral("jpegblip"), QStringLiteral("emfblip"),
-            QStringLiteral("wmetafile"), QStringLiteral("dibitmap"), QStringLiteral("wbitmap"),
-            QStringLiteral("macpict"), QStringLiteral("pmmetafile"), QStringLiteral("wbmbitspixel")};
-        if (kinds.contains(w) && w != QLatin1String("wbmbitspixel"))
-            pict_.kind = hasParam ? w + QString::number(qBound(0, param, 99)) : w;
-        else if (w == QLatin1String("picw")) pict_.nativeW = qBound(0, v, 1 << 20);
-        else if (w == QLatin1String("pich")) pict_.nativeH = qBound(0, v, 1 << 20);
-        else if (w == QLatin1String("picwgoal")) pict_.goalW = qBound(0, v, 31680 * 4);
-        else if (w == QLatin1String("pichgoal")) pict_.goalH = qBound(0, v, 31680 * 4);
-        else if (w == QLatin1String("picscalex")) pict_.scaleX = qBound(1, v, 1000);
-        else if (w == QLatin1String("picscaley")) pict_.scaleY = qBound(1, v, 1000);
-        return;
-    }
-
-    // Header and document
-    if (w == QLatin1String("ansicpg")) {
-        if (v > 0 && v < 100000) {
-            ansiCp_ = v;
-            info_->codePage = v;
-        }
-        return;
-    }
-    if (w == QLatin1String("deff")) { defFont_ = v; return; }
-    if (w == QLatin1String("uc")) { s.uc = qBound(0, v, 8); return; }
-    if (w == QLatin1String("u")) {
-        int code = param;
-        if (code < 0)
-            code += 65536;
-        if (code >= 0 && code <= 0xFFFF)
-            insertSpecial(char16_t(code));
-        skip_ = s.uc;
-        return;
-    }
-    auto twips = [&](int x) { return qBound(-31680 * 2, x, 31680 * 4); };
-    if (w == QLatin1String("paperw")) { info_->page.paperWidth = qBound(0, v, 31680 * 4); info_->pageSet = true; return; }
-    if (w == QLatin1String("paperh")) { info_->page.paperHeight = qBound(0, v, 31680 * 4); info_->pageSet = true; return; }
-    if (w == QLatin1String("margl")) { info_->page.marginLeft = qBound(0, v, 31680); info_->pageSet = true; return; }
-    if (w == QLatin1String("margr")) { info_->page.marginRight = qBound(0, v, 31680); info_->pageSet = true; return; }
-    if (w == QLatin1String("margt")) { info_->page.marginTop = qBound(0, v, 31680); info_->pageSet = true; return; }
-    if (w == QLatin1String("margb")) { info_->page.marginBottom = qBound(0, v, 31680); info_->pageSet = true; return; }
-    if (w == QLatin1String("landscape")) { info_->page.landscape = true; info_->pageSet = true; return; }
-
-    // Style sheet entries
     if (s.dest == Dest::StyleSheet && !styleDefs_.isEmpty()) {
+        // Names the entry; its formats then go to the ordinary handlers.
         StyleDef& d = styleDefs_.last();
-        if (w == QLatin1String("s")) { d.number = v; d.character = false; }
-        else if (w == QLatin1String("cs")) { d.number = v; d.character = true; }
-        else if (w == QLatin1String("ds") || w == QLatin1String("ts")) d.other = true;
-        // the formats of the style fall through to the ordinary handlers
-    }
-
-    // Special characters
-    if (w == QLatin1String("par") || w == QLatin1String("sect")) {
-        if (s.dest == Dest::Body)
-            endParagraph();
-        return;
-    }
-    if (w == QLatin1String("page")) {
-        if (s.dest != Dest::Body)
-            return;
-        if (t_()->contentInPara || !t_()->text.isEmpty())
-            endParagraph();
-        // The break belongs to the paragraph that follows.
-        pageBreakNext_ = true;
-        return;
-    }
-    if (w == QLatin1String("line")) { insertSpecial(0x2028); return; }
-    if (w == QLatin1String("tab")) { insertSpecial('\t'); return; }
-    if (w == QLatin1String("emdash")) { insertSpecial(0x2014); return; }
-    if (w == QLatin1String("endash")) { insertSpecial(0x2013); return; }
-    if (w == QLatin1String("bullet")) { insertSpecial(0x2022); return; }
-    if (w == QLatin1String("lquote")) { insertSpecial(0x2018); return; }
-    if (w == QLatin1String("rquote")) { insertSpecial(0x2019); return; }
-    if (w == QLatin1String("ldblquote")) { insertSpecial(0x201C); return; }
-    if (w == QLatin1String("rdblquote")) { insertSpecial(0x201D); return; }
-    if (w == QLatin1String("emspace")) { insertSpecial(0x2003); return; }
-    if (w == QLatin1String("enspace")) { insertSpecial(0x2002); return; }
-    if (w == QLatin1String("qmspace")) { insertSpecial(0x2005); return; }
-    if (w == QLatin1String("zwj")) { insertSpecial(0x200D); return; }
-    if (w == QLatin1String("zwnj")) { insertSpecial(0x200C); return; }
-    if (w == QLatin1String("chftn")) {
-        if (s.dest != Dest::Body || targets_.size() > 1)
-            return; // a note's own mark
-        ensureParagraph();
-        flushText();
-        Target* t = t_();
-        t->markStart = t->cursor.position();
-        t->cursor.insertText(QString::number(++footnoteNo_), charFormat(c, s.href));
-        t->markEnd = t->cursor.position();
-        t->contentInPara = true;
-        return;
-    }
-    if (w == QLatin1String("cell") || w == QLatin1String("nestcell")) {
-        if (s.dest != Dest::Body)
-            return;
-        if (w == QLatin1String("nestcell"))
-            insertSpecial('\t');
-        else
-            cell();
-        return;
-    }
-    if (w == QLatin1String("row")) {
-        if (s.dest == Dest::Body)
-            row();
-        return;
-    }
-
-    // Character formats
-    if (w == QLatin1String("plain")) {
-        c = CharProps();
-        return;
-    }
-    if (w == QLatin1String("b")) { c.bold = on; return; }
-    if (w == QLatin1String("i")) { c.italic = on; return; }
-    if (w == QLatin1String("strike") || w == QLatin1String("striked")) { c.strike = on; return; }
-    if (w == QLatin1String("v")) { c.hidden = on; return; }
-    if (w == QLatin1String("caps")) { c.caps = on ? 1 : 0; return; }
-    if (w == QLatin1String("scaps")) { c.caps = on ? 2 : 0; return; }
-    if (w == QLatin1String("ul") || w == QLatin1String("ulw") || w == QLatin1String("uldb")
-        || w == QLatin1String("ulth")) {
-        c.underline = on ? QTextCharFormat::SingleUnderline : 0;
-        return;
-    }
-    if (w == QLatin1String("uld")) { c.underline = on ? QTextCharFormat::DotLine : 0; return; }
-    if (w == QLatin1String("uldash")) { c.underline = on ? QTextCharFormat::DashUnderline : 0; return; }
-    if (w == QLatin1String("ulwave")) { c.underline = on ? QTextCharFormat::WaveUnderline : 0; return; }
-    if (w == QLatin1String("uldashd")) { c.underline = on ? QTextCharFormat::DashDotLine : 0; return; }
-    if (w == QLatin1String("uldashdd")) { c.underline = on ? QTextCharFormat::DashDotDotLine : 0; return; }
-    if (w == QLatin1String("ulnone")) { c.underline = 0; return; }
-    if (w == QLatin1String("super")) { c.vert = on ? 1 : 0; return; }
-    if (w == QLatin1String("sub")) { c.vert = on ? 2 : 0; return; }
-    if (w == QLatin1String("nosupersub")) { c.vert = 0; return; }
-    if (w == QLatin1String("f")) { c.font = v; return; }
-    if (w == QLatin1String("fs")) { c.halfPoints = qBound(2, v, 3276); return; }
-    if (w == QLatin1String("cf")) { c.fg = qBound(0, v, 100000); return; }
-    if (w == QLatin1String("highlight") || w == QLatin1String("chcbpat") || w == QLatin1String("cb")) {
-        c.bg = qBound(0, v, 100000);
-        return;
-    }
-    if (w == QLatin1String("cs")) { c.charStyle = v; return; }
-
-    // Paragraph formats
-    if (w == QLatin1String("pard")) {
-        p = ParaProps();
-        return;
-    }
-    if (w == QLatin1String("ql")) { p.align = 0; return; }
-    if (w == QLatin1String("qc")) { p.align = 1; return; }
-    if (w == QLatin1String("qr")) { p.align = 2; return; }
-    if (w == QLatin1String("qj") || w == QLatin1String("qd")) { p.align = 3; return; }
-    if (w == QLatin1String("li")) { p.li = twips(v); return; }
-    if (w == QLatin1String("ri")) { p.ri = twips(v); return; }
-    if (w == QLatin1String("fi")) { p.fi = twips(v); return; }
-    if (w == QLatin1String("sb")) { p.sb = qBound(0, v, 31680); return; }
-    if (w == QLatin1String("sa")) { p.sa = qBound(0, v, 31680); return; }
-    if (w == QLatin1String("sl")) { p.sl = qBound(-31680, v, 31680); return; }
-    if (w == QLatin1String("slmult")) { p.slMult = on; return; }
-    if (w == QLatin1String("keepn")) { p.keepn = on; return; }
-    if (w == QLatin1String("tqr")) { p.tabKind = 1; return; }
-    if (w == QLatin1String("tqc")) { p.tabKind = 2; return; }
-    if (w == QLatin1String("tqdec")) { p.tabKind = 3; return; }
-    if (w == QLatin1String("tx")) {
-        static const QTextOption::TabType kinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
-                                                     QTextOption::CenterTab, QTextOption::DelimiterTab};
-        if (p.tabs.size() < 64)
-            p.tabs.append(QTextOption::Tab(qBound(0, v, 31680 * 4) / double(kTwipsPerPixel), kinds[p.tabKind],
-                                           p.tabKind == 3 ? QChar(u'.') : QChar()));
-        p.tabKind = 0;
-        return;
-    }
-    if (w == QLatin1String("pagebb")) { p.pageBreakBefore = on; return; }
-    if (w == QLatin1String("outlinelevel")) { p.outline = qBound(-1, v, 8); return; }
-    if (w == QLatin1String("s")) { p.style = v; return; }
-    if (w == QLatin1String("intbl")) { p.intbl = on; return; }
-    if (w == QLatin1String("itap")) { p.intbl = v > 0; return; }
-    if (w == QLatin1String("ls")) { p.ls = qMax(0, v); return; }
-    if (w == QLatin1String("ilvl")) { p.ilvl = qBound(0, v, 8); return; }
-    if (w == QLatin1String("cbpat")) { p.shading = qBound(0, v, 100000); return; }
-    if (w == QLatin1String("brdrt")) { p.borders |= BorderTop; return; }
-    if (w == QLatin1String("brdrb")) { p.borders |= BorderBottom; return; }
-    if (w == QLatin1String("brdrl")) { p.borders |= BorderLeft; return; }
-    if (w == QLatin1String("brdrr")) { p.borders |= BorderRight; return; }
-    if (w == QLatin1String("box")) { p.borders = BorderTop | BorderBottom | BorderLeft | BorderRight; return; }
-    if (w == QLatin1String("brdrw")) { p.borderWidth = qBound(0, v, 255); return; }
-    if (w == QLatin1String("brdrcf")) { p.borderColor = qBound(0, v, 100000); return; }
-    if (w == QLatin1String("trowd")) {
-        cellx_.clear();
-        cellBg_.clear();
-        nextCellBg_ = 0;
-        return;
-    }
-    if (w == QLatin1String("clcbpat")) { nextCellBg_ = qBound(0, v, 100000); return; }
-    if (w == QLatin1String("cellx")) {
-        if (cellx_.size() < size_t(kMaxColumns)) {
-            cellx_.push_back(qBound(0, v, 31680 * 4));
-            cellBg_.push_back(nextCellBg_);
+        if (w == "s" || w == "cs") {
+            d.number = arg.v;
+            d.character = w == "cs";
+        } else if (w == "ds" || w == "ts") {
+            d.other = true;
         }
-        nextCellBg_ = 0;
-        return;
     }
+    apply(def);
 }
 
 } // namespace
