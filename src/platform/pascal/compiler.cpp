@@ -1,5 +1,7 @@
 #include "compiler.h"
 
+#include "platform/core/ClassRegistry.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -233,7 +235,7 @@ const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) 
         if (!ci) return nullptr;
         auto it = ci->byName.constFind(n);
         if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
-        c = lower(ci->parent);
+        c = lower(ClassRegistry::parentOf(c));
     }
     return nullptr;
 }

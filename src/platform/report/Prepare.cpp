@@ -565,8 +565,10 @@ bool Preparer::setUpScript()
         });
     }
     // Classes and named objects of the model.
+    // the same parents as the project's scripts know: one registry holds them for the process
     e_.addClass(QStringLiteral("TPersistent"), QString());
-    e_.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TPersistent"));
+    e_.addClass(QStringLiteral("TComponent"), QStringLiteral("TPersistent"));
+    e_.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TComponent"));
     e_.addClass(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent"));
     e_.addClass(QStringLiteral("TfrxView"), QStringLiteral("TfrxReportComponent"));
     e_.addClass(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"));
