@@ -564,8 +564,8 @@ bool Preparer::setUpScript()
             return eval(rewrite(expr, nullptr));
         });
     }
-    // Classes and named objects of the model.
-    // the same parents as the project's scripts know: one registry holds them for the process
+    // Classes and named objects of the model. A class's parent is one for the
+    // process (ClassRegistry): the same as the project's scripts give it.
     e_.addClass(QStringLiteral("TPersistent"), QString());
     e_.addClass(QStringLiteral("TComponent"), QStringLiteral("TPersistent"));
     e_.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TComponent"));
