@@ -1,5 +1,7 @@
 #include "platform/core/HandleTable.h"
 
+#include "platform/core/ClassRegistry.h"
+
 #include <QMetaObject>
 #include <limits>
 
@@ -7,24 +9,12 @@ namespace kestro {
 
 namespace {
 
-QHash<QString, QString>& classParents()
-{
-    static QHash<QString, QString> parents;
-    return parents;
-}
-
 // A class in a namespace reports "kestro::TdbEdit"; scripts know "TdbEdit".
 QString unqualified(const char* className)
 {
     const QString name = QString::fromLatin1(className);
     const qsizetype colons = name.lastIndexOf(QLatin1String("::"));
     return colons < 0 ? name : name.mid(colons + 2);
-}
-
-QString key(const QString& name)
-{
-    // Script class names compare without regard to letter case.
-    return name.toLower();
 }
 
 } // namespace
@@ -43,24 +33,6 @@ HandleTable::~HandleTable()
     // refer to things already gone.
     for (auto& [h, e] : entries_)
         QObject::disconnect(e.destroyed);
-}
-
-void HandleTable::registerClass(const QString& name, const QString& parent)
-{
-    if (key(name) != key(parent))
-        classParents().insert(key(name), parent);
-}
-
-bool HandleTable::classInherits(const QString& name, const QString& ancestor)
-{
-    const QString want = key(ancestor);
-    QString cur = name;
-    for (int depth = 0; !cur.isEmpty() && depth < 64; ++depth) { // the depth bounds a cycle
-        if (key(cur) == want)
-            return true;
-        cur = classParents().value(key(cur));
-    }
-    return false;
 }
 
 Handle HandleTable::nextHandle()
@@ -122,7 +94,7 @@ const HandleTable::Entry* HandleTable::entry(Handle h) const
 bool HandleTable::objectInherits(const QObject* o, const QString& className) const
 {
     for (const QMetaObject* m = o->metaObject(); m; m = m->superClass())
-        if (classInherits(unqualified(m->className()), className))
+        if (ClassRegistry::inherits(unqualified(m->className()), className))
             return true;
     return false;
 }
@@ -144,7 +116,7 @@ void* HandleTable::pointer(Handle h, const QString& className) const
     const Entry* e = entry(h);
     if (!e || e->isQObject)
         return nullptr;
-    return classInherits(e->className, className) ? e->pointer : nullptr;
+    return ClassRegistry::inherits(e->className, className) ? e->pointer : nullptr;
 }
 
 bool HandleTable::isAlive(Handle h) const
@@ -173,7 +145,7 @@ QString HandleTable::lookupError(Handle h, const QString& className) const
     const Entry* e = entry(h);
     if (!e)
         return QStringLiteral("Object handle %1 is not valid (the object was freed or never existed)").arg(h);
-    const bool fits = e->isQObject ? objectInherits(e->qobject, className) : classInherits(e->className, className);
+    const bool fits = e->isQObject ? objectInherits(e->qobject, className) : ClassRegistry::inherits(e->className, className);
     if (fits)
         return QString();
     return QStringLiteral("Object of class %1 is not a %2").arg(this->className(h), className);

@@ -38,16 +38,10 @@ public:
     // `release` frees it when the handle is released (may be empty).
     Handle add(void* object, const QString& className, std::function<void(void*)> release = {});
 
-    // Makes `name` a descendant of `parent` for class checks (a name given to
-    // a non-QObject, or a script class a QObject class stands for).
-    static void registerClass(const QString& name, const QString& parent);
-    // True when `name` is `ancestor` or descends from it by registered names.
-    static bool classInherits(const QString& name, const QString& ancestor);
-
     // The live QObject of a handle, or null (nil, stale, forged, or not a QObject).
     QObject* object(Handle h) const;
     // ... and only when it is of `className` or a descendant (by its QMetaObject
-    // chain or the registered names).
+    // chain or the names in ClassRegistry).
     QObject* object(Handle h, const QString& className) const;
     template <class T> T* object(Handle h) const { return qobject_cast<T*>(object(h)); }
     // The non-QObject of a handle when it is of `className` or a descendant.

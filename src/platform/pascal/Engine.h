@@ -35,8 +35,8 @@ using IndexFn = std::function<Variant(std::uint32_t self, VariantArray& args, bo
 struct ClassInfo;
 
 // A registered class, to add members to. Lookup of a member is by name
-// without regard to case: own members in registration order, then the class
-// named as parent, and so on up.
+// without regard to case: own members in registration order, then the
+// parent's (as ClassRegistry records it for the process), and so on up.
 class ClassEntry {
 public:
     explicit ClassEntry(ClassInfo* info) : info_(info) {}
@@ -113,7 +113,9 @@ public:
     void addSet(const QString& typeName, const QString& items);      // -> 1, 2, 4 ...
     void addObject(const QString& name, const QString& className, std::uint32_t handle,
                    const QList<Component>& components = {});
-    std::unique_ptr<ClassEntry> addClass(const QString& name, const QString& parentName); // null when known
+    // Null when this engine knows the name. The parent goes to ClassRegistry,
+    // where a name's first registration in the process stands.
+    std::unique_ptr<ClassEntry> addClass(const QString& name, const QString& parentName);
     std::unique_ptr<ClassEntry> findClass(const QString& name);
 
     struct Impl;

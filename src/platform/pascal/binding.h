@@ -33,7 +33,7 @@ struct MemberInfo {
 
 struct ClassInfo {
     Engine::Impl* owner = nullptr;
-    QString name, parent;
+    QString name;                     // its parent is in ClassRegistry
     std::vector<MemberInfo> members;
     QHash<QString, int> byName;       // lower-case name -> first member of that name
     int defaultProperty = -1;

@@ -1,5 +1,7 @@
 #include "host.h"
 
+#include "platform/core/ClassRegistry.h"
+
 #include <QRegularExpression>
 
 namespace kestro::pascal {
@@ -447,7 +449,7 @@ std::unique_ptr<ClassEntry> Engine::addClass(const QString& name, const QString&
     ClassInfo ci;
     ci.owner = d.get();
     ci.name = name;
-    ci.parent = parentName;
+    ClassRegistry::add(name, parentName);
     auto it = d->reg.classes.insert(l, std::move(ci));
     return std::make_unique<ClassEntry>(&*it);
 }

@@ -1,5 +1,6 @@
 #include "vm.h"
 #include "binding/Objects.h"
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
 
 #include <algorithm>
@@ -1207,7 +1208,7 @@ const MemberInfo* Vm::findMember(const QString& cls, const QString& name, const 
             auto it = ci->byName.constFind(n);
             if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
         }
-        c = ci->parent.toLower();
+        c = ClassRegistry::parentOf(c).toLower();
     }
     return nullptr;
 }
@@ -1225,7 +1226,7 @@ bool Vm::isA(std::uint32_t h, const QString& cls)
             if (it != r->classes.cend()) { ci = &*it; break; }
         }
         if (!ci) return false;
-        c = ci->parent;
+        c = ClassRegistry::parentOf(c);
     }
     return false;
 }

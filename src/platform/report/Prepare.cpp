@@ -564,9 +564,11 @@ bool Preparer::setUpScript()
             return eval(rewrite(expr, nullptr));
         });
     }
-    // Classes and named objects of the model.
+    // Classes and named objects of the model. A class's parent is one for the
+    // process (ClassRegistry): the same as the project's scripts give it.
     e_.addClass(QStringLiteral("TPersistent"), QString());
-    e_.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TPersistent"));
+    e_.addClass(QStringLiteral("TComponent"), QStringLiteral("TPersistent"));
+    e_.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TComponent"));
     e_.addClass(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent"));
     e_.addClass(QStringLiteral("TfrxView"), QStringLiteral("TfrxReportComponent"));
     e_.addClass(QStringLiteral("TfrxBand"), QStringLiteral("TfrxReportComponent"));

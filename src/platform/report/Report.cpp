@@ -1,5 +1,6 @@
 #include "platform/report/Report.h"
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/sql/ResultSet.h"
@@ -87,7 +88,7 @@ void registerObjectClass(const ObjectClass& cls)
             return;
         }
     classList().append(cls);
-    HandleTable::registerClass(cls.className, cls.parentName.isEmpty() ? QStringLiteral("TfrxView") : cls.parentName);
+    ClassRegistry::add(cls.className, cls.parentName.isEmpty() ? QStringLiteral("TfrxView") : cls.parentName);
 }
 
 const QVector<ObjectClass>& objectClasses() { return classList(); }

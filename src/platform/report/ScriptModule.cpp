@@ -1,5 +1,6 @@
 #include "platform/report/ScriptModule.h"
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
@@ -96,9 +97,8 @@ void options(pascal::Engine& e, const QString& cls, const QString& prefix, const
 
 void registerReportClasses(pascal::Engine& e)
 {
-    HandleTable::registerClass(QStringLiteral("TfrxComponent"), QStringLiteral("TComponent"));
-    HandleTable::registerClass(QStringLiteral("TfrxReport"), QStringLiteral("TfrxComponent"));
-    HandleTable::registerClass(QStringLiteral("kestro::report::TfrxReport"), QStringLiteral("TfrxReport"));
+    // the report object reports its C++ name in class checks
+    ClassRegistry::add(QStringLiteral("kestro::report::TfrxReport"), QStringLiteral("TfrxReport"));
     e.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TComponent"));
     e.addClass(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent"));
     e.addClass(QStringLiteral("TfrxView"), QStringLiteral("TfrxReportComponent"));

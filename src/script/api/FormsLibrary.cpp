@@ -4,6 +4,7 @@
 // entries name, the object Application, the form members every script
 // uses (show, show modally, close, hide) and the tree view scripts build.
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
@@ -76,12 +77,11 @@ void registerForms(pascal::Engine& e)
     for (const LibClass& c : kClasses) {
         const QString name = QString::fromLatin1(c.name);
         const QString parent = QString::fromLatin1(c.parent);
-        HandleTable::registerClass(name, parent);
         e.addClass(name, parent);
     }
     // the runtime's widget classes stand for these script classes in class checks
-    HandleTable::registerClass(QStringLiteral("TAForm"), QStringLiteral("TForm"));
-    HandleTable::registerClass(QStringLiteral("TfrmMainKestro"), QStringLiteral("TAForm"));
+    ClassRegistry::add(QStringLiteral("TAForm"), QStringLiteral("TForm"));
+    ClassRegistry::add(QStringLiteral("TfrmMainKestro"), QStringLiteral("TAForm"));
 
     if (auto control = e.findClass(QStringLiteral("TControl"))) {
         control->addMethod(QStringLiteral("procedure Show"), [](std::uint32_t self, VariantArray&) {

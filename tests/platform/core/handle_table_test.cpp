@@ -1,4 +1,5 @@
 #include "platform/core/HandleTable.h"
+#include "platform/core/ClassRegistry.h"
 
 #include "QtPrinting.h"
 
@@ -77,8 +78,8 @@ TEST(HandleTable, ChildrenDieWithTheirParent)
 
 TEST(HandleTable, LookupChecksTheClass)
 {
-    HandleTable::registerClass(QStringLiteral("QPushButton"), QStringLiteral("TTestButton"));
-    HandleTable::registerClass(QStringLiteral("TTestButton"), QStringLiteral("TTestControl"));
+    ClassRegistry::add(QStringLiteral("QPushButton"), QStringLiteral("TTestButton"));
+    ClassRegistry::add(QStringLiteral("TTestButton"), QStringLiteral("TTestControl"));
     HandleTable t;
     QPushButton button;
     QLabel label;
@@ -119,8 +120,8 @@ TEST(HandleTable, ForgedHandlesFindNothing)
 
 TEST(HandleTable, OtherObjectsLiveUntilReleased)
 {
-    HandleTable::registerClass(QStringLiteral("TTestStringList"), QStringLiteral("TTestStrings"));
-    HandleTable::registerClass(QStringLiteral("TTestStrings"), QStringLiteral("TTestObject"));
+    ClassRegistry::add(QStringLiteral("TTestStringList"), QStringLiteral("TTestStrings"));
+    ClassRegistry::add(QStringLiteral("TTestStrings"), QStringLiteral("TTestObject"));
     HandleTable t;
     int freed = 0;
     auto* p = new Plain{7};
@@ -170,10 +171,10 @@ TEST(HandleTable, ClearReleasesEverything)
 
 TEST(HandleTable, ClassChainsWithACycleEnd)
 {
-    HandleTable::registerClass(QStringLiteral("TTestLoopA"), QStringLiteral("TTestLoopB"));
-    HandleTable::registerClass(QStringLiteral("TTestLoopB"), QStringLiteral("TTestLoopA"));
-    EXPECT_TRUE(HandleTable::classInherits(QStringLiteral("TTestLoopA"), QStringLiteral("TTestLoopB")));
-    EXPECT_FALSE(HandleTable::classInherits(QStringLiteral("TTestLoopA"), QStringLiteral("TTestOther")));
+    ClassRegistry::add(QStringLiteral("TTestLoopA"), QStringLiteral("TTestLoopB"));
+    ClassRegistry::add(QStringLiteral("TTestLoopB"), QStringLiteral("TTestLoopA"));
+    EXPECT_TRUE(ClassRegistry::inherits(QStringLiteral("TTestLoopA"), QStringLiteral("TTestLoopB")));
+    EXPECT_FALSE(ClassRegistry::inherits(QStringLiteral("TTestLoopA"), QStringLiteral("TTestOther")));
 }
 
 TEST(HandleTable, TheProcessWideTableIsOne)

@@ -3,6 +3,8 @@
 
 #include "harness.h"
 
+#include "platform/core/HandleTable.h"
+
 #include <QMap>
 #include <gtest/gtest.h>
 
@@ -208,3 +210,29 @@ TEST_F(Objects, BadObjectUseIsAScriptError)
 }
 
 } // namespace
+
+// Engines keep their own members; a class's parent is the process's, as the
+// handle table's class checks see it.
+TEST(Registration, EnginesAndTheHandleTableShareOneParentPerClass)
+{
+    auto kind = [](const char* text) { return [text](std::uint32_t) { return Variant(QString::fromLatin1(text)); }; };
+    Engine first, second;
+    ASSERT_TRUE(first.addClass(QStringLiteral("TRegBase"), {}));
+    first.findClass(QStringLiteral("TRegBase"))->addProperty(QStringLiteral("Kind"), QStringLiteral("string"), kind("first"));
+    ASSERT_TRUE(first.addClass(QStringLiteral("TRegShape"), QStringLiteral("TRegBase")));
+    ASSERT_TRUE(second.addClass(QStringLiteral("TRegOther"), {}));
+    ASSERT_TRUE(second.addClass(QStringLiteral("TRegBase"), {}));
+    second.findClass(QStringLiteral("TRegBase"))->addProperty(QStringLiteral("Kind"), QStringLiteral("string"), kind("second"));
+    ASSERT_TRUE(second.addClass(QStringLiteral("TRegShape"), QStringLiteral("TRegOther")));
+
+    int shape = 0;
+    HandleTable& table = HandleTable::instance();
+    const std::uint32_t h = table.add(&shape, QStringLiteral("TRegShape"));
+    second.addObject(QStringLiteral("Shape"), QStringLiteral("TRegShape"), h);
+    const Outcome r = runProgram(QStringLiteral("begin WriteLn(Shape is TRegBase, ' ', Shape is TRegOther, ' ', Shape.Kind) end."), &second);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("True False second\n"));
+    EXPECT_EQ(table.pointer(h, QStringLiteral("TRegBase")), &shape);
+    EXPECT_EQ(table.pointer(h, QStringLiteral("TRegOther")), nullptr);
+    table.release(h);
+}

@@ -2,6 +2,7 @@
 
 #include "report_fixtures.h"
 
+#include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/report/ScriptModule.h"
@@ -53,6 +54,37 @@ TEST(ReportScriptModule, ScriptsLoadPrepareAndPrintReports)
     EXPECT_TRUE(line.contains("\"printer\":\"Label printer\"") && line.contains("\"copies\":2")) << line.constData();
     const QString job = QString::fromUtf8(QJsonDocument::fromJson(line).object().value(QStringLiteral("file")).toString().toUtf8());
     EXPECT_TRUE(pdfText(dir.filePath(job)).contains(QLatin1String("Hello world")));
+}
+
+// A report's own script registers its model's classes too; whichever engine
+// comes first, a report object stays a TComponent for the project's scripts
+// and the handle table, and a report component a TPersistent for its script.
+TEST(ReportScriptModule, ReportClassesKeepTheirParentsWhicheverEngineCameFirst)
+{
+    TfrxReport report;
+    ASSERT_TRUE(report.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20, memo(QStringLiteral("M"), QString())),
+        QStringLiteral("ScriptText.Text=\"begin if (M is TPersistent) and (M is TfrxComponent) and not (M is TfrxBand) then M.Text := 'kept' end.\""))));
+    ASSERT_TRUE(report.PrepareReport()) << report.errorText().toStdString();
+    EXPECT_EQ(texts(report), QStringList{QStringLiteral("kept")});
+
+    pascal::Engine e;
+    pascal::installStandardModules(e);
+    registerReportClasses(e);
+    e.setSource(QStringLiteral(
+        "var R: TfrxReport; Found: string;\n"
+        "begin\n"
+        "  R := TfrxReport.Create(nil);\n"
+        "  if R is TComponent then Found := 'component';\n"
+        "  if R is TPersistent then Found := Found + ' persistent';\n"
+        "  if R is TfrxView then Found := Found + ' view';\n"
+        "end."));
+    ASSERT_TRUE(e.compile()) << e.errorMessage().toStdString();
+    e.execute();
+    EXPECT_EQ(e.evaluate(QStringLiteral("Found")).toString(), QStringLiteral("component persistent"));
+    const Handle h = e.evaluate(QStringLiteral("R")).toHandle();
+    EXPECT_NE(HandleTable::instance().object(h, QStringLiteral("TComponent")), nullptr);
+    EXPECT_EQ(HandleTable::instance().lookupError(h, QStringLiteral("TfrxView")), QStringLiteral("Object of class TfrxReport is not a TfrxView"));
+    delete HandleTable::instance().object(h);
 }
 
 // A caller that keeps the copy count only when it is not 1 must read 1 from

@@ -229,8 +229,6 @@ std::unique_ptr<BoundClass> Binding::addClass(const QString& name, const QString
 {
     auto e = engine_.addClass(name, parentName);
     if (!e) return nullptr;
-    // class checks of handles follow the parent names too
-    if (!parentName.isEmpty()) HandleTable::registerClass(name, parentName);
     return std::make_unique<BoundClass>(this, std::move(e));
 }
 

@@ -52,7 +52,6 @@ void installLibrary(Engine& e)
 namespace lib {
 std::unique_ptr<ClassEntry> addClass(Engine& e, const QString& name, const QString& parent)
 {
-    if (!parent.isEmpty()) HandleTable::registerClass(name, parent);
     auto c = e.addClass(name, parent);
     return c ? std::move(c) : e.findClass(name);
 }

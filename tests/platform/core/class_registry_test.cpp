@@ -1,0 +1,26 @@
+// One parent per script class for the whole process.
+
+#include "platform/core/ClassRegistry.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestro;
+
+TEST(ClassRegistry, TheFirstRegistrationOfANameStands)
+{
+    EXPECT_TRUE(ClassRegistry::add(QStringLiteral("TRegChild"), QStringLiteral("TRegParent")));
+    // another engine, another spelling: nothing changes
+    EXPECT_FALSE(ClassRegistry::add(QStringLiteral("tregchild"), QStringLiteral("TRegOther")));
+    EXPECT_EQ(ClassRegistry::parentOf(QStringLiteral("TREGCHILD")), QStringLiteral("TRegParent"));
+    EXPECT_TRUE(ClassRegistry::inherits(QStringLiteral("TRegChild"), QStringLiteral("tregparent")));
+    EXPECT_FALSE(ClassRegistry::inherits(QStringLiteral("TRegChild"), QStringLiteral("TRegOther")));
+    EXPECT_EQ(ClassRegistry::parentOf(QStringLiteral("TRegUnknown")), QString());
+}
+
+TEST(ClassRegistry, NoParentRecordsNothingSoALaterParentCounts)
+{
+    EXPECT_FALSE(ClassRegistry::add(QStringLiteral("TRegRoot"), QString()));
+    EXPECT_FALSE(ClassRegistry::add(QStringLiteral("TRegRoot"), QStringLiteral("tregroot")));
+    EXPECT_TRUE(ClassRegistry::add(QStringLiteral("TRegRoot"), QStringLiteral("TRegBase")));
+    EXPECT_TRUE(ClassRegistry::inherits(QStringLiteral("TRegRoot"), QStringLiteral("TRegBase")));
+}
