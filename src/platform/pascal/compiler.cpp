@@ -1,5 +1,7 @@
 #include "compiler.h"
 
+#include "platform/core/ClassRegistry.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -235,7 +237,7 @@ const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) 
         if (!ci) return nullptr;
         auto it = ci->byName.constFind(n);
         if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
-        c = lower(ci->parent);
+        c = lower(ClassRegistry::parentOf(c));
     }
     return nullptr;
 }
@@ -919,15 +921,15 @@ bool Compiler::sideEffectFree(const NodeP& n)
     }
 }
 
-// v := v + x and v := v - x on an integer variable of this routine or the
-// program: x is added in place, v is not loaded.
+// v := v + x and v := v - x on an Integer or Int64 variable of this routine
+// or the program: x is added in place, v is not loaded.
 bool Compiler::addTo(const NodeP& lhs, const NodeP& rhs)
 {
     if (lhs->k != N::Name || rhs->k != N::Binary || (rhs->op != Tk::Plus && rhs->op != Tk::Minus)) return false;
     if (!st_->withs.empty() || rhs->kids[0]->k != N::Name || lower(rhs->kids[0]->s) != lower(lhs->s)) return false;
     const Sym* s = find(lhs->s);
     if (!s || s->k != Sym::Var || s->byRef || (s->level != 0 && s->level != st_->level)) return false;
-    // narrow integers are cut on store, which the in-place add skips
+    // a Byte, Word, Cardinal... is cut to its width on store: the general path does that
     if ((s->type->k != TK::Int && s->type->k != TK::Int64) || narrowBits(s->type) || !sideEffectFree(rhs->kids[1])) return false;
     const size_t at = fn().code.size();
     const int depth = st_->depth, lastOp = st_->lastOp, lastLabel = st_->lastLabel;
