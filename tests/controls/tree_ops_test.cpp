@@ -53,6 +53,11 @@ struct TreeShell : kestro::ShellServices {
     {
         prepared << QStringLiteral("%1 '%2' %3").arg(form->objectName(), table).arg(id);
     }
+    QStringList shown;
+    void ShowRecord(QWidget* form, const QString& table, int id, kestro::sql::Connection*) override
+    {
+        shown << QStringLiteral("%1 %2 %3").arg(form->objectName(), table).arg(id);
+    }
 };
 
 class TreeOnDatabase : public ::testing::TestWithParam<TestProject::Db> {
@@ -454,6 +459,30 @@ TEST_P(TreeOnDatabase, AddingOnAFormHandsItTheParent)
     tree->setForm(QStringLiteral("frmMissing"));
     tree->AddTopRecord();
     EXPECT_EQ(shell.prepared.size(), 1);
+    EXPECT_EQ(names(), kAll);
+}
+
+TEST_P(TreeOnDatabase, EditingOnAFormShowsTheSelectedRecordThere)
+{
+    TAForm editor;
+    editor.setObjectName(QStringLiteral("frmNode"));
+    editor.setdbAction(QStringLiteral("old"));
+    editor.setProperty("Hint", QStringLiteral("stale"));
+    tree->setForm(QStringLiteral("frmNode"));
+    tree->setTreeAllowEdit(true);
+    tree->dbExecute();
+    select(QStringLiteral("A1"));
+    tree->EditRecord();
+    EXPECT_EQ(shell.shown, QStringList{"frmNode nodes 3"});
+    EXPECT_EQ(editor.dbAction(), "ShowRecord");
+    EXPECT_EQ(editor.CalledForm(), form.get());
+    EXPECT_EQ(editor.property("Hint").toString(), QString());
+    EXPECT_EQ(tree->dbItemID(), 3);
+    EXPECT_TRUE(shell.prepared.isEmpty());
+    // A form that is not open: nothing is shown.
+    tree->setForm(QStringLiteral("frmMissing"));
+    tree->EditRecord();
+    EXPECT_EQ(shell.shown.size(), 1);
     EXPECT_EQ(names(), kAll);
 }
 
