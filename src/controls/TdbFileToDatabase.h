@@ -1,7 +1,8 @@
 #pragma once
 // A file stored in or linked from the database, shown as an edit with a
-// left (choose) and a right (menu) button. Class shell with its published
-// settings and events; the file work comes with the control's own work.
+// left (choose) and a right (menu) button. The buttons only raise their
+// events; a save stores the file named in dbFileName (or its link), and a
+// shown record shows the file's name.
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"

@@ -1,6 +1,5 @@
 #pragma once
-// A picture given by the project. Class shell with its published settings;
-// loading comes with the pictures' own work.
+// A picture given by the project, with its published settings.
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"

@@ -1,7 +1,6 @@
 #pragma once
-// Map with markers. Class shell with its published settings, its options
-// object and its events; the map view and markers come with the map's own
-// work. The map raises its events through raise() by their names
+// Map with markers: its published settings, its options object and its
+// events; it draws no map view of its own. The map raises its events through raise() by their names
 // ("OnMapClick", "OnMarkerDragEnd", ...).
 
 #include "controls/ControlProperties.h"
@@ -77,7 +76,7 @@ public:
     QStringList loadFields() const override;
 
     TMapOptions* MapOptions() const { return options_; }
-    // The markers shown; none until the map view shows them.
+    // The markers shown: with no map view drawn, none.
     int markerCount() const { return 0; }
 
     // Raises one of the map's events with the map pack's arguments.

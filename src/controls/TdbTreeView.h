@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 class TAForm;
 
 class TdbTreeView : public TdbStringGridEx {
@@ -86,6 +88,8 @@ private:
     void addRecord(bool child);
     TAForm* ownerForm() const;
     TAForm* openForm(const QString& name) const;
+    TAForm* callRecordForm(const QString& action, const std::function<void(TAForm*)>& prepare = {}) const;
+    void refillAndSelect(const QString& table, int id);
     QString quote(const QString& name) const;
     kestro::sql::Connection* treeConnection() const;
     void reportError(const QString& message, const QString& sql);

@@ -74,6 +74,30 @@ TAForm* TdbTreeView::openForm(const QString& name) const
     return nullptr;
 }
 
+// The form named by Form(), told its action and its caller; `prepare`
+// runs before the action is set. Null when that form is not open.
+TAForm* TdbTreeView::callRecordForm(const QString& action, const std::function<void(TAForm*)>& prepare) const
+{
+    TAForm* f = openForm(Form());
+    if (!f)
+        return nullptr;
+    f->setProperty("Hint", QString());
+    if (prepare)
+        prepare(f);
+    f->setdbAction(action);
+    f->setCalledForm(ownerForm());
+    return f;
+}
+
+// Refills the lists of `table` and selects `id`, keeping the view where it was scrolled.
+void TdbTreeView::refillAndSelect(const QString& table, int id)
+{
+    const int scroll = scrollPosition();
+    kestro::shellServices().FillDictionaries(table, -1);
+    setdbItemID(id);
+    setScrollPosition(scroll);
+}
+
 QString TdbTreeView::quote(const QString& name) const
 {
     const QString q = kestro::IdentifierQuote;
@@ -101,15 +125,13 @@ void TdbTreeView::addRecord(bool child)
         return;
     const QString T = dbGetTableName();
     if (!Form().isEmpty()) {
-        TAForm* f = openForm(Form());
+        TAForm* f = callRecordForm(QStringLiteral("NewRecord"), [&](TAForm* form) {
+            kestro::shellServices().NewRecordPrepare(form, QString(), -1);
+            form->setParentIDTreeView(child ? id : -1);
+            form->setParentIDFieldTreeView(dbFieldParentID());
+        });
         if (!f)
             return;
-        f->setProperty("Hint", QString());
-        kestro::shellServices().NewRecordPrepare(f, QString(), -1);
-        f->setParentIDTreeView(child ? id : -1);
-        f->setParentIDFieldTreeView(dbFieldParentID());
-        f->setdbAction(QStringLiteral("NewRecord"));
-        f->setCalledForm(ownerForm());
         f->setIsTreeViewForm(true);
         f->setWindowModality(Qt::ApplicationModal);
         f->show();
@@ -132,11 +154,7 @@ void TdbTreeView::addRecord(bool child)
                         QStringLiteral(",'") + kestro::escape_special_characters(answer) + QStringLiteral("')");
     if (!kestro::ExecSql(sql, window(), this))
         return;
-    const qint64 newId = kestro::Last_Insert_id();
-    const int scroll = scrollPosition();
-    kestro::shellServices().FillDictionaries(T, -1);
-    setdbItemID(int(newId));
-    setScrollPosition(scroll);
+    refillAndSelect(T, int(kestro::Last_Insert_id()));
 }
 
 void TdbTreeView::EditRecord()
@@ -151,12 +169,9 @@ void TdbTreeView::EditRecord()
     }
     const QString T = dbGetTableName();
     if (!Form().isEmpty()) {
-        TAForm* f = openForm(Form());
+        TAForm* f = callRecordForm(QStringLiteral("ShowRecord"));
         if (!f)
             return;
-        f->setProperty("Hint", QString());
-        f->setdbAction(QStringLiteral("ShowRecord"));
-        f->setCalledForm(ownerForm());
         const int scroll = scrollPosition();
         kestro::shellServices().ShowRecord(f, T, id, nullptr);
         setdbItemID(id);
@@ -174,10 +189,7 @@ void TdbTreeView::EditRecord()
                         QStringLiteral("' WHERE id=") + QString::number(id);
     if (!kestro::ExecSql(sql, window(), this))
         return;
-    const int scroll = scrollPosition();
-    kestro::shellServices().FillDictionaries(T, -1);
-    setdbItemID(id);
-    setScrollPosition(scroll);
+    refillAndSelect(T, id);
 }
 
 void TdbTreeView::DeleteRecordClick()
@@ -194,12 +206,8 @@ void TdbTreeView::DeleteRecordClick()
                             kestro::MsgIcon::Question, kestro::MsgYes | kestro::MsgNo, window()) != kestro::MsgYes)
         return;
     DeleteRecord();
-    const int scroll = scrollPosition();
     const int parentRow = row >= 0 ? gridModel()->rowParent(row) : -1;
-    const int parentId = parentRow >= 0 ? gridModel()->rowId(parentRow) : -1;
-    kestro::shellServices().FillDictionaries(dbGetTableName(), -1);
-    setdbItemID(parentId);
-    setScrollPosition(scroll);
+    refillAndSelect(dbGetTableName(), parentRow >= 0 ? gridModel()->rowId(parentRow) : -1);
 }
 
 void TdbTreeView::DeleteRecord()

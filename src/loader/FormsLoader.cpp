@@ -161,6 +161,46 @@ ProjectSettings readProjectSettings(const ElementReader& r, const QString& fileN
     return s;
 }
 
+enum class FormKind { MainWindow, Other };
+
+// The window attributes the main window and the other forms read alike, in
+// this order; the main window is scaled by default and reads its monitor.
+void readWindowAttributes(const ElementReader& r, QWidget* form, FormKind kind)
+{
+    const bool mainWindow = kind == FormKind::MainWindow;
+    r.setBool("AlphaBlend", false);
+    r.setInt("AlphaBlendValue", 255);
+    r.setBool("AutoScroll", false);
+    r.setEnum("BiDiMode", enums::BiDiMode);
+    setBorderIcons(r);
+    r.setEnum("BorderStyle", enums::FormBorderStyle);
+    setConstraints(r);
+    r.setEnum("Cursor", enums::Cursor);
+    r.setBool("KeyPreview", false);
+    r.setBool("MinimizeToTray", false);
+    r.setBool("TransparentColor", false);
+    setColorIfNumber(r, "TransparentColorValue");
+    r.setBool("Scaled", mainWindow);
+    if (mainWindow)
+        r.setBool("ShowOnTaskbar", true);
+    applySizeable(r);
+    setClientSize(r);
+    r.setEnum("WindowState", enums::WindowState);
+    if (mainWindow)
+        r.setEnum("DefaultMonitor", enums::DefaultMonitor);
+    formProcs(r);
+    wireFormEvents(form, mainWindow);
+}
+
+// A scaled form and its controls grow with the screen; the fonts follow either way.
+void scaleToScreen(const LoadContext& ctx, const ElementReader& r, QWidget* form, FormKind kind)
+{
+    const bool scaled = booleanOr(r.text("Scaled"), kind == FormKind::MainWindow);
+    if (scaled)
+        ScaleForm(form, ctx.dpi);
+    ApplyControlFonts(form, ctx.dpi, scaled);
+}
+
 void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const QString& path,
                     QSet<QString>& formNames, LoadResult& result)
 {
@@ -180,30 +220,8 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     r.setText("Caption");
     nameForm(r, formNames, main);
     setColorIfNumber(r, "Color");
-    r.setBool("AlphaBlend", false);
-    r.setInt("AlphaBlendValue", 255);
-    r.setBool("AutoScroll", false);
-    r.setEnum("BiDiMode", enums::BiDiMode);
-    setBorderIcons(r);
-    r.setEnum("BorderStyle", enums::FormBorderStyle);
-    setConstraints(r);
-    r.setEnum("Cursor", enums::Cursor);
-    r.setBool("KeyPreview", false);
-    r.setBool("MinimizeToTray", false);
-    r.setBool("TransparentColor", false);
-    setColorIfNumber(r, "TransparentColorValue");
-    r.setBool("Scaled", true);
-    r.setBool("ShowOnTaskbar", true);
-    applySizeable(r);
-    setClientSize(r);
-    r.setEnum("WindowState", enums::WindowState);
-    r.setEnum("DefaultMonitor", enums::DefaultMonitor);
-    formProcs(r);
-    wireFormEvents(main, true);
-    const bool scaled = booleanOr(r.text("Scaled"), true);
-    if (scaled)
-        ScaleForm(main, ctx.dpi);
-    ApplyControlFonts(main, ctx.dpi, scaled);
+    readWindowAttributes(r, main, FormKind::MainWindow);
+    scaleToScreen(ctx, r, main, FormKind::MainWindow);
     takeAnchorPlaces(main);
 }
 
@@ -225,32 +243,12 @@ void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QStrin
     setColorIfNumber(r, "Color");
     r.setText("Caption");
     setClientSize(r);
-    r.setBool("AlphaBlend", false);
-    r.setInt("AlphaBlendValue", 255);
-    r.setBool("AutoScroll", false);
-    r.setEnum("BiDiMode", enums::BiDiMode);
-    setBorderIcons(r);
-    r.setEnum("BorderStyle", enums::FormBorderStyle);
-    setConstraints(r);
-    r.setEnum("Cursor", enums::Cursor);
-    r.setBool("KeyPreview", false);
-    r.setBool("MinimizeToTray", false);
-    r.setBool("TransparentColor", false);
-    setColorIfNumber(r, "TransparentColorValue");
-    r.setBool("Scaled", false);
-    applySizeable(r);
-    setClientSize(r);
-    r.setEnum("WindowState", enums::WindowState);
-    formProcs(r);
-    wireFormEvents(form, false);
+    readWindowAttributes(r, form, FormKind::Other);
     r.write("TabStop", false);
 
     LoadFormControls(ctx, form, node, path);
     applyFocusChain(ctx, form);
-    const bool scaled = booleanOr(r.text("Scaled"), false);
-    if (scaled)
-        ScaleForm(form, ctx.dpi);
-    ApplyControlFonts(form, ctx.dpi, scaled);
+    scaleToScreen(ctx, r, form, FormKind::Other);
     ActivatePageControls(form);
     takeAnchorPlaces(form);
 }

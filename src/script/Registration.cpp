@@ -24,7 +24,7 @@ void registerClass(pascal::Binding& b, const ClassDef& def)
     std::unique_ptr<pascal::BoundClass> c;
     if (def.extended) {
         c = b.findClass(name);
-        // the issue that brings this class fills the empty entry
+        // a class the library lacks is added empty, so its members still register
         if (!c && def.placeholderParent) c = b.addClass(name, text(def.placeholderParent));
     } else {
         c = b.addClass(name, text(def.parent));

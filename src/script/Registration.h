@@ -28,8 +28,8 @@ struct ConstantDef {
 };
 // A class of the registration. parent: the parent name given when it is
 // added; nullptr for "no parent". extended: found in the library instead of
-// added; an extended class the library does not know yet is added empty
-// with `placeholderParent` for the issue that brings it.
+// added; an extended class the library does not know is added empty with
+// `placeholderParent`.
 struct ClassDef {
     const char* name;
     const char* parent;

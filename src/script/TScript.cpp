@@ -232,7 +232,7 @@ void TScript::addOpenForms()
 
 Variant TScript::CallMethod(Handle Instance, const QString&, const QString& MethodName, VariantArray& Params)
 {
-    // the global functions answer only calls without an instance; none is served yet
+    // no member serves a call without an instance: it answers 0 like any unserved one
     if (!Instance) return Variant(0);
     return api::route(api::Access::Call, MethodName).run(Instance, Params);
 }

@@ -5,6 +5,10 @@
 // with the schema model loaded.
 
 #include "controls/Events.h"
+#include "controls/TAForm.h"
+#include "database/CurrentUser.h"
+#include "database/Lang.h"
+#include "database/ShellServices.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
 #include "support/BoxLog.h"
@@ -19,6 +23,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVector>
+#include <gtest/gtest.h>
 #include <memory>
 
 struct RecordingSink : kestro::EventSink {
@@ -63,6 +68,11 @@ public:
     kestro::sql::Connection& connection() { return *conn_; }
     bool isMySQL() const { return kind_ == Db::MySQL; }
     QString quote() const { return isMySQL() ? QStringLiteral("`") : QStringLiteral("\""); }
+    // The type of an id column that numbers inserted rows.
+    QString primaryKey() const
+    {
+        return isMySQL() ? QStringLiteral("INTEGER PRIMARY KEY AUTO_INCREMENT") : QStringLiteral("INTEGER PRIMARY KEY");
+    }
 
 private:
     struct MySqlPart;
@@ -70,4 +80,31 @@ private:
     QTemporaryDir dir_;
     std::unique_ptr<MySqlPart> mysql_;
     std::unique_ptr<kestro::sql::Connection> conn_;
+};
+
+// An empty form on a project database, with the test's shell services
+// installed and a user without roles, as a control meets them at run time.
+template <class Shell, class Base = ::testing::Test>
+class FormOnDatabase : public Base {
+protected:
+    void openProject(TestProject::Db db, const char* tablesIni, const char* formName)
+    {
+        kestro::LoadLanguage(false);
+        project = std::make_unique<TestProject>(db, QString::fromLatin1(tablesIni));
+        kestro::CurrentUser() = kestro::TUserState{};
+        kestro::setShellServices(&shell);
+        form = std::make_unique<TAForm>();
+        form->setObjectName(QString::fromLatin1(formName));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        kestro::setShellServices(nullptr);
+        kestro::CurrentUser() = kestro::TUserState{};
+        project.reset();
+    }
+
+    std::unique_ptr<TestProject> project;
+    Shell shell;
+    std::unique_ptr<TAForm> form;
 };

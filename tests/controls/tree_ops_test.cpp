@@ -3,6 +3,7 @@
 // box; add, edit and delete checked by what the database holds afterwards.
 
 #include "Fixtures.h"
+#include "Trees.h"
 
 #include "controls/TAForm.h"
 #include "controls/TdbTreeView.h"
@@ -53,17 +54,20 @@ struct TreeShell : kestro::ShellServices {
     {
         prepared << QStringLiteral("%1 '%2' %3").arg(form->objectName(), table).arg(id);
     }
+    QStringList shown;
+    void ShowRecord(QWidget* form, const QString& table, int id, kestro::sql::Connection*) override
+    {
+        shown << QStringLiteral("%1 %2 %3").arg(form->objectName(), table).arg(id);
+    }
 };
 
-class TreeOnDatabase : public ::testing::TestWithParam<TestProject::Db> {
+class TreeOnDatabase : public FormOnDatabase<TreeShell, ::testing::TestWithParam<TestProject::Db>> {
 protected:
     void SetUp() override
     {
-        kestro::LoadLanguage(false);
-        project = std::make_unique<TestProject>(GetParam(), QString::fromLatin1(kTables));
-        const bool my = project->isMySQL();
-        const QString pk = my ? QStringLiteral("INTEGER PRIMARY KEY AUTO_INCREMENT") : QStringLiteral("INTEGER PRIMARY KEY");
-        const QString engine = my ? QStringLiteral(" ENGINE=InnoDB") : QString();
+        openProject(GetParam(), kTables, "frmTree");
+        const QString pk = project->primaryKey();
+        const QString engine = project->isMySQL() ? QStringLiteral(" ENGINE=InnoDB") : QString();
         project->exec(QStringLiteral("CREATE TABLE kinds (id %1, title VARCHAR(40))%2").arg(pk, engine));
         project->exec(QStringLiteral("CREATE TABLE nodes (id %1, name VARCHAR(40), parent_id INTEGER, id_kinds INTEGER)%2")
                           .arg(pk, engine));
@@ -75,34 +79,11 @@ protected:
             "(1, 'Root A', NULL, 1), (2, 'Root B', NULL, 1), (3, 'A1', 1, 1), (4, 'A2', 1, 2), "
             "(5, 'A1a', 3, 2), (6, 'A1b', 3, 2), (7, 'B1', 2, 2), (8, 'Orphan', 99, 2), (9, 'Self', 9, 2), "
             "(10, 'Cycle X', 11, 2), (11, 'Cycle Y', 10, 2), (12, 'Orphan child', 8, 2)"));
-        kestro::CurrentUser() = kestro::TUserState{};
-        kestro::setShellServices(&shell);
-        form = std::make_unique<TAForm>();
-        form->setObjectName(QStringLiteral("frmTree"));
-        tree = new TdbTreeView(form.get());
-        tree->setObjectName(QStringLiteral("tvNodes"));
-        tree->setdbForeignKey(QStringLiteral("nodes.id"));
-        tree->setdbFieldParentID(QStringLiteral("parent_id"));
-        tree->setdbListFields(QStringLiteral("nodes.name,kinds.title"));
-        tree->setdbCustomOrderBy(QStringLiteral("nodes.id"));
+        tree = nodesTree(form.get(), "tvNodes");
         tree->resize(400, 300);
         shell.trees << tree;
     }
-    void TearDown() override
-    {
-        form.reset();
-        kestro::setShellServices(nullptr);
-        project.reset();
-    }
-    // Every row as "depth text", in display order.
-    QStringList rows() const
-    {
-        QStringList out;
-        const auto* m = tree->grid();
-        for (int r = 0; r < m->RowCount(); ++r)
-            out << QStringLiteral("%1 %2").arg(m->rowLevel(r)).arg(m->cellText(0, r));
-        return out;
-    }
+    QStringList rows() const { return treeRows(tree); }
     // The names in the table, by id.
     QStringList names()
     {
@@ -120,9 +101,6 @@ protected:
                 tree->selectRow(r);
     }
 
-    std::unique_ptr<TestProject> project;
-    TreeShell shell;
-    std::unique_ptr<TAForm> form;
     TdbTreeView* tree = nullptr;
 };
 
@@ -454,6 +432,30 @@ TEST_P(TreeOnDatabase, AddingOnAFormHandsItTheParent)
     tree->setForm(QStringLiteral("frmMissing"));
     tree->AddTopRecord();
     EXPECT_EQ(shell.prepared.size(), 1);
+    EXPECT_EQ(names(), kAll);
+}
+
+TEST_P(TreeOnDatabase, EditingOnAFormShowsTheSelectedRecordThere)
+{
+    TAForm editor;
+    editor.setObjectName(QStringLiteral("frmNode"));
+    editor.setdbAction(QStringLiteral("old"));
+    editor.setProperty("Hint", QStringLiteral("stale"));
+    tree->setForm(QStringLiteral("frmNode"));
+    tree->setTreeAllowEdit(true);
+    tree->dbExecute();
+    select(QStringLiteral("A1"));
+    tree->EditRecord();
+    EXPECT_EQ(shell.shown, QStringList{"frmNode nodes 3"});
+    EXPECT_EQ(editor.dbAction(), "ShowRecord");
+    EXPECT_EQ(editor.CalledForm(), form.get());
+    EXPECT_EQ(editor.property("Hint").toString(), QString());
+    EXPECT_EQ(tree->dbItemID(), 3);
+    EXPECT_TRUE(shell.prepared.isEmpty());
+    // A form that is not open: nothing is shown.
+    tree->setForm(QStringLiteral("frmMissing"));
+    tree->EditRecord();
+    EXPECT_EQ(shell.shown.size(), 1);
     EXPECT_EQ(names(), kAll);
 }
 

@@ -3,6 +3,7 @@
 // themselves; a failing statement still shows one box per tree.
 
 #include "Fixtures.h"
+#include "Trees.h"
 
 #include "controls/ListSharing.h"
 #include "controls/TAForm.h"
@@ -36,12 +37,11 @@ struct CountingShell : kestro::ShellServices {
     void DoOnGridChange(QObject*) override { ++changes; }
 };
 
-class TreeSharing : public ::testing::Test {
+class TreeSharing : public FormOnDatabase<CountingShell> {
 protected:
     void SetUp() override
     {
-        kestro::LoadLanguage(false);
-        project = std::make_unique<TestProject>(TestProject::Db::SQLite, QString::fromLatin1(kTables));
+        openProject(TestProject::Db::SQLite, kTables, "frmTrees");
         project->exec(QStringLiteral("CREATE TABLE kinds (id INTEGER PRIMARY KEY, title TEXT)"));
         project->exec(QStringLiteral("CREATE TABLE nodes (id INTEGER PRIMARY KEY, name TEXT, parent_id INTEGER, "
                                      "other_parent INTEGER, id_kinds INTEGER)"));
@@ -53,27 +53,8 @@ protected:
                                      "(2, 'Root B', NULL, 1, 1), (3, 'A1', 1, 2, 2), (4, 'A2', 1, NULL, 2), "
                                      "(5, 'B1', 2, NULL, 2)"));
         project->exec(QStringLiteral("INSERT INTO places VALUES (1, 'North', NULL), (2, 'Town', 1)"));
-        kestro::CurrentUser() = kestro::TUserState{};
-        kestro::setShellServices(&shell);
-        form = std::make_unique<TAForm>();
-        form->setObjectName(QStringLiteral("frmTrees"));
     }
-    void TearDown() override
-    {
-        form.reset();
-        kestro::setShellServices(nullptr);
-        project.reset();
-    }
-    TdbTreeView* nodesTree(const char* name)
-    {
-        auto* t = new TdbTreeView(form.get());
-        t->setObjectName(QString::fromLatin1(name));
-        t->setdbForeignKey(QStringLiteral("nodes.id"));
-        t->setdbFieldParentID(QStringLiteral("parent_id"));
-        t->setdbListFields(QStringLiteral("nodes.name,kinds.title"));
-        t->setdbCustomOrderBy(QStringLiteral("nodes.id"));
-        return t;
-    }
+    TdbTreeView* nodesTree(const char* name) { return ::nodesTree(form.get(), name); }
     TdbTreeView* placesTree(const char* name)
     {
         auto* t = new TdbTreeView(form.get());
@@ -83,23 +64,12 @@ protected:
         t->setdbListFields(QStringLiteral("places.city"));
         return t;
     }
-    // Every row as "depth text", in display order.
-    static QStringList rows(const TdbTreeView* tree)
-    {
-        QStringList out;
-        const auto* m = tree->grid();
-        for (int r = 0; r < m->RowCount(); ++r)
-            out << QStringLiteral("%1 %2").arg(m->rowLevel(r)).arg(m->cellText(0, r));
-        return out;
-    }
+    static QStringList rows(const TdbTreeView* tree) { return treeRows(tree); }
     static int readsOf(const SqlTrace& trace, const char* table)
     {
         return int(trace.statements.filter(QStringLiteral("FROM \"%1\"").arg(QLatin1String(table))).size());
     }
 
-    std::unique_ptr<TestProject> project;
-    CountingShell shell;
-    std::unique_ptr<TAForm> form;
 };
 
 const QStringList kByParent{"0 Root A", "1 A1", "1 A2", "0 Root B", "1 B1"};

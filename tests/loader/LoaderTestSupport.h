@@ -1,6 +1,11 @@
 #pragma once
 // Helpers of the loader tests: fixtures, temporary project files.
 
+#include "controls/TAForm.h"
+#include "loader/FormsLoader.h"
+
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -27,4 +32,20 @@ public:
 private:
     QTemporaryDir dir_;
     QString path_;
+};
+
+// A fixture file loaded onto a main window; the forms after it are freed at the end.
+class LoadedForms : public testing::Test {
+protected:
+    void load(const char* file, int dpi = 96)
+    {
+        kestro::loader::LoadOptions options;
+        options.screenDpi = dpi;
+        result = kestro::loader::loadFormsXml(&main, fixture(QString::fromLatin1(file)), options);
+        ASSERT_TRUE(result.ok) << qPrintable(result.error.text());
+    }
+    void TearDown() override { qDeleteAll(result.forms.mid(1)); }
+
+    TAForm main;
+    kestro::loader::LoadResult result;
 };

@@ -12,22 +12,7 @@ using namespace kestro::loader;
 
 namespace {
 
-class Fixture : public testing::Test {
-protected:
-    void load(const char* file, int dpi = 96)
-    {
-        LoadOptions options;
-        options.screenDpi = dpi;
-        result = loadFormsXml(&main, fixture(QString::fromLatin1(file)), options);
-        ASSERT_TRUE(result.ok) << qPrintable(result.error.text());
-    }
-    void TearDown() override { qDeleteAll(result.forms.mid(1)); }
-
-    TAForm main;
-    LoadResult result;
-};
-
-using CommonAttributes = Fixture;
+using CommonAttributes = LoadedForms;
 
 const QString window = QString::number(clWindow), face = QString::number(clBtnFace);
 

@@ -5,7 +5,7 @@
 // are written beside the test binary, in the same form.
 
 #include "platform/pascal/binding/Binding.h"
-#include "platform/pascal/host.h"
+#include "platform/pascal/engine_impl.h"
 #include "script/Registration.h"
 #include "script/api/Members.h"
 

@@ -2,7 +2,7 @@
 // program. A load checks all of it and every operand of the code, so a
 // damaged file fails cleanly instead of running.
 
-#include "host.h"
+#include "engine_impl.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -3,7 +3,7 @@
 // slots, calls are function indices, registered names are externs.
 
 #include "ast.h"
-#include "binding.h"
+#include "registry.h"
 #include "opcodes.h"
 
 #include <deque>

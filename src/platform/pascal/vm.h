@@ -2,7 +2,7 @@
 // Runs compiled code. One Vm per engine; re-entrant on one thread: a native
 // function may call back into the script, which runs as a nested activation.
 
-#include "binding.h"
+#include "registry.h"
 #include "binding/Objects.h"
 #include "opcodes.h"
 

@@ -9,7 +9,7 @@
 #include "platform/core/HandleTable.h"
 #include "platform/core/Ui.h"
 #include "platform/pascal/Engine.h"
-#include "platform/pascal/stdlib/Format.h"
+#include "platform/pascal/stdlib/FormatFunction.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/report/Barcode_p.h"
 #include "platform/report/DialogPage_p.h"

@@ -1,6 +1,7 @@
 // The order in which the classes of an instance serve a member name, for
 // calls (methods and index properties), reads and writes of properties.
-// Later script API families serve members in the places given here.
+// A class serves members only at its place here; a member registered for a
+// class not listed stops the program at start-up.
 
 #include "script/api/Members.h"
 

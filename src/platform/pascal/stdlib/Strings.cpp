@@ -1,7 +1,7 @@
 // Text functions. Numbers and dates as text go through the foundation's
 // conversions with the process-wide FormatSettings.
 
-#include "Format.h"
+#include "FormatFunction.h"
 #include "LibraryUtil.h"
 
 #include "platform/core/Format.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The engine's private state, shared by host.cpp and cache.cpp.
+// The engine's private state, shared by engine.cpp and cache.cpp.
 
 #include "Engine.h"
 #include "compiler.h"

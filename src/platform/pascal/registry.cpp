@@ -1,4 +1,4 @@
-#include "binding.h"
+#include "registry.h"
 #include "parser.h"
 #include "vm.h"
 

@@ -1,4 +1,4 @@
-#include "host.h"
+#include "engine_impl.h"
 
 #include "platform/core/ClassRegistry.h"
 

@@ -2,7 +2,7 @@
 // d u e f g n m p s x and "%%"; "*" takes width or precision from the
 // arguments. The number formats use the process-wide FormatSettings.
 
-#include "Format.h"
+#include "FormatFunction.h"
 
 #include "platform/core/Format.h"
 #include "platform/pascal/Engine.h"

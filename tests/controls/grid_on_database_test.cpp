@@ -72,14 +72,13 @@ struct ShellProbe : kestro::ShellServices {
     void FillDictionaries(const QString& table, int) override { refilled << table; }
 };
 
-class GridOnDatabase : public ::testing::TestWithParam<TestProject::Db> {
+class GridOnDatabase : public FormOnDatabase<ShellProbe, ::testing::TestWithParam<TestProject::Db>> {
 protected:
     void SetUp() override
     {
-        kestro::LoadLanguage(false);
-        project = std::make_unique<TestProject>(GetParam(), QString::fromLatin1(kTables));
+        openProject(GetParam(), kTables, "frmOrders");
         const bool my = project->isMySQL();
-        const QString pk = my ? QStringLiteral("INTEGER PRIMARY KEY AUTO_INCREMENT") : QStringLiteral("INTEGER PRIMARY KEY");
+        const QString pk = project->primaryKey();
         project->exec(QStringLiteral("CREATE TABLE customers (id %1, name VARCHAR(40) NOT NULL, city VARCHAR(40))").arg(pk));
         project->exec(QStringLiteral("CREATE TABLE goods (id %1, title VARCHAR(40), price DOUBLE, cost DOUBLE, "
                                      "vip INTEGER, photo %2, record_count INTEGER)")
@@ -95,22 +94,11 @@ protected:
                                      "(1, '2024-02-15 00:00:00', 10.5, 3, 'first', 1, 1), "
                                      "(2, '2024-03-01 00:00:00', 20, 1, 'second', 2, 2), "
                                      "(3, NULL, NULL, NULL, NULL, 1, 3)"));
-        kestro::CurrentUser() = kestro::TUserState{};
-        kestro::setShellServices(&shell);
-        form = std::make_unique<TAForm>();
-        form->setObjectName(QStringLiteral("frmOrders"));
         grid = new TdbStringGridEx(form.get());
         grid->setObjectName(QStringLiteral("grdOrders"));
         grid->setdbGeneralTable(QStringLiteral("orders"));
         grid->setdbListFields(QStringLiteral("orders.date,customers.name,orders.amount,orders.qty,orders.note"));
         grid->resize(600, 300);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        kestro::setShellServices(nullptr);
-        kestro::CurrentUser() = kestro::TUserState{};
-        project.reset();
     }
     QStringList column(int c) const
     {
@@ -127,9 +115,6 @@ protected:
         return rs.value(0).toString();
     }
 
-    ShellProbe shell;
-    std::unique_ptr<TestProject> project;
-    std::unique_ptr<TAForm> form;
     TdbStringGridEx* grid = nullptr;
 };
 
