@@ -26,7 +26,7 @@ const char* const gridEvents =
     "OnResize OnSortColumn=OnGridSortColumn OnApplyEditText=OnGridApplyEditText "
     "OnAfterEdit=OnGridAfterEdit OnBeforeEdit=OnGridBeforeEdit OnEditAccept=OnGridEditAccept "
     "OnInputAccept=OnGridInputAccept OnInputSelectCell=OnGridInputSelectCell "
-    "OnAfterRowMove=OnGridAfterRowMove OnRowMove=OnGridRowMove";
+    "OnAfterRowMove=OnGridAfterRowMove OnRowMove=OnGridRowMove OnDataChange=OnGridChange";
 
 const char* const treeEvents =
     "OnAfterSort=OnGridAfterSort OnCellClick=OnGridCellClick OnCellDblClick=OnGridCellDoubleClick "
@@ -34,7 +34,7 @@ const char* const treeEvents =
     "OnExpand=OnTreeExpand OnFooterClick=OnGridFooterClick OnHeaderClick=OnGridHeaderClick "
     "OnHeaderDblClick=OnGridHeaderDoubleClick OnKeyDown OnKeyPress OnKeyUp "
     "OnLoadProgress=OnGridLoadProgress OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp "
-    "OnResize OnSortColumn=OnGridSortColumn";
+    "OnResize OnSortColumn=OnGridSortColumn OnDataChange=OnGridChange";
 
 const char* const editLike =
     "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "

@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 
 #include "controls/TAForm.h"
+#include "controls/AssignEvents.h"
 #include "controls/TdbTreeView.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
@@ -47,7 +48,10 @@ struct TreeShell : kestro::ShellServices {
             if (table.isEmpty() || t->dbGetTableName().compare(table, Qt::CaseInsensitive) == 0)
                 t->dbExecute();
     }
-    void DoOnGridChange(QObject*) override { ++changes; }
+    void handleEvent(const char* handler, QObject*, kestro::VariantArray&) override
+    {
+        changes += qstrcmp(handler, "OnGridChange") == 0;
+    }
     QStringList prepared;
     void NewRecordPrepare(QWidget* form, const QString& table, int id) override
     {
@@ -81,6 +85,7 @@ protected:
         form->setObjectName(QStringLiteral("frmTree"));
         tree = new TdbTreeView(form.get());
         tree->setObjectName(QStringLiteral("tvNodes"));
+        kestro::AssignEvents(tree);
         tree->setdbForeignKey(QStringLiteral("nodes.id"));
         tree->setdbFieldParentID(QStringLiteral("parent_id"));
         tree->setdbListFields(QStringLiteral("nodes.name,kinds.title"));

@@ -4,6 +4,7 @@
 
 #include "Fixtures.h"
 
+#include "controls/AssignEvents.h"
 #include "controls/ListSharing.h"
 #include "controls/TAForm.h"
 #include "controls/TdbTreeView.h"
@@ -33,7 +34,10 @@ _parent_id=INTEGER
 
 struct CountingShell : kestro::ShellServices {
     int changes = 0;
-    void DoOnGridChange(QObject*) override { ++changes; }
+    void handleEvent(const char* handler, QObject*, kestro::VariantArray&) override
+    {
+        changes += qstrcmp(handler, "OnGridChange") == 0;
+    }
 };
 
 class TreeSharing : public ::testing::Test {
@@ -72,6 +76,7 @@ protected:
         t->setdbFieldParentID(QStringLiteral("parent_id"));
         t->setdbListFields(QStringLiteral("nodes.name,kinds.title"));
         t->setdbCustomOrderBy(QStringLiteral("nodes.id"));
+        kestro::AssignEvents(t);
         return t;
     }
     TdbTreeView* placesTree(const char* name)
@@ -81,6 +86,7 @@ protected:
         t->setdbForeignKey(QStringLiteral("places.id"));
         t->setdbFieldParentID(QStringLiteral("parent_id"));
         t->setdbListFields(QStringLiteral("places.city"));
+        kestro::AssignEvents(t);
         return t;
     }
     // Every row as "depth text", in display order.

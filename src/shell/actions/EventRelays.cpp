@@ -269,7 +269,7 @@ const QHash<QString, Relay>& relays()
         t["OnGridRowMove"] = {"dbOnRowMove", Args::Same, 3};
         t["OnGridSortColumn"] = {"dbOnSortColumn", Args::Same};
         t["OnTreeExpand"] = {"dbOnExpand", Args::Same};
-        t["DoOnGridChange"] = {"dbOnChange", Args::None};
+        t["OnGridChange"] = {"dbOnChange", Args::None};
         t["OnStringGridOnClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
         t["OnEditChange"] = {"dbOnChange", Args::None, -1, false, noteLook, editLook};
         t["OnEditDblClick"] = {"dbOnDoubleClick", Args::None, -1, false, {}, openLink};
@@ -392,12 +392,6 @@ void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
     }
     if (sender && r.after)
         r.after(sender, Args, called);
-}
-
-void DoOnGridChange(QObject* Sender)
-{
-    VariantArray none;
-    HandleEvent("DoOnGridChange", Sender, none);
 }
 
 void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
