@@ -1,17 +1,24 @@
 // The relays: for each event, the procedure named by the sender, the
 // arguments it receives, and what is read back into the event.
+#include "controls/AssignEvents.h"
+#include "controls/Events.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbPageControl.h"
+#include "controls/TdbRichEdit.h"
 #include "controls/TdbStringGridEx.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
 
 #include <functional>
 
@@ -262,3 +269,38 @@ TEST_F(Relays, EditShowsWebLinksOnly)
 }
 
 } // namespace
+
+namespace {
+// Hands every wired event to the relays, as the main window does.
+struct ToRelays : EventSink {
+    void handle(const QString& handler, QObject* sender, VariantArray& args) override
+    {
+        HandleEvent(handler.toLatin1().constData(), sender, args);
+    }
+};
+} // namespace
+
+// The rich edit's events come from the editor inside it.
+TEST_F(Relays, RichEditEditorEventsReachTheRichEditsProcedureAndShortcuts)
+{
+    auto* rich = new TdbRichEdit(&form);
+    auto* other = new TdbEdit(&form);
+    other->move(0, 300);
+    QAction* bold = rich->findChild<QAction*>(QStringLiteral("rvActionFontBold1"));
+    ASSERT_TRUE(bold);
+    rich->setDbOnEnter(QStringLiteral("RichEnter"));
+    ToRelays relays;
+    ASSERT_TRUE(AssignEvents(rich, &relays));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    rich->RichViewEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(bold->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    // the procedure is the frame's, the sender its editor
+    ASSERT_EQ(script.calls.size(), 1);
+    EXPECT_EQ(script.calls[0].name, QStringLiteral("RichEnter"));
+    EXPECT_EQ(script.calls[0].args.value(0).toInt(), handleOf(rich->RichViewEdit()));
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(bold->shortcut().isEmpty());
+}

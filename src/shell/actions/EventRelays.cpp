@@ -9,6 +9,7 @@
 #include "controls/TdbComboBox.h"
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
+#include "controls/TdbRichEdit.h"
 #include "controls/TdbStringGridEx.h"
 #include "database/ShellServices.h"
 #include "shell/ShellGlobals.h"
@@ -155,7 +156,7 @@ void editLook(QObject* sender, VariantArray&, bool)
 // The rich edit's editing shortcuts act only while its editor has the focus.
 void richEditShortcuts(QObject* sender, bool on)
 {
-    if (!isClass(sender, "TRichViewEdit") || !sender->parent())
+    if (!qobject_cast<TdbRichInnerEdit*>(sender) || !sender->parent())
         return;
     static const struct { const char* action; const char* keys; } shortcuts[] = {
         {"rvActionFontBold1", "Ctrl+B"}, {"rvActionFontItalic1", "Ctrl+I"}, {"rvActionFontUnderline1", "Ctrl+U"},
@@ -378,7 +379,7 @@ void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
     const Relay& r = *it;
     QPointer<QObject> sender = Sender;
     // The rich edit's inner editor raises its events; its frame names them.
-    QObject* named = isClass(Sender, "TRichViewEdit") && Sender->parent() ? Sender->parent() : Sender;
+    QObject* named = qobject_cast<TdbRichInnerEdit*>(Sender) && Sender->parent() ? Sender->parent() : Sender;
     if (r.before)
         r.before(Sender, Args, false);
     const QString name = named->property(r.property).toString();
