@@ -6,12 +6,16 @@
 #include <QHash>
 #include <QObject>
 
+#include <unordered_map>
+
 namespace kestro {
 
 namespace {
 
-// One row per class: events in wiring order; "Event=Handler" names a
-// handler, a bare event goes to OnDefault + its name without "On".
+// One row per class, the one list of its events: in wiring order, "Event=Handler"
+// names a handler, a bare event goes to OnDefault + its name without "On";
+// "+Event" is a procedure the control's own code calls, not wired. The
+// loader reads the procedure names of a row and the relays find theirs here.
 struct Row {
     const char* className;
     const char* events;
@@ -26,7 +30,7 @@ const char* const gridEvents =
     "OnResize OnSortColumn=OnGridSortColumn OnApplyEditText=OnGridApplyEditText "
     "OnAfterEdit=OnGridAfterEdit OnBeforeEdit=OnGridBeforeEdit OnEditAccept=OnGridEditAccept "
     "OnInputAccept=OnGridInputAccept OnInputSelectCell=OnGridInputSelectCell "
-    "OnAfterRowMove=OnGridAfterRowMove OnRowMove=OnGridRowMove";
+    "OnAfterRowMove=OnGridAfterRowMove OnRowMove=OnGridRowMove OnDataChange=OnGridChange +OnDropFiles";
 
 const char* const treeEvents =
     "OnAfterSort=OnGridAfterSort OnCellClick=OnGridCellClick OnCellDblClick=OnGridCellDoubleClick "
@@ -34,19 +38,19 @@ const char* const treeEvents =
     "OnExpand=OnTreeExpand OnFooterClick=OnGridFooterClick OnHeaderClick=OnGridHeaderClick "
     "OnHeaderDblClick=OnGridHeaderDoubleClick OnKeyDown OnKeyPress OnKeyUp "
     "OnLoadProgress=OnGridLoadProgress OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp "
-    "OnResize OnSortColumn=OnGridSortColumn";
+    "OnResize OnSortColumn=OnGridSortColumn OnDataChange=OnGridChange +OnDropFiles";
 
 const char* const editLike =
     "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
-    "OnMouseLeave OnMouseMove OnMouseUp";
+    "OnMouseLeave OnMouseMove OnMouseUp +OnDropFiles";
 
 const char* const pictureLike = "OnClick OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp";
 
 const Row rows[] = {
-    {"TdbButton", "OnClick=OnButtonClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
-                  "OnMouseLeave OnMouseMove OnMouseUp"},
+    {"TdbButton", "OnClick=OnButtonClick +OnAfterClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown "
+                  "OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp +OnDropFiles"},
     {"TdbEdit", "OnChange=OnEditChange OnClick OnDblClick=OnEditDblClick OnEnter OnExit OnKeyDown OnKeyPress "
-                "OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
+                "OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp +OnDropFiles"},
     {"TdbEditCount", editLike},
     {"TdbMemo", editLike},
     {"TdbCheckBox", "OnClick=OnCheckBoxClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown "
@@ -56,44 +60,63 @@ const Row rows[] = {
     {"TdbMonthCalendar", "OnClick=OnMonthCalendarOnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp "
                          "OnMouseEnter OnMouseLeave OnGetMonthBoldInfo=OnCalendarGetMonthBoldInfo"},
     {"TdbComboBox", "OnChange=OnComboChange OnClick OnCloseUp OnDblClick OnDropDown OnEnter OnExit OnKeyDown "
-                    "OnKeyPress OnKeyUp OnMouseEnter OnMouseLeave"},
+                    "OnKeyPress OnKeyUp OnMouseEnter OnMouseLeave +OnDropFiles"},
     {"TdbStringGridEx", gridEvents},
     {"TdbTreeView", treeEvents},
     {"TdbLabel", pictureLike},
     {"TdbRichEdit", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseMove OnResize"},
     {"TdbPanel", "OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp "
-                 "OnResize"},
-    {"TdbGroupBox", "OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
+                 "OnResize +OnDropFiles"},
+    {"TdbGroupBox", "OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp "
+                    "+OnDropFiles"},
     {"TdbPageControl", "OnChange OnChanging OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove "
-                       "OnMouseUp OnResize"},
-    {"TdbTabSheet", "OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnResize"},
+                       "OnMouseUp OnResize +OnDropFiles"},
+    {"TdbTabSheet", "OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnResize "
+                    "+OnDropFiles"},
     {"TdbImage", pictureLike},
     {"TdbImageDataBase", pictureLike},
     {"TdbFileToDatabase", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp "
                           "OnLeftButtonClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp "
-                          "OnRightButtonClick"},
+                          "OnRightButtonClick +OnDropFiles"},
     {"TdbMap", "OnMapClick OnMapDblClick OnMapMouseEnter OnMapMouseExit OnMapMouseMove OnMapMove OnMapMoveEnd "
                "OnMapMoveStart OnMapTypeChange OnMapZoomChange OnMarkerClick OnMarkerDblClick OnMarkerDrag "
                "OnMarkerDragEnd OnMarkerDragStart OnMarkerInfoWindowCloseClick OnMarkerMouseDown "
-               "OnMarkerMouseEnter OnMarkerMouseExit OnMarkerMouseUp OnStreetViewChange OnStreetViewMove "
+               "OnMarkerMouseEnter OnMarkerMouseExit OnMarkerMouseUp +OnMarkerZoomIn +OnMarkerZoomOut OnStreetViewChange OnStreetViewMove "
                "OnWebGMapsError OnPolylineClick OnPolylineDblClick OnPolylineMouseDown OnPolylineMouseEnter "
                "OnPolylineMouseExit OnPolylineMouseUp OnPolylineChanged OnPolygonClick OnPolygonDblClick "
-               "OnPolygonMouseDown OnPolygonMouseEnter OnPolygonMouseExit OnPolygonMouseUp OnPolygonChanged"},
+               "OnPolygonMouseDown OnPolygonMouseEnter OnPolygonMouseExit OnPolygonMouseUp OnPolygonChanged "
+               "+OnAfterAddMarker +OnBeforeDeleteMarker"},
 };
 
 const char* const formEvents = "OnClick OnClose OnDblClick OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
-                               "OnMouseLeave OnMouseMove OnMouseUp OnResize OnShow";
+                               "OnMouseLeave OnMouseMove OnMouseUp OnResize OnShow +OnDropFiles";
 
-QVector<WiredEvent> parse(const char* text)
+struct Parsed {
+    QVector<WiredEvent> events;
+    QList<QByteArray> procedures; // the dbOn properties of the row, wired or not
+};
+
+Parsed parse(const char* text)
 {
-    QVector<WiredEvent> out;
+    Parsed out;
     for (const QString& item : QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts)) {
+        if (item.startsWith(u'+')) {
+            out.procedures.append(procedureProperty(item.mid(1)).toLatin1());
+            continue;
+        }
         const int eq = item.indexOf(u'=');
         const QString event = eq < 0 ? item : item.left(eq);
         const QString handler = eq < 0 ? QStringLiteral("OnDefault") + event.mid(2) : item.mid(eq + 1);
-        out.append({event, handler});
+        out.events.append({event, handler});
+        out.procedures.append(procedureProperty(event).toLatin1());
     }
     return out;
+}
+
+const Parsed& formRow()
+{
+    static const Parsed form = parse(formEvents);
+    return form;
 }
 
 void wire(EventSource* source, const QVector<WiredEvent>& events, EventSink* sink)
@@ -108,26 +131,30 @@ namespace {
 
 struct ClassWiring {
     QVector<WiredEvent> events;
+    QList<QByteArray> procedures;
     QHash<QString, QString> table; // event -> handler, shared by the controls
 };
 
 // Parsed once per class: every control of a form file is wired.
-ClassWiring classWiring(const QString& className)
+// Node-based, so that a reference stays valid while other classes join.
+const ClassWiring& classWiring(const QString& className)
 {
-    static QHash<QString, ClassWiring> parsed;
+    static std::unordered_map<QString, ClassWiring> parsed;
     auto known = parsed.find(className);
     if (known == parsed.end()) {
         ClassWiring w;
         for (const Row& r : rows)
             if (className == QLatin1String(r.className)) {
-                w.events = parse(r.events);
+                Parsed p = parse(r.events);
+                w.events = std::move(p.events);
+                w.procedures = std::move(p.procedures);
                 break;
             }
         for (const WiredEvent& e : w.events)
             w.table.insert(e.event, e.handler);
-        known = parsed.insert(className, w);
+        known = parsed.emplace(className, std::move(w)).first;
     }
-    return *known;
+    return known->second;
 }
 
 } // namespace
@@ -137,9 +164,43 @@ QVector<WiredEvent> wiringOf(const QString& className)
     return classWiring(className).events;
 }
 
+QList<QByteArray> procedureProperties(const QString& className)
+{
+    return classWiring(className).procedures;
+}
+
+QList<QByteArray> formProcedureProperties()
+{
+    return formRow().procedures;
+}
+
+QStringList wiredClasses()
+{
+    QStringList out;
+    for (const Row& r : rows)
+        out << QString::fromLatin1(r.className);
+    return out;
+}
+
+QByteArray handlerProcedure(const QString& handler)
+{
+    static const QHash<QString, QByteArray> byHandler = [] {
+        QHash<QString, QByteArray> t;
+        const auto add = [&t](const QVector<WiredEvent>& events) {
+            for (const WiredEvent& e : events)
+                t.insert(e.handler, procedureProperty(e.event).toLatin1());
+        };
+        for (const Row& r : rows)
+            add(parse(r.events).events);
+        add(formRow().events);
+        return t;
+    }();
+    return byHandler.value(handler);
+}
+
 QVector<WiredEvent> formWiring(bool mainWindow)
 {
-    QVector<WiredEvent> events = parse(formEvents);
+    QVector<WiredEvent> events = formRow().events;
     if (mainWindow)
         events.removeIf([](const WiredEvent& w) { return w.event == QLatin1String("OnClose"); });
     return events;
@@ -149,7 +210,7 @@ bool AssignEvents(QObject* component, EventSink* sink)
 {
     if (!component)
         return false;
-    const ClassWiring wiring = classWiring(QString::fromLatin1(component->metaObject()->className()));
+    const ClassWiring& wiring = classWiring(QString::fromLatin1(component->metaObject()->className()));
     if (wiring.events.isEmpty())
         return false;
     if (!sink)
@@ -175,7 +236,8 @@ QString procedureProperty(const QString& event)
     static const QHash<QString, QString> spelled{
         {QStringLiteral("OnDblClick"), QStringLiteral("dbOnDoubleClick")},
         {QStringLiteral("OnCellDblClick"), QStringLiteral("dbOnCellDoubleClick")},
-        {QStringLiteral("OnHeaderDblClick"), QStringLiteral("dbOnHeaderDoubleClick")}};
+        {QStringLiteral("OnHeaderDblClick"), QStringLiteral("dbOnHeaderDoubleClick")},
+        {QStringLiteral("OnDataChange"), QStringLiteral("dbOnChange")}};
     return spelled.value(event, QStringLiteral("db") + event);
 }
 

@@ -2,7 +2,10 @@
 // Which event of which control class goes to which handler of the main
 // window, and AssignEvents, which gives a control that wiring.
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class QObject;
@@ -30,5 +33,14 @@ void wireForm(TAForm* form, bool mainWindow, EventSink* sink = nullptr);
 
 // The dbOn property an event relays to ("OnDblClick" -> "dbOnDoubleClick").
 QString procedureProperty(const QString& event);
+// Every dbOn property of the class's events, wired or called by the
+// control itself: the procedure names the loader reads.
+QList<QByteArray> procedureProperties(const QString& className);
+QList<QByteArray> formProcedureProperties();
+// The classes the wiring knows, by class name.
+QStringList wiredClasses();
+// The dbOn property whose procedure a wired handler calls; empty for a
+// handler the wiring does not name.
+QByteArray handlerProcedure(const QString& handler);
 
 } // namespace kestro

@@ -5,7 +5,6 @@
 
 #include "database/Globals.h"
 #include "database/PictureUtils.h"
-#include "database/ShellServices.h"
 #include "platform/sql/ResultSet.h"
 
 #include <QHeaderView>
@@ -154,6 +153,6 @@ QString TdbStringGridEx::dbSQLExecute(int idNewRecord)
     }
     scrollToSelected();
     rs = kestro::sql::ResultSet();
-    kestro::shellServices().DoOnGridChange(this);
+    fire(QStringLiteral("OnDataChange"));
     return sql;
 }

@@ -20,7 +20,6 @@
 #include "database/PictureUtils.h"
 #include "database/Schema.h"
 #include "database/SqlExec.h"
-#include "database/ShellServices.h"
 #include "database/SqlText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
@@ -611,7 +610,7 @@ QString TdbStringGridEx::dbExecute(int idNewRecord)
     restoreWidths(widths);
     resetInputLine();
     const int columns = m->ColumnCount();
-    kestro::shellServices().DoOnGridChange(this);
+    fire(QStringLiteral("OnDataChange"));
     if (m->ColumnCount() != columns)
         restoreWidths(widths);
     return st.sql;

@@ -10,7 +10,6 @@
 #include "database/Lookup.h"
 #include "database/PictureUtils.h"
 #include "database/Schema.h"
-#include "database/ShellServices.h"
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
 #include "platform/core/Ui.h"
@@ -515,7 +514,7 @@ QString TdbTreeView::dbExecute()
     } else {
         selectRow(oldSelRow_);
     }
-    kestro::shellServices().DoOnGridChange(this);
+    fire(QStringLiteral("OnDataChange"));
     return st.sql;
 }
 

@@ -59,8 +59,6 @@ public:
     // Reloads grids of TableName on visible forms, and lookup combo boxes and
     // trees of TableName (all of them when TableName is empty) on every form.
     virtual void FillDictionaries(const QString& /*TableName*/, int /*idNewRecord*/) {}
-    // Calls the dbOnChange procedure of a grid or tree after it was filled.
-    virtual void DoOnGridChange(QObject* /*Sender*/) {}
     // Calls the dbOnAfterAddMarker procedure of a map.
     virtual void DoOnMapAfterAddMarker(QObject* /*Sender*/, int /*IdMarker*/) {}
 

@@ -1,4 +1,5 @@
 #include "loader/ControlCalls.h"
+#include "controls/AssignEvents.h"
 #include "loader/ControlKinds.h"
 #include "loader/KindReader.h"
 #include "loader/LoadContext.h"
@@ -118,10 +119,10 @@ void KindReader::roles(const char* behaviorAttr, const EnumConverter& conv)
     setEnum(behaviorAttr, conv);
 }
 
-void KindReader::procedures(std::initializer_list<const char*> names)
+void KindReader::procedures()
 {
-    for (const char* n : names)
-        setText(n);
+    for (const QByteArray& p : procedureProperties(QString::fromLatin1(control->metaObject()->className())))
+        setText(p.constData());
 }
 
 void KindReader::wire()

@@ -6,6 +6,7 @@
 #include "loader/ProjectSettings.h"
 
 #include "controls/Anchors.h"
+#include "controls/AssignEvents.h"
 #include "controls/TAForm.h"
 #include "database/ShellServices.h"
 
@@ -30,10 +31,6 @@ QString LoadError::text() const
 }
 
 namespace {
-
-const char* const formProcedures[] = {"dbOnClick", "dbOnClose", "dbOnDoubleClick", "dbOnKeyDown", "dbOnKeyPress",
-                                      "dbOnKeyUp", "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave",
-                                      "dbOnMouseMove", "dbOnMouseUp", "dbOnResize", "dbOnShow", "dbOnDropFiles"};
 
 const EnumConverter PopupMode("TPopupMode", {"pmNone", "pmAuto", "pmExplicit"}, nullptr);
 
@@ -114,8 +111,8 @@ void setTrayMenuNone(const ElementReader& r)
 
 void formProcs(const ElementReader& r)
 {
-    for (const char* p : formProcedures)
-        r.setText(p);
+    for (const QByteArray& p : formProcedureProperties())
+        r.setText(p.constData());
 }
 
 void nameForm(const ElementReader& r, QSet<QString>& formNames, QWidget* form)

@@ -68,9 +68,6 @@ void gridOptions(KindReader& k)
     k.setInt("SelectionColor", clHighlight);
 }
 
-const char* const imageProcedures[] = {"dbOnClick", "dbOnDoubleClick", "dbOnMouseDown", "dbOnMouseEnter",
-                                       "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp"};
-
 // "By name" among the first `count` names of a converter.
 void setByNameAmong(KindReader& k, const char* attr, const EnumConverter& conv, int count)
 {
@@ -138,13 +135,7 @@ void readGrid(KindReader& k)
     k.setBool("SecondClickEdit", true);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
     k.roleDataFilter();
-    k.procedures({"dbOnAfterSort", "dbOnCellClick", "dbOnCellDoubleClick", "dbOnChange", "dbOnClick",
-                  "dbOnColumnResize", "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnFooterClick",
-                  "dbOnHeaderClick", "dbOnHeaderDoubleClick", "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp",
-                  "dbOnLoadProgress", "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave", "dbOnMouseMove",
-                  "dbOnMouseUp", "dbOnApplyEditText", "dbOnAfterEdit", "dbOnBeforeEdit", "dbOnEditAccept",
-                  "dbOnInputAccept", "dbOnInputSelectCell", "dbOnAfterRowMove", "dbOnRowMove", "dbOnResize",
-                  "dbOnSortColumn", "dbOnDropFiles"});
+    k.procedures();
     k.wire();
 }
 
@@ -175,11 +166,7 @@ void readTreeView(KindReader& k)
     k.setBool("AllowEdit", false);
     k.setBool("AllowDelete", false);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnAfterSort", "dbOnCellClick", "dbOnCellDoubleClick", "dbOnChange", "dbOnClick",
-                  "dbOnColumnResize", "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnExpand", "dbOnFooterClick",
-                  "dbOnHeaderClick", "dbOnHeaderDoubleClick", "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp",
-                  "dbOnLoadProgress", "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave", "dbOnMouseMove",
-                  "dbOnMouseUp", "dbOnResize", "dbOnSortColumn", "dbOnDropFiles"});
+    k.procedures();
     k.wire();
 }
 
@@ -215,8 +202,7 @@ void readRichEdit(KindReader& k)
     setPartVisible(k, "tbcmbFontSize", "cmbFontSize");
     k.placement({"Left", "Top", "Width", "Height", "dbAnchors"});
     k.roles("RoleInputBehavior", enums::RoleInputBehavior);
-    k.procedures({"dbOnChange", "dbOnClick", "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnKeyDown",
-                  "dbOnKeyPress", "dbOnKeyUp", "dbOnMouseMove", "dbOnResize"});
+    k.procedures();
     k.wire();
     // The control starts with an empty document: the new-document action of
     // the editing frame (the control itself or the frame inside it) runs once.
@@ -245,8 +231,7 @@ void readImage(KindReader& k)
     k.setBool("AutoSize", false);
     k.setBool("Center", false);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    for (const char* p : imageProcedures)
-        k.setText(p);
+    k.procedures();
     k.wire();
 }
 
@@ -269,8 +254,7 @@ void readImageDataBase(KindReader& k)
     k.setBool("ShowButtonSave", true);
     k.setBool("ShowButtonDelete", true);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    for (const char* p : imageProcedures)
-        k.setText(p);
+    k.procedures();
     k.wire();
 }
 
@@ -309,9 +293,7 @@ void readFileToDatabase(KindReader& k)
     k.setText("TextHint");
     k.setText("Text");
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnChange", "dbOnClick", "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnKeyDown",
-                  "dbOnKeyPress", "dbOnKeyUp", "dbOnLeftButtonClick", "dbOnMouseDown", "dbOnMouseEnter",
-                  "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp", "dbOnRightButtonClick", "dbOnDropFiles"});
+    k.procedures();
     k.wire();
 }
 
@@ -350,16 +332,7 @@ void readMap(KindReader& k)
     options.setBool("ShowTraffic", false);
     options.setInt("ZoomMap", 10);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnMapClick", "dbOnMapDblClick", "dbOnMapMouseEnter", "dbOnMapMouseExit", "dbOnMapMouseMove",
-                  "dbOnMapMove", "dbOnMapMoveEnd", "dbOnMapMoveStart", "dbOnMapTypeChange", "dbOnMapZoomChange",
-                  "dbOnMarkerClick", "dbOnMarkerDblClick", "dbOnMarkerDrag", "dbOnMarkerDragEnd",
-                  "dbOnMarkerDragStart", "dbOnMarkerInfoWindowCloseClick", "dbOnMarkerMouseDown",
-                  "dbOnMarkerMouseEnter", "dbOnMarkerMouseExit", "dbOnMarkerMouseUp", "dbOnMarkerZoomIn",
-                  "dbOnMarkerZoomOut", "dbOnStreetViewChange", "dbOnStreetViewMove", "dbOnWebGMapsError",
-                  "dbOnPolylineClick", "dbOnPolylineDblClick", "dbOnPolylineMouseDown", "dbOnPolylineMouseEnter",
-                  "dbOnPolylineMouseExit", "dbOnPolylineMouseUp", "dbOnPolylineChanged", "dbOnPolygonClick",
-                  "dbOnPolygonDblClick", "dbOnPolygonMouseDown", "dbOnPolygonMouseEnter", "dbOnPolygonMouseExit",
-                  "dbOnPolygonMouseUp", "dbOnPolygonChanged", "dbOnAfterAddMarker", "dbOnBeforeDeleteMarker"});
+    k.procedures();
     k.wire();
 }
 

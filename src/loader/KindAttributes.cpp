@@ -12,17 +12,6 @@ namespace kestro::loader {
 
 namespace {
 
-const char* const editProcedures[] = {"dbOnChange", "dbOnClick", "dbOnDoubleClick", "dbOnEnter", "dbOnExit",
-                                      "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp", "dbOnMouseDown",
-                                      "dbOnMouseEnter", "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp",
-                                      "dbOnDropFiles"};
-
-void editProcs(KindReader& k)
-{
-    for (const char* p : editProcedures)
-        k.setText(p);
-}
-
 void writeIfPresent(const ElementReader& r, const char* prop, const QVariant& v)
 {
     if (r.hasProperty(prop))
@@ -69,9 +58,7 @@ void readButton(KindReader& k)
     k.setBool("WordWrap", false);
     k.roles("RoleBtnBehavior", enums::RoleBtnBehavior);
     k.setText("RoleMessage");
-    k.procedures({"dbOnClick", "dbOnAfterClick", "dbOnEnter", "dbOnExit", "dbOnKeyDown", "dbOnKeyPress",
-                  "dbOnKeyUp", "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave", "dbOnMouseMove",
-                  "dbOnMouseUp", "dbOnDropFiles"});
+    k.procedures();
 }
 
 void readEdit(KindReader& k)
@@ -101,7 +88,7 @@ void readEdit(KindReader& k)
     k.setText("TextHint");
     k.setText("Text");
     k.roles("RoleInputBehavior", enums::RoleInputBehavior);
-    editProcs(k);
+    k.procedures();
     k.wire();
 }
 
@@ -117,7 +104,7 @@ void readEditCount(KindReader& k)
     k.setBool("AutoSelect", true);
     k.setBool("AutoSize", true);
     k.roles("RoleInputBehavior", enums::RoleInputBehavior);
-    editProcs(k);
+    k.procedures();
     k.wire();
 }
 
@@ -139,7 +126,7 @@ void readMemo(KindReader& k)
     k.setBool("WantTabs", false);
     k.setBool("WordWrap", true);
     k.roles("RoleInputBehavior", enums::RoleInputBehavior);
-    editProcs(k);
+    k.procedures();
     k.wire();
 }
 
@@ -156,8 +143,7 @@ void readCheckBox(KindReader& k)
     k.setBool("WordWrap", false);
     k.setEnum("Alignment", enums::LeftRight);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnClick", "dbOnEnter", "dbOnExit", "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp",
-                  "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp"});
+    k.procedures();
     k.wire();
 }
 
@@ -193,8 +179,7 @@ void readDateTimePicker(KindReader& k)
     k.setBool("Checked", false);
     k.setEnum("CalAlignment", enums::DTCalAlignment);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnChange", "dbOnClick", "dbOnCloseUp", "dbOnDropDown", "dbOnEnter", "dbOnExit",
-                  "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp", "dbOnMouseEnter", "dbOnMouseLeave"});
+    k.procedures();
     k.wire();
 }
 
@@ -213,8 +198,7 @@ void readMonthCalendar(KindReader& k)
     k.setBool("ShowTodayCircle", true);
     k.setBool("WeekNumbers", false);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnClick", "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnKeyDown", "dbOnKeyPress",
-                  "dbOnKeyUp", "dbOnMouseEnter", "dbOnMouseLeave", "dbOnGetMonthBoldInfo"});
+    k.procedures();
     k.wire();
 }
 
@@ -248,9 +232,7 @@ void readComboBox(KindReader& k)
     }
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
     k.roleDataFilter();
-    k.procedures({"dbOnChange", "dbOnClick", "dbOnCloseUp", "dbOnDoubleClick", "dbOnDropDown", "dbOnEnter",
-                  "dbOnExit", "dbOnKeyDown", "dbOnKeyPress", "dbOnKeyUp", "dbOnMouseEnter", "dbOnMouseLeave",
-                  "dbOnDropFiles"});
+    k.procedures();
     k.wire();
 }
 
@@ -266,8 +248,7 @@ void readLabel(KindReader& k)
     k.setEnum("Layout", enums::TextLayout);
     k.setBool("Transparent", true);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnClick", "dbOnDoubleClick", "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave",
-                  "dbOnMouseMove", "dbOnMouseUp"});
+    k.procedures();
     k.wire();
 }
 
@@ -285,8 +266,7 @@ void readPanel(KindReader& k)
     k.setBool("ShowCaption", false);
     k.setEnum("VerticalAlignment", enums::VerticalAlignment);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnClick", "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnMouseDown", "dbOnMouseEnter",
-                  "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp", "dbOnResize", "dbOnDropFiles"});
+    k.procedures();
     k.wire();
 }
 
@@ -298,10 +278,8 @@ void readGroupBox(KindReader& k)
     k.placement({"Left", "Top", "Width", "Height", "dbAnchors"});
     k.write("TabStop", false);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnClick", "dbOnDoubleClick", "dbOnEnter", "dbOnExit", "dbOnMouseDown", "dbOnMouseEnter",
-                  "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp"});
+    k.procedures();
     k.wire();
-    k.setText("dbOnDropFiles");
 }
 
 void readPageControl(KindReader& k)
@@ -318,8 +296,7 @@ void readPageControl(KindReader& k)
     k.setBool("ScrollOpposite", false);
     k.setInt("TabIndex", 0, "dbTabIndex");
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnChange", "dbOnChanging", "dbOnEnter", "dbOnExit", "dbOnMouseDown", "dbOnMouseEnter",
-                  "dbOnMouseLeave", "dbOnMouseMove", "dbOnMouseUp", "dbOnResize", "dbOnDropFiles"});
+    k.procedures();
     k.wire();
 }
 
@@ -357,8 +334,7 @@ void readTabSheet(KindReader& k)
     reorderPages(k.container);
     k.setBool("TabVisible", true);
     k.roles("RoleStdBehavior", enums::RoleStdBehavior);
-    k.procedures({"dbOnEnter", "dbOnExit", "dbOnMouseDown", "dbOnMouseEnter", "dbOnMouseLeave", "dbOnMouseMove",
-                  "dbOnMouseUp", "dbOnResize", "dbOnDropFiles"});
+    k.procedures();
     k.wire();
 }
 

@@ -31,8 +31,9 @@ public:
     void anchors();
     // Roles, then the kind's role behaviour attribute.
     void roles(const char* behaviorAttr, const EnumConverter& conv);
-    // dbOn procedure names, each stored as text in its property.
-    void procedures(std::initializer_list<const char*> names);
+    // The procedure names the wiring table lists for the control's class,
+    // each stored as text in its dbOn property.
+    void procedures();
     // Points the control's events at the main window's handlers.
     void wire();
     // Grid sizes scaled to the screen right after they are set.

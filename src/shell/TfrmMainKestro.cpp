@@ -583,12 +583,6 @@ void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantAr
         shellPieces().HandleEvent(Handler, Sender, Args);
 }
 
-void TfrmMainKestro::DoOnGridChange(QObject* Sender)
-{
-    VariantArray none;
-    handleEvent("DoOnGridChange", Sender, none);
-}
-
 void TfrmMainKestro::DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
 {
     VariantArray args{Variant(IdMarker)};

@@ -90,7 +90,6 @@ public:
     void FillDictionaries(const QString& TableName, int idNewRecord) override;
     void OnButtonClick(QObject* Sender) override;
     void handleEvent(const char* Handler, QObject* Sender, kestro::VariantArray& Args) override;
-    void DoOnGridChange(QObject* Sender) override;
     void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker) override;
     void ShowRecord(QWidget* Form, const QString& TableName, int id, kestro::sql::Connection* another) override;
     void NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID) override;

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "Input.h"
 
+#include "controls/Events.h"
 #include "controls/TAForm.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbStringGridEx.h"
@@ -63,8 +64,10 @@ struct ShellProbe : kestro::ShellServices {
     int gridChanges = 0;
     QStringList refilled;
     std::function<void(QObject*)> onGridChange;
-    void DoOnGridChange(QObject* sender) override
+    void handleEvent(const char* handler, QObject* sender, kestro::VariantArray&) override
     {
+        if (qstrcmp(handler, "OnGridChange") != 0)
+            return;
         ++gridChanges;
         if (onGridChange)
             onGridChange(sender);
@@ -99,6 +102,9 @@ protected:
         grid->setdbGeneralTable(QStringLiteral("orders"));
         grid->setdbListFields(QStringLiteral("orders.date,customers.name,orders.amount,orders.qty,orders.note"));
         grid->resize(600, 300);
+        // Only the refill reaches the probe; the other events keep the
+        // grid's own handling of an unwired grid.
+        grid->wireEvent(QStringLiteral("OnDataChange"), QStringLiteral("OnGridChange"), kestro::eventSink());
     }
     QStringList column(int c) const
     {

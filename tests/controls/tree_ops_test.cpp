@@ -6,6 +6,7 @@
 #include "Trees.h"
 
 #include "controls/TAForm.h"
+#include "controls/AssignEvents.h"
 #include "controls/TdbTreeView.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
@@ -48,7 +49,10 @@ struct TreeShell : kestro::ShellServices {
             if (table.isEmpty() || t->dbGetTableName().compare(table, Qt::CaseInsensitive) == 0)
                 t->dbExecute();
     }
-    void DoOnGridChange(QObject*) override { ++changes; }
+    void handleEvent(const char* handler, QObject*, kestro::VariantArray&) override
+    {
+        changes += qstrcmp(handler, "OnGridChange") == 0;
+    }
     QStringList prepared;
     void NewRecordPrepare(QWidget* form, const QString& table, int id) override
     {
@@ -80,6 +84,7 @@ protected:
             "(5, 'A1a', 3, 2), (6, 'A1b', 3, 2), (7, 'B1', 2, 2), (8, 'Orphan', 99, 2), (9, 'Self', 9, 2), "
             "(10, 'Cycle X', 11, 2), (11, 'Cycle Y', 10, 2), (12, 'Orphan child', 8, 2)"));
         tree = nodesTree(form.get(), "tvNodes");
+        kestro::AssignEvents(tree);
         tree->resize(400, 300);
         shell.trees << tree;
     }

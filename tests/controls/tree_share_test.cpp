@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "Trees.h"
 
+#include "controls/AssignEvents.h"
 #include "controls/ListSharing.h"
 #include "controls/TAForm.h"
 #include "controls/TdbTreeView.h"
@@ -34,7 +35,10 @@ _parent_id=INTEGER
 
 struct CountingShell : kestro::ShellServices {
     int changes = 0;
-    void DoOnGridChange(QObject*) override { ++changes; }
+    void handleEvent(const char* handler, QObject*, kestro::VariantArray&) override
+    {
+        changes += qstrcmp(handler, "OnGridChange") == 0;
+    }
 };
 
 class TreeSharing : public FormOnDatabase<CountingShell> {
@@ -54,7 +58,12 @@ protected:
                                      "(5, 'B1', 2, NULL, 2)"));
         project->exec(QStringLiteral("INSERT INTO places VALUES (1, 'North', NULL), (2, 'Town', 1)"));
     }
-    TdbTreeView* nodesTree(const char* name) { return ::nodesTree(form.get(), name); }
+    TdbTreeView* nodesTree(const char* name)
+    {
+        auto* t = ::nodesTree(form.get(), name);
+        kestro::AssignEvents(t);
+        return t;
+    }
     TdbTreeView* placesTree(const char* name)
     {
         auto* t = new TdbTreeView(form.get());
@@ -62,6 +71,7 @@ protected:
         t->setdbForeignKey(QStringLiteral("places.id"));
         t->setdbFieldParentID(QStringLiteral("parent_id"));
         t->setdbListFields(QStringLiteral("places.city"));
+        kestro::AssignEvents(t);
         return t;
     }
     static QStringList rows(const TdbTreeView* tree) { return treeRows(tree); }

@@ -1,5 +1,6 @@
-// Each event of each class reaches exactly the handler the wiring names;
-// events a class does not list reach none.
+// How wired events reach their handlers: real input, containers, var
+// arguments, forms. That every listed event reaches its procedure is
+// tested from forms.xml with the relays.
 
 #include "Classes.h"
 #include "Fixtures.h"
@@ -30,113 +31,6 @@
 
 using kestro::AssignEvents;
 using kestro::eventSource;
-
-namespace {
-
-// The wiring as the project's handlers expect it: event=handler, a bare
-// event goes to OnDefault<event>.
-const std::pair<const char*, const char*> expectedRows[] = {
-    {"TdbButton", "OnClick=OnButtonClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
-                  "OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbEdit", "OnChange=OnEditChange OnClick OnDblClick=OnEditDblClick OnEnter OnExit OnKeyDown OnKeyPress "
-                "OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbEditCount", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown "
-                     "OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbMemo", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
-                "OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbCheckBox", "OnClick=OnCheckBoxClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter "
-                    "OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbDateTimePicker", "OnChange=OnDateTimePickerChange OnClick OnCloseUp=OnDateTimePickerCloseUp OnDropDown "
-                          "OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseEnter OnMouseLeave"},
-    {"TdbMonthCalendar", "OnClick=OnMonthCalendarOnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp "
-                         "OnMouseEnter OnMouseLeave OnGetMonthBoldInfo=OnCalendarGetMonthBoldInfo"},
-    {"TdbComboBox", "OnChange=OnComboChange OnClick OnCloseUp OnDblClick OnDropDown OnEnter OnExit OnKeyDown "
-                    "OnKeyPress OnKeyUp OnMouseEnter OnMouseLeave"},
-    {"TdbStringGridEx",
-     "OnAfterSort=OnGridAfterSort OnCellClick=OnGridCellClick OnCellDblClick=OnGridCellDoubleClick "
-     "OnClick=OnStringGridOnClick OnColumnResize=OnGridColumnResize OnDblClick OnEnter OnExit "
-     "OnFooterClick=OnGridFooterClick OnHeaderClick=OnGridHeaderClick OnHeaderDblClick=OnGridHeaderDoubleClick "
-     "OnKeyDown OnKeyPress OnKeyUp OnLoadProgress=OnGridLoadProgress OnMouseDown OnMouseEnter OnMouseLeave "
-     "OnMouseMove OnMouseUp OnResize OnSortColumn=OnGridSortColumn OnApplyEditText=OnGridApplyEditText "
-     "OnAfterEdit=OnGridAfterEdit OnBeforeEdit=OnGridBeforeEdit OnEditAccept=OnGridEditAccept "
-     "OnInputAccept=OnGridInputAccept OnInputSelectCell=OnGridInputSelectCell OnAfterRowMove=OnGridAfterRowMove "
-     "OnRowMove=OnGridRowMove"},
-    {"TdbTreeView",
-     "OnAfterSort=OnGridAfterSort OnCellClick=OnGridCellClick OnCellDblClick=OnGridCellDoubleClick "
-     "OnClick=OnStringGridOnClick OnColumnResize=OnGridColumnResize OnDblClick OnEnter OnExit OnExpand=OnTreeExpand "
-     "OnFooterClick=OnGridFooterClick OnHeaderClick=OnGridHeaderClick OnHeaderDblClick=OnGridHeaderDoubleClick "
-     "OnKeyDown OnKeyPress OnKeyUp OnLoadProgress=OnGridLoadProgress OnMouseDown OnMouseEnter OnMouseLeave "
-     "OnMouseMove OnMouseUp OnResize OnSortColumn=OnGridSortColumn"},
-    {"TdbLabel", "OnClick OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbRichEdit", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnMouseMove OnResize"},
-    {"TdbPanel", "OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp "
-                 "OnResize"},
-    {"TdbGroupBox", "OnClick OnDblClick OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbPageControl", "OnChange OnChanging OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove "
-                       "OnMouseUp OnResize"},
-    {"TdbTabSheet", "OnEnter OnExit OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnResize"},
-    {"TdbImage", "OnClick OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbImageDataBase", "OnClick OnDblClick OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp"},
-    {"TdbFileToDatabase", "OnChange OnClick OnDblClick OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp OnLeftButtonClick "
-                          "OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnRightButtonClick"},
-    {"TdbMap", "OnMapClick OnMapDblClick OnMapMouseEnter OnMapMouseExit OnMapMouseMove OnMapMove OnMapMoveEnd "
-               "OnMapMoveStart OnMapTypeChange OnMapZoomChange OnMarkerClick OnMarkerDblClick OnMarkerDrag "
-               "OnMarkerDragEnd OnMarkerDragStart OnMarkerInfoWindowCloseClick OnMarkerMouseDown OnMarkerMouseEnter "
-               "OnMarkerMouseExit OnMarkerMouseUp OnStreetViewChange OnStreetViewMove OnWebGMapsError "
-               "OnPolylineClick OnPolylineDblClick OnPolylineMouseDown OnPolylineMouseEnter OnPolylineMouseExit "
-               "OnPolylineMouseUp OnPolylineChanged OnPolygonClick OnPolygonDblClick OnPolygonMouseDown "
-               "OnPolygonMouseEnter OnPolygonMouseExit OnPolygonMouseUp OnPolygonChanged"},
-};
-
-QHash<QString, QString> parseRow(const char* row)
-{
-    QHash<QString, QString> out;
-    for (const QString& item : QString::fromLatin1(row).split(u' ', Qt::SkipEmptyParts)) {
-        const int eq = item.indexOf(u'=');
-        const QString event = eq < 0 ? item : item.left(eq);
-        out.insert(event, eq < 0 ? QStringLiteral("OnDefault") + event.mid(2) : item.mid(eq + 1));
-    }
-    return out;
-}
-
-// Every event any class or form raises, plus some no class raises.
-QStringList allEvents()
-{
-    QSet<QString> all{QStringLiteral("OnShow"), QStringLiteral("OnClose"), QStringLiteral("OnMarkerZoomIn"),
-                      QStringLiteral("OnAfterAddMarker"), QStringLiteral("OnDropFiles")};
-    for (const auto& [cls, row] : expectedRows)
-        for (const QString& e : parseRow(row).keys())
-            all.insert(e);
-    return QStringList(all.begin(), all.end());
-}
-
-} // namespace
-
-TEST(Wiring, EachEventReachesExactlyItsHandler)
-{
-    const QStringList events = allEvents();
-    for (const auto& [cls, row] : expectedRows) {
-        SCOPED_TRACE(cls);
-        std::unique_ptr<QWidget> w(createControl(QString::fromLatin1(cls)));
-        RecordingSink sink;
-        ASSERT_TRUE(AssignEvents(w.get(), &sink));
-        QObject* sender = w.get();
-        if (auto* rich = qobject_cast<TdbRichEdit*>(w.get()))
-            sender = rich->RichViewEdit();
-        const QHash<QString, QString> expected = parseRow(row);
-        for (const QString& e : events) {
-            sink.calls.clear();
-            eventSource(sender)->fire(e);
-            if (expected.contains(e)) {
-                ASSERT_EQ(sink.calls.size(), 1) << e.toStdString();
-                EXPECT_EQ(sink.calls[0].handler, expected.value(e)) << e.toStdString();
-                EXPECT_EQ(sink.calls[0].sender, sender);
-            } else {
-                EXPECT_TRUE(sink.calls.isEmpty()) << e.toStdString() << " reached " << sink.handlers().join(u',').toStdString();
-            }
-        }
-    }
-}
 
 TEST(Wiring, UnwiredControlsStaySilentAndForeignClassesAreRefused)
 {

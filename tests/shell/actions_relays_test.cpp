@@ -1,17 +1,29 @@
 // The relays: for each event, the procedure named by the sender, the
 // arguments it receives, and what is read back into the event.
+#include "controls/AssignEvents.h"
+#include "controls/DbControl.h"
+#include "controls/Events.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbPageControl.h"
+#include "controls/TdbRichEdit.h"
 #include "controls/TdbStringGridEx.h"
+#include "loader/FormsLoader.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QKeySequence>
+#include <QSet>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -262,3 +274,131 @@ TEST_F(Relays, EditShowsWebLinksOnly)
 }
 
 } // namespace
+
+namespace {
+// Hands every wired event to the relays, as the main window does.
+struct ToRelays : EventSink {
+    void handle(const QString& handler, QObject* sender, VariantArray& args) override
+    {
+        HandleEvent(handler.toLatin1().constData(), sender, args);
+    }
+};
+} // namespace
+
+// From forms.xml to the script: each event a class lists, raised on a loaded
+// control, calls the procedure its dbOn attribute names with the control
+// first; an event the class does not list calls nothing.
+TEST_F(Relays, EveryListedEventCallsTheProcedureItsAttributeNames)
+{
+    // Events whose attribute is spelled otherwise than the event.
+    const QHash<QString, QString> spelled{{"OnDblClick", "DoubleClick"},
+                                          {"OnCellDblClick", "CellDoubleClick"},
+                                          {"OnHeaderDblClick", "HeaderDoubleClick"},
+                                          {"OnDataChange", "Change"}};
+    const auto procedureOf = [&](const QString& event) {
+        return QStringLiteral("P") + spelled.value(event, event.mid(2));
+    };
+    // Every procedure attribute a control may carry, each naming its own procedure.
+    QString attrs;
+#define KESTRO_ATTR(N) attrs += QStringLiteral(" dbOn" #N "=\"P" #N "\"");
+    KESTRO_DBON_NAMES(KESTRO_ATTR)
+#undef KESTRO_ATTR
+
+    const QStringList classes = wiredClasses();
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n<frmMain") + attrs + QStringLiteral(">\n");
+    const auto element = [&](int i, const QString& inside) {
+        // the grid's element keeps the name the builder writes
+        const QString tag = classes[i] == u"TdbStringGridEx" ? QStringLiteral("TdbStringGrid") : classes[i];
+        return QStringLiteral("<%1 Name=\"c%2\"%3>%4</%1>\n").arg(tag).arg(i).arg(attrs, inside);
+    };
+    // a tab sheet lives in a page control
+    const int sheet = classes.indexOf(QStringLiteral("TdbTabSheet"));
+    for (int i = 0; i < classes.size(); ++i)
+        if (i != sheet)
+            xml += element(i, classes[i] == u"TdbPageControl" && sheet >= 0 ? element(sheet, {}) : QString());
+    xml += QStringLiteral("</frmMain>\n<frmOther") + attrs + QStringLiteral("/>\n</main>\n");
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("forms.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xml.toUtf8());
+    file.close();
+
+    ToRelays relays;
+    setEventSink(&relays);
+    TAForm mainForm;
+    const loader::LoadResult loaded = loader::loadFormsXml(&mainForm, file.fileName());
+    ASSERT_TRUE(loaded.ok) << qPrintable(loaded.error.text());
+    QWidget* other = loaded.forms.value(1);
+    ASSERT_TRUE(other);
+
+    QSet<QString> allEvents{QStringLiteral("OnShow"), QStringLiteral("OnClose"), QStringLiteral("OnMarkerZoomIn"),
+                            QStringLiteral("OnAfterAddMarker"), QStringLiteral("OnDropFiles"),
+                            QStringLiteral("OnAfterClick")};
+    struct Target {
+        QString name;
+        QObject* sender;
+        QVector<WiredEvent> listed;
+    };
+    QList<Target> targets{{QStringLiteral("main form"), &mainForm, formWiring(true)},
+                          {QStringLiteral("form"), other, formWiring(false)}};
+    for (int i = 0; i < classes.size(); ++i) {
+        QWidget* control = mainForm.findChild<QWidget*>(QStringLiteral("c%1").arg(i));
+        ASSERT_TRUE(control) << qPrintable(classes[i]);
+        ASSERT_EQ(QString::fromLatin1(control->metaObject()->className()), classes[i]);
+        // the rich edit's events come from the editor inside it
+        QObject* inner = control->findChild<QObject*>(QStringLiteral("RichViewEdit"), Qt::FindDirectChildrenOnly);
+        targets.append({classes[i], inner ? inner : control, wiringOf(classes[i])});
+    }
+    for (const Target& t : std::as_const(targets))
+        for (const WiredEvent& w : t.listed)
+            allEvents.insert(w.event);
+
+    for (const Target& t : std::as_const(targets)) {
+        SCOPED_TRACE(qPrintable(t.name));
+        QSet<QString> listed;
+        for (const WiredEvent& w : t.listed)
+            listed.insert(w.event);
+        for (const QString& event : std::as_const(allEvents)) {
+            script.calls.clear();
+            VariantArray args(6, Variant(0));
+            eventSource(t.sender)->fire(event, args);
+            if (listed.contains(event)) {
+                EXPECT_FALSE(script.calls.isEmpty()) << qPrintable(event);
+                if (script.calls.isEmpty())
+                    continue;
+                EXPECT_EQ(script.calls[0].name, procedureOf(event)) << qPrintable(event);
+                EXPECT_EQ(script.calls[0].args.value(0).toInt(), handleOf(t.sender)) << qPrintable(event);
+            } else {
+                EXPECT_TRUE(script.calls.isEmpty())
+                    << qPrintable(event) << " called " << qPrintable(script.calls.value(0).name);
+            }
+        }
+    }
+    setEventSink(nullptr);
+    delete other;
+}
+
+// The rich edit's events come from the editor inside it.
+TEST_F(Relays, RichEditEditorEventsReachTheRichEditsProcedureAndShortcuts)
+{
+    auto* rich = new TdbRichEdit(&form);
+    auto* other = new TdbEdit(&form);
+    other->move(0, 300);
+    QAction* bold = rich->findChild<QAction*>(QStringLiteral("rvActionFontBold1"));
+    ASSERT_TRUE(bold);
+    rich->setDbOnEnter(QStringLiteral("RichEnter"));
+    ToRelays relays;
+    ASSERT_TRUE(AssignEvents(rich, &relays));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    rich->RichViewEdit()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(bold->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    // the procedure is the frame's, the sender its editor
+    ASSERT_EQ(script.calls.size(), 1);
+    EXPECT_EQ(script.calls[0].name, QStringLiteral("RichEnter"));
+    EXPECT_EQ(script.calls[0].args.value(0).toInt(), handleOf(rich->RichViewEdit()));
+    other->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(bold->shortcut().isEmpty());
+}

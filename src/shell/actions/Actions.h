@@ -53,7 +53,6 @@ void SetLinkedComboBoxValue(TdbComboBox* ChildComboBox, int ItemID);
 // Every other wired event: Handler is the main window's handler name.
 void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args);
 // The grid reloaded its rows / the map added a marker.
-void DoOnGridChange(QObject* Sender);
 void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker);
 
 // Shows a form modally and returns once it is hidden again.

@@ -3,12 +3,14 @@
 #include "shell/actions/ActionSupport.h"
 #include "shell/actions/Actions.h"
 
+#include "controls/AssignEvents.h"
 #include "controls/DropFiles.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
+#include "controls/TdbRichEdit.h"
 #include "controls/TdbStringGridEx.h"
 #include "database/ShellServices.h"
 #include "shell/ShellGlobals.h"
@@ -43,12 +45,14 @@ enum class Args {
 using FollowUp = std::function<void(QObject* sender, VariantArray& args, bool called)>;
 
 struct Relay {
-    const char* property; // the dbOn property holding the procedure's name
     Args args;
     int readBack = -1;    // element copied back into the event (-1: none)
     bool onlyWhenChanged = false;
     FollowUp before;
     FollowUp after;
+    // The dbOn property holding the procedure's name; by default the one the
+    // wiring table gives the handler.
+    const char* property = nullptr;
 };
 
 void clickSearchButton(QObject* control)
@@ -155,7 +159,7 @@ void editLook(QObject* sender, VariantArray&, bool)
 // The rich edit's editing shortcuts act only while its editor has the focus.
 void richEditShortcuts(QObject* sender, bool on)
 {
-    if (!isClass(sender, "TRichViewEdit") || !sender->parent())
+    if (!qobject_cast<TdbRichInnerEdit*>(sender) || !sender->parent())
         return;
     static const struct { const char* action; const char* keys; } shortcuts[] = {
         {"rvActionFontBold1", "Ctrl+B"}, {"rvActionFontItalic1", "Ctrl+I"}, {"rvActionFontUnderline1", "Ctrl+U"},
@@ -181,18 +185,18 @@ const QHash<QString, Relay>& relays()
     static const QHash<QString, Relay> table = [] {
         const auto search = [](QObject* s, VariantArray&, bool) { clickSearchButton(s); };
         QHash<QString, Relay> t;
-        t["OnDefaultEnter"] = {"dbOnEnter", Args::None, -1, false,
+        t["OnDefaultEnter"] = {Args::None, -1, false,
                                [](QObject* s, VariantArray&, bool) { richEditShortcuts(s, true); }};
-        t["OnDefaultExit"] = {"dbOnExit", Args::None, -1, false,
+        t["OnDefaultExit"] = {Args::None, -1, false,
                               [](QObject* s, VariantArray&, bool) { richEditShortcuts(s, false); }};
-        t["OnDefaultKeyDown"] = {"dbOnKeyDown", Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
+        t["OnDefaultKeyDown"] = {Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
             if (!isGridOrTree(s))
                 return;
             int key = a[0].toInt();
             static_cast<TdbStringGridEx*>(s)->StringGridKeyDown(s, key, a.value(1).toInt());
             a[0] = Variant(key);
         }};
-        t["OnDefaultKeyPress"] = {"dbOnKeyPress", Args::KeyPress, 1, true, numbersOnly, [](QObject* s, VariantArray& a, bool) {
+        t["OnDefaultKeyPress"] = {Args::KeyPress, 1, true, numbersOnly, [](QObject* s, VariantArray& a, bool) {
             if (!isClass(s, "TdbStringGridEx"))
                 return;
             const QString k = a[0].toString();
@@ -200,41 +204,41 @@ const QHash<QString, Relay>& relays()
             static_cast<TdbStringGridEx*>(s)->StringGridKeyPress(s, c);
             a[0] = Variant(QString(c));
         }};
-        t["OnDefaultKeyUp"] = {"dbOnKeyUp", Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
+        t["OnDefaultKeyUp"] = {Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
             const int key = a[0].toInt();
             if (isGridOrTree(s) && (key == 38 || key == 40))
                 clickSearchButton(s);
         }};
-        t["OnDefaultMouseDown"] = {"dbOnMouseDown", Args::MouseButton, -1, false, {}, [](QObject* s, VariantArray& a, bool) {
+        t["OnDefaultMouseDown"] = {Args::MouseButton, -1, false, {}, [](QObject* s, VariantArray& a, bool) {
             if (isGridOrTree(s))
                 static_cast<TdbStringGridEx*>(s)->StringGridMouseDown(s, a[0].toInt(), a[1].toInt(), a[2].toInt(),
                                                                       a[3].toInt());
         }};
-        t["OnDefaultMouseUp"] = {"dbOnMouseUp", Args::MouseButton};
-        t["OnDefaultMouseMove"] = {"dbOnMouseMove", Args::MouseMove};
-        t["OnDefaultMouseEnter"] = {"dbOnMouseEnter", Args::None};
-        t["OnDefaultMouseLeave"] = {"dbOnMouseLeave", Args::None};
-        t["OnDefaultChange"] = {"dbOnChange", Args::None};
-        t["OnDefaultClick"] = {"dbOnClick", Args::None};
-        t["OnDefaultDblClick"] = {"dbOnDoubleClick", Args::None};
-        t["OnDefaultResize"] = {"dbOnResize", Args::None};
-        t["OnDefaultShow"] = {"dbOnShow", Args::Action, -1, false, prepareShownForm};
-        t["OnDefaultClose"] = {"dbOnClose", Args::Action, -1, false, {}, [](QObject* s, VariantArray&, bool called) {
+        t["OnDefaultMouseUp"] = {Args::MouseButton};
+        t["OnDefaultMouseMove"] = {Args::MouseMove};
+        t["OnDefaultMouseEnter"] = {Args::None};
+        t["OnDefaultMouseLeave"] = {Args::None};
+        t["OnDefaultChange"] = {Args::None};
+        t["OnDefaultClick"] = {Args::None};
+        t["OnDefaultDblClick"] = {Args::None};
+        t["OnDefaultResize"] = {Args::None};
+        t["OnDefaultShow"] = {Args::Action, -1, false, prepareShownForm};
+        t["OnDefaultClose"] = {Args::Action, -1, false, {}, [](QObject* s, VariantArray&, bool called) {
             if (called)
                 s->setProperty("dbAction", QString());
         }};
-        t["OnDefaultCloseUp"] = {"dbOnCloseUp", Args::None, -1, false, {}, [](QObject* s, VariantArray&, bool) {
+        t["OnDefaultCloseUp"] = {Args::None, -1, false, {}, [](QObject* s, VariantArray&, bool) {
             if (auto* c = qobject_cast<TdbComboBox*>(s); c && (c->Searchable() || c->property("MultiSelect").toBool()))
                 clickSearchButton(c);
         }};
-        t["OnDefaultDropDown"] = {"dbOnDropDown", Args::None};
-        t["OnDefaultLeftButtonClick"] = {"dbOnLeftButtonClick", Args::None};
-        t["OnDefaultRightButtonClick"] = {"dbOnRightButtonClick", Args::None};
-        t["OnDefaultChanging"] = {"dbOnChanging", Args::Same, 1};
-        t["OnCalendarGetMonthBoldInfo"] = {"dbOnGetMonthBoldInfo", Args::Same, 3};
-        t["OnGridAfterSort"] = {"dbOnAfterSort", Args::Same};
-        t["OnGridCellClick"] = {"dbOnCellClick", Args::Same};
-        t["OnGridCellDoubleClick"] = {"dbOnCellDoubleClick", Args::Same, -1, false, {}, [](QObject* s, VariantArray& a, bool) {
+        t["OnDefaultDropDown"] = {Args::None};
+        t["OnDefaultLeftButtonClick"] = {Args::None};
+        t["OnDefaultRightButtonClick"] = {Args::None};
+        t["OnDefaultChanging"] = {Args::Same, 1};
+        t["OnCalendarGetMonthBoldInfo"] = {Args::Same, 3};
+        t["OnGridAfterSort"] = {Args::Same};
+        t["OnGridCellClick"] = {Args::Same};
+        t["OnGridCellDoubleClick"] = {Args::Same, -1, false, {}, [](QObject* s, VariantArray& a, bool) {
             if (s->inherits("TdbTreeView")) {
                 if (flag(s, "AllowEdit"))
                     QMetaObject::invokeMethod(s, "EditRecord");
@@ -242,61 +246,46 @@ const QHash<QString, Relay>& relays()
                 static_cast<TdbStringGridEx*>(s)->StringGridDblClick(s, a.value(0).toInt(), a.value(1).toInt());
             }
         }};
-        t["OnGridColumnResize"] = {"dbOnColumnResize", Args::Same};
-        t["OnGridFooterClick"] = {"dbOnFooterClick", Args::Same};
-        t["OnGridHeaderClick"] = {"dbOnHeaderClick", Args::Same};
-        t["OnGridHeaderDoubleClick"] = {"dbOnHeaderDoubleClick", Args::Same};
-        t["OnGridLoadProgress"] = {"dbOnLoadProgress", Args::Same};
-        t["OnGridApplyEditText"] = {"dbOnApplyEditText", Args::Same, 3};
-        t["OnGridAfterEdit"] = {"dbOnAfterEdit", Args::Same};
-        t["OnGridBeforeEdit"] = {"dbOnBeforeEdit", Args::Same, 3};
-        t["OnGridEditAccept"] = {"dbOnEditAccept", Args::Same, 4, false, {}, [](QObject* s, VariantArray& a, bool) {
+        t["OnGridColumnResize"] = {Args::Same};
+        t["OnGridFooterClick"] = {Args::Same};
+        t["OnGridHeaderClick"] = {Args::Same};
+        t["OnGridHeaderDoubleClick"] = {Args::Same};
+        t["OnGridLoadProgress"] = {Args::Same};
+        t["OnGridApplyEditText"] = {Args::Same, 3};
+        t["OnGridAfterEdit"] = {Args::Same};
+        t["OnGridBeforeEdit"] = {Args::Same, 3};
+        t["OnGridEditAccept"] = {Args::Same, 4, false, {}, [](QObject* s, VariantArray& a, bool) {
             if (!isGridOrTree(s) || !a.value(3).toBool())
                 return;
             bool accept = true;
             static_cast<TdbStringGridEx*>(s)->NextGridEditAccept(s, a[0].toInt(), a[1].toInt(), a[2].toString(), accept);
             a[3] = Variant(accept);
         }};
-        t["OnGridInputAccept"] = {"dbOnInputAccept", Args::Same, 1, false, {}, [](QObject* s, VariantArray& a, bool) {
+        t["OnGridInputAccept"] = {Args::Same, 1, false, {}, [](QObject* s, VariantArray& a, bool) {
             if (!isGridOrTree(s) || !a.value(0).toBool())
                 return;
             bool accept = true;
             static_cast<TdbStringGridEx*>(s)->NextGridInputAccept(s, accept);
             a[0] = Variant(accept);
         }};
-        t["OnGridInputSelectCell"] = {"dbOnInputSelectCell", Args::Same};
-        t["OnGridAfterRowMove"] = {"dbOnAfterRowMove", Args::Same};
-        t["OnGridRowMove"] = {"dbOnRowMove", Args::Same, 3};
-        t["OnGridSortColumn"] = {"dbOnSortColumn", Args::Same};
-        t["OnTreeExpand"] = {"dbOnExpand", Args::Same};
-        t["DoOnGridChange"] = {"dbOnChange", Args::None};
-        t["OnStringGridOnClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
-        t["OnEditChange"] = {"dbOnChange", Args::None, -1, false, noteLook, editLook};
-        t["OnEditDblClick"] = {"dbOnDoubleClick", Args::None, -1, false, {}, openLink};
-        t["OnCheckBoxClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
-        t["OnDateTimePickerChange"] = {"dbOnChange", Args::None, -1, false, {}, [](QObject* s, VariantArray&, bool) {
+        t["OnGridInputSelectCell"] = {Args::Same};
+        t["OnGridAfterRowMove"] = {Args::Same};
+        t["OnGridRowMove"] = {Args::Same, 3};
+        t["OnGridSortColumn"] = {Args::Same};
+        t["OnTreeExpand"] = {Args::Same};
+        t["OnGridChange"] = {Args::None};
+        t["OnStringGridOnClick"] = {Args::None, -1, false, {}, search};
+        t["OnEditChange"] = {Args::None, -1, false, noteLook, editLook};
+        t["OnEditDblClick"] = {Args::None, -1, false, {}, openLink};
+        t["OnCheckBoxClick"] = {Args::None, -1, false, {}, search};
+        t["OnDateTimePickerChange"] = {Args::None, -1, false, {}, [](QObject* s, VariantArray&, bool) {
             auto* p = qobject_cast<TdbDateTimePicker*>(s);
             if (p && !p->droppedDown())
                 clickSearchButton(p);
         }};
-        t["OnDateTimePickerCloseUp"] = {"dbOnCloseUp", Args::None, -1, false, {}, search};
-        t["OnMonthCalendarOnClick"] = {"dbOnClick", Args::None, -1, false, {}, search};
-        // The map's events pass their own arguments; its follow-ups come
-        // with the map.
-        for (const char* e : {"MapClick", "MapDblClick", "MapMouseEnter", "MapMouseExit", "MapMouseMove", "MapMove",
-                              "MapMoveStart", "MapMoveEnd", "StreetViewMove", "StreetViewChange", "MapTypeChange",
-                              "MapZoomChange", "WebGMapsError", "MarkerClick", "MarkerDblClick", "MarkerDragEnd",
-                              "MarkerDrag", "MarkerDragStart", "MarkerMouseDown", "MarkerMouseEnter",
-                              "MarkerMouseExit", "MarkerMouseUp", "MarkerInfoWindowCloseClick", "PolylineClick",
-                              "PolylineDblClick", "PolylineMouseDown", "PolylineMouseEnter", "PolylineMouseExit",
-                              "PolylineMouseUp", "PolylineChanged", "PolygonClick", "PolygonDblClick",
-                              "PolygonMouseDown", "PolygonMouseEnter", "PolygonMouseExit", "PolygonMouseUp",
-                              "PolygonChanged"}) {
-            static QList<QByteArray> names; // the table keeps the property names
-            names << QByteArray("dbOn") + e;
-            t[QStringLiteral("OnDefault") + QLatin1String(e)] = {names.last().constData(), Args::Same};
-        }
-        t["DoOnMapAfterAddMarker"] = {"dbOnAfterAddMarker", Args::Same};
+        t["OnDateTimePickerCloseUp"] = {Args::None, -1, false, {}, search};
+        t["OnMonthCalendarOnClick"] = {Args::None, -1, false, {}, search};
+        t["DoOnMapAfterAddMarker"] = {Args::Same, -1, false, {}, {}, "dbOnAfterAddMarker"};
         return t;
     }();
     return table;
@@ -372,16 +361,20 @@ void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
         OnButtonClick(Sender);
         return;
     }
+    // A handler without a relay of its own passes the event's arguments.
+    static const Relay passOn{Args::Same};
     const auto it = relays().constFind(handler);
-    if (it == relays().constEnd())
+    const QByteArray property = it != relays().constEnd() && it->property ? QByteArray(it->property)
+                                                                         : handlerProcedure(handler);
+    if (property.isEmpty())
         return;
-    const Relay& r = *it;
+    const Relay& r = it != relays().constEnd() ? *it : passOn;
     QPointer<QObject> sender = Sender;
     // The rich edit's inner editor raises its events; its frame names them.
-    QObject* named = isClass(Sender, "TRichViewEdit") && Sender->parent() ? Sender->parent() : Sender;
+    QObject* named = qobject_cast<TdbRichInnerEdit*>(Sender) && Sender->parent() ? Sender->parent() : Sender;
     if (r.before)
         r.before(Sender, Args, false);
-    const QString name = named->property(r.property).toString();
+    const QString name = named->property(property.constData()).toString();
     bool called = false;
     if (!name.isEmpty()) {
         const VariantArray sent = scriptArgs(Sender, named, r.args, Args);
@@ -392,12 +385,6 @@ void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
     }
     if (sender && r.after)
         r.after(sender, Args, called);
-}
-
-void DoOnGridChange(QObject* Sender)
-{
-    VariantArray none;
-    HandleEvent("DoOnGridChange", Sender, none);
 }
 
 void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
