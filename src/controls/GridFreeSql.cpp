@@ -43,19 +43,8 @@ QString TdbStringGridEx::dbSQLExecute(int idNewRecord)
     GridModel* m = gridModel();
     if (dbGeneralTable().isEmpty())
         setdbGeneralTable(tableOfStatement(dbSQL()));
-    if (idNewRecord == -1) {
-        oldSelRowId_ = dbItemID();
-        oldScrollPos_ = scrollPosition();
-    }
-    QVector<int> widths;
-    for (int c = 0; c < m->ColumnCount(); ++c)
-        widths << header()->sectionSize(c);
-    int keptSort = -1;
-    bool keptAsc = true;
-    if (KeepUserSort() && m->sortedColumn() >= 0) {
-        keptSort = m->sortedColumn();
-        keptAsc = m->sortAscending();
-    }
+    const QVector<int> widths = rememberPlace(idNewRecord);
+    const auto [keptSort, keptAsc] = keptUserSort();
     dbClear();
     const QString sql = dbSQL();
     kestro::sql::ResultSet rs;

@@ -565,22 +565,11 @@ QString TdbStringGridEx::dbExecute(int idNewRecord)
     if (dbGeneralTable().isEmpty() || dbListFields().isEmpty())
         return {};
     GridModel* m = gridModel();
-    int keptSort = -1;
-    bool keptAsc = true;
-    if (KeepUserSort() && m->sortedColumn() >= 0) {
-        keptSort = m->sortedColumn();
-        keptAsc = m->sortAscending();
-    }
+    const auto [keptSort, keptAsc] = keptUserSort();
     setdbSQL(QString());
     const kestro::SearchStatement st = buildSearchStatement();
     applySearchChanges(st.changes);
-    if (idNewRecord == -1) {
-        oldSelRowId_ = dbItemID();
-        oldScrollPos_ = scrollPosition();
-    }
-    QVector<int> widths;
-    for (int c = 0; c < m->ColumnCount(); ++c)
-        widths << header()->sectionSize(c);
+    const QVector<int> widths = rememberPlace(idNewRecord);
     dbClear();
 
     WaitCursor wait;
@@ -614,6 +603,26 @@ QString TdbStringGridEx::dbExecute(int idNewRecord)
     if (m->ColumnCount() != columns)
         restoreWidths(widths);
     return st.sql;
+}
+
+std::pair<int, bool> TdbStringGridEx::keptUserSort() const
+{
+    const GridModel* m = gridModel();
+    if (KeepUserSort() && m->sortedColumn() >= 0)
+        return {m->sortedColumn(), m->sortAscending()};
+    return {-1, true};
+}
+
+QVector<int> TdbStringGridEx::rememberPlace(int idNewRecord)
+{
+    if (idNewRecord == -1) {
+        oldSelRowId_ = dbItemID();
+        oldScrollPos_ = scrollPosition();
+    }
+    QVector<int> widths;
+    for (int c = 0; c < gridModel()->ColumnCount(); ++c)
+        widths << header()->sectionSize(c);
+    return widths;
 }
 
 void TdbStringGridEx::restoreWidths(const QVector<int>& widths)

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <utility>
+
 class QAction;
 class QMenu;
 namespace kestro::sql {
@@ -177,6 +179,11 @@ private:
     void applySearchChanges(const QList<kestro::SearchChange>& changes);
     bool runQuery(const QString& sql, kestro::sql::ResultSet& rs, bool freeSql);
     void fillFromSearch(kestro::sql::ResultSet& rs, const kestro::SearchStatement& st);
+    // Before a refill: the user's sort when it is to be kept (column, ascending),
+    // and the selection, scroll place (unless a new record is to be selected)
+    // and column widths to restore after it.
+    std::pair<int, bool> keptUserSort() const;
+    QVector<int> rememberPlace(int idNewRecord);
     void restoreWidths(const QVector<int>& widths);
     void setupEditing();
     bool acceptCellEdit(int col, int row, const QString& text);

@@ -4,6 +4,8 @@
 // with the box log and its answers.
 
 #include "database/Globals.h"
+#include "platform/sql/Connection.h"
+#include "platform/sql/ResultSet.h"
 #include "platform/core/Ui.h"
 #include "shell/ShellPieces.h"
 #include "shell/Startup.h"
@@ -20,6 +22,19 @@
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kestro::test {
+
+// The first row a statement reads, each cell as text ("<null>" for NULL);
+// empty when it reads none.
+inline QStringList firstRow(sql::Connection* c, const QString& sql)
+{
+    QStringList out;
+    sql::ResultSet rs = c->query(sql);
+    if (!rs.next())
+        return out;
+    for (int i = 0; i < rs.columnCount(); ++i)
+        out << (rs.isNull(i) ? QStringLiteral("<null>") : rs.value(i).toString());
+    return out;
+}
 
 struct Box {
     QString caption;

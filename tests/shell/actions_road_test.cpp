@@ -138,16 +138,7 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    QStringList row(const QString& sql)
-    {
-        QStringList out;
-        sql::ResultSet rs = conn()->query(sql);
-        if (!rs.next())
-            return out;
-        for (int i = 0; i < rs.columnCount(); ++i)
-            out << (rs.isNull(i) ? QStringLiteral("<null>") : rs.value(i).toString());
-        return out;
-    }
+    QStringList row(const QString& sql) { return kestro::test::firstRow(conn(), sql); }
     int count(const QString& table) { return row("SELECT COUNT(*) FROM " + table).value(0).toInt(); }
 
     void fillNewOrder(const QString& qty, const QString& note)

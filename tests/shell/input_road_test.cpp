@@ -127,16 +127,7 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    QStringList row(const QString& sql)
-    {
-        QStringList out;
-        sql::ResultSet rs = currentConnection()->query(sql);
-        if (!rs.next())
-            return out;
-        for (int i = 0; i < rs.columnCount(); ++i)
-            out << (rs.isNull(i) ? QStringLiteral("<null>") : rs.value(i).toString());
-        return out;
-    }
+    QStringList row(const QString& sql) { return kestro::test::firstRow(currentConnection(), sql); }
 
     // A click at the end of an edit's text, where a user puts the caret.
     static void clickAtEnd(QLineEdit* e)
