@@ -24,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
+#include <functional>
 #include <memory>
 
 using kestro::AssignEvents;
@@ -169,30 +171,70 @@ TEST(Wiring, FormsCloseThroughTheirHandlerButTheMainWindowKeepsItsOwn)
     EXPECT_FALSE(mainWindow.isVisible());
 }
 
-TEST(Wiring, PageControlAsksBeforeTheTabChanges)
+// Every way a user or the script changes the page asks OnChanging first.
+TEST(Wiring, PageControlAsksBeforeEveryChangeOfPage)
+{
+    struct Way {
+        const char* name;
+        std::function<void(TdbPageControl&, QTabBar*, QWidget* onPage)> act;
+    };
+    const QList<Way> ways{
+        {"click on the other tab",
+         [](TdbPageControl&, QTabBar* bar, QWidget*) {
+             input::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+         }},
+        {"right arrow on the tab bar", [](TdbPageControl&, QTabBar* bar, QWidget*) { input::keyClick(bar, Qt::Key_Right); }},
+        {"ctrl+tab in a control of the page",
+         [](TdbPageControl&, QTabBar*, QWidget* onPage) { input::keyClick(onPage, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"ctrl+shift+tab wraps round",
+         [](TdbPageControl&, QTabBar*, QWidget* onPage) {
+             input::keyClick(onPage, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {"script writes ActivePageIndex",
+         [](TdbPageControl& pc, QTabBar*, QWidget*) { pc.setProperty("ActivePageIndex", 1); }},
+    };
+    for (const Way& way : ways)
+        for (const bool allow : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (allow ? " allowed" : " refused"));
+            RecordingSink sink;
+            TdbPageControl pc;
+            auto* one = new TdbTabSheet;
+            auto* two = new TdbTabSheet;
+            one->setCaption(QStringLiteral("one"));
+            two->setCaption(QStringLiteral("two"));
+            one->setPageControl(&pc);
+            two->setPageControl(&pc);
+            auto* onPage = new QLineEdit(one);
+            ASSERT_TRUE(AssignEvents(&pc, &sink));
+            pc.resize(300, 200);
+            pc.show();
+            sink.calls.clear();
+            if (!allow)
+                sink.answers.insert(0, false); // AllowChange := False
+            way.act(pc, pc.findChild<QTabBar*>(), onPage);
+            EXPECT_EQ(pc.ActivePageIndex(), allow ? 1 : 0);
+            EXPECT_EQ(sink.handlers().count(QStringLiteral("OnDefaultChanging")), 1);
+            EXPECT_EQ(sink.handlers().contains(QStringLiteral("OnDefaultChange")), allow);
+        }
+}
+
+// Nothing to change, nothing to ask: the first tab has no left neighbour, the page is already active.
+TEST(Wiring, PageControlAsksNothingWhenThePageStays)
 {
     RecordingSink sink;
     TdbPageControl pc;
     auto* one = new TdbTabSheet;
     auto* two = new TdbTabSheet;
-    one->setCaption(QStringLiteral("one"));
-    two->setCaption(QStringLiteral("two"));
     one->setPageControl(&pc);
     two->setPageControl(&pc);
     ASSERT_TRUE(AssignEvents(&pc, &sink));
-    pc.resize(300, 200);
     pc.show();
     sink.calls.clear();
-    QTabBar* bar = pc.findChild<QTabBar*>();
-    sink.answers.insert(0, false); // AllowChange := False
-    input::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    EXPECT_EQ(pc.currentIndex(), 0);
-    EXPECT_EQ(sink.handlers(), QStringList{QStringLiteral("OnDefaultChanging")});
-    sink.answers.clear();
-    sink.calls.clear();
-    input::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    EXPECT_EQ(pc.currentIndex(), 1);
-    EXPECT_TRUE(sink.handlers().contains(QStringLiteral("OnDefaultChange")));
+    input::keyClick(pc.findChild<QTabBar*>(), Qt::Key_Left);
+    pc.setProperty("ActivePageIndex", 0);
+    pc.setProperty("ActivePageIndex", 5);
+    EXPECT_EQ(pc.ActivePageIndex(), 0);
+    EXPECT_TRUE(sink.calls.isEmpty());
 }
 
 namespace {
