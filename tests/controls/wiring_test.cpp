@@ -282,3 +282,71 @@ TEST(Wiring, AFocusedControlDestroyedRaisesNothingFromItsOwnDestructor)
     }
     kestro::setEventSink(nullptr);
 }
+
+namespace {
+// Eats every key in one handler of the form: Key := 0 or Key := #0.
+struct FormEatsSink : RecordingSink {
+    QObject* form = nullptr;
+    QString eatIn;
+    void handle(const QString& handler, QObject* sender, kestro::VariantArray& args) override
+    {
+        if (sender == form && handler == eatIn && !args.isEmpty())
+            args[0] = handler == QLatin1String("OnDefaultKeyPress") ? kestro::Variant(QString(QChar(0)))
+                                                                  : kestro::Variant(0);
+        RecordingSink::handle(handler, sender, args);
+    }
+    // The first key-down or key-press call from `sender` (an eaten press still lets its release through).
+    qsizetype firstFrom(QObject* sender) const
+    {
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            if (calls[i].sender == sender && calls[i].handler != QLatin1String("OnDefaultKeyUp"))
+                return i;
+        return -1;
+    }
+};
+} // namespace
+
+// With KeyPreview the form's key handlers see a key typed into a control first and can eat it.
+TEST(Wiring, KeyPreviewLetsTheFormSeeAndEatKeysBeforeItsControls)
+{
+    struct Case {
+        bool preview;
+        const char* eatIn;
+        QString text; // what the edit holds after typing "a"
+        bool formSees, editSees;
+    };
+    const Case cases[] = {
+        {false, "OnDefaultKeyDown", "a", false, true},
+        {true, "", "a", true, true},
+        {true, "OnDefaultKeyDown", "", true, false},
+        {true, "OnDefaultKeyPress", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preview ? "preview" : "no preview") + " eating in " + c.eatIn);
+        FormEatsSink sink;
+        TAForm form;
+        auto* edit = new TdbEdit(&form);
+        sink.form = &form;
+        sink.eatIn = QString::fromLatin1(c.eatIn);
+        form.setProperty("KeyPreview", c.preview);
+        kestro::wireForm(&form, false, &sink);
+        ASSERT_TRUE(AssignEvents(edit, &sink));
+        form.show();
+        QApplication::setActiveWindow(&form);
+        edit->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        sink.calls.clear();
+        input::keyClick(edit, Qt::Key_A);
+        EXPECT_EQ(edit->text(), c.text);
+        const qsizetype fromForm = sink.firstFrom(&form), fromEdit = sink.firstFrom(edit);
+        EXPECT_EQ(fromForm >= 0, c.formSees);
+        EXPECT_EQ(fromEdit >= 0, c.editSees);
+        if (c.formSees && c.editSees)
+            EXPECT_LT(fromForm, fromEdit);
+        // Switched off again, the form no longer hears its controls' keys.
+        form.setProperty("KeyPreview", false);
+        sink.calls.clear();
+        input::keyClick(edit, Qt::Key_B);
+        EXPECT_EQ(sink.firstFrom(&form), -1);
+    }
+}
