@@ -117,6 +117,29 @@ bool EventTranslator::ownInput(QObject* watched, QEvent* event) const
     }
 }
 
+bool relayKey(EventSource* source, QKeyEvent* e)
+{
+    if (e->type() == QEvent::KeyRelease) {
+        if (!e->isAutoRepeat()) {
+            VariantArray up{virtualKey(e), int(shiftState(e->modifiers()))};
+            source->fire(QStringLiteral("OnKeyUp"), up);
+        }
+        return false;
+    }
+    VariantArray down{virtualKey(e), int(shiftState(e->modifiers()))};
+    if (source->fire(QStringLiteral("OnKeyDown"), down) && down[0].toInt() == 0)
+        return true; // the handler ate the key
+    if (!e->text().isEmpty() && e->text().at(0).unicode() != 127) {
+        VariantArray press{e->text().left(1)};
+        if (source->fire(QStringLiteral("OnKeyPress"), press)) {
+            const QString k = press[0].toString();
+            if (k.isEmpty() || k.at(0).unicode() == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
 {
     if (!*sourceAlive_ || !source_->hasWiredEvents() || !ownInput(watched, event))
@@ -159,29 +182,11 @@ bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
         if (self)
             source_->fire(QStringLiteral("OnMouseLeave"));
         break;
-    case QEvent::KeyPress: {
-        auto* e = static_cast<QKeyEvent*>(event);
-        VariantArray down{virtualKey(e), int(shiftState(e->modifiers()))};
-        if (source_->fire(QStringLiteral("OnKeyDown"), down) && down[0].toInt() == 0)
-            return true; // the handler ate the key
-        if (!e->text().isEmpty() && e->text().at(0).unicode() != 127) {
-            VariantArray press{e->text().left(1)};
-            if (source_->fire(QStringLiteral("OnKeyPress"), press)) {
-                const QString k = press[0].toString();
-                if (k.isEmpty() || k.at(0).unicode() == 0)
-                    return true;
-            }
-        }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        if (relayKey(source_, static_cast<QKeyEvent*>(event)))
+            return true;
         break;
-    }
-    case QEvent::KeyRelease: {
-        auto* e = static_cast<QKeyEvent*>(event);
-        if (e->isAutoRepeat())
-            break;
-        VariantArray up{virtualKey(e), int(shiftState(e->modifiers()))};
-        source_->fire(QStringLiteral("OnKeyUp"), up);
-        break;
-    }
     case QEvent::FocusIn:
         source_->fire(QStringLiteral("OnEnter"));
         break;

@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+class QKeyEvent;
 class QWidget;
 
 // Every dbOn procedure name some class publishes (the part after "dbOn").
@@ -220,6 +221,10 @@ RequiredValue requiredOf(const QString& table, const QString& field, bool missin
 QObject* formSibling(const QObject* control, const QString& name);
 
 DbControl* dbControl(QObject* object);
+
+// Raises OnKeyDown/OnKeyPress (press) or OnKeyUp (release) of `source`;
+// true when a handler ate the key (Key set to 0 or #0).
+bool relayKey(EventSource* source, QKeyEvent* e);
 
 // Mouse buttons and modifiers as the relays pass them.
 ctl::TShiftState shiftState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);

@@ -2,11 +2,37 @@
 
 #include "database/ShellServices.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
 TAForm::TAForm(QWidget* parent) : QWidget(parent, Qt::Window), DbControl(this) {}
+
+// Key events go to the focused control; only the application sees them first.
+void TAForm::setKeyPreview(bool v)
+{
+    if (v == keyPreview_)
+        return;
+    keyPreview_ = v;
+    if (v)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TAForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (keyPreview_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        // Once per key: at the focused control, not again as the key climbs to its parents.
+        // A key aimed at the form itself reaches its handlers the ordinary way.
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && w != this && w->window() == this && w == QApplication::focusWidget())
+            return kestro::relayKey(this, static_cast<QKeyEvent*>(event));
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void TAForm::ShowRecord(const QString& tableName, int id)
 {

@@ -31,7 +31,7 @@ class TAForm : public QWidget, public kestro::DbControl {
     KESTRO_STORED(bool, MinimizeToTray, false)
     KESTRO_STORED(bool, ShowOnTaskbar, false)
     KESTRO_STORED(bool, InitAnchors, false)
-    KESTRO_STORED(bool, KeyPreview, false)
+    Q_PROPERTY(bool KeyPreview READ KeyPreview WRITE setKeyPreview)
     KESTRO_STORED(bool, Scaled, true)
     KESTRO_STORED(bool, AutoScroll, false)
     KESTRO_STORED(bool, TransparentColor, false)
@@ -66,6 +66,9 @@ public:
     void setFormBorderStyle(ctl::TFormBorderStyle v) { borderStyle_ = v; applyWindowFlags(); }
     ctl::TBorderIcons BorderIcons() const { return borderIcons_; }
     void setBorderIcons(ctl::TBorderIcons v) { borderIcons_ = v; applyWindowFlags(); }
+    bool KeyPreview() const { return keyPreview_; }
+    // True: the form's key events see a key before the focused control and can eat it.
+    void setKeyPreview(bool v);
     ctl::TWindowState WindowState() const;
     void setWindowStateValue(ctl::TWindowState v);
 
@@ -75,6 +78,7 @@ public:
     void setVisible(bool visible) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -85,7 +89,7 @@ private:
 
     QPointer<TAForm> calledForm_;
     QPointer<QObject> trayMenu_;
-    bool alphaBlend_ = false, placed_ = false;
+    bool alphaBlend_ = false, placed_ = false, keyPreview_ = false;
     int alphaValue_ = 255;
     ctl::TFormBorderStyle borderStyle_ = ctl::TFormBorderStyle::bsSizeable;
     ctl::TBorderIcons borderIcons_ = ctl::TBorderIcons(ctl::biSystemMenu | ctl::biMinimize | ctl::biMaximize);

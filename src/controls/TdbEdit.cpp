@@ -474,3 +474,28 @@ void TdbEdit::loadColumn(const kestro::RecordRow& row, int i)
             setText(kestro::FormatFloat(QStringLiteral("0.########"), v));
     }
 }
+
+void TdbEdit::showAsLink(bool link)
+{
+    constexpr int crHandPoint = -21;
+    QPalette pal = palette(); // keeps the edit's own Color
+    QFont f = font();
+    if (link) {
+        writeCursor(crHandPoint);
+        pal.setColor(QPalette::Text, QApplication::palette().color(QPalette::Link));
+        f.setUnderline(true);
+        f.setBold(FontStyle() & ctl::fsBold);
+    } else {
+        writeCursor(dbDefaultCursor());
+        setFontColor(dbDefaultFontColor());
+        setFontStyle(dbDefaultFontStyle());
+        const int c = dbDefaultFontColor();
+        // Colours are 0x00BBGGRR; system colours (negative) take the style's text colour.
+        pal.setColor(QPalette::Text, c < 0 ? QApplication::palette().color(QPalette::Text)
+                                           : QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff));
+        f.setUnderline(bool(dbDefaultFontStyle() & ctl::fsUnderline));
+        f.setBold(bool(dbDefaultFontStyle() & ctl::fsBold));
+    }
+    setPalette(pal);
+    setFont(f);
+}

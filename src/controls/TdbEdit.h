@@ -58,6 +58,10 @@ public:
 
     // The record the control shows (see DbControl).
     void prepareNewRecord(const kestro::NewRecord&) override;
+
+    // A web address shows as a link (hand cursor, link colour, underlined);
+    // any other text brings back exactly the edit's default cursor, colour and style.
+    void showAsLink(bool link);
     void clearRecord() override;
     kestro::RequiredValue requiredValue() const override;
     kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;

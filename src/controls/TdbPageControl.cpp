@@ -2,6 +2,7 @@
 
 #include "controls/TdbTabSheet.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
 
@@ -29,19 +30,73 @@ void TdbPageControl::setTabPosition(ctl::TTabPosition v)
     QTabWidget::setTabPosition(map[v]);
 }
 
-// A click on another tab asks OnChanging first; AllowChange False keeps the page.
+void TdbPageControl::setActivePageIndex(int v)
+{
+    if (allowChange(v))
+        setCurrentIndex(v);
+}
+
+// OnChanging is asked before every change of page; AllowChange False keeps the page.
+bool TdbPageControl::allowChange(int target)
+{
+    if (target < 0 || target >= count() || target == currentIndex() || rebuilding_)
+        return true;
+    kestro::VariantArray args{true};
+    return !fire(QStringLiteral("OnChanging"), args) || args[0].toBool();
+}
+
+// The tab the bar's own keys and wheel would move to: disabled tabs are skipped, -1 when none.
+int TdbPageControl::nextEnabledTab(int step, bool wrap) const
+{
+    const int n = count();
+    int i = currentIndex();
+    for (int k = 0; k < n; ++k) {
+        i += step;
+        if (wrap)
+            i = (i + n) % n;
+        else if (i < 0 || i >= n)
+            return -1;
+        if (isTabEnabled(i))
+            return i;
+    }
+    return -1;
+}
+
 bool TdbPageControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == tabBar() && event->type() == QEvent::MouseButtonPress) {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const int i = tabBar()->tabAt(e->position().toPoint());
-        if (i >= 0 && i != currentIndex()) {
-            kestro::VariantArray args{true};
-            if (fire(QStringLiteral("OnChanging"), args) && !args[0].toBool())
-                return true;
+    if (watched == tabBar()) {
+        int target = -1;
+        if (event->type() == QEvent::MouseButtonPress) {
+            target = tabBar()->tabAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            const bool back = key == (isRightToLeft() ? Qt::Key_Right : Qt::Key_Left);
+            if (key == Qt::Key_Left || key == Qt::Key_Right)
+                target = nextEnabledTab(back ? -1 : 1, false);
+        } else if (event->type() == QEvent::Wheel) {
+            const QPoint d = static_cast<QWheelEvent*>(event)->angleDelta();
+            const int delta = qAbs(d.x()) > qAbs(d.y()) ? d.x() : d.y();
+            if (delta != 0)
+                target = nextEnabledTab(delta > 0 ? -1 : 1, false);
         }
+        if (!allowChange(target))
+            return true;
     }
     return QTabWidget::eventFilter(watched, event);
+}
+
+// The page-cycling shortcuts of the tab widget itself.
+void TdbPageControl::keyPressEvent(QKeyEvent* event)
+{
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    int step = 0;
+    if (ctrl && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab))
+        step = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier) ? -1 : 1;
+    if (step != 0 && count() > 1 && !allowChange(nextEnabledTab(step, true))) {
+        event->accept();
+        return;
+    }
+    QTabWidget::keyPressEvent(event);
 }
 
 void TdbPageControl::addPage(TdbTabSheet* sheet)

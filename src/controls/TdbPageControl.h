@@ -43,7 +43,8 @@ public:
     bool ScrollOpposite() const { return scrollOpposite_; }
     void setScrollOpposite(bool v) { scrollOpposite_ = v; }
     int ActivePageIndex() const { return currentIndex(); }
-    void setActivePageIndex(int v) { setCurrentIndex(v); }
+    // The script's write asks OnChanging like a click does.
+    void setActivePageIndex(int v);
     int PageCount() const { return pages_.size(); }
 
     // Pages in their order, hidden tabs included.
@@ -56,8 +57,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool allowChange(int target);
+    int nextEnabledTab(int step, bool wrap) const;
     void rebuildTabs();
     QList<TdbTabSheet*> pages_;
     ctl::TTabStyle style_ = ctl::tsTabs;

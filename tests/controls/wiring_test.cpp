@@ -24,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QTabBar>
+#include <functional>
 #include <memory>
 
 using kestro::AssignEvents;
@@ -169,30 +171,70 @@ TEST(Wiring, FormsCloseThroughTheirHandlerButTheMainWindowKeepsItsOwn)
     EXPECT_FALSE(mainWindow.isVisible());
 }
 
-TEST(Wiring, PageControlAsksBeforeTheTabChanges)
+// Every way a user or the script changes the page asks OnChanging first.
+TEST(Wiring, PageControlAsksBeforeEveryChangeOfPage)
+{
+    struct Way {
+        const char* name;
+        std::function<void(TdbPageControl&, QTabBar*, QWidget* onPage)> act;
+    };
+    const QList<Way> ways{
+        {"click on the other tab",
+         [](TdbPageControl&, QTabBar* bar, QWidget*) {
+             input::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+         }},
+        {"right arrow on the tab bar", [](TdbPageControl&, QTabBar* bar, QWidget*) { input::keyClick(bar, Qt::Key_Right); }},
+        {"ctrl+tab in a control of the page",
+         [](TdbPageControl&, QTabBar*, QWidget* onPage) { input::keyClick(onPage, Qt::Key_Tab, Qt::ControlModifier); }},
+        {"ctrl+shift+tab wraps round",
+         [](TdbPageControl&, QTabBar*, QWidget* onPage) {
+             input::keyClick(onPage, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+         }},
+        {"script writes ActivePageIndex",
+         [](TdbPageControl& pc, QTabBar*, QWidget*) { pc.setProperty("ActivePageIndex", 1); }},
+    };
+    for (const Way& way : ways)
+        for (const bool allow : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (allow ? " allowed" : " refused"));
+            RecordingSink sink;
+            TdbPageControl pc;
+            auto* one = new TdbTabSheet;
+            auto* two = new TdbTabSheet;
+            one->setCaption(QStringLiteral("one"));
+            two->setCaption(QStringLiteral("two"));
+            one->setPageControl(&pc);
+            two->setPageControl(&pc);
+            auto* onPage = new QLineEdit(one);
+            ASSERT_TRUE(AssignEvents(&pc, &sink));
+            pc.resize(300, 200);
+            pc.show();
+            sink.calls.clear();
+            if (!allow)
+                sink.answers.insert(0, false); // AllowChange := False
+            way.act(pc, pc.findChild<QTabBar*>(), onPage);
+            EXPECT_EQ(pc.ActivePageIndex(), allow ? 1 : 0);
+            EXPECT_EQ(sink.handlers().count(QStringLiteral("OnDefaultChanging")), 1);
+            EXPECT_EQ(sink.handlers().contains(QStringLiteral("OnDefaultChange")), allow);
+        }
+}
+
+// Nothing to change, nothing to ask: the first tab has no left neighbour, the page is already active.
+TEST(Wiring, PageControlAsksNothingWhenThePageStays)
 {
     RecordingSink sink;
     TdbPageControl pc;
     auto* one = new TdbTabSheet;
     auto* two = new TdbTabSheet;
-    one->setCaption(QStringLiteral("one"));
-    two->setCaption(QStringLiteral("two"));
     one->setPageControl(&pc);
     two->setPageControl(&pc);
     ASSERT_TRUE(AssignEvents(&pc, &sink));
-    pc.resize(300, 200);
     pc.show();
     sink.calls.clear();
-    QTabBar* bar = pc.findChild<QTabBar*>();
-    sink.answers.insert(0, false); // AllowChange := False
-    input::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    EXPECT_EQ(pc.currentIndex(), 0);
-    EXPECT_EQ(sink.handlers(), QStringList{QStringLiteral("OnDefaultChanging")});
-    sink.answers.clear();
-    sink.calls.clear();
-    input::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    EXPECT_EQ(pc.currentIndex(), 1);
-    EXPECT_TRUE(sink.handlers().contains(QStringLiteral("OnDefaultChange")));
+    input::keyClick(pc.findChild<QTabBar*>(), Qt::Key_Left);
+    pc.setProperty("ActivePageIndex", 0);
+    pc.setProperty("ActivePageIndex", 5);
+    EXPECT_EQ(pc.ActivePageIndex(), 0);
+    EXPECT_TRUE(sink.calls.isEmpty());
 }
 
 namespace {
@@ -239,4 +281,72 @@ TEST(Wiring, AFocusedControlDestroyedRaisesNothingFromItsOwnDestructor)
             EXPECT_NE(c.sender, static_cast<QObject*>(edit)) << qPrintable(c.handler);
     }
     kestro::setEventSink(nullptr);
+}
+
+namespace {
+// Eats every key in one handler of the form: Key := 0 or Key := #0.
+struct FormEatsSink : RecordingSink {
+    QObject* form = nullptr;
+    QString eatIn;
+    void handle(const QString& handler, QObject* sender, kestro::VariantArray& args) override
+    {
+        if (sender == form && handler == eatIn && !args.isEmpty())
+            args[0] = handler == QLatin1String("OnDefaultKeyPress") ? kestro::Variant(QString(QChar(0)))
+                                                                  : kestro::Variant(0);
+        RecordingSink::handle(handler, sender, args);
+    }
+    // The first key-down or key-press call from `sender` (an eaten press still lets its release through).
+    qsizetype firstFrom(QObject* sender) const
+    {
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            if (calls[i].sender == sender && calls[i].handler != QLatin1String("OnDefaultKeyUp"))
+                return i;
+        return -1;
+    }
+};
+} // namespace
+
+// With KeyPreview the form's key handlers see a key typed into a control first and can eat it.
+TEST(Wiring, KeyPreviewLetsTheFormSeeAndEatKeysBeforeItsControls)
+{
+    struct Case {
+        bool preview;
+        const char* eatIn;
+        QString text; // what the edit holds after typing "a"
+        bool formSees, editSees;
+    };
+    const Case cases[] = {
+        {false, "OnDefaultKeyDown", "a", false, true},
+        {true, "", "a", true, true},
+        {true, "OnDefaultKeyDown", "", true, false},
+        {true, "OnDefaultKeyPress", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.preview ? "preview" : "no preview") + " eating in " + c.eatIn);
+        FormEatsSink sink;
+        TAForm form;
+        auto* edit = new TdbEdit(&form);
+        sink.form = &form;
+        sink.eatIn = QString::fromLatin1(c.eatIn);
+        form.setProperty("KeyPreview", c.preview);
+        kestro::wireForm(&form, false, &sink);
+        ASSERT_TRUE(AssignEvents(edit, &sink));
+        form.show();
+        QApplication::setActiveWindow(&form);
+        edit->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), edit);
+        sink.calls.clear();
+        input::keyClick(edit, Qt::Key_A);
+        EXPECT_EQ(edit->text(), c.text);
+        const qsizetype fromForm = sink.firstFrom(&form), fromEdit = sink.firstFrom(edit);
+        EXPECT_EQ(fromForm >= 0, c.formSees);
+        EXPECT_EQ(fromEdit >= 0, c.editSees);
+        if (c.formSees && c.editSees)
+            EXPECT_LT(fromForm, fromEdit);
+        // Switched off again, the form no longer hears its controls' keys.
+        form.setProperty("KeyPreview", false);
+        sink.calls.clear();
+        input::keyClick(edit, Qt::Key_B);
+        EXPECT_EQ(sink.firstFrom(&form), -1);
+    }
 }

@@ -24,6 +24,7 @@
 #include <QKeySequence>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <functional>
 
@@ -401,4 +402,39 @@ TEST_F(Relays, RichEditEditorEventsReachTheRichEditsProcedureAndShortcuts)
     other->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(bold->shortcut().isEmpty());
+}
+
+// Typed into a real edit: a web address shows as a link, and any other text brings back
+// exactly the edit's own default colour, cursor and style, its background untouched.
+TEST_F(Relays, AnEditLeavingALinkTakesBackExactlyItsDefaultLook)
+{
+    ToRelays relays;
+    setEventSink(&relays);
+    auto* edit = new TdbEdit(&form);
+    ASSERT_TRUE(AssignEvents(edit));
+    edit->setColor(0x00FFFF); // yellow background, 0x00BBGGRR
+    edit->setdbDefaultFontColor(0x0000FF); // red
+    edit->setdbDefaultCursor(-3); // cross
+    edit->setdbDefaultFontStyle(ctl::TFontStyles(ctl::fsBold));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    edit->setFocus();
+
+    QTest::keyClicks(edit, QStringLiteral("http://x"));
+    EXPECT_EQ(edit->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(edit->font().underline());
+    EXPECT_EQ(edit->palette().color(QPalette::Text), QApplication::palette().color(QPalette::Link));
+
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QStringLiteral("plain"));
+    EXPECT_EQ(edit->text(), QStringLiteral("plain"));
+    EXPECT_EQ(edit->palette().color(QPalette::Text), QColor(255, 0, 0));
+    EXPECT_EQ(edit->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(edit->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(edit->Cursor(), -3);
+    EXPECT_EQ(edit->FontColor(), 0x0000FF);
+    EXPECT_FALSE(edit->font().underline());
+    EXPECT_TRUE(edit->font().bold());
+    delete edit; // wired to `relays`, which goes before the form
+    setEventSink(nullptr);
 }

@@ -138,21 +138,7 @@ void editLook(QObject* sender, VariantArray&, bool)
         e->setdbDefaultFontStyle(ctl::TFontStyles(now.style));
     e->setModified(false);
     const QString t = e->text();
-    QFont f = e->font();
-    if (t.startsWith(QStringLiteral("http://")) || t.startsWith(QStringLiteral("https://"))) {
-        e->setCursor(Qt::PointingHandCursor);
-        QPalette p = e->palette();
-        p.setColor(QPalette::Text, QApplication::palette().color(QPalette::Link));
-        e->setPalette(p);
-        f.setUnderline(true);
-        f.setBold(before.style & ctl::fsBold);
-    } else {
-        e->setPalette(QApplication::palette());
-        e->unsetCursor();
-        f.setUnderline(bool(e->dbDefaultFontStyle() & ctl::fsUnderline));
-        f.setBold(bool(e->dbDefaultFontStyle() & ctl::fsBold));
-    }
-    e->setFont(f);
+    e->showAsLink(t.startsWith(QStringLiteral("http://")) || t.startsWith(QStringLiteral("https://")));
     clickSearchButton(e);
 }
 
