@@ -6,7 +6,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-TAForm::TAForm(QWidget* parent) : QWidget(parent, Qt::Window), DbControl(this) {}
+namespace {
+quint64 nextCreationOrder()
+{
+    static quint64 next = 0;
+    return ++next;
+}
+} // namespace
+
+TAForm::TAForm(QWidget* parent) : QWidget(parent, Qt::Window), DbControl(this), creationOrder_(nextCreationOrder()) {}
 
 void TAForm::ShowRecord(const QString& tableName, int id)
 {
