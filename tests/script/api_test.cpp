@@ -126,6 +126,28 @@ TEST(ScriptApi, ErrorInAnAttachedProcedureReachesTheGlobalHandler)
     EXPECT_EQ(boxes[0].text, "cell failed\rScript position: 3:3");
 }
 
+TEST(ScriptApi, AControlsEventReadsBackAsItsProcedure)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script(QStringLiteral(
+        "var L: TStringList;\n"
+        "procedure Cell(Sender: TObject; ACol, ARow: Integer); begin L.Add('cell ' + IntToStr(ACol)); L.SaveToFile(%1); end;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  L.Add(BoolToStr(Assigned(frmMain.grid.OnCellClick), True));\n"
+        "  frmMain.grid.OnCellClick := @Cell;\n"
+        "  if Assigned(frmMain.grid.OnCellClick) and (frmMain.grid.OnCellClick = @Cell) then L.Add('assigned');\n"
+        "  L.SaveToFile(%1);\n"
+        "end.\n").arg(p.outPath()));
+    Startup& s = p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    EXPECT_EQ(p.output(), "False\nassigned");
+    VariantArray args{Variant(2), Variant(0)};
+    eventSource(s.mainWindow()->findChild<QObject*>("grid"))->fire("OnCellClick", args);
+    EXPECT_EQ(p.output(), "False\nassigned\ncell 2");
+}
+
 TEST(ScriptApi, GridDoubleClicksReachTheRegisteredNames)
 {
     ScriptProject p;
