@@ -8,7 +8,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-TAForm::TAForm(QWidget* parent) : QWidget(parent, Qt::Window), DbControl(this) {}
+namespace {
+quint64 nextCreationOrder()
+{
+    static quint64 next = 0;
+    return ++next;
+}
+} // namespace
+
+TAForm::TAForm(QWidget* parent) : QWidget(parent, Qt::Window), DbControl(this), creationOrder_(nextCreationOrder()) {}
 
 // Key events go to the focused control; only the application sees them first.
 void TAForm::setKeyPreview(bool v)

@@ -51,6 +51,9 @@ class TAForm : public QWidget, public kestro::DbControl {
 public:
     explicit TAForm(QWidget* parent = nullptr);
 
+    // rises with every form made: the screen lists forms in this order
+    quint64 creationOrder() const { return creationOrder_; }
+
     TAForm* CalledForm() const { return calledForm_; }
     void setCalledForm(TAForm* f) { calledForm_ = f; }
     void setClientWidth(int v) { resize(v, height()); }
@@ -88,6 +91,7 @@ private:
     void placeByPosition();
 
     QPointer<TAForm> calledForm_;
+    quint64 creationOrder_ = 0;
     QPointer<QObject> trayMenu_;
     bool alphaBlend_ = false, placed_ = false, keyPreview_ = false;
     int alphaValue_ = 255;

@@ -207,7 +207,17 @@ void ScaleForm(QWidget* form, int dpi)
         return;
     const double f = dpi / 96.0;
     auto scale = [f](int v) { return qRound(v * f); };
+    // limits first: an unscaled maximum would hold the grown size back
+    auto scaleConstraints = [&scale](QWidget* w) {
+        for (const char* name : {"MaxHeight", "MaxWidth", "MinHeight", "MinWidth"}) {
+            const int v = w->property(name).toInt();
+            if (v > 0)
+                w->setProperty(name, scale(v));
+        }
+    };
+    scaleConstraints(form);
     for (QWidget* w : formControls(form)) {
+        scaleConstraints(w);
         const QRect g = w->geometry();
         w->setGeometry(scale(g.x()), scale(g.y()), scale(g.width()), scale(g.height()));
         QFont font = w->font();

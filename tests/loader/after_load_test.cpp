@@ -60,10 +60,11 @@ TEST(Scaling, ScaledFormsGrowWithTheScreenAndKeepTheirFonts)
     struct Case {
         int dpi;
         QRect edit, label;
-        QSize form;
+        QSize form, formMin;
     };
-    for (const Case& c : {Case{96, {10, 10, 100, 20}, {4, 30, 60, 15}, {400, 300}},
-                          Case{144, {15, 15, 150, 30}, {6, 45, 90, 23}, {600, 450}}}) {
+    // the fixture's maximum sizes equal the 96 dpi sizes: unscaled, they would hold the layout back
+    for (const Case& c : {Case{96, {10, 10, 100, 20}, {4, 30, 60, 15}, {400, 300}, {300, 200}},
+                          Case{144, {15, 15, 150, 30}, {6, 45, 90, 23}, {600, 450}, {450, 300}}}) {
         const int dpi = c.dpi;
         TAForm main;
         LoadOptions options;
@@ -75,6 +76,10 @@ TEST(Scaling, ScaledFormsGrowWithTheScreenAndKeepTheirFonts)
         EXPECT_EQ(control(form, "edt8")->geometry(), c.edit) << dpi;
         EXPECT_EQ(control(form, "lbl")->geometry(), c.label) << dpi;
         EXPECT_EQ(form->size(), c.form) << dpi;
+        EXPECT_EQ(form->maximumSize(), c.form) << dpi;
+        EXPECT_EQ(form->minimumSize(), c.formMin) << dpi;
+        EXPECT_EQ(QSize(form->property("MinWidth").toInt(), form->property("MinHeight").toInt()), c.formMin) << dpi;
+        EXPECT_EQ(control(form, "lbl")->maximumWidth(), c.label.width()) << dpi;
         EXPECT_EQ(control(form, "edt8")->font().pointSize(), 8) << dpi;
         qDeleteAll(r.forms.mid(1));
     }

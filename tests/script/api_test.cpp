@@ -88,6 +88,28 @@ TEST(ScriptApi, FixtureScriptSeesEachKindOfRegistration)
     EXPECT_TRUE(p.output().endsWith("wheel -240 30,40 True False False")) << p.output().toStdString();
 }
 
+TEST(ScriptApi, ScreenFormsKeepTheOrderTheFormsWereMadeIn)
+{
+    // names sort the other way round from the file's order
+    ScriptProject p;
+    p.write("forms.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                         "  <frmMain Caption=\"Test\" Width=\"400\" Height=\"300\" ScriptEnabled=\"True\"/>\n"
+                         "  <frmZeta Caption=\"z\" Width=\"200\" Height=\"100\"/>\n"
+                         "  <frmAlpha Caption=\"a\" Width=\"200\" Height=\"100\"/>\n"
+                         "  <frmMid Caption=\"m\" Width=\"200\" Height=\"100\"/>\n"
+                         "</main>\n");
+    p.script(QStringLiteral(
+        "var L: TStringList; i: Integer;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  for i := 0 to 3 do L.Add(Screen.Forms[i].Name);\n"
+        "  L.SaveToFile(%1);\n"
+        "end.\n").arg(p.outPath()));
+    p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    EXPECT_EQ(p.output(), "frmMain\nfrmZeta\nfrmAlpha\nfrmMid");
+}
+
 TEST(ScriptApi, ErrorInAnAttachedProcedureReachesTheGlobalHandler)
 {
     ScriptProject p;
@@ -102,6 +124,28 @@ TEST(ScriptApi, ErrorInAnAttachedProcedureReachesTheGlobalHandler)
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].caption, "Exception");
     EXPECT_EQ(boxes[0].text, "cell failed\rScript position: 3:3");
+}
+
+TEST(ScriptApi, AControlsEventReadsBackAsItsProcedure)
+{
+    ScriptProject p;
+    writeForms(p);
+    p.script(QStringLiteral(
+        "var L: TStringList;\n"
+        "procedure Cell(Sender: TObject; ACol, ARow: Integer); begin L.Add('cell ' + IntToStr(ACol)); L.SaveToFile(%1); end;\n"
+        "begin\n"
+        "  L := TStringList.Create;\n"
+        "  L.Add(BoolToStr(Assigned(frmMain.grid.OnCellClick), True));\n"
+        "  frmMain.grid.OnCellClick := @Cell;\n"
+        "  if Assigned(frmMain.grid.OnCellClick) and (frmMain.grid.OnCellClick = @Cell) then L.Add('assigned');\n"
+        "  L.SaveToFile(%1);\n"
+        "end.\n").arg(p.outPath()));
+    Startup& s = p.start();
+    ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    EXPECT_EQ(p.output(), "False\nassigned");
+    VariantArray args{Variant(2), Variant(0)};
+    eventSource(s.mainWindow()->findChild<QObject*>("grid"))->fire("OnCellClick", args);
+    EXPECT_EQ(p.output(), "False\nassigned\ncell 2");
 }
 
 TEST(ScriptApi, GridDoubleClicksReachTheRegisteredNames)

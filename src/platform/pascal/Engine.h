@@ -64,6 +64,8 @@ public:
     // A script procedure (by name; empty for nil) assigned to a registered event.
     virtual void assignEvent(std::uint32_t handle, const QString& event, const QString& adapter, const QString& procedure)
     { Q_UNUSED(handle); Q_UNUSED(event); Q_UNUSED(adapter); Q_UNUSED(procedure); }
+    // The procedure assigned to a registered event; empty for none.
+    virtual QString assignedEvent(std::uint32_t handle, const QString& event) { Q_UNUSED(handle); Q_UNUSED(event); return {}; }
 };
 
 struct Component {

@@ -14,7 +14,7 @@ namespace kestro::pascal {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'P', 'S', 'C'};
-constexpr quint32 kVersion = 4;
+constexpr quint32 kVersion = 5;
 constexpr quint32 kMaxCount = 50'000'000;
 
 quint32 crc32(const QByteArray& data)

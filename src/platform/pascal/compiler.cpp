@@ -1636,7 +1636,13 @@ TypeP Compiler::compare(const NodeP& n)
         }
         return T(TK::Bool);
     }
-    if (ka == TK::Var || kb == TK::Var) {
+    if (kb == TK::Nil && (ka == TK::Var || ka == TK::Proc) && (cond == C_EQ || cond == C_NE)) {
+        // a procedure is held by its name: nil is no number to compare it with
+        put(OP_POP);
+        put(OP_ASSIGNED);
+        put(OP_PUSHI, {0});
+        put(OP_CMPI, {cond});
+    } else if (ka == TK::Var || kb == TK::Var) {
         if (ka == TK::Char) convertA(OP_C2S);
         else if (ka == TK::Bool) convertA(OP_TOBOOL);
         else if (floatKind(ka)) convertA(OP_TOFLT);
@@ -2345,7 +2351,7 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
     if (l == u"assigned") {
         need(1, 1);
         TypeP t = expr(args[0]);
-        if (t->k == TK::Var || t->k == TK::Proc || t->k == TK::Str) { put(OP_TOBOOL); }
+        if (t->k == TK::Var || t->k == TK::Proc || t->k == TK::Str) { put(OP_ASSIGNED); }
         else { put(OP_PUSHI, {0}); put(OP_CMPI, {C_NE}); }
         result = T(TK::Bool);
         return true;

@@ -84,7 +84,8 @@ namespace kestro::pascal {
     X(WSETOP, 1, -1)    /* 0 union, 1 difference, 2 intersection */       \
     X(WSETREL, 1, -1)   /* cond, as MASKREL */                            \
     X(WSETIN, 0, -1)    /* item, wide set */                              \
-    X(REBASE, 1, 0)     /* array given the low bound of a constant */
+    X(REBASE, 1, 0)     /* array given the low bound of a constant */     \
+    X(ASSIGNED, 0, 0)   /* a reference, procedure or object is not nil */
 
 enum Op : std::int32_t {
 #define X(name, n, eff) OP_##name,

@@ -608,7 +608,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             NEXT();
         }
         case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
-        case OP_NARROW: case OP_MASKREL: case OP_WIDEN: case OP_WSETELEM: case OP_WSETRANGE: case OP_WSETOP: case OP_WSETREL: case OP_WSETIN: case OP_REBASE:
+        case OP_NARROW: case OP_MASKREL: case OP_WIDEN: case OP_WSETELEM: case OP_WSETRANGE: case OP_WSETOP: case OP_WSETREL: case OP_WSETIN: case OP_REBASE: case OP_ASSIGNED:
             // rarer instructions live out of line, so the hot loop stays small
             SYNC();
             coldOp(op, pc);
@@ -1093,6 +1093,20 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             sp[-1] = Value::boolean(in);
             break;
         }
+        case OP_ASSIGNED: {
+            // nil reaches here as nothing, as 0 or as an empty procedure name
+            const Value& v = sp[-1].t == Tag::Ref ? *sp[-1].r : sp[-1];
+            bool set = true;
+            switch (v.t) {
+            case Tag::Empty: case Tag::Null: set = false; break;
+            case Tag::Int: case Tag::Bool: set = v.i != 0; break;
+            case Tag::Float: case Tag::Curr: case Tag::Date: set = v.d != 0; break;
+            case Tag::Str: set = !v.s().isEmpty(); break;
+            default: break;
+            }
+            sp[-1] = Value::boolean(set);
+            break;
+        }
         case OP_REBASE: {
             const std::int64_t low = prog.consts[size_t(*pc++)].i;
             Value& v = sp[-1];
@@ -1313,8 +1327,10 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
         }
         case MemberInfo::IndexProperty:
             error(QStringLiteral("Exception"), QStringLiteral("Property '%1' needs an index").arg(name));
-        case MemberInfo::Event:
-            return Value();
+        case MemberInfo::Event: {
+            const QString proc = env_.hooks ? env_.hooks->assignedEvent(h, m->name) : QString();
+            return proc.isEmpty() ? Value() : Value::str(proc);
+        }
         }
     }
     if (const ObjectInfo* o = objectOf(h)) {

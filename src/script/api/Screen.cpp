@@ -32,9 +32,12 @@ QList<QWidget*> screenForms()
             continue;
         (qobject_cast<TAForm*>(w) ? project : other) << w;
     }
-    // the top-level list has no order of its own; names give a stable one
+    // the top-level list has no order of its own: project forms keep the
+    // order they were made in, the rest a stable one by name
+    std::sort(project.begin(), project.end(), [](const QWidget* a, const QWidget* b) {
+        return static_cast<const TAForm*>(a)->creationOrder() < static_cast<const TAForm*>(b)->creationOrder();
+    });
     const auto byName = [](const QWidget* a, const QWidget* b) { return a->objectName() < b->objectName(); };
-    std::stable_sort(project.begin(), project.end(), byName);
     std::stable_sort(other.begin(), other.end(), byName);
     return forms + project + other;
 }

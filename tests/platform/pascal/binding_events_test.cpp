@@ -116,6 +116,25 @@ TEST_F(Events, DetachAndObjectDeath)
     EXPECT_FALSE(b->fireEvent(h, QStringLiteral("OnClick"), none));
 }
 
+TEST_F(Events, ReadingAnEventGivesItsProcedureOrNil)
+{
+    compile(QString::fromUtf8(kProcedures) + QStringLiteral(
+        "var V: Variant;\n"
+        "begin\n"
+        "  WriteLn(Assigned(Btn.OnClick), ' ', Btn.OnClick = nil);\n"
+        "  Btn.OnClick := Clicked;\n"
+        "  WriteLn(Assigned(Btn.OnClick), ' ', Btn.OnClick = @Clicked, ' ', Btn.OnClick = @Fails, ' ', Btn.OnClick = nil);\n"
+        "  V := Btn.OnClick;\n"
+        "  Btn.OnClick := nil;\n"
+        "  WriteLn(Assigned(Btn.OnClick));\n"
+        "  Btn.OnClick := V;\n"
+        "end."));
+    EXPECT_EQ(*out, QStringLiteral("False True\nTrue True False False\nFalse\n"));
+    out->clear();
+    EXPECT_TRUE(b->fireEvent(button.get(), QStringLiteral("OnClick"))) << "the procedure read back attaches again";
+    EXPECT_EQ(*out, QStringLiteral("click True\n"));
+}
+
 TEST_F(Events, ErrorsGoBackToADirectCallerAndToTheHandlerFromTheEventLoop)
 {
     compile(QString::fromUtf8(kProcedures) + QStringLiteral(

@@ -143,6 +143,7 @@ public:
     // ObjectHooks
     QString className(std::uint32_t handle) override;
     void assignEvent(std::uint32_t handle, const QString& event, const QString& adapter, const QString& procedure) override;
+    QString assignedEvent(std::uint32_t handle, const QString& event) override { return attached(handle, event); }
     bool registeredHere(std::uint32_t h) const override { return registered_.contains(h); }
 
 private:
