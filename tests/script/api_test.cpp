@@ -102,12 +102,13 @@ TEST(ScriptApi, ScreenFormsKeepTheOrderTheFormsWereMadeIn)
         "var L: TStringList; i: Integer;\n"
         "begin\n"
         "  L := TStringList.Create;\n"
-        "  for i := 0 to 3 do L.Add(Screen.Forms[i].Name);\n"
+        "  for i := 0 to Screen.FormCount - 1 do L.Add(Screen.Forms[i].Name);\n"
         "  L.SaveToFile(%1);\n"
         "end.\n").arg(p.outPath()));
     p.start();
     ASSERT_TRUE(p.boxes().isEmpty()) << p.boxDump();
-    EXPECT_EQ(p.output(), "frmMain\nfrmZeta\nfrmAlpha\nfrmMid");
+    // the main window makes its fixed windows before the project's forms are read
+    EXPECT_EQ(p.output(), "frmMain\nfrmOptionsKestro\nfrmMySQLLogin\nfrmZeta\nfrmAlpha\nfrmMid");
 }
 
 TEST(ScriptApi, ErrorInAnAttachedProcedureReachesTheGlobalHandler)

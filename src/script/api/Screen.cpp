@@ -23,22 +23,31 @@ bool isForm(const QWidget* w)
 
 QList<QWidget*> screenForms()
 {
+    // Qt's top-level list has no order of its own. The fixed windows are the
+    // main window's children, which keep the order they were made in; the
+    // project forms carry theirs; the rest go by name.
     QList<QWidget*> forms, project, other;
     QWidget* main = frmMainKestro;
-    if (main)
+    if (main) {
         forms << main;
+        for (QObject* o : main->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && isForm(w) && !w->objectName().isEmpty() && !qobject_cast<TAForm*>(w))
+                forms << w;
+        }
+    }
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w == main || !isForm(w) || w->objectName().isEmpty())
             continue;
-        (qobject_cast<TAForm*>(w) ? project : other) << w;
+        if (auto* form = qobject_cast<TAForm*>(w))
+            project << form;
+        else if (!main || w->parentWidget() != main)
+            other << w;
     }
-    // the top-level list has no order of its own: project forms keep the
-    // order they were made in, the rest a stable one by name
     std::sort(project.begin(), project.end(), [](const QWidget* a, const QWidget* b) {
         return static_cast<const TAForm*>(a)->creationOrder() < static_cast<const TAForm*>(b)->creationOrder();
     });
-    const auto byName = [](const QWidget* a, const QWidget* b) { return a->objectName() < b->objectName(); };
-    std::stable_sort(other.begin(), other.end(), byName);
+    std::sort(other.begin(), other.end(), [](const QWidget* a, const QWidget* b) { return a->objectName() < b->objectName(); });
     return forms + project + other;
 }
 

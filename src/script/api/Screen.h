@@ -8,9 +8,9 @@ class QWidget;
 
 namespace kestro {
 
-// The open forms: the main window first, then the project forms in the
-// order they were made, then the other windows (the fixed dialogs). Popups
-// and tool tips are no forms.
+// The open forms in the order they were made: the main window, its fixed
+// windows, the project forms; then any other window, by name. Popups and
+// tool tips are no forms.
 QList<QWidget*> screenForms();
 
 } // namespace kestro
