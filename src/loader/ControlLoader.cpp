@@ -121,8 +121,10 @@ void KindReader::roles(const char* behaviorAttr, const EnumConverter& conv)
 
 void KindReader::procedures()
 {
+    // a new control names no procedure: only those the element gives are written
     for (const QByteArray& p : procedureProperties(QString::fromLatin1(control->metaObject()->className())))
-        setText(p.constData());
+        if (has(p.constData()))
+            setText(p.constData());
 }
 
 void KindReader::wire()
