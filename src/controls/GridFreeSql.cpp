@@ -134,13 +134,7 @@ QString TdbStringGridEx::dbSQLExecute(int idNewRecord)
         bestFitColumns(15);
     if (keptSort >= 0 && keptSort < m->ColumnCount())
         m->sortBy(keptSort, keptAsc);
-    if (idNewRecord == -1) {
-        setScrollPosition(oldScrollPos_);
-        setdbItemID(oldSelRowId_);
-    } else {
-        setdbItemID(idNewRecord);
-    }
-    scrollToSelected();
+    restorePlace(idNewRecord);
     rs = kestro::sql::ResultSet();
     fire(QStringLiteral("OnDataChange"));
     return sql;

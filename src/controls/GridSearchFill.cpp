@@ -589,13 +589,7 @@ QString TdbStringGridEx::dbExecute(int idNewRecord)
                 break;
             }
     }
-    if (idNewRecord == -1) {
-        setScrollPosition(oldScrollPos_);
-        setdbItemID(oldSelRowId_);
-    } else {
-        setdbItemID(idNewRecord);
-    }
-    scrollToSelected();
+    restorePlace(idNewRecord);
     restoreWidths(widths);
     resetInputLine();
     const int columns = m->ColumnCount();
@@ -623,6 +617,17 @@ QVector<int> TdbStringGridEx::rememberPlace(int idNewRecord)
     for (int c = 0; c < gridModel()->ColumnCount(); ++c)
         widths << header()->sectionSize(c);
     return widths;
+}
+
+void TdbStringGridEx::restorePlace(int idNewRecord)
+{
+    if (idNewRecord == -1) {
+        setScrollPosition(oldScrollPos_);
+        setdbItemID(oldSelRowId_);
+    } else {
+        setdbItemID(idNewRecord);
+    }
+    scrollToSelected();
 }
 
 void TdbStringGridEx::restoreWidths(const QVector<int>& widths)

@@ -184,6 +184,8 @@ private:
     // and column widths to restore after it.
     std::pair<int, bool> keptUserSort() const;
     QVector<int> rememberPlace(int idNewRecord);
+    // After it: the remembered selection and scroll place, or the new record.
+    void restorePlace(int idNewRecord);
     void restoreWidths(const QVector<int>& widths);
     void setupEditing();
     bool acceptCellEdit(int col, int row, const QString& text);
