@@ -1,0 +1,105 @@
+#include "Desktop.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestro {
+
+namespace {
+
+bool startOpener(const QString& argument)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return false;
+    return QProcess::startDetached(opener, {argument});
+}
+
+// A folder we made for this user alone: ours, a directory, no access for others.
+bool isPrivateFolder(const QByteArray& path)
+{
+    struct stat st {};
+    if (lstat(path.constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
+}
+
+} // namespace
+
+bool Desktop::open(const QString& pathOrUrl)
+{
+    if (pathOrUrl.isEmpty())
+        return false;
+    return startOpener(pathOrUrl);
+}
+
+bool Desktop::openUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.isEmpty())
+        return false;
+    return startOpener(url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded));
+}
+
+bool Desktop::showInFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString()} << QString();
+        const QDBusMessage reply = bus.call(call, QDBus::Block, 3000);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return true;
+    }
+    return startOpener(info.absolutePath());
+}
+
+bool Desktop::isLaunchable(const QString& path)
+{
+    static const QStringList launchers = {
+        QStringLiteral("desktop"), QStringLiteral("exe"), QStringLiteral("bat"), QStringLiteral("cmd"),
+        QStringLiteral("com"), QStringLiteral("msi"), QStringLiteral("sh"), QStringLiteral("jar"),
+        QStringLiteral("appimage")};
+    const QFileInfo info(path);
+    if (launchers.contains(info.suffix().toLower()))
+        return true;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(4);
+    return head.startsWith("#!") || head == QByteArray("\x7f" "ELF", 4);
+}
+
+QString Desktop::tempFolder()
+{
+    const QString dir = QDir(QDir::tempPath()).filePath(QStringLiteral("kestro-%1").arg(geteuid()));
+    const QByteArray native = QFile::encodeName(dir);
+    if (mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isPrivateFolder(native) ? dir : QString();
+}
+
+QString Desktop::tempFilePath(const QString& fileName)
+{
+    QString name = fileName;
+    name.replace(u'\\', u'/');
+    name = name.mid(name.lastIndexOf(u'/') + 1);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    const QString folder = tempFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+} // namespace kestro

@@ -1,0 +1,152 @@
+// The desktop hand-over: the opener gets the path as one argument, launchers
+// are recognised, and the private folder is only used while it is private.
+
+#include "platform/core/Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <sys/stat.h>
+
+using kestro::Desktop;
+
+namespace {
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedPath = qgetenv("PATH");
+        savedTmp = qgetenv("TMPDIR");
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("bin")));
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("tmp")));
+        log = dir.filePath(QStringLiteral("opened.log"));
+        // One line per argument, so a name with blanks shows whether it came as one.
+        writeFile(dir.filePath(QStringLiteral("bin/xdg-open")),
+                  QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\" >> '%1'; done\n").arg(log).toUtf8());
+        QFile::setPermissions(dir.filePath(QStringLiteral("bin/xdg-open")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", (dir.filePath(QStringLiteral("bin")) + u':').toUtf8() + savedPath);
+        qputenv("TMPDIR", dir.filePath(QStringLiteral("tmp")).toUtf8());
+    }
+    void TearDown() override
+    {
+        qputenv("PATH", savedPath);
+        qputenv("TMPDIR", savedTmp);
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QString opened(int lines)
+    {
+        // The opener runs detached: wait for its lines.
+        for (int i = 0; i < 200; ++i) {
+            QFile f(log);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QString text = QString::fromUtf8(f.readAll());
+                if (text.count(u'\n') >= lines)
+                    return text;
+            }
+            QThread::msleep(25);
+        }
+        return {};
+    }
+
+    QTemporaryDir dir;
+    QString log;
+    QByteArray savedPath, savedTmp;
+};
+
+TEST_F(DesktopTest, OpenPassesThePathAsOneArgument)
+{
+    const QString name = dir.filePath(QStringLiteral("a b; rm -rf x $(id).pdf"));
+    ASSERT_TRUE(Desktop::open(name));
+    EXPECT_EQ(opened(1), u'[' + name + QStringLiteral("]\n"));
+}
+
+TEST_F(DesktopTest, OpenUrlGivesLocalFilesAsPaths)
+{
+    ASSERT_TRUE(Desktop::openUrl(QUrl::fromLocalFile(QStringLiteral("/srv/x y.txt"))));
+    ASSERT_TRUE(Desktop::openUrl(QUrl(QStringLiteral("https://example.org/a?b=c d"))));
+    EXPECT_EQ(opened(2), QStringLiteral("[/srv/x y.txt]\n[https://example.org/a?b=c%20d]\n"));
+    EXPECT_FALSE(Desktop::open(QString()));
+}
+
+TEST_F(DesktopTest, NoOpenerAnswersFalse)
+{
+    qputenv("PATH", dir.filePath(QStringLiteral("tmp")).toUtf8());
+    EXPECT_FALSE(Desktop::open(QStringLiteral("/srv/a.pdf")));
+}
+
+TEST_F(DesktopTest, LaunchablesByContentAndName)
+{
+    struct Case { const char* name; QByteArray bytes; bool launchable; };
+    const Case cases[] = {
+        {"report.pdf", "%PDF-1.4", false},
+        {"notes.txt", "#!/bin/sh\necho", true},
+        {"tool", QByteArray("\x7f" "ELF\x02\x01", 6), true},
+        {"picture.PNG", "\x89PNG", false},
+        {"setup.EXE", "MZ", true},
+        {"run.sh", "echo", true},
+        {"app.desktop", "[Desktop Entry]", true},
+        {"x.AppImage", "", true},
+        {"a.jar", "PK", true},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(Desktop::isLaunchable(path), c.launchable) << c.name;
+    }
+}
+
+TEST_F(DesktopTest, TempFolderIsPrivateAndRefusedWhenNot)
+{
+    const QString folder = Desktop::tempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_TRUE(folder.startsWith(dir.filePath(QStringLiteral("tmp"))));
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(Desktop::tempFolder(), folder);
+
+    ASSERT_EQ(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    EXPECT_TRUE(Desktop::tempFolder().isEmpty());
+    EXPECT_TRUE(Desktop::tempFilePath(QStringLiteral("a.pdf")).isEmpty());
+    chmod(QFile::encodeName(folder).constData(), 0700);
+
+    // A symbolic link in its place is not our folder either.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("bin")), folder));
+    EXPECT_TRUE(Desktop::tempFolder().isEmpty());
+}
+
+TEST_F(DesktopTest, TempFilePathKeepsOnlyThePlainName)
+{
+    const QString folder = Desktop::tempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    struct Case { const char* given; const char* expected; };
+    const Case cases[] = {
+        {"a.pdf", "a.pdf"},
+        {"C:\\docs\\b.doc", "b.doc"},
+        {"../../etc/passwd", "passwd"},
+        {"sub/..", ""},
+        {"dir\\", ""},
+        {"", ""},
+        {".", ""},
+    };
+    for (const Case& c : cases) {
+        const QString expected = *c.expected ? QDir(folder).filePath(QString::fromUtf8(c.expected)) : QString();
+        EXPECT_EQ(Desktop::tempFilePath(QString::fromUtf8(c.given)), expected) << c.given;
+    }
+}
+
+} // namespace
