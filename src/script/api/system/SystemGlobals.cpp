@@ -1,0 +1,10 @@
+#include "script/api/GlobalFunctions.h"
+
+namespace kestro::api {
+
+std::span<const GlobalFunction> systemGlobals()
+{
+    return {};
+}
+
+} // namespace kestro::api
