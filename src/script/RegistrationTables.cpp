@@ -7,6 +7,7 @@
 #include "script/api/ApiForms.h"
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiTreeView.h"
+#include "script/api/word/TWord.h"
 
 namespace kestro {
 
@@ -255,7 +256,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TfrxReport", nullptr, X, "TComponent", nullptr},
         {"TSoapSmsGateway", nullptr, false, nullptr, nullptr},
         {"THttpSmsGateway", nullptr, false, nullptr, nullptr},
-        {"TWord", "TObject", false, nullptr, nullptr},
+        {"TWord", "TObject", false, nullptr, wordMembers},
         {"TRegistry", "TObject", false, nullptr, nullptr},
         {"TdbButton", "TButton", false, nullptr, dbButtonMembers},
         {"TSizeConstraints", "TPersistent", false, nullptr, nullptr},
