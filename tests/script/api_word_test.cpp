@@ -323,7 +323,8 @@ TEST_F(WordApi, ConverterFormatsWithoutTheConverterSayWhatIsMissing)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("old");
     f.close();
-    EXPECT_EQ(act("open", doc), QStringLiteral("error: \"%1\": the DOCX format needs the office converter (soffice), which is not installed").arg(doc));
+    EXPECT_EQ(act("open", doc), QStringLiteral("error: Cannot open \"%1\": the DOC format is read through the office converter (soffice), which is not installed").arg(doc));
+    EXPECT_EQ(act("file", doc), QStringLiteral("error: Cannot open \"%1\": the DOC format is read through the office converter (soffice), which is not installed").arg(doc));
 }
 
 TEST_F(WordApi, SavesPdfThroughTheConverterWhereItIsInstalled)

@@ -75,6 +75,14 @@ void removeIfEmptyRun(pugi::xml_node run)
     run.parent().remove_child(run);
 }
 
+// Drawings are numbered through the document; the highest number used.
+int lastDrawingId(const pugi::xml_document& xml)
+{
+    int last = 0;
+    for (const pugi::xpath_node& n : xml.select_nodes("//*[local-name()='docPr']")) last = std::max(last, n.node().attribute("id").as_int());
+    return last;
+}
+
 void preorder(pugi::xml_node n, std::vector<pugi::xml_node>& out)
 {
     out.push_back(n);
@@ -287,6 +295,13 @@ void Document::checkPosition(int pos) const
     if (paragraphs_.empty()) throw DocxError(QStringLiteral("The document has no paragraph to put text in"));
 }
 
+std::pair<size_t, int> Document::place(int pos) const
+{
+    checkPosition(pos);
+    const size_t i = paragraphAt(std::min(pos, length_ - 1));
+    return {i, std::min(pos - paragraphs_[i].start, paragraphs_[i].content)};
+}
+
 int Document::find(const QString& needle, int from) const
 {
     if (needle.isEmpty()) return -1;
@@ -414,9 +429,7 @@ pugi::xml_node Document::splitParagraph(size_t i, int at)
 
 int Document::insert(int pos, const QString& text)
 {
-    checkPosition(pos);
-    size_t i = paragraphAt(std::min(pos, length_ - 1));
-    int at = std::min(pos - paragraphs_[i].start, paragraphs_[i].content);
+    auto [i, at] = place(pos);
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     const QStringList pieces = text.split(breaks);
     for (qsizetype k = 0; k < pieces.size(); ++k) {
@@ -458,10 +471,7 @@ void Document::replaceByPicture(int pos, int length, const Picture& picture)
     const QString id = rels_.add(QString::fromLatin1(reltype::image), media.startsWith(folder) ? media.mid(folder.size()) : u'/' + media);
     types_.ensureDefault(placed.extension, placed.contentType);
 
-    int docPr = 0;
-    for (const pugi::xpath_node& n : xml_.select_nodes("//*[local-name()='docPr']"))
-        docPr = std::max(docPr, n.node().attribute("id").as_int());
-    ++docPr;
+    const int docPr = lastDrawingId(xml_) + 1;
     const QString name = media.mid(media.lastIndexOf(u'/') + 1);
     const QString xml = QStringLiteral(
         R"(<w:r><w:drawing><wp:anchor xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" distT="0" distB="0" distL="0" distR="0" simplePos="0" relativeHeight="%1" behindDoc="0" locked="0" layoutInCell="1" allowOverlap="1">)"
@@ -514,9 +524,7 @@ QString Document::relationTo(const Package& from, const QString& fromPart, const
 
 int Document::insertDocument(int pos, const Document& other)
 {
-    checkPosition(pos);
-    const size_t i = paragraphAt(std::min(pos, length_ - 1));
-    const int at = std::min(pos - paragraphs_[i].start, paragraphs_[i].content);
+    const auto [i, at] = place(pos);
     pugi::xml_node before = at == 0 ? paragraphs_[i].node : splitParagraph(i, at);
 
     // the top-level block holding the paragraph: blocks go beside it
@@ -526,14 +534,10 @@ int Document::insertDocument(int pos, const Document& other)
     changed_ = true;
     QHash<QString, QString> ids;
     QSet<QString> styles;
-    int docPr = 0;
-    for (const pugi::xpath_node& n : xml_.select_nodes("//*[local-name()='docPr']"))
-        docPr = std::max(docPr, n.node().attribute("id").as_int());
-    pugi::xml_node first;
+    int docPr = lastDrawingId(xml_);
     for (pugi::xml_node block : other.xml_.child("w:document").child("w:body").children()) {
         if (block.type() != pugi::node_element || is(block, "w:sectPr")) continue;
         pugi::xml_node copy = container.insert_copy_before(block, before);
-        if (!first) first = copy;
         std::vector<pugi::xml_node> nodes;
         preorder(copy, nodes);
         for (pugi::xml_node n : nodes) {

@@ -89,6 +89,9 @@ private:
     void refreshParagraph(size_t i);
     size_t paragraphAt(int pos) const;
     void checkPosition(int pos) const;
+    // The paragraph and the place in its text of a position; the end and a
+    // paragraph's terminators stand for the end of its text.
+    std::pair<size_t, int> place(int pos) const;
     void insertPlain(size_t i, int at, const QString& text);
     void removeRange(size_t i, int at, int length);
     // Ends paragraph i at `at`; the rest becomes a new paragraph after it.

@@ -49,6 +49,9 @@ std::unique_ptr<docx::Document> readDocument(const QString& path)
     if (!QFileInfo(path).isFile()) fail(QStringLiteral("Cannot open file \"%1\". The file does not exist").arg(path));
     const QString ext = suffixOf(path);
     if (!needsConverter(ext) || ext == QLatin1String("pdf")) return docx::Document::open(path);
+    if (!docx::converterAvailable())
+        fail(QStringLiteral("Cannot open \"%1\": the %2 format is read through the office converter (soffice), which is not installed")
+                 .arg(path, ext.toUpper()));
     auto dir = privateFolder();
     const QString copy = dir->path() + QStringLiteral("/source.") + ext;
     if (!QFile::copy(path, copy)) fail(QStringLiteral("Cannot open file \"%1\"").arg(path));
