@@ -376,13 +376,21 @@ TEST_F(WordApi, VisibleHandsChangedDocumentsToTheDesktop)
     ASSERT_EQ(second.size(), 2);
     EXPECT_EQ(second[1], saved);
 
+    // closed unsaved: handed over first
+    act("after", QStringLiteral("more"));
+    act("close");
+    const QStringList third = opened(3);
+    ASSERT_EQ(third.size(), 3);
+    EXPECT_TRUE(third[2].endsWith(QStringLiteral("/mine.docx")) && third[2] != saved) << third[2].toStdString();
+    EXPECT_TRUE(docx::Package::fromFile(third[2]).part(QStringLiteral("word/document.xml")).contains("more"));
+
     // not visible: nothing shows
     act("create");
     act("add");
     act("after", QStringLiteral("quiet"));
     for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
     QThread::msleep(200);
-    EXPECT_EQ(opened(2).size(), 2);
+    EXPECT_EQ(opened(3).size(), 3);
 }
 
 } // namespace

@@ -276,7 +276,12 @@ bool TWord::FindAndInsertPicture(const QString& findText, const QString& picture
         if (!replaceAll) break;
         from = at + 1;
     }
-    if (found) changed(d);
+    if (found) {
+        // the pictures' paragraphs may have moved text under its selection
+        d->selStart = std::min(d->selStart, d->doc->length());
+        d->selEnd = std::min(d->selEnd, d->doc->length());
+        changed(d);
+    }
     return found;
 }
 
