@@ -6,6 +6,10 @@
 
 namespace kestro::docx {
 
+namespace {
+constexpr int kMaxDepth = 256;
+}
+
 void parseXml(pugi::xml_document& doc, const QByteArray& data, const QString& part, const QString& what)
 {
     // parse_doctype only to see one and refuse it; pugixml never expands entities of a DTD
@@ -19,6 +23,12 @@ void parseXml(pugi::xml_document& doc, const QByteArray& data, const QString& pa
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_doctype)
             throw DocxError(QStringLiteral("\"%1\" is not a readable document: part \"%2\" declares a document type, which is refused").arg(what, part));
+    // the walks over a part recurse; real documents nest a few dozen levels
+    struct Depth : pugi::xml_tree_walker {
+        bool for_each(pugi::xml_node&) override { return depth() < kMaxDepth; }
+    } walker;
+    if (!doc.traverse(walker))
+        throw DocxError(QStringLiteral("\"%1\" is not a readable document: part \"%2\" nests elements more than %3 deep").arg(what, part).arg(kMaxDepth));
 }
 
 QByteArray writeXml(const pugi::xml_document& doc)

@@ -49,6 +49,9 @@ TEST(Package, HostileFilesGiveClearErrors)
     doctype.setPart(QStringLiteral("word/document.xml"),
                     "<?xml version=\"1.0\"?><!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]>"
                     "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>&b;</w:t></w:r></w:p></w:body></w:document>");
+    docx::Package deep = good;
+    deep.setPart(QStringLiteral("word/document.xml"), test::documentXml(QStringLiteral("<w:p>") + QStringLiteral("<w:hyperlink>").repeated(100000)
+                                                                       + QStringLiteral("</w:hyperlink>").repeated(100000) + QStringLiteral("</w:p>")));
     docx::Package noMain = good;
     noMain.removePart(QStringLiteral("word/document.xml"));
     docx::Package broken = good;
@@ -70,6 +73,7 @@ TEST(Package, HostileFilesGiveClearErrors)
         {"entries", zipOf(many), small, "too many entries"},
         {"doctype", doctype.toBytes(), {}, "declares a document type"},
         {"no main part", noMain.toBytes(), {}, "no main document part"},
+        {"nested deep", deep.toBytes(), {}, "nests elements more than 256 deep"},
         {"truncated", goodBytes.left(goodBytes.size() / 2), {}, "damaged"},
         {"not a zip", "plain text, not an archive", {}, "not a ZIP archive"},
         {"broken xml", broken.toBytes(), {}, "not well-formed XML"},
