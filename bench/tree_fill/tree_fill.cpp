@@ -3,7 +3,9 @@
 // statement and reads id, parent and name. The ids are shuffled so that
 // most children come before their parents in the result: the placing then
 // needs many passes, which must not make it quadratic. SQLite. Prints the
-// time ratio.
+// time ratio. Then expanding every row of the filled tree and painting,
+// against the same on a tree of 1,000 records: the view is served only the
+// rows it shows, so the ratio stays far below the hundredfold of the sizes.
 
 #include "controls/TAForm.h"
 #include "controls/TdbTreeView.h"
@@ -29,33 +31,39 @@ namespace {
 constexpr int Nodes = 100000;
 constexpr int Levels = 12;
 
+constexpr int SmallNodes = 1000;
+
 const char* const kTables = R"ini([nodes]
+-name=TEXT
+_parent_id=INTEGER
+
+[small]
 -name=TEXT
 _parent_id=INTEGER
 )ini";
 
 // Node k sits on level k * Levels / Nodes under a node of the level above;
 // node k gets the id perm[k] + 1.
-void fill(sql::Connection& c)
+void fill(sql::Connection& c, const QString& table = QStringLiteral("nodes"), int nodes = Nodes)
 {
-    c.execute(QStringLiteral("CREATE TABLE nodes (id INTEGER PRIMARY KEY, name TEXT, parent_id INTEGER)"));
-    std::vector<int> perm(Nodes);
-    for (int i = 0; i < Nodes; ++i)
+    c.execute(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name TEXT, parent_id INTEGER)").arg(table));
+    std::vector<int> perm(nodes);
+    for (int i = 0; i < nodes; ++i)
         perm[i] = i;
     quint64 seed = 12345;
     auto rnd = [&seed] {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         return quint32(seed >> 33);
     };
-    for (int i = Nodes - 1; i > 0; --i)
+    for (int i = nodes - 1; i > 0; --i)
         std::swap(perm[i], perm[rnd() % (i + 1)]);
-    auto levelStart = [](int level) { return int(qint64(level) * Nodes / Levels); };
+    auto levelStart = [nodes](int level) { return int(qint64(level) * nodes / Levels); };
     sql::Transaction tx(c);
     constexpr int Batch = 500;
-    for (int start = 0; start < Nodes; start += Batch) {
-        QString sql = QStringLiteral("INSERT INTO nodes (id, name, parent_id) VALUES ");
+    for (int start = 0; start < nodes; start += Batch) {
+        QString sql = QStringLiteral("INSERT INTO %1 (id, name, parent_id) VALUES ").arg(table);
         for (int k = start; k < start + Batch; ++k) {
-            const int level = int(qint64(k) * Levels / Nodes);
+            const int level = int(qint64(k) * Levels / nodes);
             QString parent = QStringLiteral("NULL");
             if (level > 0) {
                 const int from = levelStart(level - 1), to = levelStart(level);
@@ -76,11 +84,11 @@ std::unique_ptr<sql::SqliteConnection> conn;
 sqlite3* bare = nullptr;
 QString statement;
 
-void configure(TdbTreeView& tree)
+void configure(TdbTreeView& tree, const QString& table = QStringLiteral("nodes"))
 {
-    tree.setdbForeignKey(QStringLiteral("nodes.id"));
+    tree.setdbForeignKey(table + QStringLiteral(".id"));
     tree.setdbFieldParentID(QStringLiteral("parent_id"));
-    tree.setdbListFields(QStringLiteral("nodes.name"));
+    tree.setdbListFields(table + QStringLiteral(".name"));
 }
 
 void treeRun(benchmark::State& state, bool expand)
@@ -99,6 +107,29 @@ void treeRun(benchmark::State& state, bool expand)
         if (tree->grid()->RowCount() != Nodes)
             state.SkipWithError("the tree did not place every record");
         form.hide();
+    }
+}
+
+// Expanding every row of a filled tree and painting; collapsing again
+// between runs is not timed.
+void expandRun(benchmark::State& state, const QString& table, int nodes)
+{
+    TAForm form;
+    form.resize(800, 600);
+    auto* tree = new TdbTreeView(&form);
+    tree->setGeometry(0, 0, 800, 600);
+    configure(*tree, table);
+    form.show();
+    tree->dbExecute();
+    if (tree->grid()->RowCount() != nodes)
+        state.SkipWithError("the tree did not place every record");
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree->CollapseAll();
+        tree->viewport()->grab();
+        state.ResumeTiming();
+        tree->ExpandAll();
+        tree->viewport()->grab();
     }
 }
 
@@ -143,6 +174,7 @@ int main(int argc, char** argv)
     conn = std::make_unique<sql::SqliteConnection>();
     conn->open(tmp.filePath(QStringLiteral("bench.db")));
     fill(*conn);
+    fill(*conn, QStringLiteral("small"), SmallNodes);
     SQLConnection = conn.get();
     sqlite3_open(tmp.filePath(QStringLiteral("bench.db")).toUtf8().constData(), &bare);
     {
@@ -156,6 +188,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("SQLite/tree collapsed", [](benchmark::State& s) { treeRun(s, false); })
         ->Unit(benchmark::kMillisecond)->Iterations(3);
     benchmark::RegisterBenchmark("SQLite/bare", bareRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("expand all/100000", [](benchmark::State& s) { expandRun(s, "nodes", Nodes); })
+        ->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("expand all/1000", [](benchmark::State& s) { expandRun(s, "small", SmallNodes); })
+        ->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::Initialize(&argc, argv);
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -163,6 +199,8 @@ int main(int argc, char** argv)
         std::printf("SQLite   tree / bare loop: %.2f (target at most 3)\n", r);
     if (const double r = reporter.ratio("SQLite/tree collapsed/iterations:3", "SQLite/bare/iterations:3"); r > 0)
         std::printf("SQLite   tree not expanded / bare loop: %.2f\n", r);
+    if (const double r = reporter.ratio("expand all/100000/iterations:10", "expand all/1000/iterations:10"); r > 0)
+        std::printf("expand all, 100,000 / 1,000 records: %.2f (the sizes: 100)\n", r);
     sqlite3_close(bare);
     SQLConnection = nullptr;
     conn.reset();

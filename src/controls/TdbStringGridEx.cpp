@@ -33,6 +33,10 @@ TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(
         kestro::VariantArray args{col};
         fire(QStringLiteral("OnColumnResize"), args);
     });
+    connect(this, &GridView::footerClicked, this, [this](int col) {
+        kestro::VariantArray args{col};
+        fire(QStringLiteral("OnFooterClick"), args);
+    });
 }
 
 int TdbStringGridEx::dbItemID() const

@@ -375,6 +375,41 @@ TEST_P(TreeOnDatabase, AHeaderClickOnAnotherColumnLeavesTheTreeAsItIs)
     EXPECT_EQ(tree->grid()->sortedColumn(), -1);
 }
 
+// A click on the tree column's header sorts each row's children among
+// themselves: the rows stay under their parents, the selected record stays
+// selected and the opened rows stay open.
+TEST_P(TreeOnDatabase, AHeaderClickOnTheTreeColumnSortsSiblingsWithinTheirParent)
+{
+    tree->setOptions(tree->Options() | gridpack::goHeader);
+    tree->dbExecute();
+    form->resize(420, 320);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    tree->ExpandAll();
+    tree->setdbItemID(5); // A1a
+    QHeaderView* h = tree->header();
+    const QPoint treeColumn(h->sectionViewportPosition(0) + h->sectionSize(0) / 2, h->height() / 2);
+    const struct {
+        const char* what;
+        QStringList rows;
+    } clicks[] = {
+        {"ascending", {"0 Root A", "1 A1", "2 A1a", "2 A1b", "1 A2", "0 Root B", "1 B1"}},
+        {"descending", {"0 Root B", "1 B1", "0 Root A", "1 A2", "1 A1", "2 A1b", "2 A1a"}},
+    };
+    for (const auto& c : clicks) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, treeColumn);
+        EXPECT_EQ(rows(), c.rows) << c.what;
+        EXPECT_EQ(tree->dbItemID(), 5) << c.what;
+        EXPECT_EQ(tree->grid()->cellText(0, tree->selectedRow()), "A1a") << c.what;
+        for (int r = 0; r < tree->grid()->RowCount(); ++r)
+            EXPECT_TRUE(tree->grid()->rowShown(r)) << c.what << " " << r;
+    }
+    // a reload places the records as the table gives them again
+    tree->dbExecute();
+    EXPECT_EQ(tree->grid()->sortedColumn(), -1);
+    EXPECT_EQ(rows().first(), "0 Root A");
+}
+
 TEST_P(TreeOnDatabase, MenuItemsFollowTheTreeSwitches)
 {
     QMenu* menu = tree->treePopupMenu();

@@ -17,6 +17,7 @@
 #include "controls/TdbPageControl.h"
 #include "controls/TdbPanel.h"
 #include "controls/TdbRichEdit.h"
+#include "controls/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
 #include "controls/TdbTreeView.h"
 #include "database/ShellServices.h"
@@ -24,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTabBar>
 #include <functional>
@@ -349,4 +352,57 @@ TEST(Wiring, KeyPreviewLetsTheFormSeeAndEatKeysBeforeItsControls)
         input::keyClick(edit, Qt::Key_B);
         EXPECT_EQ(sink.firstFrom(&form), -1);
     }
+}
+
+// A click on the footer under a column raises the footer click with that
+// column; a press and a release over different columns is no click.
+TEST(Wiring, AClickOnTheFooterNamesTheColumnUnderIt)
+{
+    RecordingSink sink;
+    TAForm form;
+    auto* grid = new TdbStringGridEx(&form);
+    grid->setGeometry(0, 0, 300, 150);
+    for (int c = 0; c < 3; ++c) {
+        kestro::grid::GridColumn col;
+        col.footer = kestro::grid::FooterFormula::Count;
+        grid->gridModel()->addColumn(col);
+        grid->header()->resizeSection(c, 80);
+    }
+    grid->setOptions(grid->Options() | gridpack::goFooter);
+    ASSERT_TRUE(AssignEvents(grid, &sink));
+    form.resize(320, 170);
+    form.show();
+    QApplication::processEvents();
+    const QRect vp = grid->viewport()->geometry();
+    QWidget* footer = grid->childAt(vp.left() + 5, vp.bottom() + 4);
+    ASSERT_NE(footer, nullptr);
+    ASSERT_NE(footer, grid->viewport());
+    auto under = [&](int column) {
+        return QPoint(grid->header()->sectionViewportPosition(column) + 40, footer->height() / 2);
+    };
+    sink.calls.clear();
+    input::mouseClick(footer, Qt::LeftButton, {}, under(1));
+    ASSERT_EQ(sink.handlers(), QStringList{QStringLiteral("OnGridFooterClick")});
+    EXPECT_EQ(sink.calls[0].sender, grid);
+    EXPECT_EQ(sink.calls[0].args, (kestro::VariantArray{kestro::Variant(1)}));
+
+    // scrolled sideways, the footer still names the column under the pointer
+    grid->resize(120, 150);
+    QApplication::processEvents();
+    grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    sink.calls.clear();
+    input::mouseClick(footer, Qt::LeftButton, {}, under(2));
+    ASSERT_EQ(sink.calls.size(), 1);
+    EXPECT_EQ(sink.calls[0].args, (kestro::VariantArray{kestro::Variant(2)}));
+
+    sink.calls.clear();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(under(2)), footer->mapToGlobal(QPointF(under(2))),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(footer, &press);
+    const QPoint other(under(2).x() - 80, under(2).y());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(other), footer->mapToGlobal(QPointF(other)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(footer, &release);
+    EXPECT_TRUE(sink.calls.isEmpty());
 }

@@ -145,6 +145,15 @@ begin
   Result := Result + ' ' + IntToStr(frmMain.grid.SelectedCount) + ' ' + BoolToStr(frmMain.grid.Selected[2], True);
 end;
 
+// Rows far below those the view was handed yet.
+function FarRange: string;
+begin
+  frmMain.grid.SelectRange(1502, 1500, True);
+  frmMain.grid.Selected[1800] := True;
+  Result := IntToStr(frmMain.grid.SelectedCount) + ' ' + BoolToStr(frmMain.grid.Selected[1501], True) + ' '
+    + BoolToStr(frmMain.grid.Selected[1800], True) + ' ' + BoolToStr(frmMain.grid.Selected[1700], True);
+end;
+
 function TreeRecords(Del: Integer): string;
 var T: TdbTreeView; I: Integer;
 begin
@@ -409,6 +418,20 @@ TEST_F(GridApi, SelectRangeSelectsAndDeselectsRows)
     addColumns();
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(run("Range").toString(), "3 True 2 False");
+}
+
+TEST_F(GridApi, SelectingRowsBeyondThoseShownSoFarSelectsThem)
+{
+    addColumns();
+    grid::GridModel* m = grid->gridModel();
+    m->beginFill(2000); // as a search fills it: the view is handed the first rows only
+    for (int r = 0; r < 2000; ++r)
+        m->appendRow(r);
+    m->endFill();
+    ASSERT_LT(m->servedRows(), 1500);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(run("FarRange").toString(), "4 True True False");
+    EXPECT_EQ(grid->selectedRows(), (QList<int>{1500, 1501, 1502, 1800}));
 }
 
 TEST_F(GridApi, TreeDeletesTheRecordOfTheGivenIdWithItsDescendants)

@@ -141,8 +141,8 @@ void GridModel::setCellText(int c, int r, const QString& text)
     } else {
         setCell(c, r, text);
     }
-    if (r < served_)
-        emit dataChanged(indexOfRow(r, c), indexOfRow(r, c));
+    if (const QModelIndex i = servedIndex(r, c); i.isValid())
+        emit dataChanged(i, i);
 }
 
 void GridModel::removeColumn(int c)
@@ -181,9 +181,8 @@ void GridModel::clearColumns()
 void GridModel::columnChanged(int c)
 {
     emit headerDataChanged(Qt::Horizontal, c, c);
-    const int top = tree_ ? int(shown_.size()) : served_;
-    if (top > 0)
-        emit dataChanged(index(0, c), index(top - 1, c));
+    if (served_ > 0)
+        emit dataChanged(index(0, c), index(served_ - 1, c));
 }
 
 void GridModel::clearRows()
@@ -238,7 +237,7 @@ int GridModel::appendRow(int id)
         if (!filling_) {
             beginResetModel();
             resetTree();
-            served_ = RowCount();
+            serveFirstBatch();
             endResetModel();
         }
         return n;
@@ -261,36 +260,75 @@ void GridModel::endFill()
         if (!treeBuilt_)
             resetTree();
         treeBuilt_ = false;
-        served_ = RowCount();
-    } else {
-        served_ = std::min(RowCount(), kBatch);
     }
+    serveFirstBatch();
     endResetModel();
 }
 
-void GridModel::ensureServed(int r)
+int GridModel::shownCount() const
 {
-    if (r < served_ || r >= RowCount())
+    return tree_ ? int(shown_.size()) : RowCount();
+}
+
+void GridModel::serveFirstBatch()
+{
+    served_ = std::min(shownCount(), kBatch);
+}
+
+int GridModel::placeOfRow(int r) const
+{
+    if (!tree_)
+        return r;
+    if (r < 0 || r >= RowCount() || pos_.size() != RowCount())
+        return -1;
+    int p = r;
+    for (int steps = 0; p >= 0 && pos_[p] < 0 && steps <= RowCount(); ++steps)
+        p = parents_[p];
+    return p < 0 ? -1 : pos_[p];
+}
+
+void GridModel::serveUpTo(int place)
+{
+    if (place < served_ || place >= shownCount())
         return;
-    const int last = std::min(RowCount(), (r / kBatch + 1) * kBatch);
+    const int last = std::min(shownCount(), (place / kBatch + 1) * kBatch);
     beginInsertRows({}, served_, last - 1);
     served_ = last;
     endInsertRows();
 }
 
+void GridModel::ensureServed(int r)
+{
+    serveUpTo(placeOfRow(r));
+}
+
+QModelIndex GridModel::servedIndex(int r, int column) const
+{
+    const QModelIndex i = indexOfRow(r, column);
+    return i.isValid() && i.row() < served_ ? i : QModelIndex();
+}
+
+void GridModel::serveAfterRelayout(const QModelIndexList& kept)
+{
+    // The view keeps as many rows as it had (a first batch at least) and
+    // every row it holds an index of; the rest come as it scrolls.
+    int need = std::max(served_, kBatch);
+    for (const QModelIndex& i : kept)
+        if (i.isValid())
+            need = std::max(need, (i.row() / kBatch + 1) * kBatch);
+    served_ = std::min(need, shownCount());
+}
+
 bool GridModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !tree_ && !parent.isValid() && served_ < RowCount();
+    return !parent.isValid() && served_ < shownCount();
 }
 
 void GridModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const int last = std::min(RowCount(), served_ + kBatch);
-    beginInsertRows({}, served_, last - 1);
-    served_ = last;
-    endInsertRows();
+    serveUpTo(served_);
 }
 
 int GridModel::rowOfId(int id) const
@@ -403,40 +441,87 @@ QString GridModel::footerText(int c) const
     return col.footerBefore + num + col.footerAfter;
 }
 
-void GridModel::sortBy(int c, bool ascending)
+std::function<bool(int, int)> GridModel::rowsBefore(int c, bool ascending) const
 {
-    if (c < 0 || c >= ColumnCount() || tree_) {
-        // A tree keeps the order its rows were placed in.
-        sortedColumn_ = -1;
-        return;
-    }
-    sortedColumn_ = c;
-    sortAsc_ = ascending;
     const GridColumn& col = columns_[c];
     const Cells& key = cells_[c];
-    const bool numeric = key.store == Store::Number && col.kind != ColumnKind::List;
-    const bool numericText = key.store == Store::Text && col.sortKind == SortKind::Numeric;
+    const bool numeric = (key.store == Store::Number && col.kind != ColumnKind::List) ||
+                         (key.store == Store::Text && col.sortKind == SortKind::Numeric);
     const Qt::CaseSensitivity cs =
         col.sortKind == SortKind::CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    QVector<int> order(RowCount());
-    for (int r = 0; r < RowCount(); ++r)
-        order[r] = r;
     // Empty cells sort first; list cells by their item text.
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return [this, c, ascending, numeric, cs](int a, int b) {
         const bool ea = cellEmpty(c, a), eb = cellEmpty(c, b);
         int cmp;
         if (ea || eb)
             cmp = ea == eb ? 0 : (ea ? -1 : 1);
-        else if (numeric || numericText) {
+        else if (numeric) {
             const double x = cellNumber(c, a), y = cellNumber(c, b);
             cmp = x < y ? -1 : (x > y ? 1 : 0);
         } else
             cmp = QString::compare(cellText(c, a), cellText(c, b), cs);
         return ascending ? cmp < 0 : cmp > 0;
-    });
+    };
+}
+
+void GridModel::sortBy(int c, bool ascending)
+{
+    if (c < 0 || c >= ColumnCount()) {
+        sortedColumn_ = -1;
+        return;
+    }
+    sortedColumn_ = c;
+    sortAsc_ = ascending;
+    if (tree_) {
+        sortTree(rowsBefore(c, ascending));
+        return;
+    }
+    QVector<int> order(RowCount());
+    for (int r = 0; r < RowCount(); ++r)
+        order[r] = r;
+    std::stable_sort(order.begin(), order.end(), rowsBefore(c, ascending));
     beginResetModel();
     permuteRows(order);
     endResetModel();
+}
+
+void GridModel::sortTree(const std::function<bool(int, int)>& before)
+{
+    // Siblings sort among themselves; each row takes its descendants along,
+    // so the rows stay a parent followed by its subtree.
+    const int n = RowCount();
+    if (n == 0 || childStart_.size() != n + 2)
+        return;
+    QVector<int> order;
+    order.reserve(n);
+    std::vector<std::vector<int>> levels;
+    std::vector<std::size_t> next;
+    auto push = [&](int parentRow) {
+        std::vector<int> kids(std::size_t(childCount(parentRow)));
+        for (int i = 0; i < int(kids.size()); ++i)
+            kids[std::size_t(i)] = childAt(parentRow, i);
+        std::stable_sort(kids.begin(), kids.end(), before);
+        levels.push_back(std::move(kids));
+        next.push_back(0);
+    };
+    push(-1);
+    while (!levels.empty()) {
+        if (next.back() == levels.back().size()) {
+            levels.pop_back();
+            next.pop_back();
+            continue;
+        }
+        const int r = levels.back()[next.back()++];
+        order.append(r);
+        if (childCount(r) > 0)
+            push(r);
+    }
+    if (order.size() != n)
+        return;
+    QVector<int> newOfOld(n);
+    for (int i = 0; i < n; ++i)
+        newOfOld[order[i]] = i;
+    remapTreeRows(newOfOld, [&] { permuteRows(order); });
 }
 
 GridModel::Store GridModel::storeOf(ColumnKind k)
@@ -558,7 +643,7 @@ void GridModel::setTree(bool on)
     beginResetModel();
     tree_ = on;
     resetTree();
-    served_ = tree_ ? RowCount() : std::min(RowCount(), kBatch);
+    serveFirstBatch();
     endResetModel();
 }
 
@@ -621,20 +706,16 @@ QModelIndex GridModel::indexOfRow(int r, int column) const
 {
     if (!tree_)
         return index(r, column);
-    if (r < 0 || r >= RowCount() || column < 0 || column >= ColumnCount() || pos_.size() != RowCount())
+    if (column < 0 || column >= ColumnCount())
         return {};
-    int p = r;
-    for (int steps = 0; p >= 0 && pos_[p] < 0 && steps <= RowCount(); ++steps)
-        p = parents_[p];
-    if (p < 0 || pos_[p] < 0)
-        return {};
-    return createIndex(pos_[p], column, quintptr(r));
+    const int place = placeOfRow(r);
+    return place < 0 ? QModelIndex() : createIndex(place, column, quintptr(r));
 }
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
 {
     if (tree_) {
-        if (parent.isValid() || column < 0 || column >= ColumnCount() || row < 0 || row >= shown_.size())
+        if (parent.isValid() || column < 0 || column >= ColumnCount() || row < 0 || row >= served_)
             return {};
         return createIndex(row, column, quintptr(shown_[row]));
     }
@@ -650,9 +731,7 @@ QModelIndex GridModel::parent(const QModelIndex&) const
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid())
-        return 0;
-    return tree_ ? int(shown_.size()) : served_;
+    return parent.isValid() ? 0 : served_;
 }
 
 void GridModel::resetTree()
@@ -728,6 +807,7 @@ QVector<int> GridModel::setRowsExpanded(const QVector<int>& rows, bool on)
     after.reserve(before.size());
     for (int k = 0; k < before.size(); ++k)
         after.append(indexOfRow(oldRows[k], before[k].column()));
+    serveAfterRelayout(after);
     changePersistentIndexList(before, after);
     emit layoutChanged();
     return changed;

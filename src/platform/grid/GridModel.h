@@ -153,7 +153,8 @@ public:
     // The row of an index of this model, and the index of a row. A row
     // hidden under a collapsed one gets an index at its shown ancestor's
     // place that still names the row: the view opens the way to it when
-    // scrolling to it.
+    // scrolling to it. A tree row's index may name a place beyond the rows
+    // served: ensureServed(r) before handing it to the view.
     int rowOf(const QModelIndex& index) const;
     QModelIndex indexOfRow(int r, int column = 0) const;
     bool rowHasChildren(int r) const;
@@ -167,7 +168,9 @@ public:
     // Row r's descendants in row order.
     QVector<int> descendants(int r) const;
 
-    // Rows handed to the view so far; ensureServed brings row r in.
+    // Rows handed to the view so far (of a tree: of its shown rows, in view
+    // order); ensureServed brings row r's place in. Expanding serves no more
+    // than the view had, so its layout costs what it shows, not the tree.
     int servedRows() const { return served_; }
     void ensureServed(int r);
 
@@ -175,7 +178,8 @@ public:
     bool footerValue(int c, double& out) const;
     QString footerText(int c) const;
 
-    // --- sorting: reorders the rows; -1 when none is sorted.
+    // --- sorting: reorders the rows (a tree's siblings within their
+    // parent); -1 when none is sorted.
     void sortBy(int c, bool ascending);
     int sortedColumn() const { return sortedColumn_; }
     bool sortAscending() const { return sortAsc_; }
@@ -251,6 +255,18 @@ private:
     // The children, marks and shown list already fit the rows filled.
     bool treeBuilt_ = false;
     bool tree_ = false;
+    // Rows the view may be served: every row, or a tree's shown rows.
+    int shownCount() const;
+    void serveFirstBatch();
+    // Row r's place in the view's list (a hidden row: its shown
+    // ancestor's); -1 when it has none.
+    int placeOfRow(int r) const;
+    void serveUpTo(int place);
+    // Row r's index when its place is served, else invalid.
+    QModelIndex servedIndex(int r, int column) const;
+    // After the shown list changed under the view's indexes (`kept`, at
+    // their new places).
+    void serveAfterRelayout(const QModelIndexList& kept);
     QVector<int> parents_, levels_;
     QVector<bool> open_;
     // Shown rows in view order, and each row's place there (-1: hidden).
@@ -276,6 +292,9 @@ private:
     void treeInsertRow(int pos, int parentRow, int id);
     void treeDeleteRow(int r);
     void permuteRows(const QVector<int>& order);
+    // Whether row a goes before row b when column c is sorted.
+    std::function<bool(int, int)> rowsBefore(int c, bool ascending) const;
+    void sortTree(const std::function<bool(int, int)>& before);
 };
 
 } // namespace kestro::grid

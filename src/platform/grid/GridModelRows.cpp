@@ -67,8 +67,7 @@ void GridModel::cellLookChanged(int c, int r)
     // Inside a bulk fill's reset the view hears of the rows only at its end.
     if (resetting_)
         return;
-    const QModelIndex i = indexOfRow(r, c);
-    if (i.isValid())
+    if (const QModelIndex i = servedIndex(r, c); i.isValid())
         emit dataChanged(i, i);
 }
 
@@ -77,7 +76,7 @@ void GridModel::setRowHeight(int r, int height)
     looks_.setRowHeight(r, height);
     if (resetting_)
         return;
-    const QModelIndex first = indexOfRow(r, 0), last = indexOfRow(r, ColumnCount() - 1);
+    const QModelIndex first = servedIndex(r, 0), last = servedIndex(r, ColumnCount() - 1);
     if (first.isValid() && last.isValid())
         emit dataChanged(first, last, {Qt::SizeHintRole});
 }
@@ -149,7 +148,6 @@ void GridModel::remapTreeRows(const QVector<int>& newOfOld, const std::function<
     if (tree_) {
         buildChildren();
         rebuildShown();
-        served_ = RowCount();
     }
     QModelIndexList after;
     after.reserve(before.size());
@@ -158,6 +156,7 @@ void GridModel::remapTreeRows(const QVector<int>& newOfOld, const std::function<
         const int n = o >= 0 && o < newOfOld.size() ? newOfOld[o] : -1;
         after.append(n < 0 ? QModelIndex() : indexOfRow(n, before[k].column()));
     }
+    serveAfterRelayout(after);
     changePersistentIndexList(before, after);
     emit layoutChanged();
 }

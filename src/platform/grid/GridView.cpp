@@ -40,9 +40,23 @@ protected:
             p.drawText(r, int(m->column(c).footerAlignment | Qt::AlignVCenter), m->footerText(c));
         }
     }
+    // A click is a press and a release over the same column's footer.
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        pressed_ = e->button() == Qt::LeftButton ? columnAt(e->position().toPoint()) : -1;
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        const int c = columnAt(e->position().toPoint());
+        if (e->button() == Qt::LeftButton && c >= 0 && c == pressed_)
+            emit view_->footerClicked(c);
+        pressed_ = -1;
+    }
 
 private:
     GridView* view_;
+    int pressed_ = -1;
+    int columnAt(QPoint p) const { return rect().contains(p) ? view_->header()->logicalIndexAt(p.x()) : -1; }
 };
 
 // The input line above the cells: one editor per column, aligned with the
@@ -377,7 +391,7 @@ void GridView::sortColumn(int c, bool ascending)
         return;
     model_->sortBy(c, ascending);
     if (model_->sortedColumn() != c)
-        return; // a tree keeps its order
+        return;
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(c, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
@@ -460,7 +474,8 @@ void GridView::bestFitColumns(int extra)
 {
     const QFontMetrics fm(font());
     const QFontMetrics hm(header()->font());
-    const int rows = std::min(model_->servedRows(), 2000);
+    // A tree's served rows are places in its shown list; it fits by row.
+    const int rows = std::min(model_->isTree() ? model_->RowCount() : model_->servedRows(), 2000);
     for (int c = 0; c < model_->ColumnCount(); ++c) {
         int w = 0;
         for (const QString& line : model_->column(c).caption.split(u'\n'))
@@ -608,6 +623,8 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
         for (int p = model_->rowParent(r); p >= 0; p = model_->rowParent(p))
             if (!model_->rowExpanded(p))
                 setRowsExpanded({p}, true);
+    if (r >= 0)
+        model_->ensureServed(r);
     QTreeView::scrollTo(r >= 0 ? model_->indexOfRow(r, index.column()) : index, hint);
 }
 
@@ -627,8 +644,10 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
             setRowsExpanded({r}, true);
             return currentIndex();
         }
-        if (children)
+        if (children) {
+            model_->ensureServed(r + 1); // the first child
             return model_->index(current.row() + 1, current.column());
+        }
         return QTreeView::moveCursor(action, modifiers);
     }
     if (children && model_->rowExpanded(r)) {

@@ -197,6 +197,8 @@ signals:
     void inputAccepted();
     // The user sorted by clicking a header.
     void userSorted(int column);
+    // A click on the footer of a column.
+    void footerClicked(int column);
 
 protected:
     void updateGeometries() override;

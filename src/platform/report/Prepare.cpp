@@ -12,6 +12,7 @@
 #include "platform/pascal/stdlib/FormatFunction.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/report/Barcode_p.h"
+#include "platform/report/CrossTab_p.h"
 #include "platform/report/DialogPage_p.h"
 #include "platform/rtf/RtfReader.h"
 
@@ -1300,74 +1301,74 @@ void Preparer::runSubreport(Node* sub, double x)
     --subDepth_;
 }
 
-// Rows, columns and cells of a data set: one row per value of the row
-// field, one column per value of the column field, cells summed, totals last.
+// A cross-tab of a data set: rows and columns nested by their fields, a
+// value per cell field by its function, totals per group and grand totals.
 double Preparer::crossTab(Node* o, QVector<PreparedItem>& items)
 {
     TfrxDBDataset* ds = dataSetOf(o);
-    auto firstField = [&](const QString& key) {
+    auto list = [&](const QString& key, bool commas) {
         QString t = o->attr(key + QStringLiteral(".Text"), o->attr(key));
         t.replace(u'\r', u'\n');
-        return t.split(u'\n', Qt::SkipEmptyParts).value(0).trimmed();
+        if (commas) t.replace(u',', u'\n');
+        QStringList out;
+        for (const QString& line : t.split(u'\n', Qt::SkipEmptyParts))
+            if (!line.trimmed().isEmpty()) out << line.trimmed();
+        return out;
     };
-    const QString rowField = firstField(QStringLiteral("RowFields")), colField = firstField(QStringLiteral("ColumnFields")),
-                  cellField = firstField(QStringLiteral("CellFields"));
+    const QStringList rowFields = list(QStringLiteral("RowFields"), false),
+                      colFields = list(QStringLiteral("ColumnFields"), false);
     const double top = o->number(QStringLiteral("Top")), left = o->number(QStringLiteral("Left"));
-    if (!ds || ds->columnIndex(rowField) < 0 || ds->columnIndex(colField) < 0) return top;
-    const int rc = ds->columnIndex(rowField), cc = ds->columnIndex(colField), vc = ds->columnIndex(cellField);
-    QStringList rows, cols;
-    QHash<QString, double> cells, rowTotals, colTotals;
-    double total = 0;
+    if (!ds || rowFields.isEmpty() || colFields.isEmpty()) return top;
+    auto columnsOf = [&](const QStringList& fields) {
+        QVector<int> out;
+        for (const QString& f : fields) out << ds->columnIndex(f);
+        return out;
+    };
+    const QVector<int> rc = columnsOf(rowFields), cc = columnsOf(colFields);
+    if (rc.contains(-1) || cc.contains(-1)) return top;
+    // A cell field the data set lacks is left out; with none the cells count records.
+    const QStringList named = list(QStringLiteral("CellFields"), false);
+    const QStringList functionNames = list(QStringLiteral("CellFunctions"), true);
+    QStringList cellFields;
+    QVector<int> vc;
+    QVector<CrossFunction> functions;
+    for (int f = 0; f < named.size(); ++f)
+        if (const int c = ds->columnIndex(named[f]); c >= 0) {
+            cellFields << named[f];
+            vc << c;
+            functions << crossFunctionOf(functionNames.value(f));
+        }
+
+    QVector<CrossRecord> records;
     const int saved = ds->recNo();
     for (ds->first(); !ds->eof(); ds->next()) {
-        const QString rk = ds->value(rc).toString(), ck = ds->value(cc).toString();
-        double v = 1; // without a cell field the cells count rows
-        if (vc >= 0) {
-            const Variant val = ds->value(vc);
-            if (val.isString()) parseNumber(val.rawString(), v);
-            else v = val.isNullOrEmpty() ? 0 : val.toDouble();
-        }
-        if (!rows.contains(rk)) rows << rk;
-        if (!cols.contains(ck)) cols << ck;
-        cells[rk + QChar(0) + ck] += v;
-        rowTotals[rk] += v;
-        colTotals[ck] += v;
-        total += v;
+        CrossRecord rec;
+        for (int c : rc) rec.rowKeys << ds->value(c).toString();
+        for (int c : cc) rec.columnKeys << ds->value(c).toString();
+        for (int c : vc) rec.values << ds->value(c);
+        records << std::move(rec);
     }
     ds->setRecNo(saved);
+    const CrossTable table = layCrossTab(int(rowFields.size()), int(colFields.size()), cellFields, functions, records,
+                                         [&](const Variant& v) { return display(o, v); });
+
     const double w = o->number(QStringLiteral("CellWidth"), 80), h = o->number(QStringLiteral("CellHeight"), 20);
-    QFont font = fontOf(o);
-    auto cell = [&](int r, int c, const QString& text, bool bold, int align) {
+    const QFont font = fontOf(o);
+    for (const CrossCell& c : table.cells) {
         PreparedItem it;
         it.kind = PreparedItem::Text;
-        it.rect = QRectF(left + c * w, top + r * h, w, h);
-        it.text = text;
+        it.rect = QRectF(left + c.column * w, top + c.row * h, c.columnSpan * w, c.rowSpan * h);
+        it.text = c.text;
         it.font = font;
-        it.font.setBold(bold);
-        it.hAlign = align;
+        it.font.setBold(c.kind != CrossCell::Value);
+        it.hAlign = c.kind == CrossCell::ColumnHeader ? 2 : (c.kind == CrossCell::Value || c.kind == CrossCell::Total ? 1 : 0);
         it.vAlign = 2;
         it.wordWrap = false;
         it.frameTyp = 15;
         it.frameColor = Qt::gray;
         items.append(it);
-    };
-    auto num = [&](double v) { return display(o, Variant(v)); };
-    cell(0, 0, QString(), true, 0);
-    for (int c = 0; c < cols.size(); ++c) cell(0, c + 1, cols[c], true, 2);
-    cell(0, int(cols.size()) + 1, QStringLiteral("Grand Total"), true, 2);
-    for (int r = 0; r < rows.size(); ++r) {
-        cell(r + 1, 0, rows[r], true, 0);
-        for (int c = 0; c < cols.size(); ++c) {
-            auto v = cells.constFind(rows[r] + QChar(0) + cols[c]);
-            cell(r + 1, c + 1, v == cells.cend() ? QString() : num(*v), false, 1);
-        }
-        cell(r + 1, int(cols.size()) + 1, num(rowTotals[rows[r]]), true, 1);
     }
-    const int last = int(rows.size()) + 1;
-    cell(last, 0, QStringLiteral("Grand Total"), true, 0);
-    for (int c = 0; c < cols.size(); ++c) cell(last, c + 1, num(colTotals[cols[c]]), true, 1);
-    cell(last, int(cols.size()) + 1, num(total), true, 1);
-    return top + (last + 1) * h;
+    return top + table.rows * h;
 }
 
 void Preparer::run()

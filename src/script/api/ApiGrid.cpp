@@ -588,6 +588,7 @@ void selectRange(ApiCall& c)
     auto* g = gridOf(c);
     if (!g) return;
     const int from = rowArg(*g, c, 0), to = rowArg(*g, c, 1);
+    model(*g).ensureServed(qMax(from, to));
     const QItemSelection range(model(*g).indexOfRow(qMin(from, to)), model(*g).indexOfRow(qMax(from, to)));
     g->selectionModel()->select(range, (c.arg(2).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                                            | QItemSelectionModel::Rows);
@@ -652,14 +653,18 @@ void setSelected(ApiCall& c)
     auto* g = gridOf(c);
     if (!g) return;
     const int r = rowArg(*g, c, 0);
+    model(*g).ensureServed(r);
     g->selectionModel()->select(model(*g).indexOfRow(r), (c.arg(1).toBool() ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
                                                              | QItemSelectionModel::Rows);
 }
 void rowVisible(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(!rowHidden(*g, rowArg(*g, c, 0))); }
 void setRowVisible(ApiCall& c)
 {
-    if (auto* g = gridOf(c))
-        if (const int v = viewRow(*g, rowArg(*g, c, 0)); v >= 0) g->setRowHidden(v, QModelIndex(), !c.arg(1).toBool());
+    if (auto* g = gridOf(c)) {
+        const int r = rowArg(*g, c, 0);
+        model(*g).ensureServed(r);
+        if (const int v = viewRow(*g, r); v >= 0) g->setRowHidden(v, QModelIndex(), !c.arg(1).toBool());
+    }
 }
 void expanded(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(g->isExpanded(model(*g).indexOfRow(rowArg(*g, c, 0)))); }
 void setExpanded(ApiCall& c) { if (auto* g = gridOf(c)) g->setExpanded(model(*g).indexOfRow(rowArg(*g, c, 0)), c.arg(1).toBool()); }

@@ -4,6 +4,7 @@
 #include "report_fixtures.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QPainter>
 
 using namespace kestro;
@@ -146,6 +147,90 @@ TEST(ReportObjects, CrossTabWithTotals)
                                      QStringLiteral("after")}));
     const auto& items = r.preparedPages()[0].items;
     EXPECT_NEAR(items.last().rect.top(), 10 * 96 / 25.4 + 4 * 20, 0.01) << "the band grows to hold the table";
+}
+
+// Nested rows and columns, several cell fields and each function: the
+// texts of the prepared table in reading order (empty cells left out).
+TEST(ReportObjects, CrossTabLevelsFunctionsAndTotals)
+{
+    TfrxDBDataset sales;
+    sales.setUserName(QStringLiteral("Sales"));
+    auto row = [](const char* region, const char* city, int year, double amount, Variant qty) {
+        return VariantArray{Variant(QString::fromLatin1(region)), Variant(QString::fromLatin1(city)), Variant(year),
+                            Variant(amount), qty};
+    };
+    sales.setRows({QStringLiteral("region"), QStringLiteral("city"), QStringLiteral("year"), QStringLiteral("amount"),
+                   QStringLiteral("qty")},
+                  {row("North", "Oslo", 2023, 6, Variant(1)), row("North", "Bergen", 2023, 2, Variant(3)),
+                   row("North", "Oslo", 2024, 1, Variant()), row("South", "Rome", 2023, 4, Variant(2))});
+    const struct {
+        const char* what;
+        const char* attrs;
+        const char* texts;
+    } cases[] = {
+        {"two row levels, sums with a total per region",
+         "RowFields.Text=\"region&#13;&#10;city\" ColumnFields.Text=\"year\" CellFields.Text=\"amount\"",
+         "2023|2024|Grand Total|North|Oslo|6|1|7|Bergen|2|2|Total|8|1|9|South|Rome|4|4|Total|4|4|Grand Total|12|1|13"},
+        {"two column levels, maximum",
+         "RowFields.Text=\"region\" ColumnFields.Text=\"year&#13;&#10;city\" CellFields.Text=\"amount\" "
+         "CellFunctions.Text=\"cfMax\"",
+         "2023|2024|Grand Total|Oslo|Bergen|Rome|Total|Oslo|Total|North|6|2|6|1|1|6|South|4|4|4|"
+         "Grand Total|6|2|4|6|1|1|6"},
+        {"two cell fields: average, and a count of the values given",
+         "RowFields.Text=\"region\" ColumnFields.Text=\"year\" CellFields.Text=\"amount&#13;&#10;qty\" "
+         "CellFunctions.Text=\"Average&#13;&#10;count\"",
+         "2023|2024|Grand Total|amount|qty|amount|qty|amount|qty|North|4|2|1|0|3|2|South|4|1|4|1|"
+         "Grand Total|4|3|1|0|3.25|3"},
+        {"minimum", "RowFields=\"region\" ColumnFields=\"year\" CellFields=\"amount\" CellFunctions=\"min\"",
+         "2023|2024|Grand Total|North|2|1|1|South|4|4|Grand Total|2|1|1"},
+        {"no cell field counts records",
+         "RowFields=\"region\" ColumnFields=\"year\"",
+         "2023|2024|Grand Total|North|2|1|3|South|1|1|Grand Total|3|1|4"},
+        {"an unknown row field prints nothing", "RowFields=\"nowhere\" ColumnFields=\"year\"", ""},
+    };
+    for (const auto& c : cases) {
+        TfrxReport r;
+        ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20,
+            QStringLiteral("<TfrxDBCrossView Name=\"Cross1\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" "
+                           "DataSetName=\"Sales\" %1/>").arg(QString::fromLatin1(c.attrs))))));
+        r.addDataSet(&sales);
+        ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+        EXPECT_EQ(texts(r).join(u'|'), QString::fromLatin1(c.texts)) << c.what;
+    }
+}
+
+// A group's header spans its lines and its total line; a grand total
+// spans the header columns.
+TEST(ReportObjects, CrossTabGroupHeadersSpanTheirLines)
+{
+    TfrxDBDataset sales;
+    sales.setUserName(QStringLiteral("Sales"));
+    auto row = [](const char* region, const char* city, int year) {
+        return VariantArray{Variant(QString::fromLatin1(region)), Variant(QString::fromLatin1(city)), Variant(year)};
+    };
+    sales.setRows({QStringLiteral("region"), QStringLiteral("city"), QStringLiteral("year")},
+                  {row("North", "Oslo", 2023), row("North", "Bergen", 2023), row("South", "Rome", 2024)});
+    TfrxReport r;
+    ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 20,
+        QStringLiteral("<TfrxDBCrossView Name=\"Cross1\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"20\" "
+                       "DataSetName=\"Sales\" RowFields.Text=\"region&#13;&#10;city\" ColumnFields.Text=\"year\" "
+                       "CellWidth=\"50\" CellHeight=\"10\"/>"))
+        + band(QStringLiteral("TfrxReportSummary"), QStringLiteral("S"), 100, 20, memo(QStringLiteral("A"), QStringLiteral("after"))))));
+    r.addDataSet(&sales);
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    QHash<QString, QRectF> at;
+    QVector<QRectF> grandTotals;
+    for (const auto& it : r.preparedPages()[0].items) {
+        if (!at.contains(it.text)) at.insert(it.text, it.rect);
+        if (it.text == u"Grand Total") grandTotals << it.rect;
+    }
+    const double left = 10 * 96 / 25.4, top = 10 * 96 / 25.4;
+    // lines: header, Oslo, Bergen, Total (North), Rome, Total (South), Grand Total
+    EXPECT_EQ(at[QStringLiteral("North")], QRectF(left, top + 10, 50, 30));
+    EXPECT_EQ(at[QStringLiteral("Bergen")], QRectF(left + 50, top + 20, 50, 10));
+    EXPECT_EQ(at[QStringLiteral("Total")], QRectF(left + 50, top + 30, 50, 10));
+    EXPECT_EQ(grandTotals, (QVector<QRectF>{QRectF(left + 200, top, 50, 10), QRectF(left, top + 60, 100, 10)}));
+    EXPECT_NEAR(at[QStringLiteral("after")].top(), top + 7 * 10, 0.01) << "the band grows to hold the table";
 }
 
 } // namespace
