@@ -3,7 +3,7 @@
 function(kestro_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${dir}/*.cpp ${dir}/*.c ${dir}/*.h ${dir}/*.ui)
+       ${dir}/*.cpp ${dir}/*.c ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
   foreach(ex IN LISTS ARG_EXCLUDE)
     list(FILTER srcs EXCLUDE REGEX "^${dir}/${ex}/")
   endforeach()

@@ -105,7 +105,7 @@ bool EventTranslator::ownInput(QObject* watched, QEvent* event) const
         for (QWidget* w = child; w && w != widget_; w = w->parentWidget())
             if (parts_.contains(w))
                 return true;
-        return child == nullptr;
+        return child == nullptr || child == area_;
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -148,7 +148,7 @@ bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = widget_->mapFromGlobal(e->globalPosition().toPoint());
+        const QPoint p = surface()->mapFromGlobal(e->globalPosition().toPoint());
         pressedInside_ = e->button() == Qt::LeftButton;
         VariantArray args{mouseButton(e->button()), int(shiftState(e->modifiers(), e->buttons())), p.x(), p.y()};
         source_->fire(QStringLiteral("OnMouseDown"), args);
@@ -156,10 +156,10 @@ bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonRelease: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = widget_->mapFromGlobal(e->globalPosition().toPoint());
+        const QPoint p = surface()->mapFromGlobal(e->globalPosition().toPoint());
         VariantArray args{mouseButton(e->button()), int(shiftState(e->modifiers(), e->buttons())), p.x(), p.y()};
         source_->fire(QStringLiteral("OnMouseUp"), args);
-        if (clickFromMouse_ && pressedInside_ && e->button() == Qt::LeftButton && widget_->rect().contains(p))
+        if (clickFromMouse_ && pressedInside_ && e->button() == Qt::LeftButton && surface()->rect().contains(p))
             source_->fire(QStringLiteral("OnClick"));
         pressedInside_ = false;
         break;
@@ -169,7 +169,7 @@ bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseMove: {
         auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint p = widget_->mapFromGlobal(e->globalPosition().toPoint());
+        const QPoint p = surface()->mapFromGlobal(e->globalPosition().toPoint());
         VariantArray args{int(shiftState(e->modifiers(), e->buttons())), p.x(), p.y()};
         source_->fire(QStringLiteral("OnMouseMove"), args);
         break;

@@ -47,14 +47,20 @@ public:
     EventTranslator(QWidget* widget, EventSource* source, bool ownClick);
     void watch(QObject* part); // an inner part (viewport, line edit) that receives the input
     void setClickFromMouse(bool on) { clickFromMouse_ = on; }
+    // A form's area below its menu: input on it is the form's own, and the
+    // mouse positions are counted from its corner.
+    void setClientArea(QWidget* area) { area_ = area; }
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 private:
     // False for input that reached the widget only because a child control
     // under it or the focused control passed it on.
     bool ownInput(QObject* watched, QEvent* event) const;
+    // where mouse positions are counted from
+    QWidget* surface() const { return area_ ? area_ : widget_; }
 
     QWidget* widget_;
+    QWidget* area_ = nullptr;
     EventSource* source_;
     std::shared_ptr<const bool> sourceAlive_;
     QList<QObject*> parts_;

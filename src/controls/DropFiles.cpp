@@ -1,4 +1,5 @@
 #include "controls/DropFiles.h"
+#include "controls/TAForm.h"
 
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
@@ -38,7 +39,7 @@ protected:
                     paths << u.toLocalFile();
             e->acceptProposedAction();
             if (!paths.isEmpty())
-                DispatchDropFiles(w, paths, e->position().toPoint());
+                DispatchDropFiles(w, paths, clientAreaOf(w)->mapFrom(w, e->position().toPoint()));
             return true;
         }
         return false;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace {
@@ -40,6 +41,57 @@ bool TAForm::eventFilter(QObject* watched, QEvent* event)
             return kestro::relayKey(this, static_cast<QKeyEvent*>(event));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TAForm::setMenuBar(QWidget* bar)
+{
+    const int client = ClientHeight();
+    menuBar_ = bar;
+    if (!client_) {
+        // unnamed: an inner part, never one of the form's components
+        client_ = new QWidget(this);
+        translator()->setClientArea(client_);
+    }
+    setClientHeight(client);
+}
+
+int TAForm::menuHeight() const
+{
+    if (!menuBar_ || menuBar_->isHidden())
+        return 0;
+    if (auto* bar = qobject_cast<QMenuBar*>(menuBar_.data()); bar && bar->isNativeMenuBar())
+        return 0;
+    return menuBar_->sizeHint().height();
+}
+
+// Also while the form is hidden: its controls take their anchor places
+// from the client area's size before the first resize event comes.
+void TAForm::layoutClientArea()
+{
+    if (!client_)
+        return;
+    const int top = menuHeight();
+    if (menuBar_)
+        menuBar_->setGeometry(0, 0, width(), top);
+    client_->setGeometry(0, top, width(), height() - top);
+}
+
+void TAForm::setClientWidth(int v)
+{
+    resize(v, height());
+    layoutClientArea();
+}
+
+void TAForm::setClientHeight(int v)
+{
+    resize(width(), v + menuHeight());
+    layoutClientArea();
+}
+
+void TAForm::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    layoutClientArea();
 }
 
 void TAForm::ShowRecord(const QString& tableName, int id)
@@ -147,3 +199,22 @@ void TAForm::applyWindowFlags()
     if (shown)
         show();
 }
+
+namespace kestro {
+
+QWidget* clientAreaOf(QWidget* w)
+{
+    auto* form = qobject_cast<TAForm*>(w);
+    return form ? form->clientArea() : w;
+}
+
+QWidget* parentForScripts(const QWidget* w)
+{
+    QWidget* p = w ? w->parentWidget() : nullptr;
+    if (p && !p->isWindow())
+        if (auto* form = qobject_cast<TAForm*>(p->parentWidget()); form && form->clientArea() == p)
+            return form;
+    return p;
+}
+
+} // namespace kestro

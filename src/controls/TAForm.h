@@ -19,8 +19,8 @@ class TAForm : public QWidget, public kestro::DbControl {
     KESTRO_DBON(MouseLeave) KESTRO_DBON(MouseMove) KESTRO_DBON(MouseUp) KESTRO_DBON(Resize)
     KESTRO_DBON(Show) KESTRO_DBON(DropFiles)
     Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)
-    Q_PROPERTY(int ClientWidth READ width WRITE setClientWidth)
-    Q_PROPERTY(int ClientHeight READ height WRITE setClientHeight)
+    Q_PROPERTY(int ClientWidth READ ClientWidth WRITE setClientWidth)
+    Q_PROPERTY(int ClientHeight READ ClientHeight WRITE setClientHeight)
     Q_PROPERTY(TAForm* CalledForm READ CalledForm WRITE setCalledForm)
     KESTRO_STORED(QString, dbAction, {})
     KESTRO_STORED(int, dbIdAfterNewRecord, -1)
@@ -56,8 +56,16 @@ public:
 
     TAForm* CalledForm() const { return calledForm_; }
     void setCalledForm(TAForm* f) { calledForm_ = f; }
-    void setClientWidth(int v) { resize(v, height()); }
-    void setClientHeight(int v) { resize(width(), v); }
+    // The client area is where the controls live: the whole form, or what
+    // lies below its menu bar.
+    QWidget* clientArea() { return client_ ? client_ : this; }
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height() - menuHeight(); }
+    void setClientWidth(int v);
+    void setClientHeight(int v);
+    // The menu bar goes above the client area; the form grows by its height.
+    // Call before any control is put on the form.
+    void setMenuBar(QWidget* bar);
 
     QObject* TrayPopupMenu() const { return trayMenu_; }
     void setTrayPopupMenu(QObject* menu) { trayMenu_ = menu; }
@@ -83,18 +91,30 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void applyOpacity() { setWindowOpacity(alphaBlend_ ? alphaValue_ / 255.0 : 1.0); }
     void applyWindowFlags();
     void placeByPosition();
+    int menuHeight() const;
+    void layoutClientArea();
 
     QPointer<TAForm> calledForm_;
     quint64 creationOrder_ = 0;
     QPointer<QObject> trayMenu_;
+    QPointer<QWidget> menuBar_;
+    QWidget* client_ = nullptr;
     bool alphaBlend_ = false, placed_ = false, keyPreview_ = false;
     int alphaValue_ = 255;
     ctl::TFormBorderStyle borderStyle_ = ctl::TFormBorderStyle::bsSizeable;
     ctl::TBorderIcons borderIcons_ = ctl::TBorderIcons(ctl::biSystemMenu | ctl::biMinimize | ctl::biMaximize);
 };
+
+namespace kestro {
+// Where controls put on `w` live: a form's client area, else `w` itself.
+QWidget* clientAreaOf(QWidget* w);
+// The parent a script sees: the form rather than its client area.
+QWidget* parentForScripts(const QWidget* w);
+} // namespace kestro

@@ -1,5 +1,6 @@
 #include "loader/ControlCalls.h"
 #include "controls/AssignEvents.h"
+#include "controls/TAForm.h"
 #include "loader/ControlKinds.h"
 #include "loader/KindReader.h"
 #include "loader/LoadContext.h"
@@ -291,7 +292,7 @@ void applyFocusChain(LoadContext& ctx, QWidget* form)
             if (QWidget* owner = nearestLoaded(loaded, w, form))
                 parts[owner].append(w);
     QList<QWidget*> order;
-    collectInTabOrder(ctx, form, order);
+    collectInTabOrder(ctx, clientAreaOf(form), order);
     QList<QWidget*> chain;
     for (QWidget* c : order)
         chain += parts.value(c);

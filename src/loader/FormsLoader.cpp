@@ -210,7 +210,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     result.settings = readProjectSettings(r, ctx.fileName);
     applyProjectSettings(result.settings);
 
-    LoadFormControls(ctx, main, node, path);
+    LoadFormControls(ctx, clientAreaOf(main), node, path);
     applyFocusChain(ctx, main);
     ActivatePageControls(main);
 
@@ -306,7 +306,7 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
                 result.forms.append(mainForm);
                 loadMainWindow(ctx, mainForm, node, formPath, formNames, result);
                 for (const auto& c : ctx.created)
-                    if (c.container == mainForm)
+                    if (c.container == clientAreaOf(mainForm))
                         mainControls.append(c.control);
             } else {
                 QWidget* form = newForm();
@@ -325,7 +325,7 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
             delete form.data();
         if (ctx.form == mainForm) {
             for (const auto& c : ctx.created)
-                if (c.container == mainForm)
+                if (c.container == clientAreaOf(mainForm))
                     mainControls.append(c.control);
         }
         for (const QPointer<QWidget>& control : mainControls)

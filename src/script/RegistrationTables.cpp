@@ -3,6 +3,7 @@
 // registration order with the parent names they are registered under.
 
 #include "script/Registration.h"
+#include "script/api/ApiCollections.h"
 #include "script/api/ApiControls.h"
 #include "script/api/ApiForms.h"
 #include "script/api/ApiGrid.h"
@@ -190,6 +191,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TMyQuery", "TCustomMyDataSet", false, nullptr, nullptr},
         {"TSQLConnection", "TCustomConnection", false, nullptr, nullptr},
         {"TList", nullptr, X, "TObject", nullptr},
+        {"TCollection", nullptr, X, "TPersistent", collectionMembers},
+        {"TCollectionItem", nullptr, X, "TPersistent", collectionItemMembers},
         {"TField", nullptr, X, "TComponent", nullptr},
         {"TFields", nullptr, X, "TObject", nullptr},
         {"TOpenDialog", nullptr, X, "TComponent", nullptr},

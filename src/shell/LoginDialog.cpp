@@ -6,6 +6,11 @@
 #include "ui_frmKestroLogin.h"
 
 #include <QLineEdit>
+#include <QPixmap>
+#include <QRegion>
+
+// The shell's pictures are compiled into its static library: registered on first use.
+static void initShellResources() { Q_INIT_RESOURCE(shell); }
 
 namespace kestro {
 
@@ -50,6 +55,8 @@ void TfrmKestroLogin::FormShow()
         cbLogin_->setFont(ui_->edPassword->font());
         cbLogin_->setPlaceholderText(ui_->edLogin->placeholderText());
         cbLogin_->setGeometry(6, ui_->edLogin->y() - 2, ui_->edLogin->width(), cbLogin_->sizeHint().height());
+        // Its one-pixel frame is cut off, so the box blends into the borderless panel.
+        cbLogin_->setMask(QRegion(1, 1, cbLogin_->width() - 2, cbLogin_->height() - 2));
     }
     ui_->edLogin->setVisible(false);
     cbLogin_->setVisible(true);
@@ -78,8 +85,10 @@ void TfrmKestroLogin::bLoginClick()
 void TfrmKestroLogin::showEvent(QShowEvent* e)
 {
     // Drawn when first shown: most runs never show the login.
-    if (ui_->Image1->pixmap().isNull())
-        ui_->Image1->setPixmap(style()->standardIcon(QStyle::SP_DialogYesButton).pixmap(128, 128));
+    if (ui_->Image1->pixmap().isNull()) {
+        initShellResources();
+        ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/shell/login.png")));
+    }
     QDialog::showEvent(e);
     FormShow();
 }

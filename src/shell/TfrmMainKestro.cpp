@@ -182,27 +182,7 @@ void TfrmMainKestro::buildMenu()
     for (MainMenuItem id : {MainMenuItem::mniExportData, MainMenuItem::mniImportData, MainMenuItem::mniUsers,
                             MainMenuItem::mniChangePassword, MainMenuItem::mniReport})
         menu_.value(id)->setVisible(false);
-    menuBar_->adjustSize();
-}
-
-// The forms' controls are placed in the client area, below the menu.
-void TfrmMainKestro::placeMenuBar()
-{
-    const int h = menuBar_->sizeHint().height();
-    for (QObject* o : children()) {
-        auto* w = qobject_cast<QWidget*>(o);
-        if (w && w != menuBar_ && !w->isWindow())
-            w->move(w->x(), w->y() + h);
-    }
-    resize(width(), height() + h);
-    menuBar_->raise();
-    kestro::takeAnchorPlaces(this);
-}
-
-void TfrmMainKestro::resizeEvent(QResizeEvent* e)
-{
-    TAForm::resizeEvent(e);
-    menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
+    setMenuBar(menuBar_);
 }
 
 void TfrmMainKestro::setMenuItemVisible(MainMenuItem item, bool Visible)
@@ -322,7 +302,6 @@ InitEnd TfrmMainKestro::Init()
     // loop; a form polishes all of its widgets when it first shows, so the
     // asks would only polish forms that may never show.
     QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
-    placeMenuBar();
     for (QWidget* f : loaded.forms)
         if (auto* form = qobject_cast<TAForm*>(f))
             installFormBehaviour(form);

@@ -105,11 +105,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void buildMenu();
-    void placeMenuBar();
     void createFixedWindows();
     void createFixedWindowsWith(const std::function<QWidget*(kestro::FixedWindow)>& create);
     void tidyOptionsMenu();

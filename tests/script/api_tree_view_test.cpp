@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 
+#include "controls/TAForm.h"
 #include "script/api/ApiTreeView.h"
 
 #include <gtest/gtest.h>
@@ -194,7 +195,9 @@ protected:
 
 TEST_F(ScriptTreeView, BuiltOnItsFormAndWalked)
 {
-    EXPECT_EQ(tree->parentWidget(), main);
+    // on the form's client area, below the main window's menu
+    EXPECT_EQ(tree->parentWidget(), clientAreaOf(main));
+    EXPECT_EQ(parentForScripts(tree), main);
     EXPECT_TRUE(tree->isVisible());
     EXPECT_EQ(tree->geometry(), QRect(10, 20, 200, 150));
     EXPECT_EQ(tree->topLevelItemCount(), 3);

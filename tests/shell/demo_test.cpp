@@ -34,10 +34,10 @@ TEST(Demo, OpensWithItsFormsDatabaseAndMenu)
     const int menuBottom = main->mainMenu()->geometry().bottom();
     QWidget* grid = main->findChild<QWidget*>("gridOrders");
     ASSERT_NE(grid, nullptr);
-    EXPECT_GT(grid->y(), menuBottom);
-    for (QWidget* w : main->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w != main->mainMenu() && !w->isWindow())
-            EXPECT_GT(w->y(), menuBottom) << w->objectName().toStdString();
+    EXPECT_GT(grid->mapTo(main, QPoint(0, 0)).y(), menuBottom);
+    for (QWidget* w : main->clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow())
+            EXPECT_GT(w->mapTo(main, QPoint(0, 0)).y(), menuBottom) << w->objectName().toStdString();
 
     struct Item { MainMenuItem id; bool visible; };
     for (const Item& i : {Item{MainMenuItem::mniFile, true}, Item{MainMenuItem::mniClose, true},

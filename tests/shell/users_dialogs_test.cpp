@@ -15,6 +15,7 @@
 #include "ui_frmKestroUserForm.h"
 #include "ui_frmKestroUsers.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -70,6 +71,28 @@ TEST_F(UsersDialogs, LoginFromTheList)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.edPassword()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(user.is_admin());
+}
+
+// The dialog shows its own picture; the user list blends into its panel:
+// the box's one-pixel frame is cut away, the panel shows through.
+TEST_F(UsersDialogs, LoginPictureAndListLook)
+{
+    user.CheckAdminUser();
+    TfrmKestroLogin d;
+    d.show();
+    auto* picture = d.findChild<QLabel*>("Image1");
+    ASSERT_NE(picture, nullptr);
+    const QImage shown = picture->pixmap().toImage();
+    EXPECT_EQ(shown.size(), QSize(128, 128));
+    EXPECT_EQ(shown, QPixmap(":/shell/login.png").toImage());
+    ASSERT_NE(d.cbLogin(), nullptr);
+    QWidget* list = d.cbLogin();
+    EXPECT_EQ(list->mask(), QRegion(1, 1, list->width() - 2, list->height() - 2));
+    auto* panel = d.findChild<QWidget*>("pnLogin");
+    const QImage drawn = panel->grab().toImage();
+    const QColor base = panel->palette().color(QPalette::Base);
+    for (const QPoint corner : {list->geometry().topLeft(), list->geometry().bottomRight()})
+        EXPECT_EQ(drawn.pixelColor(corner * drawn.devicePixelRatio()), base) << corner.x() << "," << corner.y();
 }
 
 TEST_F(UsersDialogs, LoginByTypedName)

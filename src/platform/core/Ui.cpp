@@ -1,10 +1,13 @@
 #include "platform/core/Ui.h"
 #include "platform/core/UiLog.h"
+#include "platform/core/Printing.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 
 #include <map>
@@ -96,6 +99,57 @@ QString loggedFileDialog(const char* kind, const QString& caption, const QString
     if (!answer || is(*answer, "cancel"))
         return QString();
     return *answer;
+}
+
+QString pagesText(const PrintSetup& s)
+{
+    if (s.fromPage <= 0 && s.toPage <= 0)
+        return QStringLiteral("all");
+    return QStringLiteral("%1-%2").arg(qMax(1, s.fromPage)).arg(s.toPage);
+}
+
+// "N", "N-M" or "all"; false when it is none of them.
+bool readPages(const QString& text, PrintSetup& s)
+{
+    if (is(text, "all")) {
+        s.fromPage = s.toPage = 0;
+        return true;
+    }
+    const QStringList parts = text.split(u'-');
+    bool ok1 = false, ok2 = parts.size() == 1;
+    const int from = parts.value(0).trimmed().toInt(&ok1);
+    const int to = parts.size() == 2 ? parts[1].trimmed().toInt(&ok2) : from;
+    if (!ok1 || !ok2 || parts.size() > 2 || from < 1 || to < from)
+        return false;
+    s.fromPage = from;
+    s.toPage = to;
+    return true;
+}
+
+// The answer's changes to the proposed setup; a change it cannot read is
+// left out with a warning.
+PrintSetup readPrintAnswer(const QString& answer, PrintSetup s)
+{
+    for (const QString& change : answer.split(u';', Qt::SkipEmptyParts)) {
+        const QString key = change.section(u'=', 0, 0).trimmed();
+        const QString value = change.section(u'=', 1).trimmed();
+        bool ok = true;
+        if (is(key, "printer")) {
+            s.printer = value;
+        } else if (is(key, "copies")) {
+            const int n = value.toInt(&ok);
+            ok = ok && n > 0;
+            if (ok)
+                s.copies = n;
+        } else if (is(key, "pages")) {
+            ok = readPages(value, s);
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            qWarning("Ui: print dialog answer \"%s\" not understood", qPrintable(change));
+    }
+    return s;
 }
 
 } // namespace
@@ -230,6 +284,46 @@ QString Ui::saveFileName(const QString& caption, const QString& dir, const QStri
     if (!canShow())
         return QString();
     return QFileDialog::getSaveFileName(parentFor(owner), caption, dir, dialogFilter(filter));
+}
+
+bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner)
+{
+    if (uilog::active()) {
+        uilog::write(caption, QString(), MsgIcon::None, MsgOk | MsgCancel,
+                     {{QStringLiteral("kind"), QStringLiteral("print")},
+                      {QStringLiteral("printer"), setup.printer},
+                      {QStringLiteral("copies"), QString::number(setup.copies)},
+                      {QStringLiteral("pages"), pagesText(setup)}});
+        const auto answer = uilog::nextAnswer();
+        if (answer && is(*answer, "cancel"))
+            return false;
+        if (answer && !is(*answer, "ok"))
+            setup = readPrintAnswer(*answer, setup);
+        return true;
+    }
+    if (!canShow())
+        return false;
+    QPrinter printer;
+    if (!setup.printer.isEmpty() && setup.printer.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0)
+        printer.setPrinterName(setup.printer);
+    printer.setCopyCount(qMax(1, setup.copies));
+    QPrintDialog dialog(&printer, parentFor(owner));
+    dialog.setWindowTitle(titleOr(caption));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageCount != 1);
+    if (pageCount > 0)
+        dialog.setMinMax(1, pageCount);
+    if (setup.fromPage > 0) {
+        printer.setFromTo(setup.fromPage, setup.toPage > 0 ? setup.toPage : qMax(setup.fromPage, pageCount));
+        printer.setPrintRange(QPrinter::PageRange);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    setup.printer = printer.printerName();
+    setup.copies = printer.copyCount();
+    const bool range = printer.printRange() == QPrinter::PageRange;
+    setup.fromPage = range ? printer.fromPage() : 0;
+    setup.toPage = range ? printer.toPage() : 0;
+    return true;
 }
 
 QString Ui::directory(const QString& caption, const QString& dir, QWidget* owner)

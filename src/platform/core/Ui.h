@@ -13,7 +13,11 @@
 //    prompt, and the value is never logged;
 //  - a file dialog takes a path (several separated by ";"), "cancel" or no
 //    answer cancels; its line has "kind" (open, openmany, save, directory),
-//    "dir" and "filter".
+//    "dir" and "filter";
+//  - a print dialog takes "cancel", "ok" (or no answer: the proposed setup
+//    is accepted) or changes separated by ";": "printer=NAME", "copies=N",
+//    "pages=all", "pages=N" or "pages=N-M"; its line has "kind":"print",
+//    "printer", "copies" and "pages" as proposed.
 // Texts keep a lone CR as line break; it becomes a real line break only when
 // shown.
 
@@ -23,6 +27,8 @@
 class QWidget;
 
 namespace kestro {
+
+struct PrintSetup;
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
 
@@ -54,6 +60,9 @@ public:
     static QString saveFileName(const QString& caption, const QString& dir = QString(),
                                 const QString& filter = QString(), QWidget* owner = nullptr);
     static QString directory(const QString& caption, const QString& dir = QString(), QWidget* owner = nullptr);
+    // The printer, the copies and the pages of a document of `pageCount`
+    // pages (0: not known); false when cancelled, `setup` unchanged then.
+    static bool printDialog(const QString& caption, PrintSetup& setup, int pageCount = 0, QWidget* owner = nullptr);
 
     // True when boxes are logged and answered instead of shown.
     static bool isLogged();

@@ -3,6 +3,7 @@
 
 #include "platform/report/Report.h"
 
+#include "platform/core/Printing.h"
 #include "platform/core/Ui.h"
 #include "platform/report/LazyLibrary_p.h"
 
@@ -12,16 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -249,12 +245,6 @@ bool writeTiff(const QString& file, const QVector<QImage>& images, int dpi)
     return ok;
 }
 
-QString& testDir()
-{
-    static QString dir;
-    return dir;
-}
-
 } // namespace
 
 void TfrxReport::renderPage(QPainter& p, int index, double scale) const
@@ -429,78 +419,17 @@ bool TfrxReport::exportHtml(const QString& file)
 
 // ---------------------------------------------------------------- printing
 
-void Printing::setTestDirectory(const QString& dir) { testDir() = dir; }
+void Printing::setTestDirectory(const QString& dir) { kestro::Printing::setTestDirectory(dir); }
 
-QString Printing::testDirectory()
-{
-    return testDir().isEmpty() ? qEnvironmentVariable("KESTRO_PRINT_DIR") : testDir();
-}
+QString Printing::testDirectory() { return kestro::Printing::testDirectory(); }
 
 bool Printing::print(const QString& printer, int copies, const QVector<QSizeF>& pageSizes, const PagePainter& paint,
                      bool showDialog, QString* error)
 {
-    copies = std::max(1, copies);
-    const QString test = testDirectory();
-    if (!test.isEmpty()) {
-        QDir().mkpath(test);
-        static int job = 0;
-        QString file;
-        do file = QDir(test).filePath(QStringLiteral("print-%1.pdf").arg(++job));
-        while (QFile::exists(file));
-        {
-            QPdfWriter w(file);
-            w.setResolution(300);
-            w.setPageMargins(QMarginsF(0, 0, 0, 0));
-            if (!pageSizes.isEmpty()) w.setPageSize(QPageSize(pageSizes[0] * (25.4 / 96), QPageSize::Millimeter));
-            QPainter p(&w);
-            for (int i = 0; i < pageSizes.size(); ++i) {
-                if (i) {
-                    w.setPageSize(QPageSize(pageSizes[i] * (25.4 / 96), QPageSize::Millimeter));
-                    w.newPage();
-                }
-                paint(p, i, 300 / 96.0);
-            }
-        }
-        QFile log(QDir(test).filePath(QStringLiteral("print.log")));
-        if (log.open(QIODevice::Append)) {
-            const QJsonObject o{{QStringLiteral("printer"), printer.isEmpty() ? QStringLiteral("Default") : printer},
-                                {QStringLiteral("copies"), copies},
-                                {QStringLiteral("pages"), int(pageSizes.size())},
-                                {QStringLiteral("file"), QFileInfo(file).fileName()}};
-            log.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
-        }
-        return true;
-    }
-    QPrinter qp(QPrinter::HighResolution);
-    if (!printer.isEmpty() && printer.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0) {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
-        if (info.isNull()) {
-            if (error) *error = QStringLiteral("Printer not found: %1").arg(printer);
-            return false;
-        }
-        qp.setPrinterName(printer);
-    }
-    qp.setCopyCount(copies);
-    qp.setFullPage(true);
-    if (!pageSizes.isEmpty()) qp.setPageSize(QPageSize(pageSizes[0] * (25.4 / 96), QPageSize::Millimeter));
-    if (showDialog) {
-        QPrintDialog dlg(&qp);
-        if (dlg.exec() != QDialog::Accepted) return false;
-    }
-    QPainter p;
-    if (!p.begin(&qp)) {
-        if (error) *error = QStringLiteral("Cannot print on %1").arg(printer);
+    PrintSetup setup{printer, copies};
+    if (showDialog && !Ui::printDialog(QStringLiteral("Print"), setup, int(pageSizes.size())))
         return false;
-    }
-    const double scale = qp.resolution() / 96.0;
-    for (int i = 0; i < pageSizes.size(); ++i) {
-        if (i) {
-            qp.setPageSize(QPageSize(pageSizes[i] * (25.4 / 96), QPageSize::Millimeter));
-            qp.newPage();
-        }
-        paint(p, i, scale);
-    }
-    return p.end();
+    return kestro::Printing::print(setup, pageSizes, paint, error);
 }
 
 bool TfrxReport::Print(const QString& printer, int copies, bool showDialog)

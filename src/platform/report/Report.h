@@ -220,10 +220,8 @@ private:
     std::unique_ptr<pascal::Engine> engine_;
 };
 
-// The printing seam: every print path of the runtime goes through it.
-// "Default" (or empty) is the default printer. In test mode
-// (KESTRO_PRINT_DIR or setTestDirectory) each job is written there as a PDF
-// and logged as a line {"printer","copies","pages","file"} in print.log.
+// The report's way into the printing seam (platform/core/Printing.h): with
+// `showDialog` the print dialog of the Ui service asks first.
 class Printing {
 public:
     using PagePainter = std::function<void(QPainter& p, int page, double scale)>;

@@ -6,6 +6,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
+#include "platform/core/Printing.h"
 #include "platform/core/Ui.h"
 #include "CodePages.h"
 
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -193,29 +193,26 @@ void TframeRichView::printPreview()
 
 void TframeRichView::quickPrint()
 {
-    // Printing goes through a PDF the desktop prints or shows: Qt's printer
-    // support is not part of this layer.
-    const QString path = Ui::saveFileName(action(QStringLiteral("rvActionQuickPrint1"))->text(),
-                                          QStringLiteral("Untitled.pdf"), QStringLiteral("PDF (*.pdf)"), this);
-    if (path.isEmpty())
-        return;
     QSizeF pageSize;
     QMarginsF margins;
     auto copy = pagedCopy(editor_->document(), &pageSize, &margins);
-    QPdfWriter pdf(path);
+    PrintSetup setup;
     if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
-        pdf.setTitle(print->property("Title").toString());
-    pdf.setPageSize(QPageSize(pageSize, QPageSize::Point));
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setResolution(72);
-    QPainter p(&pdf);
+        setup.title = print->property("Title").toString();
+    if (!Ui::printDialog(action(QStringLiteral("rvActionQuickPrint1"))->text(), setup, copy->pageCount(), this))
+        return;
+    // the document is laid out in points, the printing seam counts 96 dpi pixels
+    constexpr double pixelsPerPoint = 96.0 / 72.0;
+    const QVector<QSizeF> sizes(copy->pageCount(), pageSize * pixelsPerPoint);
     const QSizeF body = copy->pageSize();
-    for (int i = 0; i < copy->pageCount(); ++i) {
-        if (i > 0)
-            pdf.newPage();
+    QString error;
+    const bool printed = Printing::print(setup, sizes, [&](QPainter& p, int i, double scale) {
         p.save();
+        p.scale(scale * pixelsPerPoint, scale * pixelsPerPoint);
         p.translate(margins.left(), margins.top() - i * body.height());
         copy->drawContents(&p, QRectF(0, i * body.height(), body.width(), body.height()));
         p.restore();
-    }
+    }, &error);
+    if (!printed)
+        Ui::message(action(QStringLiteral("rvActionQuickPrint1"))->text(), error, MsgIcon::Error, MsgOk, this);
 }

@@ -1,6 +1,7 @@
 #include "script/api/ApiControls.h"
 
 #include "controls/Events.h"
+#include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
 #include "controls/TdbDateTimePicker.h"
@@ -186,7 +187,7 @@ void setEditParent(ApiCall& c)
     if (!e) return;
     auto* p = qobject_cast<QWidget*>(HandleTable::instance().object(c.arg(0).toHandle()));
     const QPoint at = e->pos();
-    e->setParent(p);
+    e->setParent(p ? clientAreaOf(p) : nullptr);
     e->move(at);
     if (p) e->show();
 }

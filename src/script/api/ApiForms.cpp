@@ -144,7 +144,9 @@ void clientToParent(ApiCall& c)
 {
     QWidget* w = widget(c);
     if (!w || c.params.size() < 4) return;
-    const QPoint p = w->mapToParent(QPoint(c.params[0].toInt(), c.params[1].toInt()));
+    // a form's client point lies below its menu bar
+    QWidget* area = clientAreaOf(w);
+    const QPoint p = w->mapToParent(area->mapTo(w, QPoint(c.params[0].toInt(), c.params[1].toInt())));
     c.params[2] = Variant(p.x());
     c.params[3] = Variant(p.y());
 }

@@ -1,5 +1,6 @@
 #include "script/api/ApiGrid.h"
 
+#include "controls/TAForm.h"
 #include "controls/TdbStringGridEx.h"
 #include "controls/TdbTreeView.h"
 #include "platform/grid/GridModel.h"
@@ -704,13 +705,13 @@ void visibleRows(ApiCall& c)
     if (auto* g = gridOf(c)) c.result = Variant(g->RowSize() > 0 ? g->viewport()->height() / g->RowSize() : 0);
 }
 void lastAddedRow(ApiCall& c) { if (auto* g = gridOf(c)) c.result = Variant(model(*g).lastAddedRow()); }
-void gridParent(ApiCall& c) { if (auto* g = gridOf(c)) c.result = objectResult(g->parentWidget()); }
+void gridParent(ApiCall& c) { if (auto* g = gridOf(c)) c.result = objectResult(parentForScripts(g)); }
 void setGridParent(ApiCall& c)
 {
     auto* g = gridOf(c);
     if (!g) return;
     auto* p = qobject_cast<QWidget*>(HandleTable::instance().object(c.arg(0).toHandle()));
-    g->setParent(p);
+    g->setParent(p ? clientAreaOf(p) : nullptr);
     if (p) g->show();
 }
 void vertScrollBar(ApiCall& c) { if (auto* g = gridOf(c)) c.result = objectResult(scrollBarObject(*g, true)); }

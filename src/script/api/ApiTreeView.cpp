@@ -5,6 +5,7 @@
 #include "script/Adapters.h"
 #include "script/api/Members.h"
 #include "script/TScript.h"
+#include "controls/TAForm.h"
 
 #include <QPointer>
 #include <QTreeWidgetItemIterator>
@@ -103,7 +104,7 @@ void registerTreeViewClass(pascal::Engine& e)
     view->addProperty(
         QStringLiteral("Parent"), QStringLiteral("TWinControl"),
         [](std::uint32_t h) {
-            QWidget* p = objectOf<TTreeView>(h, "TTreeView")->parentWidget();
+            QWidget* p = parentForScripts(objectOf<TTreeView>(h, "TTreeView"));
             return Variant::object(p ? HandleTable::instance().add(p) : 0);
         },
         [](std::uint32_t h, const Variant& v) {
@@ -111,7 +112,7 @@ void registerTreeViewClass(pascal::Engine& e)
             QWidget* p = nullptr;
             if (v.toHandle()) p = objectOf<QWidget>(v.toHandle(), "TWinControl");
             const QPoint at = tree->pos();
-            tree->setParent(p);
+            tree->setParent(p ? clientAreaOf(p) : nullptr);
             tree->move(at);
             if (p) tree->show();
         });

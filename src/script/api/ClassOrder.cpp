@@ -1,7 +1,8 @@
 // The order in which the classes of an instance serve a member name, for
 // calls (methods and index properties), reads and writes of properties.
 // A class serves members only at its place here; a member registered for a
-// class not listed stops the program at start-up.
+// class not listed stops the program at start-up. The collection bases come
+// first, so that a list class deriving from them has the last word.
 
 #include "script/api/Members.h"
 
@@ -10,7 +11,7 @@ namespace kestro::api {
 const std::vector<const char*>& classOrder(Access a)
 {
     static const std::vector<const char*> call = {
-        "TdbButton", "TdbEdit", "TdbEditCount", "TdbMemo", "TdbCheckBox", "TdbDateTimePicker",
+        "TCollection", "TCollectionItem", "TdbButton", "TdbEdit", "TdbEditCount", "TdbMemo", "TdbCheckBox", "TdbDateTimePicker",
         "TdbMonthCalendar", "TdbComboBox", "TdbFileToDatabase", "TdbImage", "TdbImageDataBase", "TdbPanel",
         "TdbGroupBox", "TdbPageControl", "TdbTabSheet", "TMenuItem", "TControl", "TWinControl",
         "TControlScrollBar", "TRegExp", "TComPort", "TNextGrid", "TdbTreeView", "TdbTreeView", "TdbTreeView",
@@ -28,7 +29,7 @@ const std::vector<const char*>& classOrder(Access a)
         "TJSONObject", "TJSONValue", "TJSONArray", "TJSONString", "TSearchObj", "TStringStream",
     };
     static const std::vector<const char*> get = {
-        "TdbButton", "TdbEdit", "TdbEditCount", "TdbComboBox", "TdbMemo", "TdbDateTimePicker", "TNxScrollBar",
+        "TCollection", "TCollectionItem", "TdbButton", "TdbEdit", "TdbEditCount", "TdbComboBox", "TdbMemo", "TdbDateTimePicker", "TNxScrollBar",
         "TNextGrid", "TdbPanel", "TdbPageControl", "TdbTabSheet", "TCell", "TNxColumns",
         "TNxCustomColumn", "TMapLabel", "TMarker", "TPath", "TPolygonItem", "TPolylineItem", "TPolygons",
         "TPolylines", "TdbMap", "TRegistry", "TColumnFooter", "TRow", "TDataSet", "TSoapSmsGateway",
@@ -42,7 +43,7 @@ const std::vector<const char*>& classOrder(Access a)
         "TWindowsMediaPlayer", "TIdSNMP", "TSNMPInfo", "TCsv",
     };
     static const std::vector<const char*> set = {
-        "TdbEdit", "TdbEditCount", "TdbComboBox", "TdbMemo", "TdbDateTimePicker", "TNxScrollBar", "TNextGrid",
+        "TCollectionItem", "TdbEdit", "TdbEditCount", "TdbComboBox", "TdbMemo", "TdbDateTimePicker", "TNxScrollBar", "TNextGrid",
         "TdbPageControl", "TCell", "TNxCustomColumn", "TColumnFooter", "TRow", "TMapLabel", "TPolygonItem",
         "TdbMap", "TRegistry", "TApplication", "TScreen", "TMyConnection", "TMyQuery", "TChartSeries",
         "TChartAxis", "TChartValueList", "TSeriesPointer", "TChartPen", "TMediaPlayer", "TPicture", "TBrush",

@@ -1,4 +1,5 @@
 #include "platform/core/Ui.h"
+#include "platform/core/Printing.h"
 
 #include "QtPrinting.h"
 
@@ -169,6 +170,44 @@ TEST_F(UiLogTest, FileDialogsTakeAPathOrCancel)
         EXPECT_EQ(l[i].value(QStringLiteral("kind")).toString(), QLatin1String(kinds[i]));
     EXPECT_EQ(l[0].value(QStringLiteral("dir")).toString(), QStringLiteral("/home"));
     EXPECT_EQ(l[0].value(QStringLiteral("filter")).toString(), QStringLiteral("CSV|*.csv"));
+}
+
+TEST_F(UiLogTest, PrintDialogTakesPrinterCopiesAndPages)
+{
+    const PrintSetup proposed{QStringLiteral("Office"), 2, 0, 0};
+    const struct Case {
+        const char* answer; // null: none left
+        bool accepted;
+        const char* printer;
+        int copies, from, to;
+    } cases[] = {
+        {"ok", true, "Office", 2, 0, 0},
+        {"cancel", false, "Office", 2, 0, 0},
+        {"printer=Label printer;copies=3;pages=2-4", true, "Label printer", 3, 2, 4},
+        {"pages=5", true, "Office", 2, 5, 5},
+        {"pages=all;copies=1", true, "Office", 1, 0, 0},
+        // what cannot be read is left as proposed
+        {"copies=0;pages=4-2;colour=red;printer=Lab", true, "Lab", 2, 0, 0},
+        {nullptr, true, "Office", 2, 0, 0},
+    };
+    QStringList list;
+    for (const Case& c : cases)
+        if (c.answer) list << QString::fromLatin1(c.answer);
+    answers(list);
+    for (const Case& c : cases) {
+        PrintSetup s = proposed;
+        EXPECT_EQ(Ui::printDialog(QStringLiteral("Print"), s, 6), c.accepted) << c.answer;
+        EXPECT_EQ(s.printer, QString::fromLatin1(c.printer)) << c.answer;
+        EXPECT_EQ(s.copies, c.copies) << c.answer;
+        EXPECT_EQ(s.fromPage, c.from) << c.answer;
+        EXPECT_EQ(s.toPage, c.to) << c.answer;
+    }
+    const QList<QJsonObject> l = lines();
+    ASSERT_EQ(l.size(), int(std::size(cases)));
+    EXPECT_EQ(l[0].value(QStringLiteral("kind")).toString(), QStringLiteral("print"));
+    EXPECT_EQ(l[0].value(QStringLiteral("printer")).toString(), QStringLiteral("Office"));
+    EXPECT_EQ(l[0].value(QStringLiteral("copies")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(l[0].value(QStringLiteral("pages")).toString(), QStringLiteral("all"));
 }
 
 TEST_F(UiLogTest, EnvironmentSwitchesTheLoggedMode)

@@ -2,6 +2,8 @@
 
 #include "report_fixtures.h"
 
+#include "platform/core/Ui.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -125,6 +127,33 @@ TEST_F(Output, PrintingInTestModeWritesAndLogsTheJob)
     const QString first = out.filePath(QString::fromUtf8(QJsonDocument::fromJson(lines[0]).object().value(QStringLiteral("file")).toString().toUtf8()));
     EXPECT_EQ(pdfPages(first), 2);
     EXPECT_TRUE(pdfText(first).contains(QLatin1String("Clark 2")));
+}
+
+// The print dialog's printer, copies and pages are the job's; cancelled, nothing prints.
+TEST_F(Output, PrintDialogChoosesThePrinterCopiesAndPages)
+{
+    Printing::setTestDirectory(out.path());
+    Ui::setLogForTests(out.filePath(QStringLiteral("ui.jsonl")),
+                       {QStringLiteral("printer=Office laser;copies=2;pages=2"), QStringLiteral("cancel")});
+    const bool printed = report.Print(QStringLiteral("Default"), 1, true);
+    const bool cancelled = !report.Print(QStringLiteral("Default"), 1, true);
+    Ui::setLogForTests(QString(), {});
+    Printing::setTestDirectory({});
+    EXPECT_TRUE(printed);
+    EXPECT_TRUE(cancelled);
+    QFile log(out.filePath(QStringLiteral("print.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = log.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1);
+    const QJsonObject job = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(job.value(QStringLiteral("printer")).toString(), QStringLiteral("Office laser"));
+    EXPECT_EQ(job.value(QStringLiteral("copies")).toInt(), 2);
+    EXPECT_EQ(job.value(QStringLiteral("pages")).toInt(), 1);
+    // only the second page went to the printer
+    const QString pdf = out.filePath(job.value(QStringLiteral("file")).toString());
+    EXPECT_EQ(pdfPages(pdf), 1);
+    EXPECT_TRUE(pdfText(pdf).contains(QLatin1String("Page 2 of 2")));
+    EXPECT_FALSE(pdfText(pdf).contains(QLatin1String("Adams")));
 }
 
 TEST_F(Output, PreviewOpensAndClosesUnattended)

@@ -1,3 +1,4 @@
+#include "platform/core/Printing.h"
 #include "platform/core/Ui.h"
 #include "platform/rtf/PlainText.h"
 #include "platform/rtf/TframeRichView.h"
@@ -235,6 +236,33 @@ TEST(RichViewFrame, TextRtfRoundTripAndUnicodeFromScripts)
     EXPECT_EQ(other.text(), frame.text());
     EXPECT_TRUE(formatOf(other, QStringLiteral("Жирный")).fontWeight() >= QFont::Bold);
     EXPECT_EQ(other.textRtf(), rtf);
+}
+
+// Printing asks the print dialog; its copies and pages are the job's.
+TEST(RichViewFrame, PrintingAsksThePrintDialog)
+{
+    QTemporaryDir dir;
+    TframeRichView frame;
+    // far more lines than three pages hold
+    frame.setTextRtf(QStringLiteral("{\\rtf1 ") + QStringLiteral("line\\par ").repeated(400) + u'}');
+    kestro::Printing::setTestDirectory(dir.path());
+    Ui::setLogForTests(dir.filePath(QStringLiteral("ui.jsonl")), {QStringLiteral("copies=2;pages=2-3"), QStringLiteral("cancel")});
+    frame.action(QStringLiteral("rvActionQuickPrint1"))->trigger();
+    frame.action(QStringLiteral("rvActionQuickPrint1"))->trigger();
+    Ui::setLogForTests(QString(), {});
+    kestro::Printing::setTestDirectory({});
+
+    QFile ui(dir.filePath(QStringLiteral("ui.jsonl")));
+    ASSERT_TRUE(ui.open(QIODevice::ReadOnly));
+    const QList<QByteArray> asked = ui.readAll().trimmed().split('\n');
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_TRUE(asked[0].contains("\"kind\":\"print\"")) << asked[0].constData();
+    QFile log(dir.filePath(QStringLiteral("print.log")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> jobs = log.readAll().trimmed().split('\n');
+    ASSERT_EQ(jobs.size(), 1); // the cancelled one printed nothing
+    EXPECT_TRUE(jobs[0].contains("\"copies\":2")) << jobs[0].constData();
+    EXPECT_TRUE(jobs[0].contains("\"pages\":2")) << jobs[0].constData();
 }
 
 TEST(RichViewFrame, HyperlinkMethods)

@@ -1,0 +1,37 @@
+#pragma once
+// The printing seam: every print path of the runtime goes through it.
+// An empty printer or "Default" is the default printer. In test mode
+// (KESTRO_PRINT_DIR or setTestDirectory) each job is written there as a PDF
+// and logged as a line {"printer","copies","pages","file"} in print.log.
+
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class QPainter;
+
+namespace kestro {
+
+// A print job's printer, copies and pages, as given or as the print dialog chose them.
+struct PrintSetup {
+    QString printer;
+    int copies = 1;
+    int fromPage = 0; // from 1; 0 prints from the first page
+    int toPage = 0;   // 0 prints to the last page
+    QString title;    // the document's name in the printer's queue
+};
+
+class Printing {
+public:
+    // `page` counts from 0; `scale` is device pixels per 96 dpi pixel.
+    using PagePainter = std::function<void(QPainter& p, int page, double scale)>;
+    // Pages are given in 96 dpi pixels.
+    static bool print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, const PagePainter& paint,
+                      QString* error = nullptr);
+    static void setTestDirectory(const QString& dir); // empty: the environment again
+    static QString testDirectory();
+};
+
+} // namespace kestro
