@@ -49,6 +49,22 @@ void makeLink(QLabel* label)
     label->setOpenExternalLinks(false);
 }
 
+// The progress window for the length of one export, however it ends.
+class ProgressShown {
+public:
+    ProgressShown(QWidget* window, bool show) : window_(window)
+    {
+        if (show)
+            window_->show();
+    }
+    ~ProgressShown() { window_->close(); }
+    ProgressShown(const ProgressShown&) = delete;
+    ProgressShown& operator=(const ProgressShown&) = delete;
+
+private:
+    QWidget* window_;
+};
+
 } // namespace
 
 // --- progress window -----------------------------------------------------------
@@ -194,12 +210,7 @@ std::function<void(const QString&, bool)> TfrmKestroExport::progressFor(bool sho
 int TfrmKestroExport::ExportToCSV(const QString& FileName, const QString& SQL, bool ShowProgress,
                                   bool FirstRowFieldsName, QChar Separator, bool Enclosing, TCsvEndOfLine EndOfLine)
 {
-    struct CloseProgress {
-        TfrmExportCsvProgress* w;
-        ~CloseProgress() { w->close(); }
-    } closeProgress{progress_};
-    if (ShowProgress)
-        progress_->show();
+    const ProgressShown shown(progress_, ShowProgress);
     return ExportQueryToCsv(FileName, SQL, {Separator, Enclosing, EndOfLine, FirstRowFieldsName},
                             progressFor(ShowProgress), this);
 }
@@ -208,12 +219,7 @@ bool TfrmKestroExport::ExportAllToCSV(const QString& Path, bool OverwriteIfExist
                                       bool FirstRowFieldsName, QChar Separator, bool Enclosing,
                                       TCsvEndOfLine EndOfLine)
 {
-    struct CloseProgress {
-        TfrmExportCsvProgress* w;
-        ~CloseProgress() { w->close(); }
-    } closeProgress{progress_};
-    if (ShowProgress)
-        progress_->show();
+    const ProgressShown shown(progress_, ShowProgress);
     auto ask = [this](const QString& path) {
         return Ui::message(Lang.Confirm, Lang.File_already_exists_Overwrite + u'\r' + path, MsgIcon::Question,
                            MsgYes | MsgNo, this) == MsgYes;

@@ -16,6 +16,20 @@ inline const char* kCsvTables =
     "[items]\n-name=TEXT\n_qty=INTEGER\n_price=REAL\n_paid=BOOLEAN\n_day=DATE\n_at=TIME\n_stamp=DATETIME\n"
     "_cost=CURRENCY\n\n[notes]\n_body=TEXT\n";
 
+// Every row a query reads, its cells joined by "|" ("<null>" for NULL).
+inline QStringList rowsOf(sql::Connection* c, const QString& sql)
+{
+    QStringList out;
+    sql::ResultSet rs = c->query(sql);
+    while (rs.next()) {
+        QStringList cells;
+        for (int i = 0; i < rs.columnCount(); ++i)
+            cells << (rs.isNull(i) ? QStringLiteral("<null>") : rs.value(i).toString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
 class CsvProject : public ProjectFolder {
 public:
     explicit CsvProject(const QStringList& answers = {})
@@ -29,18 +43,7 @@ public:
     ~CsvProject() { FormatSettings::global() = saved_; }
 
     void exec(const QString& sql) { SQLConnection->execute(sql); }
-    QStringList rows(const QString& sql)
-    {
-        QStringList out;
-        sql::ResultSet rs = SQLConnection->query(sql);
-        while (rs.next()) {
-            QStringList cells;
-            for (int i = 0; i < rs.columnCount(); ++i)
-                cells << (rs.isNull(i) ? QStringLiteral("<null>") : rs.value(i).toString());
-            out << cells.join(u'|');
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql) { return rowsOf(SQLConnection, sql); }
     static QByteArray read(const QString& file)
     {
         QFile f(file);

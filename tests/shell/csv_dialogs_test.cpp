@@ -156,6 +156,12 @@ TEST(CsvDialogs, ImportPreviewPickListsAndProgress)
     d->show();
     QApplication::processEvents();
     EXPECT_TRUE(child<QLabel>(d, "lbSqliteWarning")->isVisible());
+    // A larger window keeps the grid's margins and the bottom row's place.
+    d->resize(1184, 782);
+    QApplication::processEvents();
+    EXPECT_EQ(child<QPushButton>(d, "bImport")->geometry(), QRect(1039, 737, 129, 25));
+    EXPECT_EQ(child<GridView>(d, "GridData")->size(), QSize(1104, 419));
+    d->resize(984, 682);
     chooseItem(child<QComboBox>(d, "cbSeparator"), "; (semicolon)");
     p.answer({p.dir + "items.csv"});
     QTest::mouseClick(child<QToolButton>(d, "bOpen"), Qt::LeftButton);

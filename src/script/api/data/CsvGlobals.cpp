@@ -13,20 +13,21 @@ namespace {
 // progress, column names first, separator, enclosing, line break. Missing
 // trailing ones take the declared defaults.
 struct ExportArgs {
-    bool flag = true;  // OverwriteIfExists, or unused
     bool showProgress = false;
     CsvExportFormat format;
 };
 
-ExportArgs readArgs(const VariantArray& args, int firstFlag)
+Variant argAt(const VariantArray& args, int i, Variant def)
 {
-    auto at = [&args](int i, Variant def) { return i < int(args.size()) ? args[i] : def; };
+    return i < int(args.size()) ? args[i] : def;
+}
+
+// `first`: the index of ShowProgress.
+ExportArgs readArgs(const VariantArray& args, int first)
+{
+    auto at = [&args](int i, Variant def) { return argAt(args, i, std::move(def)); };
     ExportArgs a;
-    int i = firstFlag;
-    if (firstFlag == 1)
-        a.flag = at(i++, Variant(true)).toBool();
-    else
-        ++i;
+    int i = first;
     a.showProgress = at(i++, Variant(false)).toBool();
     a.format.firstRowFieldsName = at(i++, Variant(true)).toBool();
     const QString separator = at(i++, Variant(QStringLiteral(","))).toString();
@@ -62,12 +63,13 @@ Variant exportToCsvGlobal(VariantArray& args)
 Variant exportAllToCsvGlobal(VariantArray& args)
 {
     const QString path = args.size() > 0 ? args[0].toString() : QString();
-    const ExportArgs a = readArgs(args, 1);
+    const bool overwrite = argAt(args, 1, Variant(true)).toBool();
+    const ExportArgs a = readArgs(args, 2);
     const CsvExportFormat& f = a.format;
     if (TfrmKestroExport* d = exportDialog())
-        return Variant(d->ExportAllToCSV(path, a.flag, a.showProgress, f.firstRowFieldsName, f.separator,
+        return Variant(d->ExportAllToCSV(path, overwrite, a.showProgress, f.firstRowFieldsName, f.separator,
                                          f.enclosing, f.endOfLine));
-    return Variant(ExportTablesToCsv(path, a.flag, f, {}, {}, nullptr));
+    return Variant(ExportTablesToCsv(path, overwrite, f, {}, {}, nullptr));
 }
 
 } // namespace kestro::api
