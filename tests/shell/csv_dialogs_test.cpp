@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -237,4 +238,28 @@ TEST(CsvDialogs, ImportCancelTakesTwoClicks)
     EXPECT_TRUE(d->progressWindow()->isVisible());
     QTest::mouseClick(child<QPushButton>(pw, "bCancel"), Qt::LeftButton);
     EXPECT_FALSE(d->progressWindow()->isVisible());
+}
+
+TEST(CsvDialogs, TypedFileWithoutTableDropsTheTableList)
+{
+    CsvProject p;
+    p.write("data.csv", "a,b\r\n");
+    TfrmKestroImport* d = importDialog(p);
+    d->show();
+    QApplication::setActiveWindow(d);
+    QApplication::processEvents();
+    QTest::keyClicks(child<QLineEdit>(d, "edFileName"), p.dir + "data.csv");
+    GridView* g = child<GridView>(d, "GridData");
+    ASSERT_EQ(g->gridModel()->ColumnCount(), 2);
+    auto* tables = child<QComboBox>(d, "cbTableName");
+    EXPECT_EQ(tables->currentIndex(), -1);
+    g->inputEditor(1)->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(tables->view()->isVisible());
+    tables->hidePopup();
+    // Without a table nothing is configured.
+    p.answer({});
+    QTest::mouseClick(child<QPushButton>(d, "bImport"), Qt::LeftButton);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].text, "Import is not configured correctly.");
 }
