@@ -17,13 +17,11 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QScrollBar>
 
 #include <algorithm>
 
 namespace kestro {
 
-using grid::ColumnKind;
 using grid::GridColumn;
 using grid::GridModel;
 
