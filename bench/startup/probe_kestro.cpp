@@ -6,6 +6,7 @@
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
 #include "shell/Startup.h"
+#include "shell/CsvInstall.h"
 #include "shell/UserInstall.h"
 #include "shell/actions/Actions.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     kestro::installScriptHost();
     kestro::installActions();
     kestro::installUsers();
+    kestro::installCsvDialogs();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds()) {

@@ -37,6 +37,19 @@ TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(
         kestro::VariantArray args{col};
         fire(QStringLiteral("OnFooterClick"), args);
     });
+    connect(this, &GridView::inputCellSelected, this, [this](int col) {
+        kestro::VariantArray args{col};
+        fire(QStringLiteral("OnInputSelectCell"), args);
+    });
+    connect(this, &GridView::rowMoving, this, [this](int from, int to, bool& accept) {
+        kestro::VariantArray args{from, to, accept};
+        if (fire(QStringLiteral("OnRowMove"), args))
+            accept = args[2].toBool();
+    });
+    connect(this, &GridView::rowMoved, this, [this](int from, int to) {
+        kestro::VariantArray args{from, to};
+        fire(QStringLiteral("OnAfterRowMove"), args);
+    });
 }
 
 int TdbStringGridEx::dbItemID() const

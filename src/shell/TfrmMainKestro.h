@@ -98,6 +98,7 @@ public:
     bool runFileDialog(kestro::FileDialogKind kind, QString& FileName, const QString& InitialDir,
                        const QString& DefaultExt) override;
     void setFileDialogTitle(kestro::FileDialogKind kind, const QString& Title) override;
+    QString fileDialogTitle(kestro::FileDialogKind kind) const { return dialogTitles_.value(kind); }
     void showBalloonHint(const QString& Description, int HideAfterMs, const QPoint& At) override;
     void showBalloonHint(const QString& Description, int HideAfterMs, const QRect& Around) override;
     void setMenuItemVisible(kestro::MainMenuItem item, bool Visible) override;

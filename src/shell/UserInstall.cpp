@@ -65,51 +65,6 @@ void showChangePassword()
         d->exec();
 }
 
-void ApplyUsersRussianCaptions()
-{
-    struct Caption {
-        FixedWindow window;
-        const char* component; // empty: the window itself
-        const char* property;
-        const char16_t* text;
-    };
-    static const Caption captions[] = {
-        {FixedWindow::frmKestroUsers, "", "windowTitle", u"Пользователи"},
-        {FixedWindow::frmKestroUsers, "bNewUser", "text", u"Создать"},
-        {FixedWindow::frmKestroUsers, "bEdit", "text", u"Правка"},
-        {FixedWindow::frmKestroUsers, "bDelete", "text", u"Удалить"},
-        {FixedWindow::frmKestroUsers, "gridUsers", "dbListFieldsNames",
-         u"Пользователь,Роль,Админ,Активен,Фамилия,Имя,Последний вход,Дата создания"},
-        {FixedWindow::frmKestroUserForm, "", "windowTitle", u"Пользователь"},
-        {FixedWindow::frmKestroUserForm, "lbUsername", "text", u"Имя пользователя"},
-        {FixedWindow::frmKestroUserForm, "lbPassword", "text", u"Пароль"},
-        {FixedWindow::frmKestroUserForm, "lbConfirmPassword", "text", u"Пароль (еще раз)"},
-        {FixedWindow::frmKestroUserForm, "lbRole", "text", u"Роль"},
-        {FixedWindow::frmKestroUserForm, "lbLastname", "text", u"Фамилия"},
-        {FixedWindow::frmKestroUserForm, "lbFirstname", "text", u"Имя"},
-        {FixedWindow::frmKestroUserForm, "lbAdmin", "text", u"Администратор"},
-        {FixedWindow::frmKestroUserForm, "lbActive", "text", u"Активный"},
-        {FixedWindow::frmKestroUserForm, "bCancel", "text", u"Отмена"},
-        {FixedWindow::frmKestroLogin, "", "windowTitle", u"Вход"},
-        {FixedWindow::frmKestroLogin, "edLogin", "placeholderText", u"Имя пользователя"},
-        {FixedWindow::frmKestroLogin, "edPassword", "placeholderText", u"Пароль"},
-        {FixedWindow::frmKestroLogin, "bLogin", "text", u"ВХОД"},
-        {FixedWindow::frmKestroUserChangePassword, "", "windowTitle", u"Изменение пароля"},
-        {FixedWindow::frmKestroUserChangePassword, "lbCurrentPassword", "text", u"Текущий пароль"},
-        {FixedWindow::frmKestroUserChangePassword, "lbNewPassword", "text", u"Новый пароль"},
-        {FixedWindow::frmKestroUserChangePassword, "lbConfirmPassword", "text", u"Подтвердите пароль"},
-        {FixedWindow::frmKestroUserChangePassword, "bCancel", "text", u"Отмена"},
-    };
-    for (const Caption& c : captions) {
-        QWidget* window = shellServices().fixedWindow(c.window);
-        if (!window)
-            continue;
-        QObject* target = *c.component ? window->findChild<QObject*>(QString::fromLatin1(c.component)) : window;
-        if (target)
-            target->setProperty(c.property, QString::fromUtf16(c.text));
-    }
-}
-
 void installUsers()
 {
     ShellPieces& p = shellPieces();

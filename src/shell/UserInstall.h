@@ -12,8 +12,4 @@ void installUsers();
 void showUsersList();
 void showChangePassword();
 
-// The Russian captions of the four user windows (when they exist); part of
-// the message table's Russian captions step.
-void ApplyUsersRussianCaptions();
-
 } // namespace kestro

@@ -27,7 +27,7 @@ TfrmKestroUsers::TfrmKestroUsers(QWidget* parent, TfrmKestroUserForm* editor)
     setFixedSize(size());
 
     grid_ = new TdbStringGridEx(this);
-    grid_->setObjectName(QStringLiteral("gridUsers"));
+    grid_->setObjectName(QStringLiteral("Grid"));
     grid_->setOptions(gridpack::TGridOptions(gridpack::goDisableColumnMoving | gridpack::goGrid |
                                              gridpack::goHeader | gridpack::goSecondClickEdit |
                                              gridpack::goSelectFullRow));
@@ -46,13 +46,13 @@ TfrmKestroUsers::TfrmKestroUsers(QWidget* parent, TfrmKestroUserForm* editor)
     ui_->bEdit->move(ui_->bNewUser->x() + ui_->bNewUser->width() + 3, ui_->bNewUser->y());
 
     bDel_ = new TdbButton(this);
-    bDel_->setObjectName(QStringLiteral("bDelete"));
+    bDel_->setObjectName(QStringLiteral("bDel"));
     bDel_->setGeometry(ui_->bEdit->x() + ui_->bEdit->width() + 3, ui_->bNewUser->y(), ui_->bEdit->width(),
                        ui_->bEdit->height());
     bDel_->setText(QStringLiteral("Delete"));
     bDel_->setdbIconName(QStringLiteral("Delete"));
     bDel_->setdbActionType(ctl::adbDelete);
-    bDel_->setdbResultControl(QStringLiteral("gridUsers"));
+    bDel_->setdbResultControl(QStringLiteral("Grid"));
     bDel_->setdbConfirmDelete(true);
     // The engine asks for confirmation and deletes the selected rows; this
     // list opens only for administrators.

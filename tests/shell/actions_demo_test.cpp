@@ -107,26 +107,6 @@ TEST(DemoActions, NewSaveSearchOpenDelete)
         focused->clearFocus();
 }
 
-namespace {
-
-// The demo folder as ./run.sh starts it the first time: the seed applied by
-// the sqlite3 program to a new database file.
-void copyDemoWithSeed(ProjectFolder& p)
-{
-    const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
-    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas"}) {
-        QFile::remove(p.dir + f);
-        QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
-        ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
-    }
-    QProcess sqlite3;
-    sqlite3.setStandardInputFile(demo + "seed.sql");
-    sqlite3.start("sqlite3", {"-bail", p.dir + "sqlite.db"});
-    ASSERT_TRUE(sqlite3.waitForFinished(30000));
-    ASSERT_EQ(sqlite3.exitCode(), 0) << sqlite3.readAllStandardError().toStdString();
-}
-
-} // namespace
 
 // The seed makes the tables exactly as the program makes them from
 // tables.ini, so a seeded database is the one a first start would make.

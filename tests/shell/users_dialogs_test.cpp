@@ -190,7 +190,7 @@ TEST_F(UsersDialogs, UserListForAdministratorsOnly)
     list.bNewUserClick();
     list.bEditClick();
     EXPECT_EQ(editorShown, 0);
-    EXPECT_EQ(list.bDel()->objectName(), "bDelete");
+    EXPECT_EQ(list.bDel()->objectName(), "bDel");
     EXPECT_EQ(list.bDel()->dbActionType(), ctl::adbDelete);
     list.hide();
 

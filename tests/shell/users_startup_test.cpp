@@ -7,6 +7,7 @@
 #include "database/Lang.h"
 #include "platform/sql/SqliteConnection.h"
 #include "shell/User.h"
+#include "shell/RussianCaptions.h"
 #include "shell/UserInstall.h"
 #include "shell/UserPassword.h"
 
@@ -112,12 +113,12 @@ TEST(UsersStartup, RussianCaptionsOfTheUserWindows)
     RolesProject p;
     Startup& s = p.startWithUsers({"ok", "ok", "ok"});
     ASSERT_EQ(s.end(), InitEnd::Completed);
-    ApplyUsersRussianCaptions();
+    ApplyRussianCaptions();
     auto* list = s.mainWindow()->fixedWindow(FixedWindow::frmKestroUsers);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->windowTitle(), QString::fromUtf8(u8"Пользователи"));
-    EXPECT_EQ(list->findChild<QObject*>("bDelete")->property("text").toString(), QString::fromUtf8(u8"Удалить"));
-    EXPECT_TRUE(list->findChild<QObject*>("gridUsers")->property("dbListFieldsNames").toString().startsWith(
+    EXPECT_EQ(list->findChild<QObject*>("bDel")->property("text").toString(), QString::fromUtf8(u8"Удалить"));
+    EXPECT_TRUE(list->findChild<QObject*>("Grid")->property("dbListFieldsNames").toString().startsWith(
         QString::fromUtf8(u8"Пользователь,Роль,")));
     auto* login = s.mainWindow()->fixedWindow(FixedWindow::frmKestroLogin);
     EXPECT_EQ(login->findChild<QObject*>("edPassword")->property("placeholderText").toString(),

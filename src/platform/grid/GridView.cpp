@@ -81,11 +81,14 @@ public:
             QWidget* w;
             if (col.kind == ColumnKind::List) {
                 auto* box = new QComboBox(this);
+                box->setMaxVisibleItems(kInputListRows);
                 box->addItems(col.items);
                 box->setCurrentIndex(col.InputValue.toInt());
                 QObject::connect(box, &QComboBox::currentIndexChanged, this,
                                  [m, c](int i) { m->column(c).InputValue = QString::number(std::max(i, 0)); });
                 w = box;
+            } else if (col.kind == ColumnKind::Text && !col.items.isEmpty()) {
+                w = pickListEditor(m, c);
             } else {
                 auto* edit = new QLineEdit(col.InputValue, this);
                 QObject::connect(edit, &QLineEdit::textChanged, this,
@@ -99,6 +102,7 @@ public:
                 w = edit;
             }
             w->setEnabled(w->isEnabled() && col.canInput);
+            w->installEventFilter(this);
             editors_.append(w);
         }
         place();
@@ -126,8 +130,33 @@ protected:
         QWidget::keyPressEvent(e);
     }
     void resizeEvent(QResizeEvent*) override { place(); }
+    // An editor taking the focus selects its cell of the input line.
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::FocusIn) {
+            const int c = editors_.indexOf(static_cast<QWidget*>(watched));
+            if (c >= 0)
+                emit view_->inputCellSelected(c);
+        }
+        return QWidget::eventFilter(watched, e);
+    }
 
 private:
+    static constexpr int kInputListRows = 25;
+    // A text column with a pick list: its input value is the chosen item's text.
+    QWidget* pickListEditor(GridModel* m, int c)
+    {
+        auto* box = new QComboBox(this);
+        box->setMaxVisibleItems(kInputListRows);
+        const GridColumn& col = m->column(c);
+        box->addItems(col.items);
+        box->setCurrentIndex(std::max<int>(int(col.items.indexOf(col.InputValue)), 0));
+        m->column(c).InputValue = box->currentText();
+        QObject::connect(box, &QComboBox::currentTextChanged, this,
+                         [m, c](const QString& t) { m->column(c).InputValue = t; });
+        return box;
+    }
+
     GridView* view_;
     QList<QWidget*> editors_;
 };
@@ -668,6 +697,7 @@ void GridView::mousePressEvent(QMouseEvent* e)
             return;
         }
     }
+    pressForMoving(e);
     QTreeView::mousePressEvent(e);
 }
 

@@ -195,6 +195,12 @@ public slots:
 signals:
     // Return in the input line.
     void inputAccepted();
+    // A cell of the input line took the focus.
+    void inputCellSelected(int column);
+    // The user moves a row (goRowMoving): asked first, false keeps it; then
+    // told once the row stands at `to`.
+    void rowMoving(int from, int to, bool& accept);
+    void rowMoved(int from, int to);
     // The user sorted by clicking a header.
     void userSorted(int column);
     // A click on the footer of a column.
@@ -206,6 +212,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
 
@@ -233,6 +240,9 @@ private:
     // tree column, else in column 0.
     int branchColumn_ = -1;
     void placeTreeColumn();
+    // The row a press with goRowMoving started on; -1 when none.
+    int movingRow_ = -1;
+    void pressForMoving(QMouseEvent* e);
     // Marks rows of a tree; the selection stays on its rows, shown or not.
     void setRowsExpanded(const QVector<int>& rows, bool on);
     // Where row r's expand arrow is drawn and clicked; empty when it has none.

@@ -1,0 +1,167 @@
+// Imports a generated CSV file of 200,000 lines x 6 columns (INTEGER, REAL
+// written with ",", quoted TEXT holding separators, SQL-format DATE,
+// BOOLEAN yes/no, TEXT) into SQLite through the import, against a bare loop
+// that reads the same file with TCsv and runs one prepared INSERT per line
+// with the same values bound, both with synchronous writes off and one
+// statement per line. The sqlite3 shell's .import of the file (one
+// transaction) is printed for reference.
+//   csv_import_bench [--lines=N] [benchmark options]
+
+#include "database/Csv.h"
+#include "database/Globals.h"
+#include "database/Schema.h"
+#include "platform/sql/SqliteConnection.h"
+#include "shell/CsvImport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+QTemporaryDir* g_dir = nullptr;
+QString g_file;
+int g_lines = 200000;
+double g_importSeconds = 0, g_bareSeconds = 0, g_shellSeconds = 0;
+
+const char* kCreate = "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER, r REAL, q TEXT, d TEXT, "
+                      "b INTEGER, s TEXT)";
+
+void generate()
+{
+    std::string out;
+    for (int i = 0; i < g_lines; ++i) {
+        out += std::to_string(i) + ",\"" + std::to_string(i % 1000) + "," + std::to_string(i % 10) + "\",";
+        out += "\"Item " + std::to_string(i) + ", size; L\",";
+        out += "2024-" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(1 + i % 12) + "-1" +
+               std::to_string(i % 10) + ",";
+        out += (i % 2 ? "yes" : "no");
+        out += ",note " + std::to_string(i % 97) + "\r\n";
+    }
+    QFile f(g_file);
+    f.open(QIODevice::WriteOnly);
+    f.write(out.data(), qint64(out.size()));
+}
+
+QString freshDatabase(const char* name)
+{
+    const QString path = g_dir->path() + "/" + name;
+    QFile::remove(path);
+    return path;
+}
+
+double seconds(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_Import(benchmark::State& state)
+{
+    for (auto _ : state) {
+        kestro::sql::SqliteConnection c;
+        c.open(freshDatabase("import.db"));
+        c.execute(kCreate);
+        kestro::SQLConnection = &c;
+        kestro::IsMySQL = false;
+        const auto t0 = std::chrono::steady_clock::now();
+        kestro::TCsv csv;
+        csv.LoadUtf8File(g_file);
+        kestro::CsvImportSettings s;
+        s.table = "t";
+        s.columnFields = {"n", "r", "q", "d", "b", "s"};
+        const int n = kestro::ImportCsv(csv, s, {});
+        g_importSeconds = seconds(t0);
+        if (n != g_lines)
+            state.SkipWithError("not every line was imported");
+        kestro::SQLConnection = nullptr;
+    }
+}
+
+// The same values, converted the simplest way, through one prepared statement.
+void BM_BareLoop(benchmark::State& state)
+{
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(freshDatabase("bare.db").toUtf8().constData(), &db);
+        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+        const auto t0 = std::chrono::steady_clock::now();
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        kestro::TCsv csv;
+        csv.LoadUtf8File(g_file);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO \"t\" (\"n\",\"r\",\"q\",\"d\",\"b\",\"s\") VALUES (?,?,?,?,?,?)", -1, &st,
+                           nullptr);
+        for (int k = 0; k < csv.LineCount(); ++k) {
+            sqlite3_bind_int(st, 1, csv.GetField(k, 0).toInt());
+            sqlite3_bind_double(st, 2, QString(csv.GetField(k, 1)).replace(u',', u'.').toDouble());
+            const QByteArray q = csv.GetField(k, 2).toUtf8(), d = csv.GetField(k, 3).toUtf8(),
+                             s = csv.GetField(k, 5).toUtf8();
+            sqlite3_bind_text(st, 3, q.constData(), int(q.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 5, csv.GetField(k, 4) == u"yes" ? 1 : 0);
+            sqlite3_bind_text(st, 6, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "PRAGMA synchronous = ON", nullptr, nullptr, nullptr);
+        g_bareSeconds = seconds(t0);
+        sqlite3_close(db);
+    }
+}
+
+void BM_Sqlite3ShellImport(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const QString db = freshDatabase("shell.db");
+        const auto t0 = std::chrono::steady_clock::now();
+        QProcess p;
+        p.start("sqlite3", {db, "-cmd", ".mode csv", "-cmd", ".import " + g_file + " t", "SELECT 1;"});
+        if (!p.waitForFinished(-1) || p.exitCode() != 0)
+            state.SkipWithError("sqlite3 shell not available");
+        g_shellSeconds = seconds(t0);
+    }
+}
+
+BENCHMARK(BM_BareLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3ShellImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--lines=", 8) == 0)
+            g_lines = std::atoi(argv[i] + 8);
+    }
+    QTemporaryDir dir;
+    g_dir = &dir;
+    g_file = dir.path() + "/t.csv";
+    kestro::slTables = {"t"};
+    QFile ini(dir.path() + "/tables.ini");
+    ini.open(QIODevice::WriteOnly);
+    ini.write("[t]\n_n=INTEGER\n_r=REAL\n_q=TEXT\n_d=DATE\n_b=BOOLEAN\n_s=TEXT\n");
+    ini.close();
+    kestro::LoadTablesIni(ini.fileName());
+    generate();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("lines: %d\n", g_lines);
+    std::printf("import vs bare prepared loop: %.2fx (goal at most 1.5x)\n", g_importSeconds / g_bareSeconds);
+    if (g_shellSeconds > 0)
+        std::printf("import vs sqlite3 .import (one transaction, for reference): %.2fx\n",
+                    g_importSeconds / g_shellSeconds);
+    return 0;
+}

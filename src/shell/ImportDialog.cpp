@@ -1,0 +1,395 @@
+#include "shell/ImportDialog.h"
+
+#include "database/Csv.h"
+#include "database/Globals.h"
+#include "database/Lang.h"
+#include "database/Schema.h"
+#include "database/ShellServices.h"
+#include "platform/core/Desktop.h"
+#include "platform/core/Ui.h"
+#include "platform/grid/GridModel.h"
+#include "platform/grid/GridView.h"
+#include "shell/CsvChoices.h"
+#include "shell/CsvImport.h"
+#include "ui_frmKestroImport.h"
+#include "ui_frmKestroImportProgress.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+
+#include <algorithm>
+
+namespace kestro {
+
+using grid::GridColumn;
+using grid::GridModel;
+
+namespace {
+
+constexpr int kPreviewLines = 25;
+constexpr int kSizingLines = 20;
+
+int tagOf(const QObject* o) { return o->property("Tag").toInt(); }
+void setTag(QObject* o, int tag) { o->setProperty("Tag", tag); }
+
+} // namespace
+
+// --- progress window -----------------------------------------------------------
+
+TfrmKestroImportProgress::TfrmKestroImportProgress(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
+      ui_(std::make_unique<::Ui::frmKestroImportProgress>())
+{
+    ui_->setupUi(this);
+    setFixedWidth(394);
+    connect(ui_->bCancel, &QPushButton::clicked, this, &TfrmKestroImportProgress::bCancelClick);
+    connect(ui_->bMore, &QPushButton::clicked, this, &TfrmKestroImportProgress::bMoreClick);
+    ShowMoreInfo(false);
+}
+
+TfrmKestroImportProgress::~TfrmKestroImportProgress() = default;
+
+void TfrmKestroImportProgress::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfrmKestroImportProgress::closeEvent(QCloseEvent* e)
+{
+    CancelNow = true;
+    QDialog::closeEvent(e);
+}
+
+void TfrmKestroImportProgress::FormShow()
+{
+    CancelNow = false;
+    setTag(ui_->bCancel, 0);
+    ui_->bCancel->setText(Lang.Cancel.isEmpty() ? QStringLiteral("Cancel") : Lang.Cancel);
+    ui_->ProgressBar->setValue(0);
+    ui_->lbProgress->clear();
+    ui_->mmLog->clear();
+    ShowMoreInfo(false);
+}
+
+void TfrmKestroImportProgress::bCancelClick()
+{
+    CancelNow = true;
+    if (tagOf(ui_->bCancel) == 1)
+        close();
+    setTag(ui_->bCancel, 1);
+    ui_->bCancel->setText(Lang.Close.isEmpty() ? QStringLiteral("Close") : Lang.Close);
+}
+
+void TfrmKestroImportProgress::bMoreClick()
+{
+    ShowMoreInfo(!logShown());
+}
+
+bool TfrmKestroImportProgress::logShown() const { return tagOf(ui_->bMore) == 1; }
+
+void TfrmKestroImportProgress::ShowMoreInfo(bool b)
+{
+    // The window ends 8 pixels below the log, or below the buttons.
+    const QRect bottom = b ? ui_->mmLog->geometry() : ui_->bMore->geometry();
+    setFixedHeight(bottom.bottom() + 1 + 8);
+    ui_->mmLog->setVisible(b);
+    setTag(ui_->bMore, b ? 1 : 0);
+}
+
+void TfrmKestroImportProgress::AddToLog(const QString& s, bool ShowLog)
+{
+    if (ShowLog && !logShown())
+        ShowMoreInfo(true);
+    ui_->mmLog->appendPlainText(s);
+}
+
+// --- import dialog -------------------------------------------------------------
+
+TfrmKestroImport::TfrmKestroImport(QWidget* parent, TfrmKestroImportProgress* progress)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      ui_(std::make_unique<::Ui::frmKestroImport>()), progress_(progress)
+{
+    ui_->setupUi(this);
+    if (!progress_)
+        progress_ = new TfrmKestroImportProgress(this);
+
+    const QList<QPixmap> icons = shellServices().imageList(ImageListKind::ImageListButtonEdit);
+    if (icons.size() > 4)
+        ui_->bOpen->setIcon(icons[4]);
+    else
+        ui_->bOpen->setText(QStringLiteral("..."));
+
+    grid::GridView* g = ui_->GridData;
+    g->setOptions(gridpack::goGrid | gridpack::goHeader | gridpack::goInput);
+    g->setInactiveSelectionColor(grid::GridView::clWindow);
+    g->setReadOnly(true);
+    connect(g, &grid::GridView::inputCellSelected, this, &TfrmKestroImport::GridDataInputSelectCell);
+
+    // Anchors: the grid grows with the window, the buttons keep to its edges.
+    setMinimumSize(size());
+
+    connect(ui_->bOpen, &QToolButton::clicked, this, &TfrmKestroImport::bOpenClick);
+    connect(ui_->edFileName, &QLineEdit::textChanged, this, &TfrmKestroImport::SettingsOnChange);
+    connect(ui_->cbSeparator, &QComboBox::currentIndexChanged, this, &TfrmKestroImport::SettingsOnChange);
+    connect(ui_->edSeparator, &QLineEdit::textChanged, this, &TfrmKestroImport::SettingsOnChange);
+    connect(ui_->cbEncoding, &QComboBox::currentIndexChanged, this, &TfrmKestroImport::SettingsOnChange);
+    connect(ui_->cbTableName, &QComboBox::currentIndexChanged, this, &TfrmKestroImport::cbTableNameChange);
+    connect(ui_->chbColumnNamesRow, &QCheckBox::clicked, this, &TfrmKestroImport::chbColumnNamesRowClick);
+    connect(ui_->bImport, &QPushButton::clicked, this, &TfrmKestroImport::bImportClick);
+    ui_->lbRFC->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(CsvRfcAddress()));
+    ui_->lbRFC->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    connect(ui_->lbRFC, &QLabel::linkActivated, this, &TfrmKestroImport::lbRFCClick);
+}
+
+TfrmKestroImport::~TfrmKestroImport() = default;
+
+QString TfrmKestroImport::skipEntry()
+{
+    return u'[' + (Lang.Skip.isEmpty() ? QStringLiteral("Skip") : Lang.Skip) + u']';
+}
+
+void TfrmKestroImport::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!e->spontaneous())
+        FormShow();
+}
+
+void TfrmKestroImport::closeEvent(QCloseEvent* e)
+{
+    csv_.reset();
+    QDialog::closeEvent(e);
+}
+
+void TfrmKestroImport::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    // The grid keeps its margins; the bottom row keeps its distance from the edges.
+    const int dw = width() - 984, dh = height() - 682;
+    ui_->gbFileAndSettings->setGeometry(16, 15, 952 + dw, 154);
+    ui_->gbData->setGeometry(16, 190, 952 + dw, 427 + dh);
+    ui_->GridData->setGeometry(24, 82, 904 + dw, 319 + dh);
+    ui_->lbRFC->move(16, 647 + dh);
+    ui_->lbSqliteWarning->move(202 + dw, 632 + dh);
+    ui_->bImport->move(839 + dw, 637 + dh);
+}
+
+void TfrmKestroImport::FormShow()
+{
+    csv_.reset();
+    {
+        const QSignalBlocker block(ui_->cbTableName);
+        ui_->cbTableName->clear();
+        QStringList tables = CsvTables();
+        tables.sort(Qt::CaseInsensitive);
+        ui_->cbTableName->addItems(tables);
+        ui_->cbTableName->setCurrentIndex(-1);
+    }
+    ui_->cbDateFormat->setCurrentIndex(0);
+    ui_->cbTimeFormat->setCurrentIndex(0);
+    ui_->edFileName->clear();
+    clearPreview();
+    ui_->chbColumnNamesRow->setChecked(false);
+    ui_->lbSqliteWarning->setVisible(!IsMySQL);
+}
+
+void TfrmKestroImport::clearPreview()
+{
+    GridModel* m = ui_->GridData->gridModel();
+    m->clearRows();
+    m->clearColumns();
+}
+
+void TfrmKestroImport::bOpenClick()
+{
+    const QString file = Ui::openFileName(QString(), QString(), QStringLiteral("CSV|*.csv|All files|*.*"), this);
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    {
+        const QSignalBlocker block(ui_->cbTableName);
+        ui_->cbTableName->setCurrentIndex(-1);
+    }
+    ui_->edFileName->setText(file);
+    QString name = QFileInfo(file).fileName();
+    const QString ext = QFileInfo(file).suffix();
+    if (!ext.isEmpty()) {
+        const int at = name.indexOf(u'.' + ext);
+        if (at >= 0)
+            name.remove(at, ext.size() + 1);
+    }
+    const int i = ui_->cbTableName->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (i >= 0) {
+        const QSignalBlocker block(ui_->cbTableName);
+        ui_->cbTableName->setCurrentIndex(i);
+    }
+    cbTableNameChange();
+}
+
+void TfrmKestroImport::SettingsOnChange()
+{
+    const bool custom = ui_->cbSeparator->currentIndex() == 3;
+    ui_->edSeparator->setEnabled(custom);
+    ui_->edSeparator->setBackgroundRole(custom ? QPalette::Base : QPalette::Button);
+    const QString file = ui_->edFileName->text();
+    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+        LoadCSVFile(file);
+        cbTableNameChange();
+    } else {
+        clearPreview();
+    }
+}
+
+void TfrmKestroImport::LoadCSVFile(const QString& FileName)
+{
+    clearPreview();
+    csv_ = std::make_unique<TCsv>(u',', true, u'"');
+    csv_->SetFieldSeparator(CsvSeparatorChoice(ui_->cbSeparator->currentIndex(), ui_->edSeparator->text()));
+    if (ui_->cbEncoding->currentIndex() == 1)
+        csv_->LoadAnsiFile(FileName);
+    else
+        csv_->LoadUtf8File(FileName);
+
+    int columns = 0;
+    for (int k = 0; k < std::min(kSizingLines, csv_->LineCount()); ++k)
+        columns = std::max(columns, csv_->GetFieldCount(k));
+    grid::GridView* g = ui_->GridData;
+    GridModel* m = g->gridModel();
+    for (int c = 0; c < columns; ++c) {
+        // Text cells show the file's fields; the pick list of the input line
+        // comes with the table.
+        GridColumn col;
+        col.caption = QString::number(c + 1);
+        col.canSort = false;
+        m->addColumn(col);
+    }
+    const int rows = std::min(kPreviewLines, csv_->LineCount());
+    m->beginFill(rows);
+    for (int k = 0; k < rows; ++k) {
+        const int r = m->appendRow();
+        const int fields = std::min(columns, csv_->GetFieldCount(k));
+        for (int c = 0; c < fields; ++c)
+            m->setText(c, r, csv_->GetField(k, c));
+    }
+    m->endFill();
+    chbColumnNamesRowClick();
+    g->bestFitColumns(20);
+    for (int c = 0; c < columns; ++c) {
+        if (g->columnWidth(c) < 100)
+            g->setColumnWidth(c, 100);
+    }
+}
+
+void TfrmKestroImport::chbColumnNamesRowClick()
+{
+    if (ui_->GridData->gridModel()->RowCount() > 0)
+        ui_->GridData->setRowHidden(0, QModelIndex(), ui_->chbColumnNamesRow->isChecked());
+}
+
+QStringList TfrmKestroImport::pickList(const QString& table) const
+{
+    QStringList fields = GetTableFieldNames(table, true).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    std::sort(fields.begin(), fields.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    fields.prepend(QStringLiteral("id"));
+    fields.prepend(skipEntry());
+    return fields;
+}
+
+void TfrmKestroImport::cbTableNameChange()
+{
+    const QString table = ui_->cbTableName->currentText();
+    if (ui_->cbTableName->currentIndex() < 0 || table.isEmpty())
+        return;
+    GridModel* m = ui_->GridData->gridModel();
+    const QStringList list = pickList(table);
+    for (int c = 0; c < m->ColumnCount(); ++c) {
+        m->column(c).items = list;
+        m->column(c).InputValue = list.first();
+    }
+    ui_->GridData->resetInputLine();
+}
+
+void TfrmKestroImport::GridDataInputSelectCell(int)
+{
+    if (ui_->cbTableName->currentIndex() < 0)
+        ui_->cbTableName->showPopup();
+}
+
+void TfrmKestroImport::bImportClick()
+{
+    ui_->bImport->setEnabled(false);
+    setEnabled(false);
+    struct Enable {
+        TfrmKestroImport* d;
+        ~Enable()
+        {
+            d->setEnabled(true);
+            d->ui_->bImport->setEnabled(true);
+        }
+    } enable{this};
+    if (!csv_) {
+        Ui::message(Lang.Import, Lang.Import_is_not_configured_correctly, MsgIcon::Warning, MsgOk, this);
+        return;
+    }
+    const int n = ImportCSV();
+    if (n == -1) {
+        Ui::message(Lang.Import, Lang.Import_is_not_configured_correctly, MsgIcon::Warning, MsgOk, this);
+        return;
+    }
+    Ui::message(Lang.Import, Lang.Records_imported + QStringLiteral(": ") + QString::number(n),
+                MsgIcon::Information, MsgOk, progress_);
+    shellServices().FillDictionaries(ui_->cbTableName->currentText(), -1);
+}
+
+int TfrmKestroImport::ImportCSV()
+{
+    GridModel* m = ui_->GridData->gridModel();
+    CsvImportSettings settings;
+    if (ui_->cbTableName->currentIndex() >= 0)
+        settings.table = ui_->cbTableName->currentText();
+    for (int c = 0; c < m->ColumnCount(); ++c) {
+        const QString chosen = m->column(c).InputValue;
+        settings.columnFields << (chosen == skipEntry() ? QString() : chosen);
+    }
+    settings.firstRowFieldsName = ui_->chbColumnNamesRow->isChecked();
+    settings.dateRegional = ui_->cbDateFormat->currentIndex() == 1;
+    settings.timeRegional = ui_->cbTimeFormat->currentIndex() == 1;
+    if (!csv_ || m->ColumnCount() == 0)
+        return -1;
+
+    TfrmKestroImportProgress* p = progress_;
+    auto& pu = p->ui();
+    CsvImportHooks hooks;
+    hooks.start = [p, &pu](int maximum) {
+        // The window stays open after an import; a new one starts it afresh.
+        if (p->isVisible())
+            p->FormShow();
+        else
+            p->show();
+        pu.ProgressBar->setMaximum(std::max(maximum, 0));
+    };
+    hooks.position = [&pu](int k) { pu.ProgressBar->setValue(k); };
+    hooks.progress = [&pu](const QString& text) {
+        pu.lbProgress->setText(text);
+        QCoreApplication::processEvents();
+    };
+    hooks.log = [p](const QString& line, bool show) { p->AddToLog(line, show); };
+    hooks.cancelled = [p] { return p->CancelNow; };
+    hooks.finished = [&pu] {
+        setTag(pu.bCancel, 1);
+        pu.bCancel->setText(Lang.Close.isEmpty() ? QStringLiteral("Close") : Lang.Close);
+    };
+    return ImportCsv(*csv_, settings, hooks);
+}
+
+void TfrmKestroImport::lbRFCClick()
+{
+    Desktop::open(CsvRfcAddress());
+}
+
+} // namespace kestro

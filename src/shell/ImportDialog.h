@@ -1,0 +1,85 @@
+#pragma once
+// The CSV import dialog (frmKestroImport): a file, its preview with a field
+// chosen per column in the grid's input line, and the table to import into;
+// and its progress window with the log (frmKestroImportProgress).
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class frmKestroImport;
+class frmKestroImportProgress;
+}
+
+namespace kestro {
+
+class TCsv;
+
+class TfrmKestroImportProgress : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmKestroImportProgress(QWidget* parent = nullptr);
+    ~TfrmKestroImportProgress() override;
+
+    // An import in progress stops before its next line once this is true.
+    bool CancelNow = false;
+
+    void FormShow();
+    void bCancelClick();
+    void bMoreClick();
+    void AddToLog(const QString& s, bool ShowLog);
+    void ShowMoreInfo(bool b);
+    bool logShown() const;
+
+    ::Ui::frmKestroImportProgress& ui() const { return *ui_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    std::unique_ptr<::Ui::frmKestroImportProgress> ui_;
+};
+
+class TfrmKestroImport : public QDialog {
+    Q_OBJECT
+public:
+    // `progress`: the progress window it shows (the fixed window
+    // frmKestroImportProgress); one of its own is made when none is given.
+    explicit TfrmKestroImport(QWidget* parent = nullptr, TfrmKestroImportProgress* progress = nullptr);
+    ~TfrmKestroImport() override;
+
+    void setProgressWindow(TfrmKestroImportProgress* progress) { progress_ = progress; }
+    TfrmKestroImportProgress* progressWindow() const { return progress_; }
+
+    void FormShow();
+    void bOpenClick();
+    void SettingsOnChange();
+    void LoadCSVFile(const QString& FileName);
+    void cbTableNameChange();
+    void chbColumnNamesRowClick();
+    void GridDataInputSelectCell(int column);
+    void bImportClick();
+    int ImportCSV();
+    void lbRFCClick();
+
+    // The text of the skip entry of the pick lists.
+    static QString skipEntry();
+    const TCsv* csv() const { return csv_.get(); }
+    ::Ui::frmKestroImport& ui() const { return *ui_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void clearPreview();
+    QStringList pickList(const QString& table) const;
+
+    std::unique_ptr<::Ui::frmKestroImport> ui_;
+    std::unique_ptr<TCsv> csv_;
+    TfrmKestroImportProgress* progress_ = nullptr;
+};
+
+} // namespace kestro
