@@ -1,6 +1,17 @@
 #include "controls/TdbMap.h"
 
+#include "database/Lang.h"
 #include "database/Schema.h"
+
+#include <QMenu>
+
+TdbMap::TdbMap(QWidget* parent)
+    : QWidget(parent), DbControl(this, true), options_(new TMapOptions(this)), menu_(new QMenu(this))
+{
+    menu_->addAction(kestro::Lang.Set_marker, this, &TdbMap::AddMarkerHere);
+    menu_->addAction(kestro::Lang.Set_marker_at_address);
+    menu_->addAction(kestro::Lang.Delete_marker, this, &TdbMap::DeleteMarkerClick);
+}
 
 // --- the record ------------------------------------------------------------
 

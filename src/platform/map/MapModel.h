@@ -62,6 +62,7 @@ public:
 
     // --- markers
     int markerCount() const { return int(markers_.size()); }
+    const QVector<Marker>& markers() const { return markers_; }
     Marker& marker(int index) { return markers_[index]; }
     const Marker& marker(int index) const { return markers_[index]; }
     Marker& addMarker(LatLng position, const QString& title = {});
