@@ -2,6 +2,7 @@
 
 #include "database/Lang.h"
 #include "database/Schema.h"
+#include "database/SqlText.h"
 
 #include <QMenu>
 
@@ -15,13 +16,18 @@ TdbMap::TdbMap(QWidget* parent)
 
 // --- the record ------------------------------------------------------------
 
-// Markers of a record go to a table of their own when it links to the
-// table the form saves.
+// A new record: a bound map loses its markers, and its markers go to a
+// table of their own when that table links to the table the form saves.
 void TdbMap::prepareNewRecord(const kestro::NewRecord& record)
 {
+    if (bound()) model_.clearMarkers();
+    findMarkerFormFields();
+    if (bound()) model_.clearMarkers();
     if (record.saveTable)
         setManyMarkers(kestro::FieldExists(dbTable(), QStringLiteral("id_") + *record.saveTable));
 }
+
+void TdbMap::clearRecord() { model_.clearMarkers(); }
 
 // A single marker is the record's position: its fields may be required.
 kestro::RequiredValue TdbMap::requiredValue() const
@@ -34,3 +40,4 @@ kestro::RequiredValue TdbMap::requiredValue() const
 }
 
 QStringList TdbMap::loadFields() const { return {dbFieldLatitude(), dbFieldLongitude()}; }
+

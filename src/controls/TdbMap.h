@@ -78,8 +78,11 @@ public:
 
     // The record the control shows (see DbControl).
     void prepareNewRecord(const kestro::NewRecord& record) override;
+    void clearRecord() override;
     kestro::RequiredValue requiredValue() const override;
+    bool addToSave(kestro::RecordSave& save, QWidget* owner) override;
     QStringList loadFields() const override;
+    void loadRecord(const kestro::RecordRow& row) override;
 
     TMapOptions* MapOptions() const { return options_; }
     kestro::map::MapModel& model() { return model_; }
@@ -107,6 +110,7 @@ public:
     // script's procedure of the event)
     void OnGoogleMapClick(double Latitude, double Longitude, int X, int Y, int Button);
     void OnGoogleMarkerClick(const QString& MarkerTitle, int IdMarker, double Latitude, double Longitude, int Button);
+    void OnGoogleMarkerDblClick(const QString& MarkerTitle, int IdMarker, double Latitude, double Longitude);
     void OnGoogleMarkerDragEnd(const QString& MarkerTitle, int IdMarker, double Latitude, double Longitude);
     void OnGoogleDownloadFinish();
     void AddMarkerHere();
@@ -114,6 +118,12 @@ public:
     QMenu* menu() const { return menu_; }
     int rightClickedMarker() const { return rightClickedMarker_; }
 
+    // --- the marker form (TdbMapMarkerForm.cpp)
+    // Takes the marker's fields from the form's first save button.
+    bool FindMarkerFields(QWidget* Form);
+    // Shows the marker form for a marker; true when the user confirmed and
+    // the values were read back into the marker.
+    bool ShowMarkerForm(int Marker, bool AsNewRecord);
     // The marker form's fields and the controls that show them.
     QStringList MarkerFields, MarkerComponents;
 
@@ -125,6 +135,9 @@ public:
 private:
     void openMenu(bool onMap);
     bool singleBoundMarker() const;
+    bool bound() const { return !dbTable().isEmpty() && !dbFieldLatitude().isEmpty() && !dbFieldLongitude().isEmpty(); }
+    // FindMarkerFields with the form FormMarker names, when there is one.
+    void findMarkerFormFields();
     // Reads the child rows into markers; false when the query failed.
     bool loadChildMarkers(const QString& ForeignKey, int ParentID);
 

@@ -10,6 +10,7 @@
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
+#include "database/SystemUtils.h"
 #include "platform/core/Format.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
@@ -19,9 +20,10 @@
 #include <QCursor>
 #include <QDir>
 #include <QMenu>
-#include <QRegularExpression>
+#include <QPointer>
 
 #include <cmath>
+#include <optional>
 
 using kestro::Variant;
 using kestro::VariantArray;
@@ -48,8 +50,9 @@ QString coordinateText(double v)
     return kestro::FloatToStr(std::round(v * 1e6) / 1e6, kestro::FormatSettings::invariant());
 }
 
-// A marker value as SQL: only null, text, floating-point, integer and Boolean occur.
-QString valueText(const Variant& v)
+// A marker value as SQL: null, text, floating-point, integer or Boolean;
+// none for any other kind.
+std::optional<QString> savedValue(const Variant& v)
 {
     using T = Variant::Type;
     switch (v.type()) {
@@ -60,7 +63,8 @@ QString valueText(const Variant& v)
     case T::Int64: return QString::number(v.toInt64());
     case T::Double:
     case T::Currency: return kestro::FloatToStr(v.toDouble(), kestro::FormatSettings::invariant());
-    default: return u'\'' + kestro::escape_special_characters(v.toString()) + u'\'';
+    case T::String: return u'\'' + kestro::escape_special_characters(v.toString()) + u'\'';
+    default: return std::nullopt;
     }
 }
 
@@ -79,7 +83,7 @@ bool coordinate(const kestro::sql::ResultSet& rs, int column, double& out)
 }
 
 // A marker field's value by the field's type in the schema.
-Variant markerValue(const kestro::sql::ResultSet& rs, int column, const QString& type)
+Variant columnMarkerValue(const kestro::sql::ResultSet& rs, int column, const QString& type)
 {
     if (rs.isNull(column)) return Variant::null();
     const QString text = rs.text(column);
@@ -200,7 +204,7 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
         for (int i = 0; i < MarkerFields.size(); ++i) {
             if (fieldColumns[i] < 0) continue;
             m.arrayFields << MarkerFields[i];
-            m.arrayValues << markerValue(rs, fieldColumns[i], fieldTypes[i]);
+            m.arrayValues << columnMarkerValue(rs, fieldColumns[i], fieldTypes[i]);
         }
     }
     return true;
@@ -236,7 +240,7 @@ bool TdbMap::SaveChildMarkers(const QString& ForeignKey, int ParentID)
         }
         QString row = u'(' + coordinateText(m.position.lat) + u',' + coordinateText(m.position.lng) + u','
             + QString::number(ParentID);
-        for (const Variant& v : m.arrayValues) row += u',' + valueText(v);
+        for (const Variant& v : m.arrayValues) row += u',' + savedValue(v).value_or(QStringLiteral("NULL"));
         rows[at] << row + u')';
     }
     bool inserted = false;
@@ -272,7 +276,8 @@ bool TdbMap::SaveChildMarkers(const QString& ForeignKey, int ParentID)
         if (m.dataChanged && !m.arrayFields.isEmpty()) {
             QStringList set;
             for (int i = 0; i < m.arrayFields.size() && i < m.arrayValues.size(); ++i)
-                set << fieldName(m.arrayFields[i]) + u'=' + valueText(m.arrayValues[i]);
+                if (const std::optional<QString> v = savedValue(m.arrayValues[i]))
+                    set << fieldName(m.arrayFields[i]) + u'=' + *v;
             kestro::ExecSql(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + set.join(u',') + where, owner, this);
             changed = true;
         }
@@ -327,6 +332,16 @@ void TdbMap::OnGoogleMarkerClick(const QString&, int IdMarker, double, double, i
     model_.notify(kestro::map::MapModel::Part::Markers);
 }
 
+void TdbMap::OnGoogleMarkerDblClick(const QString&, int IdMarker, double, double)
+{
+    if (FormMarker().isEmpty() || IdMarker < 0 || IdMarker >= model_.markerCount()) return;
+    if (!MarkerInfoHTML().isEmpty()) {
+        for (int i = 0; i < model_.markerCount(); ++i) model_.marker(i).infoOpen = false;
+        model_.notify(kestro::map::MapModel::Part::Markers);
+    }
+    ShowMarkerForm(IdMarker, false);
+}
+
 void TdbMap::OnGoogleMarkerDragEnd(const QString&, int IdMarker, double Latitude, double Longitude)
 {
     if (IdMarker < 0 || IdMarker >= model_.markerCount()) return;
@@ -345,7 +360,10 @@ void TdbMap::OnGoogleDownloadFinish()
 void TdbMap::AddMarkerHere()
 {
     if (singleBoundMarker()) model_.clearMarkers();
-    AddMarker(rightClickAt_.lat, rightClickAt_.lng, -1, QString());
+    const int index = AddMarker(rightClickAt_.lat, rightClickAt_.lng, -1, QString());
+    // a marker the user did not confirm in its form goes again
+    if (!FormMarker().isEmpty() && !ShowMarkerForm(index, true) && index < model_.markerCount())
+        model_.deleteMarker(index);
 }
 
 void TdbMap::DeleteMarkerClick()
@@ -369,4 +387,76 @@ void TdbMap::DeleteMarkerClick()
         model_.notify(kestro::map::MapModel::Part::Markers);
     }
     rightClickedMarker_ = -1;
+}
+
+// --- the record the form shows and saves ------------------------------------
+
+void TdbMap::loadRecord(const kestro::RecordRow& row)
+{
+    if (dbTable().compare(row.table, Qt::CaseInsensitive) != 0) {
+        // the record's child markers
+        setManyMarkers(kestro::FieldExists(dbTable(), QStringLiteral("id_") + row.table));
+        if (ManyMarkers()) {
+            findMarkerFormFields();
+            ShowChildMarkers(QStringLiteral("id_") + row.table, row.id);
+        }
+        return;
+    }
+    // the record's own position; 999 = not read
+    double lat = 999, lng = 999;
+    for (int i = 0; i < row.names.size(); ++i) {
+        double* into = row.matches(dbTable(), dbFieldLatitude(), i) ? &lat
+            : row.matches(dbTable(), dbFieldLongitude(), i)          ? &lng
+                                                                     : nullptr;
+        if (!into || row.isNull(i)) continue;
+        const Variant v = row.value(i);
+        double d = 0;
+        if (v.type() == Variant::Type::Double || v.type() == Variant::Type::Int32 || v.type() == Variant::Type::Int64)
+            *into = v.toDouble();
+        else if (kestro::TryStrToFloat(v.toString().trimmed(), d, kestro::FormatSettings::invariant())
+                 || kestro::TryStrToFloat(v.toString().trimmed(), d))
+            *into = d;
+    }
+    if (lat == 999 || lng == 999) return;
+    const int index = AddMarker(lat, lng, 0, QString());
+    model_.panTo({lat, lng});
+    if (FormMarker().isEmpty()) return;
+    QWidget* form = kestro::FindFormByName(FormMarker());
+    if (!form || !FindMarkerFields(form)) return;
+    Marker& m = model_.marker(index);
+    for (int i = 0; i < row.names.size(); ++i) {
+        if (row.isNull(i) || !MarkerFields.contains(row.names[i], Qt::CaseInsensitive)) continue;
+        const QString type = kestro::GetTableFieldType(dbTable(), row.names[i]);
+        m.arrayFields << row.names[i];
+        m.arrayValues << columnMarkerValue(*row.rs, i, type);
+    }
+}
+
+bool TdbMap::addToSave(kestro::RecordSave& save, QWidget*)
+{
+    if (!bound()) return true;
+    if (ManyMarkers()) {
+        // child rows: after the INSERT made the record's id, before the UPDATE
+        const QString foreignKey = QStringLiteral("id_") + save.table;
+        if (save.insert) {
+            QPointer<TdbMap> self = this;
+            save.afterInsert.push_back([self, foreignKey, &save] {
+                if (self && self->markerCount() > 0) self->SaveChildMarkers(foreignKey, save.id);
+            });
+        } else if (markerCount() > 0) {
+            SaveChildMarkers(foreignKey, save.id);
+        }
+        return true;
+    }
+    if (markerCount() == 0) {
+        save.add(fieldName(dbFieldLatitude()), QStringLiteral("NULL"));
+        save.add(fieldName(dbFieldLongitude()), QStringLiteral("NULL"));
+        return true;
+    }
+    const Marker& m = model_.marker(0);
+    save.add(fieldName(dbFieldLatitude()), coordinateText(m.position.lat));
+    save.add(fieldName(dbFieldLongitude()), coordinateText(m.position.lng));
+    for (int i = 0; i < m.arrayFields.size() && i < m.arrayValues.size(); ++i)
+        if (const std::optional<QString> v = savedValue(m.arrayValues[i])) save.add(fieldName(m.arrayFields[i]), *v);
+    return true;
 }
