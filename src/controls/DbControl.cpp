@@ -366,6 +366,17 @@ void DbControl::loadRecord(const RecordRow& row)
 
 void DbControl::loadColumn(const RecordRow&, int) {}
 
+QString DbControl::markerField(const QString&, bool) const { return {}; }
+void DbControl::showMarkerValue(const Variant&) {}
+Variant DbControl::markerValue() { return Variant::null(); }
+
+QString boundMarkerField(const DbControl& c, const QString& mapTable, bool exact)
+{
+    if (exact)
+        return c.dbTable() == mapTable ? c.dbField() : QString();
+    return c.dbTable().compare(mapTable, Qt::CaseInsensitive) == 0 && !c.dbField().isEmpty() ? c.dbField() : QString();
+}
+
 RequiredValue requiredOf(const QString& table, const QString& field, bool missing)
 {
     return !table.isEmpty() && missing && IsFieldNotNull(table, field) ? RequiredValue::Missing

@@ -180,6 +180,17 @@ public:
     // Takes column `i` of the row when it is the control's.
     virtual void loadColumn(const RecordRow& row, int i);
 
+    // As a control of a map's marker form: the field it stands for when it
+    // belongs to the map's table, empty when it does not. `exact` compares
+    // the table names exactly (the marker's field list); otherwise letter
+    // case is ignored and a bound field is required (filling the form).
+    virtual QString markerField(const QString& mapTable, bool exact) const;
+    // Shows a marker's value; null: the marker holds none for the field.
+    virtual void showMarkerValue(const Variant& value);
+    // The value a confirmed marker form gives the marker (a date picker is
+    // first shaped as a save would shape it).
+    virtual Variant markerValue();
+
     // dbOn procedure names, by the part after "dbOn".
     QString procedure(const QString& event) const { return procedures_.value(event); }
     void setProcedure(const QString& event, const QString& name);
@@ -223,6 +234,8 @@ inline bool isBound(const DbControl& c) { return !c.dbTable().isEmpty() && !c.db
 // A required value is missing when the field is NOT NULL; an empty table
 // is never checked.
 RequiredValue requiredOf(const QString& table, const QString& field, bool missing);
+// The marker field of a control bound by dbTable and dbField.
+QString boundMarkerField(const DbControl& c, const QString& mapTable, bool exact);
 // The component of the control's form named `name`, or null.
 QObject* formSibling(const QObject* control, const QString& name);
 

@@ -46,6 +46,9 @@ struct SqlValue {
 // One INSERT or UPDATE as the listed controls add their columns to it.
 struct RecordSave {
     bool insert = true;
+    // The record's table and id (for an INSERT, the new id once it ran).
+    QString table;
+    int id = -1;
     // The save closes its form afterwards.
     bool closesForm = false;
     QStringList columns;

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -102,6 +104,46 @@ void TAForm::ShowRecord(const QString& tableName, int id)
 void TAForm::NewRecordPrepare(const QString& parentTable, int parentTableId)
 {
     kestro::shellServices().NewRecordPrepare(this, parentTable, parentTableId);
+}
+
+namespace {
+
+// Ends a modal run when its form hides.
+class HideWatch : public QObject {
+public:
+    explicit HideWatch(QEventLoop& loop) : loop_(loop) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+} // namespace
+
+int TAForm::ShowModal()
+{
+    QPointer<TAForm> f = this;
+    setProperty("ModalResult", 0);
+    const Qt::WindowModality before = windowModality();
+    if (!isVisible())
+        setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    HideWatch watch(loop);
+    installEventFilter(&watch);
+    QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    show();
+    if (isVisible())
+        loop.exec();
+    if (!f)
+        return 0;
+    removeEventFilter(&watch);
+    setWindowModality(before);
+    return property("ModalResult").toInt();
 }
 
 void TAForm::setVisible(bool visible)

@@ -85,6 +85,10 @@ public:
 
     Q_INVOKABLE void ShowRecord(const QString& tableName, int id);
     Q_INVOKABLE void NewRecordPrepare(const QString& parentTable, int parentTableId);
+    // Shows the form modally until it hides or is freed; answers the
+    // ModalResult it was closed with (1 = OK, 0 when it was freed or closed
+    // without one).
+    int ShowModal();
 
     void setVisible(bool visible) override;
 

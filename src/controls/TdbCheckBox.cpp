@@ -80,3 +80,23 @@ void TdbCheckBox::loadColumn(const kestro::RecordRow& row, int i)
     if (row.isNull(i))
         setState(ctl::cbGrayed);
 }
+
+// --- the marker form --------------------------------------------------------
+
+QString TdbCheckBox::markerField(const QString& mapTable, bool exact) const
+{
+    return kestro::boundMarkerField(*this, mapTable, exact);
+}
+
+void TdbCheckBox::showMarkerValue(const kestro::Variant& value)
+{
+    if (value.isNullOrEmpty())
+        setState(ctl::cbGrayed);
+    else if (value.type() == kestro::Variant::Type::Bool)
+        setChecked(value.toBool());
+}
+
+kestro::Variant TdbCheckBox::markerValue()
+{
+    return State() == ctl::cbGrayed ? kestro::Variant::null() : kestro::Variant(isChecked());
+}

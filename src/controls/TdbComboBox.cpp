@@ -670,3 +670,30 @@ void TdbComboBox::loadColumn(const kestro::RecordRow& row, int i)
     else
         setdbItemID(n);
 }
+
+// --- the marker form --------------------------------------------------------
+
+QString TdbComboBox::markerField(const QString& mapTable, bool exact) const
+{
+    const QString table = dbForeignKey().section(u'.', 0, 0);
+    if (exact)
+        return table == mapTable ? dbForeignKeyShort() : QString();
+    return table.compare(mapTable, Qt::CaseInsensitive) == 0 && !dbField().isEmpty() ? dbForeignKeyShort() : QString();
+}
+
+void TdbComboBox::showMarkerValue(const kestro::Variant& value)
+{
+    if (value.isNullOrEmpty())
+        return;
+    // a value that is no whole number leaves the choice as it is
+    bool whole = false;
+    const int id = value.toString().trimmed().toInt(&whole);
+    if (whole)
+        setdbItemID(id);
+}
+
+kestro::Variant TdbComboBox::markerValue()
+{
+    const int id = dbItemID();
+    return id == -1 ? kestro::Variant::null() : kestro::Variant(id);
+}

@@ -353,3 +353,35 @@ void TdbDateTimePicker::loadColumn(const kestro::RecordRow& row, int i)
     else if (auto* picker = qobject_cast<TdbDateTimePicker*>(cal))
         picker->setDateTimeValue(DateTime());
 }
+
+// --- the marker form --------------------------------------------------------
+
+QString TdbDateTimePicker::markerField(const QString& mapTable, bool exact) const
+{
+    return kestro::boundMarkerField(*this, mapTable, exact);
+}
+
+void TdbDateTimePicker::showMarkerValue(const kestro::Variant& value)
+{
+    if (value.isNullOrEmpty()) {
+        setChecked(false);
+        return;
+    }
+    setdbSQLDateTime(value.toString());
+    QObject* cal = kestro::formSibling(this, dbCalendarControl());
+    if (auto* month = qobject_cast<TdbMonthCalendar*>(cal)) {
+        month->setDateValue(DateTime());
+    } else if (auto* picker = qobject_cast<TdbDateTimePicker*>(cal)) {
+        picker->setDateTimeValue(DateTime());
+        picker->setChecked(true);
+    }
+}
+
+kestro::Variant TdbDateTimePicker::markerValue()
+{
+    if (!Checked())
+        return kestro::Variant::null();
+    // the value as a save would shape it
+    normaliseForSave();
+    return kestro::Variant(dbStringDateTime());
+}

@@ -51,6 +51,9 @@ public:
     QString saveColumn(const kestro::RecordSave& save) const override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;
+    QString markerField(const QString& mapTable, bool exact) const override;
+    void showMarkerValue(const kestro::Variant& value) override;
+    kestro::Variant markerValue() override;
 
     QString dbSQLDateTime() const;
     QString dbStringDateTime() const;

@@ -499,3 +499,36 @@ void TdbEdit::showAsLink(bool link)
     setPalette(pal);
     setFont(f);
 }
+
+// --- the marker form --------------------------------------------------------
+
+QString TdbEdit::markerField(const QString& mapTable, bool exact) const
+{
+    // on the field list an edit counts even without a field
+    if (exact)
+        return dbTable() == mapTable ? dbField() : QString();
+    return kestro::boundMarkerField(*this, mapTable, false);
+}
+
+void TdbEdit::showMarkerValue(const kestro::Variant& value)
+{
+    if (value.isNullOrEmpty()) {
+        clearRecord();
+    } else if (value.type() == kestro::Variant::Type::String) {
+        setText(value.toString());
+    } else {
+        setValue(value.toDouble());
+        if (dbCurrency())
+            Refresh();
+    }
+}
+
+kestro::Variant TdbEdit::markerValue()
+{
+    if (IsEmpty())
+        return kestro::Variant::null();
+    const kestro::FieldType type = kestro::GetFieldType(dbTable(), dbField());
+    if (type == kestro::FieldType::Real || type == kestro::FieldType::Currency || type == kestro::FieldType::Integer)
+        return kestro::Variant(Value());
+    return kestro::Variant(Text());
+}

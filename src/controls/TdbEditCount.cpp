@@ -68,3 +68,24 @@ void TdbEditCount::loadColumn(const kestro::RecordRow& row, int i)
     if (dbTable().compare(row.table, Qt::CaseInsensitive) == 0 && row.names[i] == u"record_count")
         setText(row.text(i));
 }
+
+// --- the marker form --------------------------------------------------------
+
+QString TdbEditCount::markerField(const QString& mapTable, bool exact) const
+{
+    const bool same = exact ? dbTable() == mapTable : dbTable().compare(mapTable, Qt::CaseInsensitive) == 0;
+    return same ? QStringLiteral("record_count") : QString();
+}
+
+void TdbEditCount::showMarkerValue(const kestro::Variant& value)
+{
+    if (!value.isNullOrEmpty())
+        setText(value.toString());
+}
+
+kestro::Variant TdbEditCount::markerValue()
+{
+    bool whole = false;
+    const int n = text().trimmed().toInt(&whole);
+    return whole ? kestro::Variant(n) : kestro::Variant::null();
+}

@@ -1,16 +1,33 @@
 #include "controls/TdbMap.h"
 
+#include "database/Lang.h"
 #include "database/Schema.h"
+#include "database/SqlText.h"
+
+#include <QMenu>
+
+TdbMap::TdbMap(QWidget* parent)
+    : QWidget(parent), DbControl(this, true), options_(new TMapOptions(this)), menu_(new QMenu(this))
+{
+    menu_->addAction(kestro::Lang.Set_marker, this, &TdbMap::AddMarkerHere);
+    menu_->addAction(kestro::Lang.Set_marker_at_address);
+    menu_->addAction(kestro::Lang.Delete_marker, this, &TdbMap::DeleteMarkerClick);
+}
 
 // --- the record ------------------------------------------------------------
 
-// Markers of a record go to a table of their own when it links to the
-// table the form saves.
+// A new record: a bound map loses its markers, and its markers go to a
+// table of their own when that table links to the table the form saves.
 void TdbMap::prepareNewRecord(const kestro::NewRecord& record)
 {
+    if (bound()) model_.clearMarkers();
+    findMarkerFormFields();
+    if (bound()) model_.clearMarkers();
     if (record.saveTable)
         setManyMarkers(kestro::FieldExists(dbTable(), QStringLiteral("id_") + *record.saveTable));
 }
+
+void TdbMap::clearRecord() { model_.clearMarkers(); }
 
 // A single marker is the record's position: its fields may be required.
 kestro::RequiredValue TdbMap::requiredValue() const
@@ -23,3 +40,4 @@ kestro::RequiredValue TdbMap::requiredValue() const
 }
 
 QStringList TdbMap::loadFields() const { return {dbFieldLatitude(), dbFieldLongitude()}; }
+

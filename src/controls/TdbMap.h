@@ -1,13 +1,19 @@
 #pragma once
 // Map with markers: its published settings, its options object and its
-// events; it draws no map view of its own. The map raises its events through raise() by their names
-// ("OnMapClick", "OnMarkerDragEnd", ...).
+// events, and the records its markers stand for (single marker: the shown
+// record's position; many markers: the rows of a child table). What it shows
+// lives in a map model; the view draws that model and reports clicks back.
+// The map raises its events through raise() by their names ("OnMapClick",
+// "OnMarkerDragEnd", ...).
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
+#include "platform/map/MapModel.h"
 
 #include <QObject>
 #include <QWidget>
+
+class QMenu;
 
 // The map's options object (MapOptions).
 class TMapOptions : public QObject {
@@ -68,20 +74,76 @@ class TdbMap : public QWidget, public kestro::DbControl {
     KESTRO_STORED(QString, APIKey, {})
 
 public:
-    explicit TdbMap(QWidget* parent = nullptr) : QWidget(parent), DbControl(this, true), options_(new TMapOptions(this)) {}
+    explicit TdbMap(QWidget* parent = nullptr);
 
     // The record the control shows (see DbControl).
     void prepareNewRecord(const kestro::NewRecord& record) override;
+    void clearRecord() override;
     kestro::RequiredValue requiredValue() const override;
+    bool addToSave(kestro::RecordSave& save, QWidget* owner) override;
     QStringList loadFields() const override;
+    void loadRecord(const kestro::RecordRow& row) override;
 
     TMapOptions* MapOptions() const { return options_; }
-    // The markers shown: with no map view drawn, none.
-    int markerCount() const { return 0; }
+    kestro::map::MapModel& model() { return model_; }
+    const kestro::map::MapModel& model() const { return model_; }
+    int markerCount() const { return model_.markerCount(); }
 
     // Raises one of the map's events with the map pack's arguments.
     bool raise(const QString& event, kestro::VariantArray& args) { return fire(event, args); }
 
+    // --- markers and their records (TdbMapRecords.cpp)
+    // Adds a marker with the control's icon and drag setting, then calls the
+    // map's dbOnAfterAddMarker procedure; answers its index.
+    int AddMarker(double Latitude, double Longitude, int dbIdMarker, const QString& Title);
+    // The marker icon's URL by the icon rule; empty for the standard marker.
+    QString markerIconUrl() const;
+    // Replaces the markers by the child rows of ParentID.
+    void ShowChildMarkers(const QString& ForeignKey, int ParentID);
+    // Writes new, deleted, moved and changed markers to dbTable; false when
+    // a statement that stops the save failed.
+    bool SaveChildMarkers(const QString& ForeignKey, int ParentID);
+    // The information window's text of a marker from MarkerInfoHTML.
+    QString markerInfoText(const kestro::map::Marker& marker) const;
+
+    // --- what the user does on the map (the relays call these after the
+    // script's procedure of the event)
+    void OnGoogleMapClick(double Latitude, double Longitude, int X, int Y, int Button);
+    void OnGoogleMarkerClick(const QString& MarkerTitle, int IdMarker, double Latitude, double Longitude, int Button);
+    void OnGoogleMarkerDblClick(const QString& MarkerTitle, int IdMarker, double Latitude, double Longitude);
+    void OnGoogleMarkerDragEnd(const QString& MarkerTitle, int IdMarker, double Latitude, double Longitude);
+    void OnGoogleDownloadFinish();
+    void AddMarkerHere();
+    void DeleteMarkerClick();
+    QMenu* menu() const { return menu_; }
+    int rightClickedMarker() const { return rightClickedMarker_; }
+
+    // --- the marker form (TdbMapMarkerForm.cpp)
+    // Takes the marker's fields from the form's first save button.
+    bool FindMarkerFields(QWidget* Form);
+    // Shows the marker form for a marker; true when the user confirmed and
+    // the values were read back into the marker.
+    bool ShowMarkerForm(int Marker, bool AsNewRecord);
+    // The marker form's fields and the controls that show them.
+    QStringList MarkerFields, MarkerComponents;
+
+    // Mouse buttons as the map reports them.
+    enum { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
+    // The highest zoom a single shown marker is looked at with.
+    static constexpr int kSingleMarkerZoom = 16;
+
 private:
+    void openMenu(bool onMap);
+    bool singleBoundMarker() const;
+    bool bound() const { return !dbTable().isEmpty() && !dbFieldLatitude().isEmpty() && !dbFieldLongitude().isEmpty(); }
+    // FindMarkerFields with the form FormMarker names, when there is one.
+    void findMarkerFormFields();
+    // Reads the child rows into markers; false when the query failed.
+    bool loadChildMarkers(const QString& ForeignKey, int ParentID);
+
     TMapOptions* options_;
+    kestro::map::MapModel model_;
+    QMenu* menu_;
+    kestro::map::LatLng rightClickAt_;
+    int rightClickedMarker_ = -1;
 };

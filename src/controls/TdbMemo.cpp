@@ -81,3 +81,22 @@ void TdbMemo::loadColumn(const kestro::RecordRow& row, int i)
     if (row.matches(dbTable(), dbField(), i))
         setText(row.text(i));
 }
+
+// --- the marker form --------------------------------------------------------
+
+QString TdbMemo::markerField(const QString& mapTable, bool exact) const
+{
+    return kestro::boundMarkerField(*this, mapTable, exact);
+}
+
+void TdbMemo::showMarkerValue(const kestro::Variant& value)
+{
+    if (!value.isNullOrEmpty())
+        setText(value.toString());
+}
+
+kestro::Variant TdbMemo::markerValue()
+{
+    const QString t = Text();
+    return t.isEmpty() ? kestro::Variant::null() : kestro::Variant(t);
+}

@@ -45,6 +45,9 @@ public:
     QString saveColumn(const kestro::RecordSave& save) const override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;
+    QString markerField(const QString& mapTable, bool exact) const override;
+    void showMarkerValue(const kestro::Variant& value) override;
+    kestro::Variant markerValue() override;
 
     QString Text() const { return toPlainText(); }
     void setText(const QString& v) { setPlainText(v); }

@@ -117,3 +117,22 @@ void TdbMonthCalendar::loadColumn(const kestro::RecordRow& row, int i)
     else
         setdbSQLDateTime(v.toString());
 }
+
+// --- the marker form --------------------------------------------------------
+
+QString TdbMonthCalendar::markerField(const QString& mapTable, bool exact) const
+{
+    return kestro::boundMarkerField(*this, mapTable, exact);
+}
+
+void TdbMonthCalendar::showMarkerValue(const kestro::Variant& value)
+{
+    if (!value.isNullOrEmpty())
+        setdbSQLDateTime(value.toString());
+}
+
+kestro::Variant TdbMonthCalendar::markerValue()
+{
+    setDateValue(std::trunc(Date()));
+    return kestro::Variant(dbStringDateTime());
+}

@@ -234,20 +234,6 @@ ClickResult dispatch(TdbButton* b, TAForm* form)
     return completed(false);
 }
 
-class HideWatch : public QObject {
-public:
-    explicit HideWatch(QEventLoop& loop) : loop_(loop) {}
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Hide)
-            loop_.quit();
-        return false;
-    }
-
-private:
-    QEventLoop& loop_;
-};
-
 } // namespace
 
 ClickResult ClickButton(TdbButton* Button)
@@ -283,21 +269,8 @@ void OnButtonClick(QObject* Sender) { ClickButton(qobject_cast<TdbButton*>(Sende
 
 void ShowModal(TAForm* form)
 {
-    QPointer<TAForm> f = form;
-    const Qt::WindowModality before = f->windowModality();
-    if (!f->isVisible())
-        f->setWindowModality(Qt::ApplicationModal);
-    QEventLoop loop;
-    HideWatch watch(loop);
-    f->installEventFilter(&watch);
-    QObject::connect(f, &QObject::destroyed, &loop, &QEventLoop::quit);
-    f->show();
-    if (f->isVisible())
-        loop.exec();
-    if (f) {
-        f->removeEventFilter(&watch);
-        f->setWindowModality(before);
-    }
+    if (form)
+        form->ShowModal();
 }
 
 } // namespace kestro

@@ -66,6 +66,7 @@ bool insert(RecordSave& st, TdbButton* b, TAForm* form, ClickResult& result)
     if (!ExecSql(sql, form, b, error, &st.params))
         return false;
     const int id = int(Last_Insert_id());
+    st.id = id;
     for (const auto& done : st.afterInsert)
         done();
     b->setdbGeneralTableId(id);
@@ -120,6 +121,8 @@ ClickResult SaveRecordAction(TdbButton* b, TAForm* form)
     QPointer<TdbButton> button = b;
     RecordSave st;
     st.insert = b->dbGeneralTableId() == -1;
+    st.table = b->dbGeneralTable();
+    st.id = b->dbGeneralTableId();
     if (!collect(st, b, form))
         return result;
     if (!(st.insert ? insert(st, b, form, result) : update(st, b, form)) || !button)

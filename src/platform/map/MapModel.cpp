@@ -1,0 +1,137 @@
+#include "platform/map/MapModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestro::map {
+
+Bounds Shape::bounds() const
+{
+    Bounds b;
+    for (LatLng p : path) b.extend(p);
+    return b;
+}
+
+void MapModel::notify(Part p) const
+{
+    if (changed) changed(p);
+}
+
+Marker& MapModel::addMarker(LatLng position, const QString& title)
+{
+    Marker m;
+    m.id = nextMarkerId_++;
+    m.position = position;
+    m.title = title;
+    markers_.push_back(std::move(m));
+    notify(Part::Markers);
+    return markers_.back();
+}
+
+void MapModel::deleteMarker(int index)
+{
+    if (index < 0 || index >= markers_.size()) return;
+    markers_.removeAt(index);
+    notify(Part::Markers);
+}
+
+void MapModel::clearMarkers()
+{
+    if (markers_.isEmpty()) return;
+    markers_.clear();
+    notify(Part::Markers);
+}
+
+void MapModel::moveMarker(int from, int to)
+{
+    if (from < 0 || from >= markers_.size()) return;
+    to = std::clamp(to, 0, int(markers_.size()) - 1);
+    if (from == to) return;
+    markers_.move(from, to);
+    notify(Part::Markers);
+}
+
+Bounds MapModel::markerBounds() const
+{
+    Bounds b;
+    for (const Marker& m : markers_)
+        if (m.visible) b.extend(m.position);
+    return b;
+}
+
+Shape& MapModel::addPolyline()
+{
+    Shape s;
+    s.id = nextShapeId_++;
+    polylines_.push_back(s);
+    notify(Part::Polylines);
+    return polylines_.back();
+}
+
+Shape& MapModel::addPolygon()
+{
+    Shape s;
+    s.id = nextShapeId_++;
+    polygons_.push_back(s);
+    notify(Part::Polygons);
+    return polygons_.back();
+}
+
+Bounds MapModel::bounds(const QVector<Shape>& shapes)
+{
+    Bounds b;
+    for (const Shape& s : shapes)
+        for (LatLng p : s.path) b.extend(p);
+    return b;
+}
+
+void MapModel::setSize(QSize size)
+{
+    view_.size = size;
+    notify(Part::View);
+}
+
+void MapModel::panTo(LatLng centre)
+{
+    view_.centre = centre;
+    notify(Part::View);
+}
+
+void MapModel::setZoom(int zoom)
+{
+    view_.zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    notify(Part::View);
+}
+
+void MapModel::panBy(int dx, int dy)
+{
+    const QPointF c = toWorld(view_.centre, view_.zoom) + QPointF(dx, dy);
+    view_.centre = fromWorld(c, view_.zoom);
+    notify(Part::View);
+}
+
+void MapModel::zoomTo(const Bounds& b)
+{
+    if (!b.valid) return;
+    view_.zoom = zoomToFit(b, view_.size);
+    // the centre of the box as drawn, not of its degrees: Mercator stretches the north
+    const QPointF sw = toWorld(b.southWest, view_.zoom), ne = toWorld(b.northEast, view_.zoom);
+    view_.centre = fromWorld((sw + ne) / 2, view_.zoom);
+    notify(Part::View);
+}
+
+LatLng MapModel::positionAt(QPointF viewPixel) const
+{
+    const QPointF topLeft = toWorld(view_.centre, view_.zoom)
+        - QPointF(view_.size.width() / 2.0, view_.size.height() / 2.0);
+    return fromWorld(topLeft + viewPixel, view_.zoom);
+}
+
+QPointF MapModel::pixelOf(LatLng p) const
+{
+    const QPointF topLeft = toWorld(view_.centre, view_.zoom)
+        - QPointF(view_.size.width() / 2.0, view_.size.height() / 2.0);
+    return toWorld(p, view_.zoom) - topLeft;
+}
+
+} // namespace kestro::map

@@ -1,0 +1,105 @@
+#pragma once
+// What a map shows, without drawing it: markers, polylines, polygons and the
+// view (centre, zoom, size). A view draws the model and reports the user's
+// clicks and drags back; everything a script or the record logic does goes
+// through here, so it can be tested without a window.
+
+#include "platform/core/Variant.h"
+#include "platform/map/Geo.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+namespace kestro::map {
+
+struct Marker {
+    int id = 0;               // the collection's own numbering, never reused
+    LatLng position;
+    QString title;
+    QString icon;             // URL; empty = the standard marker
+    QString data;             // "delete": a stored marker removed by the user
+    bool draggable = false;
+    bool visible = true;
+    QString infoHtml;         // the open information window's text
+    bool infoOpen = false;
+    // The record kept with the marker.
+    int dbID = -1;            // -1 new, 0 the shown record's own position, above 0 stored
+    bool posChanged = false;
+    bool dataChanged = false;
+    QStringList arrayFields;
+    VariantArray arrayValues; // Empty = no value at all
+};
+
+struct Shape {
+    int id = 0;
+    QVector<LatLng> path;
+    QColor color = Qt::blue;      // line or border
+    int width = 2;
+    int opacity = 255;
+    QColor fillColor = Qt::blue;  // polygons
+    int fillOpacity = 100;
+    QColor hoverColor = Qt::blue;
+    QColor hoverFillColor = Qt::blue;
+    bool visible = true;
+    bool editable = false;
+    Bounds bounds() const;
+};
+
+struct ViewState {
+    LatLng centre;
+    int zoom = 10;
+    QSize size{400, 300};
+};
+
+class MapModel {
+public:
+    enum class Part { Markers, Polylines, Polygons, View };
+    // Called after each change with the part changed; the view batches them.
+    std::function<void(Part)> changed;
+
+    // --- markers
+    int markerCount() const { return int(markers_.size()); }
+    const QVector<Marker>& markers() const { return markers_; }
+    Marker& marker(int index) { return markers_[index]; }
+    const Marker& marker(int index) const { return markers_[index]; }
+    Marker& addMarker(LatLng position, const QString& title = {});
+    void deleteMarker(int index);
+    void clearMarkers();
+    // Moves the marker at `from` to position `to` in the list.
+    void moveMarker(int from, int to);
+    Bounds markerBounds() const;       // visible markers only
+    void notify(Part p) const;
+
+    // --- polylines and polygons
+    QVector<Shape>& polylines() { return polylines_; }
+    QVector<Shape>& polygons() { return polygons_; }
+    const QVector<Shape>& polylines() const { return polylines_; }
+    const QVector<Shape>& polygons() const { return polygons_; }
+    Shape& addPolyline();
+    Shape& addPolygon();
+    static Bounds bounds(const QVector<Shape>& shapes);
+
+    // --- view
+    const ViewState& view() const { return view_; }
+    void setSize(QSize size);
+    void panTo(LatLng centre);
+    void setZoom(int zoom);
+    // Pans by pixels of the view (right and down positive).
+    void panBy(int dx, int dy);
+    // Centre and largest zoom showing the whole box.
+    void zoomTo(const Bounds& b);
+    // A pixel of the view and the position under it.
+    LatLng positionAt(QPointF viewPixel) const;
+    QPointF pixelOf(LatLng p) const;
+
+private:
+    QVector<Marker> markers_;
+    QVector<Shape> polylines_, polygons_;
+    ViewState view_;
+    int nextMarkerId_ = 0, nextShapeId_ = 0;
+};
+
+} // namespace kestro::map
