@@ -3,6 +3,7 @@
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
+#include "shell/ProjectPictures.h"
 #include "shell/Startup.h"
 #include "shell/UserInstall.h"
 #include "shell/actions/Actions.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     kestro::installScriptHost();
     kestro::installActions();
     kestro::installUsers();
+    kestro::installPictures();
     kestro::Startup startup(args);
     startup.run();
     // The window may have been closed already (a login refused on the
