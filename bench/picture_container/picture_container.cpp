@@ -36,7 +36,7 @@ struct Data {
 QByteArray encoded(int seed, const char* format)
 {
     // Noise compresses little, so each picture is a few hundred KB as a file.
-    QImage img(300, 220, QImage::Format_RGB32);
+    QImage img(360, 264, QImage::Format_RGB32);
     QRandomGenerator gen(seed);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
