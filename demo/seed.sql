@@ -3,7 +3,7 @@
 -- to a new sqlite.db only.
 BEGIN;
 CREATE TABLE IF NOT EXISTS "customers" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "name" TEXT NOT NULL, "phone" TEXT, "email" TEXT, "city" TEXT, "since" TEXT);
-CREATE TABLE IF NOT EXISTS "products" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "title" TEXT NOT NULL, "price" REAL, "in_stock" INTEGER);
+CREATE TABLE IF NOT EXISTS "products" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "title" TEXT NOT NULL, "price" REAL, "in_stock" INTEGER, "photo" BLOB, "photo_filename" TEXT, "manual" BLOB, "manual_filename" TEXT);
 CREATE TABLE IF NOT EXISTS "orders" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "record_count" INTEGER, "id_customers" INTEGER NOT NULL, "id_products" INTEGER, "order_date" TEXT NOT NULL, "quantity" INTEGER, "amount" REAL, "paid" INTEGER, "note" TEXT, FOREIGN KEY("id_customers") REFERENCES "customers"(id), FOREIGN KEY("id_products") REFERENCES "products"(id));
 
 INSERT INTO customers (name, phone, email, city, since) VALUES
@@ -17,6 +17,9 @@ INSERT INTO products (title, price, in_stock) VALUES
   ('Espresso beans, 1 kg', 24.9, 1),
   ('Ceramic mug', 12, 1),
   ('Tea kettle', 49.9, 0);
+
+UPDATE products SET photo = X'89504e470d0a1a0a0000000d4948445200000050000000500802000000017365fa000000d24944415478daeddbc11180201403d194634d566c259ebd78b7850fa243c8ced0c03b021bddd7197504183060c0800103060cd8187cec5bfd18839b9cbfc9359bf36bb926d70e376b72ea70b65cb4a3cc72a18e62cb4efbd22c47ed1bb34cb5dd66f96afbcc80adb41d66b96b5bcd800db54d66ada1ad9b010376d116cd80011b692b66c0800103060c183060c080010306cc7d1830609e6901af0a8efb5be2bb34031c570010b56480e33aadc4122fb1b54cac69137be9d0223e71f310ba6a49dc2de52ed3185b02060c183060c080c3c10f02c455a3ea3daf1a0000000049454e44ae426082', photo_filename = 'mug.png',
+  manual = X'436572616d6963206d75673a206361726520696e737472756374696f6e730a4469736877617368657220736166652e204e6f7420666f7220746865206d6963726f776176652e0a', manual_filename = 'mug-care.txt' WHERE title = 'Ceramic mug';
 
 INSERT INTO orders (record_count, id_customers, id_products, order_date, quantity, amount, paid, note) VALUES
   (1000, 1, 1, '2024-01-12 00:00:00.000', 2, 13, 1, 'Gift wrap'),

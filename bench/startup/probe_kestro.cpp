@@ -5,6 +5,7 @@
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
+#include "shell/ProjectPictures.h"
 #include "shell/Startup.h"
 #include "shell/CsvInstall.h"
 #include "shell/UserInstall.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     kestro::installActions();
     kestro::installUsers();
     kestro::installCsvDialogs();
+    kestro::installPictures();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds()) {

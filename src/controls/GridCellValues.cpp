@@ -23,14 +23,12 @@ QImage pictureCell(const Variant& v)
 {
     if (v.type() != Variant::Type::Bytes)
         return {};
-    const QByteArray bytes = v.toBytes();
-    static const char* formats[] = {"BMP", nullptr, nullptr, nullptr, nullptr, nullptr,
-                                    "JPEG", "GIF", "TIFF", nullptr, "PNG"};
-    const int f = DetectFileFormat(bytes);
-    QImage img;
-    if (f < 0 || f > 10 || !formats[f] || !img.loadFromData(bytes, formats[f]))
+    // A damaged picture leaves its cell empty; the grid goes on.
+    try {
+        return LoadPictureData(v.toBytes());
+    } catch (const EPictureError&) {
         return {};
-    return img;
+    }
 }
 
 bool readStoredReal(const Variant& v, double& out)

@@ -8,11 +8,11 @@
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/SystemUtils.h"
+#include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -49,10 +49,7 @@ QString tempXlsxName()
     return f.fileName();
 }
 
-void openWithDefaultProgram(const QString& path)
-{
-    QProcess::startDetached(QStringLiteral("xdg-open"), {path});
-}
+void openWithDefaultProgram(const QString& path) { kestro::Desktop::open(path); }
 
 } // namespace
 

@@ -5,7 +5,9 @@
 #include "platform/core/Format.h"
 #include "platform/sql/ResultSet.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace kestro {
 
@@ -70,6 +72,21 @@ bool RecordRow::matches(const QString& controlTable, const QString& field, int i
     const QString& column = names[i];
     return (controlTable.compare(table, Qt::CaseInsensitive) == 0 && field.compare(column, Qt::CaseInsensitive) == 0)
         || (controlTable + u'.' + field).compare(column, Qt::CaseInsensitive) == 0;
+}
+
+QString LinkedFilePath(const QString& stored, const QString& databaseFile)
+{
+    // Names of another machine or drive have no file here.
+    const bool drive = stored.size() >= 2 && stored[1] == u':' && stored[0].isLetter();
+    const bool unc = stored.startsWith(QStringLiteral("\\\\")) || stored.startsWith(QStringLiteral("//"));
+    if (drive || unc)
+        return QString();
+    if (stored.size() >= 2 && stored[0] == u'\\' && stored[1] != u'\\' && !databaseFile.isEmpty()) {
+        const QString folder = QDir::cleanPath(QFileInfo(databaseFile).absolutePath());
+        const QString path = QDir::cleanPath(folder + QString(stored).replace(u'\\', u'/'));
+        return path.startsWith(folder + u'/') ? path : QString();
+    }
+    return QString(stored).replace(u'\\', u'/');
 }
 
 } // namespace kestro

@@ -77,6 +77,12 @@ struct RecordSave {
 // folder when it names one, answering the name the database keeps.
 QString applyCopyRule(const QString& fileName, const QString& copyTo, const QString& controlName);
 
+// The file a stored linked path names: "\" read as "/", a leading single
+// "\" taken from the folder of `databaseFile` (when given) and kept inside
+// it. Empty when it would leave that folder, and for drive-letter and UNC
+// names, which name nothing here.
+QString LinkedFilePath(const QString& stored, const QString& databaseFile);
+
 // What a control answers when a save asks for the required fields.
 enum class RequiredValue {
     Given,

@@ -1,8 +1,9 @@
 #pragma once
 // A file stored in or linked from the database, shown as an edit with a
-// left (choose) and a right (menu) button. The buttons only raise their
-// events; a save stores the file named in dbFileName (or its link), and a
-// shown record shows the file's name.
+// left (choose) and a right (menu) button. The buttons raise their events;
+// the relays then run LeftButtonClick and RightButtonClick. A save stores
+// the file named in dbFileName (or its link); a shown record shows the
+// file's name, and its stored bytes are read only when opened or saved.
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
@@ -11,7 +12,10 @@
 #include <QLineEdit>
 #include <QList>
 
+#include <optional>
+
 class QAction;
+class QMenu;
 
 class TdbFileToDatabase : public QLineEdit, public kestro::DbControl {
     Q_OBJECT
@@ -32,7 +36,7 @@ class TdbFileToDatabase : public QLineEdit, public kestro::DbControl {
     Q_PROPERTY(bool AutoSize READ AutoSize WRITE setAutoSize)
     Q_PROPERTY(ctl::TEditCharCase CharCase READ CharCase WRITE setCharCase)
     Q_PROPERTY(bool HideSelection READ HideSelection WRITE setHideSelection)
-    Q_PROPERTY(int MaxLength READ maxLength WRITE setMaxLength)
+    Q_PROPERTY(int MaxLength READ MaxLength WRITE setMaxLength)
     Q_PROPERTY(QString TextHint READ placeholderText WRITE setPlaceholderText)
     Q_PROPERTY(ctl::TAlignment Alignment READ Alignment WRITE setAlignment)
     KESTRO_STORED(QString, dbFileName, {})
@@ -48,12 +52,16 @@ public:
     explicit TdbFileToDatabase(QWidget* parent = nullptr);
 
     // The record the control shows (see DbControl).
+    void prepareNewRecord(const kestro::NewRecord&) override;
     void clearRecord() override;
     kestro::RequiredValue requiredValue() const override;
     bool addToSave(kestro::RecordSave& save, QWidget* owner) override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;
 
+    // 0 is no limit (the edit's own limit would cut the file's name to nothing).
+    int MaxLength() const { return maxLength() == 32767 ? 0 : maxLength(); }
+    void setMaxLength(int v) { QLineEdit::setMaxLength(v <= 0 ? 32767 : v); }
     bool AutoSelect() const { return autoSelect_; }
     void setAutoSelect(bool v) { autoSelect_ = v; }
     bool AutoSize() const { return autoSize_; }
@@ -71,10 +79,39 @@ public:
 
     QAction* leftButton() const { return left_; }
     QAction* rightButton() const { return right_; }
+    QMenu* PopupMenu() const { return menu_; }
+
+    // No file: empty text and name, dbID -1, unchanged, menu button off.
+    Q_INVOKABLE void ClearEx();
+    // Chooses the file (or folder) the record is to get.
+    Q_INVOKABLE void LeftButtonClick();
+    // The run/save/delete menu at the cursor.
+    Q_INVOKABLE void RightButtonClick();
+    // Captions and states of the menu for the kind of file.
+    void PopupMenuPopup();
+    // The stored bytes of record dbID (a NULL blob reads as empty); none when
+    // no record is shown or it is missing. SQL errors are thrown.
+    std::optional<QByteArray> ReadBlob();
+    void RunFile();
+    void SaveFile();
+    void DeleteFileClick();
+
+    // The folder the last folder dialog chose, shared by all file controls.
+    static QString& rememberedFolder();
 
 private:
+    // dbFileName as a path here (see LinkedFilePath); empty: none.
+    QString linkedPath() const;
+    // Refuses a file that would run as a program; true when it was refused.
+    bool refusedAsProgram(const QString& path);
+    std::optional<QByteArray> storedFile();
+
     QAction* left_;
     QAction* right_;
+    QMenu* menu_;
+    QAction* runItem_;
+    QAction* saveItem_;
+    QAction* deleteItem_;
     bool autoSelect_ = true, autoSize_ = true, hideSelection_ = true;
     ctl::TEditCharCase charCase_ = ctl::ecNormal;
     ctl::TAlignment alignment_ = ctl::taLeftJustify;

@@ -3,6 +3,7 @@
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
+#include "database/PictureUtils.h"
 
 #include <QLabel>
 
@@ -29,6 +30,15 @@ public:
     bool Stretch() const { return hasScaledContents(); }
     void setStretch(bool v) { setScaledContents(v); }
 
+    // The file by its extension; a missing file or another kind changes
+    // nothing. dbFileName is the project's and stays. A file that does not
+    // decode throws EPictureError.
+    void LoadPicture(const QString& FileName);
+    // Shows a decoded picture (the project's container, the clipboard).
+    void setPicture(kestro::HeldPicture picture);
+    const kestro::HeldPicture& picture() const { return held_; }
+
 private:
     bool autoSize_ = false;
+    kestro::HeldPicture held_;
 };

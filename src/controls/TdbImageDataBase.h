@@ -1,12 +1,18 @@
 #pragma once
-// A picture stored in or linked from the database: its published settings
-// and the loads from a record, a stream or a file. Saving it into the record
-// is the shell's save action.
+// A picture stored in or linked from the database: its published settings,
+// the loads from a record, a stream or a file, the hover tool bar with open,
+// save and delete, the empty placeholder and the preview. The picture is
+// held with the bytes it was read from, which a save stores unchanged.
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
+#include "database/PictureUtils.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QToolBar>
+
+class QToolButton;
 
 class TdbImageDataBase : public QLabel, public kestro::DbControl {
     Q_OBJECT
@@ -35,7 +41,8 @@ class TdbImageDataBase : public QLabel, public kestro::DbControl {
     Q_PROPERTY(bool isEmpty READ isEmpty)
 
 public:
-    explicit TdbImageDataBase(QWidget* parent = nullptr) : QLabel(parent), DbControl(this) {}
+    explicit TdbImageDataBase(QWidget* parent = nullptr);
+    ~TdbImageDataBase() override;
 
     // The record the control shows (see DbControl).
     void prepareNewRecord(const kestro::NewRecord&) override;
@@ -51,10 +58,26 @@ public:
     void setCenter(bool v) { setAlignment(v ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop); }
     bool Stretch() const { return hasScaledContents(); }
     void setStretch(bool v) { setScaledContents(v); }
-    bool isEmpty() const { return pixmap().isNull(); }
+    bool isEmpty() const { return held_.isNull(); }
+    const kestro::HeldPicture& picture() const { return held_; }
 
     // Removes the picture and forgets its file name; dbImageIsChanged stays.
     Q_INVOKABLE void Clear();
+
+    // The relays' follow-ups: the preview on a click, the tool bar on enter
+    // and leave.
+    Q_INVOKABLE void OnImageClick();
+    Q_INVOKABLE void OnMouseImageEnter();
+    Q_INVOKABLE void OnMouseImageLeave();
+    // The tool bar's buttons.
+    void OpenButtonClick();
+    void SaveButtonClick();
+    void DeleteButtonClick();
+
+    QToolBar* toolBar() const { return bar_; }
+    QToolButton* ButtonOpen() const;
+    QToolButton* ButtonSave() const;
+    QToolButton* ButtonDelete() const;
     // With stream: the picture in it, its kind read from its first bytes.
     // Without: the file FileName when it exists, its kind by its extension.
     // False (nothing changed) for an unknown kind or a missing file; a
@@ -76,6 +99,24 @@ public:
     // when it would leave it).
     static QString LinkedPicturePath(const QString& stored, const QString& databaseFile);
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
 private:
+    void setPicture(kestro::HeldPicture picture);
+    void removePicture();
+    void buildToolBar();
+    void placeToolBar();
+    // Names the record in the error of a picture that does not decode.
+    [[noreturn]] void rethrowNamed(const kestro::EPictureError& e, const QString& table, const QString& field,
+                                   int id) const;
+
     bool autoSize_ = false;
+    kestro::HeldPicture held_;
+    QPointer<QToolBar> bar_;
+    QAction* open_ = nullptr;
+    QAction* save_ = nullptr;
+    QAction* delete_ = nullptr;
 };

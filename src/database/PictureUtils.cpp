@@ -44,18 +44,7 @@ QByteArray readInput(const QString& fileName)
     return f.readAll();
 }
 
-QImage decode(const QByteArray& data, const char* format)
-{
-    QBuffer buf;
-    buf.setData(data);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf, format);
-    reader.setAutoTransform(false);
-    QImage img = reader.read();
-    if (img.isNull())
-        throw EPictureError(QStringLiteral("Invalid %1 picture: %2").arg(QString::fromLatin1(format), reader.errorString()));
-    return img;
-}
+QImage decode(const QByteArray& data, const char* format) { return DecodePicture(data, format).image; }
 
 // Resizes smoothly into a 24-bit picture and writes it as a JPEG.
 void saveResized(const QImage& source, int newWidth, int newHeight, int quality, const QString& outFile)
@@ -84,12 +73,59 @@ int DetectFileFormat(const char* data, qsizetype count)
     return 12;
 }
 
-QImage LoadPictureData(const QByteArray& data)
+const char* PictureFormatOfExtension(const QString& fileName)
+{
+    static const struct { const char* ext; const char* format; } kinds[] = {
+        {"bmp", "BMP"}, {"png", "PNG"}, {"gif", "GIF"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"tif", "TIFF"}, {"tiff", "TIFF"},
+    };
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0 || fileName.indexOf(u'/', dot) >= 0)
+        return nullptr;
+    const QString ext = fileName.mid(dot + 1).toLower();
+    for (const auto& k : kinds)
+        if (ext == QLatin1String(k.ext))
+            return k.format;
+    return nullptr;
+}
+
+const char* PictureFormatOfData(const QByteArray& data)
 {
     const int index = DetectFileFormat(data);
-    if (index >= 12 || !Signatures[index].qtFormat)
+    return index < 12 ? Signatures[index].qtFormat : nullptr;
+}
+
+HeldPicture DecodePicture(const QByteArray& data, const char* format)
+{
+    QBuffer buf;
+    buf.setData(data);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(false);
+    HeldPicture held;
+    held.image = reader.read();
+    if (held.image.isNull())
+        throw EPictureError(QStringLiteral("Invalid %1 picture: %2").arg(QString::fromLatin1(format), reader.errorString()));
+    held.bytes = data;
+    held.format = format;
+    return held;
+}
+
+HeldPicture LoadHeldPicture(const QByteArray& data)
+{
+    const char* format = PictureFormatOfData(data);
+    return format ? DecodePicture(data, format) : HeldPicture{};
+}
+
+HeldPicture LoadPictureFile(const QString& fileName)
+{
+    const char* format = PictureFormatOfExtension(fileName);
+    if (!format)
         return {};
-    return decode(data, Signatures[index].qtFormat);
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return DecodePicture(f.readAll(), format);
 }
 
 void ResizeTarget(int width, int height, int& newWidth, int& newHeight)

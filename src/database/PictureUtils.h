@@ -1,6 +1,7 @@
 #pragma once
-// Picture helpers: the format test every picture loader uses, and resizing
-// a picture into a JPEG file.
+// Picture helpers: the format test every picture loader uses, the one
+// decoder and the picture held with its original bytes, and resizing a
+// picture into a JPEG file.
 
 #include <QByteArray>
 #include <QImage>
@@ -15,10 +16,35 @@ namespace kestro {
 int DetectFileFormat(const char* data, qsizetype count);
 inline int DetectFileFormat(const QByteArray& data) { return DetectFileFormat(data.constData(), data.size()); }
 
-// Loads a picture of a format the loaders know (bitmap, JPEG, GIF, TIFF,
-// PNG) by its signature; a null image for any other format. Throws
-// EPictureError for data that has a known signature but does not decode.
-QImage LoadPictureData(const QByteArray& data);
+// A picture as it was read: its bytes and format kept so that a save or an
+// export writes what was loaded, not a re-encoding of the decoded image.
+struct HeldPicture {
+    QByteArray bytes;
+    QByteArray format; // "BMP", "JPEG", "GIF", "TIFF", "PNG"; empty: none
+    QImage image;
+
+    bool isNull() const { return image.isNull(); }
+};
+
+// The Qt format of a file by its lower-cased extension (bmp, png, gif, jpg,
+// jpeg, tif, tiff); null for any other.
+const char* PictureFormatOfExtension(const QString& fileName);
+// The Qt format of data by its signature (bitmap, JPEG, GIF, TIFF, PNG);
+// null for any other.
+const char* PictureFormatOfData(const QByteArray& data);
+
+// Decodes `data` as `format` only (the format is never guessed from the
+// data), within Qt's allocation limit. Throws EPictureError when it does not
+// decode.
+HeldPicture DecodePicture(const QByteArray& data, const char* format);
+// The picture by its signature; a null picture for a format not loaded.
+// Throws EPictureError for data that has a known signature but does not
+// decode.
+HeldPicture LoadHeldPicture(const QByteArray& data);
+inline QImage LoadPictureData(const QByteArray& data) { return LoadHeldPicture(data).image; }
+// The file by its extension; a null picture for a missing file or another
+// extension. Throws EPictureError when it does not decode.
+HeldPicture LoadPictureFile(const QString& fileName);
 
 class EPictureError : public std::exception {
 public:

@@ -398,4 +398,11 @@ QByteArray AnsiCodePage()
     return IsRussianLocale() ? QByteArrayLiteral("windows-1251") : QByteArrayLiteral("windows-1252");
 }
 
+qint64 ArchiveEntryLimit()
+{
+    bool ok = false;
+    const qint64 limit = openSettings().readString(QStringLiteral("Options"), QStringLiteral("ArchiveEntryLimit")).trimmed().toLongLong(&ok);
+    return ok && limit > 0 ? limit : qint64(256) * 1024 * 1024;
+}
+
 } // namespace kestro

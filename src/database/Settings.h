@@ -120,4 +120,8 @@ QList<GridLayout*> AllGridLayouts();
 // users, else windows-1252.
 QByteArray AnsiCodePage();
 
+// [Options] ArchiveEntryLimit: the largest entry, in bytes, an archive may
+// unpack to (256 MiB by default); a larger one counts as damage.
+qint64 ArchiveEntryLimit();
+
 } // namespace kestro

@@ -55,6 +55,13 @@ public:
 
     InitEnd Init();
 
+    // One picture of the container into the TdbImage its name designates:
+    // four parts "x.Form.Image.ext", form and image names exact, the last
+    // match wins; bmp, png, jpg, jpeg, gif and tif load (any case), nothing
+    // else does. Data that does not decode throws EPictureError.
+    Q_INVOKABLE void LoadPicture(const QByteArray& PictureStream, const QString& sName);
+    static void LoadPictureInto(const QByteArray& PictureStream, const QString& sName);
+
     // The line event of the script engine: "line:column" of the line that
     // starts to run.
     void fsScriptRunLine(const QString& unitName, const QString& sourcePos);

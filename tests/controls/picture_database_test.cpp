@@ -107,10 +107,11 @@ TEST_P(PictureFromDatabase, StoredPictureLoadsWithItsNameAndGivesTrue)
     EXPECT_EQ(image->dbFileName(), QStringLiteral("C:\\photos\\cat.png"));
     EXPECT_FALSE(image->dbImageIsChanged());
 
-    // a NULL name leaves the one before; the field's name ignores case
+    // the load starts empty: a NULL name keeps no name of the record before;
+    // the field's name ignores case
     EXPECT_TRUE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("Pic"), 2));
     EXPECT_EQ(image->pixmap().size(), QSize(3, 4));
-    EXPECT_EQ(image->dbFileName(), QStringLiteral("C:\\photos\\cat.png"));
+    EXPECT_EQ(image->dbFileName(), QString());
     EXPECT_TRUE(boxes().isEmpty());
 }
 
@@ -122,14 +123,18 @@ TEST_P(PictureFromDatabase, WhatLoadsNothing)
     insert(3, kestro::Variant(pictureBytes(2, 2, "PNG")), kestro::Variant(QStringLiteral("keep.png")));
     ASSERT_TRUE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 3));
 
-    // an icon blob is present, so True, but it shows nothing new
+    // an icon blob is present, so True, but it shows nothing: not the picture before
     EXPECT_TRUE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 1));
-    EXPECT_EQ(image->pixmap().size(), QSize(2, 2));
+    EXPECT_TRUE(image->isEmpty());
     EXPECT_EQ(image->dbFileName(), QStringLiteral("app.ico"));
-    // no picture, or no such record: False and the previous picture stays
-    EXPECT_FALSE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 2));
-    EXPECT_FALSE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 99));
-    EXPECT_EQ(image->pixmap().size(), QSize(2, 2));
+    // no picture, or no such record: False, and nothing of the record before stays
+    for (int id : {2, 99}) {
+        ASSERT_TRUE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 3));
+        EXPECT_FALSE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), id));
+        EXPECT_TRUE(image->isEmpty()) << id;
+        EXPECT_EQ(image->dbFileName(), QString()) << id;
+    }
+    ASSERT_TRUE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 3));
 
     // a field tables.ini does not declare runs no SQL at all
     SqlTrace trace;
@@ -152,7 +157,7 @@ TEST_P(PictureFromDatabase, LinkedFileLoadsButGivesFalse)
 
     EXPECT_FALSE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 1));
     EXPECT_EQ(image->pixmap().size(), QSize(9, 2)) << "an upper-case extension is read as its kind";
-    EXPECT_EQ(image->dbFileName(), QString()) << "a linked load leaves the name alone";
+    EXPECT_EQ(image->dbFileName(), absolute) << "delete and save read the linked name";
 
     image->Clear();
     EXPECT_FALSE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 2));
@@ -191,8 +196,60 @@ TEST_P(PictureFromDatabase, StoredBytesThatDoNotDecodeRaise)
 {
     QByteArray damaged = pictureBytes(5, 5, "PNG").left(20);
     insert(1, kestro::Variant(damaged), kestro::Variant(QStringLiteral("bad.png")));
-    EXPECT_THROW(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 1), kestro::EPictureError);
+    try {
+        image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), 1);
+        ADD_FAILURE() << "no error";
+    } catch (const kestro::EPictureError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("table photos, field pic, id 1"))) << e.message().toStdString();
+    }
     EXPECT_TRUE(image->isEmpty());
+}
+
+// Each kind a record may hold: what shows, and that a save stores the very
+// bytes that were read (a GIF stays GIF, a JPEG is not encoded again).
+TEST_P(PictureFromDatabase, EachStoredKindLoadsAndSavesItsOwnBytes)
+{
+    QByteArray bigTiff = pictureBytes(4, 4, "TIFF");
+    bigTiff.replace(0, 4, QByteArray("MM\x00\x2A", 4));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize shown; // empty: nothing shows
+    } cases[] = {
+        {"png", pictureBytes(7, 5, "PNG"), {7, 5}},
+        {"jpeg", pictureBytes(6, 4, "JPEG"), {6, 4}},
+        // Qt writes no GIF: a 1 x 1 one by hand
+        {"gif", QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                           ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 35), {1, 1}},
+        {"bmp", pictureBytes(4, 2, "BMP"), {4, 2}},
+        {"little-endian tiff", pictureBytes(3, 3, "TIFF"), {3, 3}},
+        {"big-endian tiff", bigTiff, {}},
+        {"icon", QByteArray("\x00\x00\x01\x00\x01\x00\x10\x10", 8), {}},
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        ASSERT_FALSE(c.bytes.isEmpty()) << c.name;
+        insert(id, kestro::Variant(c.bytes), kestro::Variant(QStringLiteral("%1.x").arg(id)));
+        EXPECT_TRUE(image->LoadFromDatabase(QStringLiteral("photos"), QStringLiteral("pic"), id)) << c.name;
+        EXPECT_EQ(image->isEmpty(), c.shown.isEmpty()) << c.name;
+        if (c.shown.isEmpty())
+            continue;
+        EXPECT_EQ(image->pixmap().size(), c.shown) << c.name;
+        image->setdbTable(QStringLiteral("photos"));
+        image->setdbField(QStringLiteral("pic"));
+        image->setdbImageIsChanged(true);
+        kestro::RecordSave save;
+        save.insert = false;
+        ASSERT_TRUE(image->addToSave(save, form.get())) << c.name;
+        bool found = false;
+        for (const auto& [name, v] : save.params.named())
+            if (v.type() == kestro::Variant::Type::Bytes) {
+                EXPECT_EQ(v.toBytes(), c.bytes) << c.name;
+                found = true;
+            }
+        EXPECT_TRUE(found) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, PictureFromDatabase,
@@ -261,8 +318,11 @@ TEST(PictureFromStream, LinkedPathsAreConfinedToTheDatabaseFolder)
     struct Case { const char* stored; const char* database; const char* path; };
     const Case cases[] = {
         {"\\pics\\a.png", "/data/app/sqlite.db", "/data/app/pics/a.png"},
-        {"\\\\srv\\share\\a.png", "/data/app/sqlite.db", "//srv/share/a.png"},
-        {"D:\\a.png", "/data/app/sqlite.db", "D:/a.png"},
+        // another machine's or drive's names name nothing here ("//srv" would be "/srv")
+        {"\\\\srv\\share\\a.png", "/data/app/sqlite.db", ""},
+        {"//srv/share/a.png", "", ""},
+        {"D:\\a.png", "/data/app/sqlite.db", ""},
+        {"d:a.png", "", ""},
         {"/home/u/a.png", "/data/app/sqlite.db", "/home/u/a.png"},
         {"\\pics\\a.png", "", "/pics/a.png"},
         {"\\..\\secret.png", "/data/app/sqlite.db", ""},

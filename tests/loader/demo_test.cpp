@@ -28,7 +28,7 @@ TEST(Demo, ProjectFormsLoad)
     for (QWidget* w : loadedControls(&main))
         names << w->objectName();
     EXPECT_EQ(names, QStringList({"lblCustomer", "cmbCustomer", "lblNote", "edtNote", "btnSearch", "btnNew",
-                                  "gridOrders", "btnShow", "btnDelete", "btnCustomers", "btnProducts"}));
+                                  "gridOrders", "btnShow", "btnDelete", "imgLogo", "btnCustomers", "btnProducts"}));
     EXPECT_EQ(loadedControls(r.forms[1]).size(), 17);
     EXPECT_EQ(tabChain(&main), QStringList({"cmbCustomer", "edtNote", "btnSearch", "btnNew", "gridOrders", "btnShow",
                                             "btnDelete", "btnCustomers", "btnProducts"}));
@@ -41,7 +41,8 @@ TEST(Demo, ProjectFormsLoad)
                                                  "btnCancel"}));
     EXPECT_EQ(tabChain(r.forms[4]), QStringList({"edtTitle", "btnSearch", "btnNew", "gridProducts", "btnOpen",
                                                  "btnDelete", "btnClose"}));
-    EXPECT_EQ(tabChain(r.forms[5]), QStringList({"edtTitle", "edtPrice", "chkInStock", "btnSave", "btnCancel"}));
+    EXPECT_EQ(tabChain(r.forms[5]),
+              QStringList({"edtTitle", "edtPrice", "chkInStock", "fileManual", "btnSave", "btnCancel"}));
     const QStringList diffs = compareProps(&main, {
         {"", "Caption", "Kestro demo: orders"}, {"", "ClientWidth", "820"}, {"", "ClientHeight", "520"},
         {"", "BorderStyle", "bsSizeable"}, {"", "dbOnShow", "frmMainShow"},

@@ -158,9 +158,10 @@ TEST_F(ControlMembers, PictureLoadsFromItsRecord)
     EXPECT_EQ(call("LoadPicture", {Variant(1)}), "True");
     EXPECT_EQ(img->pixmap().size(), QSize(12, 7));
     EXPECT_EQ(img->dbFileName(), "sea.png");
-    // a stored picture that does not decode stops the script with the picture's error
+    // a stored picture that does not decode stops the script with the
+    // picture's error, and nothing of the record before stays
     EXPECT_EQ(call("LoadPicture", {Variant(2)}), "EInvalidGraphic");
-    EXPECT_EQ(img->pixmap().size(), QSize(12, 7));
+    EXPECT_TRUE(img->isEmpty());
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 

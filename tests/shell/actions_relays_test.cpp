@@ -14,11 +14,17 @@
 #include "loader/FormsLoader.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
+#include "controls/TdbFileToDatabase.h"
+#include "controls/TdbImageDataBase.h"
+#include "support/BoxLog.h"
 #include "shell/actions/Actions.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
+#include <QCursor>
+#include <QMenu>
 #include <QApplication>
 #include <QFile>
 #include <QKeySequence>
@@ -437,4 +443,46 @@ TEST_F(Relays, AnEditLeavingALinkTakesBackExactlyItsDefaultLook)
     EXPECT_TRUE(edit->font().bold());
     delete edit; // wired to `relays`, which goes before the form
     setEventSink(nullptr);
+}
+
+// The pictures' and the file control's own work follows the procedure, and
+// runs as well when no procedure is named.
+TEST_F(Relays, PictureAndFileControlsDoTheirOwnWorkWithAndWithoutAProcedure)
+{
+    form.resize(300, 300);
+    auto* image = new TdbImageDataBase(&form);
+    image->setGeometry(50, 50, 120, 100);
+    QImage red(10, 10, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    red.save(&buf, "PNG");
+    ASSERT_TRUE(image->LoadPictureFromStream(&png, QString()));
+    auto* file = new TdbFileToDatabase(&form);
+    file->setdbType(ctl::tflLinkFolder);
+    form.show();
+    QTemporaryDir folder;
+    for (const QString procedure : {QString(), QStringLiteral("Proc")}) {
+        script.calls.clear();
+        for (const char* p : {"dbOnMouseEnter", "dbOnMouseLeave"})
+            image->setProperty(p, procedure);
+        for (const char* p : {"dbOnLeftButtonClick", "dbOnRightButtonClick"})
+            file->setProperty(p, procedure);
+        VariantArray none;
+        HandleEvent("OnDefaultMouseEnter", image, none);
+        EXPECT_TRUE(image->toolBar()->isVisible()) << procedure.toStdString();
+        QCursor::setPos(image->mapToGlobal(QPoint(image->width() / 2, image->height() + 10)));
+        HandleEvent("OnDefaultMouseLeave", image, none);
+        EXPECT_FALSE(image->toolBar()->isVisible()) << procedure.toStdString();
+
+        kestro::test::BoxLog log({folder.path()});
+        HandleEvent("OnDefaultLeftButtonClick", file, none);
+        EXPECT_EQ(file->dbFileName(), folder.path()) << procedure.toStdString();
+        file->setdbFileName(QString());
+        HandleEvent("OnDefaultRightButtonClick", file, none);
+        EXPECT_TRUE(file->PopupMenu()->isVisible()) << procedure.toStdString();
+        file->PopupMenu()->hide();
+        EXPECT_EQ(script.calls.size(), procedure.isEmpty() ? 0 : 4);
+    }
 }

@@ -2,7 +2,9 @@
 
 #include "ShellFixture.h"
 
+#include "controls/TdbImage.h"
 #include "database/SystemUtils.h"
+#include "shell/ProjectPictures.h"
 #include "shell/ShellGlobals.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +19,12 @@ TEST(Demo, OpensWithItsFormsDatabaseAndMenu)
 {
     ProjectFolder p;
     const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
-    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas"}) {
+    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas", "graphics.dll"}) {
         QFile::remove(p.dir + f);
         QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
         ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
     }
+    installPictures();
     Startup& s = p.start();
     ASSERT_EQ(s.end(), InitEnd::Completed);
     EXPECT_TRUE(p.boxes().isEmpty());
@@ -29,6 +32,9 @@ TEST(Demo, OpensWithItsFormsDatabaseAndMenu)
     TfrmMainKestro* main = s.mainWindow();
     EXPECT_EQ(main->windowTitle(), "Kestro demo: orders");
     EXPECT_NE(FindFormByName("frmOrder"), nullptr);
+    auto* logo = main->findChild<TdbImage*>("imgLogo");
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->pixmap().size(), QSize(120, 27)) << "the logo comes from graphics.dll";
 
     // Every control sits below the menu.
     const int menuBottom = main->mainMenu()->geometry().bottom();

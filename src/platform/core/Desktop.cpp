@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,36 @@ QString Desktop::tempFilePath(const QString& fileName)
         return {};
     const QString folder = tempFolder();
     return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+// The folder is ours alone, so the name cannot be taken between the unlink
+// and the exclusive create; O_NOFOLLOW refuses a link left in its place.
+QString Desktop::writeTempCopy(const QString& fileName, const QByteArray& data)
+{
+    const QString path = tempFilePath(fileName);
+    if (path.isEmpty())
+        return {};
+    const QByteArray native = QFile::encodeName(path);
+    if (unlink(native.constData()) != 0 && errno != ENOENT)
+        return {};
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {};
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            unlink(native.constData());
+            return {};
+        }
+        p += n;
+        left -= n;
+    }
+    return ::close(fd) == 0 ? path : QString();
 }
 
 } // namespace kestro

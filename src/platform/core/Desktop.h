@@ -35,6 +35,11 @@ public:
     // ("\" and "/" both split), so nothing is written outside the folder.
     // Empty when the folder cannot be had or the name has no plain part.
     static QString tempFilePath(const QString& fileName);
+
+    // Writes `data` as tempFilePath(fileName), readable by this user alone
+    // (0600), replacing an earlier copy. The path, or empty when it could not
+    // be written.
+    static QString writeTempCopy(const QString& fileName, const QByteArray& data);
 };
 
 } // namespace kestro

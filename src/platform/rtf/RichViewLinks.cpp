@@ -6,9 +6,9 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
+#include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -142,7 +142,7 @@ void TframeRichView::followLink(const QString& href)
     const QString target = href.trimmed();
     if (target.isEmpty() || target.startsWith(u'#'))
         return;
-    auto open = [](const QUrl& u) { return testOpener() ? testOpener()(u) : QDesktopServices::openUrl(u); };
+    auto open = [](const QUrl& u) { return testOpener() ? testOpener()(u) : Desktop::openUrl(u); };
     QUrl url(target, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")) {
@@ -163,7 +163,7 @@ void TframeRichView::followLink(const QString& href)
         path = QString(target).replace(u'\\', u'/');
     if (!path.isEmpty() || scheme.isEmpty()) {
         const QFileInfo fi(path);
-        if (fi.exists() && !fi.isDir() && fi.isExecutable()) {
+        if (fi.exists() && !fi.isDir() && (fi.isExecutable() || Desktop::isLaunchable(fi.absoluteFilePath()))) {
             Ui::message(caption, uiText("LinkRunnable") + u'\r' + target,
                         MsgIcon::Error, MsgOk, this);
             return;

@@ -321,14 +321,7 @@ void comboSelLength(ApiCall& c)
 
 // ---------------------------------------------------------------- file field
 
-void fileClearEx(ApiCall& c)
-{
-    auto* e = as<TdbFileToDatabase>(c);
-    if (!e) return;
-    e->clear();
-    e->setdbFileName(QString());
-    e->setdbID(-1);
-}
+void fileClearEx(ApiCall& c) { if (auto* e = as<TdbFileToDatabase>(c)) e->ClearEx(); }
 
 // ---------------------------------------------------------------- pictures
 
@@ -339,7 +332,7 @@ bool copyPixmap(const QLabel* l)
     return true;
 }
 
-void imageClear(ApiCall& c) { if (auto* i = as<TdbImage>(c)) i->clear(); }
+void imageClear(ApiCall& c) { if (auto* i = as<TdbImage>(c)) i->setPicture({}); }
 void imageCopy(ApiCall& c) { if (auto* i = as<TdbImage>(c)) c.result = Variant(copyPixmap(i)); }
 void imageCanPaste(ApiCall& c) { if (as<TdbImage>(c)) c.result = Variant(!QApplication::clipboard()->image().isNull()); }
 void imagePaste(ApiCall& c)
@@ -347,7 +340,7 @@ void imagePaste(ApiCall& c)
     auto* i = as<TdbImage>(c);
     if (!i) return;
     const QImage img = QApplication::clipboard()->image();
-    if (!img.isNull()) i->setPixmap(QPixmap::fromImage(img));
+    if (!img.isNull()) i->setPicture({QByteArray(), QByteArray(), img});
     c.result = Variant(!img.isNull());
 }
 
@@ -357,8 +350,7 @@ void dbImageClear(ApiCall& c)
 {
     auto* i = dbImage(c);
     if (!i) return;
-    i->clear();
-    i->setdbFileName(QString());
+    i->Clear();
     i->setdbImageIsChanged(true);
 }
 

@@ -4,6 +4,7 @@
 #include "controls/TAForm.h"
 #include "database/Globals.h"
 #include "database/ShellServices.h"
+#include "platform/core/Desktop.h"
 #include "platform/pascal/binding/Binding.h"
 #include "script/api/ApiForms.h"
 #include "script/api/Members.h"
@@ -14,7 +15,6 @@
 #include "shell/User.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QApplication>
 #include <QGuiApplication>
@@ -312,7 +312,7 @@ bool openHelp()
     const QString file = applicationObject()->HelpFile;
     if (file.isEmpty() || !QFileInfo::exists(file)) return false;
     const QUrl url = QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath());
-    return helpOpener() ? helpOpener()(url) : QDesktopServices::openUrl(url);
+    return helpOpener() ? helpOpener()(url) : Desktop::openUrl(url);
 }
 
 void helpOpened(ApiCall& c) { c.result = Variant(openHelp()); }

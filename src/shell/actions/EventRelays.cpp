@@ -13,12 +13,12 @@
 #include "controls/TdbRichEdit.h"
 #include "controls/TdbStringGridEx.h"
 #include "database/ShellServices.h"
+#include "platform/core/Desktop.h"
 #include "shell/ShellGlobals.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
-#include <QDesktopServices>
 #include <QHash>
 #include <QPointer>
 #include <QUrl>
@@ -158,12 +158,23 @@ void richEditShortcuts(QObject* sender, bool on)
             a->setShortcut(on ? QKeySequence(QLatin1String(s.keys)) : QKeySequence());
 }
 
+// The control's own work after the procedure, where its class has it (a
+// database picture's preview and tool bar, the file control's buttons).
+FollowUp ownWork(const char* method)
+{
+    return [method](QObject* s, VariantArray&, bool) {
+        const QByteArray signature = QByteArray(method) + "()";
+        if (s->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            QMetaObject::invokeMethod(s, method);
+    };
+}
+
 void openLink(QObject* sender, VariantArray&, bool)
 {
     const QString t = str(sender, "Text");
     // Only web links open; anything else typed into an edit stays text.
     if (t.startsWith(QStringLiteral("http://")) || t.startsWith(QStringLiteral("https://")))
-        QDesktopServices::openUrl(QUrl(t));
+        Desktop::openUrl(QUrl(t));
 }
 
 const QHash<QString, Relay>& relays()
@@ -202,10 +213,10 @@ const QHash<QString, Relay>& relays()
         }};
         t["OnDefaultMouseUp"] = {Args::MouseButton};
         t["OnDefaultMouseMove"] = {Args::MouseMove};
-        t["OnDefaultMouseEnter"] = {Args::None};
-        t["OnDefaultMouseLeave"] = {Args::None};
+        t["OnDefaultMouseEnter"] = {Args::None, -1, false, {}, ownWork("OnMouseImageEnter")};
+        t["OnDefaultMouseLeave"] = {Args::None, -1, false, {}, ownWork("OnMouseImageLeave")};
         t["OnDefaultChange"] = {Args::None};
-        t["OnDefaultClick"] = {Args::None};
+        t["OnDefaultClick"] = {Args::None, -1, false, {}, ownWork("OnImageClick")};
         t["OnDefaultDblClick"] = {Args::None};
         t["OnDefaultResize"] = {Args::None};
         t["OnDefaultShow"] = {Args::Action, -1, false, prepareShownForm};
@@ -218,8 +229,8 @@ const QHash<QString, Relay>& relays()
                 clickSearchButton(c);
         }};
         t["OnDefaultDropDown"] = {Args::None};
-        t["OnDefaultLeftButtonClick"] = {Args::None};
-        t["OnDefaultRightButtonClick"] = {Args::None};
+        t["OnDefaultLeftButtonClick"] = {Args::None, -1, false, {}, ownWork("LeftButtonClick")};
+        t["OnDefaultRightButtonClick"] = {Args::None, -1, false, {}, ownWork("RightButtonClick")};
         t["OnDefaultChanging"] = {Args::Same, 1};
         t["OnCalendarGetMonthBoldInfo"] = {Args::Same, 3};
         t["OnGridAfterSort"] = {Args::Same};

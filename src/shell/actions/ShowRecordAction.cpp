@@ -10,6 +10,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
+#include "database/PictureUtils.h"
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
@@ -122,9 +123,17 @@ void loadControls(TAForm* form, TdbButton* button, const QString& GeneralTable, 
     row.selectLinked = selectLinked;
     for (int i = 0; i < rs.columnCount(); ++i)
         row.names << rs.columnName(i);
-    for (QObject* o : componentsOf(form))
-        if (DbControl* c = dbControl(o))
+    // A picture that does not decode is told, and the other controls still fill.
+    for (QObject* o : componentsOf(form)) {
+        DbControl* c = dbControl(o);
+        if (!c)
+            continue;
+        try {
             c->loadRecord(row);
+        } catch (const EPictureError& e) {
+            shellServices().AppException(e.message());
+        }
+    }
 }
 
 } // namespace
