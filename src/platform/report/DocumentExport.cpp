@@ -44,6 +44,21 @@ bool saveBytes(const QString& file, const QByteArray& data, QString& error)
     return true;
 }
 
+// The finished part file takes the place of `file`, so a failed write never
+// leaves half a document under its name.
+bool putInPlace(const QString& part, const QString& file, bool written, QString& error)
+{
+    if (written) {
+        QFile::remove(file);
+        written = QFile::rename(part, file);
+    }
+    if (!written) {
+        QFile::remove(part);
+        error = QStringLiteral("%1: cannot write").arg(file);
+    }
+    return written;
+}
+
 std::string utf8(const QString& s) { return s.toStdString(); }
 
 // Centimetres for ODF lengths.
@@ -148,18 +163,7 @@ public:
         for (const auto& [path, bytes] : pictures_)
             ok = ok && add(path.toUtf8().constData(), bytes, false);
         if (!ok) zip_discard(z);
-        if (!ok || zip_close(z) != 0) {
-            QFile::remove(tmp);
-            error = QStringLiteral("%1: cannot write").arg(file);
-            return false;
-        }
-        QFile::remove(file);
-        if (!QFile::rename(tmp, file)) {
-            QFile::remove(tmp);
-            error = QStringLiteral("%1: cannot write").arg(file);
-            return false;
-        }
-        return true;
+        return putInPlace(tmp, file, ok && zip_close(z) == 0, error);
     }
 
 private:
@@ -327,18 +331,7 @@ bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& e
             ++r;
         }
     }
-    if (workbook_close(wb) != LXW_NO_ERROR) {
-        QFile::remove(tmp);
-        error = QStringLiteral("%1: cannot write").arg(file);
-        return false;
-    }
-    QFile::remove(file);
-    if (!QFile::rename(tmp, file)) {
-        QFile::remove(tmp);
-        error = QStringLiteral("%1: cannot write").arg(file);
-        return false;
-    }
-    return true;
+    return putInPlace(tmp, file, workbook_close(wb) == LXW_NO_ERROR, error);
 }
 
 } // namespace kestro::report
