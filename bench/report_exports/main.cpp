@@ -108,7 +108,7 @@ void BM_BareXlsx(benchmark::State& state)
     }
 }
 
-// content.xml of the same cells, zipped alone.
+// The same content.xml from the cells laid out beforehand, zipped alone.
 void bareOdf(benchmark::State& state, bool spreadsheet, const char* name)
 {
     Fixture& f = fixture();
@@ -120,10 +120,29 @@ void bareOdf(benchmark::State& state, bool spreadsheet, const char* name)
         for (const LayoutPage& p : f.layout.pages)
             for (const LayoutRow& row : p.rows) {
                 pugi::xml_node line = parent.append_child(spreadsheet ? "table:table-row" : "text:p");
+                int at = 0;
                 for (const LayoutCell& c : row.cells) {
                     const std::string t = c.text.toStdString();
-                    if (spreadsheet) line.append_child("table:table-cell").append_child("text:p").append_child(pugi::node_pcdata).set_value(t.c_str());
-                    else line.append_child(pugi::node_pcdata).set_value(t.c_str());
+                    if (!spreadsheet) {
+                        if (at++ > 0) line.append_child("text:tab");
+                        line.append_child(pugi::node_pcdata).set_value(t.c_str());
+                        continue;
+                    }
+                    if (c.column > at) {
+                        pugi::xml_node gap = line.append_child("table:table-cell");
+                        if (c.column - at > 1) gap.append_attribute("table:number-columns-repeated") = c.column - at;
+                        at = c.column;
+                    }
+                    ++at;
+                    pugi::xml_node td = line.append_child("table:table-cell");
+                    double v = 0;
+                    if (cellNumber(c.text, v)) {
+                        td.append_attribute("office:value-type") = "float";
+                        td.append_attribute("office:value") = QString::number(v, 'g', 15).toStdString().c_str();
+                    } else {
+                        td.append_attribute("office:value-type") = "string";
+                    }
+                    td.append_child("text:p").append_child(pugi::node_pcdata).set_value(t.c_str());
                 }
             }
         struct W : pugi::xml_writer {

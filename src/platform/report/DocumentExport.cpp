@@ -19,6 +19,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestro::report {
@@ -179,15 +180,39 @@ bool writeRtfDocument(const TfrxReport& report, const QString& file, QString& er
     QTextDocument doc;
     QTextCursor c(&doc);
     int pictures = 0;
+    // Rows of text alone go in as one run, paragraphs split by the separator
+    // the document reads as a new block: inserting cell by cell is slow.
+    QString run;
+    auto flush = [&] {
+        if (!run.isEmpty()) c.insertText(run);
+        run.clear();
+    };
     for (int p = 0; p < layout.pages.size(); ++p) {
         bool firstBlock = true;
         for (const LayoutRow& row : layout.pages[p].rows) {
+            const bool textOnly = std::all_of(row.cells.begin(), row.cells.end(),
+                                              [](const LayoutCell& cell) { return cell.image.isNull(); });
             if (!(p == 0 && firstBlock)) {
-                QTextBlockFormat bf;
-                if (p > 0 && firstBlock) bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                c.insertBlock(bf);
+                if (p > 0 && firstBlock) {
+                    flush();
+                    QTextBlockFormat bf;
+                    bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                    c.insertBlock(bf);
+                } else if (textOnly) {
+                    run += QChar::ParagraphSeparator;
+                } else {
+                    flush();
+                    c.insertBlock();
+                }
             }
             firstBlock = false;
+            if (textOnly) {
+                for (int i = 0; i < row.cells.size(); ++i) {
+                    if (i > 0) run += u'\t';
+                    run += row.cells[i].text;
+                }
+                continue;
+            }
             for (int i = 0; i < row.cells.size(); ++i) {
                 if (i > 0) c.insertText(QStringLiteral("\t"));
                 const LayoutCell& cell = row.cells[i];
@@ -205,6 +230,7 @@ bool writeRtfDocument(const TfrxReport& report, const QString& file, QString& er
             }
         }
     }
+    flush();
     return saveBytes(file, rtf::writeRtf(&doc), error);
 }
 

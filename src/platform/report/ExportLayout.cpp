@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPicture>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -33,9 +32,18 @@ QImage pictureOf(const PreparedItem& it)
 
 bool cellNumber(const QString& text, double& value)
 {
-    static const QRegularExpression number(QStringLiteral("^-?\\d+([.,]\\d+)?$"));
+    // -?digits([.,]digits)? with nothing around it but blanks
     const QString t = text.trimmed();
-    if (!number.match(t).hasMatch()) return false;
+    int i = t.startsWith(u'-') ? 1 : 0;
+    const int start = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) ++i;
+    if (i == start) return false;
+    if (i < t.size() && (t[i] == u'.' || t[i] == u',')) {
+        const int frac = ++i;
+        while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) ++i;
+        if (i == frac) return false;
+    }
+    if (i != t.size()) return false;
     QString dot = t;
     dot.replace(u',', u'.');
     bool ok = false;
