@@ -3,6 +3,7 @@
 
 #include "controls/TdbStringGridEx.h"
 #include "controls/GridCellValues.h"
+#include "controls/SearchControls.h"
 #include "platform/core/WaitCursor.h"
 
 #include "controls/TdbCheckBox.h"
@@ -45,15 +46,6 @@ namespace {
 const QChar CR = u'\r';
 
 using kestro::WaitCursor;
-
-bool readsAsNumber(const QString& text, double& out)
-{
-    if (kestro::TryStrToFloat(text, out))
-        return true;
-    kestro::FormatSettings dot;
-    dot.decimalSeparator = u'.';
-    return kestro::TryStrToFloat(text, out, dot);
-}
 
 void makeListYesNo(GridColumn& col)
 {
@@ -382,100 +374,7 @@ void fillRows(GridModel& m, kestro::sql::ResultSet& rs, int idColumn, const QVec
 
 QVector<SearchControl> TdbStringGridEx::searchControls() const
 {
-    QVector<SearchControl> out;
-    if (dbListControls().isEmpty())
-        return out;
-    for (const QString& name : dbListControls().split(u',')) {
-        QObject* o = findComponent(name);
-        if (!o)
-            continue;
-        SearchControl c;
-        c.name = o->objectName();
-        if (auto* e = qobject_cast<TdbEdit*>(o)) {
-            c.kind = SearchControl::Edit;
-            c.dbTable = e->dbTable();
-            c.dbField = e->dbField();
-            c.op = e->dbFilter();
-            c.text = e->Text();
-            c.isEmpty = e->IsEmpty();
-            c.hasEditMask = !e->EditMask().isEmpty();
-            c.value = e->Value();
-            double d = 0;
-            const QString t = c.hasEditMask ? c.text.trimmed() : c.text;
-            c.valueIsNumber = readsAsNumber(t, d) || (e->dbCurrency() && t.contains(QRegularExpression(QStringLiteral("[0-9]"))));
-            c.numbersOnly = e->NumbersOnly();
-            c.currency = e->dbCurrency();
-        } else if (auto* m = qobject_cast<TdbMemo*>(o)) {
-            c.kind = SearchControl::Memo;
-            c.dbTable = m->dbTable();
-            c.dbField = m->dbField();
-            c.text = m->Text();
-        } else if (auto* ec = qobject_cast<TdbEditCount*>(o)) {
-            c.kind = SearchControl::EditCount;
-            c.dbTable = ec->dbTable();
-            c.text = ec->text();
-        } else if (auto* cb = qobject_cast<TdbCheckBox*>(o)) {
-            c.kind = SearchControl::CheckBox;
-            c.dbTable = cb->dbTable();
-            c.dbField = cb->dbField();
-            c.state = int(cb->State());
-        } else if (auto* combo = qobject_cast<TdbComboBox*>(o)) {
-            c.kind = SearchControl::ComboBox;
-            c.itemId = combo->dbItemID();
-            c.multiSelect = combo->MultiSelect();
-            c.foreignKey = combo->dbForeignKey();
-            c.tableName = combo->dbGetTableName();
-            c.dbField = combo->dbField();
-            if (c.multiSelect)
-                for (int i = combo->FirstEmptyItem() ? 1 : 0; i < combo->count(); ++i)
-                    if (combo->GetChecked(i))
-                        c.selectedIds << combo->dbIndexToID(i);
-        } else if (auto* tree = qobject_cast<TdbTreeView*>(o)) {
-            c.kind = SearchControl::TreeView;
-            c.itemId = tree->dbItemID();
-            c.foreignKey = tree->dbForeignKey();
-            c.tableName = tree->dbGetTableName();
-            c.dbField = tree->dbField();
-            for (int r : tree->selectedRows())
-                if (tree->dbIndexToID(r) != -1)
-                    c.selectedIds << tree->dbIndexToID(r);
-        } else if (qstrcmp(o->metaObject()->className(), "TdbStringGridEx") == 0) {
-            auto* g = static_cast<TdbStringGridEx*>(o);
-            c.kind = SearchControl::Grid;
-            c.itemId = g->dbItemID();
-            c.generalTable = g->dbGeneralTable();
-            for (int r : g->selectedRows())
-                c.selectedIds << g->dbIndexToID(r);
-        } else if (auto* p = qobject_cast<TdbDateTimePicker*>(o)) {
-            c.kind = SearchControl::DateTimePicker;
-            c.dbTable = p->dbTable();
-            c.dbField = p->dbField();
-            c.op = p->dbFilter();
-            c.pickerKind = int(p->Kind());
-            c.dbKind = p->dbKind();
-            c.showCheckbox = p->ShowCheckbox();
-            c.checked = p->Checked() || !p->ShowCheckbox();
-            c.dateTime = p->DateTime();
-            QObject* cal = findComponent(p->dbCalendarControl());
-            if (auto* cp = qobject_cast<TdbDateTimePicker*>(cal)) {
-                c.hasCalendarDate = true;
-                c.calendarDate = cp->DateTime();
-            } else if (auto* cc = qobject_cast<TdbMonthCalendar*>(cal)) {
-                c.hasCalendarDate = true;
-                c.calendarDate = cc->Date();
-            }
-        } else if (auto* mc = qobject_cast<TdbMonthCalendar*>(o)) {
-            c.kind = SearchControl::MonthCalendar;
-            c.dbTable = mc->dbTable();
-            c.dbField = mc->dbField();
-            c.op = mc->dbFilter();
-            c.dateTime = mc->Date();
-        } else {
-            continue;
-        }
-        out.append(c);
-    }
-    return out;
+    return kestro::readSearchControls(dbListControls(), [this](const QString& n) { return findComponent(n); });
 }
 
 kestro::ListSettings TdbStringGridEx::listSettings() const
@@ -508,24 +407,7 @@ kestro::SearchStatement TdbStringGridEx::buildSearchStatement() const
 
 void TdbStringGridEx::applySearchChanges(const QList<SearchChange>& changes)
 {
-    for (const SearchChange& ch : changes) {
-        QObject* o = findComponent(ch.control);
-        switch (ch.kind) {
-        case SearchChange::NotANumberBox:
-            kestro::Ui::message(kestro::Lang.Error, ch.text, kestro::MsgIcon::Information, kestro::MsgOk, form());
-            break;
-        case SearchChange::ClearText:
-            if (o)
-                o->setProperty("Text", QString());
-            break;
-        case SearchChange::SetDateTime:
-            if (auto* p = qobject_cast<TdbDateTimePicker*>(o))
-                p->setDateTimeValue(ch.value);
-            else if (auto* mc = qobject_cast<TdbMonthCalendar*>(o))
-                mc->setDateValue(ch.value);
-            break;
-        }
-    }
+    kestro::applySearchChanges(changes, [this](const QString& n) { return findComponent(n); }, form());
 }
 
 bool TdbStringGridEx::runQuery(const QString& sql, kestro::sql::ResultSet& rs, bool freeSql)

@@ -32,7 +32,7 @@ class ResultSet;
 //    date picker counts as set only when ticked.
 enum class SqlValueMode { Save, SqlAction, Report };
 
-// Why a value could not be formed (Save mode only).
+// Why a value could not be formed (a save, a report placeholder).
 enum class SqlValueError { None, NotANumber };
 
 struct SqlValue {

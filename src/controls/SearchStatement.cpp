@@ -28,12 +28,15 @@ const FormatSettings& dotSettings()
 // Builds one statement; the quote follows the database of the settings.
 class Builder {
 public:
-    Builder(const SearchSettings& s, const QVector<SearchControl>& controls) : s_(s), controls_(controls)
+    Builder(const SearchSettings& s, const QVector<SearchControl>& controls,
+            CalendarCondition calendar = CalendarCondition::DateFunctions)
+        : s_(s), controls_(controls), calendar_(calendar)
     {
         q_ = s.isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
     }
 
     SearchStatement build();
+    SearchConditions conditionsOnly();
 
 private:
     QString quote(const QString& name) const
@@ -93,6 +96,7 @@ private:
 
     const SearchSettings& s_;
     const QVector<SearchControl>& controls_;
+    CalendarCondition calendar_;
     QString q_;
     QString m_;
     QString joinFields_, joinText_, fkSelect_, conditions_;
@@ -111,7 +115,7 @@ void Builder::joinFieldText()
                 joinFields_ += c.dbTable + u'.' + c.dbField + u',';
             break;
         case SearchControl::Memo:
-            if (!c.text.isEmpty())
+            if (!c.text.isEmpty() && !c.dbTable.isEmpty() && !c.dbField.isEmpty())
                 joinFields_ += c.dbTable + u'.' + c.dbField + u',';
             break;
         case SearchControl::EditCount:
@@ -326,6 +330,15 @@ void Builder::picker(const SearchControl& c)
 
 void Builder::calendar(const SearchControl& c)
 {
+    if (calendar_ == CalendarCondition::Column) {
+        if (c.dbTable.isEmpty() || c.dbField.isEmpty() || GetFieldType(c.dbTable, c.dbField) != FieldType::Date ||
+            !isComparison(c.op))
+            return;
+        const double d = std::floor(c.dateTime);
+        out_.changes.append({SearchChange::SetDateTime, c.name, {}, d});
+        write(quote(c.dbTable) + u'.' + quote(c.dbField) + u' ' + c.op + u' ' + SQLDateTimeLiteral(d));
+        return;
+    }
     bool calc = false;
     const QString col = column(c, &calc);
     const FieldType type = GetFieldType(c.dbTable, c.dbField);
@@ -345,7 +358,7 @@ void Builder::conditionsOfControls()
             edit(c);
             break;
         case SearchControl::Memo:
-            if (!c.text.isEmpty())
+            if (!c.text.isEmpty() && !c.dbTable.isEmpty() && !c.dbField.isEmpty())
                 write(column(c) + QStringLiteral(" LIKE '") + escape_special_characters(c.text) + u'\'');
             break;
         case SearchControl::EditCount: {
@@ -360,7 +373,7 @@ void Builder::conditionsOfControls()
             break;
         }
         case SearchControl::CheckBox:
-            if (c.state != 2)
+            if (c.state != 2 && !c.dbTable.isEmpty() && !c.dbField.isEmpty())
                 write(column(c) + (c.state == 1 ? QStringLiteral("=1") : QStringLiteral("=0")));
             break;
         case SearchControl::ComboBox: {
@@ -392,6 +405,14 @@ void Builder::conditionsOfControls()
             break;
         }
     }
+}
+
+SearchConditions Builder::conditionsOnly()
+{
+    m_ = s_.dbGeneralTable;
+    joinFieldText();
+    conditionsOfControls();
+    return {joinFields_, conditions_, w_, out_.changes};
 }
 
 SearchStatement Builder::build()
@@ -525,6 +546,15 @@ QStringList SplitListItems(const QString& list)
 SearchStatement BuildSearchStatement(const SearchSettings& settings, const QVector<SearchControl>& controls)
 {
     return Builder(settings, controls).build();
+}
+
+SearchConditions BuildSearchConditions(const QString& mainTable, const QVector<SearchControl>& controls, bool isMySQL,
+                                       CalendarCondition calendar)
+{
+    SearchSettings s;
+    s.dbGeneralTable = mainTable;
+    s.isMySQL = isMySQL;
+    return Builder(s, controls, calendar).conditionsOnly();
 }
 
 } // namespace kestro

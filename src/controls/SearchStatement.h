@@ -39,6 +39,7 @@ struct SearchControl {
     QString foreignKey;   // dbForeignKey
     QString tableName;    // dbGetTableName
     QString generalTable; // a grid's dbGeneralTable
+    QString displayText;  // the combo box's shown text, the tree's first column
 
     // Date-time picker (kind 0 date, 1 time, 2 date and time) and calendar.
     int pickerKind = 0;
@@ -86,6 +87,20 @@ struct SearchStatement {
 };
 
 SearchStatement BuildSearchStatement(const SearchSettings& settings, const QVector<SearchControl>& controls);
+
+// The conditions of the search controls alone (" WHERE " the first,
+// " AND " the next), the "table.field," entries whose tables the statement
+// must join for them, and what they do to the controls. A grid compares a
+// month calendar through Date(); a report query compares the column.
+enum class CalendarCondition { DateFunctions, Column };
+struct SearchConditions {
+    QString joinFields;
+    QString text;
+    bool any = false;
+    QList<SearchChange> changes;
+};
+SearchConditions BuildSearchConditions(const QString& mainTable, const QVector<SearchControl>& controls, bool isMySQL,
+                                       CalendarCondition calendar);
 
 // Pieces shared with the tree and the result fill.
 QStringList SplitListItems(const QString& list);

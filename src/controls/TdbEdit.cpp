@@ -453,7 +453,9 @@ kestro::SqlValue TdbEdit::sqlValueFor(kestro::SqlValueMode mode)
             n.replace(u',', u'.');
             bool ok = false;
             const double v = n.toDouble(&ok);
-            t = ok && std::isfinite(v) ? kestro::sqlNumber(v) : QStringLiteral("0");
+            if (!ok || !std::isfinite(v))
+                return {std::nullopt, kestro::SqlValueError::NotANumber, t};
+            t = kestro::sqlNumber(v);
         }
     }
     return {kestro::escape_special_characters(t)};

@@ -1,4 +1,6 @@
 #include "script/TScript.h"
+#include "script/ReportFunctions.h"
+#include "script/api/GlobalFunctions.h"
 
 #include "controls/Events.h"
 #include "database/Globals.h"
@@ -232,8 +234,8 @@ void TScript::addOpenForms()
 
 Variant TScript::CallMethod(Handle Instance, const QString&, const QString& MethodName, VariantArray& Params)
 {
-    // no member serves a call without an instance: it answers 0 like any unserved one
-    if (!Instance) return Variant(0);
+    // a call without an instance is a global function (0 when unknown)
+    if (!Instance) return api::callGlobalFunction(MethodName, Params);
     return api::route(api::Access::Call, MethodName).run(Instance, Params);
 }
 
@@ -307,6 +309,7 @@ void installScriptHost()
     static const bool reportModuleAdded = (report::addReportLibraryModule(), true);
     (void)reportModuleAdded;
     shellPieces().RunScript = [] { hostForMainWindow()->RunScript(); };
+    installReportFunctions();
     setScriptEventHook(&fireScriptEvent);
 }
 

@@ -1,4 +1,6 @@
 #include "shell/TfrmMainKestro.h"
+#include "shell/ReportComponents.h"
+#include "platform/report/Report.h"
 
 #include "controls/Anchors.h"
 #include "database/BalloonHint.h"
@@ -121,6 +123,7 @@ TfrmMainKestro::TfrmMainKestro(bool debug) : debug_(debug)
     if (debug_)
         OpenErrorChannel();
     createFixedWindows();
+    createReportComponents(this);
 }
 
 TfrmMainKestro::~TfrmMainKestro()
@@ -133,6 +136,9 @@ TfrmMainKestro::~TfrmMainKestro()
         delete w.data();
     FreeSchema();
     CurrentUser() = TUserState{};
+    // The report's rows go before the connections they were read from.
+    if (auto* ds = frxDBDataset())
+        ds->Close();
     ReportQueryMySQL.reset();
     ReportDataSetSQLite.reset();
     if (SQLConnection == sqlite_.get())

@@ -28,10 +28,10 @@ TEST(Demo, ProjectFormsLoad)
     for (QWidget* w : loadedControls(&main))
         names << w->objectName();
     EXPECT_EQ(names, QStringList({"lblCustomer", "cmbCustomer", "lblNote", "edtNote", "btnSearch", "btnNew",
-                                  "gridOrders", "btnShow", "btnDelete", "imgLogo", "btnCustomers", "btnProducts"}));
+                                  "gridOrders", "btnShow", "btnDelete", "imgLogo", "btnInvoice", "btnCustomers", "btnProducts"}));
     EXPECT_EQ(loadedControls(r.forms[1]).size(), 17);
     EXPECT_EQ(tabChain(&main), QStringList({"cmbCustomer", "edtNote", "btnSearch", "btnNew", "gridOrders", "btnShow",
-                                            "btnDelete", "btnCustomers", "btnProducts"}));
+                                            "btnDelete", "btnCustomers", "btnProducts", "btnInvoice"}));
     EXPECT_EQ(tabChain(r.forms[1]), QStringList({"cmbCustomer", "cmbProduct", "dtpDate", "edtQty", "edtAmount",
                                                  "chkPaid", "memNote", "btnSave", "btnCancel"}));
     // Each list form: search fields, search, new, the list, open, delete, close.

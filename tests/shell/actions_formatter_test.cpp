@@ -67,7 +67,8 @@ TEST_F(Formatter, EditValuesByFieldTypeAndMode)
         {"name", "O'Brien", "'O''Brien'", "O''Brien", "O''Brien"},
         {"name", "", "NULL", "", ""},
         {"price", "3.5", "3.5", "3.5", "3.5"},
-        {"price", "abc", "0", "0", "0"},
+        // A report refuses text in a number field (the action shows the box).
+        {"price", "abc", "0", "0", "<none>"},
         {"qty", "7.9", "7", "7", "7.9"},
         {"qty", "-7.9", "-7", "-7", "-7.9"},
         {"price", "", "NULL", "", ""},
@@ -94,7 +95,10 @@ TEST_F(Formatter, CommaDecimalSeparatorNeverReachesTheStatement)
     EXPECT_EQ(sqlValueOf(e, SqlValueMode::Report).text, QString("2.5"));
     // The report reads the text strictly: no part of it survives unparsed.
     e->setText("2,5; DROP TABLE items");
-    EXPECT_EQ(sqlValueOf(e, SqlValueMode::Report).text, QString("0"));
+    const SqlValue refused = sqlValueOf(e, SqlValueMode::Report);
+    EXPECT_FALSE(refused.text.has_value());
+    EXPECT_EQ(refused.error, SqlValueError::NotANumber);
+    EXPECT_EQ(refused.refused, QString("2,5; DROP TABLE items"));
 }
 
 TEST_F(Formatter, MySqlEscapesBackslashesAndDoubleQuotes)

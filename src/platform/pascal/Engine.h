@@ -98,6 +98,9 @@ public:
     Variant call(const QString& name, const VariantArray& args = {});
     Variant callWithVars(const QString& name, VariantArray& args); // every element gets the parameter's final value
     Variant evaluate(const QString& expression);
+    // A function registered on this engine (or its parent), called directly
+    // with `args`; Null when there is none of that name.
+    Variant callRegistered(const QString& name, VariantArray& args);
     void setLineHook(std::function<void(const QString& unit, int line, int column)> hook);
     void setReferenceHook(std::function<Variant(const QString& name, const QString& field)> hook);
     void setObjectHooks(ObjectHooks* hooks);

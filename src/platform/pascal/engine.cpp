@@ -288,6 +288,16 @@ Variant Engine::callWithVars(const QString& name, VariantArray& args)
     return d->callRoutine(fi, args, true);
 }
 
+Variant Engine::callRegistered(const QString& name, VariantArray& args)
+{
+    const QString key = name.toLower();
+    for (const Registry* r : d->registries()) {
+        auto it = r->functions.find(key);
+        if (it != r->functions.end() && it->fn) return it->fn(args);
+    }
+    return Variant::null();
+}
+
 Variant Engine::evaluate(const QString& expression)
 {
     if (!d->prog) {

@@ -999,6 +999,7 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
         for (const auto& a : o->attrs) {
             const QByteArray name = a.first.toLatin1();
             const int idx = v->metaObject()->indexOfProperty(name.constData());
+            if (idx < 0) v->setAttribute(a.first, a.second);
             if (idx < 0 || !v->metaObject()->property(idx).isWritable()) continue;
             QVariant val(a.second);
             double d;
@@ -1017,6 +1018,10 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
             QPicture probe;
             QPainter p(&probe);
             v->Draw(p, 1, 1, 0, 0);
+        }
+        if (!v->errorText().isEmpty()) {
+            error = QStringLiteral("%1: %2").arg(o->name(), v->errorText());
+            throw Stop{};
         }
         it.kind = PreparedItem::Drawing;
         it.view = view;

@@ -1,4 +1,5 @@
 #include "platform/report/Report.h"
+#include "platform/report/QRCode.h"
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
@@ -19,11 +20,18 @@ TfrxDBDataset::~TfrxDBDataset() = default;
 
 void TfrxDBDataset::setResultSet(sql::ResultSet&& rows)
 {
-    source_ = std::make_unique<sql::ResultSet>(std::move(rows));
+    setResultSet(std::make_shared<sql::ResultSet>(std::move(rows)));
+}
+
+void TfrxDBDataset::setResultSet(std::shared_ptr<sql::ResultSet> rows)
+{
+    source_ = std::move(rows);
     columns_.clear();
-    for (int i = 0; i < source_->columnCount(); ++i) columns_ << source_->columnName(i);
     rows_.clear();
     pos_ = 0;
+    sourceOnRow_ = source_ && source_->onRow();
+    if (source_)
+        for (int i = 0; i < source_->columnCount(); ++i) columns_ << source_->columnName(i);
 }
 
 void TfrxDBDataset::setRows(const QStringList& columns, const QVector<VariantArray>& rows)
@@ -44,7 +52,9 @@ int TfrxDBDataset::columnIndex(const QString& name) const
 bool TfrxDBDataset::fetch(int upTo)
 {
     while (rows_.size() <= upTo && source_) {
-        if (!source_->next()) {
+        const bool onRow = sourceOnRow_ ? source_->onRow() : source_->next();
+        sourceOnRow_ = false;
+        if (!onRow) {
             source_.reset(); // all read: let the connection's statement go
             break;
         }
@@ -75,7 +85,8 @@ Variant TfrxDBDataset::value(int column)
 namespace {
 QVector<ObjectClass>& classList()
 {
-    static QVector<ObjectClass> list;
+    // the runtime's own object classes are known from the start
+    static QVector<ObjectClass> list{qrCodeObjectClass()};
     return list;
 }
 } // namespace

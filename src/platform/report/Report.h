@@ -28,6 +28,7 @@ namespace kestro::report {
 
 class TfrxReport;
 class TfrxView;
+class TfrxCustomExportFilter;
 
 // Rows for the report. The sql layer reads forward only, so the rows read
 // are kept: second passes, group look-ahead and RecordCount walk them again.
@@ -42,6 +43,10 @@ public:
     void setUserName(const QString& n) { userName_ = n; }
     // Takes the result set; earlier rows are dropped.
     void setResultSet(sql::ResultSet&& rows);
+    // Reads a result someone else keeps, from the row it stands on.
+    void setResultSet(std::shared_ptr<sql::ResultSet> rows);
+    // Lets the result go (the rows read stay readable).
+    void Close() { source_.reset(); }
     // Fixed rows (columns and values), for data a script hands over.
     void setRows(const QStringList& columns, const QVector<VariantArray>& rows);
 
@@ -61,7 +66,8 @@ private:
     QString userName_;
     QStringList columns_;
     QVector<VariantArray> rows_;
-    std::unique_ptr<sql::ResultSet> source_;
+    std::shared_ptr<sql::ResultSet> source_;
+    bool sourceOnRow_ = false; // the next row to read is the current one
     int pos_ = 0;
 };
 
@@ -120,6 +126,10 @@ public:
     // The base draws fill and frame; scale and offset map design pixels to
     // the painter's. The object may set its own Width and Height here.
     virtual void Draw(QPainter& painter, double scaleX, double scaleY, double offsetX, double offsetY);
+    // An attribute of the file that names no property ("CodeParams.Margin").
+    virtual void setAttribute(const QString& name, const QString& value) { Q_UNUSED(name); Q_UNUSED(value); }
+    // Why the object could not draw itself (a report error); empty when fine.
+    virtual QString errorText() const { return {}; }
 
 protected:
     // True when DataSetName and DataField name a field of a bound data set.
@@ -204,6 +214,11 @@ public:
     bool exportImages(const QString& file, const QByteArray& format, int dpi, bool separateFiles);
     bool exportHtml(const QString& file);
     bool Print(const QString& printer = QStringLiteral("Default"), int copies = 1, bool showDialog = false);
+    // Writes the prepared pages through the filter (Export.h); false when
+    // cancelled or failed (errorText()).
+    bool Export(TfrxCustomExportFilter* filter);
+    // Opens the installed designer on this report (nothing without one).
+    void DesignReport(const QString& openDir = {}, const QString& saveDir = {});
     bool ShowReport(); // prepares and shows the preview window
     void ShowPreparedReport();
 

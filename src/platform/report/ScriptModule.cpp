@@ -93,6 +93,58 @@ void options(pascal::Engine& e, const QString& cls, const QString& prefix, const
     }
 }
 
+Node* viewNode(std::uint32_t h)
+{
+    auto* n = static_cast<Node*>(HandleTable::instance().pointer(h, QStringLiteral("TfrxView")));
+    if (!n) fail(HandleTable::instance().lookupError(h, QStringLiteral("TfrxView")));
+    return n;
+}
+
+// A memo keeps its text in "Text" or, in older files, "Memo.Text".
+QString textKey(const Node& n)
+{
+    return n.has(QStringLiteral("Memo.Text")) && !n.has(QStringLiteral("Text")) ? QStringLiteral("Memo.Text")
+                                                                                : QStringLiteral("Text");
+}
+
+// The printed objects a project procedure may be handed (a view over the
+// report's own element for the length of the call).
+void registerViewClasses(pascal::Engine& e)
+{
+    auto view = e.findClass(QStringLiteral("TfrxView"));
+    if (!view) return;
+    view->addProperty(QStringLiteral("Name"), QStringLiteral("string"),
+                      [](std::uint32_t h) { return Variant(viewNode(h)->name()); });
+    view->addProperty(QStringLiteral("Visible"), QStringLiteral("Boolean"),
+                      [](std::uint32_t h) { return Variant(viewNode(h)->flag(QStringLiteral("Visible"), true)); },
+                      [](std::uint32_t h, const Variant& v) {
+                          viewNode(h)->set(QStringLiteral("Visible"), v.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+                      });
+    for (const char* geometry : {"Left", "Top", "Width", "Height"}) {
+        const QString key = QLatin1String(geometry);
+        view->addProperty(key, QStringLiteral("Extended"),
+                          [key](std::uint32_t h) { return Variant(viewNode(h)->number(key)); },
+                          [key](std::uint32_t h, const Variant& v) {
+                              viewNode(h)->set(key, QString::number(v.toDouble(), 'g', 15));
+                          });
+    }
+    for (const char* cls : {"TfrxPictureView", "TfrxLineView", "TfrxShapeView", "TfrxRichView", "TfrxCheckBoxView",
+                            "TfrxBarCodeView", "TfrxChartView", "TfrxGradientView", "TfrxSubreport"})
+        e.addClass(QLatin1String(cls), QStringLiteral("TfrxView"));
+    auto memo = e.addClass(QStringLiteral("TfrxMemoView"), QStringLiteral("TfrxView"));
+    e.addClass(QStringLiteral("TfrxSysMemoView"), QStringLiteral("TfrxMemoView"));
+    if (!memo) return;
+    memo->addProperty(QStringLiteral("Text"), QStringLiteral("string"),
+                      [](std::uint32_t h) {
+                          const Node* n = viewNode(h);
+                          return Variant(n->attr(textKey(*n)));
+                      },
+                      [](std::uint32_t h, const Variant& v) {
+                          Node* n = viewNode(h);
+                          n->set(textKey(*n), v.toString());
+                      });
+}
+
 } // namespace
 
 void registerReportClasses(pascal::Engine& e)
@@ -101,7 +153,8 @@ void registerReportClasses(pascal::Engine& e)
     ClassRegistry::add(QStringLiteral("kestro::report::TfrxReport"), QStringLiteral("TfrxReport"));
     e.addClass(QStringLiteral("TfrxComponent"), QStringLiteral("TComponent"));
     e.addClass(QStringLiteral("TfrxReportComponent"), QStringLiteral("TfrxComponent"));
-    e.addClass(QStringLiteral("TfrxView"), QStringLiteral("TfrxReportComponent"));
+    if (e.addClass(QStringLiteral("TfrxView"), QStringLiteral("TfrxReportComponent")))
+        registerViewClasses(e);
     e.addClass(QStringLiteral("TfrxDataSet"), QStringLiteral("TfrxComponent"));
     options(e, QStringLiteral("TfrxPrintOptions"), QStringLiteral("PrintOptions"), printOptions);
     options(e, QStringLiteral("TfrxPreviewOptions"), QStringLiteral("PreviewOptions"), previewOptions);

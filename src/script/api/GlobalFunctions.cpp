@@ -1,5 +1,8 @@
 #include "script/api/GlobalFunctions.h"
 
+#include "platform/pascal/Engine.h"
+#include "platform/pascal/stdlib/Library.h"
+
 #include <QHash>
 
 namespace kestro::api {
@@ -38,6 +41,25 @@ const GlobalFunction* findGlobalFunction(const QString& upperName)
         return h;
     }();
     return byName.value(upperName, nullptr);
+}
+
+Variant callGlobalFunction(const QString& upperName, VariantArray& args)
+{
+    const GlobalFunction* row = findGlobalFunction(upperName);
+    if (!row)
+        return Variant(0);
+    if (row->handler)
+        return row->handler(args);
+    if (row->flags & GlobalLibraryServed) {
+        // The library's own function, on an engine that holds only the library.
+        static pascal::Engine* library = [] {
+            auto* e = new pascal::Engine;
+            pascal::installStandardFunctions(*e);
+            return e;
+        }();
+        return library->callRegistered(globalFunctionName(*row), args);
+    }
+    return Variant(0);
 }
 
 } // namespace kestro::api

@@ -48,6 +48,11 @@ const GlobalFunction* findGlobalFunction(const QString& upperName);
 // The function's name as the text declares it ("SQLExecute").
 QString globalFunctionName(const GlobalFunction& row);
 
+// A call without an instance by upper-case name, as project and report
+// scripts make it: the row's handler, the standard library's function for
+// a row it serves, else 0 (unknown names too).
+Variant callGlobalFunction(const QString& upperName, VariantArray& args);
+
 // The areas' rows.
 std::span<const GlobalFunction> databaseGlobals();
 std::span<const GlobalFunction> fileGlobals();

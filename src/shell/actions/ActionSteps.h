@@ -18,5 +18,7 @@ bool DeleteAction(TdbButton* Button, TAForm* Form);
 // Report buttons: performed by the report piece once it is installed.
 bool ReportAction(TdbButton* Button, TAForm* Form);
 void setReportAction(std::function<bool(TdbButton*, TAForm*)> action);
+// Installs the report buttons' action (preview, print, export, designer).
+void installReportAction();
 
 } // namespace kestro

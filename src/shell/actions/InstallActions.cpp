@@ -1,4 +1,5 @@
 #include "shell/actions/Actions.h"
+#include "shell/actions/ActionSteps.h"
 
 #include "shell/ShellPieces.h"
 
@@ -8,6 +9,7 @@ void installActions()
 {
     ShellPieces& p = shellPieces();
     p.OnButtonClick = OnButtonClick;
+    installReportAction();
     p.HandleEvent = HandleEvent;
     p.FillDictionaries = FillDictionaries;
     p.FillForm = [](QWidget* form, const QString& table, int id, sql::Connection* another) {

@@ -12,8 +12,11 @@ SqlValue sqlValueOf(QObject* control, SqlValueMode mode)
     return c ? c->sqlValueFor(mode) : SqlValue{};
 }
 
-QString substitutePlaceholders(const QString& sql, const QList<QObject*>& controls, SqlValueMode mode, int id)
+QString substitutePlaceholders(const QString& sql, const QList<QObject*>& controls, SqlValueMode mode, int id,
+                               QString* refused)
 {
+    if (refused)
+        refused->clear();
     static const QString dollarId = QStringLiteral("$id");
     QString out;
     out.reserve(sql.size());
@@ -32,7 +35,13 @@ QString substitutePlaceholders(const QString& sql, const QList<QObject*>& contro
                 for (QObject* c : controls) {
                     if (c->objectName().compare(name, Qt::CaseInsensitive) != 0)
                         continue;
-                    value = sqlValueOf(c, mode).text;
+                    const SqlValue v = sqlValueOf(c, mode);
+                    if (v.error != SqlValueError::None) {
+                        if (refused)
+                            *refused = v.refused;
+                        return {};
+                    }
+                    value = v.text;
                     if (value)
                         break;
                 }

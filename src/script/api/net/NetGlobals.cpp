@@ -2,9 +2,33 @@
 
 namespace kestro::api {
 
+// Internet, mail and security.
+// Rows without a handler answer 0 until their code is built.
 std::span<const GlobalFunction> netGlobals()
 {
-    return {};
+    static const GlobalFunction rows[] = {
+        {"function OpenURL(Url: string);", nullptr, GlobalNone, "Internet"},
+        {"function StrToMD5 (s: string): string", nullptr, GlobalNone, "Security"},
+        {"function HTTPGet(Url: string; EnableExeption: boolean = False): string", nullptr, GlobalNone, "Internet"},
+        {"function HTTPGetFile(Url: string; SaveToFile: string; EnableExeption: boolean = False): boolean", nullptr, GlobalNone, "Internet"},
+        {"function HTTPPost(Url: string; ASource: TStrings): string", nullptr, GlobalNone, "Internet"},
+        {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; FileName: string='): boolean", nullptr, GlobalNone, "Internet"},
+        {"function HTTPEncode(const AStr: string): string", nullptr, GlobalNone, "Internet"},
+        {"function GetAdaptersInfo(var slMac: TStringList; var slFriendlyName: TStringList; var slDescription: TStringList; var slType: TStringList): boolean", nullptr, GlobalNone, "Internet"},
+        {"function GetFirstMacAddress: string", nullptr, GlobalNone, "Internet"},
+        {"function EncryptFileRC5(FileName: string; Key: string): boolean", nullptr, GlobalNone, "Security"},
+        {"function DecryptFileRC5(FileName: string; Key: string): boolean", nullptr, GlobalNone, "Security"},
+        {"function EncryptStreamRC5(Stream: TStream; Key: string): boolean", nullptr, GlobalNone, "Security"},
+        {"function DecryptStreamRC5(Stream: TStream; Key: string): boolean", nullptr, GlobalNone, "Security"},
+        {"function EncryptRC5(Text: string; Key: string): string", nullptr, GlobalNone, "Security"},
+        {"function DecryptRC5(Text: string; Key: string): string", nullptr, GlobalNone, "Security"},
+        {"function EncodeString(const Input: string): string", nullptr, GlobalNone, "Security"},
+        {"function DecodeString(const Input: string): string", nullptr, GlobalNone, "Security"},
+        {"function Ping(Host: string; RaiseException: boolean = false; Timeout: integer = 1000): boolean", nullptr, GlobalNone, "Internet"},
+        {"function PingEx(Host: string; Times: integer; var AvgMS: Double): boolean", nullptr, GlobalNone, "Internet"},
+        {"function GetIPAddress: string", nullptr, GlobalNone, "Internet"},
+    };
+    return rows;
 }
 
 } // namespace kestro::api

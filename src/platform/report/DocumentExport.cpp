@@ -1,0 +1,363 @@
+// The word-processor and spreadsheet outputs: RTF through our RTF writer,
+// ODT and ODS as zipped XML, XLSX through libxlsxwriter. Each writes the
+// pages' texts in reading order and their pictures as PNG.
+
+#include "platform/report/DocumentExport_p.h"
+#include "platform/report/ExportLayout_p.h"
+#include "platform/rtf/RtfWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include <pugixml.hpp>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestro::report {
+
+namespace {
+
+QByteArray png(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, "PNG");
+    return bytes;
+}
+
+bool saveBytes(const QString& file, const QByteArray& data, QString& error)
+{
+    QSaveFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+        error = QStringLiteral("%1: cannot write").arg(file);
+        return false;
+    }
+    return true;
+}
+
+// The finished part file takes the place of `file`, so a failed write never
+// leaves half a document under its name.
+bool putInPlace(const QString& part, const QString& file, bool written, QString& error)
+{
+    if (written) {
+        QFile::remove(file);
+        written = QFile::rename(part, file);
+    }
+    if (!written) {
+        QFile::remove(part);
+        error = QStringLiteral("%1: cannot write").arg(file);
+    }
+    return written;
+}
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+
+// Centimetres for ODF lengths.
+QString cm(double px) { return QString::number(px / 96.0 * 2.54, 'f', 3) + QStringLiteral("cm"); }
+
+// --- ODF ---------------------------------------------------------------
+
+struct XmlText : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+std::string xmlOf(const pugi::xml_document& doc)
+{
+    XmlText w;
+    doc.save(w, "", pugi::format_raw);
+    return w.out;
+}
+
+pugi::xml_node odfRoot(pugi::xml_document& doc, const char* name)
+{
+    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node root = doc.append_child(name);
+    root.append_attribute("xmlns:office") = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+    root.append_attribute("xmlns:text") = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+    root.append_attribute("xmlns:table") = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+    root.append_attribute("xmlns:draw") = "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0";
+    root.append_attribute("xmlns:svg") = "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0";
+    root.append_attribute("xmlns:xlink") = "http://www.w3.org/1999/xlink";
+    root.append_attribute("xmlns:style") = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
+    root.append_attribute("xmlns:fo") = "urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0";
+    root.append_attribute("office:version") = "1.2";
+    return root;
+}
+
+// A picture inside the document: a frame holding the PNG file `path`.
+void odfPicture(pugi::xml_node parent, const LayoutCell& cell, const QString& path, int n, const char* anchor)
+{
+    pugi::xml_node frame = parent.append_child("draw:frame");
+    frame.append_attribute("draw:name") = utf8(QStringLiteral("Picture%1").arg(n)).c_str();
+    frame.append_attribute("text:anchor-type") = anchor;
+    frame.append_attribute("svg:width") = utf8(cm(cell.rect.width())).c_str();
+    frame.append_attribute("svg:height") = utf8(cm(cell.rect.height())).c_str();
+    pugi::xml_node img = frame.append_child("draw:image");
+    img.append_attribute("xlink:href") = utf8(path).c_str();
+    img.append_attribute("xlink:type") = "simple";
+    img.append_attribute("xlink:show") = "embed";
+    img.append_attribute("xlink:actuate") = "onLoad";
+}
+
+class OdfPackage {
+public:
+    explicit OdfPackage(const char* mimeType) : mime_(mimeType) {}
+    // Adds a PNG and answers its path inside the package.
+    QString addPicture(const QImage& image)
+    {
+        const QString path = QStringLiteral("Pictures/%1.png").arg(pictures_.size() + 1);
+        pictures_.append({path, png(image)});
+        return path;
+    }
+    bool write(const QString& file, const std::string& content, QString& error) const
+    {
+        QByteArray manifest = QByteArrayLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
+            "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">"
+            "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"") + mime_ +
+            QByteArrayLiteral("\"/><manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>");
+        for (const auto& [path, bytes] : pictures_)
+            manifest += QByteArrayLiteral("<manifest:file-entry manifest:full-path=\"") + path.toUtf8() +
+                        QByteArrayLiteral("\" manifest:media-type=\"image/png\"/>");
+        manifest += QByteArrayLiteral("</manifest:manifest>\n");
+
+        const QString tmp = file + QStringLiteral(".part");
+        QFile::remove(tmp);
+        int err = 0;
+        zip_t* z = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        if (!z) {
+            error = QStringLiteral("%1: cannot write").arg(file);
+            return false;
+        }
+        // Buffers must live until zip_close.
+        std::vector<QByteArray> keep;
+        auto add = [&](const char* name, const QByteArray& data, bool store) {
+            keep.push_back(data);
+            zip_source_t* src = zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+            if (!src) return false;
+            const zip_int64_t idx = zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (idx < 0) {
+                zip_source_free(src);
+                return false;
+            }
+            // the mimetype entry comes first and uncompressed, as readers look for it
+            if (store) zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+            return true;
+        };
+        keep.reserve(4 + pictures_.size());
+        bool ok = add("mimetype", mime_, true) &&
+                  add("content.xml", QByteArray::fromStdString(content), false) &&
+                  add("META-INF/manifest.xml", manifest, false);
+        for (const auto& [path, bytes] : pictures_)
+            ok = ok && add(path.toUtf8().constData(), bytes, false);
+        if (!ok) zip_discard(z);
+        return putInPlace(tmp, file, ok && zip_close(z) == 0, error);
+    }
+
+private:
+    QByteArray mime_;
+    QVector<std::pair<QString, QByteArray>> pictures_;
+};
+
+} // namespace
+
+bool writeRtfDocument(const TfrxReport& report, const QString& file, QString& error)
+{
+    const ExportLayout layout = layoutOf(report);
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    int pictures = 0;
+    // Rows of text alone go in as one run, paragraphs split by the separator
+    // the document reads as a new block: inserting cell by cell is slow.
+    QString run;
+    auto flush = [&] {
+        if (!run.isEmpty()) c.insertText(run);
+        run.clear();
+    };
+    for (int p = 0; p < layout.pages.size(); ++p) {
+        bool firstBlock = true;
+        for (const LayoutRow& row : layout.pages[p].rows) {
+            const bool textOnly = std::all_of(row.cells.begin(), row.cells.end(),
+                                              [](const LayoutCell& cell) { return cell.image.isNull(); });
+            if (!(p == 0 && firstBlock)) {
+                if (p > 0 && firstBlock) {
+                    flush();
+                    QTextBlockFormat bf;
+                    bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                    c.insertBlock(bf);
+                } else if (textOnly) {
+                    run += QChar::ParagraphSeparator;
+                } else {
+                    flush();
+                    c.insertBlock();
+                }
+            }
+            firstBlock = false;
+            if (textOnly) {
+                for (int i = 0; i < row.cells.size(); ++i) {
+                    if (i > 0) run += u'\t';
+                    run += row.cells[i].text;
+                }
+                continue;
+            }
+            for (int i = 0; i < row.cells.size(); ++i) {
+                if (i > 0) c.insertText(QStringLiteral("\t"));
+                const LayoutCell& cell = row.cells[i];
+                if (cell.image.isNull()) {
+                    c.insertText(cell.text);
+                    continue;
+                }
+                const QUrl name(QStringLiteral("picture%1.png").arg(++pictures));
+                doc.addResource(QTextDocument::ImageResource, name, cell.image);
+                QTextImageFormat f;
+                f.setName(name.toString());
+                f.setWidth(cell.rect.width());
+                f.setHeight(cell.rect.height());
+                c.insertImage(f);
+            }
+        }
+    }
+    flush();
+    return saveBytes(file, rtf::writeRtf(&doc), error);
+}
+
+bool writeOdtDocument(const TfrxReport& report, const QString& file, QString& error)
+{
+    const ExportLayout layout = layoutOf(report);
+    OdfPackage pkg("application/vnd.oasis.opendocument.text");
+    pugi::xml_document doc;
+    pugi::xml_node root = odfRoot(doc, "office:document-content");
+    pugi::xml_node styles = root.append_child("office:automatic-styles");
+    pugi::xml_node br = styles.append_child("style:style");
+    br.append_attribute("style:name") = "PageBreak";
+    br.append_attribute("style:family") = "paragraph";
+    br.append_child("style:paragraph-properties").append_attribute("fo:break-before") = "page";
+    pugi::xml_node text = root.append_child("office:body").append_child("office:text");
+    int pictures = 0;
+    for (int p = 0; p < layout.pages.size(); ++p) {
+        bool firstBlock = true;
+        for (const LayoutRow& row : layout.pages[p].rows) {
+            pugi::xml_node para = text.append_child("text:p");
+            if (p > 0 && firstBlock) para.append_attribute("text:style-name") = "PageBreak";
+            firstBlock = false;
+            for (int i = 0; i < row.cells.size(); ++i) {
+                if (i > 0) para.append_child("text:tab");
+                const LayoutCell& cell = row.cells[i];
+                if (!cell.image.isNull()) {
+                    odfPicture(para, cell, pkg.addPicture(cell.image), ++pictures, "as-char");
+                    continue;
+                }
+                // line breaks inside a cell stay line breaks
+                const QStringList lines = cell.text.split(u'\n');
+                for (int l = 0; l < lines.size(); ++l) {
+                    if (l > 0) para.append_child("text:line-break");
+                    para.append_child(pugi::node_pcdata).set_value(utf8(lines[l]).c_str());
+                }
+            }
+        }
+    }
+    return pkg.write(file, xmlOf(doc), error);
+}
+
+bool writeOdsDocument(const TfrxReport& report, const QString& file, QString& error)
+{
+    const ExportLayout layout = layoutOf(report);
+    OdfPackage pkg("application/vnd.oasis.opendocument.spreadsheet");
+    pugi::xml_document doc;
+    pugi::xml_node root = odfRoot(doc, "office:document-content");
+    pugi::xml_node sheet = root.append_child("office:body").append_child("office:spreadsheet");
+    pugi::xml_node table = sheet.append_child("table:table");
+    table.append_attribute("table:name") = "Report";
+    const int columns = std::max(1, int(layout.columnLefts.size()));
+    pugi::xml_node col = table.append_child("table:table-column");
+    col.append_attribute("table:number-columns-repeated") = columns;
+    int pictures = 0;
+    for (const LayoutPage& page : layout.pages) {
+        for (const LayoutRow& row : page.rows) {
+            pugi::xml_node tr = table.append_child("table:table-row");
+            int at = 0;
+            for (const LayoutCell& cell : row.cells) {
+                // two items in one column: the later one takes the next cell
+                if (cell.column > at) {
+                    pugi::xml_node gap = tr.append_child("table:table-cell");
+                    if (cell.column - at > 1) gap.append_attribute("table:number-columns-repeated") = cell.column - at;
+                    at = cell.column;
+                }
+                pugi::xml_node td = tr.append_child("table:table-cell");
+                ++at;
+                if (!cell.image.isNull()) {
+                    odfPicture(td, cell, pkg.addPicture(cell.image), ++pictures, "paragraph");
+                    continue;
+                }
+                double v = 0;
+                if (cellNumber(cell.text, v)) {
+                    td.append_attribute("office:value-type") = "float";
+                    td.append_attribute("office:value") = utf8(QString::number(v, 'g', 15)).c_str();
+                } else {
+                    td.append_attribute("office:value-type") = "string";
+                }
+                td.append_child("text:p").append_child(pugi::node_pcdata).set_value(utf8(cell.text).c_str());
+            }
+        }
+    }
+    return pkg.write(file, xmlOf(doc), error);
+}
+
+bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& error)
+{
+    const ExportLayout layout = layoutOf(report);
+    const QString tmp = file + QStringLiteral(".part");
+    const QByteArray path = QFile::encodeName(tmp);
+    lxw_workbook* wb = workbook_new(path.constData());
+    if (!wb) {
+        error = QStringLiteral("%1: cannot write").arg(file);
+        return false;
+    }
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Report");
+    lxw_format* wrap = workbook_add_format(wb);
+    format_set_text_wrap(wrap);
+    for (int c = 0; c < layout.columnLefts.size(); ++c) {
+        const double right = c + 1 < layout.columnLefts.size() ? layout.columnLefts[c + 1] : layout.columnLefts[c] + 100;
+        // column widths in characters of about 7 pixels
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(2.0, (right - layout.columnLefts[c]) / 7.0), nullptr);
+    }
+    std::vector<QByteArray> images; // alive until the workbook is closed
+    lxw_row_t r = 0;
+    for (const LayoutPage& page : layout.pages) {
+        for (const LayoutRow& row : page.rows) {
+            lxw_col_t at = 0;
+            for (const LayoutCell& cell : row.cells) {
+                const lxw_col_t c = std::max<lxw_col_t>(at, lxw_col_t(cell.column));
+                at = c + 1;
+                if (!cell.image.isNull()) {
+                    images.push_back(png(cell.image));
+                    worksheet_insert_image_buffer(ws, r, c, reinterpret_cast<const unsigned char*>(images.back().constData()),
+                                                  size_t(images.back().size()));
+                    continue;
+                }
+                double v = 0;
+                if (cellNumber(cell.text, v))
+                    worksheet_write_number(ws, r, c, v, nullptr);
+                else
+                    worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), cell.text.contains(u'\n') ? wrap : nullptr);
+            }
+            ++r;
+        }
+    }
+    return putInPlace(tmp, file, workbook_close(wb) == LXW_NO_ERROR, error);
+}
+
+} // namespace kestro::report

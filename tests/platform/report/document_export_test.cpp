@@ -1,0 +1,120 @@
+// The document and spreadsheet outputs read back by other programs: RTF by
+// pandoc, ODT and ODS unzipped and their content.xml read, XLSX by
+// xlsx2csv; pictures go in as PNG. Through an export filter the file is
+// written without a prompt and opened only when the filter says so.
+
+#include "report_fixtures.h"
+
+#include "platform/report/Export.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+using namespace kestro::report;
+using namespace kestro::report::test;
+
+namespace {
+
+QString readOut(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct DocumentExport : ::testing::Test {
+    Orders orders;
+    std::unique_ptr<TfrxDBDataset> ds = orders.dataSet();
+    TfrxReport r;
+    QTemporaryDir out;
+    void SetUp() override
+    {
+        r.addDataSet(ds.get());
+        const QString title = band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 70,
+                                   memo(QStringLiteral("Head"), QStringLiteral("Orders & more")) +
+                                       QStringLiteral("<TfrxQRcode Name=\"Code\" Left=\"400\" Top=\"0\" Width=\"40\" Height=\"40\" Text=\"Q\"/>"));
+        const QString data = band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 80, 20,
+                                  memo(QStringLiteral("C"), QStringLiteral("[Orders.\"customer\"]"), 0, 0, 200) +
+                                      memo(QStringLiteral("A"), QStringLiteral("[Orders.\"amount\"]"), 300, 0, 100),
+                                  QStringLiteral("DataSetName=\"Orders\""));
+        ASSERT_TRUE(r.LoadFromText(reportXml(title + data)));
+        ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    }
+    QString unzipped(const QString& file, const char* entry)
+    {
+        EXPECT_TRUE(readOut(QStringLiteral("unzip"), {QStringLiteral("-t"), file}).contains(QStringLiteral("No errors")));
+        return readOut(QStringLiteral("unzip"), {QStringLiteral("-p"), file, QLatin1String(entry)});
+    }
+};
+
+} // namespace
+
+TEST_F(DocumentExport, RtfReadsAsTheReportsText)
+{
+    TfrxRTFExport f;
+    f.ShowDialog = false;
+    f.FileName = out.filePath("r.rtf");
+    ASSERT_TRUE(r.Export(&f)) << r.errorText().toStdString();
+    const QString text = readOut("pandoc", {"-f", "rtf", "-t", "plain", f.FileName});
+    EXPECT_TRUE(text.contains("Orders & more")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Adams\\s+10.5"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("Clark"));
+    QFile raw(f.FileName);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(raw.readAll().contains("\\pngblip"));
+}
+
+TEST_F(DocumentExport, OdtHoldsTextAndPicture)
+{
+    TfrxODTExport f;
+    f.ShowDialog = false;
+    f.FileName = out.filePath("r.odt");
+    ASSERT_TRUE(r.Export(&f)) << r.errorText().toStdString();
+    const QString content = unzipped(f.FileName, "content.xml");
+    EXPECT_TRUE(content.contains("Orders &amp; more")) << content.toStdString();
+    EXPECT_TRUE(content.contains("Adams<text:tab/>10.5")) << content.toStdString();
+    EXPECT_TRUE(content.contains("xlink:href=\"Pictures/1.png\""));
+    EXPECT_EQ(unzipped(f.FileName, "mimetype"), QString("application/vnd.oasis.opendocument.text"));
+    const QString list = readOut("unzip", {"-l", f.FileName});
+    EXPECT_TRUE(list.contains("Pictures/1.png"));
+}
+
+TEST_F(DocumentExport, OdsCellsKeepNumbersAsNumbers)
+{
+    TfrxODSExport f;
+    f.ShowDialog = false;
+    f.FileName = out.filePath("r.ods");
+    ASSERT_TRUE(r.Export(&f)) << r.errorText().toStdString();
+    const QString content = unzipped(f.FileName, "content.xml");
+    EXPECT_TRUE(content.contains("<text:p>Adams</text:p>")) << content.toStdString();
+    EXPECT_TRUE(content.contains("office:value-type=\"float\" office:value=\"10.5\"")) << content.toStdString();
+    EXPECT_EQ(unzipped(f.FileName, "mimetype"), QString("application/vnd.oasis.opendocument.spreadsheet"));
+}
+
+TEST_F(DocumentExport, XlsxReadsBackAsRows)
+{
+    TfrxXLSExport f;
+    f.ShowDialog = false;
+    f.FileName = out.filePath("r.xlsx");
+    ASSERT_TRUE(r.Export(&f)) << r.errorText().toStdString();
+    const QString csv = readOut("xlsx2csv", {f.FileName});
+    EXPECT_TRUE(csv.contains("Orders & more")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("Adams,10.5")) << csv.toStdString();
+    EXPECT_TRUE(csv.contains("Clark,3")) << csv.toStdString();
+    EXPECT_TRUE(readOut("unzip", {"-l", f.FileName}).contains("xl/media/image1.png"));
+    // no half-written file is left beside it
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList{"r.xlsx"});
+}
+
+TEST_F(DocumentExport, UnwritableFileFailsWithItsName)
+{
+    for (TfrxCustomExportFilter* f : std::initializer_list<TfrxCustomExportFilter*>{
+             new TfrxRTFExport(&r), new TfrxODTExport(&r), new TfrxODSExport(&r), new TfrxXLSExport(&r)}) {
+        f->ShowDialog = false;
+        f->FileName = out.filePath("missing/dir/r") + f->DefaultExt();
+        EXPECT_FALSE(r.Export(f));
+        EXPECT_TRUE(r.errorText().startsWith(f->FileName)) << r.errorText().toStdString();
+    }
+}

@@ -1,0 +1,119 @@
+// The demo's invoice, with its QR code, through each kind of output: the
+// files read back by other programs, the code decoded, the print job at the
+// printing seam.
+#include "ShellFixture.h"
+
+#include "controls/TdbButton.h"
+#include "controls/TdbStringGridEx.h"
+#include "database/Globals.h"
+#include "platform/report/Report.h"
+#include "shell/TfrmMainKestro.h"
+#include "shell/actions/Actions.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+QString output(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ReportDemo, InvoiceWithItsQrCodeThroughEveryOutput)
+{
+    ProjectFolder p;
+    const QList<QByteArray> saved{qgetenv("PATH"), qgetenv("TMPDIR")};
+    const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
+    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Report/Invoice.fr3"}) {
+        QFile::remove(p.dir + f);
+        QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
+        ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
+    }
+    QDir(p.dir).mkpath("bin");
+    QDir(p.dir).mkpath("tmp");
+    QDir(p.dir).mkpath("print");
+    const QString opened = p.dir + "opened.log";
+    p.write("bin/xdg-open", QStringLiteral("#!/bin/sh\necho \"$@\" >> '%1'\n").arg(opened).toUtf8());
+    QFile::setPermissions(p.dir + "bin/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", (p.dir + "bin:").toUtf8() + saved[0]);
+    qputenv("TMPDIR", (p.dir + "tmp").toUtf8());
+    report::Printing::setTestDirectory(p.dir + "print");
+    struct Restore {
+        QList<QByteArray> env;
+        ~Restore()
+        {
+            report::Printing::setTestDirectory(QString());
+            qputenv("PATH", env[0]);
+            qputenv("TMPDIR", env[1]);
+        }
+    } restore{saved};
+
+    installActions();
+    // the picture outputs ask for their file
+    Startup& s = p.start({p.dir + "invoice.jpg", p.dir + "invoice.tif"});
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    TfrmMainKestro* main = s.mainWindow();
+    currentConnection()->execute("INSERT INTO customers (name) VALUES ('Ann')");
+    currentConnection()->execute("INSERT INTO products (title, price) VALUES ('Tea', 3.5)");
+    currentConnection()->execute("INSERT INTO orders (record_count, id_customers, id_products, order_date, quantity, amount) "
+                                 "VALUES (1001, 1, 1, '2024-05-02 00:00:00.000', 2, 7)");
+    auto* grid = main->findChild<TdbStringGridEx*>("gridOrders");
+    grid->dbExecute(-1);
+    grid->selectRow(0);
+    auto* invoice = main->findChild<TdbButton*>("btnInvoice");
+    ASSERT_NE(invoice, nullptr);
+    // the name the demo's script would give the exported file
+    invoice->setdbReportResultFile("Invoice");
+    const QString temp = p.dir + "tmp/kestro-" + QString::number(geteuid()) + "/";
+
+    struct Out {
+        ctl::TReportOpenIn kind;
+        const char* file;
+    };
+    for (const Out& o : {Out{ctl::rpoPDF, "Invoice.pdf"}, Out{ctl::rpoWord, "Invoice.rtf"}, Out{ctl::rpoODT, "Invoice.odt"},
+                         Out{ctl::rpoODS, "Invoice.ods"}, Out{ctl::rpoExcel, "Invoice.xlsx"},
+                         Out{ctl::rpoHTML, "Invoice.html"}}) {
+        SCOPED_TRACE(o.file);
+        invoice->setdbReportOpenIn(o.kind);
+        invoice->click();
+        ASSERT_TRUE(QFile::exists(temp + o.file));
+    }
+    EXPECT_TRUE(output("pdftotext", {temp + "Invoice.pdf", "-"}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("pandoc", {"-f", "rtf", "-t", "plain", temp + "Invoice.rtf"}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("unzip", {"-p", temp + "Invoice.odt", "content.xml"}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("unzip", {"-p", temp + "Invoice.ods", "content.xml"}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("xlsx2csv", {temp + "Invoice.xlsx"}).contains("Customer: Ann"));
+    QFile log(opened);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts).size(), 6);
+
+    // the code on the printed page reads back as the order number
+    output("pdftoppm", {"-r", "150", "-png", temp + "Invoice.pdf", p.dir + "page"});
+    EXPECT_EQ(output("zbarimg", {"--quiet", "--raw", p.dir + "page-1.png"}).trimmed(), QString("1001"));
+
+    invoice->setdbReportOpenIn(ctl::rpoJPEG);
+    invoice->click();
+    EXPECT_TRUE(QFileInfo(p.dir + "invoice.jpg").size() > 0);
+    invoice->setdbReportOpenIn(ctl::rpoTIFF);
+    invoice->click();
+    EXPECT_TRUE(QFileInfo(p.dir + "invoice.tif").size() > 0);
+
+    invoice->setdbReportOpenIn(ctl::rpoPrintQuick);
+    invoice->click();
+    QFile jobs(p.dir + "print/print.log");
+    ASSERT_TRUE(jobs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(jobs.readAll().contains("\"pages\":1"));
+    // only the two file dialogs were shown
+    for (const Box& b : p.boxes())
+        EXPECT_TRUE(b.caption.isEmpty() && b.text.isEmpty()) << b.caption.toStdString() << ": " << b.text.toStdString();
+}
