@@ -68,7 +68,7 @@ while IFS='|' read -r program _; do
 done <<<"$rows"
 
 echo "load after:  $(uptime)"
-printf '\n%-42s %10s %10s  %s\n' "benchmark" "measured" "goal" "met"
+printf '\n%-58s %10s %10s  %s\n' "benchmark" "measured" "goal" "met"
 status=0
 while IFS='|' read -r program label pattern op goal unit; do
   name=${program%%/*}
@@ -84,6 +84,6 @@ while IFS='|' read -r program label pattern op goal unit; do
     met=no
     status=1
   fi
-  printf '%-42s %10s %10s  %s\n' "$name: $label" "${value:-?}${value:+$unit}" "$op $goal$unit" "$met"
+  printf '%-58s %10s %10s  %s\n' "$name: $label" "${value:-?}${value:+$unit}" "$op $goal$unit" "$met"
 done <<<"$rows"
 exit $status
