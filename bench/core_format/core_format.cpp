@@ -1,6 +1,6 @@
 // Number and date conversions against Qt's own conversions of the same
 // values (which know no pictures, sections or runtime rules): grids and
-// reports run these for every cell. Prints the ratio of each pair.
+// reports run these for every cell. Prints the ratio of each pair's CPU time.
 
 #include "platform/core/Format.h"
 
@@ -108,7 +108,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                time_[r.run_name.str()] = r.GetAdjustedRealTime();
+                time_[r.run_name.str()] = r.GetAdjustedCPUTime(); // less moved by other programs than real time
     }
     void printRatios() const
     {

@@ -2,7 +2,7 @@
 // separators and line breaks inside 1% of them) with TCsv and reads every
 // field once, then does the same work with Python's csv module and with the
 // sqlite3 shell's .import into an in-memory database, and prints the ratios
-// and the memory the loaded document holds.
+// (the best run of each) and the memory the loaded document holds.
 //   csv_load_bench [--rows=N] [benchmark options]
 
 #include "database/Csv.h"
@@ -28,6 +28,7 @@ namespace {
 QString g_file;
 qint64 g_fileSize = 0;
 double g_tcsvSeconds = 0, g_pythonSeconds = 0, g_sqliteSeconds = 0;
+QString g_python;
 qint64 g_heldBytes = 0, g_peakBytes = 0;
 
 void generate(const QString& path, int rows)
@@ -113,7 +114,7 @@ void BM_TCsvLoadAndReadAll(benchmark::State& state)
     }
 }
 
-double runProcess(const QString& program, const QStringList& args)
+double runProcess(const QString& program, const QStringList& args, QByteArray* output = nullptr)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -121,23 +122,34 @@ double runProcess(const QString& program, const QStringList& args)
     p.start(program, args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (output)
+        *output = p.readAllStandardOutput();
+    return s;
 }
 
+// Python times its own reading: the interpreter's start-up is not part of
+// it (a version manager's "python3" wrapper alone can take half a second,
+// and whether one is first on the PATH differs from machine to machine).
 void BM_PythonCsvReadAll(benchmark::State& state)
 {
     const QString script = QStringLiteral(
-        "import csv, sys\n"
+        "import csv, sys, time\n"
+        "t0 = time.perf_counter()\n"
         "n = 0\n"
         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
         "    for row in csv.reader(f):\n"
-        "        n += len(row)\n");
+        "        n += len(row)\n"
+        "print(time.perf_counter() - t0, sys.executable, sys.version.split()[0])\n");
     for (auto _ : state) {
-        const double s = runProcess(QStringLiteral("python3"), {QStringLiteral("-c"), script, g_file});
-        if (s < 0) {
+        QByteArray out;
+        if (runProcess(QStringLiteral("python3"), {QStringLiteral("-c"), script, g_file}, &out) < 0) {
             state.SkipWithError("python3 failed");
             return;
         }
+        const QList<QByteArray> words = out.trimmed().split(' ');
+        const double s = words.value(0).toDouble();
+        g_python = QString::fromUtf8(words.value(1) + ' ' + words.value(2));
         state.SetIterationTime(s);
         if (g_pythonSeconds == 0 || s < g_pythonSeconds)
             g_pythonSeconds = s;
@@ -189,7 +201,8 @@ int main(int argc, char** argv)
 
     if (g_tcsvSeconds > 0) {
         if (g_pythonSeconds > 0)
-            std::printf("Python csv / TCsv: %.2fx (target >= 3)\n", g_pythonSeconds / g_tcsvSeconds);
+            std::printf("Python csv / TCsv: %.2fx (target >= 3; %s)\n", g_pythonSeconds / g_tcsvSeconds,
+                        qPrintable(g_python));
         if (g_sqliteSeconds > 0)
             std::printf("sqlite3 .import / TCsv: %.2fx (target > 1)\n", g_sqliteSeconds / g_tcsvSeconds);
         std::printf("held by the document: %.1f MB = %.2fx the file (target <= 2)\n", g_heldBytes / 1e6,

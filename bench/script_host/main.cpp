@@ -1,6 +1,6 @@
-// A project-script loop called by name through the script host (with its
-// per-statement position tracking for the error box) against the same loop
-// on a bare engine without any line hook; and a loop reading and writing
+// A project-script loop called by name through the script host with its
+// per-statement position tracking for the error box, against the same loop
+// with tracking off and on a bare engine; and a loop reading and writing
 // members of the script API's objects (a property write, two reads, an
 // index property) against the same loop on the script's own variables.
 
@@ -96,7 +96,10 @@ void BM_LoopThroughHost(benchmark::State& state)
 {
     Project p;
     kestro::TScript& host = *p.host;
-    if (state.range(0) == 0) host.fsScript().setLineHook({});
+    if (state.range(0) == 0) {
+        host.fsScript().setLineHook({});
+        host.fsScript().setStatementTracking(false);
+    }
     for (auto _ : state)
         benchmark::DoNotOptimize(host.CallFunction("Loop", {kestro::Variant(kIterations)}));
 }
@@ -139,6 +142,8 @@ int main(int argc, char** argv)
         return x == t.end() || y == t.end() || y->second <= 0 ? 0.0 : x->second / y->second;
     };
     std::printf("\nCPU time ratios\n");
+    std::printf("  positions tracked / not tracked:          %6.2f (goal at most 1.5)\n",
+                ratio("BM_LoopThroughHost/1", "BM_LoopThroughHost/0"));
     std::printf("  loop through the host / bare engine:      %6.2f\n", ratio("BM_LoopThroughHost/1", "BM_LoopBareEngine"));
     std::printf("  API members / the same loop on variables: %6.2f\n", ratio("BM_ApiMembers/1", "BM_ApiMembers/0"));
     return 0;

@@ -11,6 +11,10 @@ namespace kestro {
 
 int booleanCellState(const Variant& v)
 {
+    if (v.isInteger()) {
+        const std::int64_t x = v.toInt64();
+        return x == 1 ? 1 : x == 0 ? 2 : 0;
+    }
     const QString t = v.isNumeric() ? QString::number(v.toInt64()) : v.toString();
     if (t == u"1" || t == u"True")
         return 1;
@@ -110,19 +114,32 @@ double storedDateTime(const QString& t)
     return SQLStrToDateTime(t);
 }
 
+namespace {
+
+// Straight into a column of numbers; any other column reads it as before.
+void setInteger(grid::GridModel& m, int c, int r, std::int64_t x)
+{
+    if (m.holdsNumbers(c))
+        m.setNumber(c, r, double(x));
+    else
+        m.setCell(c, r, qlonglong(x));
+}
+
+} // namespace
+
 void storeFieldCell(grid::GridModel& m, int c, int r, CellRule rule, const Variant& v)
 {
     switch (rule) {
     case CellRule::Integer: {
         std::int64_t x = 0;
         if (readStoredInteger(v, x))
-            m.setCell(c, r, qlonglong(x));
+            setInteger(m, c, r, x);
         break;
     }
     case CellRule::CalcInteger: {
         double d = 0;
         if (readStoredReal(v, d))
-            m.setCell(c, r, qlonglong(std::trunc(d)));
+            setInteger(m, c, r, qlonglong(std::trunc(d)));
         break;
     }
     case CellRule::Real: {
@@ -139,7 +156,7 @@ void storeFieldCell(grid::GridModel& m, int c, int r, CellRule rule, const Varia
     }
     case CellRule::Boolean:
         if (const int state = booleanCellState(v))
-            m.setCell(c, r, state);
+            setInteger(m, c, r, state);
         break;
     case CellRule::Image:
         if (const QImage img = pictureCell(v); !img.isNull())

@@ -262,6 +262,22 @@ qsizetype encodedLength(const QString& field, QChar sep, QChar enc, bool enclosi
     return field.size() + 2 + field.count(enc);
 }
 
+// Nearly every CSV file is ASCII: eight bytes at a time until the first
+// byte that is not, the full check from there.
+bool validUtf8(QByteArrayView v)
+{
+    const char* p = v.data();
+    const qsizetype n = v.size();
+    qsizetype i = 0;
+    for (; i + 32 <= n; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, sizeof w);
+        if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)
+            break;
+    }
+    return v.sliced(i).isValidUtf8();
+}
+
 QByteArray readWholeFile(const QString& fileName)
 {
     QFile f(fileName);
@@ -310,7 +326,7 @@ char* TCsv::arenaAlloc(qsizetype size)
 {
     if (arenaLeft_ < size) {
         const qsizetype chunk = std::max(ArenaChunk, size);
-        arena_.push_back(std::make_unique<char[]>(chunk));
+        arena_.push_back(std::unique_ptr<char[]>(new char[chunk])); // no zero fill: every byte is written first
         arenaPos_ = arena_.back().get();
         arenaLeft_ = chunk;
     }
@@ -341,6 +357,7 @@ void TCsv::appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, 
     const std::uint8_t need = Term | Enc | (enclosing_ ? Soft : 0);
     const std::size_t oldCount = lines_.size();
     const std::size_t oldChunks = arena_.size();
+    const std::size_t oldKept = kept_.size();
     char* const oldPos = arenaPos_;
     const qsizetype oldLeft = arenaLeft_;
     auto rollback = [&] {
@@ -348,6 +365,7 @@ void TCsv::appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, 
             freeLine(lines_[j]);
         lines_.resize(oldCount);
         arena_.resize(oldChunks);
+        kept_.resize(oldKept);
         arenaPos_ = oldPos;
         arenaLeft_ = oldLeft;
         throw MalformedText();
@@ -460,12 +478,24 @@ void TCsv::LoadUtf8(const QByteArray& text)
         v = v.sliced(3);
     // With an ASCII separator and enclosing character, valid UTF-8 scans as
     // bytes and is stored as it is, skipping the round trip through UTF-16.
-    if (sep_.unicode() >= 0x80 || enc_.unicode() >= 0x80 || !v.isValidUtf8()) {
+    if (sep_.unicode() >= 0x80 || enc_.unicode() >= 0x80 || !validUtf8(v)) {
         LoadString(QString::fromUtf8(v));
         return;
     }
     const Classes<char> k(sep_.unicode(), enc_.unicode());
-    auto store = [this](Line& line, const char* p, qsizetype len) { storeUtf8(line, p, len); };
+    // Records already in the document's form stay where they are: the text
+    // is kept (shared, not copied) and their lines point into it.
+    kept_.push_back(text);
+    const char* const begin = v.data();
+    const char* const end = begin + v.size();
+    auto store = [this, begin, end](Line& line, const char* p, qsizetype len) {
+        if (p >= begin && p < end) {
+            line.data = const_cast<char*>(p);
+            line.size = static_cast<std::uint32_t>(len);
+        } else {
+            storeUtf8(line, p, len);
+        }
+    };
     try {
         appendRecords<true>(v.data(), v.size(), 0, k, store);
     } catch (const MalformedText&) {

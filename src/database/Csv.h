@@ -73,7 +73,7 @@ public:
 
 private:
     struct Line {
-        char* data = nullptr;   // UTF-8 CSV text, no line break; owned or in the arena
+        char* data = nullptr;   // UTF-8 CSV text, no line break; owned, in the arena or in a kept text
         std::uint32_t size = 0;
         std::int32_t fieldCount = 0;
         bool owned = false;
@@ -101,6 +101,7 @@ private:
 
     mutable std::vector<Line> lines_;
     std::vector<std::unique_ptr<char[]>> arena_;
+    std::vector<QByteArray> kept_;   // loaded UTF-8 texts whose lines point into them
     char* arenaPos_ = nullptr;
     qsizetype arenaLeft_ = 0;
     mutable int current_ = -1;

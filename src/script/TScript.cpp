@@ -104,26 +104,25 @@ TScript::TScript(QWidget* owner) : owner_(owner)
     binding_->setErrorHandler([](const pascal::ScriptError& e) {
         if (frmMainKestro) frmMainKestro->AppException(e.message);
     });
-    // called for every statement: each position's text is made once
-    struct Positions {
-        const QChar* unit = nullptr;
-        int line = -1, column = -1;
-        QHash<qint64, QString> text;
-    };
-    fsScript_.setLineHook([p = std::make_shared<Positions>()](const QString& unit, int line, int column) {
-        if (!frmMainKestro || (line == p->line && column == p->column && unit.constData() == p->unit)) return;
-        p->unit = unit.constData();
-        p->line = line;
-        p->column = column;
-        const qint64 key = (qint64(line) << 32) | quint32(column);
-        auto it = p->text.find(key);
-        if (it == p->text.end()) it = p->text.insert(key, QString::number(line) + u':' + QString::number(column));
-        frmMainKestro->fsScriptRunLine(unit, *it);
-    });
+    // the error box's position: the engine records the last statement, the
+    // main window asks for it when it shows a box
+    fsScript_.setStatementTracking(true);
+    if (auto* main = dynamic_cast<TfrmMainKestro*>(owner)) {
+        main->setScriptPositionSource([this] {
+            QString unit;
+            int line = 0, column = 0;
+            if (!fsScript_.takeLastStatement(unit, line, column)) return QString();
+            return QString::number(line) + u':' + QString::number(column);
+        });
+        positionsTo_ = main;
+    }
     registerScriptAdapters();
 }
 
-TScript::~TScript() = default;
+TScript::~TScript()
+{
+    if (positionsTo_) positionsTo_->setScriptPositionSource({});
+}
 
 void TScript::RunScript()
 {

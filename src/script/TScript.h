@@ -10,11 +10,13 @@
 #include "platform/pascal/binding/Binding.h"
 #include "shell/ShellPieces.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
 class QWidget;
+class TfrmMainKestro;
 
 namespace kestro {
 
@@ -91,6 +93,7 @@ private:
     bool loadProgram(); // false: nothing to compile
 
     QWidget* owner_;
+    QPointer<TfrmMainKestro> positionsTo_;   // the window that asks for our statement positions
     std::unique_ptr<pascal::Engine> globalUnit_;
     pascal::Engine fsScript_;
     std::unique_ptr<pascal::Binding> binding_;

@@ -710,13 +710,21 @@ void TfrmMainKestro::fsScriptRunLine(const QString&, const QString& sourcePos)
         ScriptPosError_ = sourcePos;
 }
 
+const QString& TfrmMainKestro::scriptPosition() const
+{
+    if (ScriptEnabled && scriptPositionSource_)
+        if (QString pos = scriptPositionSource_(); !pos.isEmpty())
+            ScriptPosError_ = std::move(pos);
+    return ScriptPosError_;
+}
+
 void TfrmMainKestro::AppException(const QString& message)
 {
     if (!ScriptEnabled) {
         kestro::Ui::message(QStringLiteral("Exception"), message, MsgIcon::Error, MsgOk, this);
         return;
     }
-    kestro::Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + ScriptPosError_,
+    kestro::Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + scriptPosition(),
                         MsgIcon::Error, MsgOk, this);
     if (!debug_)
         return;

@@ -65,7 +65,11 @@ public:
     // The line event of the script engine: "line:column" of the line that
     // starts to run.
     void fsScriptRunLine(const QString& unitName, const QString& sourcePos);
-    const QString& scriptPosition() const { return ScriptPosError_; }
+    // The script host hands its last statement over when asked ("line:column",
+    // empty when none ran since): a call for every statement cost more than
+    // the statements themselves.
+    void setScriptPositionSource(std::function<QString()> source) { scriptPositionSource_ = std::move(source); }
+    const QString& scriptPosition() const;
     // The global handler's box (and the builder channel under "/debug").
     void AppException(const QString& message) override;
 
@@ -132,7 +136,8 @@ private:
     void showSettings();
 
     bool debug_ = false;
-    QString ScriptPosError_;
+    mutable QString ScriptPosError_;
+    std::function<QString()> scriptPositionSource_;
     QMenuBar* menuBar_ = nullptr;
     QHash<kestro::MainMenuItem, QAction*> menu_;
     QHash<kestro::FixedWindow, QPointer<QWidget>> fixed_;

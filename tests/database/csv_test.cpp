@@ -143,6 +143,23 @@ TEST(Csv, SecondLoadAppends)
     EXPECT_EQ(fieldsOf(csv), (QList<QStringList>{{"a"}, {"b"}, {"c", "d"}}));
 }
 
+// Lines loaded from UTF-8 stay in the loaded text: the caller's later
+// changes to it, a failed load after it and edits of the lines must not
+// reach one another.
+TEST(Csv, LoadedUtf8TextBelongsToTheDocument)
+{
+    TCsv csv;
+    QByteArray text("a,\"b c\"\r\nd,e\r\n");
+    csv.LoadUtf8(text);
+    text[0] = 'X';
+    text.replace("d,e", "D,E");
+    EXPECT_THROW(csv.LoadUtf8(QByteArray("f,g\r\nh,\"i")), ECsvError);
+    csv.SetField(1, 0, q("d2"));
+    csv.LoadUtf8(QByteArray("j,k"));
+    EXPECT_EQ(fieldsOf(csv), (QList<QStringList>{{"a", "b c"}, {"d2", "e"}, {"j", "k"}}));
+    EXPECT_EQ(csv.ToUtf8(ceLf), QByteArray("a,\"b c\"\nd2,e\nj,k"));
+}
+
 TEST(Csv, AnsiLoadDecodesTheCodePage)
 {
     TCsv csv;

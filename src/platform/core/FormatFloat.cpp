@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+
+#include <QVarLengthArray>
+#include <QVector>
 
 namespace kestro {
 
@@ -15,40 +19,86 @@ constexpr int kMaxPrecision = 15;
 constexpr int kNoDecimalLimit = 9999;
 
 // Value = 0.<digits> * 10^exponent; digits hold no trailing zeros and are
-// empty for zero.
+// none for zero.
 struct Decimal {
-    QByteArray digits;
+    char digits[20];   // room for the 17 digits of a shortest form
+    int count = 0;
     int exponent = 0;
     bool negative = false;
-    bool isZero() const { return digits.isEmpty(); }
+    bool isZero() const { return count == 0; }
+    char operator[](int i) const { return digits[i]; }
 };
+
+void dropTrailingZeros(Decimal& d)
+{
+    while (d.count > 0 && d.digits[d.count - 1] == '0')
+        --d.count;
+}
 
 // Drops digits from `keep` on, rounding half away from zero.
 void roundDigits(Decimal& d, int keep)
 {
-    if (keep >= d.digits.size())
+    if (keep >= d.count)
         return;
     if (keep < 0) {
-        d.digits.clear();
+        d.count = 0;
         return;
     }
     const bool up = d.digits[keep] >= '5';
-    d.digits.truncate(keep);
+    d.count = keep;
     if (up) {
         int i = keep - 1;
-        while (i >= 0 && d.digits[i] == '9') {
-            d.digits[i] = '0';
+        while (i >= 0 && d.digits[i] == '9')
             --i;
-        }
         if (i >= 0) {
             ++d.digits[i];
+            d.count = i + 1;
         } else {
-            d.digits.prepend('1');
+            // every kept digit was 9
+            d.digits[0] = '1';
+            d.count = 1;
             ++d.exponent;
         }
     }
-    while (!d.digits.isEmpty() && d.digits.endsWith('0'))
-        d.digits.chop(1);
+    dropTrailingZeros(d);
+}
+
+// Reads "d.ddde+XX" (std::to_chars scientific) into digits and exponent.
+void readScientific(Decimal& d, const char* buf, const char* end)
+{
+    const char* p = buf;
+    d.count = 0;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p != '.')
+            d.digits[d.count++] = *p;
+    int e = 0;
+    const bool minus = p + 1 < end && p[1] == '-';
+    for (p += 2; p < end; ++p)
+        e = e * 10 + (*p - '0');
+    d.exponent = (minus ? -e : e) + 1;
+}
+
+// The value's 15 significant digits, correctly rounded. The shortest form
+// that reads back as the value is much cheaper to get and gives the same
+// digits, except where its 16th digit is a lone 5 (the exact value may lie
+// on either side of the half) and for subnormal values (too few bits for 15
+// digits to be what reads back).
+void fifteenDigits(Decimal& d, double a)
+{
+    char buf[40];
+    if (a >= std::numeric_limits<double>::min()) {
+        const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
+        readScientific(d, buf, res.ptr);
+        if (d.count <= kMaxPrecision)
+            return;
+        if (d.count > kMaxPrecision + 1 || d.digits[kMaxPrecision] != '5') {
+            roundDigits(d, kMaxPrecision);
+            return;
+        }
+    }
+    const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, kMaxPrecision - 1);
+    readScientific(d, buf, res.ptr);
+    dropTrailingZeros(d);
 }
 
 // `precision` significant digits at most, and at most `decimals` digits
@@ -59,16 +109,7 @@ Decimal toDecimal(double v, int precision, int decimals)
     d.negative = std::signbit(v);
     const double a = std::fabs(v);
     if (a != 0.0) {
-        // d.dddddddddddddde+XX, independent of the C locale.
-        char buf[40];
-        const auto res = std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific,
-                                       kMaxPrecision - 1);
-        *res.ptr = '\0';
-        d.digits.append(buf[0]);
-        d.digits.append(buf + 2, kMaxPrecision - 1);
-        d.exponent = std::atoi(std::strchr(buf, 'e') + 1) + 1;
-        while (d.digits.endsWith('0'))
-            d.digits.chop(1);
+        fifteenDigits(d, a);
         roundDigits(d, qBound(1, precision, kMaxPrecision));
         if (decimals != kNoDecimalLimit)
             roundDigits(d, d.exponent + decimals);
@@ -79,6 +120,42 @@ Decimal toDecimal(double v, int precision, int decimals)
     }
     return d;
 }
+
+// Text built in place, made a QString once.
+class Out {
+public:
+    void put(QChar c) { b_.append(c); }
+    void put(char c) { b_.append(QLatin1Char(c)); }
+    void put(QStringView s) { b_.append(s.data(), s.size()); }
+    void putDigits(const char* p, int n)
+    {
+        for (int i = 0; i < n; ++i)
+            b_.append(QLatin1Char(p[i]));
+    }
+    void putZeros(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            b_.append(u'0');
+    }
+    // |e| with at least `width` digits
+    void putNumber(int e, int width)
+    {
+        char tmp[12];
+        int n = 0;
+        unsigned u = static_cast<unsigned>(std::abs(e));
+        do {
+            tmp[n++] = char('0' + u % 10);
+            u /= 10;
+        } while (u);
+        putZeros(width - n);
+        while (n > 0)
+            b_.append(QLatin1Char(tmp[--n]));
+    }
+    QString text() const { return QString(b_.constData(), b_.size()); }
+
+private:
+    QVarLengthArray<QChar, 64> b_;
+};
 
 QString specialValue(double v)
 {
@@ -179,8 +256,8 @@ Picture scan(const QString& s)
 // digit, the first one also every integer digit it has no place for.
 class PictureWriter {
 public:
-    PictureWriter(const Picture& p, Decimal d, const FormatSettings& fs)
-        : p_(p), d_(std::move(d)), fs_(fs)
+    PictureWriter(const Picture& p, const Decimal& d, const FormatSettings& fs)
+        : p_(p), d_(d), fs_(fs)
     {
         if (p_.scientific) {
             place_ = p_.decimalIndex;
@@ -196,7 +273,7 @@ public:
     QString write(const QString& s, bool minus)
     {
         if (minus)
-            out_ += u'-';
+            out_.put(u'-');
         const int n = s.size();
         for (int i = 0; i < n;) {
             const QChar c = s[i];
@@ -210,7 +287,7 @@ public:
                 break;
             case '"': case '\'': {
                 const int end = s.indexOf(c, i + 1);
-                out_ += QStringView(s).mid(i + 1, (end < 0 ? n : end) - i - 1);
+                out_.put(QStringView(s).mid(i + 1, (end < 0 ? n : end) - i - 1));
                 i = end < 0 ? n : end + 1;
                 break;
             }
@@ -218,37 +295,37 @@ public:
                 if (i + 1 < n && (s[i + 1] == u'+' || s[i + 1] == u'-')) {
                     i = putExponent(s, i);
                 } else {
-                    out_ += c;
+                    out_.put(c);
                     ++i;
                 }
                 break;
             default:
-                out_ += c;
+                out_.put(c);
                 ++i;
             }
         }
-        return out_;
+        return out_.text();
     }
 
 private:
     void writeDigit(char digit)
     {
         if (place_ == 0) {
-            out_ += fs_.decimalSeparator;
-            out_ += QLatin1Char(digit);
+            out_.put(fs_.decimalSeparator);
+            out_.put(digit);
             --place_;
             return;
         }
-        out_ += QLatin1Char(digit);
+        out_.put(digit);
         --place_;
         if (p_.thousands && place_ > 0 && place_ % 3 == 0 && !fs_.thousandSeparator.isNull())
-            out_ += fs_.thousandSeparator;
+            out_.put(fs_.thousandSeparator);
     }
 
     void addDigit()
     {
-        if (next_ < d_.digits.size())
-            writeDigit(d_.digits[next_++]);
+        if (next_ < d_.count)
+            writeDigit(d_[next_++]);
         else if (place_ <= p_.lastDigit)
             --place_;
         else
@@ -272,7 +349,7 @@ private:
 
     int putExponent(const QString& s, int i)
     {
-        out_ += s[i];
+        out_.put(s[i]);
         const bool alwaysSign = s[i + 1] == u'+';
         i += 2;
         int zeros = 0;
@@ -282,10 +359,10 @@ private:
         }
         const int e = d_.isZero() ? 0 : d_.exponent;
         if (e < 0)
-            out_ += u'-';
+            out_.put(u'-');
         else if (alwaysSign)
-            out_ += u'+';
-        out_ += QString::number(std::abs(e)).rightJustified(qMin(zeros, 4), u'0');
+            out_.put(u'+');
+        out_.putNumber(e, qMin(zeros, 4));
         return i;
     }
 
@@ -293,7 +370,7 @@ private:
     Decimal d_;
     const FormatSettings& fs_;
     int place_ = 0, delta_ = 0, next_ = 0;
-    QString out_;
+    Out out_;
 };
 
 } // namespace
@@ -305,23 +382,33 @@ QString FloatToStr(double v, const FormatSettings& fs)
     const Decimal d = toDecimal(v, kMaxPrecision, kNoDecimalLimit);
     if (d.isZero())
         return QStringLiteral("0");
-    QString out;
+    Out out;
     if (d.negative)
-        out += u'-';
-    const QString digits = QString::fromLatin1(d.digits);
+        out.put(u'-');
     if (d.exponent > kMaxPrecision || d.exponent < -4) {
-        out += digits[0];
-        if (digits.size() > 1)
-            out += fs.decimalSeparator + digits.mid(1);
-        out += u'E' + QString::number(d.exponent - 1);
+        out.put(d[0]);
+        if (d.count > 1) {
+            out.put(fs.decimalSeparator);
+            out.putDigits(d.digits + 1, d.count - 1);
+        }
+        out.put(u'E');
+        if (d.exponent - 1 < 0)
+            out.put(u'-');
+        out.putNumber(d.exponent - 1, 1);
     } else if (d.exponent <= 0) {
-        out += u'0' + QString(fs.decimalSeparator) + QString(-d.exponent, u'0') + digits;
-    } else if (digits.size() <= d.exponent) {
-        out += digits + QString(d.exponent - digits.size(), u'0');
+        out.put(u'0');
+        out.put(fs.decimalSeparator);
+        out.putZeros(-d.exponent);
+        out.putDigits(d.digits, d.count);
+    } else if (d.count <= d.exponent) {
+        out.putDigits(d.digits, d.count);
+        out.putZeros(d.exponent - d.count);
     } else {
-        out += digits.left(d.exponent) + fs.decimalSeparator + digits.mid(d.exponent);
+        out.putDigits(d.digits, d.exponent);
+        out.put(fs.decimalSeparator);
+        out.putDigits(d.digits + d.exponent, d.count - d.exponent);
     }
-    return out;
+    return out.text();
 }
 
 QString CurrToStr(std::int64_t scaled, const FormatSettings& fs)
@@ -346,41 +433,46 @@ QString FormatFloat(const QString& format, double v, const FormatSettings& fs)
     if (format.isEmpty() || !std::isfinite(v))
         return FloatToStr(v, fs);
 
-    // Grids format column after column with one picture: split it once.
-    thread_local QString lastFormat;
-    thread_local QStringList lastSections;
-    if (format != lastFormat) {
-        lastSections = splitSections(format);
-        lastFormat = format;
+    // Grids format column after column with one picture: read it once.
+    struct Parsed {
+        QString format;
+        QStringList sections;
+        QVector<Picture> pictures;
+    };
+    thread_local Parsed last;
+    if (format != last.format) {
+        last.sections = splitSections(format);
+        last.pictures.clear();
+        for (const QString& section : std::as_const(last.sections))
+            last.pictures.append(scan(section));
+        last.format = format;
     }
-    const QStringList& sections = lastSections;
+    const QStringList& sections = last.sections;
     auto section = [&](int index) {
         // A missing or empty section falls back to the first one.
         return (index < sections.size() && !sections[index].isEmpty()) ? index : 0;
     };
 
-    const Decimal rough = toDecimal(v, kMaxPrecision, kNoDecimalLimit);
-    int index = section(rough.isZero() ? 2 : rough.negative ? 1 : 0);
-    Picture p = scan(sections[index]);
+    int index = section(v == 0 ? 2 : std::signbit(v) ? 1 : 0);
     auto round = [&](const Picture& pic) {
         return pic.scientific ? toDecimal(v, pic.digitCount, kNoDecimalLimit)
                               : toDecimal(v, kMaxPrecision, pic.digitCount - pic.decimalIndex);
     };
-    Decimal d = round(p);
+    Decimal d = round(last.pictures[index]);
     if (d.isZero() && index != 2) {
         // Rounded to zero: shown by the zero section, or else as a positive value.
         const int zeroIndex = section(2);
         if (zeroIndex != index) {
             index = zeroIndex;
-            p = scan(sections[index]);
-            d = round(p);
+            d = round(last.pictures[index]);
         }
     }
+    const Picture& p = last.pictures[index];
     // Too large for a picture without exponent: general format.
     if (!p.scientific && d.exponent > 18)
         return FloatToStr(v, fs);
     const bool minus = d.negative && index != 1;
-    return PictureWriter(p, std::move(d), fs).write(sections[index], minus);
+    return PictureWriter(p, d, fs).write(sections[index], minus);
 }
 
 } // namespace kestro

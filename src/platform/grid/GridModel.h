@@ -93,6 +93,7 @@ public:
     void setCell(int c, int r, const QVariant& v);
     // The same without boxing, for filling: a number (date-time, list index,
     // check box) into a non-text column, a text into a text column.
+    bool holdsNumbers(int c) const { return cells_[c].store == Store::Number; }
     void setNumber(int c, int r, double v)
     {
         if (cells_[c].store == Store::Number)

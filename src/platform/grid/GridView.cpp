@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
@@ -510,8 +511,15 @@ void GridView::bestFitColumns(int extra)
         for (const QString& line : model_->column(c).caption.split(u'\n'))
             w = std::max(w, hm.horizontalAdvance(line));
         w += 12;
-        for (int r = 0; r < rows; ++r)
-            w = std::max(w, fm.horizontalAdvance(model_->cellText(c, r)) + 8);
+        // Columns repeat their texts (numbers, dates, lookups): each is measured once.
+        QSet<QString> measured;
+        for (int r = 0; r < rows; ++r) {
+            const QString text = model_->cellText(c, r);
+            if (!measured.contains(text)) {
+                w = std::max(w, fm.horizontalAdvance(text) + 8);
+                measured.insert(text);
+            }
+        }
         if (model_->column(c).footer != FooterFormula::None)
             w = std::max(w, fm.horizontalAdvance(model_->footerText(c)) + 8);
         header()->resizeSection(c, w + extra);

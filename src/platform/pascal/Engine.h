@@ -102,6 +102,11 @@ public:
     // with `args`; Null when there is none of that name.
     Variant callRegistered(const QString& name, VariantArray& args);
     void setLineHook(std::function<void(const QString& unit, int line, int column)> hook);
+    // Where only the last statement matters (an error's position), tracking
+    // costs a store per statement instead of a call.
+    void setStatementTracking(bool on);
+    // The last statement run since the previous call; false when none ran.
+    bool takeLastStatement(QString& unit, int& line, int& column);
     void setReferenceHook(std::function<Variant(const QString& name, const QString& field)> hook);
     void setObjectHooks(ObjectHooks* hooks);
     static constexpr int kMaxCallDepth = 250000; // script-to-script calls: frames live in the VM, not on the C stack

@@ -84,6 +84,7 @@ void Engine::Impl::install(std::shared_ptr<Program> p)
     env.hooks = hooks;
     env.lineHook = lineHook;
     env.refHook = refHook;
+    env.lastStatement = -1;
     if (!vm) vm = std::make_unique<Vm>(env);
     vm->resetGlobals();
 }
@@ -336,6 +337,22 @@ void Engine::setLineHook(std::function<void(const QString&, int, int)> hook)
 {
     d->lineHook = std::move(hook);
     d->env.lineHook = d->lineHook;
+}
+
+void Engine::setStatementTracking(bool on)
+{
+    d->env.trackStatements = on;
+}
+
+bool Engine::takeLastStatement(QString& unit, int& line, int& column)
+{
+    const int at = std::exchange(d->env.lastStatement, -1);
+    if (at < 0 || !d->prog || size_t(at) >= d->prog->positions.size()) return false;
+    const PosInfo& p = d->prog->positions[size_t(at)];
+    unit = size_t(p.unit) < size_t(d->prog->units.size()) ? d->prog->units[p.unit] : QString();
+    line = p.line;
+    column = p.col;
+    return true;
 }
 
 void Engine::setReferenceHook(std::function<Variant(const QString&, const QString&)> hook)

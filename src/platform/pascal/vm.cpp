@@ -362,7 +362,7 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     if (activations_ >= Engine::kMaxReentry)
         refuse(QStringLiteral("Stack overflow: calls nested too deeply"));
     // the code kind is chosen for the outermost call: every frame of a run uses the same
-    if (activations_ == 0) hooked_ = bool(env_.lineHook);
+    if (activations_ == 0) hooked_ = env_.lineHook || env_.trackStatements;
     struct Activation {
         Vm& vm;
         const std::int32_t* pc;
@@ -524,6 +524,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         switch (op) {
         CASE(NOP) NEXT();
         CASE(LINE)
+            env_.lastStatement = *pc;
             if (env_.lineHook) {
                 SYNC();
                 const PosInfo& p = prog.positions[size_t(*pc)];

@@ -59,6 +59,8 @@ public:
         ObjectHooks* hooks = nullptr;
         std::function<void(const QString&, int, int)> lineHook;
         std::function<Variant(const QString&, const QString&)> refHook;
+        bool trackStatements = false;   // run the marked code without a hook
+        int lastStatement = -1;         // position index of the last mark run
     };
 
     explicit Vm(Env& env);

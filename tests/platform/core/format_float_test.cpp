@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <limits>
 
 using namespace kestro;
@@ -129,6 +132,57 @@ TEST(FloatToStr, GeneralFormatWithFifteenDigits)
     for (const auto& c : cases) {
         EXPECT_EQ(FloatToStr(c.v, dot()), QString::fromUtf8(c.dotOut)) << c.v;
         EXPECT_EQ(FloatToStr(c.v, comma()), QString::fromUtf8(c.commaOut)) << c.v;
+    }
+}
+
+// Fifteen digits are rounded from the exact value: a 16th digit 5 that is
+// exactly half rounds to even, one just above or below the half follows it;
+// the shortest form that reads back can differ in those places.
+TEST(FloatToStr, FifteenDigitsAtTheHalves)
+{
+    const struct { double v; const char* out; } cases[] = {
+        {1000000000000005.0, "1E15"},                  // exactly half: even
+        {1000000000000015.0, "1.00000000000002E15"},   // exactly half: even
+        {1000000000000006.0, "1.00000000000001E15"},
+        {999999999999999.5, "1E15"},
+        {999999999999999.4, "999999999999999"},
+        {0.1234567890123455, "0.123456789012345"},     // stored just below the half
+        {9.999999999999995, "9.99999999999999"},       // stored just below the half
+        {9.999999999999996, "10"},
+        {0.30000000000000004, "0.3"},
+        {4.9406564584124654e-324, "4.94065645841247E-324"},
+        {2.2250738585072014e-308, "2.2250738585072E-308"},
+        {0.00009999999999999999, "0.0001"},
+        {123456.7890123455, "123456.789012345"},
+        {123456.7890123457, "123456.789012346"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatToStr(c.v, dot()), QString::fromUtf8(c.out)) << c.out;
+}
+
+// Any double: the digits are the C library's correctly rounded ones.
+TEST(FloatToStr, AgreesWithTheCLibraryOnManyValues)
+{
+    std::uint64_t x = 0x9E3779B97F4A7C15ULL;
+    for (int i = 0; i < 200000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        double v;
+        // every bit pattern, and integers with 16 digits (where halves are exact)
+        if (i % 2) {
+            std::memcpy(&v, &x, sizeof v);
+            if (!std::isfinite(v))
+                continue;
+        } else {
+            v = double(1000000000000000 + x % 9000000000000000);
+        }
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.14e", v);
+        // two 15-digit texts that differ are different doubles
+        const QString shown = FloatToStr(v, dot());
+        ASSERT_EQ(std::strtod(shown.toLatin1().constData(), nullptr), std::strtod(buf, nullptr))
+            << buf << " shown " << shown.toStdString();
     }
 }
 

@@ -115,6 +115,46 @@ TEST(HostRun, LineHookSeesEveryStatementWithItsUnit)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("main 3:3"), QStringLiteral("inc.pas 3:3"), QStringLiteral("main 4:3")}));
 }
 
+TEST(HostRun, StatementTrackingKeepsTheLastStatementRun)
+{
+    // A native call sees the statement that called it; after a run, the last
+    // statement run, in its unit, whichever code path got there.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("inc.pas")), "procedure Inc2;\nbegin\n  Probe;\n  WriteLn('after');\nend;\n");
+    struct Case {
+        const char* source;
+        const char* atProbe;   // "" when Probe is not called
+        const char* last;
+    };
+    const Case cases[] = {
+        {"begin\n  Probe;\n  WriteLn('x');\nend.", "main 2:3", "main 3:3"},
+        {"{$I inc.pas}\nbegin\n  Inc2;\nend.", "inc.pas 3:3", "inc.pas 4:3"},
+        {"var i: Integer;\nbegin\n  for i := 1 to 3 do\n    if i = 2 then Probe;\nend.", "main 4:19", "main 4:5"},
+        {"begin\n  try\n    raise Exception.Create('x');\n  except\n    WriteLn('caught');\n  end;\nend.", "", "main 5:5"},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        addStandardLibrary(e);
+        e.addIncludePath(dir.path());
+        e.setStatementTracking(true);
+        QString atProbe;
+        e.addFunction(QStringLiteral("procedure Probe"), [&](VariantArray&) {
+            QString unit;
+            int line = 0, column = 0;
+            if (e.takeLastStatement(unit, line, column)) atProbe = QStringLiteral("%1 %2:%3").arg(unit).arg(line).arg(column);
+            return Variant();
+        });
+        const Outcome r = runProgram(QString::fromUtf8(c.source), &e);
+        ASSERT_TRUE(r.error.isEmpty()) << c.source << r.error.toStdString();
+        EXPECT_EQ(atProbe, QString::fromUtf8(c.atProbe)) << c.source;
+        QString unit;
+        int line = 0, column = 0;
+        ASSERT_TRUE(e.takeLastStatement(unit, line, column)) << c.source;
+        EXPECT_EQ(QStringLiteral("%1 %2:%3").arg(unit).arg(line).arg(column), QString::fromUtf8(c.last)) << c.source;
+        EXPECT_FALSE(e.takeLastStatement(unit, line, column)) << "taken once: " << c.source;
+    }
+}
+
 TEST(HostRun, IncludeAndUsesFilesAndErrorsInThem)
 {
     QTemporaryDir dir;
