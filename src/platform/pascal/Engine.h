@@ -98,6 +98,10 @@ public:
     Variant call(const QString& name, const VariantArray& args = {});
     Variant callWithVars(const QString& name, VariantArray& args); // every element gets the parameter's final value
     Variant evaluate(const QString& expression);
+    // Expression only: literals, operators, the program's globals read, and
+    // calls of the registered functions `mayCall` allows (by lower-case
+    // name); anything else is refused with an error naming it.
+    Variant evaluate(const QString& expression, const std::function<bool(const QString&)>& mayCall);
     void setLineHook(std::function<void(const QString& unit, int line, int column)> hook);
     void setReferenceHook(std::function<Variant(const QString& name, const QString& field)> hook);
     void setObjectHooks(ObjectHooks* hooks);
@@ -110,6 +114,7 @@ public:
 
     // --- registrations; a known name is skipped where noted
     bool addFunction(const QString& signature, NativeFn fn);
+    bool hasFunction(const QString& name) const;  // registered on this engine itself
     bool addConstant(const QString& name, const QString& type, const Variant& value); // skipped when known
     void addEnum(const QString& typeName, const QString& items);     // items: "a, b, c" -> 0, 1, 2
     void addSet(const QString& typeName, const QString& items);      // -> 1, 2, 4 ...
