@@ -7,6 +7,8 @@
 #include "script/api/ApiForms.h"
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiTreeView.h"
+#include "script/api/data/DataSetApi.h"
+#include "script/api/data/StringStreamApi.h"
 
 namespace kestro {
 
@@ -173,7 +175,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TRVStyle", "TComponent", false, nullptr, nullptr},
         {"TRVPrint", "TComponent", false, nullptr, nullptr},
         {"TRVUnitsRect", "TPersistent", false, nullptr, nullptr},
-        {"TStringStream", "TBytesStream", false, nullptr, nullptr},
+        {"TStringStream", "TBytesStream", false, nullptr, api::stringStreamMembers},
         {"TMainMenu", "TMenu", false, nullptr, nullptr},
         {"TfrxPDFExport", nullptr, false, nullptr, nullptr},
         {"TfrxRTFExport", nullptr, false, nullptr, nullptr},
@@ -189,8 +191,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TMyQuery", "TCustomMyDataSet", false, nullptr, nullptr},
         {"TSQLConnection", "TCustomConnection", false, nullptr, nullptr},
         {"TList", nullptr, X, "TObject", nullptr},
-        {"TField", nullptr, X, "TComponent", nullptr},
-        {"TFields", nullptr, X, "TObject", nullptr},
+        {"TField", nullptr, X, "TComponent", api::fieldMembers},
+        {"TFields", nullptr, X, "TObject", api::fieldsMembers},
         {"TOpenDialog", nullptr, X, "TComponent", nullptr},
         {"TApplication", nullptr, X, nullptr, applicationMembers},
         {"TPicture", nullptr, X, "TPersistent", nullptr},
@@ -237,7 +239,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TElevations", "TCollection", false, nullptr, nullptr},
         {"TElevationItem", "TCollectionItem", false, nullptr, nullptr},
         {"TdbMap", "TWebGMaps", false, nullptr, nullptr},
-        {"TDataSet", nullptr, X, "TComponent", nullptr},
+        {"TDataSet", nullptr, X, "TComponent", api::dataSetMembers},
         {"TClientDataSet", "TCustomClientDataSet", false, nullptr, nullptr},
         {"TMargins", "TPersistent", false, nullptr, nullptr},
         {"TfrxDBDataset", "TfrxDataSet", false, nullptr, nullptr},

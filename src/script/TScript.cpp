@@ -8,6 +8,7 @@
 #include "platform/report/ScriptModule.h"
 #include "script/Adapters.h"
 #include "script/Registration.h"
+#include "script/api/GlobalFunctions.h"
 #include "script/api/Members.h"
 #include "script/api/Screen.h"
 #include "shell/ErrorChannel.h"
@@ -232,8 +233,13 @@ void TScript::addOpenForms()
 
 Variant TScript::CallMethod(Handle Instance, const QString&, const QString& MethodName, VariantArray& Params)
 {
-    // no member serves a call without an instance: it answers 0 like any unserved one
-    if (!Instance) return Variant(0);
+    // a call without an instance is a global function (reports call them so)
+    if (!Instance) {
+        const api::GlobalFunction* row = api::findGlobalFunction(MethodName);
+        if (!row || !row->handler) return Variant(0);
+        InScript running;
+        return row->handler(Params);
+    }
     return api::route(api::Access::Call, MethodName).run(Instance, Params);
 }
 

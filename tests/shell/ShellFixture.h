@@ -4,6 +4,8 @@
 // with the box log and its answers.
 
 #include "database/Globals.h"
+#include "database/Settings.h"
+#include "mysql/MySqlTestServer.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 #include "platform/core/Ui.h"
@@ -111,5 +113,21 @@ public:
     QString log;
     std::unique_ptr<Startup> startup;
 };
+
+// A MySQL project whose settings name the fresh database and keep the
+// password in the per-user store.
+inline void makeMySQLProject(ProjectFolder& p, const FreshMySqlDatabase& db, const QString& password)
+{
+    const sql::MySqlConnectParams params = db.params();
+    p.write("settings.ini", QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\n"
+                                           "database=%4\nsavepassword=1\n")
+                                .arg(params.host)
+                                .arg(params.port)
+                                .arg(params.user, db.name())
+                                .toUtf8());
+    ProjectDir = p.dir;
+    SettingsDir = p.dir;
+    ScrambleMySQLPassword(password, false);
+}
 
 } // namespace kestro::test
