@@ -53,6 +53,16 @@ begin
   Q.Free;
 end;
 
+procedure Ids;
+begin
+  Note('last ' + IntToStr(Last_Insert_id));
+  try
+    Note(IntToStr(Total_changes));
+  except
+    on E: Exception do Note('changes ' + E.ClassName);
+  end;
+end;
+
 procedure ShowEx(C: TMyConnection; Id: Integer);
 begin
   ShowRecordEx(frmCustomer, 'customers', Id, C);
@@ -90,10 +100,13 @@ TEST_F(MySqlGlobals, StatementsAndDataSetsOfAMySqlProject)
         {"SELECT name FROM customers WHERE id < 0", "empty"},
         // a statement without rows is no failure here
         {"DELETE FROM orders", "empty"},
+        {"INSERT INTO customers (name, city) VALUES ('Cy', 'Lima')", "empty"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(call("Exec", {Variant(QString::fromUtf8(c.sql))}), QString::fromUtf8(c.notes)) << c.sql;
-    EXPECT_EQ(call("Read"), "result 0\nclass TMyQuery count 2\nAnn Oslo\nBob Rome");
+    // the insert's id; the SQLite count has no open SQLite database to ask
+    EXPECT_EQ(call("Ids"), "last 3\nchanges EDatabaseError");
+    EXPECT_EQ(call("Read"), "result 0\nclass TMyQuery count 3\nAnn Oslo\nBob Rome\nCy Lima");
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 
