@@ -155,6 +155,7 @@ void ScriptDataSet::open()
     }
     names_ = names;
     types_ = types;
+    lookups_.clear();
     fieldHandles_.resize(std::size_t(names_.size()), 0);
     cells_.clear();
     rows_ = 0;
@@ -184,7 +185,6 @@ bool ScriptDataSet::fetch()
         return false;
     }
     const int n = columnCount();
-    cells_.reserve(cells_.size() + std::size_t(n));
     for (int i = 0; i < n; ++i) cells_.push_back(rs_->value(i));
     ++rows_;
     return true;
@@ -251,9 +251,13 @@ int ScriptDataSet::fetchAll()
 
 int ScriptDataSet::columnIndex(const QString& name) const
 {
-    for (int i = 0; i < names_.size(); ++i)
-        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+    // scripts name a field the same way on every row
+    if (auto it = lookups_.constFind(name); it != lookups_.cend()) return *it;
+    int found = -1;
+    for (int i = 0; i < names_.size() && found < 0; ++i)
+        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) found = i;
+    if (lookups_.size() < 256) lookups_.insert(name, found);
+    return found;
 }
 
 const Variant& ScriptDataSet::value(int column) const
@@ -279,7 +283,18 @@ Handle ScriptDataSet::fieldsHandle()
     return fieldsHandle_;
 }
 
-ScriptDataSet* dataSetOf(Handle h) { return pascal::lib::object<ScriptDataSet>(h, kDataSet); }
+ScriptDataSet* dataSetOf(Handle h)
+{
+    // a loop asks for the same data set again and again; handles are never
+    // reused, so a live handle seen last still holds the same data set
+    static Handle last = 0;
+    static ScriptDataSet* lastSet = nullptr;
+    if (h && h == last && HandleTable::instance().isAlive(h)) return lastSet;
+    ScriptDataSet* ds = pascal::lib::object<ScriptDataSet>(h, kDataSet);
+    last = h;
+    lastSet = ds;
+    return ds;
+}
 
 Handle adoptDataSet(std::unique_ptr<ScriptDataSet> dataSet, const QString& className)
 {

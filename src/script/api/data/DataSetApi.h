@@ -8,9 +8,11 @@
 #include "platform/core/Variant.h"
 #include "platform/sql/ResultSet.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,7 +68,8 @@ private:
     QString sql_;
     std::optional<sql::ResultSet> rs_;
     QVector<QString> names_, types_;
-    std::vector<Variant> cells_;
+    mutable QHash<QString, int> lookups_;   // names asked for, as written
+    std::deque<Variant> cells_;   // grows without moving the rows kept
     int rows_ = 0;
     int cur_ = -1;
     bool active_ = false, bof_ = true, eof_ = true;
