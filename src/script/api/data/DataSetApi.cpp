@@ -157,7 +157,7 @@ void ScriptDataSet::open()
     types_ = types;
     lookups_.clear();
     fieldHandles_.resize(std::size_t(names_.size()), 0);
-    cells_.clear();
+    blocks_.clear();
     rows_ = 0;
     active_ = true;
     first();
@@ -166,7 +166,7 @@ void ScriptDataSet::open()
 void ScriptDataSet::close()
 {
     rs_.reset();
-    cells_.clear();
+    blocks_.clear();
     rows_ = 0;
     cur_ = -1;
     active_ = false;
@@ -185,7 +185,13 @@ bool ScriptDataSet::fetch()
         return false;
     }
     const int n = columnCount();
-    for (int i = 0; i < n; ++i) cells_.push_back(rs_->value(i));
+    for (int i = 0; i < n; ++i) {
+        if (blocks_.empty() || blocks_.back().size() == kBlockCells) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(kBlockCells);
+        }
+        blocks_.back().push_back(rs_->value(i));
+    }
     ++rows_;
     return true;
 }

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QVector>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,7 +53,11 @@ public:
     const Variant& value(int column) const;
     // Every row, fetched to the end.
     int fetchAll();
-    const Variant& cell(int row, int column) const { return cells_[std::size_t(row) * names_.size() + column]; }
+    const Variant& cell(int row, int column) const
+    {
+        const std::size_t i = std::size_t(row) * std::size_t(names_.size()) + std::size_t(column);
+        return blocks_[i / kBlockCells][i % kBlockCells];
+    }
 
     // The script objects of its fields and field list, made on first use.
     Handle fieldHandle(int column);
@@ -69,7 +72,9 @@ private:
     std::optional<sql::ResultSet> rs_;
     QVector<QString> names_, types_;
     mutable QHash<QString, int> lookups_;   // names asked for, as written
-    std::deque<Variant> cells_;   // grows without moving the rows kept
+    // the rows kept, in blocks that are filled and never moved
+    static constexpr std::size_t kBlockCells = 8192;
+    std::vector<std::vector<Variant>> blocks_;
     int rows_ = 0;
     int cur_ = -1;
     bool active_ = false, bof_ = true, eof_ = true;
