@@ -210,6 +210,7 @@ begin
   Note('object ' + BoolToStr(ObjectToInt(frmMain) <> 0, True) + ' ' + IntToStr(ObjectToInt(nil)));
   Translate('NOT_A_NUMBER', 'Kein Wert');
   Translate('No_such_key', 'x');
+  Translate('export', 'Ausfuhr');
   Note('changes ' + BoolToStr(Total_changes >= 0, True));
 end;
 
@@ -519,10 +520,12 @@ TEST_F(DatabaseGlobals, NewRecordShowsTheFormUntilItIsSavedOrClosed)
 
 TEST_F(DatabaseGlobals, SmallForwards)
 {
-    const QString before = Lang.Not_a_number;
+    const QString before = Lang.Not_a_number, export_ = Lang._Export;
     EXPECT_EQ(call("Small"), "escape O''Neil\nobject True 0\nchanges True");
     EXPECT_EQ(Lang.Not_a_number, "Kein Wert");
+    EXPECT_EQ(Lang._Export, "Ausfuhr");
     Lang.Not_a_number = before;
+    Lang._Export = export_;
 }
 
 TEST_F(DatabaseGlobals, EveryRowIsRegisteredAndReachedWithoutAnInstance)
