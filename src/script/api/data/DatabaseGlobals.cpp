@@ -16,6 +16,7 @@
 #include "platform/core/ScriptCalls.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
+#include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/Streams.h"
 #include "platform/sql/Connection.h"
 #include "script/api/ApiForms.h"
@@ -38,9 +39,9 @@ constexpr QChar CR = u'\r';
 // What the platform's data access reports for a statement without rows.
 const QString kCursorNotReturned = QStringLiteral("Cursor not returned from Query");
 
-QString text(const VariantArray& a, int i) { return i < a.size() ? a[i].toString() : QString(); }
-int int32(const VariantArray& a, int i) { return i < a.size() ? a[i].toInt() : 0; }
-Handle handle(const VariantArray& a, int i) { return i < a.size() ? a[i].toHandle() : 0; }
+using pascal::lib::int32;
+using pascal::lib::text;
+Handle handle(const VariantArray& a, int i) { return pascal::lib::arg(a, i).toHandle(); }
 
 [[noreturn]] void scriptError(const QString& message) { throw pascal::ScriptError(QStringLiteral("Exception"), message); }
 
