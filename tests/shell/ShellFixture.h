@@ -12,6 +12,8 @@
 #include "shell/ShellPieces.h"
 #include "shell/Startup.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -113,6 +115,17 @@ public:
     QString log;
     std::unique_ptr<Startup> startup;
 };
+
+// The demo project's files in the folder (its database is made at start-up).
+inline void copyDemoProject(ProjectFolder& p)
+{
+    const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
+    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas"}) {
+        QFile::remove(p.dir + f);
+        QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
+        ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
+    }
+}
 
 // A MySQL project whose settings name the fresh database and keep the
 // password in the per-user store.

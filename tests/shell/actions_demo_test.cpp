@@ -113,12 +113,9 @@ namespace {
 // the sqlite3 program to a new database file.
 void copyDemoWithSeed(ProjectFolder& p)
 {
+    copyDemoProject(p);
+    if (::testing::Test::HasFatalFailure()) return;
     const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
-    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas"}) {
-        QFile::remove(p.dir + f);
-        QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
-        ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
-    }
     QProcess sqlite3;
     sqlite3.setStandardInputFile(demo + "seed.sql");
     sqlite3.start("sqlite3", {"-bail", p.dir + "sqlite.db"});
