@@ -16,7 +16,11 @@ struct CpuTimeRecorder : benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            if (r.iterations > 0) seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+            if (r.iterations > 0) {
+                // a run that times itself (UseManualTime) keeps the time it gave
+                const bool manual = r.benchmark_name().find("/manual_time") != std::string::npos;
+                seconds[r.benchmark_name()] = (manual ? r.real_accumulated_time : r.cpu_accumulated_time) / double(r.iterations);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -93,9 +93,12 @@ QString SqlSource::actionLabel(const QString& prefix, QObject* form)
 
 void ShowSqlError(const SqlSource& source, const QString& message, const QString& SQL)
 {
-    const QString text = Lang.Error_message + QStringLiteral(": ") + CR + message + CR + CR + source.label + CR + CR +
-                         Lang.Display_the_SQL_query_for_debugging;
-    if (Ui::message(Lang.Error, text, MsgIcon::Error, MsgYes | MsgNo, source.owner, MsgYes) == MsgYes)
+    const bool english = source.fixedEnglish;
+    const QString text = (english ? QStringLiteral("Error message") : Lang.Error_message) + QStringLiteral(": ") + CR +
+                         message + CR + CR + source.label + CR + CR +
+                         (english ? QStringLiteral("Display the SQL query for debugging?") : Lang.Display_the_SQL_query_for_debugging);
+    const QString caption = english ? QStringLiteral("Error") : Lang.Error;
+    if (Ui::message(caption, text, MsgIcon::Error, MsgYes | MsgNo, source.owner, MsgYes) == MsgYes)
         Ui::message(QString(), SQL, MsgIcon::None, MsgOk, source.owner);
 }
 
@@ -133,7 +136,7 @@ bool RunSql(const SqlSource& source, const QString& SQL, sql::Connection* connec
 
     if (ErrorText)
         *ErrorText = first.message() + FixedText::ErrorTextSql() + SQL;
-    if (source.errorBox)
+    if (source.errorBox && (source.quietMessage.isEmpty() || first.message() != source.quietMessage))
         ShowSqlError(source, first.message(), SQL);
     return false;
 }

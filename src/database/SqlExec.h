@@ -50,6 +50,8 @@ struct SqlSource {
     bool reconnect = true;       // a lost MySQL connection is remade once
     bool errorBox = true;        // false: only ErrorText tells of the error
     bool reconnectBox = true;    // false: a failed reconnect is silent
+    bool fixedEnglish = false;   // the error box in fixed English, not the message table
+    QString quietMessage;        // a failure with exactly this message shows no box
 
     // "Component: " CR + form's name + "." + control's name.
     static QString componentLabel(QObject* form, QObject* control);

@@ -1,6 +1,7 @@
 #include "script/Registration.h"
 
 #include "platform/pascal/binding/Binding.h"
+#include "script/api/GlobalFunctions.h"
 #include "script/api/Members.h"
 #include "script/api/ScriptObjects.h"
 
@@ -46,6 +47,17 @@ QObject* mediaPlayerObject()
     return o;
 }
 
+void addGlobalFunctions(pascal::Binding& b)
+{
+    for (const api::GlobalFunction& row : api::globalFunctions()) {
+        // the library's own function of that name stays visible; report-only rows are not the script's
+        if (row.flags & (api::GlobalLibraryServed | api::GlobalReportOnly)) continue;
+        const api::GlobalHandler handler = row.handler;
+        // a row whose code is not built yet answers 0
+        b.addFunction(QString::fromUtf8(row.text), [handler](VariantArray& args) { return handler ? handler(args) : Variant(0); });
+    }
+}
+
 } // namespace
 
 void registerScriptApi(pascal::Binding& b)
@@ -70,6 +82,7 @@ void registerScriptApi(pascal::Binding& b)
 
     // the globals: constants, then the global functions, then the rest of the classes
     addConstants(b, globalConstants());
+    addGlobalFunctions(b);
     for (; i < classes.size(); ++i) registerClass(b, classes[i]);
 }
 

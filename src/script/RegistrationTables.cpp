@@ -9,6 +9,8 @@
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
+#include "script/api/data/DataSetApi.h"
+#include "script/api/data/StringStreamApi.h"
 
 namespace kestro {
 
@@ -175,7 +177,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TRVStyle", "TComponent", false, nullptr, nullptr},
         {"TRVPrint", "TComponent", false, nullptr, nullptr},
         {"TRVUnitsRect", "TPersistent", false, nullptr, nullptr},
-        {"TStringStream", "TBytesStream", false, nullptr, nullptr},
+        {"TStringStream", "TBytesStream", false, nullptr, api::stringStreamMembers},
         {"TMainMenu", "TMenu", false, nullptr, nullptr},
         {"TfrxPDFExport", nullptr, false, nullptr, nullptr},
         {"TfrxRTFExport", nullptr, false, nullptr, nullptr},
@@ -193,8 +195,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TList", nullptr, X, "TObject", nullptr},
         {"TCollection", nullptr, X, "TPersistent", collectionMembers},
         {"TCollectionItem", nullptr, X, "TPersistent", collectionItemMembers},
-        {"TField", nullptr, X, "TComponent", nullptr},
-        {"TFields", nullptr, X, "TObject", nullptr},
+        {"TField", nullptr, X, "TComponent", api::fieldMembers},
+        {"TFields", nullptr, X, "TObject", api::fieldsMembers},
         {"TOpenDialog", nullptr, X, "TComponent", nullptr},
         {"TApplication", nullptr, X, nullptr, applicationMembers},
         {"TPicture", nullptr, X, "TPersistent", nullptr},
@@ -241,7 +243,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TElevations", "TCollection", false, nullptr, nullptr},
         {"TElevationItem", "TCollectionItem", false, nullptr, nullptr},
         {"TdbMap", "TWebGMaps", false, nullptr, nullptr},
-        {"TDataSet", nullptr, X, "TComponent", nullptr},
+        {"TDataSet", nullptr, X, "TComponent", api::dataSetMembers},
         {"TClientDataSet", "TCustomClientDataSet", false, nullptr, nullptr},
         {"TMargins", "TPersistent", false, nullptr, nullptr},
         {"TfrxDBDataset", "TfrxDataSet", false, nullptr, nullptr},

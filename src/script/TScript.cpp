@@ -10,6 +10,7 @@
 #include "platform/report/ScriptModule.h"
 #include "script/Adapters.h"
 #include "script/Registration.h"
+#include "script/api/GlobalFunctions.h"
 #include "script/api/Members.h"
 #include "script/api/Screen.h"
 #include "shell/ErrorChannel.h"
@@ -233,8 +234,11 @@ void TScript::addOpenForms()
 
 Variant TScript::CallMethod(Handle Instance, const QString&, const QString& MethodName, VariantArray& Params)
 {
-    // a call without an instance is a global function (0 when unknown)
-    if (!Instance) return api::callGlobalFunction(MethodName, Params);
+    // a call without an instance is a global function (reports call them so)
+    if (!Instance) {
+        InScript running;
+        return api::callGlobalFunction(MethodName, Params);
+    }
     return api::route(api::Access::Call, MethodName).run(Instance, Params);
 }
 

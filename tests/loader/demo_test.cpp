@@ -28,7 +28,7 @@ TEST(Demo, ProjectFormsLoad)
     for (QWidget* w : loadedControls(&main))
         names << w->objectName();
     EXPECT_EQ(names, QStringList({"lblCustomer", "cmbCustomer", "lblNote", "edtNote", "btnSearch", "btnNew",
-                                  "gridOrders", "btnShow", "btnDelete", "imgLogo", "btnInvoice", "btnCustomers", "btnProducts"}));
+                                  "gridOrders", "btnShow", "btnDelete", "imgLogo", "btnInvoice", "lblUnpaid", "btnCustomers", "btnProducts"}));
     EXPECT_EQ(loadedControls(r.forms[1]).size(), 17);
     EXPECT_EQ(tabChain(&main), QStringList({"cmbCustomer", "edtNote", "btnSearch", "btnNew", "gridOrders", "btnShow",
                                             "btnDelete", "btnCustomers", "btnProducts", "btnInvoice"}));

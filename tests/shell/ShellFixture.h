@@ -4,6 +4,8 @@
 // with the box log and its answers.
 
 #include "database/Globals.h"
+#include "database/Settings.h"
+#include "mysql/MySqlTestServer.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 #include "platform/core/Ui.h"
@@ -115,21 +117,45 @@ public:
     std::unique_ptr<Startup> startup;
 };
 
-// The demo folder as ./run.sh starts it the first time: the seed applied by
-// the sqlite3 program to a new database file.
-inline void copyDemoWithSeed(ProjectFolder& p)
+// The demo project's files in the folder (its database is made at start-up).
+inline void copyDemoProject(ProjectFolder& p)
 {
     const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
-    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas"}) {
+    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas", "graphics.dll"}) {
         QFile::remove(p.dir + f);
         QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
         ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
     }
+}
+
+// The demo folder as ./run.sh starts it the first time: the seed applied by
+// the sqlite3 program to a new database file.
+inline void copyDemoWithSeed(ProjectFolder& p)
+{
+    copyDemoProject(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
     QProcess sqlite3;
     sqlite3.setStandardInputFile(demo + "seed.sql");
     sqlite3.start("sqlite3", {"-bail", p.dir + "sqlite.db"});
     ASSERT_TRUE(sqlite3.waitForFinished(30000));
     ASSERT_EQ(sqlite3.exitCode(), 0) << sqlite3.readAllStandardError().toStdString();
+}
+
+// A MySQL project whose settings name the fresh database and keep the
+// password in the per-user store.
+inline void makeMySQLProject(ProjectFolder& p, const FreshMySqlDatabase& db, const QString& password)
+{
+    const sql::MySqlConnectParams params = db.params();
+    p.write("settings.ini", QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\n"
+                                           "database=%4\nsavepassword=1\n")
+                                .arg(params.host)
+                                .arg(params.port)
+                                .arg(params.user, db.name())
+                                .toUtf8());
+    ProjectDir = p.dir;
+    SettingsDir = p.dir;
+    ScrambleMySQLPassword(password, false);
 }
 
 } // namespace kestro::test

@@ -18,12 +18,8 @@ using namespace kestro::test;
 TEST(Demo, OpensWithItsFormsDatabaseAndMenu)
 {
     ProjectFolder p;
-    const QString demo = QStringLiteral(KESTRO_SOURCE_DIR "/demo/");
-    for (const char* f : {"forms.xml", "tables.ini", "settings.ini", "Script/script.pas", "graphics.dll"}) {
-        QFile::remove(p.dir + f);
-        QDir().mkpath(QFileInfo(p.dir + f).absolutePath());
-        ASSERT_TRUE(QFile::copy(demo + f, p.dir + f)) << f;
-    }
+    copyDemoProject(p);
+    if (::testing::Test::HasFatalFailure()) return;
     installPictures();
     Startup& s = p.start();
     ASSERT_EQ(s.end(), InitEnd::Completed);

@@ -32,22 +32,6 @@ QStringList tablesOf(FreshMySqlDatabase& db)
     return names;
 }
 
-// A MySQL project whose settings name the fresh database and keep the
-// password in the per-user store.
-void makeMySQLProject(ProjectFolder& p, const FreshMySqlDatabase& db, const QString& password)
-{
-    const sql::MySqlConnectParams params = db.params();
-    p.write("settings.ini", QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\n"
-                                           "database=%4\nsavepassword=1\n")
-                                .arg(params.host)
-                                .arg(params.port)
-                                .arg(params.user, db.name())
-                                .toUtf8());
-    ProjectDir = p.dir;
-    SettingsDir = p.dir;
-    ScrambleMySQLPassword(password, false);
-}
-
 } // namespace
 
 TEST(MySQLRoads, SavedSettingsConnectAndCreateEveryTable)

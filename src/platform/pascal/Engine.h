@@ -101,6 +101,10 @@ public:
     // A function registered on this engine (or its parent), called directly
     // with `args`; Null when there is none of that name.
     Variant callRegistered(const QString& name, VariantArray& args);
+    // Expression only: literals, operators, the program's globals read, and
+    // calls of the registered functions `mayCall` allows (by lower-case
+    // name); anything else is refused with an error naming it.
+    Variant evaluate(const QString& expression, const std::function<bool(const QString&)>& mayCall);
     void setLineHook(std::function<void(const QString& unit, int line, int column)> hook);
     // Where only the last statement matters (an error's position), tracking
     // costs a store per statement instead of a call.
@@ -118,6 +122,7 @@ public:
 
     // --- registrations; a known name is skipped where noted
     bool addFunction(const QString& signature, NativeFn fn);
+    bool hasFunction(const QString& name) const;  // registered on this engine itself
     bool addConstant(const QString& name, const QString& type, const Variant& value); // skipped when known
     void addEnum(const QString& typeName, const QString& items);     // items: "a, b, c" -> 0, 1, 2
     void addSet(const QString& typeName, const QString& items);      // -> 1, 2, 4 ...

@@ -1401,7 +1401,9 @@ TypeP Compiler::loadSym(const Sym& s, const Pos& at)
         if (s.val.t == Tag::Int && s.val.i >= INT_MIN && s.val.i <= INT_MAX && s.type->k != TK::Bool) put(OP_PUSHI, {std::int32_t(s.val.i)});
         else put(OP_PUSHK, {constant(s.val)});
         return s.type;
-    case Sym::Routine: return callRoutine(s, {}, at);
+    case Sym::Routine:
+        if (mayCall_) refuseInExpression(prog_.fns[size_t(s.fn)].name, at);
+        return callRoutine(s, {}, at);
     default: fail(QStringLiteral("Expression expected"), at);
     }
 }
@@ -1960,6 +1962,7 @@ TypeP Compiler::index(const NodeP& n)
 TypeP Compiler::member(const NodeP& n)
 {
     const NodeP& base = n->kids[0];
+    if (mayCall_) refuseInExpression(n->s, n->pos);
     // Exception.Create / TSomeClass.Create
     if (base->k == N::Name && !find(base->s)) {
         Sym reg;
@@ -1981,14 +1984,32 @@ TypeP Compiler::member(const NodeP& n)
     return m && m->type && m->type->k == TK::Obj ? m->type : T(TK::Var);
 }
 
+void Compiler::refuseInExpression(const QString& name, const Pos& at)
+{
+    fail(QStringLiteral("Not allowed in an expression: '%1'").arg(name), at);
+}
+
 TypeP Compiler::call(const NodeP& n, bool statement)
 {
     Q_UNUSED(statement);
     const NodeP& callee = n->kids[0];
     std::vector<NodeP> args(n->kids.begin() + 1, n->kids.end());
-    if (callee->k == N::Member) return callMethod(callee->kids[0], callee->s, args, n->pos);
+    if (callee->k == N::Member) {
+        if (mayCall_) refuseInExpression(callee->s, n->pos);
+        return callMethod(callee->kids[0], callee->s, args, n->pos);
+    }
     if (callee->k != N::Name) fail(QStringLiteral("Procedure or function expected"), n->pos);
     const QString l = lower(callee->s);
+    if (mayCall_) {
+        static const QStringList changing = {"setlength", "inc", "dec", "include", "exclude"};
+        const Sym* s = find(callee->s);
+        const NativeFunction* nf = s ? nullptr : findNative(l);
+        bool byRef = false;
+        if (nf)
+            for (const ParamInfo& p : nf->params) byRef = byRef || p.byRef;
+        if ((s && s->k == Sym::Routine) || changing.contains(l) || (nf && (byRef || !mayCall_(l))))
+            refuseInExpression(callee->s, n->pos);
+    }
     if (Sym* s = find(callee->s)) {
         if (s->k == Sym::Routine) return callRoutine(*s, args, n->pos);
         if (s->k == Sym::Type) {

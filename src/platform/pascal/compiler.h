@@ -16,6 +16,11 @@ public:
     Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRefs);
     void compileProgram(const ProgramAst& ast);
     int compileExpression(const NodeP& e);     // a new function returning the value as Variant
+    // Expression-only compiling: no methods, no property reads of objects,
+    // no script routines, no intrinsics that change a variable, no native
+    // function with var parameters, and only the natives `mayCall` allows
+    // (lower-case names). A refused name is a compile error naming it.
+    void setExpressionOnly(std::function<bool(const QString&)> mayCall) { mayCall_ = std::move(mayCall); }
 
 private:
     struct Sym {
@@ -133,6 +138,8 @@ private:
     Program& prog_;
     std::vector<const Registry*> regs_;
     bool hostRefs_;
+    std::function<bool(const QString&)> mayCall_;
+    void refuseInExpression(const QString& name, const Pos& at);
     std::deque<Scope> scopes_;
     Scope* scope_ = nullptr;
     FnState* st_ = nullptr;

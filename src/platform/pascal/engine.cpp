@@ -301,6 +301,11 @@ Variant Engine::callRegistered(const QString& name, VariantArray& args)
 
 Variant Engine::evaluate(const QString& expression)
 {
+    return evaluate(expression, {});
+}
+
+Variant Engine::evaluate(const QString& expression, const std::function<bool(const QString&)>& mayCall)
+{
     if (!d->prog) {
         const QString saved = d->source;
         d->source = QStringLiteral("begin end.");
@@ -317,6 +322,7 @@ Variant Engine::evaluate(const QString& expression)
         Parser parser(lex);
         NodeP e = parser.expressionOnly();
         Compiler c(prog, d->registries(), bool(d->refHook));
+        if (mayCall) c.setExpressionOnly(mayCall);
         fi = c.compileExpression(e);
     } catch (const CompileError& e) {
         prog.fns.resize(fnCount);
@@ -407,6 +413,8 @@ bool Engine::addFunction(const QString& signature, NativeFn fn)
     d->reg.functions.insert(nf.name.toLower(), std::move(nf));
     return true;
 }
+
+bool Engine::hasFunction(const QString& name) const { return d->reg.functions.contains(name.toLower()); }
 
 bool Engine::addConstant(const QString& name, const QString& type, const Variant& value)
 {

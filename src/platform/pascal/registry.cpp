@@ -144,7 +144,9 @@ bool parseSignature(const QString& text, const std::function<bool(const QString&
                 if (t.k == Tk::Var || t.k == Tk::Out) { mode = 1; t = lex.next(); }
                 else if (t.k == Tk::Const) { mode = 2; t = lex.next(); }
                 QStringList names;
-                while (t.k == Tk::Ident) {
+                // a parameter may be named by a reserved word ("Object: TObject")
+                auto isName = [&] { return t.k == Tk::Ident || (!t.text.isEmpty() && t.text[0].isLetter()); };
+                while (isName()) {
                     names << t.text;
                     t = lex.next();
                     if (t.k != Tk::Comma) break;

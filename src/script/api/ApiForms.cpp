@@ -234,19 +234,7 @@ void showRecord(ApiCall& c)
 
 void newRecord(ApiCall& c)
 {
-    QWidget* w = widget(c);
-    if (!w) return;
-    shellServices().NewRecordPrepare(w, c.arg(0).toString(), c.params.size() > 1 ? c.params[1].toInt() : -1);
-    w->setProperty("Hint", QString());
-    w->setProperty("dbAction", QStringLiteral("NewRecord"));
-    w->setProperty("dbIdAfterNewRecord", -1);
-    if (w->isVisible()) {
-        c.result = Variant(0);
-    } else {
-        QPointer<QWidget> form(w);
-        showModal(w);
-        c.result = Variant(form ? form->property("dbIdAfterNewRecord").toInt() : -1);
-    }
+    if (QWidget* w = widget(c)) c.result = Variant(NewRecordOnForm(w, c.arg(0).toString(), c.params.size() > 1 ? c.params[1].toInt() : -1));
 }
 
 // The members every form answers, project form or not, served in the
@@ -328,6 +316,19 @@ void setHelpFile(ApiCall& c) { applicationObject()->HelpFile = c.params[0].toStr
 void user(ApiCall& c) { c.result = objectResult(&TUser::current()); }
 
 } // namespace
+
+int NewRecordOnForm(QWidget* form, const QString& ParentTable, int ParentTableID)
+{
+    shellServices().NewRecordPrepare(form, ParentTable, ParentTableID);
+    form->setProperty("Hint", QString());
+    form->setProperty("dbAction", QStringLiteral("NewRecord"));
+    form->setProperty("dbIdAfterNewRecord", -1);
+    // a form already on screen is only prepared
+    if (form->isVisible()) return 0;
+    QPointer<QWidget> alive(form);
+    showModal(form);
+    return alive ? alive->property("dbIdAfterNewRecord").toInt() : -1;
+}
 
 void setHelpOpenerForTests(HelpOpener opener) { helpOpener() = std::move(opener); }
 

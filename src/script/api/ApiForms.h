@@ -6,6 +6,7 @@
 #include <functional>
 
 class QUrl;
+class QWidget;
 
 namespace kestro::api {
 
@@ -23,6 +24,10 @@ void popupMenuMembers(Members& c);
 void menuItemMembers(Members& c);
 void nextGridEvents(Members& c);
 void treeViewMembers(Members& c);
+
+// Prepares a form for a new record and, when it is not on screen, shows it
+// modally: the id a save stored, or -1; 0 for a form already on screen.
+int NewRecordOnForm(QWidget* form, const QString& ParentTable, int ParentTableID);
 
 // Opens a help file with the desktop's default program; tests replace it.
 using HelpOpener = std::function<bool(const QUrl&)>;

@@ -40,6 +40,8 @@ const Signature kSignatures[] = {
     {"function F(const A: array of Integer; B: array): array of string",
      "R := F([1, 2], ['z']); WriteLn(Length(R), R[0], R[1])", "21|2z\n"},
     {"procedure F(var X: Integer; out S: string; Y: Double = 1.5)", "N := 4; F(N, T); WriteLn(N, T, Log)", "5set4||1.5\n"},
+    // a reserved word as a parameter's name
+    {"function F(Object: Integer): integer", "WriteLn(F(5))", "5\n"},
 };
 
 class Signatures : public ::testing::TestWithParam<Signature> {};

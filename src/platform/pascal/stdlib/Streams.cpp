@@ -1,6 +1,8 @@
 // TStream and its kinds: memory (TMemoryStream, TBytesStream) and files
 // (TFileStream); string lists read from and write to them.
 
+#include "Streams.h"
+
 #include "LibraryUtil.h"
 #include "StringList.h"
 
@@ -58,6 +60,28 @@ QString decode(const QByteArray& bytes)
 }
 
 } // namespace
+
+Handle newMemoryStream(const QString& className, const QByteArray& data)
+{
+    auto* st = new Stream;
+    st->data = data;
+    return adopt(st, className);
+}
+
+QByteArray readStream(Handle h, qint64 count)
+{
+    Stream* st = stream(h);
+    return st->read(count < 0 ? st->size() : count);
+}
+
+void writeStream(Handle h, const QByteArray& bytes) { stream(h)->write(bytes); }
+qint64 streamPosition(Handle h) { return stream(h)->pos; }
+void setStreamPosition(Handle h, qint64 position)
+{
+    Stream* st = stream(h);
+    st->pos = std::clamp<qint64>(position, 0, st->size());
+}
+qint64 streamSize(Handle h) { return stream(h)->size(); }
 
 void registerStreams(Engine& e)
 {

@@ -1,0 +1,148 @@
+// A project script reading 200,000 rows of five columns through SQLQuery,
+// Next and FieldByName(...).AsString, against python3's sqlite3 module doing
+// the same loop (columns read by name through sqlite3.Row) on the same file.
+// Both are timed as CPU time of the loop alone.
+
+#include "../support/CpuTimeRecorder.h"
+#include "database/Globals.h"
+#include "platform/sql/SqliteConnection.h"
+#include "script/TScript.h"
+#include "shell/TfrmMainKestro.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr int kRows = 200000;
+
+const char* kScript = R"(
+function ReadAll: Integer;
+var Q: TDataSet; n: Integer; s: string;
+begin
+  SQLQuery('SELECT a, b, c, d, e FROM t', Q);
+  n := 0;
+  while not Q.Eof do
+  begin
+    s := Q.FieldByName('a').AsString + Q.FieldByName('b').AsString + Q.FieldByName('c').AsString
+       + Q.FieldByName('d').AsString + Q.FieldByName('e').AsString;
+    n := n + Length(s);
+    Q.Next;
+  end;
+  Q.Free;
+  Result := n;
+end;
+
+begin
+end.
+)";
+
+const char* kPython = R"(
+import sqlite3, sys, time
+con = sqlite3.connect(sys.argv[1])
+con.row_factory = sqlite3.Row
+start = time.process_time()
+n = 0
+for r in con.execute('SELECT a, b, c, d, e FROM t'):
+    s = str(r['a']) + str(r['b']) + str(r['c']) + str(r['d']) + str(r['e'])
+    n += len(s)
+print(time.process_time() - start, n)
+)";
+
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Data {
+    QTemporaryDir dir;
+    QString file;
+    kestro::sql::SqliteConnection connection;
+    Data()
+    {
+        file = dir.path() + "/bench.db";
+        connection.open(file, kestro::sql::SqliteConnection::OpenMode::ReadWriteCreate);
+        connection.execute("CREATE TABLE t (a INTEGER, b TEXT, c REAL, d TEXT, e TEXT)");
+        connection.begin();
+        connection.execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + QString::number(kRows) +
+                           ") INSERT INTO t SELECT i, 'name ' || i, i * 0.5, 'city ' || (i % 97), 'note of row ' || i FROM n");
+        connection.commit();
+    }
+};
+
+Data& data()
+{
+    static Data d;
+    return d;
+}
+
+void BM_ScriptDataSet(benchmark::State& state)
+{
+    Data& d = data();
+    QDir().mkpath(d.dir.path() + "/Script");
+    QFile f(d.dir.path() + "/Script/script.pas");
+    f.open(QIODevice::WriteOnly);
+    f.write(kScript);
+    f.close();
+    kestro::ProjectDir = d.dir.path() + '/';
+    kestro::ScriptEnabled = true;
+    kestro::IsMySQL = false;
+    auto main = std::make_unique<TfrmMainKestro>();
+    auto host = std::make_unique<kestro::TScript>(main.get());
+    host->RunScript();
+    host->fsScript().setLineHook({});
+    // after the main window, which starts without connections
+    kestro::SQLConnection = &d.connection;
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        benchmark::DoNotOptimize(host->CallFunction("ReadAll", {}));
+        state.SetIterationTime(cpuSeconds() - start);
+    }
+    kestro::SQLConnection = nullptr;
+}
+BENCHMARK(BM_ScriptDataSet)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PythonSqlite3(benchmark::State& state)
+{
+    Data& d = data();
+    for (auto _ : state) {
+        QProcess python;
+        python.start("python3", {"-c", kPython, d.file});
+        if (!python.waitForFinished(120000) || python.exitCode() != 0) {
+            state.SkipWithError("python3 failed");
+            return;
+        }
+        state.SetIterationTime(python.readAllStandardOutput().split(' ').value(0).toDouble());
+    }
+}
+BENCHMARK(BM_PythonSqlite3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    kestro::bench::CpuTimeRecorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+    const auto script = recorder.seconds.find("BM_ScriptDataSet/manual_time");
+    const auto python = recorder.seconds.find("BM_PythonSqlite3/manual_time");
+    if (script != recorder.seconds.end() && python != recorder.seconds.end() && python->second > 0)
+        std::printf("\nCPU time ratio\n  script data set / python3 sqlite3: %6.2f (target at most 1.5)\n",
+                    script->second / python->second);
+    return 0;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The data sets scripts read (TDataSet, TFields, TField): the rows of one
+// query, fetched as the script moves and kept, so First, Prior, Last,
+// RecordCount and a second reading work on a forward-only result. Read
+// only: scripts change data through SQL.
+
+#include "platform/core/HandleTable.h"
+#include "platform/core/Variant.h"
+#include "platform/sql/ResultSet.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestro::sql {
+class Connection;
+}
+
+namespace kestro::api {
+
+class Members;
+
+class ScriptDataSet {
+public:
+    // Runs `sql` on `connection` (sql::Error when it fails) and stands on the first row.
+    ScriptDataSet(sql::Connection& connection, const QString& sql);
+    ~ScriptDataSet();
+    ScriptDataSet(const ScriptDataSet&) = delete;
+    ScriptDataSet& operator=(const ScriptDataSet&) = delete;
+
+    bool active() const { return active_; }
+    void open();    // runs the statement again when closed
+    void close();
+
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty();
+    int recordCount();
+
+    int columnCount() const { return int(names_.size()); }
+    const QString& columnName(int i) const { return names_[i]; }
+    const QString& declaredType(int i) const { return types_[i]; }
+    int columnIndex(const QString& name) const;   // -1 when none; letter case ignored
+    // The current row's cell; Null when there is no current row.
+    const Variant& value(int column) const;
+    // Every row, fetched to the end.
+    int fetchAll();
+    const Variant& cell(int row, int column) const
+    {
+        const std::size_t i = std::size_t(row) * std::size_t(names_.size()) + std::size_t(column);
+        return blocks_[i / kBlockCells][i % kBlockCells];
+    }
+
+    // The script objects of its fields and field list, made on first use.
+    Handle fieldHandle(int column);
+    Handle fieldsHandle();
+
+private:
+    bool fetch();   // one more row kept; false at the end
+    void requireActive() const;
+
+    sql::Connection* connection_;
+    QString sql_;
+    std::optional<sql::ResultSet> rs_;
+    QVector<QString> names_, types_;
+    mutable QHash<QString, int> lookups_;   // names asked for, as written
+    // the rows kept, in blocks that are filled and never moved
+    static constexpr std::size_t kBlockCells = 8192;
+    std::vector<std::vector<Variant>> blocks_;
+    int rows_ = 0;
+    int cur_ = -1;
+    bool active_ = false, bof_ = true, eof_ = true;
+    std::vector<Handle> fieldHandles_;
+    Handle fieldsHandle_ = 0;
+};
+
+// The data set behind a handle of any data set class; a script error for
+// nil, freed or other objects.
+ScriptDataSet* dataSetOf(Handle h);
+// A new data set handed to the script as `className` (TCustomSQLDataSet on
+// SQLite, TMyQuery on MySQL).
+Handle adoptDataSet(std::unique_ptr<ScriptDataSet> dataSet, const QString& className);
+
+// The library module of the data set classes. Idempotent.
+void installDataSetModule();
+
+// The members the script API adds to the library's classes.
+void dataSetMembers(Members& c);
+void fieldMembers(Members& c);
+void fieldsMembers(Members& c);
+
+} // namespace kestro::api
