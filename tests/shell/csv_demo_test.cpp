@@ -1,5 +1,5 @@
 // The demo project's tables leave through the export and come back through
-// the import unchanged.
+// the import unchanged (stored pictures and files travel by their names).
 
 #include "CsvFixture.h"
 
@@ -15,9 +15,20 @@ using namespace kestro::test;
 
 namespace {
 
+// The columns an export writes: "id", then the fields, pictures and files by their "_filename".
+QString exportedColumns(const QString& table)
+{
+    QStringList fields = GetTableFieldNames(table, true).split("\r\n", Qt::SkipEmptyParts);
+    fields.prepend("id");
+    QStringList quoted;
+    for (const QString& f : fields)
+        quoted << QuoteIdentifier(f);
+    return quoted.join(',');
+}
+
 QStringList allRows(const QString& table)
 {
-    return rowsOf(SQLConnection, "SELECT * FROM " + QuoteIdentifier(table) + " ORDER BY id");
+    return rowsOf(SQLConnection, "SELECT " + exportedColumns(table) + " FROM " + QuoteIdentifier(table) + " ORDER BY id");
 }
 
 } // namespace
@@ -32,13 +43,8 @@ TEST(CsvDemo, EveryTableExportsAndImportsBackUnchanged)
     QMap<QString, QStringList> before;
     for (const QString& table : slTables) {
         before[table] = allRows(table);
-        QStringList fields = GetTableFieldNames(table, true).split("\r\n", Qt::SkipEmptyParts);
-        fields.prepend("id");
-        QStringList quoted;
-        for (const QString& f : fields)
-            quoted << QuoteIdentifier(f);
         const QString file = p.dir + table + ".csv";
-        EXPECT_EQ(ExportQueryToCsv(file, "SELECT " + quoted.join(',') + " FROM " + QuoteIdentifier(table),
+        EXPECT_EQ(ExportQueryToCsv(file, "SELECT " + exportedColumns(table) + " FROM " + QuoteIdentifier(table),
                                    {u',', true, ceCrLf, true}, {}, nullptr),
                   before[table].size());
     }
