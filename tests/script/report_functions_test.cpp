@@ -42,11 +42,12 @@ end.
 const char* kReport = R"(<?xml version="1.0" encoding="utf-8"?>
 <TfrxReport Version="6.0" ScriptLanguage="PascalScript">
 <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
-<TfrxReportTitle Name="Title1" Left="0" Top="0" Width="718" Height="80">
+<TfrxReportTitle Name="Title1" Left="0" Top="0" Width="718" Height="100">
 <TfrxMemoView Name="mOne" Left="0" Top="0" Width="400" Height="18" Text="First [IntToHex(255, 4)]"/>
 <TfrxMemoView Name="mTwo" Left="0" Top="20" Width="400" Height="18" Text="Second"/>
 <TfrxMemoView Name="mHidden" Left="0" Top="40" Width="400" Height="18" Text="Hidden text"/>
 <TfrxMemoView Name="mSave" Left="0" Top="60" Width="400" Height="18" Text="Stored [SaveStreamToDatabase(nil, 'customers', 'name', 1)]"/>
+<TfrxMemoView Name="mSql" Left="0" Top="80" Width="400" Height="18" Text="Answer [SQLExecute('SELECT 6*7')]"/>
 </TfrxReportTitle>
 </TfrxReportPage>
 </TfrxReport>
@@ -67,15 +68,9 @@ TEST(ReportFunctionList, NamesAndCategoriesInTheDesignersOrder)
     for (const auto& [category, count] : kCategories)
         for (int n = 0; n < count; ++n, ++i)
             EXPECT_STREQ(list[i].category, category) << list[i].name;
-    // Each row carries the same category; the database area's rows come with
-    // their own area and are checked once it is there.
-    const bool databaseRows = !api::databaseGlobals().empty();
+    // Each row carries the same category.
     for (const ReportFunctionEntry& e : list) {
         const api::GlobalFunction* row = api::findGlobalFunction(QString::fromLatin1(e.name).toUpper());
-        if (!row && !databaseRows && (QByteArray(e.category) == "Database" || QByteArray(e.name).startsWith("SaveFileFromDataBase") ||
-                                      QByteArray(e.name) == "ChartPreview" || QByteArray(e.name) == "Calculator" ||
-                                      QByteArray(e.name) == "ObjectToInt"))
-            continue;
         ASSERT_NE(row, nullptr) << e.name;
         EXPECT_EQ(api::globalFunctionName(*row), QString::fromLatin1(e.name));
         EXPECT_STREQ(row->category, e.category) << e.name;
@@ -118,7 +113,7 @@ TEST_F(ReportFunctions, BeforePrintSeesEveryObjectOnceAndMayChangeIt)
     ASSERT_NE(r, nullptr);
     ASSERT_TRUE(r->LoadFromFile(p.dir + "Report/r.fr3"));
     ASSERT_TRUE(r->PrepareReport()) << r->errorText().toStdString();
-    EXPECT_EQ(run("Report").toString().split("\r\n"), QStringList({"mOne", "mTwo", "mHidden", "mSave"}));
+    EXPECT_EQ(run("Report").toString().split("\r\n"), QStringList({"mOne", "mTwo", "mHidden", "mSave", "mSql"}));
     ASSERT_TRUE(r->exportPdf(p.dir + "r.pdf"));
     QProcess t;
     t.start("pdftotext", {p.dir + "r.pdf", "-"});
@@ -128,4 +123,6 @@ TEST_F(ReportFunctions, BeforePrintSeesEveryObjectOnceAndMayChangeIt)
     EXPECT_TRUE(text.contains("Changed by the project"));
     EXPECT_FALSE(text.contains("Hidden text"));
     EXPECT_TRUE(text.contains("Stored 0"));
+    // a database function of the project, called by the report
+    EXPECT_TRUE(text.contains("Answer 42")) << text.toStdString();
 }
