@@ -71,7 +71,9 @@ ExportLayout layoutOf(const TfrxReport& report)
         items.reserve(size_t(page.items.size()));
         for (const PreparedItem& it : page.items) {
             const bool picture = it.kind == PreparedItem::Picture || it.kind == PreparedItem::Drawing;
-            const bool text = it.kind == PreparedItem::Text && !it.text.trimmed().isEmpty();
+            // blank texts take no cell; looked at in place, as trimming copies
+            const bool text = it.kind == PreparedItem::Text &&
+                              std::any_of(it.text.cbegin(), it.text.cend(), [](QChar ch) { return !ch.isSpace(); });
             if (!text && !(picture && (!it.image.isNull() || it.view || it.drawing))) continue;
             items.push_back({it.rect.top(), it.rect.left(), &it});
             lefts.insert(it.rect.left());
