@@ -28,10 +28,15 @@ TEST(Demo, ProjectFormsLoad)
     for (QWidget* w : loadedControls(&main))
         names << w->objectName();
     EXPECT_EQ(names, QStringList({"lblCustomer", "cmbCustomer", "lblNote", "edtNote", "btnSearch", "btnNew",
-                                  "gridOrders", "btnShow", "btnDelete", "imgLogo", "btnInvoice", "lblUnpaid", "btnCustomers", "btnProducts"}));
+                                  "gridOrders", "btnShow", "btnDelete", "imgLogo", "btnInvoice", "lblUnpaid",
+                                  "btnInvPrint", "btnInvQuick", "btnInvPdf", "btnInvWord", "btnInvExcel", "btnInvHtml",
+                                  "btnInvOdt", "btnInvOds", "btnInvJpeg", "btnInvTiff", "btnInvDesign", "btnCustomers",
+                                  "btnProducts"}));
     EXPECT_EQ(loadedControls(r.forms[1]).size(), 17);
     EXPECT_EQ(tabChain(&main), QStringList({"cmbCustomer", "edtNote", "btnSearch", "btnNew", "gridOrders", "btnShow",
-                                            "btnDelete", "btnCustomers", "btnProducts", "btnInvoice"}));
+                                            "btnDelete", "btnCustomers", "btnProducts", "btnInvoice", "btnInvPrint",
+                                            "btnInvQuick", "btnInvPdf", "btnInvWord", "btnInvExcel", "btnInvHtml",
+                                            "btnInvOdt", "btnInvOds", "btnInvJpeg", "btnInvTiff", "btnInvDesign"}));
     EXPECT_EQ(tabChain(r.forms[1]), QStringList({"cmbCustomer", "cmbProduct", "dtpDate", "edtQty", "edtAmount",
                                                  "chkPaid", "memNote", "btnSave", "btnCancel"}));
     // Each list form: search fields, search, new, the list, open, delete, close.
@@ -44,7 +49,7 @@ TEST(Demo, ProjectFormsLoad)
     EXPECT_EQ(tabChain(r.forms[5]),
               QStringList({"edtTitle", "edtPrice", "chkInStock", "fileManual", "btnSave", "btnCancel"}));
     const QStringList diffs = compareProps(&main, {
-        {"", "Caption", "Kestro demo: orders"}, {"", "ClientWidth", "820"}, {"", "ClientHeight", "520"},
+        {"", "Caption", "Kestro demo: orders"}, {"", "ClientWidth", "820"}, {"", "ClientHeight", "556"},
         {"", "BorderStyle", "bsSizeable"}, {"", "dbOnShow", "frmMainShow"},
         {"gridOrders", "Anchors", "[akLeft,akTop,akRight,akBottom]"}, {"gridOrders", "dbAutoExecute", "True"},
         {"gridOrders", "dbGeneralTable", "orders"}, {"btnShow", "Anchors", "[akLeft,akBottom]"},
@@ -53,6 +58,14 @@ TEST(Demo, ProjectFormsLoad)
         {"btnCustomers", "Anchors", "[akRight,akBottom]"}, {"btnCustomers", "dbActionType", "adbShowForm"},
         {"btnProducts", "dbFormName", "frmProducts"},
         {"cmbCustomer", "dbForeignKey", "customers"}, {"cmbCustomer", "FirstEmptyItem", "True"},
+        // the invoice reaches every output through a button of its own
+        {"btnInvoice", "dbReportOpenIn", "rpoPreview"}, {"btnInvPrint", "dbReportOpenIn", "rpoPrint"},
+        {"btnInvQuick", "dbReportOpenIn", "rpoPrintQuick"}, {"btnInvPdf", "dbReportOpenIn", "rpoPDF"},
+        {"btnInvWord", "dbReportOpenIn", "rpoWord"}, {"btnInvExcel", "dbReportOpenIn", "rpoExcel"},
+        {"btnInvHtml", "dbReportOpenIn", "rpoHTML"}, {"btnInvOdt", "dbReportOpenIn", "rpoODT"},
+        {"btnInvOds", "dbReportOpenIn", "rpoODS"}, {"btnInvJpeg", "dbReportOpenIn", "rpoJPEG"},
+        {"btnInvTiff", "dbReportOpenIn", "rpoTIFF"}, {"btnInvDesign", "dbReportOpenIn", "rpoDesigner"},
+        {"btnInvDesign", "dbReportFile", "Invoice.fr3"}, {"btnInvTiff", "Anchors", "[akLeft,akBottom]"},
     });
     EXPECT_TRUE(diffs.isEmpty()) << qPrintable(diffs.join(u'\n'));
     const QStringList customers = compareProps(r.forms[2], {

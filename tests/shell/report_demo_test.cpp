@@ -11,6 +11,7 @@
 #include "shell/actions/Actions.h"
 
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -70,46 +71,46 @@ TEST(ReportDemo, InvoiceWithItsQrCodeThroughEveryOutput)
     auto* grid = main->findChild<TdbStringGridEx*>("gridOrders");
     grid->dbExecute(-1);
     grid->selectRow(0);
-    auto* invoice = main->findChild<TdbButton*>("btnInvoice");
-    ASSERT_NE(invoice, nullptr);
-    // the name the demo's script would give the exported file
-    invoice->setdbReportResultFile("Invoice");
-    const QString temp = p.dir + "tmp/kestro-" + QString::number(geteuid()) + "/";
-
-    struct Out {
-        ctl::TReportOpenIn kind;
-        const char* file;
+    // each output through the demo's own button, clicked as a user does
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    auto click = [&](const char* name) {
+        auto* b = main->findChild<TdbButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isVisible()) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
     };
-    for (const Out& o : {Out{ctl::rpoPDF, "Invoice.pdf"}, Out{ctl::rpoWord, "Invoice.rtf"}, Out{ctl::rpoODT, "Invoice.odt"},
-                         Out{ctl::rpoODS, "Invoice.ods"}, Out{ctl::rpoExcel, "Invoice.xlsx"},
-                         Out{ctl::rpoHTML, "Invoice.html"}}) {
-        SCOPED_TRACE(o.file);
-        invoice->setdbReportOpenIn(o.kind);
-        invoice->click();
-        ASSERT_TRUE(QFile::exists(temp + o.file));
-    }
-    EXPECT_TRUE(output("pdftotext", {temp + "Invoice.pdf", "-"}).contains("Customer: Ann"));
-    EXPECT_TRUE(output("pandoc", {"-f", "rtf", "-t", "plain", temp + "Invoice.rtf"}).contains("Customer: Ann"));
-    EXPECT_TRUE(output("unzip", {"-p", temp + "Invoice.odt", "content.xml"}).contains("Customer: Ann"));
-    EXPECT_TRUE(output("unzip", {"-p", temp + "Invoice.ods", "content.xml"}).contains("Customer: Ann"));
-    EXPECT_TRUE(output("xlsx2csv", {temp + "Invoice.xlsx"}).contains("Customer: Ann"));
+    const QString temp = p.dir + "tmp/kestro-" + QString::number(geteuid()) + "/";
+    // the demo names no result file: each export is a new file of the system's naming
+    auto exported = [&](const char* button, const char* ext) {
+        const QStringList before = QDir(temp).entryList({QStringLiteral("*") + ext}, QDir::Files);
+        click(button);
+        QStringList after = QDir(temp).entryList({QStringLiteral("*") + ext}, QDir::Files);
+        for (const QString& f : before) after.removeOne(f);
+        EXPECT_EQ(after.size(), 1) << button;
+        return after.isEmpty() ? QString() : temp + after.first();
+    };
+    const QString pdf = exported("btnInvPdf", ".pdf");
+    EXPECT_TRUE(output("pdftotext", {pdf, "-"}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("pandoc", {"-f", "rtf", "-t", "plain", exported("btnInvWord", ".rtf")}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("unzip", {"-p", exported("btnInvOdt", ".odt"), "content.xml"}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("unzip", {"-p", exported("btnInvOds", ".ods"), "content.xml"}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("xlsx2csv", {exported("btnInvExcel", ".xlsx")}).contains("Customer: Ann"));
+    EXPECT_TRUE(output("cat", {exported("btnInvHtml", ".html")}).contains("Customer: Ann"));
     QFile log(opened);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts).size(), 6);
 
     // the code on the printed page reads back as the order number
-    output("pdftoppm", {"-r", "150", "-png", temp + "Invoice.pdf", p.dir + "page"});
+    output("pdftoppm", {"-r", "150", "-png", pdf, p.dir + "page"});
     EXPECT_EQ(output("zbarimg", {"--quiet", "--raw", p.dir + "page-1.png"}).trimmed(), QString("1001"));
 
-    invoice->setdbReportOpenIn(ctl::rpoJPEG);
-    invoice->click();
+    click("btnInvJpeg");
     EXPECT_TRUE(QFileInfo(p.dir + "invoice.jpg").size() > 0);
-    invoice->setdbReportOpenIn(ctl::rpoTIFF);
-    invoice->click();
+    click("btnInvTiff");
     EXPECT_TRUE(QFileInfo(p.dir + "invoice.tif").size() > 0);
 
-    invoice->setdbReportOpenIn(ctl::rpoPrintQuick);
-    invoice->click();
+    click("btnInvQuick");
     QFile jobs(p.dir + "print/print.log");
     ASSERT_TRUE(jobs.open(QIODevice::ReadOnly));
     EXPECT_TRUE(jobs.readAll().contains("\"pages\":1"));

@@ -4,16 +4,12 @@
 
 #include "platform/report/DocumentExport_p.h"
 #include "platform/report/ExportLayout_p.h"
+#include "platform/rtf/CodePages.h"
 #include "platform/rtf/RtfWriter.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
-#include <QTextBlockFormat>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextImageFormat>
-#include <QUrl>
 
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
@@ -35,16 +31,6 @@ QByteArray png(const QImage& image)
     return bytes;
 }
 
-bool saveBytes(const QString& file, const QByteArray& data, QString& error)
-{
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
-        error = QStringLiteral("%1: cannot write").arg(file);
-        return false;
-    }
-    return true;
-}
-
 // The finished part file takes the place of `file`, so a failed write never
 // leaves half a document under its name.
 bool putInPlace(const QString& part, const QString& file, bool written, QString& error)
@@ -60,6 +46,16 @@ bool putInPlace(const QString& part, const QString& file, bool written, QString&
     return written;
 }
 
+// Like the zipped outputs: written beside, then put in place.
+bool saveBytes(const QString& file, const QByteArray& data, QString& error)
+{
+    const QString part = file + QStringLiteral(".part");
+    QFile f(part);
+    const bool written = f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size() && f.flush();
+    f.close();
+    return putInPlace(part, file, written, error);
+}
+
 std::string utf8(const QString& s) { return s.toStdString(); }
 
 // Centimetres for ODF lengths.
@@ -67,12 +63,14 @@ QString cm(double px) { return QString::number(px / 96.0 * 2.54, 'f', 3) + QStri
 
 // --- ODF ---------------------------------------------------------------
 
+// Into a QByteArray, which grows in place where a string would copy, and
+// goes to the package as it is.
 struct XmlText : pugi::xml_writer {
-    std::string out;
-    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), size); }
+    QByteArray out;
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
 };
 
-std::string xmlOf(const pugi::xml_document& doc)
+QByteArray xmlOf(const pugi::xml_document& doc)
 {
     XmlText w;
     doc.save(w, "", pugi::format_raw);
@@ -122,7 +120,7 @@ public:
         pictures_.append({path, png(image)});
         return path;
     }
-    bool write(const QString& file, const std::string& content, QString& error) const
+    bool write(const QString& file, const QByteArray& content, QString& error) const
     {
         QByteArray manifest = QByteArrayLiteral(
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<manifest:manifest "
@@ -159,7 +157,7 @@ public:
         };
         keep.reserve(4 + pictures_.size());
         bool ok = add("mimetype", mime_, true) &&
-                  add("content.xml", QByteArray::fromStdString(content), false) &&
+                  add("content.xml", content, false) &&
                   add("META-INF/manifest.xml", manifest, false);
         for (const auto& [path, bytes] : pictures_)
             ok = ok && add(path.toUtf8().constData(), bytes, false);
@@ -174,64 +172,51 @@ private:
 
 } // namespace
 
+// Written straight from the rows: one paragraph a row, cells split by tabs,
+// a page break before each page's first row, pictures as PNG. A line break
+// inside a cell stays a line break of its paragraph.
 bool writeRtfDocument(const TfrxReport& report, const QString& file, QString& error)
 {
     const ExportLayout layout = layoutOf(report);
-    QTextDocument doc;
-    QTextCursor c(&doc);
-    int pictures = 0;
-    // Rows of text alone go in as one run, paragraphs split by the separator
-    // the document reads as a new block: inserting cell by cell is slow.
-    QString run;
-    auto flush = [&] {
-        if (!run.isEmpty()) c.insertText(run);
-        run.clear();
-    };
+    constexpr int kCodePage = 1252;
+    rtf::CodePages codePages;
+    const QFont font = QTextDocument().defaultFont();
+    const double pt = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
+    const QByteArray run = "{\\f0\\fs" + QByteArray::number(std::clamp(int(std::lround(pt * 2)), 2, 3276)) + ' ';
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset0 ";
+    rtf::appendRtfText(out, font.family().isEmpty() ? QStringLiteral("Arial") : font.family(), kCodePage, codePages);
+    out += ";}}\n{\\colortbl;}\n\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt1134\\margb1134\\viewkind4\n";
     for (int p = 0; p < layout.pages.size(); ++p) {
-        bool firstBlock = true;
+        bool firstRow = true;
         for (const LayoutRow& row : layout.pages[p].rows) {
-            const bool textOnly = std::all_of(row.cells.begin(), row.cells.end(),
-                                              [](const LayoutCell& cell) { return cell.image.isNull(); });
-            if (!(p == 0 && firstBlock)) {
-                if (p > 0 && firstBlock) {
-                    flush();
-                    QTextBlockFormat bf;
-                    bf.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-                    c.insertBlock(bf);
-                } else if (textOnly) {
-                    run += QChar::ParagraphSeparator;
-                } else {
-                    flush();
-                    c.insertBlock();
-                }
-            }
-            firstBlock = false;
-            if (textOnly) {
-                for (int i = 0; i < row.cells.size(); ++i) {
-                    if (i > 0) run += u'\t';
-                    run += row.cells[i].text;
-                }
-                continue;
-            }
+            out += p > 0 && firstRow ? "\\pard\\plain\\ql\\page\n" : "\\pard\\plain\\ql\n";
+            firstRow = false;
+            bool inRun = false;
             for (int i = 0; i < row.cells.size(); ++i) {
-                if (i > 0) c.insertText(QStringLiteral("\t"));
                 const LayoutCell& cell = row.cells[i];
+                if (i > 0 || cell.image.isNull()) {
+                    if (!inRun) out += run;
+                    inRun = true;
+                }
+                if (i > 0) out += "\\tab ";
                 if (cell.image.isNull()) {
-                    c.insertText(cell.text);
+                    // the space after a control word is not text: a leading one goes escaped
+                    const bool lead = cell.text.startsWith(u' ');
+                    if (lead) out += "\\'20";
+                    rtf::appendRtfText(out, QStringView(cell.text).sliced(lead ? 1 : 0), kCodePage, codePages);
                     continue;
                 }
-                const QUrl name(QStringLiteral("picture%1.png").arg(++pictures));
-                doc.addResource(QTextDocument::ImageResource, name, cell.image);
-                QTextImageFormat f;
-                f.setName(name.toString());
-                f.setWidth(cell.rect.width());
-                f.setHeight(cell.rect.height());
-                c.insertImage(f);
+                if (inRun) out += '}';
+                inRun = false;
+                rtf::appendRtfPicture(out, "pngblip", png(cell.image), cell.image.width(), cell.image.height(),
+                                      int(std::lround(cell.rect.width() * 15)), int(std::lround(cell.rect.height() * 15)));
             }
+            if (inRun) out += '}';
+            out += "\\par\n";
         }
     }
-    flush();
-    return saveBytes(file, rtf::writeRtf(&doc), error);
+    out += '}';
+    return saveBytes(file, out, error);
 }
 
 bool writeOdtDocument(const TfrxReport& report, const QString& file, QString& error)

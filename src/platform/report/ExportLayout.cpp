@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <vector>
 
 namespace kestro::report {
 
@@ -54,53 +56,64 @@ bool cellNumber(const QString& text, double& value)
 ExportLayout layoutOf(const TfrxReport& report)
 {
     ExportLayout out;
+    // Items are sorted as small records pointing at the prepared item: the
+    // text and picture are copied once, into their cell.
     struct Placed {
-        QRectF rect;
-        QString text;
-        QImage image;
+        double top, left;
+        const PreparedItem* item;
     };
-    QVector<QVector<Placed>> pages;
-    QVector<double> lefts;
-    for (const PreparedPage& page : report.preparedPages()) {
-        QVector<Placed> items;
+    const QVector<PreparedPage>& prepared = report.preparedPages();
+    QVector<std::vector<Placed>> pages;
+    pages.reserve(prepared.size());
+    std::set<double> lefts; // distinct: a long report repeats a few columns
+    for (const PreparedPage& page : prepared) {
+        std::vector<Placed> items;
+        items.reserve(size_t(page.items.size()));
         for (const PreparedItem& it : page.items) {
             const bool picture = it.kind == PreparedItem::Picture || it.kind == PreparedItem::Drawing;
-            if (it.kind == PreparedItem::Text && !it.text.trimmed().isEmpty())
-                items.append({it.rect, it.text, {}});
-            else if (picture && (!it.image.isNull() || it.view || it.drawing))
-                items.append({it.rect, {}, pictureOf(it)});
-            else
-                continue;
-            lefts.append(it.rect.left());
+            // blank texts take no cell; looked at in place, as trimming copies
+            const bool text = it.kind == PreparedItem::Text &&
+                              std::any_of(it.text.cbegin(), it.text.cend(), [](QChar ch) { return !ch.isSpace(); });
+            if (!text && !(picture && (!it.image.isNull() || it.view || it.drawing))) continue;
+            items.push_back({it.rect.top(), it.rect.left(), &it});
+            lefts.insert(it.rect.left());
         }
-        pages.append(items);
+        pages.append(std::move(items));
     }
-    std::sort(lefts.begin(), lefts.end());
     for (double l : lefts)
         if (out.columnLefts.isEmpty() || l - out.columnLefts.last() > kTolerance) out.columnLefts.append(l);
+    // the last column starting at or before the left edge
     auto columnOf = [&](double left) {
-        int c = 0;
-        for (int i = 0; i < out.columnLefts.size(); ++i)
-            if (out.columnLefts[i] <= left + kTolerance) c = i;
-        return c;
+        const auto at = std::upper_bound(out.columnLefts.cbegin(), out.columnLefts.cend(), left + kTolerance);
+        return std::max(0, int(at - out.columnLefts.cbegin()) - 1);
     };
+    out.pages.reserve(pages.size());
     for (int p = 0; p < pages.size(); ++p) {
-        QVector<Placed>& items = pages[p];
-        std::stable_sort(items.begin(), items.end(), [](const Placed& a, const Placed& b) { return a.rect.top() < b.rect.top(); });
+        std::vector<Placed>& items = pages[p];
+        // bands come out top to bottom already; sort only when they do not
+        auto byTop = [](const Placed& a, const Placed& b) { return a.top < b.top; };
+        if (!std::is_sorted(items.begin(), items.end(), byTop)) std::stable_sort(items.begin(), items.end(), byTop);
         LayoutPage lp;
-        lp.size = report.preparedPages()[p].size;
-        double rowTop = -1e9;
-        for (const Placed& it : items) {
-            if (lp.rows.isEmpty() || it.rect.top() - rowTop > kTolerance) {
-                lp.rows.append(LayoutRow{});
-                rowTop = it.rect.top();
+        lp.size = prepared[p].size;
+        size_t i = 0;
+        while (i < items.size()) {
+            size_t end = i + 1;
+            while (end < items.size() && items[end].top - items[i].top <= kTolerance) ++end;
+            auto byLeft = [](const Placed& a, const Placed& b) { return a.left < b.left; };
+            if (!std::is_sorted(items.begin() + i, items.begin() + end, byLeft))
+                std::stable_sort(items.begin() + i, items.begin() + end, byLeft);
+            LayoutRow row;
+            row.cells.reserve(qsizetype(end - i));
+            for (; i < end; ++i) {
+                const PreparedItem& it = *items[i].item;
+                if (it.kind == PreparedItem::Text)
+                    row.cells.append({columnOf(it.rect.left()), it.text, {}, it.rect});
+                else
+                    row.cells.append({columnOf(it.rect.left()), {}, pictureOf(it), it.rect});
             }
-            lp.rows.last().cells.append({columnOf(it.rect.left()), it.text, it.image, it.rect});
+            lp.rows.append(std::move(row));
         }
-        for (LayoutRow& row : lp.rows)
-            std::stable_sort(row.cells.begin(), row.cells.end(),
-                             [](const LayoutCell& a, const LayoutCell& b) { return a.rect.left() < b.rect.left(); });
-        out.pages.append(lp);
+        out.pages.append(std::move(lp));
     }
     return out;
 }

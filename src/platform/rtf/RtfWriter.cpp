@@ -20,6 +20,72 @@
 
 namespace kestro::rtf {
 
+void appendRtfText(QByteArray& o, QStringView s, int codePage, CodePages& codePages)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c == '\\' || c == '{' || c == '}') {
+            o += '\\';
+            o += char(c);
+        } else if (c == '\t') {
+            o += "\\tab ";
+        } else if (c == 0x2028 || c == '\n') {
+            o += "\\line ";
+        } else if (c == 0x00A0) {
+            o += "\\~";
+        } else if (c == 0x00AD) {
+            o += "\\-";
+        } else if (c == 0x2011) {
+            o += "\\_";
+        } else if (c < 0x20 || c == 0xFFFC || c == 0xFDD0 || c == 0xFDD1 || c == 0x2029) {
+            continue;
+        } else if (c < 0x80) {
+            o += char(c);
+        } else {
+            o += "\\u";
+            o += QByteArray::number(c > 32767 ? int(c) - 65536 : int(c));
+            QByteArray fb;
+            if (!QChar::isSurrogate(c))
+                fb = codePages.encode(codePage, c);
+            // The fall-back goes as an escape even when it is plain ASCII:
+            // a reader then skips exactly it and nothing of the next text.
+            const uchar b = fb.size() == 1 && uchar(fb[0]) >= 0x20 ? uchar(fb[0]) : uchar('?');
+            o += "\\'";
+            o += QByteArray::number(b, 16).rightJustified(2, '0');
+        }
+    }
+}
+
+void appendRtfPicture(QByteArray& out, const QByteArray& kind, const QByteArray& data, int nativeW, int nativeH,
+                      int goalW, int goalH)
+{
+    auto word = [&](const char* w, int v) {
+        out += w;
+        out += QByteArray::number(v);
+    };
+    out += "{\\pict\\";
+    out += kind;
+    if (nativeW > 0)
+        word("\\picw", nativeW);
+    if (nativeH > 0)
+        word("\\pich", nativeH);
+    if (goalW > 0)
+        word("\\picwgoal", goalW);
+    if (goalH > 0)
+        word("\\pichgoal", goalH);
+    out += '\n';
+    static const char hex[] = "0123456789abcdef";
+    out.reserve(out.size() + data.size() * 2 + data.size() / 64 + 2);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const uchar b = uchar(data[i]);
+        out += hex[b >> 4];
+        out += hex[b & 15];
+        if (i % 64 == 63)
+            out += '\n';
+    }
+    out += "}";
+}
+
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
@@ -130,38 +196,7 @@ QByteArray Writer::escapedText(const QString& s)
 {
     QByteArray o;
     o.reserve(s.size() + 8);
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c == '\\' || c == '{' || c == '}') {
-            o += '\\';
-            o += char(c);
-        } else if (c == '\t') {
-            o += "\\tab ";
-        } else if (c == 0x2028 || c == '\n') {
-            o += "\\line ";
-        } else if (c == 0x00A0) {
-            o += "\\~";
-        } else if (c == 0x00AD) {
-            o += "\\-";
-        } else if (c == 0x2011) {
-            o += "\\_";
-        } else if (c < 0x20 || c == 0xFFFC || c == 0xFDD0 || c == 0xFDD1 || c == 0x2029) {
-            continue;
-        } else if (c < 0x80) {
-            o += char(c);
-        } else {
-            o += "\\u";
-            o += QByteArray::number(c > 32767 ? int(c) - 65536 : int(c));
-            QByteArray fb;
-            if (!QChar::isSurrogate(c))
-                fb = codePages_.encode(codePage_, c);
-            // The fall-back goes as an escape even when it is plain ASCII:
-            // a reader then skips exactly it and nothing of the next text.
-            const uchar b = fb.size() == 1 && uchar(fb[0]) >= 0x20 ? uchar(fb[0]) : uchar('?');
-            o += "\\'";
-            o += QByteArray::number(b, 16).rightJustified(2, '0');
-        }
-    }
+    appendRtfText(o, s, codePage_, codePages_);
     return o;
 }
 
@@ -337,29 +372,7 @@ void Writer::picture(const QTextImageFormat& f)
         goalW = twips(f.width());
     if (f.height() > 0)
         goalH = twips(f.height());
-    out_ += "{\\pict\\";
-    out_ += kind.toLatin1();
-    if (nativeW > 0)
-        word("\\picw", nativeW);
-    if (nativeH > 0)
-        word("\\pich", nativeH);
-    if (goalW > 0)
-        word("\\picwgoal", goalW);
-    if (goalH > 0)
-        word("\\pichgoal", goalH);
-    out_ += '\n';
-    static const char hex[] = "0123456789abcdef";
-    QByteArray h;
-    h.reserve(data.size() * 2 + data.size() / 64 + 2);
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const uchar b = uchar(data[i]);
-        h += hex[b >> 4];
-        h += hex[b & 15];
-        if (i % 64 == 63)
-            h += '\n';
-    }
-    out_ += h;
-    out_ += "}";
+    appendRtfPicture(out_, kind.toLatin1(), data, nativeW, nativeH, goalW, goalH);
 }
 
 void Writer::footnote(const QTextCharFormat& f, const QString& mark)

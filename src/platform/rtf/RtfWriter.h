@@ -7,15 +7,25 @@
 // bytes and kind; others as PNG.
 
 #include <QByteArray>
+#include <QStringView>
 
 class QTextCursor;
 class QTextDocument;
 
 namespace kestro::rtf {
 
+class CodePages;
+
 QByteArray writeRtf(const QTextDocument* doc);
 // The selected part of the cursor's document; the whole document when the
 // cursor selects nothing.
 QByteArray writeRtf(const QTextCursor& selection);
+
+// The pieces writeRtf writes, for writers that have no document to hand:
+// text escaped as in a paragraph (fall-backs in `codePage`), and a picture
+// group of `data` in its RTF kind ("pngblip"), sizes in pixels and twips.
+void appendRtfText(QByteArray& out, QStringView text, int codePage, CodePages& codePages);
+void appendRtfPicture(QByteArray& out, const QByteArray& kind, const QByteArray& data, int nativeW, int nativeH,
+                      int goalW, int goalH);
 
 } // namespace kestro::rtf

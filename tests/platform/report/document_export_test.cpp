@@ -6,9 +6,13 @@
 #include "report_fixtures.h"
 
 #include "platform/report/Export.h"
+#include "platform/rtf/RtfReader.h"
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 using namespace kestro::report;
 using namespace kestro::report::test;
@@ -64,6 +68,45 @@ TEST_F(DocumentExport, RtfReadsAsTheReportsText)
     QFile raw(f.FileName);
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
     EXPECT_TRUE(raw.readAll().contains("\\pngblip"));
+}
+
+// Two rows a page over three pages: a page break before each page's first
+// row alone, and texts RTF reserves or cannot hold in 7 bits read back as written.
+TEST(DocumentExportPages, RtfBreaksOnlyBetweenPages)
+{
+    Orders orders;
+    auto ds = orders.dataSet();
+    TfrxReport r;
+    r.addDataSet(ds.get());
+    const QString data = band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 480,
+                              memo(QStringLiteral("C"), QStringLiteral("[Orders.\"customer\"]"), 0, 0, 200) +
+                                  memo(QStringLiteral("S"), QStringLiteral("{x}\\y Zürich"), 300, 0, 200),
+                              QStringLiteral("DataSetName=\"Orders\""));
+    ASSERT_TRUE(r.LoadFromText(reportXml(data)));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    ASSERT_EQ(r.preparedPages().size(), 3);
+    QTemporaryDir out;
+    TfrxRTFExport f;
+    f.ShowDialog = false;
+    f.FileName = out.filePath("r.rtf");
+    ASSERT_TRUE(r.Export(&f)) << r.errorText().toStdString();
+
+    QFile raw(f.FileName);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    ASSERT_TRUE(kestro::rtf::insertRtf(c, raw.readAll()).ok);
+    QStringList rows;
+    QList<int> breaks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b.text().isEmpty()) continue;
+        if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) breaks << rows.size();
+        rows << b.text();
+    }
+    const QString s = QStringLiteral("\t{x}\\y Zürich");
+    EXPECT_EQ(rows, QStringList({"Adams" + s, "Adams" + s, "Baker" + s, "Clark" + s, "Clark" + s, "Clark" + s}));
+    EXPECT_EQ(breaks, QList<int>({2, 4}));
+    EXPECT_TRUE(readOut("pandoc", {"-f", "rtf", "-t", "plain", f.FileName}).contains("{x}\\y Zürich"));
 }
 
 TEST_F(DocumentExport, OdtHoldsTextAndPicture)
