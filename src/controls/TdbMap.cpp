@@ -22,7 +22,6 @@ void TdbMap::prepareNewRecord(const kestro::NewRecord& record)
 {
     if (bound()) model_.clearMarkers();
     findMarkerFormFields();
-    if (bound()) model_.clearMarkers();
     if (record.saveTable)
         setManyMarkers(kestro::FieldExists(dbTable(), QStringLiteral("id_") + *record.saveTable));
 }

@@ -121,9 +121,9 @@ QString TdbMap::markerIconUrl() const
     const QString icon = MarkerIcon();
     if (icon.isEmpty()) return {};
     if (icon.toLower().startsWith(QLatin1String("http"))) return icon;
-    QString path = icon.mid(1, 2) == QLatin1String(":\\") ? icon : kestro::ProjectDir + icon;
-    if (!QDir::isAbsolutePath(path) && !path.startsWith(u'/') && path.mid(1, 2) != QLatin1String(":\\"))
-        path = QDir::current().absoluteFilePath(path);
+    // a drive path stays as written; anything else is below the project folder
+    const QString folder = kestro::ProjectDir.isEmpty() ? QDir::currentPath() + u'/' : kestro::ProjectDir;
+    QString path = icon.mid(1, 2) == QLatin1String(":\\") ? icon : folder + icon;
     return QStringLiteral("File://") + path.replace(u'\\', u'/');
 }
 
