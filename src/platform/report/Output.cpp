@@ -5,7 +5,7 @@
 
 #include "platform/core/Printing.h"
 #include "platform/core/Ui.h"
-#include "platform/report/LazyLibrary_p.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <QApplication>
 #include <QDialog>

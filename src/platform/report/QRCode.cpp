@@ -1,6 +1,6 @@
 #include "platform/report/QRCode.h"
 
-#include "platform/report/LazyLibrary_p.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <QMetaEnum>
 #include <QPainter>

@@ -5,13 +5,14 @@
 #include "report_fixtures.h"
 
 #include "platform/report/Barcode_p.h"
-#include "platform/report/LazyLibrary_p.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <QDir>
 #include <tiffio.h>
 
 using namespace kestro::report;
 using namespace kestro::report::test;
+using kestro::LazyLibrary;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "report_fixtures.h"
 
-#include "platform/report/LazyLibrary_p.h"
+#include "platform/core/LazyLibrary.h"
 #include "platform/report/QRCode.h"
 
 #include <QDir>
@@ -173,12 +173,12 @@ TEST(QRCode, TextTheEncodingCannotHoldIsAReportError)
 
 TEST(QRCode, MissingLibraryIsAClearReportError)
 {
-    LazyLibrary::setSonameForTests("qrencode", "libkestro-missing.so.0");
+    kestro::LazyLibrary::setSonameForTests("qrencode", "libkestro-missing.so.0");
     TfrxReport r;
     ASSERT_TRUE(r.LoadFromText(reportXml(band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 100,
         qr(QStringLiteral("Code"), QString())))));
     EXPECT_FALSE(r.PrepareReport());
     EXPECT_TRUE(r.errorText().contains(QStringLiteral("libkestro-missing.so.0"))) << r.errorText().toStdString();
-    LazyLibrary::setSonameForTests("qrencode", {});
+    kestro::LazyLibrary::setSonameForTests("qrencode", {});
     EXPECT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// A shared library the report engine needs only for some outputs (PDF
-// protection, TIFF, bar codes), opened with dlopen() on first use so that
-// starting the program does not load it and everything it pulls in. Each user
-// keeps a table of the functions it calls, typed from the library's header.
+// A shared library only some features need (PDF protection, TIFF, bar codes,
+// sounds, the network), opened with dlopen() on first use so that starting the
+// program does not load it and everything it pulls in. Each user keeps a table
+// of the functions it calls, typed from the library's header.
 
 #include <QByteArray>
 #include <QString>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-namespace kestro::report {
+namespace kestro {
 
 class LazyLibrary {
 public:
@@ -27,7 +27,7 @@ public:
         return {name, &slot, [](void* s, void* address) { *static_cast<F**>(s) = reinterpret_cast<F*>(address); }};
     }
 
-    // `key` names the library for setSonameForTests ("qpdf", "tiff", "zint").
+    // `key` names the library for setSonameForTests ("qpdf", "tiff", "zint", ...).
     LazyLibrary(const char* key, const char* soname, std::initializer_list<Symbol> symbols);
     LazyLibrary(const LazyLibrary&) = delete;
     LazyLibrary& operator=(const LazyLibrary&) = delete;
@@ -51,4 +51,4 @@ private:
     QString error_;
 };
 
-} // namespace kestro::report
+} // namespace kestro

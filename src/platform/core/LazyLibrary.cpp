@@ -1,10 +1,10 @@
-#include "platform/report/LazyLibrary_p.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <QHash>
 
 #include <dlfcn.h>
 
-namespace kestro::report {
+namespace kestro {
 
 namespace {
 
@@ -76,4 +76,4 @@ void LazyLibrary::setSonameForTests(const QByteArray& key, const QByteArray& son
     else overrides().insert(key, soname);
 }
 
-} // namespace kestro::report
+} // namespace kestro
