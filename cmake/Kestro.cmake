@@ -1,3 +1,8 @@
+# Every module (see kestro_module); programs and tests depend on it so that a
+# module is there when they open it.
+add_custom_target(kestro_modules)
+set(KESTRO_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
+
 # kestro_library(NAME DIR [DEPS ...]): a static library of every source in DIR
 # (recursively, except folders that are libraries of their own).
 function(kestro_library name dir)
@@ -34,6 +39,7 @@ function(kestro_test name dir)
     return()
   endif()
   add_executable(${name} ${srcs})
+  add_dependencies(${name} kestro_modules)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} kestro_test_support GTest::gtest GTest::gmock Qt6::Test)
   target_compile_definitions(${name} PRIVATE
       KESTRO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -46,5 +52,25 @@ endfunction()
 function(kestro_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  add_dependencies(${name} kestro_modules)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# kestro_module(NAME DIR [DEPS ...]): a part of the program that pulls in a large
+# library (the web view, media, serial ports), built as a shared object
+# libkestro_NAME.so that kestro::moduleFunction opens the first time it is
+# needed, so start-up never loads it. A module links Qt and system libraries
+# only, never our static libraries (their state would exist twice): it meets
+# the program through an interface header of plain data and virtual functions
+# and an extern "C" factory.
+function(kestro_module name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  add_library(kestro_${name} MODULE ${srcs})
+  target_include_directories(kestro_${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(kestro_${name} PRIVATE ${ARG_DEPS})
+  set_target_properties(kestro_${name} PROPERTIES PREFIX "lib"
+      LIBRARY_OUTPUT_DIRECTORY ${KESTRO_MODULE_DIR}
+      CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  add_dependencies(kestro_modules kestro_${name})
 endfunction()
