@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,9 +391,32 @@ void LoadGridSettings(const QList<GridLayout*>& grids)
     }
 }
 
+// Text streams and CSV ask for the code page at every call: parsing
+// settings.ini each time made appending lines cost a parse apiece. The file's
+// bytes are still read each time (a few microseconds), so an edit is seen at
+// once, whatever the file system's timestamps resolve.
+static QString ansiCodePageSetting()
+{
+    static std::mutex mutex;
+    static QString path, value;
+    static QByteArray bytes;
+    static bool known = false;
+    const QString file = SettingsFile();
+    QFile f(file);
+    const QByteArray now = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    std::lock_guard lock(mutex);
+    if (!known || file != path || now != bytes) {
+        value = openSettings().readString(QStringLiteral("Options"), QStringLiteral("AnsiCodePage"));
+        path = file;
+        bytes = now;
+        known = true;
+    }
+    return value;
+}
+
 QByteArray AnsiCodePage()
 {
-    const QString page = openSettings().readString(QStringLiteral("Options"), QStringLiteral("AnsiCodePage"));
+    const QString page = ansiCodePageSetting();
     if (!page.trimmed().isEmpty())
         return page.trimmed().toLatin1();
     return IsRussianLocale() ? QByteArrayLiteral("windows-1251") : QByteArrayLiteral("windows-1252");

@@ -336,4 +336,9 @@ TEST_F(SettingsTest, AnsiCodePageSetting)
     csv.LoadAnsiString(QByteArray("\xC4\xE0,\xCD\xE5\xF2"));
     EXPECT_EQ(csv.GetField(0, 0), q("Да"));
     EXPECT_EQ(csv.GetField(0, 1), q("Нет"));
+    // A changed file is read again, also when rewritten at once in place.
+    writeFile(project + q("settings.ini"), "[Options]\nAnsiCodePage=windows-1252\n");
+    EXPECT_EQ(AnsiCodePage(), QByteArray("windows-1252"));
+    QFile::remove(project + q("settings.ini"));
+    EXPECT_EQ(AnsiCodePage(), IsRussianLocale() ? QByteArray("windows-1251") : QByteArray("windows-1252"));
 }
