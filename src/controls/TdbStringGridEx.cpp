@@ -29,6 +29,17 @@ TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(
         kestro::VariantArray args{col};
         fire(QStringLiteral("OnHeaderClick"), args);
     });
+    connect(header(), &QHeaderView::sectionDoubleClicked, this, [this](int col) {
+        kestro::VariantArray args{col};
+        fire(QStringLiteral("OnHeaderDblClick"), args);
+    });
+    // A header click that sorted: the column and its direction, then "after".
+    connect(this, &GridView::userSorted, this, [this](int col) {
+        kestro::VariantArray sorted{col, gridModel()->sortAscending()};
+        fire(QStringLiteral("OnSortColumn"), sorted);
+        kestro::VariantArray after{col};
+        fire(QStringLiteral("OnAfterSort"), after);
+    });
     connect(header(), &QHeaderView::sectionResized, this, [this](int col) {
         kestro::VariantArray args{col};
         fire(QStringLiteral("OnColumnResize"), args);

@@ -354,6 +354,48 @@ TEST(Wiring, KeyPreviewLetsTheFormSeeAndEatKeysBeforeItsControls)
     }
 }
 
+// A click on a sortable header sorts and says so: besides the header click,
+// the sorted column with its direction, then "after sort"; a second click
+// turns the direction. A double click on the header is its own event.
+TEST(Wiring, AHeaderClickThatSortsRaisesTheSortEvents)
+{
+    RecordingSink sink;
+    TAForm form;
+    auto* grid = new TdbStringGridEx(&form);
+    grid->setGeometry(0, 0, 300, 150);
+    for (int c = 0; c < 2; ++c) {
+        grid->gridModel()->addColumn(kestro::grid::GridColumn{});
+        grid->header()->resizeSection(c, 100);
+    }
+    grid->setOptions(grid->Options() | gridpack::goHeader);
+    ASSERT_TRUE(AssignEvents(grid, &sink));
+    form.resize(320, 170);
+    form.show();
+    QApplication::processEvents();
+    const QPoint onSecond(grid->header()->sectionViewportPosition(1) + 50, grid->header()->height() / 2);
+    using kestro::Variant;
+    using kestro::VariantArray;
+    for (const bool ascending : {true, false}) {
+        sink.calls.clear();
+        input::mouseClick(grid->header()->viewport(), Qt::LeftButton, {}, onSecond);
+        const QStringList h = sink.handlers();
+        ASSERT_EQ(h.size(), 3);
+        EXPECT_TRUE(h.contains(QStringLiteral("OnGridHeaderClick")));
+        const qsizetype sorted = h.indexOf(QStringLiteral("OnGridSortColumn")), after = h.indexOf(QStringLiteral("OnGridAfterSort"));
+        ASSERT_GE(sorted, 0);
+        ASSERT_GT(after, sorted);
+        EXPECT_EQ(sink.calls[sorted].args, (VariantArray{Variant(1), Variant(ascending)}));
+        EXPECT_EQ(sink.calls[after].args, (VariantArray{Variant(1)}));
+    }
+    sink.calls.clear();
+    QWidget* headerArea = grid->header()->viewport();
+    input::mouseClick(headerArea, Qt::LeftButton, {}, onSecond);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(onSecond), headerArea->mapToGlobal(QPointF(onSecond)),
+                    Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(headerArea, &dbl);
+    EXPECT_TRUE(sink.handlers().contains(QStringLiteral("OnGridHeaderDoubleClick")));
+}
+
 // A click on the footer under a column raises the footer click with that
 // column; a press and a release over different columns is no click.
 TEST(Wiring, AClickOnTheFooterNamesTheColumnUnderIt)
