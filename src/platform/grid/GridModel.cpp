@@ -302,6 +302,11 @@ void GridModel::ensureServed(int r)
     serveUpTo(placeOfRow(r));
 }
 
+void GridModel::serveAll()
+{
+    serveUpTo(shownCount() - 1);
+}
+
 QModelIndex GridModel::servedIndex(int r, int column) const
 {
     const QModelIndex i = indexOfRow(r, column);

@@ -174,6 +174,8 @@ public:
     // than the view had, so its layout costs what it shows, not the tree.
     int servedRows() const { return served_; }
     void ensureServed(int r);
+    // Every shown row (the End key goes to the last row, not a batch's end).
+    void serveAll();
 
     // --- footers
     bool footerValue(int c, double& out) const;

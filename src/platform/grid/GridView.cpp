@@ -667,6 +667,8 @@ void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    if (action == MoveEnd)
+        model_->serveAll();
     const QModelIndex current = currentIndex();
     if (!model_->isTree() || !current.isValid() || (action != MoveLeft && action != MoveRight) ||
         !itemsExpandable() ||

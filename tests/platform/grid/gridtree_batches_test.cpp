@@ -95,7 +95,7 @@ TEST_F(BigTree, EndAfterExpandingAllReachesTheLastRowAndShowsIt)
     view.expandAll();
     clickRowAt(5);
     ASSERT_EQ(currentText(), "T0");
-    holdKey(Qt::Key_End);
+    key(Qt::Key_End); // once: the last row, not the end of a batch
     EXPECT_EQ(view.selectedRow(), m->RowCount() - 1);
     EXPECT_EQ(currentText(), QStringLiteral("T%1.%2").arg(Tops - 1).arg(Children - 1));
     // the last row is drawn at the bottom of the viewport
