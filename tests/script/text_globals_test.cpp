@@ -1,11 +1,13 @@
 // The global functions on text, numbers and dates as a project script calls
 // them: date distances and weeks, SQL date texts, splitting and replacing,
 // money amounts, rounding, colours, amounts in words and the library's own
-// functions.
+// functions; then the RC5 and adapter functions of the security and
+// internet rows.
 
 #include "HostFixture.h"
 
 #include "platform/core/Format.h"
+#include "platform/text/Rc5.h"
 #include "script/api/GlobalFunctions.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,10 @@
 #include <QFile>
 
 #include <limits>
+#include <QProcess>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -115,6 +121,64 @@ begin
   Note(BoolToStr((R >= 0) and (R < 10), True) + ' ' + BoolToStr((F >= 0) and (F < 1), True));
   R := RandomRange(5, 3);
   Note(BoolToStr((R = 3) or (R = 4), True));
+end;
+
+procedure Texts(T, K: string);
+var H: string;
+begin
+  H := EncryptRC5(T, K);
+  Note(IntToStr(Length(H)) + ' ' + BoolToStr(DecryptRC5(H, K) = T, True));
+  Note('[' + DecryptRC5('123', K) + ']');
+  try
+    DecryptRC5('ZZZZ', K);
+  except
+    on E: Exception do Note(E.ClassName);
+  end;
+end;
+
+procedure Streams(InName, OutName: string);
+var M: TMemoryStream;
+begin
+  M := TMemoryStream.Create;
+  M.LoadFromFile(InName);
+  M.Position := 5;
+  Note(BoolToStr(EncryptStreamRC5(M, 'k'), True) + ' ' + IntToStr(M.Position));
+  M.SaveToFile(OutName);
+  M.Position := 5;
+  Note(BoolToStr(DecryptStreamRC5(M, 'k'), True));
+  M.SaveToFile(InName + '.back');
+  M.Free;
+end;
+
+procedure Files(Name: string);
+begin
+  Note(BoolToStr(EncryptFileRC5(Name, 'file key'), True));
+  try
+    EncryptFileRC5(Name + '.missing', 'k');
+  except
+    on E: Exception do Note(E.ClassName);
+  end;
+end;
+
+procedure Adapters;
+var Mac, Names, Descriptions, Types: TStringList;
+begin
+  Mac := TStringList.Create;
+  Names := TStringList.Create;
+  Descriptions := TStringList.Create;
+  Types := TStringList.Create;
+  Names.Add('kept');
+  Note(BoolToStr(GetAdaptersInfo(Mac, Names, Descriptions, Types), True));
+  Note(Trim(Names.Text));
+  Note(Trim(Mac.Text));
+  Note(Trim(Types.Text));
+  Note(GetFirstMacAddress);
+  Types := nil;
+  try
+    GetAdaptersInfo(Mac, Names, Descriptions, Types);
+  except
+    on E: Exception do Note('nil list refused');
+  end;
 end;
 
 begin
@@ -296,6 +360,64 @@ TEST_F(TextGlobals, TheLibraryKeepsItsOwnFunctions)
     VariantArray words{12.5, QStringLiteral("usd"), 2, true};
     EXPECT_EQ(api::callGlobalFunction(QStringLiteral("TOWORDS"), words).toString(),
               QStringLiteral("Twelwe dollars and 50/100 cents"));
+}
+
+TEST_F(TextGlobals, CipherTexts)
+{
+    EXPECT_EQ(callWith("Texts", {QString::fromUtf8("Счёт № 5"), QString::fromUtf8("ключ")}),
+              QStringLiteral("56 True\n[]\nEConvertError"));
+    EXPECT_EQ(callWith("Texts", {QString(), QStringLiteral("k")}), QStringLiteral("24 True\n[]\nEConvertError"));
+}
+
+TEST_F(TextGlobals, CipherStreamsFromTheirPositionAndFiles)
+{
+    const QByteArray plain = "abcdefghijklmnopqrstuvwxyz0123"; // 30 bytes: 5 plain, 3 blocks, 1 plain
+    p.write("in.bin", plain);
+    EXPECT_EQ(callWith("Streams", {p.dir + QStringLiteral("in.bin"), p.dir + QStringLiteral("out.bin")}),
+              QStringLiteral("True 30\nTrue"));
+    QFile out(p.dir + QStringLiteral("out.bin"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray cipher = out.readAll();
+    QByteArray expected = plain;
+    text::Rc5(QStringLiteral("k"), "windows-1252").apply(text::Rc5Direction::Encrypt, reinterpret_cast<std::uint8_t*>(expected.data() + 5), 24);
+    EXPECT_EQ(cipher.toHex(), expected.toHex());
+    QFile back(p.dir + QStringLiteral("in.bin.back"));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), plain);
+
+    p.write("data.bin", plain.left(20));
+    EXPECT_EQ(callWith("Files", {p.dir + QStringLiteral("data.bin")}), QStringLiteral("True\nEFOpenError"));
+    QFile data(p.dir + QStringLiteral("data.bin"));
+    ASSERT_TRUE(data.open(QIODevice::ReadOnly));
+    const QByteArray file = data.readAll();
+    EXPECT_EQ(file.size(), 20);
+    EXPECT_EQ(file.right(4), plain.mid(16, 4));
+    EXPECT_NE(file.left(16), plain.left(16));
+}
+
+TEST_F(TextGlobals, AdapterListAgainstTheSystemsLinks)
+{
+    QProcess ip;
+    ip.start(QStringLiteral("ip"), {QStringLiteral("-j"), QStringLiteral("link")});
+    if (!ip.waitForFinished(5000) || ip.exitCode() != 0) GTEST_SKIP() << "no ip command";
+    QStringList names, macs, types;
+    for (const QJsonValue& v : QJsonDocument::fromJson(ip.readAllStandardOutput()).array()) {
+        const QJsonObject link = v.toObject();
+        const QString kind = link.value(QStringLiteral("link_type")).toString();
+        const QString name = link.value(QStringLiteral("ifname")).toString();
+        if (kind != QLatin1String("ether") && kind != QLatin1String("ieee1394")) continue;
+        const bool wireless = QFile::exists(QStringLiteral("/sys/class/net/") + name + QStringLiteral("/wireless"))
+                              || QFile::exists(QStringLiteral("/sys/class/net/") + name + QStringLiteral("/phy80211"));
+        names << name;
+        macs << link.value(QStringLiteral("address")).toString().toUpper().replace(u':', u'-');
+        types << (kind == QLatin1String("ieee1394") ? QStringLiteral("FireWire Network Adapter")
+                  : wireless                        ? QStringLiteral("Wireless Network Adapter")
+                                                    : QStringLiteral("Ethernet Network Adapter"));
+    }
+    auto lines = [](const QStringList& l) { return l.isEmpty() ? QString() : l.join(u'\n'); };
+    QString expected = QStringLiteral("True\n") + lines(QStringList{QStringLiteral("kept")} + names) + u'\n' + lines(macs)
+                       + u'\n' + lines(types) + u'\n' + macs.value(0) + QStringLiteral("\nnil list refused");
+    EXPECT_EQ(call(QStringLiteral("Adapters")), expected);
 }
 
 } // namespace
