@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
 namespace kestro::text {
 
 namespace {
@@ -158,29 +160,40 @@ std::array<std::uint32_t, 16> rc5FoldKey(const QString& key, const QByteArray& c
     return words;
 }
 
+namespace {
+
+// The bytes from `start` to `end` in steps: each step read whole, its whole
+// blocks enciphered and written back over it; the tail stays as it was.
+template <class Read, class Write>
+bool inSteps(const Rc5& cipher, Rc5Direction direction, qint64 start, qint64 end, Read read, Write write)
+{
+    std::vector<std::uint8_t> buffer(std::size_t(std::min(kStep, std::max<qint64>(end - start, 0))));
+    bool ok = true;
+    for (qint64 at = start; ok && at < end; at += kStep) {
+        const qint64 n = std::min(kStep, end - at);
+        const qint64 whole = n - n % qint64(Rc5::BlockSize);
+        ok = read(at, reinterpret_cast<char*>(buffer.data()), n);
+        if (ok && whole > 0) {
+            cipher.apply(direction, buffer.data(), std::size_t(whole));
+            ok = write(at, reinterpret_cast<const char*>(buffer.data()), whole);
+        }
+    }
+    wipe(buffer.data(), buffer.size());
+    return ok;
+}
+
+} // namespace
+
 bool rc5Device(QIODevice& device, const QString& key, const QByteArray& codePage, Rc5Direction direction)
 {
     const qint64 start = device.pos();
     const qint64 end = std::max(device.size(), start);
     if (key.isEmpty()) return device.seek(end);
-    const Rc5 cipher(key, codePage);
-    std::vector<std::uint8_t> buffer(std::size_t(std::min(kStep, std::max<qint64>(end - start, 0))));
-    bool ok = true;
-    for (qint64 at = start; ok && at < end;) {
-        const qint64 n = std::min(kStep, end - at);
-        char* p = reinterpret_cast<char*>(buffer.data());
-        // only whole blocks are written back: the tail stays as it is
-        const qint64 whole = n - n % qint64(Rc5::BlockSize);
-        ok = device.seek(at) && readFully(device, p, n);
-        if (ok && whole > 0) {
-            cipher.apply(direction, buffer.data(), std::size_t(whole));
-            ok = device.seek(at) && device.write(p, whole) == whole;
-        }
-        at += n;
-        if (ok && at == end) ok = device.seek(end);
-    }
-    wipe(buffer.data(), buffer.size());
-    return ok;
+    const bool ok = inSteps(
+        Rc5(key, codePage), direction, start, end,
+        [&](qint64 at, char* p, qint64 n) { return device.seek(at) && readFully(device, p, n); },
+        [&](qint64 at, const char* p, qint64 n) { return device.seek(at) && device.write(p, n) == n; });
+    return device.seek(end) && ok;
 }
 
 Rc5FileResult rc5File(const QString& path, const QString& key, const QByteArray& codePage, Rc5Direction direction,
@@ -191,7 +204,22 @@ Rc5FileResult rc5File(const QString& path, const QString& key, const QByteArray&
         if (error) *error = file.errorString();
         return Rc5FileResult::NotOpened;
     }
-    return rc5Device(file, key, codePage, direction) ? Rc5FileResult::Done : Rc5FileResult::Failed;
+    if (key.isEmpty()) return Rc5FileResult::Done;
+    // straight to the descriptor: a file is read and written where it lies
+    const int fd = file.handle();
+    const bool ok = inSteps(
+        Rc5(key, codePage), direction, 0, file.size(),
+        [fd](qint64 at, char* p, qint64 n) {
+            for (ssize_t got; n > 0; p += got, at += got, n -= got)
+                if ((got = ::pread(fd, p, std::size_t(n), off_t(at))) <= 0) return false;
+            return true;
+        },
+        [fd](qint64 at, const char* p, qint64 n) {
+            for (ssize_t put; n > 0; p += put, at += put, n -= put)
+                if ((put = ::pwrite(fd, p, std::size_t(n), off_t(at))) <= 0) return false;
+            return true;
+        });
+    return ok ? Rc5FileResult::Done : Rc5FileResult::Failed;
 }
 
 QString rc5EncryptText(const QString& text, const QString& key, const QByteArray& codePage)
