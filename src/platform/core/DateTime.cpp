@@ -216,6 +216,14 @@ TDateTime IncMonth(TDateTime dt, int months)
     return ReplaceTime(EncodeDate(static_cast<int>(ny), nm, nd), dt);
 }
 
+std::int64_t DateTimeToMilliseconds(TDateTime dt)
+{
+    TimeStamp ts;
+    if (!toTimeStamp(dt, ts))
+        return 0;
+    return (ts.date - kDateDelta) * kMSecsPerDay + ts.time;
+}
+
 QDateTime DateTimeToQDateTime(TDateTime dt)
 {
     int y, m, d, h, n, s, ms;

@@ -4,6 +4,7 @@
 // counts forward from midnight (-1.25 is 1899-12-29 06:00).
 
 #include <QDateTime>
+#include <cstdint>
 
 namespace kestro {
 
@@ -40,6 +41,10 @@ int DayOfWeek(TDateTime dt); // 1 = Sunday .. 7 = Saturday
 TDateTime IncMonth(TDateTime dt, int months = 1);
 // Keeps the date of `dt` and sets the time of `time`.
 TDateTime ReplaceTime(TDateTime dt, TDateTime time);
+
+// Whole milliseconds since 1899-12-30 00:00, rounded; days before it count
+// back while their fraction still counts forward (-1.25 is -18 hours).
+std::int64_t DateTimeToMilliseconds(TDateTime dt);
 
 // Local date and time fields, both ways; an invalid QDateTime gives 0.
 QDateTime DateTimeToQDateTime(TDateTime dt);

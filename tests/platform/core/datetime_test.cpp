@@ -65,6 +65,17 @@ TEST(DateTime, NegativeValuesCountTheTimeForwardFromMidnight)
     EXPECT_EQ(h, 6);
 }
 
+TEST(DateTime, MillisecondsFollowTheCalendarOnBothSidesOfDayZero)
+{
+    const struct { double dt; std::int64_t ms; } cases[] = {
+        {0, 0}, {0.25, 21600000}, {1.5, 129600000},
+        // 1899-12-29 06:00 and 1899-12-30 06:00
+        {-1.25, -64800000}, {-0.25, 21600000},
+        {-2.0, -172800000}, {1.0 / 86400000 * 0.4, 0}, {1.0 / 86400000 * 0.6, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DateTimeToMilliseconds(c.dt), c.ms) << c.dt;
+}
+
 TEST(DateTime, DecodeRoundsToTheMillisecond)
 {
     int h, n, s, ms;

@@ -1,4 +1,5 @@
 #include "script/api/GlobalFunctions.h"
+#include "script/api/net/CipherAndAdapters.h"
 
 namespace kestro::api {
 
@@ -14,14 +15,14 @@ std::span<const GlobalFunction> netGlobals()
         {"function HTTPPost(Url: string; ASource: TStrings): string", nullptr, GlobalNone, "Internet"},
         {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; FileName: string='): boolean", nullptr, GlobalNone, "Internet"},
         {"function HTTPEncode(const AStr: string): string", nullptr, GlobalNone, "Internet"},
-        {"function GetAdaptersInfo(var slMac: TStringList; var slFriendlyName: TStringList; var slDescription: TStringList; var slType: TStringList): boolean", nullptr, GlobalNone, "Internet"},
-        {"function GetFirstMacAddress: string", nullptr, GlobalNone, "Internet"},
-        {"function EncryptFileRC5(FileName: string; Key: string): boolean", nullptr, GlobalNone, "Security"},
-        {"function DecryptFileRC5(FileName: string; Key: string): boolean", nullptr, GlobalNone, "Security"},
-        {"function EncryptStreamRC5(Stream: TStream; Key: string): boolean", nullptr, GlobalNone, "Security"},
-        {"function DecryptStreamRC5(Stream: TStream; Key: string): boolean", nullptr, GlobalNone, "Security"},
-        {"function EncryptRC5(Text: string; Key: string): string", nullptr, GlobalNone, "Security"},
-        {"function DecryptRC5(Text: string; Key: string): string", nullptr, GlobalNone, "Security"},
+        {"function GetAdaptersInfo(var slMac: TStringList; var slFriendlyName: TStringList; var slDescription: TStringList; var slType: TStringList): boolean", getAdaptersInfo, GlobalNone, "Internet"},
+        {"function GetFirstMacAddress: string", getFirstMacAddress, GlobalNone, "Internet"},
+        {"function EncryptFileRC5(FileName: string; Key: string): boolean", encryptFileRC5, GlobalNone, "Security"},
+        {"function DecryptFileRC5(FileName: string; Key: string): boolean", decryptFileRC5, GlobalNone, "Security"},
+        {"function EncryptStreamRC5(Stream: TStream; Key: string): boolean", encryptStreamRC5, GlobalNone, "Security"},
+        {"function DecryptStreamRC5(Stream: TStream; Key: string): boolean", decryptStreamRC5, GlobalNone, "Security"},
+        {"function EncryptRC5(Text: string; Key: string): string", encryptRC5, GlobalNone, "Security"},
+        {"function DecryptRC5(Text: string; Key: string): string", decryptRC5, GlobalNone, "Security"},
         {"function EncodeString(const Input: string): string", nullptr, GlobalNone, "Security"},
         {"function DecodeString(const Input: string): string", nullptr, GlobalNone, "Security"},
         {"function Ping(Host: string; RaiseException: boolean = false; Timeout: integer = 1000): boolean", nullptr, GlobalNone, "Internet"},

@@ -7,7 +7,6 @@ namespace kestro::api {
 std::span<const GlobalFunction> systemGlobals()
 {
     static const GlobalFunction rows[] = {
-        {"function DecimalSeparator: string", nullptr, GlobalNone, "ctOther"},
         {"function GetUserName: string", nullptr, GlobalNone, "System"},
         {"function GetComputerName: string", nullptr, GlobalNone, "System"},
         {"function ChangeKeyboardLayout(Lang: integer): Boolean", nullptr, GlobalNone, "System"},
