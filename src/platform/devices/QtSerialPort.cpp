@@ -40,18 +40,15 @@ public:
             *error = port_.errorString();
             return false;
         }
-        // A pseudo-terminal takes no line settings; a real port refusing them is an error.
         const bool set = port_.setBaudRate(s.baudRate) && port_.setDataBits(QSerialPort::DataBits(qBound(5, s.dataBits, 8)))
             && port_.setParity(parities[qBound(0, s.parity, 4)])
             && port_.setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop)
             && port_.setFlowControl(flows[qBound(0, s.flowControl, 2)]);
-        if (!set && !s.device.startsWith(QLatin1String("/dev/pts/"))) {
+        if (!set) {
             *error = port_.errorString();
             port_.close();
-            return false;
         }
-        port_.clearError();
-        return true;
+        return set;
     }
     void close() override { port_.close(); }
     bool isOpen() const override { return port_.isOpen(); }
