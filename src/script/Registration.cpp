@@ -4,6 +4,7 @@
 #include "script/api/GlobalFunctions.h"
 #include "script/api/Members.h"
 #include "script/api/ScriptObjects.h"
+#include "script/api/media/TMediaPlayer.h"
 
 #include <QObject>
 
@@ -37,16 +38,6 @@ void registerClass(pascal::Binding& b, const ClassDef& def)
     }
 }
 
-QObject* mediaPlayerObject()
-{
-    static QObject* o = [] {
-        auto* p = new QObject;
-        p->setObjectName(QStringLiteral("MediaPlayer"));
-        return p;
-    }();
-    return o;
-}
-
 void addGlobalFunctions(pascal::Binding& b)
 {
     for (const api::GlobalFunction& row : api::globalFunctions()) {
@@ -77,7 +68,7 @@ void registerScriptApi(pascal::Binding& b)
         if (qstrcmp(classes[i].name, "TRegistry") == 0) addConstants(b, registryConstants());
         registerClass(b, classes[i]);
         if (qstrcmp(classes[i].name, "TMediaPlayer") == 0)
-            b.addObject(QStringLiteral("MediaPlayer"), mediaPlayerObject(), QStringLiteral("TMediaPlayer"));
+            b.addObject(QStringLiteral("MediaPlayer"), TMediaPlayer::main(), QStringLiteral("TMediaPlayer"));
     }
 
     // the globals: constants, then the global functions, then the rest of the classes

@@ -9,6 +9,10 @@
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
+#include "script/api/browser/TWebBrowser.h"
+#include "script/api/devices/TComPort.h"
+#include "script/api/media/TMediaPlayer.h"
+#include "script/api/media/TWindowsMediaPlayer.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/StringStreamApi.h"
 
@@ -275,13 +279,13 @@ const std::vector<ClassDef>& scriptClasses()
         {"TNxCheckBoxColumn", "TNxCustomColumn", false, nullptr, checkBoxColumnMembers},
         {"TNextGrid", "TNxCustomGrid", false, nullptr, nextGridMembers},
         {"TdbStringGridEx", "TNextGrid", false, nullptr, dbStringGridExMembers},
-        {"TComPort", "TComponent", false, nullptr, nullptr},
+        {"TComPort", "TComponent", false, nullptr, comPortMembers},
         {"TTreeView", nullptr, X, nullptr, treeViewMembers},
         {"TTreeNode", nullptr, X, nullptr, treeNodeMembers},
-        {"TMediaPlayer", "TCustomControl", false, nullptr, nullptr},
+        {"TMediaPlayer", "TCustomControl", false, nullptr, mediaPlayerMembers},
         {"TUser", nullptr, false, nullptr, nullptr},
-        {"TWindowsMediaPlayer", "TOleControl", false, nullptr, nullptr},
-        {"TWebBrowser", "TOleControl", false, nullptr, nullptr},
+        {"TWindowsMediaPlayer", "TOleControl", false, nullptr, windowsMediaPlayerMembers},
+        {"TWebBrowser", "TOleControl", false, nullptr, webBrowserMembers},
         {"TIdHeaderList", "TStringList", false, nullptr, nullptr},
         {"TIdAuthentication", "TPersistent", false, nullptr, nullptr},
         {"TIdRequestHeaderInfo", "TIdEntityHeaderInfo", false, nullptr, nullptr},

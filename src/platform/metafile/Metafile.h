@@ -36,6 +36,9 @@ private:
     Kind kind_ = Kind::Wmf;
     QSize size_;
     QRectF frame_; // the records' own coordinate frame
+    qsizetype recordsAt_ = 0; // WMF: where the records start
+    int objects_ = 0;         // size of the object table
+    double pixelsPerMm_ = 96.0 / 25.4; // EMF: of the device it was made on
 };
 
 } // namespace kestro::metafile

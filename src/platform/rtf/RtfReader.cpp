@@ -1,6 +1,8 @@
 #include "RtfReader.h"
 #include "CodePages.h"
 #include "RtfDocument.h"
+#include "platform/metafile/Dib.h"
+#include "platform/metafile/Metafile.h"
 
 #include <QBuffer>
 #include <QColor>
@@ -18,6 +20,8 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -183,6 +187,7 @@ private:
     void row();
     void insertSpecial(char16_t c);
     void insertPicture();
+    QImage renderMetafile(const metafile::Metafile& drawing, QSizeF shown);
     void startFootnote();
     void endFootnote();
     void finishDocument();
@@ -917,6 +922,27 @@ QImage placeholder()
     return img;
 }
 
+// A metafile drawn at its shown size, or smaller when that would take more
+// pixels than the pictures may; the editor scales it up.
+QImage Reader::renderMetafile(const metafile::Metafile& drawing, QSizeF shown)
+{
+    const qint64 budget = qMin(limits_.maxImagePixels, limits_.maxTotalImagePixels - imagePixels_);
+    const double pixels = shown.width() * shown.height();
+    if (budget <= 0 || pixels < 1)
+        return {};
+    if (pixels > budget)
+        shown *= std::sqrt(double(budget) / pixels);
+    const QSize size = shown.toSize().expandedTo(QSize(1, 1));
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawing.play(p, QRectF(QPointF(0, 0), QSizeF(size)));
+    p.end();
+    imagePixels_ += qint64(size.width()) * size.height();
+    return img;
+}
+
 void Reader::insertPicture()
 {
     Pict pict = std::move(pict_);
@@ -930,33 +956,25 @@ void Reader::insertPicture()
         if (stack_.size() < 2 || stack_[stack_.size() - 2].dest != Dest::Body)
             return;
     }
-    QByteArray decodable = pict.data;
+    const bool metafile = pict.kind.startsWith(QLatin1String("wmetafile")) || pict.kind == QLatin1String("emfblip");
+    std::optional<metafile::Metafile> drawing;
+    if (metafile)
+        drawing = metafile::Metafile::read(pict.data);
+    QImage img;
     const char* hint = nullptr;
     if (pict.kind == QLatin1String("pngblip"))
         hint = "PNG";
     else if (pict.kind == QLatin1String("jpegblip"))
         hint = "JPEG";
-    else if (pict.kind.startsWith(QLatin1String("dibitmap")) && pict.data.size() >= 40) {
-        // A DIB is a BMP file without its file header.
-        const auto* d = reinterpret_cast<const uchar*>(pict.data.constData());
-        const quint32 headerSize = qFromLittleEndian<quint32>(d);
-        const quint16 bits = qFromLittleEndian<quint16>(d + 14);
-        quint32 colors = qFromLittleEndian<quint32>(d + 32);
-        if (colors == 0 && bits <= 8)
-            colors = 1u << bits;
-        const quint32 offset = 14 + headerSize + (headerSize == 40 && qFromLittleEndian<quint32>(d + 16) == 3 ? 12 : 0) + colors * 4;
-        QByteArray bmp("BM");
-        uchar h[12] = {};
-        qToLittleEndian<quint32>(quint32(14 + pict.data.size()), h);
-        qToLittleEndian<quint32>(offset, h + 8);
-        bmp.append(reinterpret_cast<const char*>(h), 12);
-        bmp.append(pict.data);
-        decodable = bmp;
-        hint = "BMP";
-    }
-    QImage img;
-    if (hint || pict.kind.isEmpty()) {
-        QBuffer buf(&decodable);
+    if (pict.kind.startsWith(QLatin1String("dibitmap"))) {
+        const QImage dib = metafile::packedDibImage(pict.data);
+        const qint64 pixels = qint64(dib.width()) * dib.height();
+        if (!dib.isNull() && imagePixels_ + pixels <= limits_.maxTotalImagePixels) {
+            img = dib;
+            imagePixels_ += pixels;
+        }
+    } else if (hint || pict.kind.isEmpty()) {
+        QBuffer buf(&pict.data);
         buf.open(QIODevice::ReadOnly);
         QImageReader reader(&buf, hint);
         const QSize sz = reader.size();
@@ -974,6 +992,9 @@ void Reader::insertPicture()
         if (!img.isNull()) {
             w = img.width() * kTwipsPerPixel;
             h = img.height() * kTwipsPerPixel;
+        } else if (drawing && (pict.nativeW <= 0 || pict.nativeH <= 0)) {
+            w = drawing->size().width() * kTwipsPerPixel;
+            h = drawing->size().height() * kTwipsPerPixel;
         } else {
             w = pict.nativeW > 0 ? qMin(pict.nativeW, 32767) * kTwipsPerPixel / 26 : 1500;
             h = pict.nativeH > 0 ? qMin(pict.nativeH, 32767) * kTwipsPerPixel / 26 : 1500;
@@ -981,6 +1002,8 @@ void Reader::insertPicture()
     }
     const double pxW = qBound(1.0, double(w) * pict.scaleX / 100.0 / kTwipsPerPixel, 20000.0);
     const double pxH = qBound(1.0, double(h) * pict.scaleY / 100.0 / kTwipsPerPixel, 20000.0);
+    if (drawing)
+        img = renderMetafile(*drawing, QSizeF(pxW, pxH));
     if (img.isNull())
         img = placeholder();
 
