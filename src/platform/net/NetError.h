@@ -1,0 +1,17 @@
+#pragma once
+// The one failure of the network layer: what the peer or the connection did
+// wrong (refused, timed out, TLS, an error status, a bad answer), as a text a
+// person can read. Local faults (an unwritable file) are not NetErrors.
+
+#include <QString>
+
+namespace kestro::net {
+
+struct NetError {
+    QString message;
+};
+
+// The URL as it may appear in a message: without user name and password.
+QString redactedUrl(const QString& url);
+
+} // namespace kestro::net

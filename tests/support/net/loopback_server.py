@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Loopback servers for the network tests; they listen on 127.0.0.1 only.
+
+  loopback_server.py http DIR [--tls]   web fixtures (plain or behind TLS)
+  loopback_server.py smtp DIR [--no-starttls]
+
+DIR receives the test CA (ca.pem) and a log of what the server saw
+(requests.jsonl / mail.jsonl). The first line written is "PORT <n>".
+"""
+
+import json
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import parse_qsl, urlsplit
+
+TEXT = "Привет, мир"
+
+
+def make_ca(folder):
+    """A test CA and a server certificate for 127.0.0.1 and localhost."""
+    ca_key, ca = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+    key, csr, cert = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.pem"))
+    if os.path.exists(cert):
+        return cert, key
+    ext = os.path.join(folder, "ext.cnf")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    run = lambda *a: subprocess.run(a, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Kestro Test CA",
+        "-keyout", ca_key, "-out", ca)
+    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", csr)
+    run("openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial", "-days", "2",
+        "-extfile", ext, "-out", cert)
+    return cert, key
+
+
+def server_context(folder):
+    cert, key = make_ca(folder)
+    ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    ctx.load_cert_chain(cert, key)
+    return ctx
+
+
+class Web(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    log_folder = "."
+
+    def log_message(self, *args):
+        pass
+
+    def record(self, body):
+        entry = {"method": self.command, "path": self.path, "headers": dict(self.headers.items()),
+                 "body": body.decode("latin-1")}
+        with open(os.path.join(self.log_folder, "requests.jsonl"), "a") as f:
+            f.write(json.dumps(entry) + "\n")
+
+    def send(self, status, body, content_type="text/plain", extra=()):
+        self.send_response(status)
+        if content_type:
+            self.send_header("Content-Type", content_type)
+        for name, value in extra:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def do_GET(self):
+        self.route(b"")
+
+    def do_POST(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        self.route(self.rfile.read(length))
+
+    def route(self, body):
+        self.record(body)
+        url = urlsplit(self.path)
+        path, query = url.path, dict(parse_qsl(url.query))
+        parts = path.strip("/").split("/")
+        head = parts[0]
+        if head == "text":
+            # /text/<charset-in-header or none>/<encoding of the bytes>
+            declared, actual = parts[1], parts[2]
+            ctype = "text/plain" if declared == "none" else "text/plain; charset=" + declared
+            self.send(200, TEXT.encode(actual), ctype)
+        elif head == "meta":
+            page = '<html><head><meta http-equiv="Content-Type" content="text/html; charset=windows-1251">' \
+                   '</head><body>' + TEXT + '</body></html>'
+            self.send(200, page.encode("cp1251"), "text/html")
+        elif head == "redirect":
+            n = int(parts[1])
+            if n <= 0:
+                self.send(200, b"arrived")
+            else:
+                self.send(302, b"", None, [("Location", "/redirect/%d" % (n - 1))])
+        elif head == "loop":
+            self.send(302, b"", None, [("Location", "/loop")])
+        elif head == "setcookie":
+            self.send(200, b"set", extra=[("Set-Cookie", "session=abc123; Path=/")])
+        elif head == "echocookie":
+            self.send(200, (self.headers.get("Cookie") or "").encode())
+        elif head == "headers":
+            names = ("User-Agent", "Accept", "Accept-Charset")
+            self.send(200, "\n".join("%s: %s" % (n, self.headers.get(n, "")) for n in names).encode())
+        elif head == "status":
+            self.send(int(parts[1]), b"error page body")
+        elif head == "slow":
+            # a first byte, then silence longer than the client waits
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", "2")
+            self.end_headers()
+            self.wfile.write(b"a")
+            self.wfile.flush()
+            time.sleep(float(query.get("s", "7")))
+            self.wfile.write(b"b")
+        elif head == "large":
+            size = int(query.get("size", "1048576"))
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            block = bytes(range(256)) * 256
+            left = size
+            while left > 0:
+                chunk = block[:min(left, len(block))]
+                self.wfile.write(chunk)
+                left -= len(chunk)
+        elif head == "echo":
+            self.send(200, body, self.headers.get("Content-Type") or "text/plain")
+        elif head == "http":
+            # the HTTP SMS gateway: the form comes back as the answer
+            self.send(200, b"OK " + parts[1].encode() + b" " + body)
+        elif head == "api" and parts[1:] == ["soap.html"]:
+            self.soap(body)
+        else:
+            self.send(404, b"no such fixture")
+
+    def soap(self, body):
+        import xml.etree.ElementTree as ET
+        action = (self.headers.get("SOAPAction") or "").strip('"')
+        try:
+            root = ET.fromstring(body)
+        except ET.ParseError:
+            return self.send(400, b"bad xml")
+        op = next(iter(root.find("{http://schemas.xmlsoap.org/soap/envelope/}Body")))
+        ns = op.tag[1:].split("}")[0]
+        name = op.tag.split("}")[1]
+        args = {c.tag.split("}")[1]: (c.text or "") for c in op}
+        first = next(iter(args.values()), "")
+        if first == "http500":
+            return self.send(500, b"internal error")
+        if first == "fault":
+            fault = ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">'
+                     '<soap:Body><soap:Fault><faultcode>soap:Server</faultcode><faultstring>Server was unable to process request</faultstring>'
+                     '</soap:Fault></soap:Body></soap:Envelope>')
+            return self.send(500, fault.encode(), "text/xml; charset=utf-8")
+        if name == "Auth":
+            result = "Вы успешно авторизировались" if args.get("login") == "good" else \
+                     "Вы успешно авторизировались." if args.get("login") == "almost" else "Неверный логин"
+            inner = "<AuthResult>%s</AuthResult>" % result
+        elif name == "SendSMS":
+            count = int(args.get("text", "1")) if args.get("text", "").isdigit() else 1
+            items = "".join("<string>id%d</string>" % (i + 1) for i in range(count))
+            inner = "<SendSMSResult>%s</SendSMSResult>" % items
+        elif name == "GetCreditBalance":
+            inner = "<GetCreditBalanceResult>12.50</GetCreditBalanceResult>"
+        elif name == "GetMessageStatus":
+            inner = "<GetMessageStatusResult>status of %s</GetMessageStatusResult>" % args.get("MessageId", "")
+        else:
+            return self.send(500, b"unknown operation")
+        envelope = ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">'
+                    '<soap:Body><%sResponse xmlns="%s">%s</%sResponse></soap:Body></soap:Envelope>') % (name, ns, inner, name)
+        self.send(200, envelope.encode(), "text/xml; charset=utf-8")
+
+
+def serve_http(folder, tls):
+    Web.log_folder = folder
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Web)
+    server.daemon_threads = True
+    if tls:
+        server.socket = server_context(folder).wrap_socket(server.socket, server_side=True)
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def serve_smtp(folder, starttls):
+    import asyncio
+    from aiosmtpd.controller import Controller
+    from aiosmtpd.smtp import SMTP, AuthResult
+
+    log = os.path.join(folder, "mail.jsonl")
+
+    def note(entry):
+        with open(log, "a") as f:
+            f.write(json.dumps(entry) + "\n")
+
+    class Handler:
+        async def handle_DATA(self, server, session, envelope):
+            note({"kind": "mail", "from": envelope.mail_from, "to": envelope.rcpt_tos,
+                  "tls": session.ssl is not None, "data": envelope.content.decode("latin-1")})
+            return "250 OK"
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        note({"kind": "auth", "mechanism": mechanism, "tls": session.ssl is not None,
+              "login": auth_data.login.decode() if auth_data.login else ""})
+        ok = auth_data.login == b"user" and auth_data.password == b"secret"
+        return AuthResult(success=ok)
+
+    context = server_context(folder) if starttls else None
+
+    class Factory(Controller):
+        def factory(self):
+            return SMTP(self.handler, tls_context=context, require_starttls=False,
+                        authenticator=authenticator, auth_require_tls=False)
+
+    import socket
+    probe = socket.socket()
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    controller = Factory(Handler(), hostname="127.0.0.1", port=port)
+    controller.start()
+    print("PORT %d" % port, flush=True)
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    mode, folder = sys.argv[1], sys.argv[2]
+    if mode == "http":
+        serve_http(folder, "--tls" in sys.argv)
+    elif mode == "smtp":
+        serve_smtp(folder, "--no-starttls" not in sys.argv)
