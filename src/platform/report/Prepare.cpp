@@ -177,7 +177,8 @@ public:
         for (auto h : handles_) HandleTable::instance().release(h);
     }
 
-    bool setUpScript();
+    bool setUpScript(bool execute = true);
+    QString scriptPosition, scriptMessage; // of a compile error
     bool runDialogs();
     void run();
     QVector<PreparedPage> pages;
@@ -534,7 +535,7 @@ QString Preparer::display(Node* memo, const Variant& v)
     return v.toString();
 }
 
-bool Preparer::setUpScript()
+bool Preparer::setUpScript(bool execute)
 {
     e_.clear();
     pascal::installStandardModules(e_);
@@ -598,9 +599,12 @@ bool Preparer::setUpScript()
     if (script.trimmed().isEmpty()) script = QStringLiteral("begin end.");
     e_.setSource(script, QStringLiteral("report"));
     if (!e_.compile()) {
-        error = QStringLiteral("Report script: %1: %2").arg(e_.errorPosition(), e_.errorMessage());
+        scriptPosition = e_.errorPosition();
+        scriptMessage = e_.errorMessage();
+        error = QStringLiteral("Report script: %1: %2").arg(scriptPosition, scriptMessage);
         return false;
     }
+    if (!execute) return true;
     try {
         e_.execute();
     } catch (const pascal::ScriptError& ex) {
@@ -812,25 +816,7 @@ void Preparer::endPage()
     if (r_.onProgress) r_.onProgress(int(pages.size()));
 }
 
-QFont Preparer::fontOf(Node* o) const
-{
-    auto pick = [&](const QString& key, const QString& def) {
-        if (o->has(key) && !o->flag(QStringLiteral("ParentFont"), false)) return o->attr(key);
-        for (Node* p = o->parent; p; p = p->parent)
-            if (p->has(key)) return p->attr(key);
-        return o->attr(key, def);
-    };
-    QFont f(pick(QStringLiteral("Font.Name"), QStringLiteral("Arial")));
-    double h;
-    if (!parseNumber(pick(QStringLiteral("Font.Height"), QStringLiteral("-13")), h) || h == 0) h = -13;
-    f.setPixelSize(std::max(1, int(std::lround(h < 0 ? -h : h * 0.8))));
-    const int style = pick(QStringLiteral("Font.Style"), QStringLiteral("0")).toInt();
-    f.setBold(style & 1);
-    f.setItalic(style & 2);
-    f.setUnderline(style & 4);
-    f.setStrikeOut(style & 8);
-    return f;
-}
+QFont Preparer::fontOf(Node* o) const { return objectFont(*o); }
 
 bool Preparer::objectItem(Node* o, PreparedItem& it)
 {
@@ -989,26 +975,10 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
         it.drawing = pic;
         return true;
     }
-    for (const ObjectClass& c : objectClasses()) {
-        if (c.className.compare(cls, Qt::CaseInsensitive) != 0 || !c.create) continue;
+    if (std::shared_ptr<TfrxView> view = makeView(*o)) {
         // one instance per printed object: it draws itself again on every output
-        std::shared_ptr<TfrxView> view(c.create());
         TfrxView* v = view.get();
         v->report_ = &r_;
-        v->setObjectName(o->name());
-        for (const auto& a : o->attrs) {
-            const QByteArray name = a.first.toLatin1();
-            const int idx = v->metaObject()->indexOfProperty(name.constData());
-            if (idx < 0) v->setAttribute(a.first, a.second);
-            if (idx < 0 || !v->metaObject()->property(idx).isWritable()) continue;
-            QVariant val(a.second);
-            double d;
-            const auto t = v->metaObject()->property(idx).metaType().id();
-            if ((t == QMetaType::Double || t == QMetaType::Int) && parseNumber(a.second, d)) val = d;
-            if (t == QMetaType::Bool) val = o->flag(a.first);
-            val.convert(v->metaObject()->property(idx).metaType());
-            v->setProperty(name.constData(), val);
-        }
         v->fill = it.fill;
         v->frameTyp = it.frameTyp;
         v->frameWidth = it.frameWidth;
@@ -1393,6 +1363,15 @@ void Preparer::run()
 }
 
 // ---------------------------------------------------------------- TfrxReport
+
+bool TfrxReport::CheckScript(QString& position, QString& message)
+{
+    Preparer p(*this, 1, 0);
+    if (p.setUpScript(false)) return true;
+    position = p.scriptPosition;
+    message = p.scriptMessage.isEmpty() ? p.error : p.scriptMessage;
+    return false;
+}
 
 bool TfrxReport::PrepareReport(bool clearLast)
 {

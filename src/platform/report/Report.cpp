@@ -7,9 +7,12 @@
 #include "platform/sql/ResultSet.h"
 
 #include <QFile>
+#include <QMetaProperty>
 #include <QSaveFile>
 #include <QPainter>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace kestro::report {
 
@@ -104,6 +107,30 @@ void registerObjectClass(const ObjectClass& cls)
 
 const QVector<ObjectClass>& objectClasses() { return classList(); }
 
+std::shared_ptr<TfrxView> makeView(const Node& o)
+{
+    for (const ObjectClass& c : objectClasses()) {
+        if (c.className.compare(o.className, Qt::CaseInsensitive) != 0 || !c.create) continue;
+        std::shared_ptr<TfrxView> v(c.create());
+        v->setObjectName(o.name());
+        for (const auto& a : o.attrs) {
+            const QByteArray name = a.first.toLatin1();
+            const int idx = v->metaObject()->indexOfProperty(name.constData());
+            if (idx < 0) v->setAttribute(a.first, a.second);
+            if (idx < 0 || !v->metaObject()->property(idx).isWritable()) continue;
+            QVariant val(a.second);
+            double d;
+            const auto t = v->metaObject()->property(idx).metaType().id();
+            if ((t == QMetaType::Double || t == QMetaType::Int) && parseNumber(a.second, d)) val = d;
+            if (t == QMetaType::Bool) val = o.flag(a.first);
+            val.convert(v->metaObject()->property(idx).metaType());
+            v->setProperty(name.constData(), val);
+        }
+        return v;
+    }
+    return nullptr;
+}
+
 QRectF TfrxView::pixelRect(double sx, double sy, double ox, double oy) const
 {
     return QRectF(ox + Left * sx, oy + Top * sy, Width * sx, Height * sy);
@@ -136,6 +163,26 @@ Variant TfrxView::FieldValue() const
     if (!IsDataField()) return Variant::null();
     TfrxDBDataset* ds = report_->dataSet(DataSetName);
     return ds->value(ds->columnIndex(DataField));
+}
+
+QFont objectFont(const Node& o)
+{
+    auto pick = [&](const QString& key, const QString& def) {
+        if (o.has(key) && !o.flag(QStringLiteral("ParentFont"), false)) return o.attr(key);
+        for (const Node* p = o.parent; p; p = p->parent)
+            if (p->has(key)) return p->attr(key);
+        return o.attr(key, def);
+    };
+    QFont f(pick(QStringLiteral("Font.Name"), QStringLiteral("Arial")));
+    double h;
+    if (!parseNumber(pick(QStringLiteral("Font.Height"), QStringLiteral("-13")), h) || h == 0) h = -13;
+    f.setPixelSize(std::max(1, int(std::lround(h < 0 ? -h : h * 0.8))));
+    const int style = pick(QStringLiteral("Font.Style"), QStringLiteral("0")).toInt();
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    f.setUnderline(style & 4);
+    f.setStrikeOut(style & 8);
+    return f;
 }
 
 // ---------------------------------------------------------------- report
@@ -185,10 +232,12 @@ bool TfrxReport::LoadFromFile(const QString& path)
     return true;
 }
 
-bool TfrxReport::SaveToFile(const QString& path) const
+bool TfrxReport::SaveToFile(const QString& path, QString* why) const
 {
     QSaveFile f(path); // never half written
-    return f.open(QIODevice::WriteOnly) && f.write(saveReport(*root_)) >= 0 && f.commit();
+    if (f.open(QIODevice::WriteOnly) && f.write(saveReport(*root_)) >= 0 && f.commit()) return true;
+    if (why) *why = f.errorString();
+    return false;
 }
 
 QString TfrxReport::ScriptText() const { return root_->attr(QStringLiteral("ScriptText.Text")); }

@@ -149,9 +149,15 @@ struct ObjectClass {
     std::function<TfrxView*()> create;
 };
 
+// An object's font: its own Font.* attributes, else its band's and page's.
+QFont objectFont(const Node& o);
+
 // The engine's object list: classes report files may name.
 void registerObjectClass(const ObjectClass& cls);
 const QVector<ObjectClass>& objectClasses();
+// An instance of a registered class with the object's attributes set; null
+// for classes the list does not hold.
+std::shared_ptr<TfrxView> makeView(const Node& o);
 
 struct UserFunction {
     QString name, declaration, category, description;
@@ -170,7 +176,8 @@ public:
     // either: errorText() says "unsupported report file".
     bool LoadFromFile(const QString& path);
     bool LoadFromText(const QByteArray& data, const QString& displayName = QStringLiteral("report"));
-    bool SaveToFile(const QString& path) const;
+    // A failed save keeps the old file; `why` says what went wrong.
+    bool SaveToFile(const QString& path, QString* why = nullptr) const;
     void Clear();
     QString FileName() const { return fileName_; }
     void setFileName(const QString& f) { fileName_ = f; }
@@ -190,6 +197,7 @@ public:
     void addDataSet(TfrxDBDataset* ds); // not owned
     void removeDataSet(TfrxDBDataset* ds);
     TfrxDBDataset* dataSet(const QString& userName) const;
+    const QVector<TfrxDBDataset*>& dataSets() const { return dataSets_; }
 
     // --- script
     // Declaration text, category key or text, description; every call goes to onUserFunction.
@@ -201,6 +209,9 @@ public:
     // Further registrations for each report script engine (classes, objects).
     std::function<void(pascal::Engine&)> onScriptEngine;
     static QString categoryText(const QString& key);
+    // Compiles the report script as preparing would, without running it;
+    // false with the error's "line:column" and message.
+    bool CheckScript(QString& position, QString& message);
 
     // --- prepare; false when cancelled by a dialog page or failed (errorText)
     bool PrepareReport(bool clearLast = true);

@@ -1,0 +1,599 @@
+#include "platform/report_designer/ReportDesigner.h"
+
+#include "platform/core/Ui.h"
+#include "platform/report/Report.h"
+#include "platform/report_designer/DataTree.h"
+#include "platform/report_designer/DesignCanvas.h"
+#include "platform/report_designer/MemoEditor.h"
+#include "platform/report_designer/ObjectInspector.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace kestro::report::design {
+
+namespace {
+
+const QString kCaption = QStringLiteral("Report designer");
+const QString kFilter = QStringLiteral("Report (*.fr3);;All files (*)");
+
+struct PaletteKind {
+    const char* className;
+    const char* caption;
+    const char* letter;
+};
+
+// The kinds the engine draws itself; registered classes follow.
+const PaletteKind kBuiltIn[] = {
+    {"TfrxMemoView", "Text", "A"},        {"TfrxSysMemoView", "System text", "S"},
+    {"TfrxPictureView", "Picture", "P"},  {"TfrxLineView", "Line", "/"},
+    {"TfrxShapeView", "Shape", "O"},      {"TfrxCheckBoxView", "Check box", "x"},
+    {"TfrxBarCodeView", "Barcode", "|"},
+};
+
+QIcon letterIcon(const QString& letter)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(Qt::darkBlue);
+    p.drawRect(0, 0, 15, 15);
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(11);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
+    return QIcon(pm);
+}
+
+QAction* added(QWidget* menu, QAction* a)
+{
+    menu->addAction(a);
+    return a;
+}
+
+QString scriptForEditor(QString s) { return s.replace(QLatin1String("\r\n"), QLatin1String("\n")); }
+
+} // namespace
+
+void designReport(TfrxReport& report, const DesignerOptions& options)
+{
+    DesignerWindow w(report, options, options.owner);
+    w.exec();
+}
+
+DesignerWindow::DesignerWindow(TfrxReport& report, const DesignerOptions& options, QWidget* parent)
+    : QDialog(parent), report_(report), options_(options), canvas_(new DesignCanvas),
+      inspector_(new ObjectInspector), tree_(new DataTree), script_(new QPlainTextEdit), tabs_(new QTabBar),
+      stack_(new QStackedWidget), status_(new QLabel)
+{
+    setObjectName(QStringLiteral("frxDesignerForm"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(1200, 800);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QMenuBar(this);
+    layout->setMenuBar(bar);
+    buildMenus(bar);
+
+    script_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    script_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    stack_->addWidget(canvas_);
+    stack_->addWidget(script_);
+    auto* centre = new QWidget;
+    auto* cl = new QVBoxLayout(centre);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    tabs_->setExpanding(false);
+    cl->addWidget(tabs_);
+    cl->addWidget(stack_);
+    auto* split = new QSplitter;
+    split->addWidget(inspector_);
+    split->addWidget(centre);
+    split->addWidget(tree_);
+    split->setStretchFactor(1, 1);
+    split->setSizes({280, 700, 220});
+    layout->addWidget(split, 1);
+    status_->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(status_);
+
+    connect(canvas_, &DesignCanvas::aboutToChange, this, &DesignerWindow::aboutToChange);
+    connect(canvas_, &DesignCanvas::changed, this, &DesignerWindow::changed);
+    connect(canvas_, &DesignCanvas::selectionChanged, this, &DesignerWindow::selectionChanged);
+    connect(canvas_, &DesignCanvas::editText, this, &DesignerWindow::editMemoText);
+    connect(canvas_, &DesignCanvas::placed, this, [this] {
+        for (QAction* a : actions_)
+            if (a->objectName().startsWith(QLatin1String("insert"))) a->setChecked(false);
+    });
+    connect(inspector_, &ObjectInspector::aboutToChange, this, &DesignerWindow::aboutToChange);
+    connect(inspector_, &ObjectInspector::written, this, [this](const QString& name) {
+        if (Node* n = inspector_->node(); n && isPage(*n)) applyPaper(*n, name);
+    });
+    // The inspector's rows are made again after the edit that changed them has ended.
+    connect(inspector_, &ObjectInspector::changed, this, &DesignerWindow::changed, Qt::QueuedConnection);
+    connect(tabs_, &QTabBar::currentChanged, this, &DesignerWindow::showPage);
+
+    if (!options_.saveAllowed) {
+        const QString hint = options_.saveDeniedHint.isEmpty() ? QStringLiteral("Saving report files is not allowed.")
+                                                               : options_.saveDeniedHint;
+        for (const char* name : {"fileSave", "fileSaveAs"}) {
+            action(QLatin1String(name))->setEnabled(false);
+            action(QLatin1String(name))->setToolTip(hint);
+        }
+        status_->setText(hint);
+    }
+    tree_->setReport(&report_);
+    showPages(0);
+    updateTitle();
+}
+
+DesignerWindow::~DesignerWindow() = default;
+
+QAction* DesignerWindow::makeAction(QObject* owner, const QString& name, const QString& text, const QKeySequence& key)
+{
+    auto* a = new QAction(text, owner);
+    a->setObjectName(name);
+    if (!key.isEmpty()) a->setShortcut(key);
+    actions_.insert(name, a);
+    return a;
+}
+
+QAction* DesignerWindow::action(const QString& name) const { return actions_.value(name); }
+
+void DesignerWindow::buildMenus(QWidget* barWidget)
+{
+    auto* bar = static_cast<QMenuBar*>(barWidget);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    connect(added(file, makeAction(this, QStringLiteral("fileNew"), QStringLiteral("&New"), QKeySequence::New)),
+            &QAction::triggered, this, &DesignerWindow::newReport);
+    added(file, makeAction(this, QStringLiteral("fileOpen"), QStringLiteral("&Open..."), QKeySequence::Open));
+    connect(action(QStringLiteral("fileOpen")), &QAction::triggered, this, [this] { openReport(); });
+    added(file, makeAction(this, QStringLiteral("fileSave"), QStringLiteral("&Save"), QKeySequence::Save));
+    connect(action(QStringLiteral("fileSave")), &QAction::triggered, this, &DesignerWindow::save);
+    added(file, makeAction(this, QStringLiteral("fileSaveAs"), QStringLiteral("Save &as..."), QKeySequence::SaveAs));
+    connect(action(QStringLiteral("fileSaveAs")), &QAction::triggered, this, [this] { saveAs(); });
+    file->addSeparator();
+    connect(added(file, makeAction(this, QStringLiteral("filePreview"), QStringLiteral("Pre&view"), QKeySequence(Qt::CTRL | Qt::Key_P))),
+            &QAction::triggered, this, &DesignerWindow::preview);
+    file->addSeparator();
+    connect(added(file, makeAction(this, QStringLiteral("fileClose"), QStringLiteral("&Close"))), &QAction::triggered,
+            this, &QWidget::close);
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    connect(added(edit, makeAction(this, QStringLiteral("editUndo"), QStringLiteral("&Undo"), QKeySequence::Undo)),
+            &QAction::triggered, this, &DesignerWindow::undo);
+    connect(added(edit, makeAction(this, QStringLiteral("editRedo"), QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y))),
+            &QAction::triggered, this, &DesignerWindow::redo);
+    edit->addSeparator();
+    connect(added(edit, makeAction(this, QStringLiteral("editCopy"), QStringLiteral("&Copy"), QKeySequence::Copy)),
+            &QAction::triggered, this, &DesignerWindow::copy);
+    connect(added(edit, makeAction(this, QStringLiteral("editPaste"), QStringLiteral("&Paste"), QKeySequence::Paste)),
+            &QAction::triggered, this, &DesignerWindow::paste);
+    // Del is the canvas's own key: here it would also take it from the inspector.
+    connect(added(edit, makeAction(this, QStringLiteral("editDelete"), QStringLiteral("&Delete\tDel"))),
+            &QAction::triggered, canvas_, &DesignCanvas::deleteSelection);
+    connect(added(edit, makeAction(this, QStringLiteral("editText"), QStringLiteral("Edit &text..."))),
+            &QAction::triggered, this, [this] {
+                if (canvas_->selection().size() == 1) editMemoText(canvas_->selection().first());
+            });
+    for (QAction* a : edit->actions()) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+    QMenu* report = bar->addMenu(QStringLiteral("&Report"));
+    connect(added(report, makeAction(this, QStringLiteral("pageAdd"), QStringLiteral("Add &page"))),
+            &QAction::triggered, this, &DesignerWindow::addPage);
+    connect(added(report, makeAction(this, QStringLiteral("pageDelete"), QStringLiteral("&Delete page"))),
+            &QAction::triggered, this, &DesignerWindow::deletePage);
+    report->addSeparator();
+    connect(added(report, makeAction(this, QStringLiteral("scriptCheck"), QStringLiteral("&Check script"), QKeySequence(Qt::CTRL | Qt::Key_F9))),
+            &QAction::triggered, this, &DesignerWindow::checkScript);
+    QAction* snap = makeAction(this, QStringLiteral("snapToGrid"), QStringLiteral("&Snap to grid"));
+    snap->setCheckable(true);
+    snap->setChecked(true);
+    connect(snap, &QAction::toggled, canvas_, &DesignCanvas::setSnapToGrid);
+    report->addAction(snap);
+
+    QMenu* bands = bar->addMenu(QStringLiteral("&Band"));
+    for (const BandKind& k : bandKinds()) {
+        const QString cls = QLatin1String(k.className);
+        connect(added(bands, makeAction(this, QStringLiteral("band") + cls, QLatin1String(k.caption))),
+                &QAction::triggered, this, [this, cls] { addBand(cls); });
+    }
+
+    auto* tools = new QToolBar(this);
+    tools->setIconSize(QSize(16, 16));
+    static_cast<QVBoxLayout*>(layout())->addWidget(tools);
+    for (const char* name : {"fileNew", "fileOpen", "fileSave", "filePreview", "editUndo", "editRedo"})
+        tools->addAction(action(QLatin1String(name)));
+    tools->addSeparator();
+    auto* group = new QActionGroup(this);
+    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    const auto paletteEntry = [&](const QString& cls, const QString& caption, const QIcon& icon) {
+        QAction* a = makeAction(this, QStringLiteral("insert") + cls, caption);
+        a->setIcon(icon);
+        a->setCheckable(true);
+        a->setToolTip(caption);
+        group->addAction(a);
+        tools->addAction(a);
+        connect(a, &QAction::toggled, this, [this, cls](bool on) {
+            if (on) canvas_->setInsertClass(cls);
+            else if (canvas_->insertClass() == cls) canvas_->setInsertClass({});
+        });
+    };
+    for (const PaletteKind& k : kBuiltIn)
+        paletteEntry(QLatin1String(k.className), QLatin1String(k.caption), letterIcon(QLatin1String(k.letter)));
+    for (const ObjectClass& c : objectClasses())
+        paletteEntry(c.className, c.description.isEmpty() ? c.className : c.description,
+                     c.paletteImage.isNull() ? letterIcon(QStringLiteral("?")) : QIcon(QPixmap::fromImage(c.paletteImage)));
+}
+
+// ---------------------------------------------------------------- pages
+
+QVector<Node*> DesignerWindow::pages() const
+{
+    QVector<Node*> out;
+    for (auto& c : report_.model().children)
+        if (isPage(*c) || c->className == u"TfrxDialogPage") out.append(c.get());
+    return out;
+}
+
+void DesignerWindow::showPages(int current)
+{
+    QSignalBlocker block(tabs_);
+    while (tabs_->count()) tabs_->removeTab(0);
+    for (Node* p : pages()) tabs_->addTab(p->name().isEmpty() ? p->className : p->name());
+    tabs_->addTab(QStringLiteral("Code"));
+    current = std::clamp(current, 0, tabs_->count() - 1);
+    tabs_->setCurrentIndex(current);
+    block.unblock();
+    showPage(current);
+}
+
+void DesignerWindow::showPage(int tab)
+{
+    const QVector<Node*> list = pages();
+    if (tab >= list.size()) {
+        script_->setPlainText(scriptForEditor(report_.ScriptText()));
+        scriptShown_ = script_->toPlainText();
+        stack_->setCurrentWidget(script_);
+        canvas_->setPage(nullptr);
+        inspector_->setNode(&report_.model());
+        updateActions();
+        return;
+    }
+    syncScript();
+    stack_->setCurrentWidget(canvas_);
+    canvas_->setPage(list[tab], !isPage(*list[tab]));
+    selectionChanged();
+}
+
+void DesignerWindow::addPage()
+{
+    aboutToChange();
+    Node* made = design::addPage(report_.model());
+    changed();
+    showPages(int(pages().indexOf(made)));
+}
+
+void DesignerWindow::deletePage()
+{
+    Node* page = canvas_->page();
+    int reportPages = 0;
+    for (Node* p : pages()) reportPages += isPage(*p);
+    if (!page) return;
+    if (isPage(*page) && reportPages < 2) {
+        Ui::message(kCaption, QStringLiteral("A report needs at least one page."), MsgIcon::Information, MsgOk, this);
+        return;
+    }
+    const int at = tabs_->currentIndex();
+    aboutToChange();
+    auto& kids = report_.model().children;
+    kids.erase(std::remove_if(kids.begin(), kids.end(), [page](auto& c) { return c.get() == page; }), kids.end());
+    canvas_->setPage(nullptr);
+    changed();
+    showPages(std::max(0, at - 1));
+}
+
+void DesignerWindow::addBand(const QString& className)
+{
+    Node* page = canvas_->page();
+    if (!page || !isPage(*page)) {
+        Ui::message(kCaption, QStringLiteral("Choose a report page first."), MsgIcon::Information, MsgOk, this);
+        return;
+    }
+    aboutToChange();
+    Node* band = design::addBand(*page, className);
+    changed();
+    canvas_->setSelection({band});
+}
+
+// ---------------------------------------------------------------- changes
+
+void DesignerWindow::aboutToChange() { history_.record(saveReport(report_.model())); }
+
+void DesignerWindow::changed()
+{
+    modified_ = true;
+    if (stack_->currentWidget() == canvas_) canvas_->rebuild();
+    selectionChanged();
+    updateTitle();
+}
+
+void DesignerWindow::restore(const QByteArray& state)
+{
+    if (state.isEmpty()) return;
+    QStringList names;
+    for (Node* n : canvas_->selection()) names << n->name();
+    const int tab = tabs_->currentIndex();
+    canvas_->setPage(nullptr);
+    inspector_->setNode(nullptr);
+    report_.LoadFromText(state, QStringLiteral("undo"));
+    modified_ = true;
+    showPages(tab);
+    QList<Node*> again;
+    for (const QString& n : names)
+        if (Node* found = report_.model().find(n)) again.append(found);
+    if (canvas_->page()) canvas_->setSelection(again);
+    updateTitle();
+}
+
+void DesignerWindow::undo()
+{
+    syncScript();
+    restore(history_.undo(saveReport(report_.model())));
+}
+
+void DesignerWindow::redo() { restore(history_.redo(saveReport(report_.model()))); }
+
+void DesignerWindow::syncScript()
+{
+    const QString shown = script_->toPlainText();
+    if (stack_->currentWidget() != script_ && shown == scriptShown_) return;
+    if (shown == scriptShown_ || shown == scriptForEditor(report_.ScriptText())) return;
+    QString text = shown;
+    text.replace(u'\n', QLatin1String("\r\n"));
+    aboutToChange();
+    report_.setScriptText(text);
+    scriptShown_ = shown;
+    modified_ = true;
+    updateTitle();
+}
+
+void DesignerWindow::selectionChanged()
+{
+    const QList<Node*>& sel = canvas_->selection();
+    QStringList names;
+    for (TfrxDBDataset* ds : report_.dataSets()) names << ds->UserName();
+    inspector_->setDataSetNames(names);
+    if (stack_->currentWidget() == script_) inspector_->setNode(&report_.model());
+    else inspector_->setNode(sel.size() == 1 ? sel.first() : sel.isEmpty() ? canvas_->page() : nullptr);
+    updateActions();
+}
+
+void DesignerWindow::updateActions()
+{
+    const bool any = !canvas_->selection().isEmpty();
+    action(QStringLiteral("editUndo"))->setEnabled(history_.canUndo());
+    action(QStringLiteral("editRedo"))->setEnabled(history_.canRedo());
+    action(QStringLiteral("editCopy"))->setEnabled(any);
+    action(QStringLiteral("editDelete"))->setEnabled(any);
+    action(QStringLiteral("editPaste"))->setEnabled(!clipboard_.isEmpty());
+}
+
+void DesignerWindow::updateTitle()
+{
+    const QString file = report_.FileName().isEmpty() ? QStringLiteral("(new report)") : report_.FileName();
+    setWindowTitle(QStringLiteral("%1 - %2%3").arg(kCaption, file, modified_ ? QStringLiteral(" *") : QString()));
+}
+
+// ---------------------------------------------------------------- editing
+
+void DesignerWindow::copy()
+{
+    TfrxReport holder; // a report of only the copied objects
+    holder.model().children.clear();
+    for (Node* n : canvas_->selection()) {
+        if (isBand(*n)) continue;
+        Node* root = &holder.model();
+        auto copy = cloneNode(*n, *root);
+        copy->set(QStringLiteral("Name"), n->name());
+        copy->parent = root;
+        root->children.push_back(std::move(copy));
+    }
+    clipboard_ = holder.model().children.empty() ? QByteArray() : saveReport(holder.model());
+    updateActions();
+}
+
+void DesignerWindow::paste()
+{
+    Node* page = canvas_->page();
+    if (clipboard_.isEmpty() || !page || !isPage(*page)) return;
+    Node* band = nullptr;
+    if (!canvas_->selection().isEmpty()) {
+        Node* s = canvas_->selection().first();
+        band = isBand(*s) ? s : s->parent;
+    }
+    if (!band || !isBand(*band))
+        for (auto& c : page->children)
+            if (isBand(*c)) {
+                band = c.get();
+                break;
+            }
+    if (!band) return;
+    LoadResult copied = loadReportText(clipboard_, QStringLiteral("clipboard"));
+    if (!copied.root) return;
+    aboutToChange();
+    QList<Node*> made;
+    for (auto& c : copied.root->children) {
+        auto fresh = cloneNode(*c, report_.model());
+        fresh->parent = band;
+        setRect(*fresh, rectOf(*fresh).translated(2 * DesignCanvas::kGrid, 2 * DesignCanvas::kGrid));
+        made.append(fresh.get());
+        band->children.push_back(std::move(fresh));
+    }
+    changed();
+    canvas_->setSelection(made);
+}
+
+void DesignerWindow::editMemoText(Node* memo)
+{
+    if (!memo) return;
+    const QString key = !memo->has(QStringLiteral("Text")) && memo->has(QStringLiteral("Memo.Text")) ? QStringLiteral("Memo.Text")
+                                                                                                    : QStringLiteral("Text");
+    MemoEditor editor(report_, memo->attr(key), this);
+    if (editor.exec() != QDialog::Accepted || editor.text() == memo->attr(key)) return;
+    aboutToChange();
+    memo->set(key, editor.text());
+    changed();
+}
+
+// ---------------------------------------------------------------- file
+
+bool DesignerWindow::askToSave()
+{
+    syncScript();
+    if (!modified_ || !options_.saveAllowed) return true;
+    switch (Ui::message(kCaption, QStringLiteral("Save changes to the report?"), MsgIcon::Question,
+                        MsgYes | MsgNo | MsgCancel, this, MsgYes)) {
+    case MsgYes: return save();
+    case MsgNo: return true;
+    default: return false;
+    }
+}
+
+void DesignerWindow::newReport()
+{
+    if (!askToSave()) return;
+    // the variables belong to the session that opened the designer
+    std::unique_ptr<Node> variables;
+    auto& kids = report_.model().children;
+    for (auto it = kids.begin(); it != kids.end(); ++it)
+        if ((*it)->className == u"Variables") {
+            variables = std::move(*it);
+            kids.erase(it);
+            break;
+        }
+    design::newReport(report_);
+    if (variables) {
+        variables->parent = &report_.model();
+        report_.model().children.insert(report_.model().children.begin(), std::move(variables));
+    }
+    history_.clear();
+    modified_ = false;
+    tree_->refresh();
+    showPages(0);
+    updateTitle();
+}
+
+bool DesignerWindow::openReport(const QString& given)
+{
+    if (!askToSave()) return false;
+    QString path = given;
+    if (path.isEmpty()) path = Ui::openFileName(QStringLiteral("Open report"), options_.openDir, kFilter, this);
+    if (path.isEmpty()) return false;
+    canvas_->setPage(nullptr);
+    inspector_->setNode(nullptr);
+    if (!report_.LoadFromFile(path)) {
+        Ui::message(QStringLiteral("Error"), report_.errorText(), MsgIcon::Error, MsgOk, this);
+        showPages(0);
+        return false;
+    }
+    history_.clear();
+    modified_ = false;
+    tree_->refresh();
+    showPages(0);
+    updateTitle();
+    return true;
+}
+
+bool DesignerWindow::writeTo(const QString& path)
+{
+    syncScript();
+    QString why;
+    if (!report_.SaveToFile(path, &why)) {
+        Ui::message(QStringLiteral("Error"),
+                    QStringLiteral("The report could not be saved to %1: %2\nThe file there is unchanged.").arg(path, why),
+                    MsgIcon::Error, MsgOk, this);
+        return false;
+    }
+    report_.setFileName(path);
+    modified_ = false;
+    updateTitle();
+    return true;
+}
+
+bool DesignerWindow::save()
+{
+    if (!options_.saveAllowed) return false;
+    if (report_.FileName().isEmpty()) return saveAs();
+    return writeTo(report_.FileName());
+}
+
+bool DesignerWindow::saveAs(const QString& given)
+{
+    if (!options_.saveAllowed) return false;
+    QString path = given;
+    if (path.isEmpty()) {
+        const QString dir = !options_.saveDir.isEmpty() ? options_.saveDir
+                          : report_.FileName().isEmpty() ? QString() : QFileInfo(report_.FileName()).absolutePath();
+        path = Ui::saveFileName(QStringLiteral("Save report as"), dir, kFilter, this);
+    }
+    if (path.isEmpty()) return false;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".fr3");
+    return writeTo(path);
+}
+
+void DesignerWindow::preview()
+{
+    syncScript();
+    if (!report_.ShowReport() && !report_.errorText().isEmpty())
+        Ui::message(QStringLiteral("Error"), report_.errorText(), MsgIcon::Error, MsgOk, this);
+}
+
+bool DesignerWindow::checkScript()
+{
+    syncScript();
+    QString position, message;
+    if (report_.CheckScript(position, message)) {
+        status_->setText(QStringLiteral("The script compiles without errors."));
+        return true;
+    }
+    tabs_->setCurrentIndex(tabs_->count() - 1);
+    const QStringList lc = position.split(u':');
+    if (lc.size() == 2) {
+        const QTextBlock block = script_->document()->findBlockByNumber(std::max(0, lc[0].toInt() - 1));
+        QTextCursor c(block);
+        c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::clamp(lc[1].toInt() - 1, 0, block.length() - 1));
+        script_->setTextCursor(c);
+    }
+    const QString text = QStringLiteral("Script error at %1: %2").arg(position, message);
+    status_->setText(text);
+    Ui::message(QStringLiteral("Error"), text, MsgIcon::Error, MsgOk, this);
+    return false;
+}
+
+void DesignerWindow::closeEvent(QCloseEvent* e)
+{
+    if (askToSave()) e->accept();
+    else e->ignore();
+}
+
+void DesignerWindow::reject()
+{
+    if (askToSave()) QDialog::reject();
+}
+
+} // namespace kestro::report::design
