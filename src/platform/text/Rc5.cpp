@@ -4,8 +4,7 @@
 
 #include <QFile>
 #include <QIODevice>
-#include <QStringDecoder>
-#include <QHash>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <bit>
@@ -41,24 +40,25 @@ void store(std::uint8_t* p, std::uint32_t w)
     p[3] = std::uint8_t(w >> 24);
 }
 
-// One byte per character in the page, "?" for a character it lacks. The
-// page is read byte by byte: an encoder's error state would outlive the
-// character that set it.
+// The text in the page, "?" for a character it lacks. Each character gets
+// an encoder of its own: an encoder's error state outlives the character
+// that set it.
 QByteArray legacyBytes(const QString& text, const QByteArray& codePage)
 {
-    QHash<char16_t, char> bytes;
-    for (int b = 255; b >= 0; --b) {
-        QStringDecoder decoder(codePage.constData(), QStringConverter::Flag::Stateless);
-        const char byte = char(b);
-        const QString c = decoder.isValid() ? decoder.decode(QByteArrayView(&byte, 1)) : QString(QChar(char16_t(b)));
-        if (c.size() == 1 && c[0] != QChar::ReplacementCharacter && !decoder.hasError()) bytes.insert(c[0].unicode(), byte);
-    }
     QByteArray out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // a character outside the 16-bit range is one "?"
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ++i;
-        out += bytes.value(text[i].unicode(), '?');
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const QStringView c = QStringView(text).mid(i, n);
+        i += n;
+        QStringEncoder encoder(codePage.constData(), QStringConverter::Flag::Stateless);
+        if (!encoder.isValid()) {
+            out += n == 1 && c[0].unicode() < 256 ? char(c[0].unicode()) : '?';
+            continue;
+        }
+        QByteArray bytes = encoder.encode(c);
+        out += encoder.hasError() || bytes.isEmpty() ? QByteArray("?") : bytes;
+        wipe(bytes.data(), std::size_t(bytes.size()));
     }
     return out;
 }

@@ -129,6 +129,11 @@ TEST(Rc5, TheKeyIsReadInTheLegacyCodePage)
     QByteArray western = plain;
     Rc5(cyrillic, "windows-1252").apply(Rc5Direction::Encrypt, reinterpret_cast<std::uint8_t*>(western.data()), 16);
     EXPECT_EQ(western, enciphered(plain, QStringLiteral("????")));
+    // a page of several bytes a character still tells keys apart
+    QByteArray wide1 = plain, wide2 = plain;
+    Rc5(cyrillic, "UTF-8").apply(Rc5Direction::Encrypt, reinterpret_cast<std::uint8_t*>(wide1.data()), 16);
+    Rc5(QString::fromUtf8("замок"), "UTF-8").apply(Rc5Direction::Encrypt, reinterpret_cast<std::uint8_t*>(wide2.data()), 16);
+    EXPECT_NE(wide1, wide2);
 }
 
 TEST(Rc5, TextForms)
