@@ -17,6 +17,8 @@ TEST(WildcardMask, MatchesAsUsersWriteMasks)
         {"a?c", "abc", true},          {"a?c", "ac", false},        {"a*b*c", "aXXbYYc", true},
         {"a*b*c", "aXXbYY", false},    {"*ä*", "XÄY", true},        {"data??.csv", "data01.csv", true},
         {"data??.csv", "data1.csv", false},
+        // a "*" in the name is no wildcard of the mask
+        {"*b", "*ab", true},           {"x*", "*x", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(WildcardMask(QString::fromUtf8(c.mask)).matches(QString::fromUtf8(c.name)), c.match)

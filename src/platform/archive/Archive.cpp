@@ -205,6 +205,14 @@ QString SafeEntryPath(const QString& name)
     return kept.join(u'/');
 }
 
+bool IsInsideFolder(const QString& root, const QString& path)
+{
+    const QFileInfo info(path);
+    const QString real = info.exists() || info.isSymLink() ? info.canonicalFilePath()
+                                                           : QFileInfo(info.absolutePath()).canonicalFilePath();
+    return !real.isEmpty() && (real == root || real.startsWith(root + u'/'));
+}
+
 // --- writing --------------------------------------------------------------------
 
 void CompressFiles(const QStringList& files, const QStringList& names, const QString& archivePath,
@@ -303,9 +311,8 @@ void DecompressFiles(const QString& archivePath, const QString& destDirectory, c
         const QString folder = QFileInfo(target).absolutePath();
         if (!QDir().mkpath(folder))
             throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
-        // A folder link inside the destination may not lead out of it.
-        const QString real = QFileInfo(folder).canonicalFilePath();
-        if (real != root && !real.startsWith(root + u'/'))
+        // A link inside the destination may not lead out of it.
+        if (!IsInsideFolder(root, folder) || !IsInsideFolder(root, target))
             throw ArchiveError(QStringLiteral("The entry \"%1\" would be written outside \"%2\".")
                                    .arg(reader.name(), destDirectory));
         QSaveFile out(target);

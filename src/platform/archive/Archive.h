@@ -83,6 +83,10 @@ private:
 // a ".." part or names no file.
 QString SafeEntryPath(const QString& name);
 
+// True when `path`, its links followed, lies in `root` (a canonical path).
+// A path that does not exist yet counts by its folder; a dangling link never.
+bool IsInsideFolder(const QString& root, const QString& path);
+
 // Writes the i-th file under the i-th name (level 9). An empty list writes
 // nothing. Refused before anything is written: a file of 2 GiB or more, a
 // missing name, a name the code page cannot hold. The archive appears only

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -326,13 +327,46 @@ bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, Q
     return true;
 }
 
-QString Ui::directory(const QString& caption, const QString& dir, QWidget* owner)
+QString Ui::directory(const QString& caption, const QString& dir, QWidget* owner, const DirectoryOptions& options)
 {
-    if (uilog::active())
-        return loggedFileDialog("directory", caption, dir, QString());
+    if (uilog::active()) {
+        const auto flag = [](bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); };
+        uilog::write(caption, QString(), MsgIcon::None, MsgOk | MsgCancel,
+                     {{QStringLiteral("kind"), QStringLiteral("directory")}, {QStringLiteral("dir"), dir},
+                      {QStringLiteral("root"), options.root}, {QStringLiteral("newFolder"), flag(options.newFolder)},
+                      {QStringLiteral("showFiles"), flag(options.showFiles)}});
+        const auto answer = uilog::nextAnswer();
+        return !answer || is(*answer, "cancel") ? QString() : *answer;
+    }
     if (!canShow())
         return QString();
-    return QFileDialog::getExistingDirectory(parentFor(owner), caption, dir);
+    QFileDialog dialog(parentFor(owner), caption, dir);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, !options.showFiles);
+    dialog.setOption(QFileDialog::ReadOnly, !options.newFolder);
+    const QString root = options.root.isEmpty() ? QString() : QFileInfo(options.root).canonicalFilePath();
+    const auto inside = [root](const QString& path) {
+        if (root.isEmpty())
+            return true;
+        const QString real = QFileInfo(path).canonicalFilePath();
+        return real == root || real.startsWith(root.endsWith(u'/') ? root : root + u'/');
+    };
+    if (!root.isEmpty()) {
+        // only our own dialog can be kept below a folder
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        if (!inside(dir))
+            dialog.setDirectory(root);
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, inside, root](const QString& path) {
+            if (!inside(path))
+                dialog.setDirectory(root);
+        });
+    }
+    if (auto* button = dialog.findChild<QWidget*>(QStringLiteral("newFolderButton")))
+        button->setVisible(options.newFolder);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QString chosen = dialog.selectedFiles().value(0);
+    return inside(chosen) ? chosen : QString();
 }
 
 } // namespace kestro

@@ -13,7 +13,7 @@
 //    prompt, and the value is never logged;
 //  - a file dialog takes a path (several separated by ";"), "cancel" or no
 //    answer cancels; its line has "kind" (open, openmany, save, directory),
-//    "dir" and "filter";
+//    "dir" and "filter" (a folder dialog: its options, see directory());
 //  - a print dialog takes "cancel", "ok" (or no answer: the proposed setup
 //    is accepted) or changes separated by ";": "printer=NAME", "copies=N",
 //    "pages=all", "pages=N" or "pages=N-M"; its line has "kind":"print",
@@ -29,6 +29,15 @@ class QWidget;
 namespace kestro {
 
 struct PrintSetup;
+
+// How a folder dialog browses: `root` bounds where it may go (empty: the
+// whole system); a button makes new folders; files may be listed beside
+// the folders (only folders can be chosen).
+struct DirectoryOptions {
+    QString root;
+    bool newFolder = true;
+    bool showFiles = false;
+};
 
 enum class MsgIcon { None, Information, Warning, Error, Question };
 
@@ -59,7 +68,10 @@ public:
                                      const QString& filter = QString(), QWidget* owner = nullptr);
     static QString saveFileName(const QString& caption, const QString& dir = QString(),
                                 const QString& filter = QString(), QWidget* owner = nullptr);
-    static QString directory(const QString& caption, const QString& dir = QString(), QWidget* owner = nullptr);
+    // `dir` is preselected. Its log line has "root", "newFolder" and
+    // "showFiles" ("true"/"false") besides "kind" and "dir".
+    static QString directory(const QString& caption, const QString& dir = QString(), QWidget* owner = nullptr,
+                             const DirectoryOptions& options = {});
     // The printer, the copies and the pages of a document of `pageCount`
     // pages (0: not known); false when cancelled, `setup` unchanged then.
     static bool printDialog(const QString& caption, PrintSetup& setup, int pageCount = 0, QWidget* owner = nullptr);

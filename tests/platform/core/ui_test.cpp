@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QListView>
+#include <QTest>
 #include <QFile>
 #include <QInputDialog>
 #include <QJsonArray>
@@ -299,4 +304,62 @@ TEST_F(UiShownTest, InputBoxReturnsTheTypedText)
     whenShown([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_FALSE(Ui::inputQuery(QStringLiteral("Find"), QStringLiteral("Name:"), v));
     EXPECT_EQ(v, QStringLiteral("new"));
+}
+
+// The folder dialog as a person meets it: where it starts, whether it lists
+// files and offers a new folder, and that a folder typed outside its root
+// is not taken.
+TEST_F(UiShownTest, FolderDialogKeepsToItsRootAndShowsWhatItIsAskedFor)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath(QStringLiteral("root/a")));
+    QDir().mkpath(dir.filePath(QStringLiteral("outside")));
+    QFile(dir.filePath(QStringLiteral("root/file.txt"))).open(QIODevice::WriteOnly);
+    const QString root = QDir(dir.filePath(QStringLiteral("root"))).canonicalPath();
+    const QString outside = QDir(dir.filePath(QStringLiteral("outside"))).canonicalPath();
+
+    struct Case {
+        bool newFolder, showFiles;
+        QString typed, result;
+        QStringList listed;
+    } cases[] = {
+        {false, true, outside, QString(), {"a", "file.txt"}},
+        {true, false, root + "/a", root + "/a", {"a"}},
+    };
+    for (const Case& c : cases) {
+        QString shownDir;
+        bool newFolderShown = false;
+        QStringList listed;
+        whenShown([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr);
+            shownDir = dialog->directory().absolutePath();
+            if (auto* button = dialog->findChild<QWidget*>(QStringLiteral("newFolderButton")))
+                newFolderShown = button->isVisible();
+            auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+            ASSERT_NE(list, nullptr);
+            QElapsedTimer wait;
+            wait.start();
+            while (list->model()->rowCount(list->rootIndex()) < c.listed.size() && wait.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                listed << list->model()->index(row, 0, list->rootIndex()).data().toString();
+            listed.sort();
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->clear();
+            QTest::keyClicks(edit, c.typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        DirectoryOptions options;
+        options.root = root;
+        options.newFolder = c.newFolder;
+        options.showFiles = c.showFiles;
+        // a start outside the root begins at the root
+        EXPECT_EQ(Ui::directory(QStringLiteral("Folder"), outside, nullptr, options), c.result) << c.typed.toStdString();
+        EXPECT_EQ(shownDir, root);
+        EXPECT_EQ(newFolderShown, c.newFolder);
+        EXPECT_EQ(listed, c.listed);
+    }
 }
