@@ -6,6 +6,7 @@
 #include "XServer.h"
 
 #include "database/SystemUtils.h"
+#include "script/api/system/KeyboardLayouts.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,19 @@ TEST_F(KeyboardLayouts, WithoutADesktopNothingSwitches)
     DisplayScope none{QString()};
     EXPECT_FALSE(change(9));
     EXPECT_EQ(layout(), LanguageIdOf(QGuiApplication::inputMethod()->locale()) & 0xFF);
+}
+
+TEST(KeyboardLayoutNames, LanguageOfEachLayout)
+{
+    const struct {
+        const char* layout;
+        int language;
+    } cases[] = {
+        {"us", 9}, {"gb", 9}, {"ru", 25}, {"ua", 34}, {"by", 35}, {"de", 7}, {"fr(azerty)", 12},
+        {"es", 10}, {"il", 13}, {"ara", 1}, {"latam", 0}, {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(api::languageOfLayout(QString::fromLatin1(c.layout)), c.language) << c.layout;
 }
 
 // The real program, started with --project under the X server: its script

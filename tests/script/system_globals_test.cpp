@@ -17,6 +17,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace kestro;
@@ -26,7 +27,14 @@ namespace {
 
 const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
 <main>
-  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True"/>
+  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True">
+    <TdbPageControl Name="pages" Left="10" Top="10" Width="300" Height="200">
+      <TdbTabSheet Name="tabA" Caption="A" PageIndex="0"/>
+      <TdbTabSheet Name="tabB" Caption="B" PageIndex="1">
+        <TdbEdit Name="edtB" Left="10" Top="10" Width="100" Height="21"/>
+      </TdbTabSheet>
+    </TdbPageControl>
+  </frmMain>
 </main>
 )";
 
@@ -47,6 +55,8 @@ function Play(F: string): Boolean; begin Result := PlaySound(F); end;
 procedure Copy(S: string); begin ClipboardSet(S); end;
 function Paste: string; begin Result := ClipboardGet; end;
 procedure Cursor(var X, Y: Integer); begin GetCursorPos(X, Y); end;
+procedure HintOnEdit; begin ShowHint(frmMain.edtB, 'Fill this in'); end;
+procedure HintOnScreen; begin ShowHint(nil, 'Anywhere', 20, 30, 500); end;
 
 begin
 end.
@@ -176,6 +186,18 @@ TEST_F(SystemGlobals, ClipboardRoundTrip)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Zürich 42"));
     QGuiApplication::clipboard()->setText(QStringLiteral("from outside"));
     EXPECT_EQ(text("Paste"), QStringLiteral("from outside"));
+}
+
+TEST_F(SystemGlobals, HintOverAControlBringsItsPageForward)
+{
+    auto* pages = child<QTabWidget>("pages");
+    ASSERT_NE(pages, nullptr);
+    pages->setCurrentIndex(0);
+    run(QStringLiteral("HintOnEdit"));
+    EXPECT_EQ(pages->currentWidget(), child<QWidget>("tabB"));
+    EXPECT_EQ(main->focusWidget(), child<QWidget>("edtB"));
+    run(QStringLiteral("HintOnScreen"));
+    EXPECT_EQ(pages->currentWidget(), child<QWidget>("tabB"));
 }
 
 TEST_F(SystemGlobals, CursorPositionOnTheScreen)

@@ -87,8 +87,9 @@ struct Connection {
     }
 };
 
-// The language number of an XKB layout: most are named by country ("us",
-// "ru"), some by language ("ara").
+} // namespace
+
+// Most layouts are named by country ("us", "ru"), some by language ("ara").
 int languageOfLayout(const QString& layout)
 {
     const QString code = layout.section(u'(', 0, 0).trimmed();
@@ -101,8 +102,6 @@ int languageOfLayout(const QString& layout)
         return 0;
     return LanguageIdOf(locale) & 0xFF;
 }
-
-} // namespace
 
 int keyboardLayout()
 {

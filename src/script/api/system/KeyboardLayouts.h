@@ -5,6 +5,8 @@
 // control (Wayland, offscreen) nothing can be switched and the current
 // layout is the input locale's language.
 
+#include <QString>
+
 namespace kestro::api {
 
 // The language of the active layout.
@@ -12,5 +14,9 @@ int keyboardLayout();
 // Activates every layout of `language` in list order; the last activation's
 // success, false (nothing changed) when no layout has that language.
 bool changeKeyboardLayout(int language);
+
+// The language of an XKB layout name ("us", "ru", "fr(azerty)", "ara");
+// 0 for a name that names no country or language.
+int languageOfLayout(const QString& layout);
 
 } // namespace kestro::api
