@@ -1,4 +1,5 @@
 #include "controls/DbControl.h"
+#include "controls/VirtualKeys.h"
 
 #include "database/Lang.h"
 #include "database/Schema.h"
@@ -40,36 +41,7 @@ int mouseButton(Qt::MouseButton b)
 
 // Virtual key code of the platform the project files were written for:
 // letters and digits keep their ASCII code, the rest is mapped where known.
-int virtualKey(const QKeyEvent* e)
-{
-    const int k = e->key();
-    if ((k >= Qt::Key_0 && k <= Qt::Key_9) || (k >= Qt::Key_A && k <= Qt::Key_Z))
-        return k;
-    switch (k) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Return: case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    default:
-        if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
-            return 112 + (k - Qt::Key_F1);
-        return k & 0xffff;
-    }
-}
+int virtualKey(const QKeyEvent* e) { return virtualKeyOf(e->key()); }
 
 } // namespace
 

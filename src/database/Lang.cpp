@@ -1,5 +1,10 @@
 #include "database/Lang.h"
 
+#include "database/SystemUtils.h"
+
+#include <algorithm>
+#include <iterator>
+
 #include <QLocale>
 
 namespace kestro {
@@ -222,22 +227,11 @@ void LoadLanguage()
 
 bool IsRussianLocale(const QLocale& l)
 {
-    struct Pair { QLocale::Language language; QLocale::Territory territory; };
-    static const Pair russianSpeaking[] = {
-        {QLocale::Russian, QLocale::Russia},
-        {QLocale::Ukrainian, QLocale::Ukraine},
-        {QLocale::Belarusian, QLocale::Belarus},
-        {QLocale::Kazakh, QLocale::Kazakhstan},
-        {QLocale::Armenian, QLocale::Armenia},
-        {QLocale::Kyrgyz, QLocale::Kyrgyzstan},
-        {QLocale::Tajik, QLocale::Tajikistan},
-    };
-    if (l.language() == QLocale::Azerbaijani)
-        return l.territory() == QLocale::Azerbaijan && l.script() == QLocale::CyrillicScript;
-    for (const Pair& p : russianSpeaking)
-        if (l.language() == p.language && l.territory() == p.territory)
-            return true;
-    return false;
+    // Russia and the seven territories where Russian is read by most; one
+    // table with the language identifiers, so the two never disagree.
+    static const int russianSpeaking[] = {1049, 1058, 1059, 1087, 2092, 1067, 1088, 1064};
+    const int id = LanguageIdOf(l);
+    return std::find(std::begin(russianSpeaking), std::end(russianSpeaking), id) != std::end(russianSpeaking);
 }
 
 bool IsRussianLocale()

@@ -102,7 +102,7 @@ TEST(IsRussianLocale, LanguageTerritoryAndScript)
         {"ru_RU", true}, {"uk_UA", true}, {"be_BY", true}, {"kk_KZ", true}, {"hy_AM", true},
         {"az_Cyrl_AZ", true}, {"ky_KG", true}, {"tg_TJ", true},
         {"az_Latn_AZ", false}, {"ru_MD", false}, {"ru_UA", false}, {"en_US", false},
-        {"de_DE", false}, {"C", false},
+        {"de_DE", false}, {"C", false}, {"zh_TW", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsRussianLocale(QLocale(QString::fromLatin1(c.locale))), c.russian) << c.locale;

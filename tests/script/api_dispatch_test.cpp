@@ -7,6 +7,8 @@
 
 #include "HostFixture.h"
 
+#include "platform/core/HandleTable.h"
+
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
@@ -158,13 +160,20 @@ TEST_F(Dispatch, EachMemberAnsweredByTheClassesThatServeIt)
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 
-TEST_F(Dispatch, HandlesAreTheWindowIds)
+TEST_F(Dispatch, HandlesAreTheObjectIds)
 {
     VariantArray ids{Variant(0), Variant(0), Variant(0)};
     host->CallFunction1(QStringLiteral("Handles"), ids);
-    EXPECT_EQ(ids[0].toInt64(), std::int64_t(std::uint32_t(main->winId())));
-    EXPECT_EQ(ids[1].toInt64(), std::int64_t(std::uint32_t(child<QWidget>("pnl")->winId())));
-    EXPECT_EQ(ids[2].toInt64(), std::int64_t(std::uint32_t(child<QWidget>("cmb")->winId())));
+    const struct {
+        Variant id;
+        QWidget* widget;
+    } cases[] = {{ids[0], main}, {ids[1], child<QWidget>("pnl")}, {ids[2], child<QWidget>("cmb")}};
+    for (const auto& c : cases) {
+        EXPECT_NE(c.id.toHandle(), 0u);
+        EXPECT_EQ(c.id.toHandle(), HandleTable::instance().find(c.widget));
+        // asking for it does not turn the control into a native window
+        EXPECT_FALSE(c.widget->testAttribute(Qt::WA_NativeWindow));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTimer>
 
 #include <map>
 
@@ -28,6 +29,14 @@ MsgButton chooseDefault(MsgButtons buttons, MsgButton wanted)
         if (buttons & b)
             return b;
     return MsgOk;
+}
+
+QString buttonName(MsgButton b)
+{
+    for (const auto& [button, n] : uilog::buttonNames())
+        if (button == b)
+            return QLatin1String(n);
+    return QString();
 }
 
 MsgButton buttonNamed(const QString& name)
@@ -188,14 +197,24 @@ QString Ui::dialogFilter(const QString& filter)
 }
 
 MsgButton Ui::message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
-                      QWidget* owner, MsgButton defaultButton)
+                      QWidget* owner, MsgButton defaultButton, int timeoutMs, bool foreground)
 {
+    buttons &= ~MsgButtons(MsgTimedOut);
     if (buttons == MsgNone)
         buttons = MsgOk;
     const MsgButton def = chooseDefault(buttons, defaultButton);
     if (uilog::active()) {
-        uilog::write(caption, text, icon, buttons);
+        std::vector<std::pair<QString, QString>> extra;
+        if (buttons & (buttons - 1))
+            extra.emplace_back(QStringLiteral("default"), buttonName(def));
+        if (timeoutMs > 0)
+            extra.emplace_back(QStringLiteral("timeout"), QString::number(timeoutMs));
+        if (foreground)
+            extra.emplace_back(QStringLiteral("foreground"), QStringLiteral("true"));
+        uilog::write(caption, text, icon, buttons, extra);
         if (const auto answer = uilog::nextAnswer()) {
+            if (timeoutMs > 0 && is(*answer, "timeout"))
+                return MsgTimedOut;
             const MsgButton b = buttonNamed(*answer);
             if (b != MsgNone && (buttons & b))
                 return b;
@@ -216,15 +235,38 @@ MsgButton Ui::message(const QString& caption, const QString& text, MsgIcon icon,
     for (const auto& [b, name] : uilog::buttonNames()) {
         if (!(buttons & b))
             continue;
-        QPushButton* button = b == MsgAll ? box.addButton(QMessageBox::tr("All"), QMessageBox::AcceptRole)
-                                          : box.addButton(standardButton(b));
+        QPushButton* button = nullptr;
+        switch (b) {
+        case MsgAll: button = box.addButton(QMessageBox::tr("All"), QMessageBox::AcceptRole); break;
+        case MsgTryAgain: button = box.addButton(QMessageBox::tr("Try Again"), QMessageBox::AcceptRole); break;
+        case MsgContinue: button = box.addButton(QMessageBox::tr("Continue"), QMessageBox::AcceptRole); break;
+        default: button = box.addButton(standardButton(b)); break;
+        }
         pressed[button] = b;
         if (b == def)
             box.setDefaultButton(button);
         if (b == MsgCancel)
             box.setEscapeButton(button);
     }
+    bool timedOut = false;
+    if (timeoutMs > 0) {
+        QTimer::singleShot(timeoutMs, &box, [&box, &timedOut] {
+            timedOut = true;
+            box.done(QDialog::Rejected);
+        });
+    }
+    if (foreground) {
+        // the box's modality resets its window flags: flag after it
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
+    }
     box.exec();
+    if (timedOut)
+        return MsgTimedOut;
     const auto it = pressed.find(box.clickedButton());
     if (it != pressed.end())
         return it->second;

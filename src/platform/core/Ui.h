@@ -5,8 +5,11 @@
 // KESTRO_UI_ANSWERS (comma list, one answer per box in order) instead of
 // waiting for a person:
 //  - a message box takes a button name (ok, cancel, yes, no, abort, retry,
-//    ignore, all, notoall, yestoall, help); when the list is used up, or the
-//    answer names no button of the box, its default button;
+//    ignore, tryagain, continue, all, notoall, yestoall, help); when the list
+//    is used up, or the answer names no button of the box, its default
+//    button; a box with a time-out also takes "timeout" (it closes itself at
+//    once); its line has "default" when it has several buttons, "timeout"
+//    (milliseconds) and "foreground" when asked;
 //  - an input box takes the answer as the typed text, except "cancel"
 //    (cancelled) and "ok" (accepted unchanged); no answer left accepts it
 //    unchanged; its line has "kind":"input" (or "password"), "text" is the
@@ -44,7 +47,10 @@ enum class MsgIcon { None, Information, Warning, Error, Question };
 enum MsgButton : unsigned {
     MsgNone = 0,
     MsgOk = 1, MsgCancel = 2, MsgYes = 4, MsgNo = 8, MsgAbort = 16, MsgRetry = 32,
-    MsgIgnore = 64, MsgAll = 128, MsgNoToAll = 256, MsgYesToAll = 512, MsgHelp = 1024
+    MsgIgnore = 64, MsgAll = 128, MsgNoToAll = 256, MsgYesToAll = 512, MsgHelp = 1024,
+    MsgTryAgain = 2048, MsgContinue = 4096,
+    // Never shown: a box with a time-out closed itself.
+    MsgTimedOut = 0x10000
 };
 using MsgButtons = unsigned;
 
@@ -53,10 +59,13 @@ public:
     // Shows a box and returns the button pressed. The default button is
     // `defaultButton` when the box has it, else OK, else Yes, else Retry,
     // else the first button shown. A box closed without a button gives
-    // Cancel when it has one, else its default button.
+    // Cancel when it has one, else its default button. With `timeoutMs` > 0
+    // the box closes itself after that time and gives MsgTimedOut; a
+    // `foreground` box stays on top of every window and is raised and
+    // activated when it appears.
     static MsgButton message(const QString& caption, const QString& text, MsgIcon icon = MsgIcon::None,
                              MsgButtons buttons = MsgOk, QWidget* owner = nullptr,
-                             MsgButton defaultButton = MsgNone);
+                             MsgButton defaultButton = MsgNone, int timeoutMs = 0, bool foreground = false);
     // One-line input; returns false when cancelled (value unchanged then).
     static bool inputQuery(const QString& caption, const QString& prompt, QString& value,
                            QWidget* owner = nullptr, bool password = false);

@@ -74,7 +74,8 @@ const std::vector<std::pair<MsgButton, const char*>>& buttonNames()
 {
     static const std::vector<std::pair<MsgButton, const char*>> names = {
         {MsgYes, "yes"}, {MsgNo, "no"}, {MsgOk, "ok"}, {MsgCancel, "cancel"}, {MsgAbort, "abort"},
-        {MsgRetry, "retry"}, {MsgIgnore, "ignore"}, {MsgAll, "all"}, {MsgNoToAll, "notoall"},
+        {MsgRetry, "retry"}, {MsgIgnore, "ignore"}, {MsgTryAgain, "tryagain"}, {MsgContinue, "continue"},
+        {MsgAll, "all"}, {MsgNoToAll, "notoall"},
         {MsgYesToAll, "yestoall"}, {MsgHelp, "help"},
     };
     return names;

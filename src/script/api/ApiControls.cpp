@@ -16,6 +16,7 @@
 #include "platform/pascal/Engine.h"
 #include "script/api/ApiCanvas.h"
 #include "script/api/Members.h"
+#include "script/api/system/WindowMessages.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,7 +37,9 @@ namespace {
 
 Variant objectResult(QObject* o) { return o ? Variant(int(HandleTable::instance().add(o))) : Variant(0); }
 
-Variant handleResult(QWidget* w) { return Variant(std::int64_t(std::uint32_t(w->winId()))); }
+// A window handle is the control's own handle-table id: asking for it never
+// makes the widget native, and the window functions look it up.
+Variant handleResult(QWidget* w) { return Variant(std::int64_t(windowHandle(w))); }
 
 QWidget* widget(ApiCall& c) { return qobject_cast<QWidget*>(c.object); }
 

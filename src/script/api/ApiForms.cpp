@@ -10,6 +10,7 @@
 #include "script/api/Members.h"
 #include "script/api/Screen.h"
 #include "script/api/ScriptObjects.h"
+#include "script/api/system/WindowMessages.h"
 #include "script/TScript.h"
 #include "shell/FormBase.h"
 #include "shell/User.h"
@@ -197,7 +198,7 @@ void scaleBy(ApiCall& c)
 
 void controlAt(ApiCall& c) { if (QWidget* w = widget(c)) c.result = at(childControls(w), indexArg(c)); }
 void controlCount(ApiCall& c) { if (QWidget* w = widget(c)) c.result = Variant(int(childControls(w).size())); }
-void windowHandle(ApiCall& c) { if (QWidget* w = widget(c)) c.result = Variant(std::int64_t(std::uint32_t(w->winId()))); }
+void formHandle(ApiCall& c) { if (QWidget* w = widget(c)) c.result = Variant(std::int64_t(windowHandle(w))); }
 
 // ---------------------------------------------------------------- forms
 
@@ -361,7 +362,7 @@ void formMembers(Members& c)
     }
     c.method("function FindComponent(const AName: string): TComponent");
     c.readOnly("ComponentCount", "Integer", componentCount);
-    c.readOnly("Handle", "Integer", windowHandle);
+    c.readOnly("Handle", "Integer", formHandle);
     c.property("Scaled", "Boolean");
     c.indexProperty("Controls", "Integer", "TControl");
     c.indexProperty("Components", "Integer", "TComponent");
@@ -391,7 +392,7 @@ void winControlMembers(Members& c)
     c.method("procedure ScaleBy(M, D: Integer)", scaleBy);
     c.property("ControlCount", "Integer", controlCount);
     c.indexProperty("Controls", "Integer", "TControl");
-    c.readOnly("Handle", "Integer", windowHandle);
+    c.readOnly("Handle", "Integer", formHandle);
     // after the forms, which answer it themselves
     c.serves(Access::Call, "Controls.GET", controlAt, 2);
 }

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QElapsedTimer>
 
 using namespace kestro;
 
@@ -123,6 +124,28 @@ TEST_F(UiLogTest, AnswersAreTakenOnePerBoxInOrder)
         EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::None, c.buttons, nullptr, c.wanted), c.result)
             << c.buttons;
     EXPECT_EQ(lines().size(), 4 + 8);
+}
+
+TEST_F(UiLogTest, TryAgainContinueAndTimedBoxes)
+{
+    answers({QStringLiteral("tryagain"), QStringLiteral("continue"), QStringLiteral("timeout"),
+             QStringLiteral("timeout")});
+    const MsgButtons cancelTryContinue = MsgCancel | MsgTryAgain | MsgContinue;
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::None, cancelTryContinue), MsgTryAgain);
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::None, cancelTryContinue, nullptr, MsgContinue), MsgContinue);
+    // "timeout" closes only a box that has a time-out; another box takes its default
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::None, MsgOk, nullptr, MsgNone, 200, true), MsgTimedOut);
+    EXPECT_EQ(Ui::message(QString(), QString(), MsgIcon::None, MsgYes | MsgNo, nullptr, MsgNo), MsgNo);
+
+    const QList<QJsonObject> l = lines();
+    ASSERT_EQ(l.size(), 4);
+    EXPECT_EQ(strings(l[0].value(QStringLiteral("buttons"))).join(u','), QStringLiteral("cancel,tryagain,continue"));
+    EXPECT_EQ(l[0].value(QStringLiteral("default")).toString(), QStringLiteral("cancel"));
+    EXPECT_EQ(l[1].value(QStringLiteral("default")).toString(), QStringLiteral("continue"));
+    EXPECT_EQ(l[2].value(QStringLiteral("timeout")).toString(), QStringLiteral("200"));
+    EXPECT_EQ(l[2].value(QStringLiteral("foreground")).toString(), QStringLiteral("true"));
+    EXPECT_FALSE(l[2].contains(QStringLiteral("default")));
+    EXPECT_FALSE(l[3].contains(QStringLiteral("timeout")));
 }
 
 TEST_F(UiLogTest, InputBoxesTakeTheTextAndNeverLogTheValue)
@@ -362,4 +385,27 @@ TEST_F(UiShownTest, FolderDialogKeepsToItsRootAndShowsWhatItIsAskedFor)
         EXPECT_EQ(newFolderShown, c.newFolder);
         EXPECT_EQ(listed, c.listed);
     }
+}
+
+TEST_F(UiShownTest, TimedBoxClosesItselfAndStaysOnTop)
+{
+    Qt::WindowFlags flags;
+    whenShown([&](QWidget* w) { flags = w->windowFlags(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Ui::message(QStringLiteral("Note"), QStringLiteral("Closing soon"), MsgIcon::Information,
+                          MsgOk | MsgCancel, nullptr, MsgNone, 200, true),
+              MsgTimedOut);
+    EXPECT_GE(clock.elapsed(), 200);
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+
+    // pressed before its time is up: the button
+    whenShown([](QWidget* w) {
+        for (QAbstractButton* b : qobject_cast<QMessageBox*>(w)->buttons())
+            if (b->text() == QStringLiteral("Try Again"))
+                b->click();
+    });
+    EXPECT_EQ(Ui::message(QString(), QStringLiteral("x"), MsgIcon::None, MsgCancel | MsgTryAgain | MsgContinue,
+                          nullptr, MsgNone, 60000),
+              MsgTryAgain);
 }
