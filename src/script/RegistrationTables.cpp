@@ -9,6 +9,7 @@
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
+#include "script/api/net/SmsGateways.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/StringStreamApi.h"
 
@@ -259,8 +260,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TfrxJPEGExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
         {"TfrxTIFFExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
         {"TfrxReport", nullptr, X, "TComponent", nullptr},
-        {"TSoapSmsGateway", nullptr, false, nullptr, nullptr},
-        {"THttpSmsGateway", nullptr, false, nullptr, nullptr},
+        {"TSoapSmsGateway", nullptr, false, nullptr, soapSmsGatewayMembers},
+        {"THttpSmsGateway", nullptr, false, nullptr, httpSmsGatewayMembers},
         {"TWord", "TObject", false, nullptr, wordMembers},
         {"TRegistry", "TObject", false, nullptr, nullptr},
         {"TdbButton", "TButton", false, nullptr, dbButtonMembers},
