@@ -45,6 +45,11 @@ begin
   S.Free;
 end;
 
+procedure TrustEveryone;
+begin
+  frmMain.IdSSLIOHandlerSocketOpenSSL.SSLOptions.VerifyMode := 0;
+end;
+
 procedure Timeouts;
 begin
   Note(IntToStr(frmMain.IdHTTP.ConnectTimeout) + ' ' + IntToStr(frmMain.IdHTTP.ReadTimeout));
@@ -160,6 +165,27 @@ TEST_F(NetGlobals, WebFunctionsAnswersBoxesAndFiles)
     }
     // every web function left both time-outs at 5000 ms
     EXPECT_EQ(call(QStringLiteral("Timeouts")), QStringLiteral("5000 5000"));
+}
+
+TEST_F(NetGlobals, HttpsIsVerifiedUntilTheScriptTurnsItOff)
+{
+    LoopbackServer tls(LoopbackServer::Https);
+    ASSERT_TRUE(tls.running()) << tls.error().toStdString();
+    const Variant url(tls.url(QStringLiteral("/redirect/1")));
+    EXPECT_TRUE(call(QStringLiteral("Get"), {url, Variant(true)}).startsWith(QStringLiteral("raised: SSL certificate problem")));
+    call(QStringLiteral("TrustEveryone"));
+    EXPECT_EQ(call(QStringLiteral("Get"), {url, Variant(true)}), QStringLiteral("got: arrived"));
+}
+
+TEST_F(NetGlobals, HttpsTrustsTheConfiguredCa)
+{
+    LoopbackServer tls(LoopbackServer::Https);
+    ASSERT_TRUE(tls.running()) << tls.error().toStdString();
+    p.write("settings.ini", QStringLiteral("[Net]\nCAFile=%1\n").arg(tls.caFile()).toUtf8());
+    // the settings are read as the project starts
+    ASSERT_EQ(p.start().end(), InitEnd::Completed) << p.boxDump();
+    host = scriptHost();
+    EXPECT_EQ(call(QStringLiteral("Get"), {Variant(tls.url(QStringLiteral("/redirect/1"))), Variant(true)}), QStringLiteral("got: arrived"));
 }
 
 TEST_F(NetGlobals, GetFileIntoAMissingFolderIsAScriptError)

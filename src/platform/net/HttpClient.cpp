@@ -129,6 +129,8 @@ HttpResponse HttpClient::send(const QByteArray& method, const QString& url, cons
     c.setopt(h, CURLOPT_HEADERDATA, &x);
     c.setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
     c.setopt(h, CURLOPT_WRITEDATA, &x);
+    // larger pieces for a sink: fewer calls and writes on big downloads
+    if (sink) c.setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
     try {
         performTransfer(h, options.connectTimeoutMs, options.readTimeoutMs);
     } catch (const NetError&) {

@@ -95,7 +95,7 @@ Variant httpGetFile(VariantArray& a)
     TIdHTTP& http = preparedClient();
     // Written beside the target and renamed over it only when complete.
     QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         scriptError(QStringLiteral("Cannot create file \"%1\". %2").arg(text(a, 1), file.errorString()));
     try {
         http.get(text(a, 0), &file);
