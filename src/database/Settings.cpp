@@ -414,6 +414,26 @@ static QString ansiCodePageSetting()
     return value;
 }
 
+NetSettings ReadNetSettings()
+{
+    const IniDocument ini = openSettings();
+    const QString net = QStringLiteral("Net");
+    return {ini.readString(net, QStringLiteral("Accept"),
+                           QStringLiteral("text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8")),
+            ini.readString(net, QStringLiteral("UserAgent"),
+                           QStringLiteral("Mozilla/5.0 (compatible; MSIE 9.0; Windows NT 6.1; WOW64; Trident/5.0; MAAU)")),
+            ini.readString(net, QStringLiteral("CAFile"))};
+}
+
+SmsSettings ReadSmsSettings()
+{
+    const IniDocument ini = openSettings();
+    const QString sms = QStringLiteral("SMS");
+    return {ini.readString(sms, QStringLiteral("SoapGatewayUrl")).trimmed(),
+            ini.readString(sms, QStringLiteral("SoapNamespace")).trimmed(),
+            ini.readString(sms, QStringLiteral("HttpGatewayUrl")).trimmed()};
+}
+
 QByteArray AnsiCodePage()
 {
     const QString page = ansiCodePageSetting();

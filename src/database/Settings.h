@@ -120,6 +120,25 @@ QList<GridLayout*> AllGridLayouts();
 // users, else windows-1252.
 QByteArray AnsiCodePage();
 
+// [Net]: the headers the main window's HTTP client sends (Accept,
+// UserAgent; browser-like values by default) and a PEM file of certificates
+// trusted besides the system store (CAFile; none by default).
+struct NetSettings {
+    QString accept;
+    QString userAgent;
+    QString caFile;
+};
+NetSettings ReadNetSettings();
+
+// [SMS]: the two gateways' addresses and the SOAP gateway's namespace; empty
+// when not set.
+struct SmsSettings {
+    QString soapGatewayUrl;
+    QString soapNamespace;
+    QString httpGatewayUrl;
+};
+SmsSettings ReadSmsSettings();
+
 // [Options] ArchiveEntryLimit: the largest entry, in bytes, an archive may
 // unpack to (256 MiB by default); a larger one counts as damage.
 qint64 ArchiveEntryLimit();

@@ -13,6 +13,7 @@
 #include "script/api/devices/TComPort.h"
 #include "script/api/media/TMediaPlayer.h"
 #include "script/api/media/TWindowsMediaPlayer.h"
+#include "script/api/net/SmsGateways.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/StringStreamApi.h"
 
@@ -263,8 +264,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TfrxJPEGExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
         {"TfrxTIFFExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
         {"TfrxReport", nullptr, X, "TComponent", nullptr},
-        {"TSoapSmsGateway", nullptr, false, nullptr, nullptr},
-        {"THttpSmsGateway", nullptr, false, nullptr, nullptr},
+        {"TSoapSmsGateway", nullptr, false, nullptr, soapSmsGatewayMembers},
+        {"THttpSmsGateway", nullptr, false, nullptr, httpSmsGatewayMembers},
         {"TWord", "TObject", false, nullptr, wordMembers},
         {"TRegistry", "TObject", false, nullptr, nullptr},
         {"TdbButton", "TButton", false, nullptr, dbButtonMembers},

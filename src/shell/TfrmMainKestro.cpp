@@ -1,4 +1,5 @@
 #include "shell/TfrmMainKestro.h"
+#include "shell/NetComponents.h"
 #include "shell/ReportComponents.h"
 #include "platform/report/Report.h"
 
@@ -124,6 +125,7 @@ TfrmMainKestro::TfrmMainKestro(bool debug) : debug_(debug)
         OpenErrorChannel();
     createFixedWindows();
     createReportComponents(this);
+    createNetComponents(this);
 }
 
 TfrmMainKestro::~TfrmMainKestro()
@@ -295,6 +297,7 @@ InitEnd TfrmMainKestro::Init()
     loggedIn_ = false;
     DatabaseReady = false;
     ChooseSettingsDir(Lang.Error, this);
+    applyNetSettings();
 
     const loader::LoadResult loaded = loader::loadFormsXml(this, projectFile(QStringLiteral("forms.xml")));
     if (!loaded.ok) {

@@ -16,6 +16,7 @@ struct Exchange {
     CURL* handle;
     HttpResponse* response;
     QIODevice* sink;
+    bool keepErrorAnswers;
     bool sinkFailed = false;
 };
 
@@ -41,7 +42,7 @@ size_t onBody(char* data, size_t size, size_t count, void* p)
     const size_t n = size * count;
     long status = 0;
     curl().getinfo(x->handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) return n; // an error answer's body is not the document
+    if (status >= 400 && !x->keepErrorAnswers) return n; // an error answer's body is not the document
     if (!x->sink) {
         x->response->body.append(data, qsizetype(n));
         return n;
@@ -123,11 +124,13 @@ HttpResponse HttpClient::send(const QByteArray& method, const QString& url, cons
     options.tls.apply(h);
 
     HttpResponse response;
-    Exchange x{h, &response, sink};
+    Exchange x{h, &response, sink, options.keepErrorAnswers};
     c.setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
     c.setopt(h, CURLOPT_HEADERDATA, &x);
     c.setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
     c.setopt(h, CURLOPT_WRITEDATA, &x);
+    // larger pieces for a sink: fewer calls and writes on big downloads
+    if (sink) c.setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
     try {
         performTransfer(h, options.connectTimeoutMs, options.readTimeoutMs);
     } catch (const NetError&) {
@@ -139,7 +142,7 @@ HttpResponse HttpClient::send(const QByteArray& method, const QString& url, cons
     response.status = int(status);
     char* last = nullptr;
     if (c.getinfo(h, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last) response.url = QString::fromUtf8(last);
-    if (status >= 400) throw NetError{QString::fromLatin1(response.statusLine)};
+    if (status >= 400 && !options.keepErrorAnswers) throw NetError{QString::fromLatin1(response.statusLine), int(status)};
     return response;
 }
 

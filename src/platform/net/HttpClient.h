@@ -25,6 +25,9 @@ struct HttpOptions {
     QByteArray userAgent;       // empty: none sent
     QByteArray accept;
     QByteArray acceptCharset;
+    // An answer of 400 or more is returned with its body instead of raised
+    // (for protocols that put their error in the body).
+    bool keepErrorAnswers = false;
     TlsOptions tls;
 };
 
@@ -37,11 +40,6 @@ struct HttpResponse {
 
     QByteArray header(const QByteArray& name) const; // first by name, any case
     QByteArray contentType() const { return header("Content-Type"); }
-};
-
-// A local failure while storing a body (a full disk, a closed file).
-struct LocalIoError {
-    QString message;
 };
 
 class HttpClient {

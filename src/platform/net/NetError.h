@@ -9,6 +9,13 @@ namespace kestro::net {
 
 struct NetError {
     QString message;
+    int status = 0; // the HTTP status of an error answer, else 0
+};
+
+// A local failure of this machine's own (an unreadable attachment, a full
+// disk under a download): not the peer's fault.
+struct LocalIoError {
+    QString message;
 };
 
 // The URL as it may appear in a message: without user name and password.

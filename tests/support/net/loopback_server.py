@@ -171,7 +171,8 @@ class Web(BaseHTTPRequestHandler):
         elif name == "GetCreditBalance":
             inner = "<GetCreditBalanceResult>12.50</GetCreditBalanceResult>"
         elif name == "GetMessageStatus":
-            inner = "<GetMessageStatusResult>status of %s</GetMessageStatusResult>" % args.get("MessageId", "")
+            from xml.sax.saxutils import escape
+            inner = "<GetMessageStatusResult>status of %s</GetMessageStatusResult>" % escape(args.get("MessageId", ""))
         else:
             return self.send(500, b"unknown operation")
         envelope = ('<?xml version="1.0" encoding="utf-8"?><soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/">'

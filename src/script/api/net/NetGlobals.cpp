@@ -1,5 +1,6 @@
 #include "script/api/GlobalFunctions.h"
 #include "script/api/net/CipherAndAdapters.h"
+#include "script/api/net/NetFunctions.h"
 
 namespace kestro::api {
 
@@ -8,13 +9,16 @@ namespace kestro::api {
 std::span<const GlobalFunction> netGlobals()
 {
     static const GlobalFunction rows[] = {
-        {"function OpenURL(Url: string);", nullptr, GlobalNone, "Internet"},
-        {"function StrToMD5 (s: string): string", nullptr, GlobalNone, "Security"},
-        {"function HTTPGet(Url: string; EnableExeption: boolean = False): string", nullptr, GlobalNone, "Internet"},
-        {"function HTTPGetFile(Url: string; SaveToFile: string; EnableExeption: boolean = False): boolean", nullptr, GlobalNone, "Internet"},
-        {"function HTTPPost(Url: string; ASource: TStrings): string", nullptr, GlobalNone, "Internet"},
-        {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; FileName: string='): boolean", nullptr, GlobalNone, "Internet"},
-        {"function HTTPEncode(const AStr: string): string", nullptr, GlobalNone, "Internet"},
+        {"function OpenURL(Url: string);", openUrl, GlobalNone, "Internet"},
+        {"function StrToMD5 (s: string): string", strToMD5, GlobalNone, "Security"},
+        {"function StrToSHA1 (s: string): string", strToSHA1, GlobalNone, "Security"},
+        {"function StrToBase64 (s: string): string", strToBase64, GlobalNone, "Security"},
+        {"function Base64ToStr (s: string): string", base64ToStr, GlobalNone, "Security"},
+        {"function HTTPGet(Url: string; EnableExeption: boolean = False): string", httpGet, GlobalNone, "Internet"},
+        {"function HTTPGetFile(Url: string; SaveToFile: string; EnableExeption: boolean = False): boolean", httpGetFile, GlobalNone, "Internet"},
+        {"function HTTPPost(Url: string; ASource: TStrings): string", httpPost, GlobalNone, "Internet"},
+        {"function SendMail(Host, Username, Password: string; Port: integer; FromAddress, Recipient, Subject, Msg: string; FileName: string='): boolean", sendMail, GlobalNone, "Internet"},
+        {"function HTTPEncode(const AStr: string): string", httpEncode, GlobalNone, "Internet"},
         {"function GetAdaptersInfo(var slMac: TStringList; var slFriendlyName: TStringList; var slDescription: TStringList; var slType: TStringList): boolean", getAdaptersInfo, GlobalNone, "Internet"},
         {"function GetFirstMacAddress: string", getFirstMacAddress, GlobalNone, "Internet"},
         {"function EncryptFileRC5(FileName: string; Key: string): boolean", encryptFileRC5, GlobalNone, "Security"},
@@ -23,11 +27,11 @@ std::span<const GlobalFunction> netGlobals()
         {"function DecryptStreamRC5(Stream: TStream; Key: string): boolean", decryptStreamRC5, GlobalNone, "Security"},
         {"function EncryptRC5(Text: string; Key: string): string", encryptRC5, GlobalNone, "Security"},
         {"function DecryptRC5(Text: string; Key: string): string", decryptRC5, GlobalNone, "Security"},
-        {"function EncodeString(const Input: string): string", nullptr, GlobalNone, "Security"},
-        {"function DecodeString(const Input: string): string", nullptr, GlobalNone, "Security"},
-        {"function Ping(Host: string; RaiseException: boolean = false; Timeout: integer = 1000): boolean", nullptr, GlobalNone, "Internet"},
-        {"function PingEx(Host: string; Times: integer; var AvgMS: Double): boolean", nullptr, GlobalNone, "Internet"},
-        {"function GetIPAddress: string", nullptr, GlobalNone, "Internet"},
+        {"function EncodeString(const Input: string): string", encodeString, GlobalNone, "Security"},
+        {"function DecodeString(const Input: string): string", decodeString, GlobalNone, "Security"},
+        {"function Ping(Host: string; RaiseException: boolean = false; Timeout: integer = 1000): boolean", ping, GlobalNone, "Internet"},
+        {"function PingEx(Host: string; Times: integer; var AvgMS: Double): boolean", pingEx, GlobalNone, "Internet"},
+        {"function GetIPAddress: string", getIPAddress, GlobalNone, "Internet"},
     };
     return rows;
 }

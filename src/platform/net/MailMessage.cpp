@@ -1,0 +1,197 @@
+#include "platform/net/MailMessage.h"
+
+#include "platform/net/NetError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
+
+namespace kestro::net {
+
+namespace {
+
+const QByteArray CRLF = "\r\n";
+
+// Header values are one line: breaks from the caller become blanks.
+QString oneLine(const QString& s)
+{
+    QString out = s;
+    out.replace(u'\r', u' ').replace(u'\n', u' ');
+    return out;
+}
+
+bool isPlainAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() < 32 || c.unicode() > 126) return false;
+    return true;
+}
+
+QByteArray base64Lines(const QByteArray& bytes)
+{
+    const QByteArray b64 = bytes.toBase64();
+    QByteArray out;
+    for (qsizetype i = 0; i < b64.size(); i += 76) out += b64.mid(i, 76) + CRLF;
+    return out;
+}
+
+QByteArray rfc2822Date(const QDateTime& dt)
+{
+    const int offset = dt.offsetFromUtc() / 60;
+    const QString zone = QString::asprintf("%c%02d%02d", offset < 0 ? '-' : '+', std::abs(offset) / 60, std::abs(offset) % 60);
+    return (QLocale::c().toString(dt, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss ")) + zone).toLatin1();
+}
+
+QByteArray messageId(const QString& from)
+{
+    const QString addr = MailMessage::address(from);
+    QString domain = addr.mid(addr.lastIndexOf(u'@') + 1);
+    if (!addr.contains(u'@') || domain.isEmpty() || !isPlainAscii(domain)) domain = QStringLiteral("localhost");
+    const quint64 a = QRandomGenerator::global()->generate64(), b = QRandomGenerator::global()->generate64();
+    return '<' + QByteArray::number(a, 16) + QByteArray::number(b, 16) + '@' + domain.toLatin1() + '>';
+}
+
+// A mailbox list for a header: the display names encoded, the addresses kept.
+QByteArray mailboxes(const QStringList& list)
+{
+    QByteArray out;
+    for (const QString& m : list) {
+        if (!out.isEmpty()) out += ", ";
+        const QString one = oneLine(m).trimmed();
+        const qsizetype lt = one.indexOf(u'<');
+        if (lt > 0) out += encodeHeaderText(one.left(lt).trimmed()) + ' ' + one.mid(lt).toUtf8();
+        else out += one.toUtf8();
+    }
+    return out;
+}
+
+// RFC 2231: the name percent-encoded in UTF-8.
+QByteArray extendedName(const QString& name)
+{
+    QByteArray out = "UTF-8''";
+    for (const char ch : name.toUtf8()) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || QByteArrayView("!#$&+-.^_`|~").contains(char(b)))
+            out += char(b);
+        else
+            out += '%' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0');
+    }
+    return out;
+}
+
+QByteArray nameParameters(const QString& name)
+{
+    if (isPlainAscii(name) && !name.contains(u'"') && !name.contains(u'\\'))
+        return "; filename=\"" + name.toLatin1() + '"';
+    return "; filename*=" + extendedName(name);
+}
+
+QByteArray textPart(const QString& body)
+{
+    QByteArray utf8 = body.toUtf8();
+    // lone LF or CR become CR LF, as the wire wants
+    utf8.replace("\r\n", "\n").replace('\r', '\n').replace("\n", CRLF);
+    return "Content-Type: text/plain; charset=UTF-8" + CRLF + "Content-Transfer-Encoding: quoted-printable" + CRLF + CRLF +
+           quotedPrintable(utf8) + CRLF;
+}
+
+} // namespace
+
+QString MailMessage::address(const QString& mailbox)
+{
+    const QString m = oneLine(mailbox).trimmed();
+    const qsizetype lt = m.lastIndexOf(u'<'), gt = m.lastIndexOf(u'>');
+    return lt >= 0 && gt > lt ? m.mid(lt + 1, gt - lt - 1).trimmed() : m;
+}
+
+QByteArray encodeHeaderText(const QString& text)
+{
+    const QString line = oneLine(text);
+    if (isPlainAscii(line)) return line.toLatin1();
+    // Words of at most 75 characters; a character is never split.
+    QByteArray out;
+    QString chunk;
+    auto flush = [&] {
+        if (chunk.isEmpty()) return;
+        if (!out.isEmpty()) out += CRLF + ' ';
+        out += "=?UTF-8?B?" + chunk.toUtf8().toBase64() + "?=";
+        chunk.clear();
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        QString ch = line.mid(i, 1);
+        if (line[i].isHighSurrogate() && i + 1 < line.size()) ch = line.mid(i++, 2);
+        if ((chunk + ch).toUtf8().size() > 45) flush();
+        chunk += ch;
+    }
+    flush();
+    return out;
+}
+
+QByteArray quotedPrintable(const QByteArray& bytes)
+{
+    QByteArray out;
+    int column = 0;
+    auto put = [&](const QByteArray& piece) {
+        if (column + piece.size() > 75) {
+            out += "=" + CRLF;
+            column = 0;
+        }
+        out += piece;
+        column += int(piece.size());
+    };
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            // a blank before a line end would be lost on the way
+            if (!out.isEmpty() && (out.endsWith(' ') || out.endsWith('\t'))) {
+                const char last = out.back();
+                out.chop(1);
+                --column;
+                put('=' + QByteArray::number(uchar(last), 16).toUpper().rightJustified(2, '0'));
+            }
+            out += CRLF;
+            column = 0;
+            ++i;
+        } else if ((b >= 33 && b <= 126 && b != '=') || b == ' ' || b == '\t') {
+            // a dot alone at a line start is left to the transfer's own escaping
+            put(QByteArray(1, char(b)));
+        } else {
+            put('=' + QByteArray::number(b, 16).toUpper().rightJustified(2, '0'));
+        }
+    }
+    return out;
+}
+
+QByteArray MailMessage::build() const
+{
+    QByteArray out;
+    out += "From: " + mailboxes({from}) + CRLF;
+    out += "To: " + mailboxes(to) + CRLF;
+    out += "Subject: " + encodeHeaderText(subject) + CRLF;
+    out += "Date: " + rfc2822Date(date) + CRLF;
+    out += "Message-ID: " + messageId(from) + CRLF;
+    out += "MIME-Version: 1.0" + CRLF;
+    if (attachments.isEmpty() && !mixed) return out + textPart(body);
+
+    const QByteArray boundary = "=_kestro_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + '"' + CRLF + CRLF;
+    out += "--" + boundary + CRLF + textPart(body);
+    static const QMimeDatabase mimes;
+    for (const MailAttachment& a : attachments) {
+        QFile f(a.path);
+        if (!f.open(QIODevice::ReadOnly)) throw LocalIoError{QStringLiteral("Cannot read %1: %2").arg(a.path, f.errorString())};
+        // only the base name travels, never a path of this machine
+        const QString name = oneLine(QFileInfo(a.name.isEmpty() ? a.path : a.name).fileName());
+        out += "--" + boundary + CRLF;
+        out += "Content-Type: " + mimes.mimeTypeForFile(a.path).name().toLatin1() + CRLF;
+        out += "Content-Transfer-Encoding: base64" + CRLF;
+        out += "Content-Disposition: attachment" + nameParameters(name) + CRLF + CRLF;
+        out += base64Lines(f.readAll());
+    }
+    out += "--" + boundary + "--" + CRLF;
+    return out;
+}
+
+} // namespace kestro::net
