@@ -99,13 +99,16 @@ public:
     // when it would leave it).
     static QString LinkedPicturePath(const QString& stored, const QString& databaseFile);
 
+    // Shows a picture as it is (a script's drawing); dbFileName and
+    // dbImageIsChanged are left alone.
+    void setPicture(kestro::HeldPicture picture);
+
 protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
-    void setPicture(kestro::HeldPicture picture);
     void removePicture();
     void buildToolBar();
     void placeToolBar();

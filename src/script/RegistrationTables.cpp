@@ -6,6 +6,7 @@
 #include "script/api/ApiCollections.h"
 #include "script/api/ApiControls.h"
 #include "script/api/ApiForms.h"
+#include "script/api/ApiGraphics.h"
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
@@ -204,12 +205,12 @@ const std::vector<ClassDef>& scriptClasses()
         {"TFields", nullptr, X, "TObject", api::fieldsMembers},
         {"TOpenDialog", nullptr, X, "TComponent", nullptr},
         {"TApplication", nullptr, X, nullptr, applicationMembers},
-        {"TPicture", nullptr, X, "TPersistent", nullptr},
-        {"TGraphic", nullptr, X, "TPersistent", nullptr},
-        {"TBitmap", nullptr, X, "TGraphic", nullptr},
-        {"TImage", nullptr, X, nullptr, nullptr},
-        {"TBrush", nullptr, X, "TPersistent", nullptr},
-        {"TCanvas", nullptr, X, "TPersistent", nullptr},
+        {"TPicture", nullptr, X, "TPersistent", api::pictureMembers},
+        {"TGraphic", nullptr, X, "TPersistent", api::graphicMembers},
+        {"TBitmap", nullptr, X, "TGraphic", api::bitmapMembers},
+        {"TImage", nullptr, X, nullptr, api::imageMembers},
+        {"TBrush", nullptr, X, "TPersistent", api::brushMembers},
+        {"TCanvas", nullptr, X, "TPersistent", api::canvasMembers},
         {"TPopupMenu", nullptr, X, nullptr, popupMenuMembers},
         {"TParam", nullptr, X, "TCollectionItem", nullptr},
         {"TParams", nullptr, X, "TCollection", nullptr},
@@ -292,7 +293,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TIdRequestHeaderInfo", "TIdEntityHeaderInfo", false, nullptr, nullptr},
         {"TIdHTTPRequest", "TIdRequestHeaderInfo", false, nullptr, nullptr},
         {"TIdHTTP", "TIdCustomHTTP", false, nullptr, nullptr},
-        {"TImageList", "TDragImageList", false, nullptr, nullptr},
+        {"TImageList", "TDragImageList", false, nullptr, api::imageListMembers},
         {"TWebGMapsAddress", "TPersistent", false, nullptr, nullptr},
         {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
         {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
@@ -302,8 +303,8 @@ const std::vector<ClassDef>& scriptClasses()
         // from here on: registered after the global functions
         {"TIdSNMP", "TIdUDPClient", false, nullptr, nullptr},
         {"TSNMPInfo", "TObject", false, nullptr, nullptr},
-        {"TGIFImage", "TGraphic", false, nullptr, nullptr},
-        {"TJpegImage", nullptr, X, "TGraphic", nullptr},
+        {"TGIFImage", "TGraphic", false, nullptr, api::gifImageMembers},
+        {"TJpegImage", nullptr, X, "TGraphic", api::jpegImageMembers},
         {"TDBXSqliteTransaction", "TDBXTransaction", false, nullptr, nullptr},
         {"TMyConnectionSSLOptions", "TPersistent", false, nullptr, nullptr},
         {"TSearchObj", "TObject", false, nullptr, nullptr},
@@ -335,7 +336,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TBubbleSeries", nullptr, false, nullptr, nullptr},
         {"TArrowSeries", nullptr, false, nullptr, nullptr},
         {"TRegExp", nullptr, false, nullptr, nullptr},
-        {"TPrinter", "TObject", false, nullptr, nullptr},
+        {"TPrinter", "TObject", false, nullptr, api::printerMembers},
         {"TIdSMTP", "TIdSMTPBase", false, nullptr, nullptr},
         {"TIdEMailAddressList", "TOwnedCollection", false, nullptr, nullptr},
         {"TIdEMailAddressItem", "TCollectionItem", false, nullptr, nullptr},

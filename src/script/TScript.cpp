@@ -7,6 +7,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Ui.h"
 #include "platform/pascal/stdlib/Library.h"
+#include "platform/graphics/ScriptModule.h"
 #include "platform/report/ScriptModule.h"
 #include "script/Adapters.h"
 #include "script/Registration.h"
@@ -309,7 +310,7 @@ void setBuilderErrorsForTests(BuilderErrorFn fn) { g_builderErrors = fn; }
 void installScriptHost()
 {
     // The report classes join the library before the host's own registrations.
-    static const bool reportModuleAdded = (report::addReportLibraryModule(), true);
+    static const bool reportModuleAdded = (report::addReportLibraryModule(), graphics::addGraphicsLibraryModule(), true);
     (void)reportModuleAdded;
     shellPieces().RunScript = [] { hostForMainWindow()->RunScript(); };
     installReportFunctions();

@@ -385,6 +385,8 @@ void TGIFImage::assign(const TGraphic& other)
         frames_ = gif->frames_;
         loops_ = gif->loops_;
         loaded_ = gif->loaded_;
+        animate_ = gif->animate_;
+        speed_ = gif->speed_;
         touch();
         return;
     }

@@ -218,6 +218,8 @@ void registerCanvas(pascal::Engine& e)
 
 void registerModule(pascal::Engine& e)
 {
+    // rectangles are values scripts hand on, not records
+    e.addTypeAlias(QStringLiteral("TRect"), QStringLiteral("Variant"));
     e.addEnum(QStringLiteral("TPenStyle"), QStringLiteral("psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame"));
     e.addEnum(QStringLiteral("TBrushStyle"),
               QStringLiteral("bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross"));

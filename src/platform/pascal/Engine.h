@@ -126,6 +126,8 @@ public:
     bool addConstant(const QString& name, const QString& type, const Variant& value); // skipped when known
     void addEnum(const QString& typeName, const QString& items);     // items: "a, b, c" -> 0, 1, 2
     void addSet(const QString& typeName, const QString& items);      // -> 1, 2, 4 ...
+    // Another name for a type the engine knows ("Variant", "Integer", ...).
+    void addTypeAlias(const QString& typeName, const QString& knownType);
     void addObject(const QString& name, const QString& className, std::uint32_t handle,
                    const QList<Component>& components = {});
     // Null when this engine knows the name. The parent goes to ClassRegistry,

@@ -437,6 +437,11 @@ QStringList splitItems(const QString& items)
 }
 } // namespace
 
+void Engine::addTypeAlias(const QString& typeName, const QString& knownType)
+{
+    d->reg.types.insert(typeName.toLower(), d->typeFor(knownType));
+}
+
 void Engine::addEnum(const QString& typeName, const QString& items)
 {
     // enumerations registered by the host are integers to the script

@@ -3,19 +3,86 @@
 #include "platform/core/HandleTable.h"
 #include "script/api/Members.h"
 
+#include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QWidget>
 
 namespace kestro {
 
-TCanvas::TCanvas(QWidget* control) : QObject(control) {}
+namespace {
 
-QWidget* TCanvas::control() const { return static_cast<QWidget*>(parent()); }
+// What the canvas draws on: an image over the control, painted after the
+// control has painted itself (a scroll area's viewport for grids).
+class ControlLayer : public graphics::CanvasTarget {
+public:
+    explicit ControlLayer(QWidget* control) : CanvasTarget(control)
+    {
+        auto* area = qobject_cast<QAbstractScrollArea*>(control);
+        surface_ = area ? area->viewport() : control;
+        image_ = blank(surface_->size());
+        surface_->installEventFilter(this);
+    }
+    ~ControlLayer() override { delete painter_; }
+
+    QPainter* begin() override
+    {
+        painter_ = new QPainter(&image_);
+        return painter_;
+    }
+    void end() override
+    {
+        delete painter_;
+        painter_ = nullptr;
+        changed();
+    }
+    QImage* image() override { return &image_; }
+    QSize size() const override { return image_.size(); }
+    void changed() override { surface_->update(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched != surface_) return false;
+        if (e->type() == QEvent::Resize && !painter_) {
+            QImage grown = blank(surface_->size());
+            QPainter(&grown).drawImage(0, 0, image_);
+            image_ = grown;
+        } else if (e->type() == QEvent::Paint && !inPaint_) {
+            // the control paints first, then what the script drew goes over it
+            inPaint_ = true;
+            QCoreApplication::sendEvent(surface_, e);
+            inPaint_ = false;
+            QPainter p(surface_);
+            p.setClipRegion(static_cast<QPaintEvent*>(e)->region());
+            p.drawImage(0, 0, image_);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static QImage blank(QSize s)
+    {
+        QImage img(s.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        return img;
+    }
+
+    QWidget* surface_;
+    QImage image_;
+    QPainter* painter_ = nullptr;
+    bool inPaint_ = false;
+};
+
+} // namespace
 
 TCanvas* canvasOf(QWidget* control)
 {
     if (!control) return nullptr;
     if (auto* c = control->findChild<TCanvas*>(QString(), Qt::FindDirectChildrenOnly)) return c;
-    return new TCanvas(control);
+    return new TCanvas(new ControlLayer(control), control);
 }
 
 namespace api {

@@ -1,20 +1,16 @@
 #pragma once
-// The drawing surface of a panel or grid as scripts hold it: one object per
-// control, made on the first read of Canvas and freed with the control.
-// Its drawing members come with the graphics classes.
+// The drawing surface of a panel or grid as scripts hold it: one canvas per
+// control, made on the first read of Canvas and freed with the control. It
+// draws on a layer of the control's size that the control shows over its
+// own painting; the layer keeps what was drawn over a resize as far as it fits.
 
-#include <QObject>
+#include "platform/graphics/Canvas.h"
 
 class QWidget;
 
 namespace kestro {
 
-class TCanvas : public QObject {
-    Q_OBJECT
-public:
-    explicit TCanvas(QWidget* control);
-    QWidget* control() const;
-};
+using graphics::TCanvas;
 
 // The control's canvas, made when it has none yet.
 TCanvas* canvasOf(QWidget* control);

@@ -25,7 +25,7 @@ const std::vector<const char*>& classOrder(Access a)
         "TBubbleSeries", "TArrowSeries", "TImageList", "TIdHTTP", "TIdHeaderList", "TWord", "TPrinter",
         "TIdSMTP", "TIdEMailAddressList", "TIdSSLIOHandlerSocketOpenSSL", "TIdPOP3", "TIdMessage",
         "TIdMessageParts", "TIdAttachment", "TIdAttachmentFile", "TIdFTP", "TIdSNMP", "TSNMPInfo", "TList",
-        "TGIFImage", "TJPEGImage", "TWebGMapsReverseGeocoding", "TWebGMapsGeocoding", "TMemIniFile", "TZipFile",
+        "TGIFImage", "TJpegImage", "TWebGMapsReverseGeocoding", "TWebGMapsGeocoding", "TMemIniFile", "TZipFile",
         "TJSONObject", "TJSONValue", "TJSONArray", "TJSONString", "TSearchObj", "TStringStream",
     };
     static const std::vector<const char*> get = {

@@ -34,7 +34,7 @@ private:
 
 TScreen* screenObject() { return processObject<TScreen>("Screen"); }
 TApplication* applicationObject() { return processObject<TApplication>("Application"); }
-TPrinter* printerObject() { return processObject<TPrinter>("Printer"); }
+graphics::TPrinter* printerObject() { return processObject<graphics::TPrinter>("Printer"); }
 
 void showModal(QWidget* w)
 {

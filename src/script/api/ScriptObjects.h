@@ -1,7 +1,9 @@
 #pragma once
 // The process-wide objects scripts reach by name: Screen, Application and
-// Printer. They carry no state; their members (ApiForms.cpp) answer from
-// the application and the screen.
+// Printer. Screen and Application carry no state; their members (ApiForms.cpp)
+// answer from the application and the screen.
+
+#include "platform/graphics/Printer.h"
 
 #include <QObject>
 
@@ -22,15 +24,9 @@ public:
     int HintHidePause = 2500;
 };
 
-class TPrinter : public QObject {
-    Q_OBJECT
-public:
-    using QObject::QObject;
-};
-
 TScreen* screenObject();
 TApplication* applicationObject();
-TPrinter* printerObject();
+graphics::TPrinter* printerObject();
 
 // Shows a window modally: returns when it is hidden or destroyed.
 void showModal(QWidget* w);

@@ -44,4 +44,7 @@ struct StringList {
     void checkIndex(int index) const;                // EStringListError when outside
 };
 
+// A new TStringList handed to the script, holding `lines`.
+Handle newStringList(const QStringList& lines);
+
 } // namespace kestro::pascal::lib

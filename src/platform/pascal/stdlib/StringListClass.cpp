@@ -19,6 +19,13 @@ QChar firstChar(const Variant& v)
 
 Handle newStringList() { return adopt(new StringList, QStringLiteral("TStringList")); }
 
+Handle newStringList(const QStringList& lines)
+{
+    auto* l = new StringList;
+    for (const QString& s : lines) l->add(s);
+    return adopt(l, QStringLiteral("TStringList"));
+}
+
 void registerStringLists(Engine& e)
 {
     auto strings = addClass(e, QStringLiteral("TStrings"), QStringLiteral("TPersistent"));
