@@ -4,6 +4,7 @@
 
 #include "HostFixture.h"
 
+#include "platform/core/Ui.h"
 #include "script/api/browser/TWebBrowser.h"
 
 #include <QProcess>
@@ -99,13 +100,19 @@ pages = {
 </body></html>''',
   '/second.html': '<html><head><title>Second</title></head><body><p>Second page</p></body></html>',
   '/submit': '<html><head><title>Sent</title></head><body>sent</body></html>',
+  '/file.bin': 'payload',
 }
 class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         log.write(self.path + '\t' + self.headers.get('User-Agent', '') + '\n'); log.flush()
         body = pages.get(self.path.split('?')[0])
         self.send_response(200 if body else 404)
-        self.send_header('Content-Type', 'text/html; charset=utf-8'); self.end_headers()
+        if self.path == '/file.bin':
+            self.send_header('Content-Type', 'application/octet-stream')
+            self.send_header('Content-Disposition', 'attachment; filename="file.bin"')
+        else:
+            self.send_header('Content-Type', 'text/html; charset=utf-8')
+        self.end_headers()
         self.wfile.write((body or 'missing').encode())
     def log_message(self, *a): pass
 s = http.server.HTTPServer(('127.0.0.1', 0), H)
@@ -237,4 +244,22 @@ TEST_F(WebBrowserApi, CancelKeepsThePage)
     // not cancelled: the page opens in the same control
     EXPECT_TRUE(waitFor([&] { return act("title") == QLatin1String("Second"); }));
     EXPECT_EQ(act("url"), base + QStringLiteral("/second.html"));
+}
+
+TEST_F(WebBrowserApi, DownloadIsOnlySavedWhereTheUserSays)
+{
+    ASSERT_TRUE(load(QStringLiteral("/index.html")));
+    const QString saved = dir.filePath(QStringLiteral("saved.bin"));
+    const QString boxes = dir.filePath(QStringLiteral("boxes.log"));
+    Ui::setLogForTests(boxes, {saved, QStringLiteral("cancel")});
+    act("go", base + QStringLiteral("/file.bin"));
+    EXPECT_TRUE(waitFor([&] { QFile f(saved); return f.open(QIODevice::ReadOnly) && f.readAll() == "payload"; }));
+    EXPECT_EQ(act("url"), base + QStringLiteral("/index.html")); // the page stays
+
+    act("go", base + QStringLiteral("/file.bin")); // refused in the dialog
+    QTest::qWait(1500);
+    QFile log(boxes);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("\"save\""), 2);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.bin")}, QDir::Files), QStringList{QStringLiteral("saved.bin")});
 }
