@@ -7,6 +7,7 @@
 #include "platform/core/Ui.h"
 #include "script/api/browser/TWebBrowser.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,7 +84,7 @@ end.
 )";
 
 // Pages by path; the server writes each request's path and User-Agent to the log.
-const char* kServer = R"(
+const char* kServer = R"py(
 import http.server, sys
 log = open(sys.argv[1], 'a')
 pages = {
@@ -101,6 +102,11 @@ pages = {
   '/second.html': '<html><head><title>Second</title></head><body><p>Second page</p></body></html>',
   '/submit': '<html><head><title>Sent</title></head><body>sent</body></html>',
   '/file.bin': 'payload',
+  '/outside.html': '''<html><head><title>Outside</title></head><body>
+<a href="mailto:someone@example.com">Mail</a><a href="ftp://127.0.0.1/x">Ftp</a><a href="ssh://127.0.0.1">Shell</a>
+<button onclick="navigator.geolocation.getCurrentPosition(function(){document.title='allowed'},
+  function(e){document.title='denied ' + e.code})">Where</button>
+</body></html>''',
 }
 class H(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
@@ -118,7 +124,7 @@ class H(http.server.BaseHTTPRequestHandler):
 s = http.server.HTTPServer(('127.0.0.1', 0), H)
 print(s.server_address[1], flush=True)
 s.serve_forever()
-)";
+)py";
 
 class WebBrowserApi : public ScriptApiTest {
 protected:
@@ -262,4 +268,35 @@ TEST_F(WebBrowserApi, DownloadIsOnlySavedWhereTheUserSays)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().count("\"save\""), 2);
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.bin")}, QDir::Files), QStringList{QStringLiteral("saved.bin")});
+}
+
+TEST_F(WebBrowserApi, OnlyMailLinksLeaveAndPermissionsAreRefused)
+{
+    // the desktop's opener is a stub that notes what it was given
+    const QByteArray savedPath = qgetenv("PATH");
+    const QString opened = dir.filePath(QStringLiteral("opened.log"));
+    QDir(dir.path()).mkpath(QStringLiteral("bin"));
+    QFile stub(dir.filePath(QStringLiteral("bin/xdg-open")));
+    ASSERT_TRUE(stub.open(QIODevice::WriteOnly));
+    stub.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\n").arg(opened).toUtf8());
+    stub.close();
+    stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", dir.filePath(QStringLiteral("bin")).toUtf8() + ":/usr/bin:/bin");
+    struct Restore {
+        QByteArray path;
+        ~Restore() { qputenv("PATH", path); }
+    } restore{savedPath};
+
+    ASSERT_TRUE(load(QStringLiteral("/outside.html")));
+    for (const char* link : {"Ftp", "Shell", "Mail"})
+        EXPECT_EQ(act("click", QStringLiteral("a"), QString::fromLatin1(link)), QStringLiteral("True")) << link;
+    QFile log(opened);
+    EXPECT_TRUE(waitFor([&] { return log.exists(); }, 5000));
+    QTest::qWait(500);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("mailto:someone@example.com\n"));
+    EXPECT_EQ(act("url"), base + QStringLiteral("/outside.html"));
+
+    EXPECT_EQ(act("click", QStringLiteral("button"), QStringLiteral("Where")), QStringLiteral("True"));
+    EXPECT_TRUE(waitFor([&] { return act("title").startsWith(QLatin1String("denied")); }, 5000)) << act("title").toStdString();
 }
