@@ -15,6 +15,8 @@
 
 int main(int argc, char** argv)
 {
+    // The web view modules, opened later, need contexts shared from the start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     // Standard icons are made when first drawn.

@@ -17,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     // Standard icons are made when first drawn.

@@ -173,6 +173,15 @@ TEST_F(MediaApi, ScriptPlayersPlayThroughTheMainPlayer)
     auto* mainPlayer = main->findChild<TMediaPlayer*>(QStringLiteral("MediaPlayer"));
     ASSERT_NE(mainPlayer, nullptr);
     EXPECT_TRUE(mainPlayer->isHidden());
+
+    struct Step {
+        const char* op;
+        const char* mode; // TMPModes: 0 not ready, 1 stopped, 2 playing, 5 paused
+    };
+    for (const Step& s : {Step{"pause", "5"}, Step{"play", "2"}, Step{"stop", "1"}, Step{"play", "2"}, Step{"close", "0"}}) {
+        EXPECT_EQ(act(s.op), QString()) << s.op;
+        EXPECT_EQ(act("mode"), QString::fromLatin1(s.mode)) << s.op;
+    }
 }
 
 TEST_F(MediaApi, DisplayRectIsLeftTopWidthHeight)

@@ -12,6 +12,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("KESTRO_UI_LOG"))
         qputenv("KESTRO_UI_LOG", QDir::temp().filePath(QStringLiteral("kestro-test-ui-%1.log")
                                                           .arg(QCoreApplication::applicationPid())).toUtf8());
+    // the web view modules need contexts shared from the start
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

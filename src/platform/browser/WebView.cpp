@@ -17,6 +17,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include <memory>
@@ -24,6 +26,15 @@
 namespace kestro::browser {
 
 namespace {
+
+// Mail links are known to the profile, so that they reach the page's
+// navigation check (which hands them to the desktop) instead of the engine's
+// own hand-over of unknown schemes; a request that gets here loads nothing.
+class MailLinks : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+};
 
 // One profile for every view of the process: the first view's setup holds.
 QWebEngineProfile* sharedProfile(const BrowserSetup& setup)
@@ -37,6 +48,8 @@ QWebEngineProfile* sharedProfile(const BrowserSetup& setup)
         profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
         if (!setup.userAgent.isEmpty())
             profile->setHttpUserAgent(setup.userAgent);
+        profile->installUrlSchemeHandler("mailto", new MailLinks(profile));
+        profile->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
     }
     return profile;
 }

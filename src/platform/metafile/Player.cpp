@@ -10,6 +10,9 @@ namespace {
 
 constexpr size_t kMaxSavedStates = 1024;
 constexpr qint64 kMaxPixelsPerPlay = 120'000'000;
+// Clip operations cost more as the clip grows: one that would make it larger
+// than this is left out.
+constexpr int kMaxClipElements = 2000;
 
 // Millimetres per logical unit of the fixed mapping modes (y grows upwards).
 double millimetresPerUnit(int mapMode)
@@ -378,18 +381,18 @@ void Player::patternFill(const QRectF& dest, quint32 rop)
 
 void Player::intersectClip(const QRectF& logical)
 {
-    dc.clip = dc.clip.intersected(transform().map(rectPath(logical)));
-    applyClip();
+    combineClip(transform().map(rectPath(logical)), 1);
 }
 
 void Player::excludeClip(const QRectF& logical)
 {
-    dc.clip = dc.clip.subtracted(transform().map(rectPath(logical)));
-    applyClip();
+    combineClip(transform().map(rectPath(logical)), 4);
 }
 
 void Player::combineClip(const QPainterPath& region, int mode)
 {
+    if ((mode == 5 ? 0 : dc.clip.elementCount()) + region.elementCount() > kMaxClipElements)
+        return;
     switch (mode) {
     case 1: dc.clip = dc.clip.intersected(region); break;
     case 2: dc.clip = dc.clip.united(region); break;

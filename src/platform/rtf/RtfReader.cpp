@@ -923,10 +923,11 @@ QImage placeholder()
 }
 
 // A metafile drawn at its shown size, or smaller when that would take more
-// pixels than the pictures may; the editor scales it up.
+// pixels than a screen's worth or than the pictures may; the editor scales it up.
 QImage Reader::renderMetafile(const metafile::Metafile& drawing, QSizeF shown)
 {
-    const qint64 budget = qMin(limits_.maxImagePixels, limits_.maxTotalImagePixels - imagePixels_);
+    constexpr qint64 kMaxDrawnPixels = 4'000'000;
+    const qint64 budget = std::min({kMaxDrawnPixels, limits_.maxImagePixels, limits_.maxTotalImagePixels - imagePixels_});
     const double pixels = shown.width() * shown.height();
     if (budget <= 0 || pixels < 1)
         return {};

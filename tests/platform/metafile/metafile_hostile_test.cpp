@@ -101,6 +101,10 @@ TEST(MetafileHostile, OversizedFieldsAreRefusedOrSkipped)
                  w.rec(0x001E, {});
              w.rec(0x0127, {-30000}).rec(0x0127, {30000});
          }), true},
+        {"clip cut into many pieces", wmf([](Wmf& w) {
+             for (int i = 0; i < 20000; ++i)
+                 w.rec(0x0415, {i % 100 + 1, i % 97 + 1, i % 100, i % 97});
+         }), true},
         {"EMF handle beyond the table", emf([](Emf& e) { e.rec(37, {60000}).rec(39, {70000, 0, 0, 0}).rec(40, {-5}); }), true},
         {"EMF bitmap offsets outside the record", emf([](Emf& e) {
              e.rec(81, {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 0x7FFFFFF0, 40, 0x7FFFFFF0, 16, 0, 0x00CC0020, 100, 50});

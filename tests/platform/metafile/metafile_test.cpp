@@ -73,6 +73,25 @@ QByteArray utf16(const QString& s)
     return b;
 }
 
+// A file of a few records, and a point it paints and one it leaves white.
+template <class Builder> struct DrawCase {
+    const char* name;
+    std::function<void(Builder&)> records;
+    QPoint inside, outside;
+    QColor colour;
+};
+
+template <class Builder> void expectDrawn(const std::vector<DrawCase<Builder>>& cases)
+{
+    for (const DrawCase<Builder>& c : cases) {
+        Builder b;
+        c.records(b);
+        const QImage img = render(b.bytes());
+        EXPECT_EQ(QColor(img.pixel(c.inside)), c.colour) << c.name;
+        EXPECT_EQ(QColor(img.pixel(c.outside)), white) << c.name;
+    }
+}
+
 } // namespace
 
 TEST(Metafile, RecognisesTheThreeStarts)
@@ -115,13 +134,7 @@ TEST(Metafile, NaturalSizeFromHeaderWindowOrFrame)
 
 TEST(Metafile, WmfRecordsDrawWhereTheySay)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Wmf&)> records;
-        QPoint inside, outside;
-        QColor colour;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<DrawCase<Wmf>> cases = {
         {"rectangle", [](Wmf& w) { redBrush(w).rec(wRectangle, {50, 50, 10, 10}); }, {30, 30}, {70, 70}, red},
         {"ellipse", [](Wmf& w) { redBrush(w).rec(wEllipse, {90, 90, 10, 10}); }, {50, 50}, {12, 12}, red},
         {"polygon", [](Wmf& w) { redBrush(w).rec(wPolygon, {3, 10, 10, 90, 10, 10, 90}); }, {20, 20}, {80, 80}, red},
@@ -150,13 +163,7 @@ TEST(Metafile, WmfRecordsDrawWhereTheySay)
              w.rec(wStretchDib, {0x0020, 0x00CC, 0, 2, 2, 0, 0, 80, 80, 10, 10}, dibHeader() + dibBits());
          }, {30, 30}, {5, 5}, red},
     };
-    for (const Case& c : cases) {
-        Wmf w;
-        c.records(w);
-        const QImage img = render(w.bytes());
-        EXPECT_EQ(QColor(img.pixel(c.inside)), c.colour) << c.name;
-        EXPECT_EQ(QColor(img.pixel(c.outside)), white) << c.name;
-    }
+    expectDrawn(cases);
 }
 
 TEST(Metafile, WmfBitmapKeepsItsRowsAndColumns)
@@ -189,16 +196,10 @@ TEST(Metafile, WmfTextInTheSelectedFontAndColour)
 
 TEST(Metafile, EmfRecordsDrawWhereTheySay)
 {
-    struct Case {
-        const char* name;
-        std::function<void(Emf&)> records;
-        QPoint inside, outside;
-        QColor colour;
-    };
     auto redBrushE = [](Emf& e) -> Emf& {
         return e.rec(eCreateBrush, {1, 0, qint32(colorRef(red)), 0}).rec(eSelectObject, {1});
     };
-    const std::vector<Case> cases = {
+    const std::vector<DrawCase<Emf>> cases = {
         {"rectangle", [&](Emf& e) { redBrushE(e).rec(eRectangle, {10, 10, 50, 50}); }, {30, 30}, {70, 70}, red},
         {"stock black brush", [](Emf& e) { e.rec(eSelectObject, {kStock | 4}).rec(eEllipse, {10, 10, 90, 90}); },
          {50, 50}, {12, 12}, black},
@@ -234,13 +235,7 @@ TEST(Metafile, EmfRecordsDrawWhereTheySay)
              redBrushE(e).rec(eDeleteObject, {1}).rec(eRectangle, {10, 10, 50, 50});
          }, {30, 30}, {70, 70}, red},
     };
-    for (const Case& c : cases) {
-        Emf e;
-        c.records(e);
-        const QImage img = render(e.bytes());
-        EXPECT_EQ(QColor(img.pixel(c.inside)), c.colour) << c.name;
-        EXPECT_EQ(QColor(img.pixel(c.outside)), white) << c.name;
-    }
+    expectDrawn(cases);
 }
 
 TEST(Metafile, EmfStretchDibitsAndText)
