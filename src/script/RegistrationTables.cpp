@@ -10,6 +10,7 @@
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
 #include "script/api/data/DataSetApi.h"
+#include "script/api/data/ReportApi.h"
 #include "script/api/data/StringStreamApi.h"
 
 namespace kestro {
@@ -258,7 +259,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TfrxODSExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
         {"TfrxJPEGExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
         {"TfrxTIFFExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
-        {"TfrxReport", nullptr, X, "TComponent", nullptr},
+        {"TfrxReport", nullptr, X, "TComponent", api::reportMembers},
         {"TSoapSmsGateway", nullptr, false, nullptr, nullptr},
         {"THttpSmsGateway", nullptr, false, nullptr, nullptr},
         {"TWord", "TObject", false, nullptr, wordMembers},
