@@ -8,6 +8,7 @@
 #include "shell/ProjectPictures.h"
 #include "shell/Startup.h"
 #include "shell/CsvInstall.h"
+#include "shell/DesignerInstall.h"
 #include "shell/UserInstall.h"
 #include "shell/actions/Actions.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     kestro::installUsers();
     kestro::installCsvDialogs();
     kestro::installPictures();
+    kestro::installReportDesigner();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds()) {

@@ -16,6 +16,7 @@
 #include "script/api/media/TWindowsMediaPlayer.h"
 #include "script/api/net/SmsGateways.h"
 #include "script/api/data/DataSetApi.h"
+#include "script/api/data/ReportApi.h"
 #include "script/api/data/StringStreamApi.h"
 
 namespace kestro {
@@ -264,7 +265,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TfrxODSExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
         {"TfrxJPEGExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
         {"TfrxTIFFExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
-        {"TfrxReport", nullptr, X, "TComponent", nullptr},
+        {"TfrxReport", nullptr, X, "TComponent", api::reportMembers},
         {"TSoapSmsGateway", nullptr, false, nullptr, soapSmsGatewayMembers},
         {"THttpSmsGateway", nullptr, false, nullptr, httpSmsGatewayMembers},
         {"TWord", "TObject", false, nullptr, wordMembers},

@@ -1,6 +1,7 @@
 #include "shell/TfrmMainKestro.h"
 #include "shell/NetComponents.h"
 #include "shell/ReportComponents.h"
+#include "platform/report/Export.h"
 #include "platform/report/Report.h"
 
 #include "controls/Anchors.h"
@@ -12,6 +13,7 @@
 #include "database/MySQLLogin.h"
 #include "database/OptionsKestro.h"
 #include "database/Schema.h"
+#include "database/Settings.h"
 #include "database/SystemUtils.h"
 #include "loader/FormsLoader.h"
 #include "platform/core/DeferredIcon.h"
@@ -181,7 +183,8 @@ void TfrmMainKestro::buildMenu()
             this, &TfrmMainKestro::showSettings);
     item(options, MainMenuItem::mniUsers, "mniUsers", QStringLiteral("Users"));
     item(options, MainMenuItem::mniChangePassword, "mniChangePassword", QStringLiteral("Change your password"));
-    item(options, MainMenuItem::mniReport, "mniReport", QStringLiteral("Report designer"));
+    connect(item(options, MainMenuItem::mniReport, "mniReport", QStringLiteral("Report designer")), &QAction::triggered,
+            this, &TfrmMainKestro::mniReportClick);
     connect(item(nullptr, MainMenuItem::mniAbout, "mniAbout", QStringLiteral("About")), &QAction::triggered, this,
             &TfrmMainKestro::showAbout);
 
@@ -190,6 +193,7 @@ void TfrmMainKestro::buildMenu()
     for (MainMenuItem id : {MainMenuItem::mniExportData, MainMenuItem::mniImportData, MainMenuItem::mniUsers,
                             MainMenuItem::mniChangePassword, MainMenuItem::mniReport})
         menu_.value(id)->setVisible(false);
+    menu_.value(MainMenuItem::mniReport)->setVisible(bool(report::designerHook()));
     setMenuBar(menuBar_);
 }
 
@@ -226,6 +230,25 @@ void TfrmMainKestro::showSettings()
         else
             w->show();
     }
+}
+
+// The designer over the main report, with the last report query's columns.
+void TfrmMainKestro::mniReportClick()
+{
+    report::TfrxReport* report = frxReport();
+    report::TfrxDBDataset* data = frxDBDataset();
+    if (!report || !data)
+        return;
+    data->setUserName(QStringLiteral("Report"));
+    const std::shared_ptr<sql::ResultSet>& rows = IsMySQL ? ReportQueryMySQL : ReportDataSetSQLite;
+    if (rows && data->columns().isEmpty())
+        data->setResultSet(rows);
+    report->addDataSet(data);
+    QString dir = ProgramSettingsDir() + QStringLiteral("Report");
+    if (report::TfrxDesigner* d = frxDesigner())
+        d->OpenDir = d->SaveDir = dir;
+    report->DesignReport(dir, dir);
+    data->Close();
 }
 
 void TfrmMainKestro::showAbout()

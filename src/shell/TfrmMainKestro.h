@@ -134,6 +134,7 @@ private:
     void FormClose();
     void showAbout();
     void showSettings();
+    void mniReportClick();
 
     bool debug_ = false;
     mutable QString ScriptPosError_;

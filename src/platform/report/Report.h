@@ -47,6 +47,7 @@ public:
     void setResultSet(std::shared_ptr<sql::ResultSet> rows);
     // Lets the result go (the rows read stay readable).
     void Close() { source_.reset(); }
+    bool isOpen() const { return bool(source_); }
     // Fixed rows (columns and values), for data a script hands over.
     void setRows(const QStringList& columns, const QVector<VariantArray>& rows);
 

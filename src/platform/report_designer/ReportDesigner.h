@@ -41,6 +41,7 @@ public:
     DesignerWindow(TfrxReport& report, const DesignerOptions& options, QWidget* parent = nullptr);
     ~DesignerWindow() override;
 
+    const DesignerOptions& options() const { return options_; }
     DesignCanvas* canvas() const { return canvas_; }
     ObjectInspector* inspector() const { return inspector_; }
     DataTree* dataTree() const { return tree_; }
