@@ -1,4 +1,5 @@
 #include "platform/core/DeferredIcon.h"
+#include "platform/map/MapView.h"
 #include "platform/core/Ui.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv)
 {
+    kestro::map::prepareMapView();
     kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     // Standard icons are made when first drawn.

@@ -2,6 +2,7 @@
 // steps as the program's entry (with its pieces installed, so the lookup
 // lists are filled), then the main window is closed.
 #include "platform/core/DeferredIcon.h"
+#include "platform/map/MapView.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    kestro::map::prepareMapView();
     kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     // Standard icons are made when first drawn.

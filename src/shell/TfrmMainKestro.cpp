@@ -1,4 +1,5 @@
 #include "shell/TfrmMainKestro.h"
+#include "controls/TWebGMapsGeocoding.h"
 #include "shell/ReportComponents.h"
 #include "platform/report/Report.h"
 
@@ -124,6 +125,8 @@ TfrmMainKestro::TfrmMainKestro(bool debug) : debug_(debug)
         OpenErrorChannel();
     createFixedWindows();
     createReportComponents(this);
+    // the geocoder scripts use as the main window's member
+    (new TWebGMapsGeocoding(this))->setObjectName(QStringLiteral("WebGMapsGeocoding1"));
 }
 
 TfrmMainKestro::~TfrmMainKestro()
