@@ -10,8 +10,9 @@ TdbMap::TdbMap(QWidget* parent)
     : QWidget(parent), DbControl(this, true), options_(new TMapOptions(this)), menu_(new QMenu(this))
 {
     menu_->addAction(kestro::Lang.Set_marker, this, &TdbMap::AddMarkerHere);
-    menu_->addAction(kestro::Lang.Set_marker_at_address);
+    menu_->addAction(kestro::Lang.Set_marker_at_address, this, &TdbMap::AddMarkerByAddress);
     menu_->addAction(kestro::Lang.Delete_marker, this, &TdbMap::DeleteMarkerClick);
+    model_.changed = [this](kestro::map::MapModel::Part part) { modelChanged(part); };
 }
 
 // --- the record ------------------------------------------------------------

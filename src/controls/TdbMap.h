@@ -9,9 +9,13 @@
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
 #include "platform/map/MapModel.h"
+#include "platform/map/MapView.h"
+#include "platform/map/ViewBatch.h"
 
 #include <QObject>
 #include <QWidget>
+
+#include <memory>
 
 class QMenu;
 
@@ -42,7 +46,7 @@ public:
     int ZoomMap = 10;
 };
 
-class TdbMap : public QWidget, public kestro::DbControl {
+class TdbMap : public QWidget, public kestro::DbControl, private kestro::map::MapViewListener {
     Q_OBJECT
     KESTRO_CONTROL_PROPERTIES
     KESTRO_TAB_PROPERTIES
@@ -75,6 +79,7 @@ class TdbMap : public QWidget, public kestro::DbControl {
 
 public:
     explicit TdbMap(QWidget* parent = nullptr);
+    ~TdbMap() override;
 
     // The record the control shows (see DbControl).
     void prepareNewRecord(const kestro::NewRecord& record) override;
@@ -114,6 +119,8 @@ public:
     void OnGoogleMarkerDragEnd(const QString& MarkerTitle, int IdMarker, double Latitude, double Longitude);
     void OnGoogleDownloadFinish();
     void AddMarkerHere();
+    // Asks for an address and sets a marker where the geocoder finds it.
+    void AddMarkerByAddress();
     void DeleteMarkerClick();
     QMenu* menu() const { return menu_; }
     int rightClickedMarker() const { return rightClickedMarker_; }
@@ -127,12 +134,33 @@ public:
     // The marker form's fields and the controls that show them.
     QStringList MarkerFields, MarkerComponents;
 
+    // --- the view (TdbMapView.cpp)
+    // What the user did on the view: the map's event goes to the script's
+    // procedure, then the map's own handling follows (through the relays).
+    void handleViewEvent(const kestro::map::ViewEvent& e);
+    // The view's page, made when the map is first shown; null before, and
+    // when there is no display or the view module is missing (viewError()).
+    kestro::map::MapViewPort* view() const { return view_.get(); }
+    QString viewError() const { return viewError_; }
+    // Makes the view now; false when it cannot be made.
+    bool makeView();
+    // The index of the marker or shape with the collection's own id; -1 when gone.
+    int markerIndexOf(int id) const;
+
     // Mouse buttons as the map reports them.
     enum { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
     // The highest zoom a single shown marker is looked at with.
     static constexpr int kSingleMarkerZoom = 16;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void viewEvent(const QByteArray& json) override;
+    void modelChanged(kestro::map::MapModel::Part part);
+    void sendToView();
+    kestro::map::ViewOptions viewOptions() const;
     void openMenu(bool onMap);
     bool singleBoundMarker() const;
     bool bound() const { return !dbTable().isEmpty() && !dbFieldLatitude().isEmpty() && !dbFieldLongitude().isEmpty(); }
@@ -146,4 +174,8 @@ private:
     QMenu* menu_;
     kestro::map::LatLng rightClickAt_;
     int rightClickedMarker_ = -1;
+    std::unique_ptr<kestro::map::MapViewPort> view_;
+    QString viewError_;
+    bool viewTried_ = false;
+    int unsent_ = 0;   // parts changed since the last batch (bits of MapModel::Part)
 };

@@ -4,6 +4,8 @@
 
 #include "controls/TdbMap.h"
 
+#include "controls/TWebGMapsGeocoding.h"
+
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
@@ -14,6 +16,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
+#include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
 
 #include <QAction>
@@ -364,6 +367,27 @@ void TdbMap::AddMarkerHere()
     // a marker the user did not confirm in its form goes again
     if (!FormMarker().isEmpty() && !ShowMarkerForm(index, true) && index < model_.markerCount())
         model_.deleteMarker(index);
+}
+
+void TdbMap::AddMarkerByAddress()
+{
+    QString address;
+    if (!kestro::Ui::inputQuery(kestro::Lang.Set_marker_at_address, kestro::Lang.Address, address, window())
+        || address.isEmpty())
+        return;
+    TWebGMapsGeocoding geocoder;
+    geocoder.APIKey = APIKey();
+    geocoder.Address = address;
+    geocoder.LaunchGeocoding();
+    if (geocoder.lastResult != kestro::map::GeocodingResult::Ok) {
+        kestro::Ui::message(QString(), QStringLiteral("Problem with the geocoding of the address.\rCode: ")
+                                           + kestro::map::geocodingResultName(geocoder.lastResult));
+        return;
+    }
+    // an address marker replaces the single marker whatever the binding
+    if (!ManyMarkers()) model_.clearMarkers();
+    AddMarker(geocoder.ResultLatitude, geocoder.ResultLongitude, -1, QString());
+    model_.panTo({geocoder.ResultLatitude, geocoder.ResultLongitude});
 }
 
 void TdbMap::DeleteMarkerClick()

@@ -273,6 +273,14 @@ bool SaveOptions(bool appFolder, bool dbFilename, const QString& fileName, QWidg
     return true;
 }
 
+MapServices MapServiceSettings()
+{
+    const IniDocument ini = openSettings();
+    const QString map = QStringLiteral("Map");
+    return {ini.readString(map, QStringLiteral("TileUrl")), ini.readString(map, QStringLiteral("GeocoderUrl")),
+            ini.readString(map, QStringLiteral("ReverseGeocoderUrl")), ini.readString(map, QStringLiteral("ElevationUrl"))};
+}
+
 void LoadDBMSSettings(MySQLSettings& dialog)
 {
     const IniDocument ini = openSettings();

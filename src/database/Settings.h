@@ -116,6 +116,16 @@ void LoadGridSettings();
 void LoadGridSettings(const QList<GridLayout*>& grids);
 QList<GridLayout*> AllGridLayouts();
 
+// [Map]: the addresses of the map's services, "{...}" marking what a
+// request fills in. Empty ones work offline (no tiles; geocoding refused).
+struct MapServices {
+    QString tileUrl;             // {z}/{x}/{y}, {key}
+    QString geocoderUrl;         // {address}, {key}
+    QString reverseGeocoderUrl;  // {lat}, {lon}, {key}
+    QString elevationUrl;        // {lat}, {lon}, {key}
+};
+MapServices MapServiceSettings();
+
 // [Options] AnsiCodePage: windows-1251 by default for Russian-speaking
 // users, else windows-1252.
 QByteArray AnsiCodePage();

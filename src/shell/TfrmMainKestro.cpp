@@ -1,5 +1,6 @@
 #include "shell/TfrmMainKestro.h"
 #include "shell/NetComponents.h"
+#include "controls/TWebGMapsGeocoding.h"
 #include "shell/ReportComponents.h"
 #include "platform/report/Export.h"
 #include "platform/report/Report.h"
@@ -128,6 +129,8 @@ TfrmMainKestro::TfrmMainKestro(bool debug) : debug_(debug)
     createFixedWindows();
     createReportComponents(this);
     createNetComponents(this);
+    // the geocoder scripts use as the main window's member
+    (new TWebGMapsGeocoding(this))->setObjectName(QStringLiteral("WebGMapsGeocoding1"));
 }
 
 TfrmMainKestro::~TfrmMainKestro()

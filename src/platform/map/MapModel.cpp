@@ -120,6 +120,13 @@ void MapModel::zoomTo(const Bounds& b)
     notify(Part::View);
 }
 
+void MapModel::viewMovedByUser(LatLng centre, int zoom, QSize size)
+{
+    view_.centre = centre;
+    view_.zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    if (!size.isEmpty()) view_.size = size;
+}
+
 LatLng MapModel::positionAt(QPointF viewPixel) const
 {
     const QPointF topLeft = toWorld(view_.centre, view_.zoom)

@@ -91,6 +91,9 @@ public:
     void panBy(int dx, int dy);
     // Centre and largest zoom showing the whole box.
     void zoomTo(const Bounds& b);
+    // What the user's view shows after a move or zoom; no change is reported,
+    // as the view already shows it.
+    void viewMovedByUser(LatLng centre, int zoom, QSize size);
     // A pixel of the view and the position under it.
     LatLng positionAt(QPointF viewPixel) const;
     QPointF pixelOf(LatLng p) const;

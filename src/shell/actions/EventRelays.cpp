@@ -10,6 +10,7 @@
 #include "controls/TdbComboBox.h"
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
+#include "controls/TdbMap.h"
 #include "controls/TdbRichEdit.h"
 #include "controls/TdbStringGridEx.h"
 #include "database/ShellServices.h"
@@ -40,6 +41,7 @@ enum class Args {
     MouseMove,  // [shift set, X, Y] -> Shift, Alt, Ctrl, X, Y
     Action,     // the form's dbAction
     Same,       // the event's arguments as they come
+    SameButton, // the event's arguments, the last one (a button) as Left, Right, Middle
 };
 
 using FollowUp = std::function<void(QObject* sender, VariantArray& args, bool called)>;
@@ -283,6 +285,30 @@ const QHash<QString, Relay>& relays()
         t["OnDateTimePickerCloseUp"] = {Args::None, -1, false, {}, search};
         t["OnMonthCalendarOnClick"] = {Args::None, -1, false, {}, search};
         t["DoOnMapAfterAddMarker"] = {Args::Same, -1, false, {}, {}, "dbOnAfterAddMarker"};
+        // the map's own handling follows its procedure (arguments as the map raised them)
+        const auto onMap = [](void (*work)(TdbMap*, const VariantArray&)) -> FollowUp {
+            return [work](QObject* s, VariantArray& a, bool) {
+                if (auto* map = qobject_cast<TdbMap*>(s)) work(map, a);
+            };
+        };
+        t["OnDefaultMapClick"] = {Args::SameButton, -1, false, {}, onMap([](TdbMap* m, const VariantArray& a) {
+            m->OnGoogleMapClick(a.value(0).toDouble(), a.value(1).toDouble(), a.value(2).toInt(), a.value(3).toInt(),
+                                a.value(4).toInt());
+        })};
+        t["OnDefaultMarkerClick"] = {Args::SameButton, -1, false, {}, onMap([](TdbMap* m, const VariantArray& a) {
+            m->OnGoogleMarkerClick(a.value(0).toString(), a.value(1).toInt(), a.value(2).toDouble(),
+                                   a.value(3).toDouble(), a.value(4).toInt());
+        })};
+        t["OnDefaultMarkerDblClick"] = {Args::Same, -1, false, {}, onMap([](TdbMap* m, const VariantArray& a) {
+            m->OnGoogleMarkerDblClick(a.value(0).toString(), a.value(1).toInt(), a.value(2).toDouble(),
+                                      a.value(3).toDouble());
+        })};
+        t["OnDefaultMarkerDragEnd"] = {Args::Same, -1, false, {}, onMap([](TdbMap* m, const VariantArray& a) {
+            m->OnGoogleMarkerDragEnd(a.value(0).toString(), a.value(1).toInt(), a.value(2).toDouble(),
+                                     a.value(3).toDouble());
+        })};
+        t["OnDefaultPolylineClick"] = {Args::SameButton};
+        t["OnDefaultPolygonClick"] = {Args::SameButton};
         return t;
     }();
     return table;
@@ -319,6 +345,13 @@ VariantArray scriptArgs(QObject* sender, QObject* named, Args kind, const Varian
         for (const Variant& v : a)
             out << v;
         break;
+    case Args::SameButton: {
+        for (int i = 0; i + 1 < a.size(); ++i)
+            out << a[i];
+        const int b = a.isEmpty() ? -1 : a.last().toInt();
+        out << Variant(b == ctl::mbLeft) << Variant(b == ctl::mbRight) << Variant(b == ctl::mbMiddle);
+        break;
+    }
     }
     return out;
 }

@@ -1,0 +1,113 @@
+#include "platform/map/ViewBatch.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <array>
+
+namespace kestro::map {
+
+namespace {
+
+QByteArray batch(const char* part, const QJsonValue& value)
+{
+    return QJsonDocument(QJsonObject{{QLatin1String(part), value}}).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray pathOf(const Shape& s)
+{
+    QJsonArray path;
+    for (LatLng p : s.path) path.append(QJsonArray{p.lat, p.lng});
+    return path;
+}
+
+QJsonObject shapeOf(const Shape& s, bool area)
+{
+    QJsonObject o{{"id", s.id},
+                  {"path", pathOf(s)},
+                  {"color", s.color.name()},
+                  {"width", s.width},
+                  {"opacity", s.opacity / 255.0},
+                  {"hoverColor", s.hoverColor.name()},
+                  {"visible", s.visible}};
+    if (area) {
+        o.insert("fill", s.fillColor.name());
+        o.insert("fillOpacity", s.fillOpacity / 255.0);
+        o.insert("hoverFill", s.hoverFillColor.name());
+    }
+    return o;
+}
+
+} // namespace
+
+QByteArray markersBatch(const QVector<Marker>& markers)
+{
+    QJsonArray list;
+    for (const Marker& m : markers) {
+        QJsonObject o{{"id", m.id}, {"lat", m.position.lat}, {"lng", m.position.lng}};
+        if (!m.title.isEmpty()) o.insert("title", m.title);
+        if (!m.icon.isEmpty()) o.insert("icon", m.icon);
+        if (m.draggable) o.insert("drag", true);
+        if (!m.visible) o.insert("hidden", true);
+        if (m.infoOpen) o.insert("info", m.infoHtml);
+        list.append(o);
+    }
+    return batch("markers", list);
+}
+
+QByteArray shapesBatch(const QVector<Shape>& polylines, const QVector<Shape>& polygons)
+{
+    QJsonArray lines, areas;
+    for (const Shape& s : polylines) lines.append(shapeOf(s, false));
+    for (const Shape& s : polygons) areas.append(shapeOf(s, true));
+    return batch("shapes", QJsonObject{{"polylines", lines}, {"polygons", areas}});
+}
+
+QByteArray viewBatch(const ViewState& view)
+{
+    return batch("view", QJsonObject{{"lat", view.centre.lat}, {"lng", view.centre.lng}, {"zoom", view.zoom}});
+}
+
+QByteArray optionsBatch(const ViewOptions& o)
+{
+    return batch("options", QJsonObject{{"dragging", o.dragging},
+                                        {"scrollWheel", o.scrollWheel},
+                                        {"doubleClickZoom", o.doubleClickZoom},
+                                        {"keyboard", o.keyboard}});
+}
+
+ViewEvent parseViewEvent(const QByteArray& json)
+{
+    using K = ViewEvent::Kind;
+    static const std::array<std::pair<const char*, K>, 25> kinds{{
+        {"loaded", K::Loaded},
+        {"click", K::MapClick}, {"dblclick", K::MapDblClick}, {"mousemove", K::MapMouseMove},
+        {"mouseover", K::MapMouseEnter}, {"mouseout", K::MapMouseExit},
+        {"movestart", K::MapMoveStart}, {"move", K::MapMove}, {"moveend", K::MapMoveEnd},
+        {"zoomend", K::MapZoomChange}, {"maptype", K::MapTypeChange},
+        {"markerclick", K::MarkerClick}, {"markerdblclick", K::MarkerDblClick},
+        {"markerdragstart", K::MarkerDragStart}, {"markerdrag", K::MarkerDrag}, {"markerdragend", K::MarkerDragEnd},
+        {"markermousedown", K::MarkerMouseDown}, {"markermouseup", K::MarkerMouseUp},
+        {"markermouseover", K::MarkerMouseEnter}, {"markermouseout", K::MarkerMouseExit},
+        {"popupclose", K::MarkerInfoWindowClose},
+        {"polylineclick", K::PolylineClick}, {"polylinedblclick", K::PolylineDblClick},
+        {"polygonclick", K::PolygonClick}, {"polygondblclick", K::PolygonDblClick},
+    }};
+    ViewEvent e;
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    const QString name = o.value("event").toString();
+    for (const auto& [text, kind] : kinds)
+        if (name == QLatin1String(text)) e.kind = kind;
+    if (e.kind == K::None) return e;
+    e.id = o.value("id").toInt(-1);
+    e.position = {o.value("lat").toDouble(), o.value("lng").toDouble()};
+    e.pixel = {o.value("x").toInt(), o.value("y").toInt()};
+    e.button = std::clamp(o.value("button").toInt(), 0, 2);
+    e.zoom = o.value("zoom").toInt();
+    e.centre = {o.value("centreLat").toDouble(), o.value("centreLng").toDouble()};
+    e.size = {o.value("width").toInt(), o.value("height").toInt()};
+    return e;
+}
+
+} // namespace kestro::map

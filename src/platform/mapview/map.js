@@ -1,0 +1,212 @@
+// The map page: draws the batches the program sends and reports what the
+// user does. It offers nothing for the program to call.
+"use strict";
+
+(function () {
+    var map = null;
+    var bridge = null;
+    var markers = {};       // id -> Leaflet marker
+    var shapes = [];
+    var work = [];          // batches waiting, drawn in order
+    var working = false;
+    var tiles = null;
+    var CHUNK = 1000;       // markers drawn before the page breathes
+
+    function report(o) {
+        bridge.report(JSON.stringify(o));
+    }
+
+    // DOM buttons are 0 left, 1 middle, 2 right; ours 0 left, 1 right, 2 middle.
+    function buttonOf(e) {
+        var b = e && e.originalEvent ? e.originalEvent.button : 0;
+        return b === 2 ? 1 : (b === 1 ? 2 : 0);
+    }
+
+    function viewState(o) {
+        var c = map.getCenter();
+        var s = map.getSize();
+        o.zoom = map.getZoom();
+        o.centreLat = c.lat;
+        o.centreLng = c.lng;
+        o.width = s.x;
+        o.height = s.y;
+        return o;
+    }
+
+    function at(name, e, extra) {
+        var o = extra || {};
+        o.event = name;
+        if (e.latlng) {
+            o.lat = e.latlng.lat;
+            o.lng = e.latlng.lng;
+        }
+        if (e.containerPoint) {
+            o.x = Math.round(e.containerPoint.x);
+            o.y = Math.round(e.containerPoint.y);
+        }
+        return o;
+    }
+
+    function markerEvents(m, id) {
+        function send(name, e, button) {
+            var ll = m.getLatLng();
+            var o = at(name, e, {id: id, button: button || 0});
+            o.lat = ll.lat;
+            o.lng = ll.lng;
+            report(o);
+        }
+        m.on("click", function (e) { send("markerclick", e, 0); });
+        m.on("contextmenu", function (e) { send("markerclick", e, 1); });
+        m.on("dblclick", function (e) { send("markerdblclick", e); });
+        m.on("dragstart", function (e) { send("markerdragstart", e); });
+        m.on("drag", function (e) { send("markerdrag", e); });
+        m.on("dragend", function (e) { send("markerdragend", e); });
+        m.on("mousedown", function (e) { send("markermousedown", e, buttonOf(e)); });
+        m.on("mouseup", function (e) { send("markermouseup", e, buttonOf(e)); });
+        m.on("mouseover", function (e) { send("markermouseover", e); });
+        m.on("mouseout", function (e) { send("markermouseout", e); });
+        m.on("popupclose", function () { if (!m._kestroClosing) report({event: "popupclose", id: id}); });
+    }
+
+    function iconOf(url) {
+        if (!url) return new L.Icon.Default();
+        // the icon at its natural size, anchored at its bottom centre
+        var img = new Image();
+        var icon = L.icon({iconUrl: url});
+        img.onload = function () {
+            icon.options.iconSize = [img.naturalWidth, img.naturalHeight];
+            icon.options.iconAnchor = [img.naturalWidth / 2, img.naturalHeight];
+            icon.options.popupAnchor = [0, -img.naturalHeight];
+        };
+        img.src = url;
+        return icon;
+    }
+
+    function placeMarker(d) {
+        var m = markers[d.id];
+        if (!m) {
+            m = L.marker([d.lat, d.lng], {icon: iconOf(d.icon), draggable: !!d.drag, title: d.title || "",
+                                          riseOnHover: false, zIndexOffset: 0});
+            m._kestroIcon = d.icon || "";
+            markerEvents(m, d.id);
+            markers[d.id] = m;
+        } else {
+            m.setLatLng([d.lat, d.lng]);
+            if ((d.icon || "") !== m._kestroIcon) {
+                m.setIcon(iconOf(d.icon));
+                m._kestroIcon = d.icon || "";
+            }
+            if (m.dragging) {
+                if (d.drag) m.dragging.enable(); else m.dragging.disable();
+            }
+        }
+        if (d.hidden) {
+            if (map.hasLayer(m)) map.removeLayer(m);
+        } else if (!map.hasLayer(m)) {
+            m.addTo(map);
+        }
+        if (d.info !== undefined) {
+            // the text is the program's, its values escaped; scripts in it do not run here
+            if (!m.getPopup()) m.bindPopup(d.info); else m.setPopupContent(d.info);
+            if (!m.isPopupOpen() && !d.hidden) m.openPopup();
+        } else if (m.getPopup()) {
+            m._kestroClosing = true;
+            m.closePopup();
+            m.unbindPopup();
+            m._kestroClosing = false;
+        }
+    }
+
+    function showMarkers(list, done) {
+        var keep = {};
+        list.forEach(function (d) { keep[d.id] = true; });
+        Object.keys(markers).forEach(function (id) {
+            if (!keep[id]) {
+                map.removeLayer(markers[id]);
+                delete markers[id];
+            }
+        });
+        var i = 0;
+        (function step() {
+            var end = Math.min(i + CHUNK, list.length);
+            for (; i < end; ++i) placeMarker(list[i]);
+            if (i < list.length) setTimeout(step, 0); else done();
+        })();
+    }
+
+    function showShapes(s) {
+        shapes.forEach(function (l) { map.removeLayer(l); });
+        shapes = [];
+        function add(d, area) {
+            if (!d.visible || d.path.length === 0) return;
+            var style = {color: d.color, weight: d.width, opacity: d.opacity};
+            if (area) {
+                style.fillColor = d.fill;
+                style.fillOpacity = d.fillOpacity;
+            }
+            var l = area ? L.polygon(d.path, style) : L.polyline(d.path, style);
+            var kind = area ? "polygon" : "polyline";
+            l.on("click", function (e) { report(at(kind + "click", e, {id: d.id})); });
+            l.on("dblclick", function (e) { report(at(kind + "dblclick", e, {id: d.id})); });
+            l.on("mouseover", function () { l.setStyle({color: d.hoverColor, fillColor: area ? d.hoverFill : undefined}); });
+            l.on("mouseout", function () { l.setStyle(style); });
+            l.addTo(map);
+            shapes.push(l);
+        }
+        s.polylines.forEach(function (d) { add(d, false); });
+        s.polygons.forEach(function (d) { add(d, true); });
+    }
+
+    function setOptions(o) {
+        var handlers = {dragging: map.dragging, scrollWheel: map.scrollWheelZoom,
+                        doubleClickZoom: map.doubleClickZoom, keyboard: map.keyboard};
+        Object.keys(handlers).forEach(function (k) {
+            if (o[k]) handlers[k].enable(); else handlers[k].disable();
+        });
+    }
+
+    function next() {
+        if (working || work.length === 0) return;
+        working = true;
+        var b = work.shift();
+        var done = function () { working = false; next(); };
+        if (b.markers) {
+            showMarkers(b.markers, done);
+            return;
+        }
+        if (b.shapes) showShapes(b.shapes);
+        if (b.view) map.setView([b.view.lat, b.view.lng], b.view.zoom, {animate: false});
+        if (b.options) setOptions(b.options);
+        done();
+    }
+
+    function start(channel) {
+        bridge = channel.objects.view;
+        map = L.map("map", {doubleClickZoom: false, attributionControl: false, zoomSnap: 1})
+                .setView([0, 0], 2);
+        if (bridge.tileUrl) {
+            tiles = L.tileLayer(bridge.tileUrl, {maxZoom: 19});
+            tiles.addTo(map);
+        }
+        map.on("click", function (e) { report(at("click", e, {button: 0})); });
+        map.on("contextmenu", function (e) { report(at("click", e, {button: 1})); });
+        map.on("dblclick", function (e) { report(at("dblclick", e)); });
+        map.on("mousemove", function (e) { report(at("mousemove", e)); });
+        map.on("mouseover", function (e) { report(at("mouseover", e)); });
+        map.on("mouseout", function (e) { report(at("mouseout", e)); });
+        map.on("movestart", function () { report(viewState({event: "movestart"})); });
+        map.on("move", function () { report(viewState({event: "move"})); });
+        map.on("moveend", function () { report(viewState({event: "moveend"})); });
+        map.on("zoomend", function () { report(viewState({event: "zoomend"})); });
+        map.on("resize", function () { report(viewState({event: "moveend"})); });
+        bridge.batch.connect(function (text) {
+            work.push(JSON.parse(text));
+            next();
+        });
+        report(viewState({event: "loaded"}));
+    }
+
+    document.addEventListener("DOMContentLoaded", function () {
+        new QWebChannel(qt.webChannelTransport, start);
+    });
+})();

@@ -1,0 +1,228 @@
+// The map's web view for real: the module's page on a private X server,
+// Leaflet from its package, tiles from the loopback server, and what a
+// user's click on a marker makes of it.
+
+#include "controls/Events.h"
+#include "controls/TdbMap.h"
+#include "database/Globals.h"
+#include "support/MapServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWebEngineView>
+
+#include <csignal>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+pid_t xServer = 0;
+
+bool waitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// What the page answers to a script of the test (the page itself offers nothing).
+QVariant pageValue(QWebEngineView* web, const QString& script)
+{
+    QVariant out;
+    bool got = false;
+    web->page()->runJavaScript(script, [&](const QVariant& v) {
+        out = v;
+        got = true;
+    });
+    waitFor([&] { return got; }, 5000);
+    return out;
+}
+
+struct Raised {
+    QString event;
+    kestro::VariantArray args;
+};
+
+class Sink : public kestro::EventSink {
+public:
+    void handle(const QString& handler, QObject*, kestro::VariantArray& args) override { raised.push_back({handler, args}); }
+    std::vector<Raised> raised;
+};
+
+class MapView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!xServer) GTEST_SKIP() << "no X server (Xvfb) on this machine";
+        ASSERT_TRUE(project.isValid());
+        kestro::SettingsDir = project.path() + u'/';
+    }
+
+    void useTiles(const QString& url)
+    {
+        QFile ini(project.filePath(QStringLiteral("settings.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(QStringLiteral("[Map]\r\nTileUrl=%1\r\n").arg(url).toUtf8());
+    }
+
+    // A shown map with its page loaded.
+    void showMap()
+    {
+        window.resize(640, 480);
+        map = new TdbMap(&window);
+        map->setGeometry(0, 0, 640, 480);
+        for (const char* e : {"OnMarkerClick", "OnMapClick"}) map->wireEvent(QLatin1String(e), QLatin1String(e), &sink);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(map->view()) << qPrintable(map->viewError());
+        web = map->view()->widget()->findChild<QWebEngineView*>();
+        ASSERT_TRUE(web);
+        ASSERT_TRUE(waitFor([&] { return pageValue(web, QStringLiteral("!!document.querySelector('.leaflet-container')")).toBool(); }));
+    }
+
+    int markersShown()
+    {
+        return pageValue(web, QStringLiteral("document.querySelectorAll('.leaflet-marker-icon').length")).toInt();
+    }
+
+    QTemporaryDir project;
+    QWidget window;
+    TdbMap* map = nullptr;
+    QWebEngineView* web = nullptr;
+    Sink sink;
+};
+
+TEST_F(MapView, LeafletDrawsTheMarkersFromItsPackage)
+{
+    showMap();
+    EXPECT_EQ(pageValue(web, QStringLiteral("typeof L === 'object' && L.version")).toString().isEmpty(), false);
+    for (int i = 0; i < 3; ++i) map->AddMarker(55.7 + i * 0.01, 37.6, i + 1, QString());
+    EXPECT_TRUE(waitFor([&] { return markersShown() == 3; }));
+    map->model().deleteMarker(1);
+    EXPECT_TRUE(waitFor([&] { return markersShown() == 2; }));
+    // offline: a plain background, no tile asked for
+    EXPECT_EQ(pageValue(web, QStringLiteral("document.querySelectorAll('.leaflet-tile').length")).toInt(), 0);
+}
+
+TEST_F(MapView, TilesComeFromTheConfiguredServer)
+{
+    MapServices services;
+    ASSERT_TRUE(services.running());
+    useTiles(services.url(QStringLiteral("/tiles/{z}/{x}/{y}.png")));
+    showMap();
+    EXPECT_TRUE(waitFor([&] {
+        return pageValue(web, QStringLiteral("document.querySelectorAll('.leaflet-tile-loaded').length")).toInt() > 0;
+    }));
+}
+
+TEST_F(MapView, AClickAtAMarkerReachesTheMapWithItsIndex)
+{
+    showMap();
+    map->AddMarker(10, 10, 5, QString());
+    map->AddMarker(20, 20, 6, QString());
+    map->model().panTo({20, 20});
+    map->model().setZoom(6);
+    ASSERT_TRUE(waitFor([&] { return markersShown() == 2; }));
+    // where the second marker's icon is drawn
+    QJsonArray box;
+    ASSERT_TRUE(waitFor([&] {
+        box = QJsonDocument::fromJson(pageValue(web, QStringLiteral(
+            "(function(){var r=document.querySelectorAll('.leaflet-marker-icon')[1].getBoundingClientRect();"
+            "return JSON.stringify([r.left+r.width/2, r.top+r.height/2]);})()")).toString().toUtf8()).array();
+        return box.size() == 2 && box[0].toDouble() > 300;
+    }));
+    const QPoint at(int(box[0].toDouble()), int(box[1].toDouble()) + 5);
+    QWidget* input = web->focusProxy() ? web->focusProxy() : web;
+    QTest::mouseMove(input, at);
+    QTest::mouseClick(input, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(waitFor([&] {
+        return std::any_of(sink.raised.begin(), sink.raised.end(), [](const Raised& r) { return r.event == u"OnMarkerClick"; });
+    }));
+    const auto it = std::find_if(sink.raised.begin(), sink.raised.end(), [](const Raised& r) { return r.event == u"OnMarkerClick"; });
+    ASSERT_EQ(it->args.size(), 5);
+    EXPECT_EQ(it->args[1].toInt(), 1);            // the marker's index
+    EXPECT_NEAR(it->args[2].toDouble(), 20, 1e-9);
+    EXPECT_EQ(it->args[4].toInt(), TdbMap::mbLeft);
+}
+
+TEST_F(MapView, ScriptInAnInformationWindowDoesNotRun)
+{
+    showMap();
+    const int i = map->AddMarker(0, 0, 1, QString());
+    map->model().marker(i).infoHtml = QStringLiteral("<img src=\"nothing.png\" onerror=\"document.title='ran'\"><b>kept</b>");
+    map->model().marker(i).infoOpen = true;
+    map->model().notify(kestro::map::MapModel::Part::Markers);
+    ASSERT_TRUE(waitFor([&] {
+        return pageValue(web, QStringLiteral("!!document.querySelector('.leaflet-popup-content b')")).toBool();
+    }));
+    QTest::qWait(500);
+    EXPECT_NE(pageValue(web, QStringLiteral("document.title")).toString(), QStringLiteral("ran"));
+}
+
+// A private X server for the run, on a display it chose itself (several
+// test programs may start at once); none when Xvfb is missing.
+void startXServer()
+{
+    if (access("/usr/bin/Xvfb", X_OK) != 0) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const QByteArray fd = QByteArray::number(fds[1]);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    close(fds[0]);
+    if (got <= 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return;
+    }
+    xServer = pid;
+    qputenv("DISPLAY", ":" + QByteArray(number).trimmed());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    startXServer();
+    // the web engine refuses root with its sandbox on: tests only
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (qEnvironmentVariableIsEmpty("KESTRO_UI_LOG"))
+        qputenv("KESTRO_UI_LOG", QDir::temp().filePath(QStringLiteral("kestro-mapview-ui-%1.log").arg(getpid())).toUtf8());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    int rc = 0;
+    {
+        QApplication app(argc, argv);
+        rc = RUN_ALL_TESTS();
+    }
+    if (xServer) {
+        kill(xServer, SIGTERM);
+        waitpid(xServer, nullptr, 0);
+    }
+    return rc;
+}

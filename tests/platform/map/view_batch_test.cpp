@@ -1,0 +1,60 @@
+// The JSON between the map and its page: what a batch carries and how the
+// page's events are read, including events that are not ours.
+
+#include "platform/map/ViewBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace kestro::map;
+
+TEST(ViewBatch, MarkersCarryWhatThePageDraws)
+{
+    MapModel model;
+    Marker& a = model.addMarker({1.5, 2.5}, QStringLiteral("A"));
+    a.draggable = true;
+    a.infoHtml = QStringLiteral("<b>x</b>");
+    a.infoOpen = true;
+    Marker& b = model.addMarker({3, 4});
+    b.visible = false;
+    b.infoHtml = QStringLiteral("closed");
+    const QJsonArray list = QJsonDocument::fromJson(markersBatch(model.markers())).object().value("markers").toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].toObject().value("info").toString(), QStringLiteral("<b>x</b>"));
+    EXPECT_TRUE(list[0].toObject().value("drag").toBool());
+    EXPECT_EQ(list[0].toObject().value("lat").toDouble(), 1.5);
+    EXPECT_TRUE(list[1].toObject().value("hidden").toBool());
+    EXPECT_FALSE(list[1].toObject().contains("info"));   // a closed window is not sent
+    EXPECT_NE(list[0].toObject().value("id").toInt(), list[1].toObject().value("id").toInt());
+}
+
+TEST(ViewBatch, PageEvents)
+{
+    const struct {
+        const char* json;
+        ViewEvent::Kind kind;
+        int id, button;
+    } cases[] = {
+        {R"({"event":"click","lat":1,"lng":2,"x":3,"y":4,"button":1})", ViewEvent::MapClick, -1, 1},
+        {R"({"event":"markerclick","id":7,"button":0})", ViewEvent::MarkerClick, 7, 0},
+        {R"({"event":"markerdragend","id":2})", ViewEvent::MarkerDragEnd, 2, 0},
+        {R"({"event":"polygonclick","id":3,"button":2})", ViewEvent::PolygonClick, 3, 2},
+        {R"({"event":"markerclick","id":1,"button":99})", ViewEvent::MarkerClick, 1, 2},
+        {R"({"event":"eval"})", ViewEvent::None, -1, 0},
+        {R"(not json)", ViewEvent::None, -1, 0},
+    };
+    for (const auto& c : cases) {
+        const ViewEvent e = parseViewEvent(c.json);
+        EXPECT_EQ(e.kind, c.kind) << c.json;
+        if (e.kind == ViewEvent::None) continue;
+        EXPECT_EQ(e.id, c.id) << c.json;
+        EXPECT_EQ(e.button, c.button) << c.json;
+    }
+    const ViewEvent moved = parseViewEvent(R"({"event":"moveend","zoom":5,"centreLat":10,"centreLng":20,"width":300,"height":200})");
+    EXPECT_EQ(moved.zoom, 5);
+    EXPECT_EQ(moved.centre, (LatLng{10, 20}));
+    EXPECT_EQ(moved.size, QSize(300, 200));
+}
