@@ -225,8 +225,11 @@ TEST_F(SystemWindows, MessagesActOnTheWindow)
         {WM_SYSCOMMAND, 0xF120, true, true, false, false},
         {WM_SYSCOMMAND, 0xF030, true, true, false, true},
         {WM_SYSCOMMAND, 0xF120, true, true, false, false},
+        // a drag by the caption is the desktop's to do; offscreen nothing moves
+        {WM_SYSCOMMAND, 61458, true, true, false, false},
         // a message without an action changes nothing
         {0x400, 1, true, true, false, false},
+        {WM_SYSCOMMAND, 0xF060, false, true, false, false},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(k.msg).arg(k.wParam).toStdString());
