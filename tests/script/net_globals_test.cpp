@@ -6,6 +6,7 @@
 #include "net/LoopbackServer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QStringEncoder>
 #include <QTest>
@@ -186,6 +187,22 @@ TEST_F(NetGlobals, HttpsTrustsTheConfiguredCa)
     ASSERT_EQ(p.start().end(), InitEnd::Completed) << p.boxDump();
     host = scriptHost();
     EXPECT_EQ(call(QStringLiteral("Get"), {Variant(tls.url(QStringLiteral("/redirect/1"))), Variant(true)}), QStringLiteral("got: arrived"));
+}
+
+TEST_F(NetGlobals, GetFileReplacesInPlaceKeepingTheModeAndLeavesNoPieces)
+{
+    const QString target = p.dir + QStringLiteral("kept.txt");
+    p.write("kept.txt", "old");
+    const QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(target, mode));
+    EXPECT_EQ(call(QStringLiteral("GetFile"), {Variant(web->url(QStringLiteral("/redirect/0"))), Variant(target), Variant(false)}),
+              QStringLiteral("file: True"));
+    EXPECT_EQ(fileText(target), QStringLiteral("arrived"));
+    // owner, group and others as before (0x0700 is the reading user's view)
+    EXPECT_EQ(int(QFile::permissions(target).toInt()) & 0x7077, int(mode.toInt()));
+    EXPECT_EQ(call(QStringLiteral("GetFile"), {Variant(web->url(QStringLiteral("/status/404"))), Variant(target), Variant(false)}),
+              QStringLiteral("file: False"));
+    EXPECT_TRUE(QDir(p.dir).entryList({QStringLiteral("*.part")}).isEmpty());
 }
 
 TEST_F(NetGlobals, GetFileIntoAMissingFolderIsAScriptError)

@@ -25,6 +25,11 @@ begin
   except on E: Exception do Note('raised: ' + E.Message); end;
 end;
 
+procedure MailWithoutFiles(Port: integer);
+begin
+  Note('sent: ' + BoolToStr(SendMail('127.0.0.1', '', '', Port, 'shop@example.org', 'a@example.org', 'Hi', 'Text'), True));
+end;
+
 procedure PingOnce(Host: string; Strict: boolean);
 begin
   try
@@ -125,6 +130,13 @@ TEST_F(SendMailTest, RecipientsAreSplitAtSemicolons)
         EXPECT_EQ(m[0][QStringLiteral("from")].toString(), QStringLiteral("shop@example.org"));
         EXPECT_TRUE(m[0][QStringLiteral("tls")].toBool());
     }
+}
+
+TEST_F(SendMailTest, FileNameLeftOutSendsPlainText)
+{
+    EXPECT_EQ(call(QStringLiteral("MailWithoutFiles"), {Variant(smtp.port())}), QStringLiteral("sent: True"));
+    ASSERT_EQ(mails().size(), 1);
+    EXPECT_TRUE(mails()[0][QStringLiteral("data")].toString().contains(QStringLiteral("Content-Type: text/plain; charset=UTF-8")));
 }
 
 TEST_F(SendMailTest, PlainTextOrAttachments)

@@ -14,7 +14,13 @@
 #include "shell/NetComponents.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <QUrl>
 
 namespace kestro::api {
@@ -94,20 +100,32 @@ Variant httpGetFile(VariantArray& a)
     if (!path || path->isEmpty()) scriptError(QStringLiteral("Cannot create file \"%1\"").arg(text(a, 1)));
     TIdHTTP& http = preparedClient();
     // Written beside the target and renamed over it only when complete.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    QTemporaryFile file(*path + QStringLiteral(".XXXXXX.part"));
+    if (!file.open())
         scriptError(QStringLiteral("Cannot create file \"%1\". %2").arg(text(a, 1), file.errorString()));
     try {
         http.get(text(a, 0), &file);
     } catch (const net::NetError& e) {
-        file.cancelWriting();
         if (boolean(a, 2)) raiseNetError(e);
         return Variant(false);
     } catch (const net::LocalIoError& e) {
-        file.cancelWriting();
         scriptError(e.message);
     }
-    if (!file.commit()) scriptError(QStringLiteral("Cannot write file \"%1\". %2").arg(text(a, 1), file.errorString()));
+    // the file keeps its mode; a new one gets what the user's umask gives
+    struct stat existing {};
+    const QByteArray target = QFile::encodeName(*path);
+    mode_t mode = 0;
+    if (::stat(target.constData(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+    } else {
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    if (!file.flush() || ::fchmod(file.handle(), mode) != 0 ||
+        std::rename(QFile::encodeName(file.fileName()).constData(), target.constData()) != 0)
+        scriptError(QStringLiteral("Cannot write file \"%1\". %2").arg(text(a, 1), QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
     return Variant(QFileInfo::exists(*path));
 }
 
