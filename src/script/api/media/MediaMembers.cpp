@@ -19,7 +19,7 @@ namespace {
 void raise(const QString& error)
 {
     if (!error.isEmpty())
-        throw pascal::ScriptError(QStringLiteral("EMCIDeviceError"), error);
+        throw pascal::ScriptError(QStringLiteral("Exception"), error);
 }
 
 void playFile(ApiCall& c) { raise(TMediaPlayer::main()->PlayFile(c.arg(0).toString())); }

@@ -52,7 +52,7 @@ QStringList readPlaylist(const QString& path)
 
 [[noreturn]] void fail(const QString& text)
 {
-    throw pascal::ScriptError(QStringLiteral("EOleException"), text);
+    throw pascal::ScriptError(QStringLiteral("Exception"), text);
 }
 
 } // namespace
