@@ -152,8 +152,8 @@ begin
   B.Free;
 end;
 
-procedure Icons;
-var L: TImageList; I: Integer;
+procedure Icons(const PngFile: string);
+var L: TImageList; I: Integer; S: TMemoryStream;
 begin
   L := TImageList.Create(nil);
   for I := 1 to 4 do
@@ -164,6 +164,12 @@ begin
     end;
   Note('no field ' + BoolToStr(L.AddPngFromDatabase('icons', 'nothing', 1), True));
   Note('quoted ' + BoolToStr(L.AddPngFromDatabase('icons"; DROP TABLE icons; --', 'pic', 1), True));
+  S := TMemoryStream.Create;
+  S.LoadFromFile(PngFile);
+  S.Position := 5;
+  L.AddPngFromStream(S);
+  S.Free;
+  L.AddPng(PngFile);
   Note(IntToStr(L.Count));
   L.Free;
 end;
@@ -179,7 +185,7 @@ begin
   Printer.NewPage;
   Printer.Canvas.TextOut(200, 200, 'PAGETWO');
   Printer.EndDoc;
-  Note(BoolToStr(Printer.Printing, True));
+  Note(BoolToStr(Printer.Printing, True) + ' ' + BoolToStr(Printer.Handle = Printer.Canvas.Handle, True));
 end;
 
 begin
@@ -280,7 +286,9 @@ TEST_F(Graphics, ImageListsAddPngsFromTheDatabase)
     sql::Params rows;
     rows.add(Variant(encoded(Qt::red, "PNG"))).add(Variant(encoded(Qt::red, "JPEG")));
     currentConnection()->execute(QStringLiteral("INSERT INTO icons (id, pic) VALUES (1, ?), (2, ?), (3, NULL)"), rows);
-    EXPECT_EQ(call("Icons"), "1 True\n2 EInvalidGraphic\n3 False\n4 False\nno field False\nquoted False\n1");
+    p.write("pics/icon.png", encoded(Qt::blue, "PNG"));
+    EXPECT_EQ(call("Icons", {path("pics/icon.png")}),
+              "1 True\n2 EInvalidGraphic\n3 False\n4 False\nno field False\nquoted False\n3");
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
     EXPECT_TRUE(currentConnection()->query(QStringLiteral("SELECT count(*) FROM icons")).next());
 }
@@ -290,7 +298,7 @@ TEST_F(Graphics, PrinterJobGoesThroughThePrintingSeam)
     const QString dir = p.dir + QStringLiteral("printed");
     Printing::setTestDirectory(dir);
     struct Reset { ~Reset() { Printing::setTestDirectory({}); } } reset;
-    EXPECT_EQ(call("PrintTwoPages"), "True 2480\nFalse");
+    EXPECT_EQ(call("PrintTwoPages"), "True 2480\nFalse True");
     const QStringList pdfs = QDir(dir).entryList({QStringLiteral("*.pdf")});
     ASSERT_EQ(pdfs.size(), 1);
     QProcess text;

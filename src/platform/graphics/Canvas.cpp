@@ -61,6 +61,7 @@ bool TBrush::isClear() const { return style_ == bsClear && !bitmap_; }
 
 void TBrush::setBitmap(const TBitmap* b)
 {
+    if (b && b == bitmap_) return;
     if (bitmap_) delete bitmap_.data();
     if (!b) return;
     bitmap_ = new TBitmap(this);

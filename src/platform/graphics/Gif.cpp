@@ -149,7 +149,10 @@ private:
         if (a_.dImageDesc(gif_) == GIF_ERROR) fail(QStringLiteral("Damaged GIF frame"), gif_->Error);
         const GifImageDesc& d = gif_->Image;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif_->SColorMap;
-        if (d.Width <= 0 || d.Height <= 0 || d.Width > kMaxSidePixels || d.Height > kMaxSidePixels)
+        // a frame may stick out of the picture, but not by much
+        const qint64 canvasPixels = qint64(canvas_.width()) * canvas_.height();
+        if (d.Width <= 0 || d.Height <= 0 || d.Width > kMaxSidePixels || d.Height > kMaxSidePixels
+            || qint64(d.Width) * d.Height > std::max<qint64>(4 * canvasPixels, 1 << 20))
             throw GraphicError(QStringLiteral("A GIF frame's size is out of bounds"));
         std::vector<GifPixelType> lines(size_t(d.Width) * size_t(d.Height));
         auto readLine = [&](int row) {

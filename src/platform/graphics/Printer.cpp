@@ -130,9 +130,12 @@ bool TPrinter::endDoc(QString* error)
     pages_.clear();
     return Printing::print(setup, QVector<QSizeF>(qsizetype(pages.size()), page),
                            [&](QPainter& p, int i, double scale) {
+                               const QPicture& page = pages[size_t(i)];
+                               // a picture plays scaled by its device's resolution over its own
+                               const double played = double(p.device()->logicalDpiX()) / page.logicalDpiX();
                                p.save();
-                               p.scale(scale * toPixels96, scale * toPixels96);
-                               p.drawPicture(0, 0, pages[size_t(i)]);
+                               p.scale(scale * toPixels96 / played, scale * toPixels96 / played);
+                               p.drawPicture(0, 0, page);
                                p.restore();
                            },
                            error);

@@ -82,6 +82,9 @@ TCanvas* canvasOf(QWidget* control)
 {
     if (!control) return nullptr;
     if (auto* c = control->findChild<TCanvas*>(QString(), Qt::FindDirectChildrenOnly)) return c;
+    // a canvas a script freed leaves its layer, which the next one draws on
+    for (QObject* child : control->children())
+        if (auto* layer = dynamic_cast<ControlLayer*>(child)) return new TCanvas(layer, control);
     return new TCanvas(new ControlLayer(control), control);
 }
 

@@ -145,4 +145,24 @@ TEST(Gif, DamagedFilesAreErrorsNotCrashes)
     }
 }
 
+TEST(Gif, EveryCutAndFlippedByteIsAnErrorOrAPicture)
+{
+    const QByteArray good = threeFrames();
+    auto survives = [](const QByteArray& data) {
+        TGIFImage gif;
+        try {
+            gif.load(data);
+            return !gif.frames().empty();
+        } catch (const GraphicError&) {
+            return true;
+        }
+    };
+    for (qsizetype n = 0; n < good.size(); ++n) EXPECT_TRUE(survives(good.left(n))) << "cut at " << n;
+    for (qsizetype i = 6; i < good.size(); ++i) {
+        QByteArray bad = good;
+        bad[i] = char(bad[i] ^ 0xFF);
+        EXPECT_TRUE(survives(bad)) << "flipped " << i;
+    }
+}
+
 } // namespace

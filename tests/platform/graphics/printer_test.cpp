@@ -61,6 +61,14 @@ TEST_F(PrinterJob, TwoPagesWithTheFontSetBeforeTheJob)
     EXPECT_TRUE(text.contains(QStringLiteral("SECONDPAGE")));
     EXPECT_FALSE(text.contains(QStringLiteral("NOTPRINTED")));
     EXPECT_TRUE(run(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("DejaVuSerif")));
+
+    // drawn at 200 printer pixels of 300 per inch: 48 points from the page's edge, 14 points high
+    const QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">FIRSTPAGE"));
+    const QRegularExpressionMatch m = word.match(run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")}));
+    ASSERT_TRUE(m.hasMatch());
+    EXPECT_NEAR(m.captured(1).toDouble(), 48, 2);
+    EXPECT_NEAR(m.captured(2).toDouble(), 48, 3);
+    EXPECT_NEAR(m.captured(3).toDouble() - m.captured(2).toDouble(), 14 * 1.2, 5);
 }
 
 TEST_F(PrinterJob, AbortLeavesNoFile)
