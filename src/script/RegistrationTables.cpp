@@ -7,6 +7,7 @@
 #include "script/api/ApiControls.h"
 #include "script/api/ApiForms.h"
 #include "script/api/ApiGrid.h"
+#include "script/api/ApiMap.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
 #include "script/api/data/DataSetApi.h"
@@ -228,10 +229,10 @@ const std::vector<ClassDef>& scriptClasses()
         {"TRow", "TObject", false, nullptr, rowMembers},
         {"TMapOptions", "TPersistent", false, nullptr, nullptr},
         {"TLocation", "TPersistent", false, nullptr, nullptr},
-        {"TBounds", "TPersistent", false, nullptr, nullptr},
+        {"TBounds", "TPersistent", false, nullptr, boundsMembers},
         {"TMapLabel", "TPersistent", false, nullptr, nullptr},
-        {"TMarker", "TCollectionItem", false, nullptr, nullptr},
-        {"TMarkers", "TCollection", false, nullptr, nullptr},
+        {"TMarker", "TCollectionItem", false, nullptr, markerMembers},
+        {"TMarkers", "TCollection", false, nullptr, markersMembers},
         {"TPolylineItem", "TCollectionItem", false, nullptr, nullptr},
         {"TPolylines", "TCollectionItem", false, nullptr, nullptr},
         {"TPolyline", "TPersistent", false, nullptr, nullptr},
@@ -242,7 +243,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TPolygons", "TCollectionItem", false, nullptr, nullptr},
         {"TElevations", "TCollection", false, nullptr, nullptr},
         {"TElevationItem", "TCollectionItem", false, nullptr, nullptr},
-        {"TdbMap", "TWebGMaps", false, nullptr, nullptr},
+        {"TdbMap", "TWebGMaps", false, nullptr, dbMapMembers},
         {"TDataSet", nullptr, X, "TComponent", api::dataSetMembers},
         {"TClientDataSet", "TCustomClientDataSet", false, nullptr, nullptr},
         {"TMargins", "TPersistent", false, nullptr, nullptr},
@@ -289,8 +290,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TIdHTTP", "TIdCustomHTTP", false, nullptr, nullptr},
         {"TImageList", "TDragImageList", false, nullptr, nullptr},
         {"TWebGMapsAddress", "TPersistent", false, nullptr, nullptr},
-        {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
-        {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
+        {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, reverseGeocodingMembers},
+        {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, geocodingMembers},
         {"TMemIniFile", nullptr, X, "TObject", nullptr},
         {"TZipFile", nullptr, false, nullptr, nullptr},
         {"TCsv", nullptr, false, nullptr, nullptr},
