@@ -208,3 +208,28 @@ TEST(MapRoad, RightClickReachesTheProcedureThenTheMenuAndAnAddressSetsAMarker)
     ASSERT_FALSE(boxes.isEmpty());
     EXPECT_EQ(boxes.last().text, QStringLiteral("Problem with the geocoding of the address.\rCode: erZeroResults"));
 }
+
+// The demo's customer form shows a customer's home and deliveries offline.
+TEST(MapRoad, DemoCustomerShowsHomeAndDeliveries)
+{
+    ProjectFolder p;
+    copyDemoWithSeed(p);
+    installActions();
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    auto* form = qobject_cast<TAForm*>(FindFormByName("frmCustomer"));
+    ASSERT_TRUE(form);
+    form->show();
+    ShowRecordOnForm(form, QStringLiteral("customers"), 1);
+    auto* home = form->findChild<TdbMap*>("mapHome");
+    auto* deliveries = form->findChild<TdbMap*>("mapDeliveries");
+    ASSERT_TRUE(home && deliveries);
+    ASSERT_EQ(home->markerCount(), 1);
+    EXPECT_NEAR(home->model().marker(0).position.lat, 59.913869, 1e-9);
+    EXPECT_TRUE(deliveries->ManyMarkers());
+    ASSERT_EQ(deliveries->markerCount(), 3);
+    deliveries->OnGoogleMarkerClick(QString(), 1, 0, 0, TdbMap::mbLeft);
+    EXPECT_EQ(deliveries->model().marker(1).infoHtml, QStringLiteral("Warehouse gate"));
+    form->hide();
+    EXPECT_TRUE(p.boxes().isEmpty());
+}
