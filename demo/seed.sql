@@ -3,9 +3,9 @@
 -- to a new sqlite.db only.
 BEGIN;
 CREATE TABLE IF NOT EXISTS "customers" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "name" TEXT NOT NULL, "phone" TEXT, "email" TEXT, "city" TEXT, "since" TEXT, "latitude" REAL, "longitude" REAL);
-CREATE TABLE IF NOT EXISTS "deliveries" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "id_customers" INTEGER NOT NULL, "latitude" REAL, "longitude" REAL, "note" TEXT, FOREIGN KEY("id_customers") REFERENCES "customers"(id));
 CREATE TABLE IF NOT EXISTS "products" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "title" TEXT NOT NULL, "price" REAL, "in_stock" INTEGER, "photo" BLOB, "photo_filename" TEXT, "manual" BLOB, "manual_filename" TEXT);
 CREATE TABLE IF NOT EXISTS "orders" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "record_count" INTEGER, "id_customers" INTEGER NOT NULL, "id_products" INTEGER, "order_date" TEXT NOT NULL, "quantity" INTEGER, "amount" REAL, "paid" INTEGER, "note" TEXT, FOREIGN KEY("id_customers") REFERENCES "customers"(id), FOREIGN KEY("id_products") REFERENCES "products"(id));
+CREATE TABLE IF NOT EXISTS "deliveries" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "id_customers" INTEGER NOT NULL, "latitude" REAL, "longitude" REAL, "note" TEXT, FOREIGN KEY("id_customers") REFERENCES "customers"(id));
 
 INSERT INTO customers (name, phone, email, city, since, latitude, longitude) VALUES
   ('Alma Berg', '+47 22 11 33 44', 'alma.berg@example.org', 'Oslo', '2021-03-15 00:00:00.000', 59.913869, 10.752245),
