@@ -2,15 +2,22 @@
 -- from tables.ini, and a few rows to try the forms with. ./run.sh applies it
 -- to a new sqlite.db only.
 BEGIN;
-CREATE TABLE IF NOT EXISTS "customers" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "name" TEXT NOT NULL, "phone" TEXT, "email" TEXT, "city" TEXT, "since" TEXT);
+CREATE TABLE IF NOT EXISTS "customers" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "name" TEXT NOT NULL, "phone" TEXT, "email" TEXT, "city" TEXT, "since" TEXT, "latitude" REAL, "longitude" REAL);
 CREATE TABLE IF NOT EXISTS "products" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "title" TEXT NOT NULL, "price" REAL, "in_stock" INTEGER, "photo" BLOB, "photo_filename" TEXT, "manual" BLOB, "manual_filename" TEXT);
 CREATE TABLE IF NOT EXISTS "orders" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "record_count" INTEGER, "id_customers" INTEGER NOT NULL, "id_products" INTEGER, "order_date" TEXT NOT NULL, "quantity" INTEGER, "amount" REAL, "paid" INTEGER, "note" TEXT, FOREIGN KEY("id_customers") REFERENCES "customers"(id), FOREIGN KEY("id_products") REFERENCES "products"(id));
+CREATE TABLE IF NOT EXISTS "deliveries" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT, "id_customers" INTEGER NOT NULL, "latitude" REAL, "longitude" REAL, "note" TEXT, FOREIGN KEY("id_customers") REFERENCES "customers"(id));
 
-INSERT INTO customers (name, phone, email, city, since) VALUES
-  ('Alma Berg', '+47 22 11 33 44', 'alma.berg@example.org', 'Oslo', '2021-03-15 00:00:00.000'),
-  ('Bruno Costa', '+351 21 555 0101', 'bruno@example.com', 'Lisbon', '2022-07-01 00:00:00.000'),
-  ('Chiara Neri', '+39 06 555 2323', 'chiara.neri@example.net', 'Rome', NULL),
-  ('Dev Patel', '+44 20 5555 0199', 'dev.patel@example.co.uk', 'London', '2023-11-20 00:00:00.000');
+INSERT INTO customers (name, phone, email, city, since, latitude, longitude) VALUES
+  ('Alma Berg', '+47 22 11 33 44', 'alma.berg@example.org', 'Oslo', '2021-03-15 00:00:00.000', 59.913869, 10.752245),
+  ('Bruno Costa', '+351 21 555 0101', 'bruno@example.com', 'Lisbon', '2022-07-01 00:00:00.000', 38.722252, -9.139337),
+  ('Chiara Neri', '+39 06 555 2323', 'chiara.neri@example.net', 'Rome', NULL, 41.902782, 12.496366),
+  ('Dev Patel', '+44 20 5555 0199', 'dev.patel@example.co.uk', 'London', '2023-11-20 00:00:00.000', 51.507351, -0.127758);
+
+INSERT INTO deliveries (id_customers, latitude, longitude, note) VALUES
+  (1, 59.921, 10.735, 'Office, second floor'),
+  (1, 59.905, 10.760, 'Warehouse gate'),
+  (1, 59.930, 10.770, 'Evenings only'),
+  (2, 38.713, -9.140, 'Shop at the square');
 
 INSERT INTO products (title, price, in_stock) VALUES
   ('Green tea, 100 g', 6.5, 1),

@@ -1,5 +1,7 @@
 #include "controls/TdbMap.h"
 
+#include "controls/MapItems.h"
+
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
@@ -7,7 +9,8 @@
 #include <QMenu>
 
 TdbMap::TdbMap(QWidget* parent)
-    : QWidget(parent), DbControl(this, true), options_(new TMapOptions(this)), menu_(new QMenu(this))
+    : QWidget(parent), DbControl(this, true), options_(new TMapOptions(this)), menu_(new QMenu(this)),
+      markers_(new TMarkers(this))
 {
     menu_->addAction(kestro::Lang.Set_marker, this, &TdbMap::AddMarkerHere);
     menu_->addAction(kestro::Lang.Set_marker_at_address, this, &TdbMap::AddMarkerByAddress);
@@ -41,3 +44,8 @@ kestro::RequiredValue TdbMap::requiredValue() const
 
 QStringList TdbMap::loadFields() const { return {dbFieldLatitude(), dbFieldLongitude()}; }
 
+
+TMarker* TdbMap::LastAddedMarker() const
+{
+    return lastAddedMarker_ >= 0 && markerIndexOf(lastAddedMarker_) >= 0 ? markers_->itemById(lastAddedMarker_) : nullptr;
+}

@@ -18,6 +18,8 @@
 #include <memory>
 
 class QMenu;
+class TMarker;
+class TMarkers;
 
 // The map's options object (MapOptions).
 class TMapOptions : public QObject {
@@ -65,6 +67,8 @@ class TdbMap : public QWidget, public kestro::DbControl, private kestro::map::Ma
     KESTRO_DBON(PolygonMouseUp) KESTRO_DBON(PolygonChanged) KESTRO_DBON(AfterAddMarker)
     KESTRO_DBON(BeforeDeleteMarker)
     Q_PROPERTY(TMapOptions* MapOptions READ MapOptions)
+    Q_PROPERTY(TMarkers* Markers READ Markers)
+    Q_PROPERTY(TMarker* LastAddedMarker READ LastAddedMarker)
     KESTRO_DB_TABLE
     KESTRO_STORED(QString, dbFieldLatitude, {})
     KESTRO_STORED(QString, dbFieldLongitude, {})
@@ -90,6 +94,11 @@ public:
     void loadRecord(const kestro::RecordRow& row) override;
 
     TMapOptions* MapOptions() const { return options_; }
+    TMarkers* Markers() const { return markers_; }
+    // The marker a script added last through Markers.Add; null when none
+    // (or when it is gone).
+    TMarker* LastAddedMarker() const;
+    void setLastAddedMarker(int markerId) { lastAddedMarker_ = markerId; }
     kestro::map::MapModel& model() { return model_; }
     const kestro::map::MapModel& model() const { return model_; }
     int markerCount() const { return model_.markerCount(); }
@@ -155,6 +164,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void viewEvent(const QByteArray& json) override;
@@ -176,6 +186,8 @@ private:
     int rightClickedMarker_ = -1;
     std::unique_ptr<kestro::map::MapViewPort> view_;
     QString viewError_;
+    TMarkers* markers_;
+    int lastAddedMarker_ = -1;
     bool viewTried_ = false;
     int unsent_ = 0;   // parts changed since the last batch (bits of MapModel::Part)
 };

@@ -8,9 +8,12 @@
 #include "platform/core/Module.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QUrl>
+
+#include <unistd.h>
 
 using kestro::Variant;
 using kestro::VariantArray;
@@ -36,15 +39,30 @@ kestro::map::ViewOptions TdbMap::viewOptions() const
     return {options_->Draggable, options_->ScrollWheel, !options_->DisableDoubleClickZoom, options_->EnableKeyboard};
 }
 
+// The web engine ends the whole program when its sandbox cannot start,
+// which it cannot for the root user; only the person running the program
+// may switch the sandbox off.
+static bool webSandboxRefuses()
+{
+    return geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")
+        && !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QLatin1String("--no-sandbox"));
+}
+
 bool TdbMap::makeView()
 {
     if (view_) return true;
     viewTried_ = true;
+    if (webSandboxRefuses()) {
+        viewError_ = QStringLiteral("The map cannot be shown to the root user.");
+        update();
+        return false;
+    }
     QString error;
     auto* create = kestro::moduleFunction<kestro::map::CreateMapView>(kestro::map::kMapViewModule,
                                                                       kestro::map::kCreateMapView, &error);
     if (!create) {
         viewError_ = error;
+        update();
         return false;
     }
     kestro::map::ViewSetup setup;
@@ -55,6 +73,7 @@ bool TdbMap::makeView()
     view_.reset(create(this, &setup, this, &error));
     if (!view_) {
         viewError_ = error;
+        update();
         return false;
     }
     view_->widget()->setGeometry(rect());
@@ -63,6 +82,15 @@ bool TdbMap::makeView()
     unsent_ = ~0;
     sendToView();
     return true;
+}
+
+void TdbMap::paintEvent(QPaintEvent*)
+{
+    if (view_) return;
+    // without its page the map says why on a plain background
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0xe8, 0xe4, 0xd8));
+    if (!viewError_.isEmpty()) p.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, viewError_);
 }
 
 void TdbMap::showEvent(QShowEvent* e)

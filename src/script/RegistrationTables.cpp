@@ -8,6 +8,7 @@
 #include "script/api/ApiForms.h"
 #include "script/api/ApiGraphics.h"
 #include "script/api/ApiGrid.h"
+#include "script/api/ApiMap.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
 #include "script/api/browser/TWebBrowser.h"
@@ -235,10 +236,10 @@ const std::vector<ClassDef>& scriptClasses()
         {"TRow", "TObject", false, nullptr, rowMembers},
         {"TMapOptions", "TPersistent", false, nullptr, nullptr},
         {"TLocation", "TPersistent", false, nullptr, nullptr},
-        {"TBounds", "TPersistent", false, nullptr, nullptr},
+        {"TBounds", "TPersistent", false, nullptr, boundsMembers},
         {"TMapLabel", "TPersistent", false, nullptr, nullptr},
-        {"TMarker", "TCollectionItem", false, nullptr, nullptr},
-        {"TMarkers", "TCollection", false, nullptr, nullptr},
+        {"TMarker", "TCollectionItem", false, nullptr, markerMembers},
+        {"TMarkers", "TCollection", false, nullptr, markersMembers},
         {"TPolylineItem", "TCollectionItem", false, nullptr, nullptr},
         {"TPolylines", "TCollectionItem", false, nullptr, nullptr},
         {"TPolyline", "TPersistent", false, nullptr, nullptr},
@@ -249,7 +250,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TPolygons", "TCollectionItem", false, nullptr, nullptr},
         {"TElevations", "TCollection", false, nullptr, nullptr},
         {"TElevationItem", "TCollectionItem", false, nullptr, nullptr},
-        {"TdbMap", "TWebGMaps", false, nullptr, nullptr},
+        {"TdbMap", "TWebGMaps", false, nullptr, dbMapMembers},
         {"TDataSet", nullptr, X, "TComponent", api::dataSetMembers},
         {"TClientDataSet", "TCustomClientDataSet", false, nullptr, nullptr},
         {"TMargins", "TPersistent", false, nullptr, nullptr},
@@ -296,8 +297,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TIdHTTP", "TIdCustomHTTP", false, nullptr, nullptr},
         {"TImageList", "TDragImageList", false, nullptr, api::imageListMembers},
         {"TWebGMapsAddress", "TPersistent", false, nullptr, nullptr},
-        {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
-        {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
+        {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, reverseGeocodingMembers},
+        {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, geocodingMembers},
         {"TMemIniFile", nullptr, X, "TObject", nullptr},
         {"TZipFile", nullptr, false, nullptr, nullptr},
         {"TCsv", nullptr, false, nullptr, nullptr},

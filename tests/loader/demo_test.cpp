@@ -22,7 +22,7 @@ TEST(Demo, ProjectFormsLoad)
     for (QWidget* f : r.forms)
         formNames << f->objectName();
     ASSERT_EQ(formNames, QStringList({"frmMain", "frmOrder", "frmCustomers", "frmCustomer", "frmProducts",
-                                      "frmProduct"}));
+                                      "frmProduct", "frmDelivery"}));
     EXPECT_TRUE(r.settings.ScriptEnabled);
     QStringList names;
     for (QWidget* w : loadedControls(&main))

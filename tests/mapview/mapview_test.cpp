@@ -120,7 +120,7 @@ TEST_F(MapView, LeafletDrawsTheMarkersFromItsPackage)
 
 TEST_F(MapView, TilesComeFromTheConfiguredServer)
 {
-    MapServices services;
+    MapServiceServer services;
     ASSERT_TRUE(services.running());
     useTiles(services.url(QStringLiteral("/tiles/{z}/{x}/{y}.png")));
     showMap();

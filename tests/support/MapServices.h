@@ -5,9 +5,9 @@
 #include <QProcess>
 #include <QString>
 
-class MapServices {
+class MapServiceServer {
 public:
-    MapServices()
+    MapServiceServer()
     {
         process_.start(QStringLiteral("python3"), {QStringLiteral(KESTRO_SOURCE_DIR "/tests/support/map_services.py")});
         if (!process_.waitForStarted(10000)) return;
@@ -15,7 +15,7 @@ public:
         for (int i = 0; i < 60 && !process_.canReadLine(); ++i) process_.waitForReadyRead(500);
         if (process_.canReadLine()) port_ = process_.readLine().trimmed().toInt();
     }
-    ~MapServices()
+    ~MapServiceServer()
     {
         process_.kill();
         process_.waitForFinished(3000);

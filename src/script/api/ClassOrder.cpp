@@ -31,7 +31,7 @@ const std::vector<const char*>& classOrder(Access a)
     static const std::vector<const char*> get = {
         "TCollection", "TCollectionItem", "TdbButton", "TdbEdit", "TdbEditCount", "TdbComboBox", "TdbMemo", "TdbDateTimePicker", "TNxScrollBar",
         "TNextGrid", "TdbPanel", "TdbPageControl", "TdbTabSheet", "TCell", "TNxColumns",
-        "TNxCustomColumn", "TMapLabel", "TMarker", "TPath", "TPolygonItem", "TPolylineItem", "TPolygons",
+        "TNxCustomColumn", "TMapLabel", "TMarker", "TMarkers", "TPath", "TPolygonItem", "TPolylineItem", "TPolygons",
         "TPolylines", "TdbMap", "TRegistry", "TColumnFooter", "TRow", "TDataSet", "TSoapSmsGateway",
         "TfrxReport", "TMyConnection", "TMyQuery", "TOpenDialog", "TApplication", "TScreen", "TForm",
         "TWinControl", "TControl", "TControlScrollBar", "TChartSeries", "TChart", "TChartAxes", "TChartAxis",
@@ -44,7 +44,7 @@ const std::vector<const char*>& classOrder(Access a)
     };
     static const std::vector<const char*> set = {
         "TCollectionItem", "TdbEdit", "TdbEditCount", "TdbComboBox", "TdbMemo", "TdbDateTimePicker", "TNxScrollBar", "TNextGrid",
-        "TdbPageControl", "TCell", "TNxCustomColumn", "TColumnFooter", "TRow", "TMapLabel", "TPolygonItem",
+        "TdbPageControl", "TCell", "TNxCustomColumn", "TColumnFooter", "TRow", "TMapLabel", "TMarker", "TPolygonItem",
         "TdbMap", "TRegistry", "TApplication", "TScreen", "TMyConnection", "TMyQuery", "TChartSeries",
         "TChartAxis", "TChartValueList", "TSeriesPointer", "TChartPen", "TMediaPlayer", "TPicture", "TBrush",
         "TRegExp", "TPrinter", "TImageList", "TIdText", "TIdSMTP", "TIdHTTP", "TIdHTTPRequest",

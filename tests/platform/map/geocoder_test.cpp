@@ -14,7 +14,7 @@ using namespace kestro::map;
 
 namespace {
 
-QString asked(const MapServices& s)
+QString asked(const MapServiceServer& s)
 {
     QNetworkAccessManager m;
     QNetworkReply* r = m.get(QNetworkRequest(QUrl(s.url(QStringLiteral("/requests")))));
@@ -30,7 +30,7 @@ QString asked(const MapServices& s)
 
 TEST(Geocoder, ResultKindsFromTheService)
 {
-    MapServices services;
+    MapServiceServer services;
     ASSERT_TRUE(services.running());
     const ServiceRequest request{services.url(QStringLiteral("/geocode?address={address}&key={key}")), QStringLiteral("k&1"), 3000};
     const struct {
@@ -61,7 +61,7 @@ TEST(Geocoder, ResultKindsFromTheService)
 
 TEST(Geocoder, ReverseAndElevation)
 {
-    MapServices services;
+    MapServiceServer services;
     ASSERT_TRUE(services.running());
     const GeocodeAnswer r = reverseGeocode({services.url(QStringLiteral("/reverse?lat={lat}&lon={lon}&lang={lang}"))},
                                            {55.7578, 37.6111}, QStringLiteral("ru"));
