@@ -40,11 +40,6 @@ public:
     virtual QImage grab() = 0;
 };
 
-// The web engine draws with contexts shared with the application's: called
-// in main() before the application object, as a module opened later
-// cannot set it. Loads nothing.
-void prepareMapView();
-
 // The module's factory: a view inside `parent` that reports to `listener`;
 // null with *error set when the page cannot be made.
 using CreateMapView = MapViewPort*(QWidget* parent, const ViewSetup* setup, MapViewListener* listener, QString* error);
