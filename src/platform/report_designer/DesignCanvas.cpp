@@ -351,6 +351,8 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e)
         emit selectionChanged();
         if (!selection_.contains(o->node)) return;
         mode_ = Mode::Move;
+        pressed_ = o->node;
+        pressShift_ = shift;
         startRects_.clear();
         for (Node* n : selection_) startRects_.append(rectOf(*n));
         return;
@@ -445,6 +447,11 @@ void DesignCanvas::finishMove(const QPointF& d)
         moved = moved || r.topLeft() != startRects_[i].topLeft();
     }
     if (!moved) {
+        // a click without a move on one of several picks that one
+        if (!pressShift_ && selection_.size() > 1 && selection_.contains(pressed_)) {
+            selection_ = {pressed_};
+            emit selectionChanged();
+        }
         rebuild();
         return;
     }

@@ -95,6 +95,8 @@ private:
     Mode mode_ = Mode::None;
     int handle_ = -1;
     QPointF pressScene_;
+    Node* pressed_ = nullptr; // the object a move started on
+    bool pressShift_ = false;
     QList<QRectF> startRects_;
     QGraphicsRectItem* rubber_ = nullptr;
 };
