@@ -5,6 +5,8 @@
 #include "platform/report_designer/DesignCanvas.h"
 #include "platform/report_designer/ReportDesigner.h"
 
+#include "../support/RealTimeRecorder.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,16 +84,6 @@ void BM_EngineLoad(benchmark::State& state)
 BENCHMARK(BM_DesignerOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    QHash<QString, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) times[QString::fromStdString(r.benchmark_name())] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,13 +91,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double designer = reporter.times.value(QStringLiteral("BM_DesignerOpen/min_time:1.000"));
-    const double engine = reporter.times.value(QStringLiteral("BM_EngineLoad/min_time:1.000"));
+    kestro::bench::RealTimeRecorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    const double ratio = recorder.ratio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    if (engine > 0) std::printf("designer open / engine load: %.2f (target: at most 2)\n", designer / engine);
+    if (ratio > 0) std::printf("designer open / engine load: %.2f (target: at most 2)\n", ratio);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
     return 0;

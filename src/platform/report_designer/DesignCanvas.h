@@ -81,6 +81,7 @@ private:
     NodeItem* bandItemAt(const QPointF& scenePos) const;
     int handleAt(const QPointF& scenePos) const;
     double snap(double v) const;
+    QRectF resized(const QPointF& d) const;
     Node* root() const;
     void finishMove(const QPointF& delta);
     void rehome(Node* object); // into the band under its centre

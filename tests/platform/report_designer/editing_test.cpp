@@ -253,6 +253,8 @@ TEST(DesignerPages, PagesAreAddedSizedAndDeleted)
     f.trigger("fileNew");
     f.trigger("pageAdd");
     EXPECT_EQ(f.window->pageTabs()->count(), 3) << "two pages and the code";
+    EXPECT_TRUE(f.window->pageTabs()->isVisible());
+    EXPECT_GT(f.window->pageTabs()->height(), 10) << f.window->pageTabs()->geometry().height();
     EXPECT_EQ(f.window->pageTabs()->tabText(1), QStringLiteral("Page2"));
     Node* page = f.canvas()->page();
     ASSERT_EQ(page->name(), QStringLiteral("Page2"));
