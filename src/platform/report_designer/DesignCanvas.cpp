@@ -309,6 +309,18 @@ int DesignCanvas::handleAt(const QPointF& pos) const
     return -1;
 }
 
+// The resized object's rectangle after the handle moved by d.
+QRectF DesignCanvas::resized(const QPointF& d) const
+{
+    QRectF r = startRects_.first();
+    const int h = handle_;
+    if (h == 0 || h == 6 || h == 7) r.setLeft(snap(r.left() + d.x()));
+    if (h == 2 || h == 3 || h == 4) r.setRight(snap(r.right() + d.x()));
+    if (h == 0 || h == 1 || h == 2) r.setTop(snap(r.top() + d.y()));
+    if (h == 4 || h == 5 || h == 6) r.setBottom(snap(r.bottom() + d.y()));
+    return r.normalized();
+}
+
 double DesignCanvas::snap(double v) const { return snap_ ? std::round(v / kGrid) * kGrid : v; }
 
 void DesignCanvas::mousePressEvent(QMouseEvent* e)
@@ -351,6 +363,8 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e)
         emit selectionChanged();
         if (!selection_.contains(o->node)) return;
         mode_ = Mode::Move;
+        pressed_ = o->node;
+        pressShift_ = shift;
         startRects_.clear();
         for (Node* n : selection_) startRects_.append(rectOf(*n));
         return;
@@ -378,13 +392,7 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e)
             }
         break;
     case Mode::Resize: {
-        QRectF r = startRects_.first();
-        const int h = handle_;
-        if (h == 0 || h == 6 || h == 7) r.setLeft(snap(r.left() + d.x()));
-        if (h == 2 || h == 3 || h == 4) r.setRight(snap(r.right() + d.x()));
-        if (h == 0 || h == 1 || h == 2) r.setTop(snap(r.top() + d.y()));
-        if (h == 4 || h == 5 || h == 6) r.setBottom(snap(r.bottom() + d.y()));
-        r = r.normalized();
+        const QRectF r = resized(d);
         if (NodeItem* it = itemOf(selection_.first()))
             it->setGeometry(scenePosOf(selection_.first()) - startRects_.first().topLeft() + r.topLeft(), r.size());
         break;
@@ -405,13 +413,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
     if (mode == Mode::Move) {
         finishMove(d);
     } else if (mode == Mode::Resize) {
-        QRectF r = startRects_.first();
-        const int h = handle_;
-        if (h == 0 || h == 6 || h == 7) r.setLeft(snap(r.left() + d.x()));
-        if (h == 2 || h == 3 || h == 4) r.setRight(snap(r.right() + d.x()));
-        if (h == 0 || h == 1 || h == 2) r.setTop(snap(r.top() + d.y()));
-        if (h == 4 || h == 5 || h == 6) r.setBottom(snap(r.bottom() + d.y()));
-        r = r.normalized();
+        const QRectF r = resized(d);
         if (r != startRects_.first()) {
             emit aboutToChange();
             setRect(*selection_.first(), r);
@@ -445,6 +447,11 @@ void DesignCanvas::finishMove(const QPointF& d)
         moved = moved || r.topLeft() != startRects_[i].topLeft();
     }
     if (!moved) {
+        // a click without a move on one of several picks that one
+        if (!pressShift_ && selection_.size() > 1 && selection_.contains(pressed_)) {
+            selection_ = {pressed_};
+            emit selectionChanged();
+        }
         rebuild();
         return;
     }

@@ -81,6 +81,7 @@ private:
     NodeItem* bandItemAt(const QPointF& scenePos) const;
     int handleAt(const QPointF& scenePos) const;
     double snap(double v) const;
+    QRectF resized(const QPointF& d) const;
     Node* root() const;
     void finishMove(const QPointF& delta);
     void rehome(Node* object); // into the band under its centre
@@ -95,6 +96,8 @@ private:
     Mode mode_ = Mode::None;
     int handle_ = -1;
     QPointF pressScene_;
+    Node* pressed_ = nullptr; // the object a move started on
+    bool pressShift_ = false;
     QList<QRectF> startRects_;
     QGraphicsRectItem* rubber_ = nullptr;
 };

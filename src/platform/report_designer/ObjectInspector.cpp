@@ -150,7 +150,8 @@ void ObjectInspector::commit(QTableWidgetItem* it)
     QString text = it->text();
     const auto refuse = [&](const QString& why) {
         Ui::message(QStringLiteral("Error"), why, MsgIcon::Error, MsgOk, this);
-        refresh();
+        // the rows are made again once the editor that refused is gone
+        QMetaObject::invokeMethod(this, &ObjectInspector::refresh, Qt::QueuedConnection);
     };
     double number;
     if (def.kind == PropKind::Number || def.kind == PropKind::Integer) {

@@ -256,6 +256,8 @@ void DesignerWindow::showPages(int current)
     while (tabs_->count()) tabs_->removeTab(0);
     for (Node* p : pages()) tabs_->addTab(p->name().isEmpty() ? p->className : p->name());
     tabs_->addTab(QStringLiteral("Code"));
+    // under the main window's forms the layout otherwise gives the bar no height
+    tabs_->setMinimumHeight(tabs_->sizeHint().height());
     current = std::clamp(current, 0, tabs_->count() - 1);
     tabs_->setCurrentIndex(current);
     block.unblock();

@@ -73,14 +73,19 @@ struct DesignerFixture {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) line->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return);
-        QApplication::processEvents();
+        settle();
+    }
+    // The editor commits after the key, and the designer shows the change after that.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
     // Toggles a check box row (booleans, set items) with the space bar.
     void toggleProperty(const QString& property)
     {
         clickProperty(property);
         QTest::keyClick(inspector(), Qt::Key_Space);
-        QApplication::processEvents();
+        settle();
     }
 
     // Drags a column of the data tree onto the canvas at `at` (viewport).
