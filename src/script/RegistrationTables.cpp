@@ -11,6 +11,9 @@
 #include "script/api/word/TWord.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/StringStreamApi.h"
+#include "script/api/files/ListsApi.h"
+#include "script/api/text/JsonApi.h"
+#include "script/api/text/RegExpApi.h"
 
 namespace kestro {
 
@@ -192,12 +195,12 @@ const std::vector<ClassDef>& scriptClasses()
         {"TCustomMyConnection", "TCustomDAConnection", false, nullptr, nullptr},
         {"TMyQuery", "TCustomMyDataSet", false, nullptr, nullptr},
         {"TSQLConnection", "TCustomConnection", false, nullptr, nullptr},
-        {"TList", nullptr, X, "TObject", nullptr},
+        {"TList", nullptr, X, "TObject", api::listMembers},
         {"TCollection", nullptr, X, "TPersistent", collectionMembers},
         {"TCollectionItem", nullptr, X, "TPersistent", collectionItemMembers},
         {"TField", nullptr, X, "TComponent", api::fieldMembers},
         {"TFields", nullptr, X, "TObject", api::fieldsMembers},
-        {"TOpenDialog", nullptr, X, "TComponent", nullptr},
+        {"TOpenDialog", nullptr, X, "TComponent", api::openDialogMembers},
         {"TApplication", nullptr, X, nullptr, applicationMembers},
         {"TPicture", nullptr, X, "TPersistent", nullptr},
         {"TGraphic", nullptr, X, "TPersistent", nullptr},
@@ -209,7 +212,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TParam", nullptr, X, "TCollectionItem", nullptr},
         {"TParams", nullptr, X, "TCollection", nullptr},
         {"TDAParams", "TParams", false, nullptr, nullptr},
-        {"TStringList", nullptr, X, "TStrings", nullptr},
+        {"TStringList", nullptr, X, "TStrings", api::stringListMembers},
         {"TMenuItem", nullptr, X, nullptr, menuItemMembers},
         {"TCell", "TObject", false, nullptr, cellMembers},
         {"TNxTextColumn", "TNxCustomColumn", false, nullptr, nullptr},
@@ -291,7 +294,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TWebGMapsAddress", "TPersistent", false, nullptr, nullptr},
         {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
         {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
-        {"TMemIniFile", nullptr, X, "TObject", nullptr},
+        {"TMemIniFile", nullptr, X, "TObject", api::memIniFileMembers},
         {"TZipFile", nullptr, false, nullptr, nullptr},
         {"TCsv", nullptr, false, nullptr, nullptr},
         // from here on: registered after the global functions
@@ -302,11 +305,11 @@ const std::vector<ClassDef>& scriptClasses()
         {"TDBXSqliteTransaction", "TDBXTransaction", false, nullptr, nullptr},
         {"TMyConnectionSSLOptions", "TPersistent", false, nullptr, nullptr},
         {"TSearchObj", "TObject", false, nullptr, nullptr},
-        {"TJSONObject", "TJSONValue", false, nullptr, nullptr},
-        {"TJSONPair", "TJSONAncestor", false, nullptr, nullptr},
-        {"TJSONValue", "TJSONAncestor", false, nullptr, nullptr},
-        {"TJSONArray", "TJSONValue", false, nullptr, nullptr},
-        {"TJSONString", "TJSONValue", false, nullptr, nullptr},
+        {"TJSONObject", "TJSONValue", false, nullptr, api::jsonObjectMembers},
+        {"TJSONPair", "TJSONAncestor", false, nullptr, api::jsonPairMembers},
+        {"TJSONValue", "TJSONAncestor", false, nullptr, api::jsonValueMembers},
+        {"TJSONArray", "TJSONValue", false, nullptr, api::jsonArrayMembers},
+        {"TJSONString", "TJSONValue", false, nullptr, api::jsonStringMembers},
         {"TImageMargins", "TPersistent", false, nullptr, nullptr},
         {"TCsvWriter", nullptr, false, nullptr, nullptr},
         {"TGanttSeries", "TCustomSeries", false, nullptr, nullptr},
@@ -329,7 +332,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TChartShape", nullptr, false, nullptr, nullptr},
         {"TBubbleSeries", nullptr, false, nullptr, nullptr},
         {"TArrowSeries", nullptr, false, nullptr, nullptr},
-        {"TRegExp", nullptr, false, nullptr, nullptr},
+        {"TRegExp", nullptr, false, nullptr, api::regExpMembers},
         {"TPrinter", "TObject", false, nullptr, nullptr},
         {"TIdSMTP", "TIdSMTPBase", false, nullptr, nullptr},
         {"TIdEMailAddressList", "TOwnedCollection", false, nullptr, nullptr},
