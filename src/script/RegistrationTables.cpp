@@ -19,6 +19,9 @@
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/ReportApi.h"
 #include "script/api/data/StringStreamApi.h"
+#include "script/api/files/ListsApi.h"
+#include "script/api/text/JsonApi.h"
+#include "script/api/text/RegExpApi.h"
 
 namespace kestro {
 
@@ -200,12 +203,12 @@ const std::vector<ClassDef>& scriptClasses()
         {"TCustomMyConnection", "TCustomDAConnection", false, nullptr, nullptr},
         {"TMyQuery", "TCustomMyDataSet", false, nullptr, nullptr},
         {"TSQLConnection", "TCustomConnection", false, nullptr, nullptr},
-        {"TList", nullptr, X, "TObject", nullptr},
+        {"TList", nullptr, X, "TObject", api::listMembers},
         {"TCollection", nullptr, X, "TPersistent", collectionMembers},
         {"TCollectionItem", nullptr, X, "TPersistent", collectionItemMembers},
         {"TField", nullptr, X, "TComponent", api::fieldMembers},
         {"TFields", nullptr, X, "TObject", api::fieldsMembers},
-        {"TOpenDialog", nullptr, X, "TComponent", nullptr},
+        {"TOpenDialog", nullptr, X, "TComponent", api::openDialogMembers},
         {"TApplication", nullptr, X, nullptr, applicationMembers},
         {"TPicture", nullptr, X, "TPersistent", api::pictureMembers},
         {"TGraphic", nullptr, X, "TPersistent", api::graphicMembers},
@@ -217,7 +220,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TParam", nullptr, X, "TCollectionItem", nullptr},
         {"TParams", nullptr, X, "TCollection", nullptr},
         {"TDAParams", "TParams", false, nullptr, nullptr},
-        {"TStringList", nullptr, X, "TStrings", nullptr},
+        {"TStringList", nullptr, X, "TStrings", api::stringListMembers},
         {"TMenuItem", nullptr, X, nullptr, menuItemMembers},
         {"TCell", "TObject", false, nullptr, cellMembers},
         {"TNxTextColumn", "TNxCustomColumn", false, nullptr, nullptr},
@@ -299,7 +302,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TWebGMapsAddress", "TPersistent", false, nullptr, nullptr},
         {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, reverseGeocodingMembers},
         {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, geocodingMembers},
-        {"TMemIniFile", nullptr, X, "TObject", nullptr},
+        {"TMemIniFile", nullptr, X, "TObject", api::memIniFileMembers},
         {"TZipFile", nullptr, false, nullptr, nullptr},
         {"TCsv", nullptr, false, nullptr, nullptr},
         // from here on: registered after the global functions
@@ -310,11 +313,11 @@ const std::vector<ClassDef>& scriptClasses()
         {"TDBXSqliteTransaction", "TDBXTransaction", false, nullptr, nullptr},
         {"TMyConnectionSSLOptions", "TPersistent", false, nullptr, nullptr},
         {"TSearchObj", "TObject", false, nullptr, nullptr},
-        {"TJSONObject", "TJSONValue", false, nullptr, nullptr},
-        {"TJSONPair", "TJSONAncestor", false, nullptr, nullptr},
-        {"TJSONValue", "TJSONAncestor", false, nullptr, nullptr},
-        {"TJSONArray", "TJSONValue", false, nullptr, nullptr},
-        {"TJSONString", "TJSONValue", false, nullptr, nullptr},
+        {"TJSONObject", "TJSONValue", false, nullptr, api::jsonObjectMembers},
+        {"TJSONPair", "TJSONAncestor", false, nullptr, api::jsonPairMembers},
+        {"TJSONValue", "TJSONAncestor", false, nullptr, api::jsonValueMembers},
+        {"TJSONArray", "TJSONValue", false, nullptr, api::jsonArrayMembers},
+        {"TJSONString", "TJSONValue", false, nullptr, api::jsonStringMembers},
         {"TImageMargins", "TPersistent", false, nullptr, nullptr},
         {"TCsvWriter", nullptr, false, nullptr, nullptr},
         {"TGanttSeries", "TCustomSeries", false, nullptr, nullptr},
@@ -337,7 +340,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TChartShape", nullptr, false, nullptr, nullptr},
         {"TBubbleSeries", nullptr, false, nullptr, nullptr},
         {"TArrowSeries", nullptr, false, nullptr, nullptr},
-        {"TRegExp", nullptr, false, nullptr, nullptr},
+        {"TRegExp", nullptr, false, nullptr, api::regExpMembers},
         {"TPrinter", "TObject", false, nullptr, api::printerMembers},
         {"TIdSMTP", "TIdSMTPBase", false, nullptr, nullptr},
         {"TIdEMailAddressList", "TOwnedCollection", false, nullptr, nullptr},

@@ -20,7 +20,7 @@ const std::vector<const char*>& classOrder(Access a)
         "TCanvas", "TPopupMenu", "TAForm", "TForm", "TWinControl", "TScreen", "TRegistry", "TSoapSmsGateway",
         "THttpSmsGateway", "TCsv", "TCsvWriter", "TfrxDBDataset", "TfrxReportDataSets", "TfrxReport",
         "TMediaPlayer", "TUser", "TWindowsMediaPlayer", "TField", "TFields", "TApplication", "TMyConnection",
-        "TMyQuery", "TParam", "TParams", "TSQLConnection", "TStrings", "TWebBrowser", "TChart", "TChartSeries",
+        "TMyQuery", "TParam", "TParams", "TSQLConnection", "TStrings", "TStringList", "TWebBrowser", "TChart", "TChartSeries",
         "TGanttSeries", "TChartAxis", "TChartSeriesList", "THorizLineSeries", "THorizAreaSeries", "TChartShape",
         "TBubbleSeries", "TArrowSeries", "TImageList", "TIdHTTP", "TIdHeaderList", "TWord", "TPrinter",
         "TIdSMTP", "TIdEMailAddressList", "TIdSSLIOHandlerSocketOpenSSL", "TIdPOP3", "TIdMessage",

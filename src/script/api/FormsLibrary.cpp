@@ -9,6 +9,7 @@
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "script/Registration.h"
+#include "script/api/text/JsonApi.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/ScriptObjects.h"
 #include "script/TScript.h"
@@ -120,6 +121,7 @@ void installScriptLibrary()
     static const bool once = [] {
         pascal::addLibraryModule(QStringLiteral("forms"), registerForms);
         api::installDataSetModule();
+        api::installJsonModule();
         return true;
     }();
     Q_UNUSED(once);

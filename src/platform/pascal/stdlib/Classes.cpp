@@ -2,6 +2,7 @@
 
 #include "Component.h"
 #include "LibraryUtil.h"
+#include "List.h"
 
 #include <QVariant>
 #include <QVector>
@@ -39,6 +40,13 @@ int checkedIndex(const List* l, std::int64_t i)
 }
 
 } // namespace
+
+int listAdd(Handle h, const Variant& item)
+{
+    List* l = list(h);
+    l->items.push_back(item);
+    return int(l->items.size()) - 1;
+}
 
 void registerClasses(Engine& e)
 {
@@ -98,9 +106,7 @@ void registerClasses(Engine& e)
         return Variant::object(adopt(new List, QStringLiteral("TList")));
     });
     tl->addMethod(QStringLiteral("function Add(Item: Variant): Integer"), [](std::uint32_t h, VariantArray& a) {
-        List* l = list(h);
-        l->items.push_back(arg(a, 0));
-        return Variant(int(l->items.size()) - 1);
+        return Variant(listAdd(h, arg(a, 0)));
     });
     tl->addMethod(QStringLiteral("procedure Insert(Index: Integer; Item: Variant)"), [](std::uint32_t h, VariantArray& a) {
         List* l = list(h);

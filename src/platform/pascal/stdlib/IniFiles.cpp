@@ -1,6 +1,7 @@
 // TIniFile (every write goes to the file at once) and TMemIniFile (writes
 // wait for UpdateFile), both over the foundation's IniDocument.
 
+#include "IniFiles.h"
 #include "LibraryUtil.h"
 #include "StringList.h"
 
@@ -29,15 +30,18 @@ void written(Ini* i, bool ok, const QString& key)
     if (i->immediate) save(i);
 }
 
+Handle newIni(const QString& path, bool immediate, const QString& cls)
+{
+    auto i = std::make_unique<Ini>();
+    i->immediate = immediate;
+    if (!i->doc.load(path))
+        fail(QStringLiteral("EIniFileException"), QStringLiteral("Unable to read %1: %2").arg(path, i->doc.errorString()));
+    return adopt(i.release(), cls);
+}
+
 MethodFn creator(bool immediate, const QString& cls)
 {
-    return [immediate, cls](std::uint32_t, VariantArray& a) {
-        auto i = std::make_unique<Ini>();
-        i->immediate = immediate;
-        if (!i->doc.load(text(a, 0)))
-            fail(QStringLiteral("EIniFileException"), QStringLiteral("Unable to read %1: %2").arg(text(a, 0), i->doc.errorString()));
-        return Variant::object(adopt(i.release(), cls));
-    };
+    return [immediate, cls](std::uint32_t, VariantArray& a) { return Variant::object(newIni(text(a, 0), immediate, cls)); };
 }
 
 void fill(Handle target, const QStringList& items)
@@ -48,6 +52,14 @@ void fill(Handle target, const QStringList& items)
 }
 
 } // namespace
+
+Handle newMemIniFile(const QString& path) { return newIni(path, false, QStringLiteral("TMemIniFile")); }
+
+void updateIniFile(Handle h)
+{
+    Ini* i = ini(h);
+    if (i->doc.isModified() || i->immediate) save(i);
+}
 
 void registerIniFiles(Engine& e)
 {
@@ -117,8 +129,7 @@ void registerIniFiles(Engine& e)
         return Variant();
     });
     m("procedure UpdateFile", [](std::uint32_t h, VariantArray&) {
-        Ini* i = ini(h);
-        if (i->doc.isModified() || i->immediate) save(i);
+        updateIniFile(h);
         return Variant();
     });
     c->addProperty(QStringLiteral("FileName"), QStringLiteral("string"), [](std::uint32_t h) { return Variant(ini(h)->doc.path()); });

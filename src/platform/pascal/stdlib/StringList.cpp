@@ -199,7 +199,7 @@ bool StringList::find(const QString& s, int& index) const
     return found;
 }
 
-bool StringList::loadFromFile(const QString& path, QString& error)
+bool StringList::loadFromFile(const QString& path, QString& error, Decode plain)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -213,17 +213,17 @@ bool StringList::loadFromFile(const QString& path, QString& error)
         auto enc = data.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE;
         QStringDecoder dec(enc);
         t = dec(data.mid(2));
-    } else t = QString::fromUtf8(data);
+    } else t = plain ? plain(data) : QString::fromUtf8(data);
     const bool wasSorted = sorted;
     setText(t);
     Q_UNUSED(wasSorted);
     return true;
 }
 
-bool StringList::saveToFile(const QString& path, QString& error) const
+bool StringList::saveToFile(const QString& path, QString& error, Encode encode) const
 {
     // written whole or not at all
-    return writeFileAtomically(path, text().toUtf8(), &error);
+    return writeFileAtomically(path, encode ? encode(text()) : text().toUtf8(), &error);
 }
 
 } // namespace kestro::pascal::lib

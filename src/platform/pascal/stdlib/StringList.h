@@ -38,9 +38,12 @@ struct StringList {
     void setDelimitedText(const QString& text, QChar delimiter, QChar quote, bool strict);
     void sort();
     bool find(const QString& s, int& index) const;   // binary search of a sorted list
-    // UTF-8; a byte-order mark (UTF-8 or UTF-16) on reading decides the encoding.
-    bool loadFromFile(const QString& path, QString& error);
-    bool saveToFile(const QString& path, QString& error) const;
+    // UTF-8, or `plain`/`encode` when given; a byte-order mark (UTF-8 or
+    // UTF-16) on reading decides the encoding.
+    using Decode = QString (*)(const QByteArray&);
+    using Encode = QByteArray (*)(const QString&);
+    bool loadFromFile(const QString& path, QString& error, Decode plain = nullptr);
+    bool saveToFile(const QString& path, QString& error, Encode encode = nullptr) const;
     void checkIndex(int index) const;                // EStringListError when outside
 };
 

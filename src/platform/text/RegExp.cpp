@@ -1,0 +1,108 @@
+#include "platform/text/RegExp.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+namespace kestro::text {
+
+namespace {
+
+QString errorText(int code)
+{
+    PCRE2_UCHAR16 buf[256];
+    const int n = pcre2_get_error_message(code, buf, 256);
+    return n > 0 ? QString(reinterpret_cast<const QChar*>(buf), n) : QStringLiteral("regular expression error %1").arg(code);
+}
+
+// Enough for patterns of ordinary nesting; more ends in an error, not a crash.
+constexpr std::uint32_t kMatchLimit = 10'000'000;
+constexpr std::uint32_t kDepthLimit = 100'000;
+constexpr PCRE2_SIZE kJitStackMax = 1024 * 1024;
+
+} // namespace
+
+struct RegExp::Code {
+    pcre2_code* code = nullptr;
+    pcre2_match_context* context = nullptr;
+    pcre2_jit_stack* stack = nullptr;
+};
+
+QString RegExpMatches::text(std::size_t m, int g) const
+{
+    const std::size_t i = m * std::size_t(2 * (groups + 1)) + std::size_t(2 * g);
+    const std::int32_t start = offsets[i];
+    if (start < 0) return {};
+    return subject.mid(start, offsets[i + 1] - start);
+}
+
+RegExp::RegExp(const QString& pattern) : code_(new Code)
+{
+    int error = 0;
+    PCRE2_SIZE at = 0;
+    // scripts may hand over texts with lone surrogates: matched, not refused
+    code_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
+                                PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &at, nullptr);
+    if (!code_->code) {
+        delete code_;
+        throw RegExpError(QStringLiteral("%1 at offset %2").arg(errorText(error)).arg(at));
+    }
+    pcre2_pattern_info(code_->code, PCRE2_INFO_CAPTURECOUNT, &groups_);
+    code_->context = pcre2_match_context_create(nullptr);
+    pcre2_set_match_limit(code_->context, kMatchLimit);
+    pcre2_set_depth_limit(code_->context, kDepthLimit);
+    if (pcre2_jit_compile(code_->code, PCRE2_JIT_COMPLETE) == 0) {
+        code_->stack = pcre2_jit_stack_create(32 * 1024, kJitStackMax, nullptr);
+        pcre2_jit_stack_assign(code_->context, nullptr, code_->stack);
+    }
+}
+
+RegExp::~RegExp()
+{
+    pcre2_jit_stack_free(code_->stack);
+    pcre2_match_context_free(code_->context);
+    pcre2_code_free(code_->code);
+    delete code_;
+}
+
+RegExpMatches RegExp::matchAll(const QString& subject) const
+{
+    RegExpMatches out;
+    out.groups = groups_;
+    out.subject = subject;
+    const auto* s = reinterpret_cast<PCRE2_SPTR16>(subject.utf16());
+    const auto len = PCRE2_SIZE(subject.size());
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code_->code, nullptr);
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    const int pairs = groups_ + 1;
+    PCRE2_SIZE at = 0;
+    std::uint32_t options = 0;
+    for (;;) {
+        const int rc = pcre2_match(code_->code, s, len, at, options, md, code_->context);
+        if (rc == PCRE2_ERROR_NOMATCH) {
+            if (options == 0 || at >= len) break;
+            // nothing non-empty here: go on one character later
+            options = 0;
+            at += (at + 1 < len && QChar::isHighSurrogate(subject[qsizetype(at)].unicode())
+                   && QChar::isLowSurrogate(subject[qsizetype(at + 1)].unicode())) ? 2 : 1;
+            continue;
+        }
+        if (rc < 0) {
+            pcre2_match_data_free(md);
+            throw RegExpError(errorText(rc));
+        }
+        for (int g = 0; g < pairs; ++g) {
+            const bool set = g < rc && ov[2 * g] != PCRE2_UNSET;
+            out.offsets.push_back(set ? std::int32_t(ov[2 * g]) : -1);
+            out.offsets.push_back(set ? std::int32_t(ov[2 * g + 1]) : -1);
+        }
+        const PCRE2_SIZE end = ov[1];
+        // an empty match: the next one starts here but may not be empty here
+        options = end == ov[0] ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
+        at = end;
+        if (at > len) break;
+    }
+    pcre2_match_data_free(md);
+    return out;
+}
+
+} // namespace kestro::text

@@ -1,0 +1,142 @@
+// Regular expressions: every match of patterns × subjects against Python's
+// re with re.ASCII (the same dialect: ASCII \w \d \b, the same rule after an
+// empty match), caseless non-ASCII letters, invalid patterns and the match
+// limit ending endless backtracking.
+
+#include "platform/text/RegExp.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+using namespace kestro::text;
+
+namespace {
+
+// Every match as "start-end" of each group ("u" unset), groups by ",",
+// matches by ";" (offsets in UTF-16 code units).
+QString spans(const RegExpMatches& m)
+{
+    QStringList all;
+    const std::size_t per = std::size_t(2 * (m.groups + 1));
+    for (std::size_t i = 0; i < m.count(); ++i) {
+        QStringList groups;
+        for (int g = 0; g <= m.groups; ++g) {
+            const auto s = m.offsets[i * per + std::size_t(2 * g)];
+            const auto e = m.offsets[i * per + std::size_t(2 * g) + 1];
+            groups << (s < 0 ? QStringLiteral("u") : QStringLiteral("%1-%2").arg(s).arg(e));
+        }
+        all << groups.join(u',');
+    }
+    return all.join(u';');
+}
+
+// The same for Python, one line per case; subjects are BMP only so code
+// points and UTF-16 offsets agree.
+QStringList pythonSpans(const QList<QPair<QString, QString>>& cases)
+{
+    QString input;
+    for (const auto& [p, s] : cases) input += u'=' + p.toUtf8().toHex() + u':' + s.toUtf8().toHex() + u'\n';
+    QProcess py;
+    py.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import re, sys
+for line in sys.stdin:
+    p, s = (bytes.fromhex(x).decode() for x in line.strip()[1:].split(':'))
+    out = []
+    for m in re.finditer(p, s, re.ASCII):
+        out.append(','.join('u' if m.span(g)[0] < 0 else '%d-%d' % m.span(g) for g in range(m.re.groups + 1)))
+    print(';'.join(out))
+)")});
+    py.write(input.toUtf8());
+    py.closeWriteChannel();
+    EXPECT_TRUE(py.waitForFinished(30000));
+    return QString::fromUtf8(py.readAllStandardOutput()).split(u'\n');
+}
+
+TEST(RegExp, MatchesAsPythonAsciiDoes)
+{
+    const QStringList patterns = {
+        "\\d+", "(\\w+)@(\\w+)\\.com", "\\bcat\\b", "a*", "x*", "(a)|(b)", "^", "$", "(?m)^\\w", "",
+        "[^,]*", "(\\d{2})-(\\d{2})?", "é+", "(?i)abc", "\\s+", "(a|ab)(c|bcd)(d*)", "\\W",
+    };
+    const QStringList subjects = {
+        "", "abc", "cat concat cat", "a1 bb22 ccc333", "joe@site.com, ann@x.com", "aaa baab",
+        "a,b,,c", "12-34 56- 78-9", "café été éé", "ABC abc AbC", "line1\nline2\n", "çat cat_ 9cat",
+    };
+    QList<QPair<QString, QString>> cases;
+    for (const QString& p : patterns)
+        for (const QString& s : subjects) cases.append({p, s});
+    const QStringList expected = pythonSpans(cases);
+    ASSERT_GE(expected.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const RegExp re(cases[i].first);
+        EXPECT_EQ(spans(re.matchAll(cases[i].second)), expected[i])
+            << "pattern " << cases[i].first.toStdString() << " subject " << cases[i].second.toStdString();
+    }
+}
+
+TEST(RegExp, CaselessFoldsNonAsciiLetters)
+{
+    // written out: Python's ASCII mode does not fold these
+    const struct { const char* pattern; const char* subject; const char* spans; } rows[] = {
+        {"(?i)été", "ÉTÉ été Été", "0-3;4-7;8-11"},
+        {"(?i)ж+", "ЖжЖ x", "0-3"},
+        {"\\w+", "naïve", "0-2;3-5"},   // \w stays ASCII even when caseless is off
+    };
+    for (const auto& r : rows) {
+        const RegExp re(QString::fromUtf8(r.pattern));
+        EXPECT_EQ(spans(re.matchAll(QString::fromUtf8(r.subject))), QString::fromLatin1(r.spans)) << r.pattern;
+    }
+}
+
+TEST(RegExp, EmptyMatchNeverSplitsASurrogatePair)
+{
+    const QString s = QStringLiteral("a\U0001F600b");   // a, a pair, b
+    const RegExp re(QStringLiteral("x*"));
+    EXPECT_EQ(spans(re.matchAll(s)), QStringLiteral("0-0;1-1;3-3;4-4"));
+    const RegExp dot(QStringLiteral("."));
+    EXPECT_EQ(spans(dot.matchAll(s)), QStringLiteral("0-1;1-3;3-4"));
+}
+
+TEST(RegExp, GroupTextsAndUnsetGroups)
+{
+    const RegExp re(QStringLiteral("(a)|(b)"));
+    const RegExpMatches m = re.matchAll(QStringLiteral("ba"));
+    ASSERT_EQ(m.count(), 2u);
+    EXPECT_EQ(m.text(0, 0), QStringLiteral("b"));
+    EXPECT_EQ(m.text(0, 1), QString());
+    EXPECT_EQ(m.text(0, 2), QStringLiteral("b"));
+    EXPECT_EQ(m.text(1, 1), QStringLiteral("a"));
+}
+
+TEST(RegExp, InvalidPatternsRaise)
+{
+    for (const char* p : {"(", "a{2,1}", "[z-a]", "\\", "(?<n>a)(?<n>b)"}) {
+        try {
+            RegExp re{QString::fromLatin1(p)};
+            ADD_FAILURE() << p << " compiled";
+        } catch (const RegExpError& e) {
+            EXPECT_TRUE(e.text.contains(QLatin1String("at offset"))) << e.text.toStdString();
+        }
+    }
+}
+
+TEST(RegExp, EndlessBacktrackingEndsInAnError)
+{
+    const RegExp re(QStringLiteral("(a+)+$"));
+    const QString subject = QString(64, u'a') + u'b';
+    EXPECT_THROW(re.matchAll(subject), RegExpError);
+    const RegExp alternatives(QStringLiteral("(a|aa)+$"));
+    EXPECT_THROW(alternatives.matchAll(QString(200, u'a') + u'b'), RegExpError);
+}
+
+TEST(RegExp, LoneSurrogatesInTheSubjectAreMatchedAround)
+{
+    QString s = QStringLiteral("ab");
+    s.insert(1, QChar(char16_t(0xD800)));
+    const RegExp re(QStringLiteral("[ab]"));
+    EXPECT_EQ(spans(re.matchAll(s)), QStringLiteral("0-1;2-3"));
+}
+
+} // namespace
