@@ -69,7 +69,7 @@ TEST(Startup, NewSQLiteFileGetsEveryTableOfTheSchema)
         ASSERT_TRUE(s.run());
         EXPECT_NE(s.mainWindow(), nullptr);
     }
-    EXPECT_EQ(tablesOf(dir + "sqlite.db"), (QStringList{"customers", "orders", "products"}));
+    EXPECT_EQ(tablesOf(dir + "sqlite.db"), (QStringList{"customers", "deliveries", "orders", "products"}));
 }
 
 TEST(Startup, ExistingFileGetsNoCreateStatements)
