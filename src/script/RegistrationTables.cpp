@@ -9,7 +9,13 @@
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
+#include "script/api/data/CsvApi.h"
 #include "script/api/data/DataSetApi.h"
+#include "script/api/data/MySqlApi.h"
+#include "script/api/data/ParamsApi.h"
+#include "script/api/data/ReportApi.h"
+#include "script/api/data/SqliteApi.h"
+#include "script/api/data/UserApi.h"
 #include "script/api/data/StringStreamApi.h"
 
 namespace kestro {
@@ -70,6 +76,8 @@ const std::vector<ItemList>& scriptItemLists()
         {"TIdSSLVersion", "sslvSSLv2, sslvSSLv23, sslvSSLv3, sslvTLSv1, sslvTLSv1_1, sslvTLSv1_2", false},
         {"TIdSSLMode", "sslmUnassigned, sslmClient, sslmServer, sslmBoth", false},
         {"TIdUseTLS", "utNoTLSSupport, utUseImplicitTLS, utUseRequireTLS, utUseExplicitTLS", false},
+        {"TFieldType", "ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo, ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection, ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle", false},
+        {"TParamType", "ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult", false},
     };
     return lists;
 }
@@ -185,13 +193,13 @@ const std::vector<ClassDef>& scriptClasses()
         {"TfrxHTMLExport", nullptr, false, nullptr, nullptr},
         {"TfrxODTExport", nullptr, false, nullptr, nullptr},
         {"TfrxODSExport", nullptr, false, nullptr, nullptr},
-        {"TfrxJPEGExport", nullptr, false, nullptr, nullptr},
+        {"TfrxJPEGExport", nullptr, false, nullptr, jpegExportMembers},
         {"TfrxTIFFExport", nullptr, false, nullptr, nullptr},
         {"TMyConnectionOptions", "TCustomMyConnectionOptions", false, nullptr, nullptr},
-        {"TMyConnection", "TCustomMyConnection", false, nullptr, nullptr},
+        {"TMyConnection", "TCustomMyConnection", false, nullptr, myConnectionMembers},
         {"TCustomMyConnection", "TCustomDAConnection", false, nullptr, nullptr},
-        {"TMyQuery", "TCustomMyDataSet", false, nullptr, nullptr},
-        {"TSQLConnection", "TCustomConnection", false, nullptr, nullptr},
+        {"TMyQuery", "TCustomMyDataSet", false, nullptr, myQueryMembers},
+        {"TSQLConnection", "TCustomConnection", false, nullptr, sqlConnectionMembers},
         {"TList", nullptr, X, "TObject", nullptr},
         {"TCollection", nullptr, X, "TPersistent", collectionMembers},
         {"TCollectionItem", nullptr, X, "TPersistent", collectionItemMembers},
@@ -206,8 +214,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TBrush", nullptr, X, "TPersistent", nullptr},
         {"TCanvas", nullptr, X, "TPersistent", nullptr},
         {"TPopupMenu", nullptr, X, nullptr, popupMenuMembers},
-        {"TParam", nullptr, X, "TCollectionItem", nullptr},
-        {"TParams", nullptr, X, "TCollection", nullptr},
+        {"TParam", nullptr, X, "TCollectionItem", paramMembers},
+        {"TParams", nullptr, X, "TCollection", paramsMembers},
         {"TDAParams", "TParams", false, nullptr, nullptr},
         {"TStringList", nullptr, X, "TStrings", nullptr},
         {"TMenuItem", nullptr, X, nullptr, menuItemMembers},
@@ -246,8 +254,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TDataSet", nullptr, X, "TComponent", api::dataSetMembers},
         {"TClientDataSet", "TCustomClientDataSet", false, nullptr, nullptr},
         {"TMargins", "TPersistent", false, nullptr, nullptr},
-        {"TfrxDBDataset", "TfrxDataSet", false, nullptr, nullptr},
-        {"TfrxReportDataSets", nullptr, false, nullptr, nullptr},
+        {"TfrxDBDataset", "TfrxDataSet", false, nullptr, reportDataSetMembers},
+        {"TfrxReportDataSets", nullptr, false, nullptr, reportDataSetsMembers},
         {"TfrxDesigner", nullptr, false, nullptr, nullptr},
         {"TfrxCustomExportFilter", "TComponent", false, nullptr, nullptr},
         {"TfrxPDFExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
@@ -279,7 +287,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TTreeView", nullptr, X, nullptr, treeViewMembers},
         {"TTreeNode", nullptr, X, nullptr, treeNodeMembers},
         {"TMediaPlayer", "TCustomControl", false, nullptr, nullptr},
-        {"TUser", nullptr, false, nullptr, nullptr},
+        {"TUser", nullptr, false, nullptr, userMembers},
         {"TWindowsMediaPlayer", "TOleControl", false, nullptr, nullptr},
         {"TWebBrowser", "TOleControl", false, nullptr, nullptr},
         {"TIdHeaderList", "TStringList", false, nullptr, nullptr},
@@ -293,7 +301,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
         {"TMemIniFile", nullptr, X, "TObject", nullptr},
         {"TZipFile", nullptr, false, nullptr, nullptr},
-        {"TCsv", nullptr, false, nullptr, nullptr},
+        {"TCsv", nullptr, false, nullptr, csvMembers},
         // from here on: registered after the global functions
         {"TIdSNMP", "TIdUDPClient", false, nullptr, nullptr},
         {"TSNMPInfo", "TObject", false, nullptr, nullptr},
@@ -308,7 +316,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TJSONArray", "TJSONValue", false, nullptr, nullptr},
         {"TJSONString", "TJSONValue", false, nullptr, nullptr},
         {"TImageMargins", "TPersistent", false, nullptr, nullptr},
-        {"TCsvWriter", nullptr, false, nullptr, nullptr},
+        {"TCsvWriter", nullptr, false, nullptr, csvWriterMembers},
         {"TGanttSeries", "TCustomSeries", false, nullptr, nullptr},
         {"TAxisGridPen", "TDottedGrayPen", false, nullptr, nullptr},
         {"TCustomTeePanel", "TCustomPanelNoCaption", false, nullptr, nullptr},

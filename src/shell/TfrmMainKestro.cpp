@@ -1,4 +1,5 @@
 #include "shell/TfrmMainKestro.h"
+#include "database/DataComponents.h"
 #include "shell/ReportComponents.h"
 #include "platform/report/Report.h"
 
@@ -119,6 +120,11 @@ TfrmMainKestro::TfrmMainKestro(bool debug) : debug_(debug)
     // MySQL one is there for the connection dialog or the script to open.
     SQLConnection = nullptr;
     MySQLConnection = mysql_.get();
+    // the connections as components scripts reach by name
+    auto* mysql = new TMyConnection(mysql_.get(), this);
+    mysql->setObjectName(QStringLiteral("MySQLConnection"));
+    mysql->afterConnect = [this] { MySQLConnectionAfterConnect(); };
+    (new TSQLConnection(this))->setObjectName(QStringLiteral("SQLConnection"));
     buildMenu();
     if (debug_)
         OpenErrorChannel();
