@@ -431,7 +431,8 @@ void MariaDbConnection::connect()
     const QByteArray key = QFile::encodeName(params_.sslKey);
     const QByteArray cipher = params_.sslCipher.toLatin1();
     my_bool on = 1;
-    if (!ca.isEmpty())
+    // the library checks the chain whenever it has a CA: the opt-out leaves it out
+    if (!ca.isEmpty() && params_.verifyServerCert)
         mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
     if (!cert.isEmpty())
         mysql_optionsv(m, MYSQL_OPT_SSL_CERT, cert.constData());
