@@ -11,12 +11,6 @@ using namespace kestro::test;
 
 namespace {
 
-const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
-<main>
-  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True"/>
-</main>
-)";
-
 const char* kScript = R"(
 function Shown(S: string): string;
 begin
@@ -67,7 +61,7 @@ end.
 
 class CsvDocuments : public ScriptApiTest {
 protected:
-    CsvDocuments() : ScriptApiTest(kForms, kScript) {}
+    CsvDocuments() : ScriptApiTest(kMainWindowOnly, kScript) {}
     QByteArray bytes(const QString& name) const
     {
         QFile f(p.dir + name);

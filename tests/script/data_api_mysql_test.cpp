@@ -14,12 +14,6 @@ using namespace kestro::test;
 
 namespace {
 
-const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
-<main>
-  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True"/>
-</main>
-)";
-
 const char* kScript = R"(
 var C: TMyConnection;
     Q: TMyQuery;
@@ -118,7 +112,7 @@ end.
 
 class MySqlComponents : public ScriptApiTest {
 protected:
-    MySqlComponents() : ScriptApiTest(kForms, kScript) { makeMySQLProject(p, db, mysqlParams().password); }
+    MySqlComponents() : ScriptApiTest(kMainWindowOnly, kScript) { makeMySQLProject(p, db, mysqlParams().password); }
     void started() override
     {
         const sql::MySqlConnectParams c = db.params();

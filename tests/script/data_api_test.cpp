@@ -11,12 +11,6 @@ using namespace kestro::test;
 
 namespace {
 
-const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
-<main>
-  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True"/>
-</main>
-)";
-
 const char* kScript = R"(
 procedure Counts;
 var P: TParams;
@@ -43,7 +37,7 @@ end.
 
 class SqliteComponents : public ScriptApiTest {
 protected:
-    SqliteComponents() : ScriptApiTest(kForms, kScript) {}
+    SqliteComponents() : ScriptApiTest(kMainWindowOnly, kScript) {}
     void started() override
     {
         SQLConnection->execute(QStringLiteral("CREATE TABLE n (v INTEGER, s TEXT)"));

@@ -15,12 +15,6 @@ using namespace kestro::test;
 
 namespace {
 
-const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
-<main>
-  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True"/>
-</main>
-)";
-
 const char* kReport = R"(<?xml version="1.0" encoding="utf-8"?>
 <TfrxReport Version="6.0" ScriptLanguage="PascalScript">
 <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
@@ -76,7 +70,7 @@ end.
 
 class ReportFromScript : public ScriptApiTest {
 protected:
-    ReportFromScript() : ScriptApiTest(kForms, kScript) { p.write("Report/people.fr3", kReport); }
+    ReportFromScript() : ScriptApiTest(kMainWindowOnly, kScript) { p.write("Report/people.fr3", kReport); }
     void started() override
     {
         SQLConnection->execute(QStringLiteral("CREATE TABLE people (name TEXT)"));

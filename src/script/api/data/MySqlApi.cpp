@@ -65,7 +65,9 @@ template <class T>
 T* self(const ApiCall& c)
 {
     if (auto* o = qobject_cast<T*>(c.object)) return o;
-    pascal::lib::fail(QStringLiteral("Exception"), HandleTable::instance().lookupError(c.instance, QString::fromLatin1(T::staticMetaObject.className())));
+    const QString cls = QString::fromLatin1(T::staticMetaObject.className());
+    const QString why = HandleTable::instance().lookupError(c.instance, cls);
+    pascal::lib::fail(QStringLiteral("Exception"), why.isEmpty() ? QStringLiteral("The object is no %1 component").arg(cls) : why);
 }
 
 QObject* ownerArg(const ApiCall& c) { return HandleTable::instance().object(c.arg(0).toHandle()); }
@@ -104,13 +106,14 @@ void setLoginPrompt(ApiCall& c) { self<TMyConnection>(c)->LoginPrompt = c.arg(0)
 
 void queryCreate(ApiCall& c) { c.result = Variant::object(HandleTable::instance().add(new TMyQuery(ownerArg(c)))); }
 void execute(ApiCall& c) { self<TMyQuery>(c)->Execute(); }
-void first(ApiCall& c) { self<TMyQuery>(c)->dataSet()->first(); }
-void next(ApiCall& c) { self<TMyQuery>(c)->dataSet()->next(); }
-void last(ApiCall& c) { self<TMyQuery>(c)->dataSet()->last(); }
-void eof(ApiCall& c) { c.result = Variant(self<TMyQuery>(c)->dataSet()->eof()); }
+// also the data sets the database functions hand out under this class
+void first(ApiCall& c) { dataSetOf(c.instance)->first(); }
+void next(ApiCall& c) { dataSetOf(c.instance)->next(); }
+void last(ApiCall& c) { dataSetOf(c.instance)->last(); }
+void eof(ApiCall& c) { c.result = Variant(dataSetOf(c.instance)->eof()); }
 void fieldByName(ApiCall& c)
 {
-    ScriptDataSet* ds = self<TMyQuery>(c)->dataSet();
+    ScriptDataSet* ds = dataSetOf(c.instance);
     const QString name = c.arg(0).toString();
     const int i = ds->columnIndex(name);
     if (i < 0) pascal::lib::fail(QStringLiteral("EDatabaseError"), QStringLiteral("Field '%1' not found").arg(name));

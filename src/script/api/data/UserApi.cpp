@@ -41,6 +41,7 @@ void userMembers(Members& c)
     c.method("function Delete_user(Id: integer): boolean", deleteUser);
     c.method("function Authenticate(Username, Password: string): boolean", authenticate);
     c.method("function Login(Username, Password: string): boolean", login);
+    c.passUnconverted("Login", 0);
     c.method("function LoginShowDialog: boolean", loginShowDialog);
     c.method("function Logout: boolean", logout);
     c.method("function Set_password(NewPassword: string): boolean", setPassword);
