@@ -98,6 +98,22 @@ begin
   W.Free;
 end;
 
+procedure RequireTls(Host: string; Port: Integer; User, Pass, Db: string);
+var W: TMyConnection;
+begin
+  W := TMyConnection.Create(nil);
+  W.Server := Host;
+  W.Port := Port;
+  W.Username := User;
+  W.Password := Pass;
+  W.Database := Db;
+  W.Options.Protocol := mpSSL;
+  W.SSLOptions.VerifyServerCert := False;
+  try W.Connected := True; except on E: Exception do Note('refused ' + BoolToStr((Pos('TLS', E.Message) > 0) or (Pos('SSL', E.Message) > 0), True)); end;
+  Note(BoolToStr(W.Connected, True));
+  W.Free;
+end;
+
 procedure MainWindow;
 begin
   Note(BoolToStr(frmMain.MySQLConnection.Connected, True));
@@ -172,6 +188,14 @@ TEST_F(MySqlComponents, AFailedConnectKeepsThePasswordOutOfTheMessage)
     EXPECT_TRUE(notes.startsWith("EDatabaseError: ")) << notes.toStdString();
     EXPECT_TRUE(notes.endsWith("\nFalse")) << notes.toStdString();
     EXPECT_FALSE(notes.contains("Wr0ng-s3cret")) << notes.toStdString();
+}
+
+// the test server offers no TLS
+TEST_F(MySqlComponents, TheSslProtocolRequiresTls)
+{
+    const sql::MySqlConnectParams c = db.params();
+    EXPECT_EQ(call("RequireTls", {Variant(c.host), Variant(int(c.port)), Variant(c.user), Variant(c.password), Variant(db.name())}),
+              "refused True\nFalse");
 }
 
 TEST_F(MySqlComponents, TheMainWindowsComponentsAreReachedByName)
