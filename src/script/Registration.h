@@ -38,7 +38,7 @@ struct ClassDef {
     void (*members)(api::Members&);   // each member with the code that serves it
 };
 
-const std::vector<ItemList>& scriptItemLists();          // the 9 sets, then the 44 enumerations
+const std::vector<ItemList>& scriptItemLists();          // the 9 sets, then the 46 enumerations
 const std::vector<ConstantDef>& registryConstants();     // the 10 registered with the registry class
 const std::vector<ConstantDef>& globalConstants();       // the other 146 registrations
 const std::vector<ClassDef>& scriptClasses();            // in registration order, duplicates included

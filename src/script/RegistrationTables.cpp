@@ -18,6 +18,11 @@
 #include "script/api/net/SmsGateways.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/ReportApi.h"
+#include "script/api/data/CsvApi.h"
+#include "script/api/data/MySqlApi.h"
+#include "script/api/data/ParamsApi.h"
+#include "script/api/data/SqliteApi.h"
+#include "script/api/data/UserApi.h"
 #include "script/api/data/StringStreamApi.h"
 #include "script/api/files/ListsApi.h"
 #include "script/api/text/JsonApi.h"
@@ -81,6 +86,8 @@ const std::vector<ItemList>& scriptItemLists()
         {"TIdSSLVersion", "sslvSSLv2, sslvSSLv23, sslvSSLv3, sslvTLSv1, sslvTLSv1_1, sslvTLSv1_2", false},
         {"TIdSSLMode", "sslmUnassigned, sslmClient, sslmServer, sslmBoth", false},
         {"TIdUseTLS", "utNoTLSSupport, utUseImplicitTLS, utUseRequireTLS, utUseExplicitTLS", false},
+        {"TFieldType", "ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString, ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant, ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo, ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection, ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle", false},
+        {"TParamType", "ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult", false},
     };
     return lists;
 }
@@ -196,13 +203,13 @@ const std::vector<ClassDef>& scriptClasses()
         {"TfrxHTMLExport", nullptr, false, nullptr, nullptr},
         {"TfrxODTExport", nullptr, false, nullptr, nullptr},
         {"TfrxODSExport", nullptr, false, nullptr, nullptr},
-        {"TfrxJPEGExport", nullptr, false, nullptr, nullptr},
+        {"TfrxJPEGExport", nullptr, false, nullptr, jpegExportMembers},
         {"TfrxTIFFExport", nullptr, false, nullptr, nullptr},
         {"TMyConnectionOptions", "TCustomMyConnectionOptions", false, nullptr, nullptr},
-        {"TMyConnection", "TCustomMyConnection", false, nullptr, nullptr},
+        {"TMyConnection", "TCustomMyConnection", false, nullptr, myConnectionMembers},
         {"TCustomMyConnection", "TCustomDAConnection", false, nullptr, nullptr},
-        {"TMyQuery", "TCustomMyDataSet", false, nullptr, nullptr},
-        {"TSQLConnection", "TCustomConnection", false, nullptr, nullptr},
+        {"TMyQuery", "TCustomMyDataSet", false, nullptr, myQueryMembers},
+        {"TSQLConnection", "TCustomConnection", false, nullptr, sqlConnectionMembers},
         {"TList", nullptr, X, "TObject", api::listMembers},
         {"TCollection", nullptr, X, "TPersistent", collectionMembers},
         {"TCollectionItem", nullptr, X, "TPersistent", collectionItemMembers},
@@ -217,8 +224,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TBrush", nullptr, X, "TPersistent", api::brushMembers},
         {"TCanvas", nullptr, X, "TPersistent", api::canvasMembers},
         {"TPopupMenu", nullptr, X, nullptr, popupMenuMembers},
-        {"TParam", nullptr, X, "TCollectionItem", nullptr},
-        {"TParams", nullptr, X, "TCollection", nullptr},
+        {"TParam", nullptr, X, "TCollectionItem", paramMembers},
+        {"TParams", nullptr, X, "TCollection", paramsMembers},
         {"TDAParams", "TParams", false, nullptr, nullptr},
         {"TStringList", nullptr, X, "TStrings", api::stringListMembers},
         {"TMenuItem", nullptr, X, nullptr, menuItemMembers},
@@ -257,8 +264,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TDataSet", nullptr, X, "TComponent", api::dataSetMembers},
         {"TClientDataSet", "TCustomClientDataSet", false, nullptr, nullptr},
         {"TMargins", "TPersistent", false, nullptr, nullptr},
-        {"TfrxDBDataset", "TfrxDataSet", false, nullptr, nullptr},
-        {"TfrxReportDataSets", nullptr, false, nullptr, nullptr},
+        {"TfrxDBDataset", "TfrxDataSet", false, nullptr, reportDataSetMembers},
+        {"TfrxReportDataSets", nullptr, false, nullptr, reportDataSetsMembers},
         {"TfrxDesigner", nullptr, false, nullptr, nullptr},
         {"TfrxCustomExportFilter", "TComponent", false, nullptr, nullptr},
         {"TfrxPDFExport", "TfrxCustomExportFilter", false, nullptr, nullptr},
@@ -290,7 +297,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TTreeView", nullptr, X, nullptr, treeViewMembers},
         {"TTreeNode", nullptr, X, nullptr, treeNodeMembers},
         {"TMediaPlayer", "TCustomControl", false, nullptr, mediaPlayerMembers},
-        {"TUser", nullptr, false, nullptr, nullptr},
+        {"TUser", nullptr, false, nullptr, userMembers},
         {"TWindowsMediaPlayer", "TOleControl", false, nullptr, windowsMediaPlayerMembers},
         {"TWebBrowser", "TOleControl", false, nullptr, webBrowserMembers},
         {"TIdHeaderList", "TStringList", false, nullptr, nullptr},
@@ -304,7 +311,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, geocodingMembers},
         {"TMemIniFile", nullptr, X, "TObject", api::memIniFileMembers},
         {"TZipFile", nullptr, false, nullptr, nullptr},
-        {"TCsv", nullptr, false, nullptr, nullptr},
+        {"TCsv", nullptr, false, nullptr, csvMembers},
         // from here on: registered after the global functions
         {"TIdSNMP", "TIdUDPClient", false, nullptr, nullptr},
         {"TSNMPInfo", "TObject", false, nullptr, nullptr},
@@ -319,7 +326,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TJSONArray", "TJSONValue", false, nullptr, api::jsonArrayMembers},
         {"TJSONString", "TJSONValue", false, nullptr, api::jsonStringMembers},
         {"TImageMargins", "TPersistent", false, nullptr, nullptr},
-        {"TCsvWriter", nullptr, false, nullptr, nullptr},
+        {"TCsvWriter", nullptr, false, nullptr, csvWriterMembers},
         {"TGanttSeries", "TCustomSeries", false, nullptr, nullptr},
         {"TAxisGridPen", "TDottedGrayPen", false, nullptr, nullptr},
         {"TCustomTeePanel", "TCustomPanelNoCaption", false, nullptr, nullptr},

@@ -17,6 +17,7 @@
 #include "shell/ErrorChannel.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TfrmMainKestro.h"
+#include "script/api/data/MySqlApi.h"
 
 #include <QDir>
 #include <QWheelEvent>
@@ -117,6 +118,7 @@ TScript::TScript(QWidget* owner) : owner_(owner)
             return QString::number(line) + u':' + QString::number(column);
         });
         positionsTo_ = main;
+        api::addMainWindowQuery(main);
     }
     registerScriptAdapters();
 }

@@ -1,6 +1,7 @@
 #include "shell/TfrmMainKestro.h"
 #include "shell/NetComponents.h"
 #include "controls/TWebGMapsGeocoding.h"
+#include "database/DataComponents.h"
 #include "shell/ReportComponents.h"
 #include "platform/report/Export.h"
 #include "platform/report/Report.h"
@@ -123,6 +124,11 @@ TfrmMainKestro::TfrmMainKestro(bool debug) : debug_(debug)
     // MySQL one is there for the connection dialog or the script to open.
     SQLConnection = nullptr;
     MySQLConnection = mysql_.get();
+    // the connections as components scripts reach by name
+    auto* mysql = new TMyConnection(mysql_.get(), this);
+    mysql->setObjectName(QStringLiteral("MySQLConnection"));
+    mysql->afterConnect = [this] { MySQLConnectionAfterConnect(); };
+    (new TSQLConnection(this))->setObjectName(QStringLiteral("SQLConnection"));
     buildMenu();
     if (debug_)
         OpenErrorChannel();

@@ -47,6 +47,13 @@ public:
     QString outPath(const QString& name = QStringLiteral("out.txt")) const { return u'\'' + dir + name + u'\''; }
 };
 
+// A project of one form, the main window, that runs its script.
+inline const char* kMainWindowOnly = R"(<?xml version="1.0" encoding="utf-8"?>
+<main>
+  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True"/>
+</main>
+)";
+
 // Comes before the script of every ScriptApiTest: procedures note their findings,
 // Report hands them over as one text and forgets them.
 inline const char* kNotes = R"(

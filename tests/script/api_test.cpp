@@ -221,7 +221,7 @@ TEST(ScriptApi, RegistrationTablesHoldTheCountedEntries)
     int sets = 0, enums = 0;
     for (const ItemList& l : scriptItemLists()) (l.isSet ? sets : enums)++;
     EXPECT_EQ(sets, 9);
-    EXPECT_EQ(enums, 44);
+    EXPECT_EQ(enums, 46);   // with the field and parameter kinds of statement parameters
     // 156 registrations under 150 names: six placement names come twice
     QSet<QString> names;
     std::size_t registrations = 0;

@@ -42,6 +42,9 @@ public:
     explicit ClassEntry(ClassInfo* info) : info_(info) {}
     bool addConstructor(const QString& signature, MethodFn fn);
     bool addMethod(const QString& signature, MethodFn fn);
+    // The method's argument `index` reaches it as the script gave it, not
+    // converted to its declared type (a member that tells values apart by kind).
+    void passUnconverted(const QString& method, int index);
     void addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set = {});
     void addIndexProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn);
     void addDefaultProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn);

@@ -550,6 +550,14 @@ bool ClassEntry::addMethod(const QString& signature, MethodFn fn)
     return methodFromSignature(info_, signature, std::move(fn), MemberInfo::Method);
 }
 
+void ClassEntry::passUnconverted(const QString& method, int index)
+{
+    const auto it = info_->byName.constFind(method.toLower());
+    if (it == info_->byName.cend()) return;
+    MemberInfo& m = info_->members[size_t(*it)];
+    if (index >= 0 && size_t(index) < m.params.size()) m.params[size_t(index)].type = basicType(TK::Var);
+}
+
 void ClassEntry::addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set)
 {
     MemberInfo m;

@@ -1290,6 +1290,12 @@ void remember(std::vector<binding::MemberCache>& cache, int nameK, const binding
 }
 } // namespace
 
+namespace {
+// A member's value reaches the script untyped: a character is a
+// one-character text there, as in a variant.
+TypeP readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
+} // namespace
+
 Value Vm::getMember(const Value& obj, int nameK, int clsK)
 {
     const QString& name = env_.prog->consts[size_t(nameK)].s();
@@ -1302,7 +1308,7 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
             if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c.index), basicType(TK::Var));
         } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
             const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
-            return toValue(m->get(h), m->type);
+            return toValue(m->get(h), readType(m->type));
         }
     }
     const QString cls = className(h, staticCls);
@@ -1321,7 +1327,7 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
         case MemberInfo::Property:
             if (!m->get) return Value::integer(0);
             remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
-            return toValue(m->get(h), m->type);
+            return toValue(m->get(h), readType(m->type));
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
             return callMember(obj, nameK, clsK, &none, 0);

@@ -678,7 +678,7 @@ TfrxDBDataset* Preparer::dataSetOf(Node* band) const
         if (n.isEmpty()) continue;
         if (TfrxDBDataset* d = r_.dataSet(n)) return d;
         for (TfrxDBDataset* d : r_.dataSets_)
-            if (d->objectName().compare(n, Qt::CaseInsensitive) == 0) return d;
+            if (d && d->objectName().compare(n, Qt::CaseInsensitive) == 0) return d;
     }
     return nullptr;
 }

@@ -21,6 +21,12 @@ namespace kestro::report {
 TfrxDBDataset::TfrxDBDataset(QObject* parent) : QObject(parent) {}
 TfrxDBDataset::~TfrxDBDataset() = default;
 
+void TfrxDBDataset::setDataSet(qint64 handle)
+{
+    if (dataSetFeeder) dataSetFeeder(*this, handle);
+    dataSet_ = handle;
+}
+
 void TfrxDBDataset::setResultSet(sql::ResultSet&& rows)
 {
     setResultSet(std::make_shared<sql::ResultSet>(std::move(rows)));
@@ -305,8 +311,8 @@ void TfrxReport::removeDataSet(TfrxDBDataset* ds) { dataSets_.removeAll(ds); }
 
 TfrxDBDataset* TfrxReport::dataSet(const QString& userName) const
 {
-    for (auto* d : dataSets_)
-        if (d->UserName().compare(userName, Qt::CaseInsensitive) == 0) return d;
+    for (TfrxDBDataset* d : dataSets_)
+        if (d && d->UserName().compare(userName, Qt::CaseInsensitive) == 0) return d;
     return nullptr;
 }
 

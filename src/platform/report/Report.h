@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPicture>
+#include <QPointer>
 #include <QRectF>
 #include <QStringList>
 #include <functional>
@@ -35,12 +36,18 @@ class TfrxCustomExportFilter;
 class TfrxDBDataset : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString UserName READ UserName WRITE setUserName)
+    Q_PROPERTY(qint64 DataSet READ DataSet WRITE setDataSet)
 public:
     explicit TfrxDBDataset(QObject* parent = nullptr);
     ~TfrxDBDataset() override;
 
     QString UserName() const { return userName_; }
     void setUserName(const QString& n) { userName_ = n; }
+    // A script's data set (its handle) whose rows feed the report; the
+    // host's feeder turns it into rows.
+    qint64 DataSet() const { return dataSet_; }
+    void setDataSet(qint64 handle);
+    static inline std::function<void(TfrxDBDataset&, qint64 handle)> dataSetFeeder;
     // Takes the result set; earlier rows are dropped.
     void setResultSet(sql::ResultSet&& rows);
     // Reads a result someone else keeps, from the row it stands on.
@@ -65,6 +72,7 @@ public:
 private:
     bool fetch(int upTo);
     QString userName_;
+    qint64 dataSet_ = 0;
     QStringList columns_;
     QVector<VariantArray> rows_;
     std::shared_ptr<sql::ResultSet> source_;
@@ -197,6 +205,7 @@ public:
     // --- data
     void addDataSet(TfrxDBDataset* ds); // not owned
     void removeDataSet(TfrxDBDataset* ds);
+    void clearDataSets() { dataSets_.clear(); }
     TfrxDBDataset* dataSet(const QString& userName) const;
     const QVector<TfrxDBDataset*>& dataSets() const { return dataSets_; }
 
@@ -241,7 +250,7 @@ private:
     friend class TfrxView;
     std::unique_ptr<Node> root_;
     QString fileName_, error_;
-    QVector<TfrxDBDataset*> dataSets_;
+    QVector<QPointer<TfrxDBDataset>> dataSets_;   // a script may free one that is still listed
     QVector<UserFunction> functions_;
     QVector<PreparedPage> pages_;
     std::unique_ptr<pascal::Engine> engine_;

@@ -4,6 +4,7 @@
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
+#include "platform/report/Export.h"
 #include "platform/report/Options_p.h"
 #include "platform/report/Report.h"
 
@@ -145,7 +146,17 @@ void registerViewClasses(pascal::Engine& e)
                       });
 }
 
+std::uint32_t dataSetsHandle(TfrxReport* r)
+{
+    auto* list = r->findChild<TfrxReportDataSets*>(QString(), Qt::FindDirectChildrenOnly);
+    return HandleTable::instance().add(list ? list : new TfrxReportDataSets(r));
+}
+
 } // namespace
+
+TfrxReportDataSets::TfrxReportDataSets(TfrxReport* report) : QObject(report) {}
+
+TfrxReport* TfrxReportDataSets::report() const { return static_cast<TfrxReport*>(parent()); }
 
 void registerReportClasses(pascal::Engine& e)
 {
@@ -203,6 +214,14 @@ void registerReportClasses(pascal::Engine& e)
         reportOf(h)->Clear();
         return Variant();
     });
+    // a failed export answers False; the reason stays with the report
+    m("function Export(Filter: TfrxCustomExportFilter): Boolean", [](std::uint32_t h, VariantArray& a) {
+        auto* filter = qobject_cast<TfrxCustomExportFilter*>(HandleTable::instance().object(a.isEmpty() ? 0 : a[0].toHandle()));
+        if (!filter) fail(HandleTable::instance().lookupError(a.isEmpty() ? 0 : a[0].toHandle(), QStringLiteral("TfrxCustomExportFilter")));
+        return Variant(reportOf(h)->Export(filter));
+    });
+    c->addProperty(QStringLiteral("DataSets"), QStringLiteral("TfrxReportDataSets"),
+                   [](std::uint32_t h) { return Variant::object(dataSetsHandle(reportOf(h))); });
     c->addProperty(QStringLiteral("FileName"), QStringLiteral("string"),
                    [](std::uint32_t h) { return Variant(reportOf(h)->FileName()); },
                    [](std::uint32_t h, const Variant& v) { reportOf(h)->setFileName(v.toString()); });

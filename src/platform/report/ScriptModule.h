@@ -2,9 +2,21 @@
 // The report classes the project's scripts know (TfrxReport with its option
 // objects, and the parent names the host's own report classes hang from).
 
+#include <QObject>
+
 namespace kestro::pascal { class Engine; }
 
 namespace kestro::report {
+
+class TfrxReport;
+
+// A report's data set list as scripts hold it (the report's DataSets).
+class TfrxReportDataSets : public QObject {
+    Q_OBJECT
+public:
+    explicit TfrxReportDataSets(TfrxReport* report);
+    TfrxReport* report() const;
+};
 
 // Adds the module to the script library; call before the host registers.
 void addReportLibraryModule();

@@ -427,13 +427,27 @@ void MariaDbConnection::connect()
     my_bool off = 0;
     mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off); // the caller decides when to reconnect
     const QByteArray ca = QFile::encodeName(params_.sslCa);
+    const QByteArray cert = QFile::encodeName(params_.sslCert);
+    const QByteArray key = QFile::encodeName(params_.sslKey);
+    const QByteArray cipher = params_.sslCipher.toLatin1();
     my_bool on = 1;
-    if (!ca.isEmpty()) {
+    // the library checks the chain whenever it has a CA: the opt-out leaves it out
+    if (!ca.isEmpty() && params_.verifyServerCert)
         mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
+    if (!cert.isEmpty())
+        mysql_optionsv(m, MYSQL_OPT_SSL_CERT, cert.constData());
+    if (!key.isEmpty())
+        mysql_optionsv(m, MYSQL_OPT_SSL_KEY, key.constData());
+    if (!cipher.isEmpty())
+        mysql_optionsv(m, MYSQL_OPT_SSL_CIPHER, cipher.constData());
+    if ((!ca.isEmpty() || params_.requireTls) && params_.verifyServerCert) {
+        // without a CA file the system's store decides
         mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
     } else {
         // Asks for TLS; without verification the library falls back to a
         // plain connection when the server offers none.
+        my_bool off = 0;
+        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
         mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
     }
 
@@ -450,6 +464,8 @@ void MariaDbConnection::connect()
                             CLIENT_FOUND_ROWS)) {
         fail(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)));
     }
+    if (params_.requireTls && !mysql_get_ssl_cipher(m))
+        fail(CR_SSL_CONNECTION_ERROR, QStringLiteral("TLS is required, but the server does not offer it"));
     session_ = std::move(session);
     lastInsertId_.reset();
     changes_ = 0;

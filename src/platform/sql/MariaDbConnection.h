@@ -19,6 +19,11 @@ struct MySqlConnectParams {
     QString database;           // may be empty
     QString unixSocket;         // used when host is "localhost" or empty
     QString sslCa;              // CA file: the server's certificate must verify against it
+    QString sslCert;            // client certificate and its key, when the server asks for one
+    QString sslKey;
+    QString sslCipher;          // allowed ciphers; empty: the library's choice
+    bool requireTls = false;    // refuse a server without TLS; verifies its certificate
+    bool verifyServerCert = true;   // the explicit opt-out of the verification above
     unsigned connectTimeoutSeconds = 10;
 };
 

@@ -147,6 +147,11 @@ void Members::method(const char* signature, Serve fn)
     if (bound_) bound_->addMethod(text(signature), callVia(route(Access::Call, key)));
 }
 
+void Members::passUnconverted(const char* method, int index)
+{
+    if (bound_) bound_->entry().passUnconverted(text(method), index);
+}
+
 void Members::property(const char* name, const char* type, Serve get, Serve set)
 {
     const QString key = text(name).toUpper();

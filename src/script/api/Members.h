@@ -67,6 +67,8 @@ public:
 
     void constructor(const char* signature, Serve fn);
     void method(const char* signature, Serve fn = nullptr);
+    // The method's argument `index` arrives as the script value itself.
+    void passUnconverted(const char* method, int index);
     void property(const char* name, const char* type, Serve get = nullptr, Serve set = nullptr);
     void readOnly(const char* name, const char* type, Serve get = nullptr);
     void indexProperty(const char* name, const char* indexTypes, const char* type, Serve get = nullptr, Serve set = nullptr);

@@ -6,6 +6,8 @@
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/sql/Connection.h"
 #include "script/api/Members.h"
+#include "script/api/data/MySqlApi.h"
+#include "script/api/data/ParamsApi.h"
 
 namespace kestro::api {
 
@@ -130,7 +132,8 @@ void registerDataSets(pascal::Engine& e)
 
 // ---------------------------------------------------------------- ScriptDataSet
 
-ScriptDataSet::ScriptDataSet(sql::Connection& connection, const QString& sql) : connection_(&connection), sql_(sql)
+ScriptDataSet::ScriptDataSet(sql::Connection& connection, const QString& sql, const sql::Params& params)
+    : connection_(&connection), sql_(sql), params_(params)
 {
     open();
 }
@@ -146,7 +149,7 @@ ScriptDataSet::~ScriptDataSet()
 void ScriptDataSet::open()
 {
     if (active_) return;
-    rs_.emplace(connection_->query(sql_));
+    rs_.emplace(connection_->query(sql_, params_));
     // the names stay after a close, so fields made before keep their columns
     QVector<QString> names, types;
     for (int i = 0; i < rs_->columnCount(); ++i) {
@@ -296,6 +299,8 @@ ScriptDataSet* dataSetOf(Handle h)
     static Handle last = 0;
     static ScriptDataSet* lastSet = nullptr;
     if (h && h == last && HandleTable::instance().isAlive(h)) return lastSet;
+    // a query component holds the rows of its last run
+    if (auto* q = HandleTable::instance().object<TMyQuery>(h)) return q->dataSet();
     ScriptDataSet* ds = pascal::lib::object<ScriptDataSet>(h, kDataSet);
     last = h;
     lastSet = ds;
@@ -316,6 +321,7 @@ void installDataSetModule()
         ClassRegistry::add(QStringLiteral("TMyQuery"), QStringLiteral("TCustomMyDataSet"));
         ClassRegistry::add(QStringLiteral("TCustomMyDataSet"), kDataSet);
         pascal::addLibraryModule(QStringLiteral("data sets"), registerDataSets);
+        installParamsModule();
         return true;
     }();
     Q_UNUSED(once);

@@ -6,6 +6,7 @@
 
 #include "platform/core/HandleTable.h"
 #include "platform/core/Variant.h"
+#include "platform/sql/Params.h"
 #include "platform/sql/ResultSet.h"
 
 #include <QHash>
@@ -26,8 +27,9 @@ class Members;
 
 class ScriptDataSet {
 public:
-    // Runs `sql` on `connection` (sql::Error when it fails) and stands on the first row.
-    ScriptDataSet(sql::Connection& connection, const QString& sql);
+    // Runs `sql` on `connection` with `params` bound (sql::Error when it
+    // fails) and stands on the first row.
+    ScriptDataSet(sql::Connection& connection, const QString& sql, const sql::Params& params = {});
     ~ScriptDataSet();
     ScriptDataSet(const ScriptDataSet&) = delete;
     ScriptDataSet& operator=(const ScriptDataSet&) = delete;
@@ -69,6 +71,7 @@ private:
 
     sql::Connection* connection_;
     QString sql_;
+    sql::Params params_;
     std::optional<sql::ResultSet> rs_;
     QVector<QString> names_, types_;
     mutable QHash<QString, int> lookups_;   // names asked for, as written

@@ -6,6 +6,7 @@
 #include "controls/AssignEvents.h"
 #include "controls/ListRefresh.h"
 #include "controls/TdbImageDataBase.h"
+#include "database/DataComponents.h"
 #include "database/CreateTable.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
@@ -272,6 +273,7 @@ sql::Connection* mySqlConnectionArg(const VariantArray& a, int i)
     const Handle h = handle(a, i);
     if (!h) return nullptr;
     const QString cls = QStringLiteral("TMyConnection");
+    if (auto* component = HandleTable::instance().object<TMyConnection>(h)) return &component->connection();
     auto* c = static_cast<sql::Connection*>(HandleTable::instance().pointer(h, cls));
     if (!c) scriptError(HandleTable::instance().lookupError(h, cls));
     return c;
