@@ -309,6 +309,14 @@ void TfrxReport::addDataSet(TfrxDBDataset* ds)
 
 void TfrxReport::removeDataSet(TfrxDBDataset* ds) { dataSets_.removeAll(ds); }
 
+QVector<TfrxDBDataset*> TfrxReport::dataSets() const
+{
+    QVector<TfrxDBDataset*> alive;
+    for (TfrxDBDataset* d : dataSets_)
+        if (d) alive.append(d);
+    return alive;
+}
+
 TfrxDBDataset* TfrxReport::dataSet(const QString& userName) const
 {
     for (TfrxDBDataset* d : dataSets_)

@@ -207,7 +207,8 @@ public:
     void removeDataSet(TfrxDBDataset* ds);
     void clearDataSets() { dataSets_.clear(); }
     TfrxDBDataset* dataSet(const QString& userName) const;
-    const QVector<TfrxDBDataset*>& dataSets() const { return dataSets_; }
+    // The listed data sets still alive.
+    QVector<TfrxDBDataset*> dataSets() const;
 
     // --- script
     // Declaration text, category key or text, description; every call goes to onUserFunction.
