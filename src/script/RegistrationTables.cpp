@@ -9,6 +9,7 @@
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/word/TWord.h"
+#include "script/api/net/NetClients.h"
 #include "script/api/net/SmsGateways.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/StringStreamApi.h"
@@ -283,11 +284,11 @@ const std::vector<ClassDef>& scriptClasses()
         {"TUser", nullptr, false, nullptr, nullptr},
         {"TWindowsMediaPlayer", "TOleControl", false, nullptr, nullptr},
         {"TWebBrowser", "TOleControl", false, nullptr, nullptr},
-        {"TIdHeaderList", "TStringList", false, nullptr, nullptr},
-        {"TIdAuthentication", "TPersistent", false, nullptr, nullptr},
-        {"TIdRequestHeaderInfo", "TIdEntityHeaderInfo", false, nullptr, nullptr},
-        {"TIdHTTPRequest", "TIdRequestHeaderInfo", false, nullptr, nullptr},
-        {"TIdHTTP", "TIdCustomHTTP", false, nullptr, nullptr},
+        {"TIdHeaderList", "TStringList", false, nullptr, api::headerListMembers},
+        {"TIdAuthentication", "TPersistent", false, nullptr, api::authenticationMembers},
+        {"TIdRequestHeaderInfo", "TIdEntityHeaderInfo", false, nullptr, api::requestHeaderInfoMembers},
+        {"TIdHTTPRequest", "TIdRequestHeaderInfo", false, nullptr, api::httpRequestMembers},
+        {"TIdHTTP", "TIdCustomHTTP", false, nullptr, api::httpMembers},
         {"TImageList", "TDragImageList", false, nullptr, nullptr},
         {"TWebGMapsAddress", "TPersistent", false, nullptr, nullptr},
         {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, nullptr},
@@ -335,7 +336,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TIdSMTP", "TIdSMTPBase", false, nullptr, nullptr},
         {"TIdEMailAddressList", "TOwnedCollection", false, nullptr, nullptr},
         {"TIdEMailAddressItem", "TCollectionItem", false, nullptr, nullptr},
-        {"TIdSSLIOHandlerSocketOpenSSL", "TIdSSLIOHandlerSocketBase", false, nullptr, nullptr},
+        {"TIdSSLIOHandlerSocketOpenSSL", "TIdSSLIOHandlerSocketBase", false, nullptr, api::sslHandlerMembers},
         {"TIdSSLOptions", "TPersistent", false, nullptr, nullptr},
         {"TIdIOHandler", "TIdComponent", false, nullptr, nullptr},
         {"TIdPOP3", "TIdMessageClient", false, nullptr, nullptr},

@@ -13,6 +13,7 @@
 #include "script/api/ScriptObjects.h"
 #include "script/TScript.h"
 #include "script/api/ApiTreeView.h"
+#include "script/api/net/NetClients.h"
 
 #include <QWidget>
 
@@ -120,6 +121,7 @@ void installScriptLibrary()
     static const bool once = [] {
         pascal::addLibraryModule(QStringLiteral("forms"), registerForms);
         api::installDataSetModule();
+        api::installNetClientModule();
         return true;
     }();
     Q_UNUSED(once);
