@@ -17,4 +17,12 @@ void httpRequestMembers(Members& c);
 void httpMembers(Members& c);
 void sslHandlerMembers(Members& c);
 
+void smtpMembers(Members& c);
+void emailAddressListMembers(Members& c);
+void messageMembers(Members& c);
+void messagePartsMembers(Members& c);
+void attachmentMembers(Members& c);
+void textMembers(Members& c);
+void attachmentFileMembers(Members& c);
+
 } // namespace kestro::api
