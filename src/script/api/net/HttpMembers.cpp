@@ -11,15 +11,16 @@
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/StringList.h"
 #include "script/api/Members.h"
+#include "script/api/net/ComponentMembers.h"
 #include "script/api/net/NetFunctions.h"
 
 namespace kestro::api {
 
 namespace {
 
-using pascal::lib::StringList;
+using namespace component;
 
-QString text(ApiCall& c, int i) { return i < c.params.size() ? c.arg(i).toString() : QString(); }
+using pascal::lib::StringList;
 
 pascal::lib::StringList* headerList(Handle h) { return pascal::lib::object<StringList>(h, QStringLiteral("TStrings")); }
 
@@ -27,19 +28,6 @@ void addValue(ApiCall& c)
 {
     headerList(c.instance)->add(text(c, 0) + QStringLiteral(": ") + text(c, 1));
 }
-
-template <class T> T* self(ApiCall& c)
-{
-    auto* o = qobject_cast<T*>(c.object);
-    if (!o) throw pascal::ScriptError(QStringLiteral("Exception"), HandleTable::instance().lookupError(c.instance, QStringLiteral("TObject")));
-    return o;
-}
-
-// A text field of the instance read and written.
-template <class T, QString T::*field> void getText(ApiCall& c) { c.result = Variant(self<T>(c)->*field); }
-template <class T, QString T::*field> void setText(ApiCall& c) { self<T>(c)->*field = text(c, 0); }
-template <class T, int T::*field> void getInt(ApiCall& c) { c.result = Variant(self<T>(c)->*field); }
-template <class T, int T::*field> void setInt(ApiCall& c) { self<T>(c)->*field = c.arg(0).toInt(); }
 
 void getAuthentication(ApiCall& c)
 {
@@ -52,19 +40,6 @@ void setAuthentication(ApiCall& c)
     auto* a = qobject_cast<TIdAuthentication*>(HandleTable::instance().object(h, QStringLiteral("TIdAuthentication")));
     if (h && !a) throw pascal::ScriptError(QStringLiteral("Exception"), HandleTable::instance().lookupError(h, QStringLiteral("TIdAuthentication")));
     self<TIdHTTPRequest>(c)->setAuthentication(a);
-}
-
-// A component made with the owner given (nil: none), freed with its owner.
-template <class T> void create(ApiCall& c)
-{
-    QObject* owner = HandleTable::instance().object(c.arg(0).toHandle());
-    c.result = Variant::object(HandleTable::instance().add(new T(owner)));
-}
-
-void freeObject(ApiCall& c)
-{
-    delete c.object;
-    c.object = nullptr;
 }
 
 void post(ApiCall& c)

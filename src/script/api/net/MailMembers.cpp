@@ -8,6 +8,7 @@
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/StringList.h"
 #include "script/api/Members.h"
+#include "script/api/net/ComponentMembers.h"
 #include "script/api/net/NetFunctions.h"
 
 #include <QFile>
@@ -16,16 +17,7 @@ namespace kestro::api {
 
 namespace {
 
-QString text(ApiCall& c, int i) { return i < c.params.size() ? c.arg(i).toString() : QString(); }
-
-[[noreturn]] void fail(const QString& message) { throw pascal::ScriptError(QStringLiteral("Exception"), message); }
-
-template <class T> T* self(ApiCall& c)
-{
-    auto* o = qobject_cast<T*>(c.object);
-    if (!o) fail(HandleTable::instance().lookupError(c.instance, QStringLiteral("TObject")));
-    return o;
-}
+using namespace component;
 
 // The argument's object of class `cls`, or a script error.
 template <class T> T* argument(ApiCall& c, int i, const char* cls)
@@ -35,8 +27,6 @@ template <class T> T* argument(ApiCall& c, int i, const char* cls)
     if (!o) fail(HandleTable::instance().lookupError(h, QString::fromLatin1(cls)));
     return o;
 }
-
-Variant objectOf(QObject* o) { return Variant::object(HandleTable::instance().add(o)); }
 
 // Network failures are the script's run-time errors; so are local ones.
 template <class F> void transfer(F&& f)
@@ -50,14 +40,6 @@ template <class F> void transfer(F&& f)
     }
 }
 
-template <class T> void create(ApiCall& c) { c.result = objectOf(new T(HandleTable::instance().object(c.arg(0).toHandle()))); }
-
-void freeObject(ApiCall& c)
-{
-    delete c.object;
-    c.object = nullptr;
-}
-
 void connect(ApiCall& c) { transfer([&] { self<TIdSMTP>(c)->connectToServer(); }); }
 void disconnect(ApiCall& c) { self<TIdSMTP>(c)->disconnectFromServer(); }
 void send(ApiCall& c)
@@ -65,17 +47,11 @@ void send(ApiCall& c)
     TIdMessage* m = argument<TIdMessage>(c, 0, "TIdMessage");
     transfer([&] { self<TIdSMTP>(c)->send(*m); });
 }
-void getConnectTimeout(ApiCall& c) { c.result = Variant(self<TIdSMTP>(c)->ConnectTimeout); }
-void setConnectTimeout(ApiCall& c) { self<TIdSMTP>(c)->ConnectTimeout = c.arg(0).toInt(); }
-void getReadTimeout(ApiCall& c) { c.result = Variant(self<TIdSMTP>(c)->ReadTimeout); }
-void setReadTimeout(ApiCall& c) { self<TIdSMTP>(c)->ReadTimeout = c.arg(0).toInt(); }
 
 void addAddress(ApiCall& c) { c.result = objectOf(self<TIdEMailAddressList>(c)->add()); }
 
 void clearMessage(ApiCall& c) { self<TIdMessage>(c)->clear(); }
 void messageParts(ApiCall& c) { c.result = objectOf(self<TIdMessage>(c)->parts()); }
-void getUid(ApiCall& c) { c.result = Variant(self<TIdMessage>(c)->UID); }
-void setUid(ApiCall& c) { self<TIdMessage>(c)->UID = text(c, 0); }
 
 void partCount(ApiCall& c) { c.result = Variant(self<TIdMessageParts>(c)->count()); }
 TIdMessagePart* partAt(ApiCall& c)
@@ -133,8 +109,8 @@ void smtpMembers(Members& c)
     c.method("procedure Connect", connect);
     c.method("procedure Disconnect", disconnect);
     c.method("procedure Send(AMsg: TIdMessage)", send);
-    c.property("ConnectTimeout", "Integer", getConnectTimeout, setConnectTimeout);
-    c.property("ReadTimeout", "Integer", getReadTimeout, setReadTimeout);
+    c.property("ConnectTimeout", "Integer", getInt<TIdSMTP, &TIdSMTP::ConnectTimeout>, setInt<TIdSMTP, &TIdSMTP::ConnectTimeout>);
+    c.property("ReadTimeout", "Integer", getInt<TIdSMTP, &TIdSMTP::ReadTimeout>, setInt<TIdSMTP, &TIdSMTP::ReadTimeout>);
 }
 
 void emailAddressListMembers(Members& c) { c.method("function Add: TIdEMailAddressItem", addAddress); }
@@ -145,7 +121,7 @@ void messageMembers(Members& c)
     c.method("procedure Free", freeObject);
     c.method("procedure Clear", clearMessage);
     c.readOnly("MessageParts", "TIdMessageParts", messageParts);
-    c.property("UID", "String", getUid, setUid);
+    c.property("UID", "String", getText<TIdMessage, &TIdMessage::UID>, setText<TIdMessage, &TIdMessage::UID>);
 }
 
 void messagePartsMembers(Members& c)
