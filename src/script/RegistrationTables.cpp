@@ -15,6 +15,7 @@
 #include "script/api/devices/TComPort.h"
 #include "script/api/media/TMediaPlayer.h"
 #include "script/api/media/TWindowsMediaPlayer.h"
+#include "script/api/net/NetClients.h"
 #include "script/api/net/SmsGateways.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/ReportApi.h"
@@ -300,11 +301,11 @@ const std::vector<ClassDef>& scriptClasses()
         {"TUser", nullptr, false, nullptr, userMembers},
         {"TWindowsMediaPlayer", "TOleControl", false, nullptr, windowsMediaPlayerMembers},
         {"TWebBrowser", "TOleControl", false, nullptr, webBrowserMembers},
-        {"TIdHeaderList", "TStringList", false, nullptr, nullptr},
-        {"TIdAuthentication", "TPersistent", false, nullptr, nullptr},
-        {"TIdRequestHeaderInfo", "TIdEntityHeaderInfo", false, nullptr, nullptr},
-        {"TIdHTTPRequest", "TIdRequestHeaderInfo", false, nullptr, nullptr},
-        {"TIdHTTP", "TIdCustomHTTP", false, nullptr, nullptr},
+        {"TIdHeaderList", "TStringList", false, nullptr, api::headerListMembers},
+        {"TIdAuthentication", "TPersistent", false, nullptr, api::authenticationMembers},
+        {"TIdRequestHeaderInfo", "TIdEntityHeaderInfo", false, nullptr, api::requestHeaderInfoMembers},
+        {"TIdHTTPRequest", "TIdRequestHeaderInfo", false, nullptr, api::httpRequestMembers},
+        {"TIdHTTP", "TIdCustomHTTP", false, nullptr, api::httpMembers},
         {"TImageList", "TDragImageList", false, nullptr, api::imageListMembers},
         {"TWebGMapsAddress", "TPersistent", false, nullptr, nullptr},
         {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, reverseGeocodingMembers},
@@ -349,19 +350,19 @@ const std::vector<ClassDef>& scriptClasses()
         {"TArrowSeries", nullptr, false, nullptr, nullptr},
         {"TRegExp", nullptr, false, nullptr, api::regExpMembers},
         {"TPrinter", "TObject", false, nullptr, api::printerMembers},
-        {"TIdSMTP", "TIdSMTPBase", false, nullptr, nullptr},
-        {"TIdEMailAddressList", "TOwnedCollection", false, nullptr, nullptr},
+        {"TIdSMTP", "TIdSMTPBase", false, nullptr, api::smtpMembers},
+        {"TIdEMailAddressList", "TOwnedCollection", false, nullptr, api::emailAddressListMembers},
         {"TIdEMailAddressItem", "TCollectionItem", false, nullptr, nullptr},
-        {"TIdSSLIOHandlerSocketOpenSSL", "TIdSSLIOHandlerSocketBase", false, nullptr, nullptr},
+        {"TIdSSLIOHandlerSocketOpenSSL", "TIdSSLIOHandlerSocketBase", false, nullptr, api::sslHandlerMembers},
         {"TIdSSLOptions", "TPersistent", false, nullptr, nullptr},
         {"TIdIOHandler", "TIdComponent", false, nullptr, nullptr},
         {"TIdPOP3", "TIdMessageClient", false, nullptr, nullptr},
-        {"TIdMessage", "TIdBaseComponent", false, nullptr, nullptr},
-        {"TIdMessageParts", "TOwnedCollection", false, nullptr, nullptr},
+        {"TIdMessage", "TIdBaseComponent", false, nullptr, api::messageMembers},
+        {"TIdMessageParts", "TOwnedCollection", false, nullptr, api::messagePartsMembers},
         {"TIdEMailAddressItem", "TCollectionItem", false, nullptr, nullptr},
-        {"TIdAttachment", "TIdMessagePart", false, nullptr, nullptr},
-        {"TIdText", "TIdMessagePart", false, nullptr, nullptr},
-        {"TIdAttachmentFile", "TIdAttachment", false, nullptr, nullptr},
+        {"TIdAttachment", "TIdMessagePart", false, nullptr, api::attachmentMembers},
+        {"TIdText", "TIdMessagePart", false, nullptr, api::textMembers},
+        {"TIdAttachmentFile", "TIdAttachment", false, nullptr, api::attachmentFileMembers},
         {"TIdFTP", "TIdExplicitTLSClient", false, nullptr, nullptr},
     };
     return c;

@@ -8,6 +8,8 @@
 #include <QMimeDatabase>
 #include <QRandomGenerator>
 
+#include <cctype>
+
 namespace kestro::net {
 
 namespace {
@@ -88,13 +90,23 @@ QByteArray nameParameters(const QString& name)
     return "; filename*=" + extendedName(name);
 }
 
-QByteArray textPart(const QString& body)
+QByteArray textPart(const QString& body, const QByteArray& type = "text/plain")
 {
     QByteArray utf8 = body.toUtf8();
     // lone LF or CR become CR LF, as the wire wants
     utf8.replace("\r\n", "\n").replace('\r', '\n').replace("\n", CRLF);
-    return "Content-Type: text/plain; charset=UTF-8" + CRLF + "Content-Transfer-Encoding: quoted-printable" + CRLF + CRLF +
+    return "Content-Type: " + type + "; charset=UTF-8" + CRLF + "Content-Transfer-Encoding: quoted-printable" + CRLF + CRLF +
            quotedPrintable(utf8) + CRLF;
+}
+
+// A content type token: letters, digits and the few marks types use.
+QByteArray typeToken(const QByteArray& t, const QByteArray& fallback)
+{
+    const QByteArray v = t.trimmed().toLower();
+    if (v.isEmpty()) return fallback;
+    for (char ch : v)
+        if (!(std::isalnum(uchar(ch)) || ch == '/' || ch == '-' || ch == '+' || ch == '.')) return fallback;
+    return v;
 }
 
 } // namespace
@@ -169,26 +181,35 @@ QByteArray MailMessage::build() const
     QByteArray out;
     out += "From: " + mailboxes({from}) + CRLF;
     out += "To: " + mailboxes(to) + CRLF;
+    if (!cc.isEmpty()) out += "Cc: " + mailboxes(cc) + CRLF;
     out += "Subject: " + encodeHeaderText(subject) + CRLF;
     out += "Date: " + rfc2822Date(date) + CRLF;
     out += "Message-ID: " + messageId(from) + CRLF;
     out += "MIME-Version: 1.0" + CRLF;
-    if (attachments.isEmpty() && !mixed) return out + textPart(body);
+    if (attachments.isEmpty() && texts.isEmpty() && !mixed) return out + textPart(body);
 
     const QByteArray boundary = "=_kestro_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    out += "Content-Type: multipart/mixed; boundary=\"" + boundary + '"' + CRLF + CRLF;
-    out += "--" + boundary + CRLF + textPart(body);
+    const QByteArray kind = typeToken(multipartKind, "mixed");
+    out += "Content-Type: multipart/" + kind + "; boundary=\"" + boundary + '"' + CRLF + CRLF;
+    if (!body.isEmpty() || texts.isEmpty()) out += "--" + boundary + CRLF + textPart(body);
+    for (const MailText& t : texts) out += "--" + boundary + CRLF + textPart(t.body, typeToken(t.contentType, "text/plain"));
     static const QMimeDatabase mimes;
     for (const MailAttachment& a : attachments) {
-        QFile f(a.path);
-        if (!f.open(QIODevice::ReadOnly)) throw LocalIoError{QStringLiteral("Cannot read %1: %2").arg(a.path, f.errorString())};
+        QByteArray data = a.data;
+        if (!a.path.isEmpty()) {
+            QFile f(a.path);
+            if (!f.open(QIODevice::ReadOnly)) throw LocalIoError{QStringLiteral("Cannot read %1: %2").arg(a.path, f.errorString())};
+            data = f.readAll();
+        }
         // only the base name travels, never a path of this machine
         const QString name = oneLine(QFileInfo(a.name.isEmpty() ? a.path : a.name).fileName());
+        const QMimeType byFile = a.path.isEmpty() ? mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension) : mimes.mimeTypeForFile(a.path);
+        const QByteArray type = typeToken(a.contentType, byFile.name().toLatin1());
         out += "--" + boundary + CRLF;
-        out += "Content-Type: " + mimes.mimeTypeForFile(a.path).name().toLatin1() + CRLF;
+        out += "Content-Type: " + type + CRLF;
         out += "Content-Transfer-Encoding: base64" + CRLF;
         out += "Content-Disposition: attachment" + nameParameters(name) + CRLF + CRLF;
-        out += base64Lines(f.readAll());
+        out += base64Lines(data);
     }
     out += "--" + boundary + "--" + CRLF;
     return out;

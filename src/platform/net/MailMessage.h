@@ -14,17 +14,29 @@ namespace kestro::net {
 struct MailAttachment {
     QString path;        // the file read when the message is built
     QString name;        // as shown to the reader; the path's base name when empty
+    QByteArray data;     // the contents when there is no path
+    QByteArray contentType; // empty: by the name
+};
+
+// A text part of its own type ("text/html"); "text/plain" when empty.
+struct MailText {
+    QByteArray contentType;
+    QString body;
 };
 
 class MailMessage {
 public:
     QString from;
     QStringList to;
+    QStringList cc;      // bcc recipients are the sender's to add, never a header
     QString subject;
     QString body;
-    // With none the message is "text/plain", else "multipart/mixed".
+    // With none of both the message is "text/plain", else "multipart/mixed"
+    // (or the multipart kind given), a non-empty body going first.
+    QList<MailText> texts;
     QList<MailAttachment> attachments;
     bool mixed = false; // "multipart/mixed" even without attachments
+    QByteArray multipartKind = "mixed";
     QDateTime date = QDateTime::currentDateTime();
 
     // The message with CR LF line ends; throws LocalIoError when an

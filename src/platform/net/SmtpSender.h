@@ -12,6 +12,13 @@
 
 namespace kestro::net {
 
+enum class SmtpTls {
+    Explicit, // STARTTLS when offered; required with a user name
+    Required, // STARTTLS always required
+    None,     // clear text, the script's explicit choice
+    Implicit, // TLS from the first byte
+};
+
 struct SmtpOptions {
     QString host;
     int port = 25;
@@ -20,7 +27,12 @@ struct SmtpOptions {
     int connectTimeoutMs = 5000;
     int readTimeoutMs = 3000;
     TlsOptions tls;
+    SmtpTls tlsMode = SmtpTls::Explicit;
 };
+
+// Greets the server, with STARTTLS and AUTH as the options say, and ends
+// with a NOOP: whether sending would get that far.
+void checkSmtpServer(const SmtpOptions& options);
 
 void sendMail(const SmtpOptions& options, const QString& from, const QStringList& recipients, const QByteArray& message);
 

@@ -14,6 +14,7 @@
 #include "script/api/ScriptObjects.h"
 #include "script/TScript.h"
 #include "script/api/ApiTreeView.h"
+#include "script/api/net/NetClients.h"
 
 #include <QWidget>
 
@@ -122,6 +123,7 @@ void installScriptLibrary()
         pascal::addLibraryModule(QStringLiteral("forms"), registerForms);
         api::installDataSetModule();
         api::installJsonModule();
+        api::installNetClientModule();
         return true;
     }();
     Q_UNUSED(once);

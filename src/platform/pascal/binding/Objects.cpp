@@ -1,6 +1,7 @@
 #include "Objects.h"
 
 #include "platform/core/DateTime.h"
+#include "platform/core/HandleRef.h"
 #include "platform/core/HandleTable.h"
 
 #include <QDateTime>
@@ -42,6 +43,7 @@ Variant fromQVariant(const QVariant& v, const QMetaProperty& p)
     if (p.isEnumType()) return Variant(v.toInt());
     const QMetaType t = v.metaType();
     if (t.flags() & QMetaType::PointerToQObject) return Variant::object(HandleTable::instance().add(v.value<QObject*>()));
+    if (t == QMetaType::fromType<HandleRef>()) return Variant::object(v.value<HandleRef>().handle);
     switch (t.id()) {
     case QMetaType::Bool: return Variant(v.toBool());
     case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:

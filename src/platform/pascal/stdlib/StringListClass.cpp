@@ -3,6 +3,8 @@
 #include "LibraryUtil.h"
 #include "StringList.h"
 
+#include "platform/core/HandleRef.h"
+
 namespace kestro::pascal::lib {
 
 namespace {
@@ -13,6 +15,29 @@ QChar firstChar(const Variant& v)
 {
     const QString s = v.toString();
     return s.isEmpty() ? QChar() : s[0];
+}
+
+StringList* liveList(Handle h) { return static_cast<StringList*>(HandleTable::instance().pointer(h, QStringLiteral("TStrings"))); }
+
+// Components below the engine hand their lines to scripts as these lists.
+void installForComponents()
+{
+    ScriptStringLists& s = ScriptStringLists::installed();
+    s.create = [](const QString& cls, QChar separator) {
+        auto* l = new StringList;
+        l->nameValueSeparator = separator;
+        return adopt(l, cls);
+    };
+    s.lines = [](Handle h) {
+        const StringList* l = liveList(h);
+        return l ? l->lines : QStringList();
+    };
+    s.setLines = [](Handle h, const QStringList& lines) {
+        if (StringList* l = liveList(h)) {
+            l->clear();
+            for (const QString& line : lines) l->add(line);
+        }
+    };
 }
 
 } // namespace
@@ -28,6 +53,7 @@ Handle newStringList(const QStringList& lines)
 
 void registerStringLists(Engine& e)
 {
+    installForComponents();
     auto strings = addClass(e, QStringLiteral("TStrings"), QStringLiteral("TPersistent"));
     auto list = addClass(e, QStringLiteral("TStringList"), QStringLiteral("TStrings"));
     list->addConstructor(QStringLiteral("constructor Create"), [](std::uint32_t, VariantArray&) {

@@ -1,0 +1,36 @@
+#include "platform/core/HandleRef.h"
+
+namespace kestro {
+
+ScriptStringLists& ScriptStringLists::installed()
+{
+    static ScriptStringLists lists;
+    return lists;
+}
+
+OwnedStringList::~OwnedStringList()
+{
+    if (handle_) HandleTable::instance().release(handle_);
+}
+
+HandleRef OwnedStringList::ref()
+{
+    const ScriptStringLists& s = ScriptStringLists::installed();
+    if ((!handle_ || !HandleTable::instance().isAlive(handle_)) && s.create)
+        handle_ = s.create(QString::fromLatin1(className_), separator_);
+    return {handle_};
+}
+
+QStringList OwnedStringList::lines() const
+{
+    const ScriptStringLists& s = ScriptStringLists::installed();
+    return handle_ && s.lines ? s.lines(handle_) : QStringList();
+}
+
+void OwnedStringList::setLines(const QStringList& lines)
+{
+    const Handle h = ref().handle;
+    if (h && ScriptStringLists::installed().setLines) ScriptStringLists::installed().setLines(h, lines);
+}
+
+} // namespace kestro

@@ -1,0 +1,41 @@
+#pragma once
+// What the network component classes' members share: the instance and
+// arguments checked, components made with an owner and freed.
+
+#include "platform/core/HandleTable.h"
+#include "platform/pascal/Engine.h"
+#include "script/api/Members.h"
+
+#include <QObject>
+
+namespace kestro::api::component {
+
+inline QString text(ApiCall& c, int i) { return i < c.params.size() ? c.arg(i).toString() : QString(); }
+
+[[noreturn]] inline void fail(const QString& message) { throw pascal::ScriptError(QStringLiteral("Exception"), message); }
+
+inline Variant objectOf(QObject* o) { return Variant::object(HandleTable::instance().add(o)); }
+
+template <class T> T* self(ApiCall& c)
+{
+    auto* o = qobject_cast<T*>(c.object);
+    if (!o) fail(HandleTable::instance().lookupError(c.instance, QStringLiteral("TObject")));
+    return o;
+}
+
+// A field of the instance read and written.
+template <class T, QString T::*field> void getText(ApiCall& c) { c.result = Variant(self<T>(c)->*field); }
+template <class T, QString T::*field> void setText(ApiCall& c) { self<T>(c)->*field = text(c, 0); }
+template <class T, int T::*field> void getInt(ApiCall& c) { c.result = Variant(self<T>(c)->*field); }
+template <class T, int T::*field> void setInt(ApiCall& c) { self<T>(c)->*field = c.arg(0).toInt(); }
+
+// A component made with the owner given (nil: none), freed with its owner.
+template <class T> void create(ApiCall& c) { c.result = objectOf(new T(HandleTable::instance().object(c.arg(0).toHandle()))); }
+
+inline void freeObject(ApiCall& c)
+{
+    delete c.object;
+    c.object = nullptr;
+}
+
+} // namespace kestro::api::component
