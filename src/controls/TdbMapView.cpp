@@ -12,6 +12,7 @@
 #include <QResizeEvent>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <unistd.h>
 
@@ -78,6 +79,17 @@ bool TdbMap::makeView()
     }
     view_->widget()->setGeometry(rect());
     view_->widget()->show();
+    // The page makes its window one drawn through OpenGL: the window is made
+    // anew, and the desktop no longer knows it as modal, so it could stay
+    // behind the form it was opened from. Showing it again tells it.
+    QTimer::singleShot(0, window(), [w = window()] {
+        QWindow* handle = w->windowHandle();
+        if (!w->isVisible() || !handle || handle->modality() == Qt::NonModal) return;
+        handle->hide();
+        handle->show();
+        w->raise();
+        w->activateWindow();
+    });
     view_->send(kestro::map::optionsBatch(viewOptions()));
     unsent_ = ~0;
     sendToView();
