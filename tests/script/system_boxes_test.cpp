@@ -16,11 +16,7 @@ using namespace kestro::test;
 
 namespace {
 
-const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
-<main>
-  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True"/>
-</main>
-)";
+const char* kForms = kMainWindowOnly;
 
 const char* kScript = R"(
 function Box(Flags: Integer): Integer;

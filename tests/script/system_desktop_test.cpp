@@ -22,11 +22,7 @@ using namespace kestro::test;
 
 namespace {
 
-const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
-<main>
-  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True"/>
-</main>
-)";
+const char* kForms = kMainWindowOnly;
 
 const char* kScript = R"(
 function Change(Lang: Integer): Boolean; begin Result := ChangeKeyboardLayout(Lang); end;
