@@ -5,7 +5,7 @@
 #include "platform/report_designer/DataTree.h"
 #include "platform/report_designer/DesignCanvas.h"
 #include "platform/report_designer/MemoEditor.h"
-#include "platform/report_designer/ObjectInspector.h"
+#include "platform/report_designer/PropertyPanel.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -78,7 +78,7 @@ void designReport(TfrxReport& report, const DesignerOptions& options)
 
 DesignerWindow::DesignerWindow(TfrxReport& report, const DesignerOptions& options, QWidget* parent)
     : QDialog(parent), report_(report), options_(options), canvas_(new DesignCanvas),
-      inspector_(new ObjectInspector), tree_(new DataTree), script_(new QPlainTextEdit), tabs_(new QTabBar),
+      inspector_(new PropertyPanel), tree_(new DataTree), script_(new QPlainTextEdit), tabs_(new QTabBar),
       stack_(new QStackedWidget), status_(new QLabel)
 {
     setObjectName(QStringLiteral("frxDesignerForm"));
@@ -119,12 +119,12 @@ DesignerWindow::DesignerWindow(TfrxReport& report, const DesignerOptions& option
         for (QAction* a : actions_)
             if (a->objectName().startsWith(QLatin1String("insert"))) a->setChecked(false);
     });
-    connect(inspector_, &ObjectInspector::aboutToChange, this, &DesignerWindow::aboutToChange);
-    connect(inspector_, &ObjectInspector::written, this, [this](const QString& name) {
+    connect(inspector_, &PropertyPanel::aboutToChange, this, &DesignerWindow::aboutToChange);
+    connect(inspector_, &PropertyPanel::written, this, [this](const QString& name) {
         if (Node* n = inspector_->node(); n && isPage(*n)) applyPaper(*n, name);
     });
     // The inspector's rows are made again after the edit that changed them has ended.
-    connect(inspector_, &ObjectInspector::changed, this, &DesignerWindow::changed, Qt::QueuedConnection);
+    connect(inspector_, &PropertyPanel::changed, this, &DesignerWindow::changed, Qt::QueuedConnection);
     connect(tabs_, &QTabBar::currentChanged, this, &DesignerWindow::showPage);
 
     if (!options_.saveAllowed) {

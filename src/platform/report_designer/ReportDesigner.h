@@ -22,7 +22,7 @@ class TfrxReport;
 namespace kestro::report::design {
 
 class DesignCanvas;
-class ObjectInspector;
+class PropertyPanel;
 class DataTree;
 
 struct DesignerOptions {
@@ -43,7 +43,7 @@ public:
 
     const DesignerOptions& options() const { return options_; }
     DesignCanvas* canvas() const { return canvas_; }
-    ObjectInspector* inspector() const { return inspector_; }
+    PropertyPanel* inspector() const { return inspector_; }
     DataTree* dataTree() const { return tree_; }
     QPlainTextEdit* scriptEditor() const { return script_; }
     QTabBar* pageTabs() const { return tabs_; }
@@ -94,7 +94,7 @@ private:
     TfrxReport& report_;
     DesignerOptions options_;
     DesignCanvas* canvas_;
-    ObjectInspector* inspector_;
+    PropertyPanel* inspector_;
     DataTree* tree_;
     QPlainTextEdit* script_;
     QTabBar* tabs_;

@@ -6,7 +6,7 @@
 #include "platform/report/report_fixtures.h"
 #include "platform/report_designer/DataTree.h"
 #include "platform/report_designer/DesignCanvas.h"
-#include "platform/report_designer/ObjectInspector.h"
+#include "platform/report_designer/PropertyPanel.h"
 #include "platform/report_designer/ReportDesigner.h"
 
 #include <QAction>
@@ -42,7 +42,7 @@ struct DesignerFixture {
     ~DesignerFixture() { Ui::setLogForTests({}, {}); }
 
     DesignCanvas* canvas() const { return window->canvas(); }
-    ObjectInspector* inspector() const { return window->inspector(); }
+    PropertyPanel* inspector() const { return window->inspector(); }
     QString path(const QString& name) const { return dir.filePath(name); }
     void answer(const QStringList& answers) { Ui::setLogForTests(uiLog, answers); }
     QString boxes() const
@@ -56,7 +56,7 @@ struct DesignerFixture {
     // "Font.Style.fsBold").
     void clickProperty(const QString& property)
     {
-        ObjectInspector* in = inspector();
+        PropertyPanel* in = inspector();
         const int row = in->rowOf(property);
         ASSERT_GE(row, 0) << property.toStdString();
         in->scrollToItem(in->item(row, 1));
@@ -66,7 +66,7 @@ struct DesignerFixture {
     void typeProperty(const QString& property, const QString& text)
     {
         clickProperty(property);
-        ObjectInspector* in = inspector();
+        PropertyPanel* in = inspector();
         QTest::keyClick(in, Qt::Key_F2);
         QWidget* editor = QApplication::focusWidget();
         ASSERT_NE(editor, nullptr);

@@ -1,4 +1,4 @@
-#include "platform/report_designer/ObjectInspector.h"
+#include "platform/report_designer/PropertyPanel.h"
 
 #include "platform/core/Ui.h"
 
@@ -11,12 +11,12 @@ namespace kestro::report::design {
 // Enumerations and data sets are chosen from a list; the rest is typed.
 class InspectorDelegate : public QStyledItemDelegate {
 public:
-    explicit InspectorDelegate(ObjectInspector* owner) : QStyledItemDelegate(owner), owner_(owner) {}
+    explicit InspectorDelegate(PropertyPanel* owner) : QStyledItemDelegate(owner), owner_(owner) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const PropDef* d = owner_->defAt(index.row());
-        if (d && index.data(ObjectInspector::kBitRole).toInt() < 0 && (d->kind == PropKind::Enum || d->kind == PropKind::DataSet)) {
+        if (d && index.data(PropertyPanel::kBitRole).toInt() < 0 && (d->kind == PropKind::Enum || d->kind == PropKind::DataSet)) {
             auto* box = new QComboBox(parent);
             box->addItems(owner_->choices(*d));
             return box;
@@ -35,10 +35,10 @@ public:
     }
 
 private:
-    ObjectInspector* owner_;
+    PropertyPanel* owner_;
 };
 
-ObjectInspector::ObjectInspector(QWidget* parent) : QTableWidget(0, 2, parent)
+PropertyPanel::PropertyPanel(QWidget* parent) : QTableWidget(0, 2, parent)
 {
     setHorizontalHeaderLabels({QStringLiteral("Property"), QStringLiteral("Value")});
     horizontalHeader()->setStretchLastSection(true);
@@ -48,10 +48,10 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QTableWidget(0, 2, parent)
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setItemDelegateForColumn(1, new InspectorDelegate(this));
-    connect(this, &QTableWidget::itemChanged, this, &ObjectInspector::commit);
+    connect(this, &QTableWidget::itemChanged, this, &PropertyPanel::commit);
 }
 
-const PropDef* ObjectInspector::defAt(int row) const
+const PropDef* PropertyPanel::defAt(int row) const
 {
     const QTableWidgetItem* v = item(row, 1);
     if (!v) return nullptr;
@@ -59,20 +59,20 @@ const PropDef* ObjectInspector::defAt(int row) const
     return i >= 0 && i < defs_.size() ? &defs_[i] : nullptr;
 }
 
-QStringList ObjectInspector::choices(const PropDef& d) const
+QStringList PropertyPanel::choices(const PropDef& d) const
 {
     if (d.kind == PropKind::DataSet) return QStringList{QString()} + dataSets_;
     return d.values;
 }
 
-int ObjectInspector::rowOf(const QString& name) const
+int PropertyPanel::rowOf(const QString& name) const
 {
     for (int r = 0; r < rowCount(); ++r)
         if (item(r, 0) && item(r, 0)->data(Qt::UserRole).toString().compare(name, Qt::CaseInsensitive) == 0) return r;
     return -1;
 }
 
-void ObjectInspector::setNode(Node* n)
+void PropertyPanel::setNode(Node* n)
 {
     filling_ = true;
     node_ = n;
@@ -121,7 +121,7 @@ void ObjectInspector::setNode(Node* n)
     filling_ = false;
 }
 
-void ObjectInspector::write(const QString& name, const QString& value)
+void PropertyPanel::write(const QString& name, const QString& value)
 {
     if (!node_ || (node_->attr(name) == value && node_->has(name))) return;
     emit aboutToChange();
@@ -130,7 +130,7 @@ void ObjectInspector::write(const QString& name, const QString& value)
     emit changed();
 }
 
-void ObjectInspector::commit(QTableWidgetItem* it)
+void PropertyPanel::commit(QTableWidgetItem* it)
 {
     if (filling_ || !node_ || it->column() != 1) return;
     const PropDef* d = defAt(it->row());
@@ -151,7 +151,7 @@ void ObjectInspector::commit(QTableWidgetItem* it)
     const auto refuse = [&](const QString& why) {
         Ui::message(QStringLiteral("Error"), why, MsgIcon::Error, MsgOk, this);
         // the rows are made again once the editor that refused is gone
-        QMetaObject::invokeMethod(this, &ObjectInspector::refresh, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &PropertyPanel::refresh, Qt::QueuedConnection);
     };
     double number;
     if (def.kind == PropKind::Number || def.kind == PropKind::Integer) {

@@ -12,10 +12,10 @@
 
 namespace kestro::report::design {
 
-class ObjectInspector : public QTableWidget {
+class PropertyPanel : public QTableWidget {
     Q_OBJECT
 public:
-    explicit ObjectInspector(QWidget* parent = nullptr);
+    explicit PropertyPanel(QWidget* parent = nullptr);
 
     // Null (or several components) shows nothing.
     void setNode(Node* node);
