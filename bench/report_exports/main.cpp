@@ -3,6 +3,7 @@
 // pugixml + libzip writing the same content.xml, and the RTF writer on a
 // document built beforehand.
 
+#include "../support/RealTimeRecorder.h"
 #include "platform/report/Export.h"
 #include "platform/report/ExportLayout_p.h"
 #include "platform/report/Report.h"
@@ -188,15 +189,6 @@ BENCHMARK(BM_BareOdt)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ReportToRtf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BareRtf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -205,12 +197,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* kind : {"Xlsx", "Ods", "Odt", "Rtf"}) {
-        const double report = reporter.times[std::string("BM_ReportTo") + kind + "/iterations:2"];
-        const double bare = reporter.times[std::string("BM_Bare") + kind + "/iterations:2"];
-        if (bare > 0) std::printf("%s: report / bare writer: %.2f (target: at most 1.5)\n", kind, report / bare);
+        const double ratio = reporter.ratio(std::string("BM_ReportTo") + kind + "/iterations:2",
+                                            std::string("BM_Bare") + kind + "/iterations:2");
+        if (ratio > 0) std::printf("%s: report / bare writer: %.2f (target: at most 1.5)\n", kind, ratio);
     }
     benchmark::Shutdown();
     return 0;

@@ -2,6 +2,7 @@
 // page header and footer) prepared and written to PDF, against drawing the
 // same texts at the same places straight on a QPdfWriter.
 
+#include "../support/RealTimeRecorder.h"
 #include "platform/report/Report.h"
 #include "platform/sql/SqliteConnection.h"
 
@@ -128,15 +129,6 @@ void BM_BareDrawing(benchmark::State& state)
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BareDrawing)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    QHash<QString, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) times[QString::fromStdString(r.benchmark_name())] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -145,13 +137,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double report = reporter.times.value(QStringLiteral("BM_ReportToPdf/iterations:2"));
-    const double bare = reporter.times.value(QStringLiteral("BM_BareDrawing/iterations:2"));
+    const double ratio = reporter.ratio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    if (bare > 0) std::printf("report / bare drawing: %.2f (target: at most 2)\n", report / bare);
+    if (ratio > 0) std::printf("report / bare drawing: %.2f (target: at most 2)\n", ratio);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
     return 0;
