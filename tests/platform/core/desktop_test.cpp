@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -76,7 +77,10 @@ TEST_F(DesktopTest, OpenUrlGivesLocalFilesAsPaths)
 {
     ASSERT_TRUE(Desktop::openUrl(QUrl::fromLocalFile(QStringLiteral("/srv/x y.txt"))));
     ASSERT_TRUE(Desktop::openUrl(QUrl(QStringLiteral("https://example.org/a?b=c d"))));
-    EXPECT_EQ(opened(2), QStringLiteral("[/srv/x y.txt]\n[https://example.org/a?b=c%20d]\n"));
+    // Two detached openers: their lines may come in either order.
+    QStringList lines = opened(2).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    EXPECT_EQ(lines, QStringList({QStringLiteral("[/srv/x y.txt]"), QStringLiteral("[https://example.org/a?b=c%20d]")}));
     EXPECT_FALSE(Desktop::open(QString()));
 }
 
