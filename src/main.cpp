@@ -1,5 +1,6 @@
 #include "platform/core/DeferredIcon.h"
 #include "platform/core/Ui.h"
+#include "platform/chart/ReportChart.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     kestro::installCsvDialogs();
     kestro::installPictures();
     kestro::installReportDesigner();
+    kestro::chart::installReportChart();
     kestro::Startup startup(args);
     startup.run();
     // The window may have been closed already (a login refused on the

@@ -1,6 +1,7 @@
 // kestro's own start-up, stopped once the main window is shown: the same
 // steps as the program's entry (with its pieces installed, so the lookup
 // lists are filled), then the main window is closed.
+#include "platform/chart/ReportChart.h"
 #include "platform/core/DeferredIcon.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     kestro::installCsvDialogs();
     kestro::installPictures();
     kestro::installReportDesigner();
+    kestro::chart::installReportChart();
     kestro::Startup startup(args);
     startup.run();
     if (startup.programEnds()) {

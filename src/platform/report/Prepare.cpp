@@ -953,24 +953,15 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
         if (!o->has(QStringLiteral("Frame.Typ"))) it.frameTyp = 15;
         return true;
     }
-    if (cls == u"TfrxGradientView" || cls == u"TfrxChartView") {
+    if (cls == u"TfrxGradientView") {
         it.kind = PreparedItem::Drawing;
         auto pic = std::make_shared<QPicture>();
         QPainter p(pic.get());
         const QRectF r(0, 0, it.rect.width(), it.rect.height());
-        if (cls == u"TfrxGradientView") {
-            QLinearGradient g(r.topLeft(), o->attr(QStringLiteral("Style")) == u"gsVertical" ? r.bottomLeft() : r.topRight());
-            g.setColorAt(0, parseColor(o->attr(QStringLiteral("BeginColor")), Qt::white));
-            g.setColorAt(1, parseColor(o->attr(QStringLiteral("EndColor")), Qt::gray));
-            p.fillRect(r, g);
-        } else { // until charts can be drawn: a framed box with the object's name
-            p.setPen(Qt::gray);
-            p.drawRect(r.adjusted(0, 0, -1, -1));
-            QFont f(QStringLiteral("Arial"));
-            f.setPixelSize(13);
-            p.setFont(f);
-            p.drawText(r, Qt::AlignCenter, o->name());
-        }
+        QLinearGradient g(r.topLeft(), o->attr(QStringLiteral("Style")) == u"gsVertical" ? r.bottomLeft() : r.topRight());
+        g.setColorAt(0, parseColor(o->attr(QStringLiteral("BeginColor")), Qt::white));
+        g.setColorAt(1, parseColor(o->attr(QStringLiteral("EndColor")), Qt::gray));
+        p.fillRect(r, g);
         p.end();
         it.drawing = pic;
         return true;

@@ -132,6 +132,7 @@ std::shared_ptr<TfrxView> makeView(const Node& o)
             val.convert(v->metaObject()->property(idx).metaType());
             v->setProperty(name.constData(), val);
         }
+        v->readObject(o);
         return v;
     }
     return nullptr;

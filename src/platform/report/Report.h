@@ -137,6 +137,8 @@ public:
     virtual void Draw(QPainter& painter, double scaleX, double scaleY, double offsetX, double offsetY);
     // An attribute of the file that names no property ("CodeParams.Margin").
     virtual void setAttribute(const QString& name, const QString& value) { Q_UNUSED(name); Q_UNUSED(value); }
+    // The object as the file holds it, child elements included, after its attributes.
+    virtual void readObject(const Node& o) { Q_UNUSED(o); }
     // Why the object could not draw itself (a report error); empty when fine.
     virtual QString errorText() const { return {}; }
 
