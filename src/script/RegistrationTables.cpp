@@ -314,8 +314,8 @@ const std::vector<ClassDef>& scriptClasses()
         {"TZipFile", nullptr, false, nullptr, nullptr},
         {"TCsv", nullptr, false, nullptr, csvMembers},
         // from here on: registered after the global functions
-        {"TIdSNMP", "TIdUDPClient", false, nullptr, nullptr},
-        {"TSNMPInfo", "TObject", false, nullptr, nullptr},
+        {"TIdSNMP", "TIdUDPClient", false, nullptr, api::snmpMembers},
+        {"TSNMPInfo", "TObject", false, nullptr, api::snmpInfoMembers},
         {"TGIFImage", "TGraphic", false, nullptr, api::gifImageMembers},
         {"TJpegImage", nullptr, X, "TGraphic", api::jpegImageMembers},
         {"TDBXSqliteTransaction", "TDBXTransaction", false, nullptr, nullptr},
@@ -356,14 +356,14 @@ const std::vector<ClassDef>& scriptClasses()
         {"TIdSSLIOHandlerSocketOpenSSL", "TIdSSLIOHandlerSocketBase", false, nullptr, api::sslHandlerMembers},
         {"TIdSSLOptions", "TPersistent", false, nullptr, nullptr},
         {"TIdIOHandler", "TIdComponent", false, nullptr, nullptr},
-        {"TIdPOP3", "TIdMessageClient", false, nullptr, nullptr},
+        {"TIdPOP3", "TIdMessageClient", false, nullptr, api::pop3Members},
         {"TIdMessage", "TIdBaseComponent", false, nullptr, api::messageMembers},
         {"TIdMessageParts", "TOwnedCollection", false, nullptr, api::messagePartsMembers},
         {"TIdEMailAddressItem", "TCollectionItem", false, nullptr, nullptr},
         {"TIdAttachment", "TIdMessagePart", false, nullptr, api::attachmentMembers},
         {"TIdText", "TIdMessagePart", false, nullptr, api::textMembers},
         {"TIdAttachmentFile", "TIdAttachment", false, nullptr, api::attachmentFileMembers},
-        {"TIdFTP", "TIdExplicitTLSClient", false, nullptr, nullptr},
+        {"TIdFTP", "TIdExplicitTLSClient", false, nullptr, api::ftpMembers},
     };
     return c;
 }

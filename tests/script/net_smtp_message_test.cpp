@@ -56,6 +56,19 @@ begin
   except on E: Exception do Note('raised: ' + E.Message); end;
 end;
 
+procedure SendTwice(CharSet: string);
+begin
+  Msg.CharSet := CharSet;
+  Msg.Subject := 'Отчёт';
+  Msg.Body.Text := 'Привет';
+  Smtp.Connect;
+  Smtp.Send(Msg);
+  Msg.Subject := 'Second';
+  Smtp.Send(Msg);
+  Smtp.Disconnect;
+  Note(BoolToStr(Smtp.Connected, True));
+end;
+
 procedure Parts(A, B, Target: string);
 var First, Second: TIdAttachmentFile; P: TIdMessagePart;
 begin
@@ -154,6 +167,25 @@ TEST_F(NetSmtpMessage, TlsAndConnectionFailuresRaise)
     EXPECT_FALSE(of(plain, "auth").isEmpty());
     for (const QJsonObject& a : of(plain, "auth")) EXPECT_FALSE(a.value(QStringLiteral("tls")).toBool());
     EXPECT_EQ(of(plain, "mail").size(), 2);
+}
+
+TEST_F(NetSmtpMessage, SendsOverOneConnectionInTheMessagesCharset)
+{
+    LoopbackServer smtp(LoopbackServer::Smtp);
+    make(smtp, "user", utUseExplicitTLS);
+    // the server's own start-up probe counts as one
+    const qsizetype before = of(smtp, "connect").size();
+    EXPECT_EQ(call(QStringLiteral("SendTwice"), {Variant(QStringLiteral("windows-1251"))}), QStringLiteral("False"));
+    EXPECT_EQ(of(smtp, "connect").size(), before + 1);
+    EXPECT_EQ(of(smtp, "auth").size(), 1);
+    const QList<QJsonObject> mail = of(smtp, "mail");
+    ASSERT_EQ(mail.size(), 2);
+    const QString first = mail[0].value(QStringLiteral("data")).toString();
+    // "Привет" in windows-1251, quoted-printable; the subject's words too
+    EXPECT_TRUE(first.contains(QStringLiteral("charset=windows-1251"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("=CF=F0=E8=E2=E5=F2"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("Subject: =?windows-1251?B?")));
+    EXPECT_TRUE(mail[1].value(QStringLiteral("data")).toString().contains(QStringLiteral("Subject: Second")));
 }
 
 TEST_F(NetSmtpMessage, PartListReadsTheSameObjectAndAWriteCopies)

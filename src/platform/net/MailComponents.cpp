@@ -1,8 +1,6 @@
 #include "platform/net/MailComponents.h"
 
-#include "platform/net/HttpComponents.h"
 #include "platform/net/NetError.h"
-#include "platform/net/SmtpSender.h"
 
 #include <QFile>
 
@@ -135,9 +133,56 @@ void TIdMessage::clear()
     Date = QDateTime();
 }
 
+namespace {
+
+QStringList linesOf(const QString& text)
+{
+    QStringList lines = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
+    if (lines.size() > 1 && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+void TIdMessage::fill(const net::ParsedMail& mail, bool headersOnly)
+{
+    clear();
+    from_->setText(mail.from);
+    for (const auto& [list, mailboxes] : {std::pair{to_, &mail.to}, {cc_, &mail.cc}, {bcc_, &mail.bcc}})
+        for (const QString& one : *mailboxes) list->add()->setText(one);
+    Subject = mail.subject;
+    Date = mail.date;
+    ContentType = QString::fromLatin1(mail.contentType);
+    CharSet = mail.charset;
+    if (headersOnly) return;
+    if (!mail.contentType.startsWith("multipart/") && mail.leaves.size() == 1 && !mail.leaves[0].attachment) {
+        body_.setLines(linesOf(mail.leaves[0].text()));
+        return;
+    }
+    int attachments = 0;
+    for (const net::MimeLeaf& leaf : mail.leaves) {
+        if (!leaf.attachment) {
+            auto* t = new TIdText;
+            t->ContentType = QString::fromLatin1(leaf.contentType);
+            t->CharSet = leaf.charset;
+            t->body.setLines(linesOf(leaf.text()));
+            parts_->append(t);
+            continue;
+        }
+        auto* a = new TIdAttachment;
+        a->ContentType = QString::fromLatin1(leaf.contentType);
+        a->CharSet = leaf.charset;
+        // a received name never leads out of the folder it is saved in
+        a->FileName = net::safeFileName(leaf.fileName, QStringLiteral("attachment-%1").arg(++attachments));
+        a->data = leaf.data;
+        parts_->append(a);
+    }
+}
+
 net::MailMessage TIdMessage::toMail() const
 {
     net::MailMessage m;
+    m.charset = CharSet.trimmed().toLatin1();
     m.from = from_->text();
     m.to = to_->mailboxes();
     m.cc = cc_->mailboxes();
@@ -161,43 +206,62 @@ net::MailMessage TIdMessage::toMail() const
     return m;
 }
 
-namespace {
-
-net::SmtpOptions options(const TIdSMTP& s)
-{
-    net::SmtpOptions o;
-    o.host = s.Host;
-    o.port = s.Port;
-    o.userName = s.Username;
-    o.password = s.Password;
-    if (s.ConnectTimeout > 0) o.connectTimeoutMs = s.ConnectTimeout;
-    if (s.ReadTimeout > 0) o.readTimeoutMs = s.ReadTimeout;
-    const auto* tls = qobject_cast<TIdSSLIOHandlerSocketOpenSSL*>(s.ioHandler());
-    o.tls = tls ? tls->tlsOptions() : net::TlsOptions{true, TIdSSLIOHandlerSocketOpenSSL::configuredCaFile(), {}};
-    switch (s.UseTLS) {
-    case TIdSMTP::NoTls: o.tlsMode = net::SmtpTls::None; break;
-    case TIdSMTP::ImplicitTls: o.tlsMode = net::SmtpTls::Implicit; break;
-    case TIdSMTP::RequireTls: o.tlsMode = net::SmtpTls::Required; break;
-    default: o.tlsMode = net::SmtpTls::Explicit; break;
-    }
-    return o;
-}
-
-} // namespace
+TIdSMTP::TIdSMTP(QObject* parent) : ClientComponent(25, parent) {}
+TIdSMTP::~TIdSMTP() = default;
 
 void TIdSMTP::connectToServer()
 {
-    net::checkSmtpServer(options(*this));
-    connected_ = true;
+    auto connection = std::make_unique<net::SmtpConnection>(serverOptions());
+    connection->check();
+    connection_ = std::move(connection);
 }
+
+void TIdSMTP::disconnectFromServer() { connection_.reset(); }
 
 void TIdSMTP::send(const TIdMessage& message)
 {
-    if (!connected_) throw net::NetError{QStringLiteral("Not connected")};
+    if (!connection_) throw net::NetError{QStringLiteral("Not connected")};
     const net::MailMessage m = message.toMail();
     QStringList recipients = m.to + m.cc + message.bccList()->mailboxes();
     if (recipients.isEmpty()) throw net::NetError{QStringLiteral("No recipients")};
-    net::sendMail(options(*this), m.from, recipients, m.build());
+    connection_->send(m.from, recipients, m.build());
+}
+
+TIdPOP3::TIdPOP3(QObject* parent) : ClientComponent(110, parent) {}
+TIdPOP3::~TIdPOP3() = default;
+
+net::Pop3Connection& TIdPOP3::connection()
+{
+    if (!connection_) throw net::NetError{QStringLiteral("Not connected")};
+    return *connection_;
+}
+
+void TIdPOP3::connectToServer()
+{
+    auto connection = std::make_unique<net::Pop3Connection>(serverOptions());
+    connection->connect();
+    connection_ = std::move(connection);
+}
+
+void TIdPOP3::disconnectFromServer()
+{
+    if (!connection_) return;
+    // gone in every case; an error still reaches the script
+    const std::unique_ptr<net::Pop3Connection> ending = std::move(connection_);
+    ending->quit();
+}
+
+int TIdPOP3::checkMessages() { return connection().messageCount(); }
+qint64 TIdPOP3::messageSize(int number) { return connection().messageSize(number); }
+void TIdPOP3::flagDeleted(int number) { connection().flagDeleted(number); }
+
+void TIdPOP3::retrieve(int number, TIdMessage& message, bool headersOnly)
+{
+    net::Pop3Connection& c = connection();
+    const QByteArray raw = headersOnly ? c.retrieveHeader(number) : c.retrieve(number);
+    const QString uid = c.uid(number);
+    message.fill(net::parseMail(raw, headersOnly), headersOnly);
+    message.UID = uid;
 }
 
 } // namespace kestro

@@ -1,15 +1,22 @@
 #pragma once
 // The mail components scripts reach by their published settings: a message
-// (TIdMessage) with its address lists and parts, and the SMTP client that
-// sends it. TLS as the client's UseTLS says: with a user name it is always
-// required, so credentials never travel in clear.
+// (TIdMessage) with its address lists and parts, the SMTP client that
+// sends it and the POP3 client that receives it. TLS as the client's UseTLS
+// says: with a user name it is always required, so credentials never
+// travel in clear.
 
 #include "platform/core/HandleRef.h"
+#include "platform/net/ClientComponent.h"
 #include "platform/net/MailMessage.h"
+#include "platform/net/MimeParser.h"
+#include "platform/net/Pop3Client.h"
+#include "platform/net/SmtpSender.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
+
+#include <memory>
 
 namespace kestro {
 
@@ -124,6 +131,9 @@ public:
     void clear();
     // The message as sent; LocalIoError when an attachment cannot be read.
     net::MailMessage toMail() const;
+    // Filled from a received message: a single text fills Body, anything
+    // else becomes parts (texts and attachments held in memory).
+    void fill(const net::ParsedMail& mail, bool headersOnly);
 
 private:
     TIdEMailAddressItem* from_;
@@ -132,36 +142,42 @@ private:
     OwnedStringList body_{"TStringList"};
 };
 
-class TIdSMTP : public QObject {
+class TIdSMTP : public ClientComponent {
     Q_OBJECT
-    Q_PROPERTY(QString Host MEMBER Host)
-    Q_PROPERTY(int Port MEMBER Port)
-    Q_PROPERTY(QString Username MEMBER Username)
-    Q_PROPERTY(QString Password MEMBER Password)
-    Q_PROPERTY(int UseTLS MEMBER UseTLS) // TIdUseTLS
-    Q_PROPERTY(QObject* IOHandler READ ioHandler WRITE setIOHandler)
     Q_PROPERTY(bool Connected READ connected)
 public:
-    enum { NoTls, ImplicitTls, RequireTls, ExplicitTls };
-    explicit TIdSMTP(QObject* parent = nullptr) : QObject(parent) {}
+    explicit TIdSMTP(QObject* parent = nullptr);
+    ~TIdSMTP() override;
+    bool connected() const { return bool(connection_); }
 
-    QString Host, Username, Password;
-    int Port = 25;
-    int UseTLS = ExplicitTls;
-    int ConnectTimeout = 0, ReadTimeout = 0;
-    QObject* ioHandler() const { return ioHandler_; }
-    void setIOHandler(QObject* h) { ioHandler_ = h; }
-    bool connected() const { return connected_; }
-
-    // Connect opens and greets the server (NetError on failure); Send
-    // delivers over the client's settings.
+    // Connect opens and greets the server (NetError on failure); every
+    // Send until Disconnect goes over that connection.
     void connectToServer();
-    void disconnectFromServer() { connected_ = false; }
+    void disconnectFromServer();
     void send(const TIdMessage& message);
 
 private:
-    QPointer<QObject> ioHandler_;
-    bool connected_ = false;
+    std::unique_ptr<net::SmtpConnection> connection_;
+};
+
+class TIdPOP3 : public ClientComponent {
+    Q_OBJECT
+public:
+    explicit TIdPOP3(QObject* parent = nullptr);
+    ~TIdPOP3() override;
+    bool connected() const { return bool(connection_); }
+
+    void connectToServer();
+    // Ends the session: the server deletes the flagged messages now.
+    void disconnectFromServer();
+    int checkMessages();
+    qint64 messageSize(int number);
+    void retrieve(int number, TIdMessage& message, bool headersOnly);
+    void flagDeleted(int number);
+
+private:
+    net::Pop3Connection& connection();
+    std::unique_ptr<net::Pop3Connection> connection_;
 };
 
 } // namespace kestro

@@ -1,5 +1,6 @@
 #include "platform/net/MailMessage.h"
 
+#include "platform/net/MimeParser.h"
 #include "platform/net/NetError.h"
 
 #include <QFile>
@@ -56,14 +57,14 @@ QByteArray messageId(const QString& from)
 }
 
 // A mailbox list for a header: the display names encoded, the addresses kept.
-QByteArray mailboxes(const QStringList& list)
+QByteArray mailboxes(const QStringList& list, const QByteArray& charset)
 {
     QByteArray out;
     for (const QString& m : list) {
         if (!out.isEmpty()) out += ", ";
         const QString one = oneLine(m).trimmed();
         const qsizetype lt = one.indexOf(u'<');
-        if (lt > 0) out += encodeHeaderText(one.left(lt).trimmed()) + ' ' + one.mid(lt).toUtf8();
+        if (lt > 0) out += encodeHeaderText(one.left(lt).trimmed(), charset) + ' ' + one.mid(lt).toUtf8();
         else out += one.toUtf8();
     }
     return out;
@@ -90,13 +91,26 @@ QByteArray nameParameters(const QString& name)
     return "; filename*=" + extendedName(name);
 }
 
-QByteArray textPart(const QString& body, const QByteArray& type = "text/plain")
+// The text in the charset asked for when it holds it, else in UTF-8.
+std::pair<QByteArray, QByteArray> inCharset(const QString& text, const QByteArray& charset)
 {
-    QByteArray utf8 = body.toUtf8();
+    const QByteArray name = charset.trimmed();
+    bool safeName = !name.isEmpty();
+    for (char ch : name)
+        if (!(std::isalnum(uchar(ch)) || ch == '-' || ch == '_' || ch == '.' || ch == ':')) safeName = false;
+    if (safeName)
+        if (const auto bytes = encodeCharset(text, name)) return {name, *bytes};
+    return {"UTF-8", text.toUtf8()};
+}
+
+QByteArray textPart(const QString& body, const QByteArray& charset, const QByteArray& type = "text/plain")
+{
+    QString text = body;
     // lone LF or CR become CR LF, as the wire wants
-    utf8.replace("\r\n", "\n").replace('\r', '\n').replace("\n", CRLF);
-    return "Content-Type: " + type + "; charset=UTF-8" + CRLF + "Content-Transfer-Encoding: quoted-printable" + CRLF + CRLF +
-           quotedPrintable(utf8) + CRLF;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n').replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    const auto [name, bytes] = inCharset(text, charset);
+    return "Content-Type: " + type + "; charset=" + name + CRLF + "Content-Transfer-Encoding: quoted-printable" + CRLF + CRLF +
+           quotedPrintable(bytes) + CRLF;
 }
 
 // A content type token: letters, digits and the few marks types use.
@@ -118,23 +132,24 @@ QString MailMessage::address(const QString& mailbox)
     return lt >= 0 && gt > lt ? m.mid(lt + 1, gt - lt - 1).trimmed() : m;
 }
 
-QByteArray encodeHeaderText(const QString& text)
+QByteArray encodeHeaderText(const QString& text, const QByteArray& charset)
 {
     const QString line = oneLine(text);
     if (isPlainAscii(line)) return line.toLatin1();
+    const QByteArray name = inCharset(line, charset).first;
     // Words of at most 75 characters; a character is never split.
     QByteArray out;
     QString chunk;
     auto flush = [&] {
         if (chunk.isEmpty()) return;
         if (!out.isEmpty()) out += CRLF + ' ';
-        out += "=?UTF-8?B?" + chunk.toUtf8().toBase64() + "?=";
+        out += "=?" + name + "?B?" + inCharset(chunk, name).second.toBase64() + "?=";
         chunk.clear();
     };
     for (qsizetype i = 0; i < line.size(); ++i) {
         QString ch = line.mid(i, 1);
         if (line[i].isHighSurrogate() && i + 1 < line.size()) ch = line.mid(i++, 2);
-        if ((chunk + ch).toUtf8().size() > 45) flush();
+        if (inCharset(chunk + ch, name).second.size() > 45) flush();
         chunk += ch;
     }
     flush();
@@ -179,20 +194,20 @@ QByteArray quotedPrintable(const QByteArray& bytes)
 QByteArray MailMessage::build() const
 {
     QByteArray out;
-    out += "From: " + mailboxes({from}) + CRLF;
-    out += "To: " + mailboxes(to) + CRLF;
-    if (!cc.isEmpty()) out += "Cc: " + mailboxes(cc) + CRLF;
-    out += "Subject: " + encodeHeaderText(subject) + CRLF;
+    out += "From: " + mailboxes({from}, charset) + CRLF;
+    out += "To: " + mailboxes(to, charset) + CRLF;
+    if (!cc.isEmpty()) out += "Cc: " + mailboxes(cc, charset) + CRLF;
+    out += "Subject: " + encodeHeaderText(subject, charset) + CRLF;
     out += "Date: " + rfc2822Date(date) + CRLF;
     out += "Message-ID: " + messageId(from) + CRLF;
     out += "MIME-Version: 1.0" + CRLF;
-    if (attachments.isEmpty() && texts.isEmpty() && !mixed) return out + textPart(body);
+    if (attachments.isEmpty() && texts.isEmpty() && !mixed) return out + textPart(body, charset);
 
     const QByteArray boundary = "=_kestro_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
     const QByteArray kind = typeToken(multipartKind, "mixed");
     out += "Content-Type: multipart/" + kind + "; boundary=\"" + boundary + '"' + CRLF + CRLF;
-    if (!body.isEmpty() || texts.isEmpty()) out += "--" + boundary + CRLF + textPart(body);
-    for (const MailText& t : texts) out += "--" + boundary + CRLF + textPart(t.body, typeToken(t.contentType, "text/plain"));
+    if (!body.isEmpty() || texts.isEmpty()) out += "--" + boundary + CRLF + textPart(body, charset);
+    for (const MailText& t : texts) out += "--" + boundary + CRLF + textPart(t.body, charset, typeToken(t.contentType, "text/plain"));
     static const QMimeDatabase mimes;
     for (const MailAttachment& a : attachments) {
         QByteArray data = a.data;

@@ -38,6 +38,9 @@ public:
     bool mixed = false; // "multipart/mixed" even without attachments
     QByteArray multipartKind = "mixed";
     QDateTime date = QDateTime::currentDateTime();
+    // Texts and header words in this charset when it holds them all, else
+    // in UTF-8 (empty: UTF-8).
+    QByteArray charset;
 
     // The message with CR LF line ends; throws LocalIoError when an
     // attachment cannot be read.
@@ -48,7 +51,7 @@ public:
 };
 
 // A header value as encoded words when it is not plain ASCII.
-QByteArray encodeHeaderText(const QString& text);
+QByteArray encodeHeaderText(const QString& text, const QByteArray& charset = {});
 QByteArray quotedPrintable(const QByteArray& bytes);
 
 } // namespace kestro::net

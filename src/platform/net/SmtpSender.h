@@ -4,7 +4,7 @@
 // required (a server without STARTTLS is an error), so credentials never
 // travel in clear. Every failure is a NetError.
 
-#include "platform/net/TlsOptions.h"
+#include "platform/net/CurlSession.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,28 +12,27 @@
 
 namespace kestro::net {
 
-enum class SmtpTls {
-    Explicit, // STARTTLS when offered; required with a user name
-    Required, // STARTTLS always required
-    None,     // clear text, the script's explicit choice
-    Implicit, // TLS from the first byte
+using SmtpTls = TlsUse;
+
+struct SmtpOptions : ServerOptions {
+    SmtpOptions() { port = 25; }
 };
 
-struct SmtpOptions {
-    QString host;
-    int port = 25;
-    QString userName;     // empty: no AUTH
-    QString password;
-    int connectTimeoutMs = 5000;
-    int readTimeoutMs = 3000;
-    TlsOptions tls;
-    SmtpTls tlsMode = SmtpTls::Explicit;
+// One SMTP session: greeted (with STARTTLS and AUTH as the options say) on
+// the first request, every later one on the same connection.
+class SmtpConnection {
+public:
+    explicit SmtpConnection(const ServerOptions& options) : session_({"smtp", "smtps"}, options) {}
+    // A NOOP: whether sending would get that far.
+    void check();
+    void send(const QString& from, const QStringList& recipients, const QByteArray& message);
+
+private:
+    CurlSession session_;
 };
 
-// Greets the server, with STARTTLS and AUTH as the options say, and ends
-// with a NOOP: whether sending would get that far.
+// One-off forms: a connection of their own.
 void checkSmtpServer(const SmtpOptions& options);
-
 void sendMail(const SmtpOptions& options, const QString& from, const QStringList& recipients, const QByteArray& message);
 
 } // namespace kestro::net

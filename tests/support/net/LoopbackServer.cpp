@@ -9,9 +9,13 @@ namespace kestro::test {
 LoopbackServer::LoopbackServer(Kind kind) : kind_(kind)
 {
     QStringList args{QStringLiteral(KESTRO_LOOPBACK_SERVER)};
-    args << (kind == Http || kind == Https ? QStringLiteral("http") : QStringLiteral("smtp")) << dir_.path();
-    if (kind == Https) args << QStringLiteral("--tls");
-    if (kind == SmtpWithoutStartTls) args << QStringLiteral("--no-starttls");
+    const char* mode = kind == Http || kind == Https ? "http"
+                       : kind == Pop3 || kind == Pop3WithoutStls ? "pop3"
+                       : kind == Ftp || kind == FtpWithTls ? "ftp"
+                                                           : "smtp";
+    args << QString::fromLatin1(mode) << dir_.path();
+    if (kind == Https || kind == FtpWithTls) args << QStringLiteral("--tls");
+    if (kind == SmtpWithoutStartTls || kind == Pop3WithoutStls) args << QStringLiteral("--no-starttls");
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // the system's interpreter: its packages hold the mail server
     process_.start(QStringLiteral("/usr/bin/python3"), args);
@@ -55,10 +59,15 @@ QList<QJsonObject> LoopbackServer::log(const QString& name) const
     return out;
 }
 
+QString LoopbackServer::dataFolder() const
+{
+    return dir_.path() + (kind_ == Ftp || kind_ == FtpWithTls ? QStringLiteral("/root") : QStringLiteral("/maildrop"));
+}
+
 void LoopbackServer::clearLog() const
 {
-    QFile::remove(dir_.path() + QStringLiteral("/requests.jsonl"));
-    QFile::remove(dir_.path() + QStringLiteral("/mail.jsonl"));
+    for (const char* name : {"requests.jsonl", "mail.jsonl", "pop3.jsonl", "ftp.jsonl"})
+        QFile::remove(dir_.path() + u'/' + QString::fromLatin1(name));
 }
 
 int LoopbackServer::closedPort()

@@ -2,7 +2,8 @@
 // A fixture server on 127.0.0.1 for one test: started on a free port from
 // loopback_server.py, stopped when the object goes. Web fixtures (plain or
 // behind TLS with a CA made for the run) and a mail server (with or without
-// STARTTLS; AUTH for user/secret). What the server saw is read back from its
+// STARTTLS; AUTH for user/secret), a POP3 server and an FTP server (both
+// for user/secret, with or without TLS). What the server saw is read back from its
 // log.
 
 #include <QJsonObject>
@@ -15,7 +16,7 @@ namespace kestro::test {
 
 class LoopbackServer {
 public:
-    enum Kind { Http, Https, Smtp, SmtpWithoutStartTls };
+    enum Kind { Http, Https, Smtp, SmtpWithoutStartTls, Pop3, Pop3WithoutStls, Ftp, FtpWithTls };
     explicit LoopbackServer(Kind kind);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
@@ -32,6 +33,11 @@ public:
     // Every request (method, path, headers, body) or mail event so far.
     QList<QJsonObject> requests() const { return log(QStringLiteral("requests.jsonl")); }
     QList<QJsonObject> mailEvents() const { return log(QStringLiteral("mail.jsonl")); }
+    // POP3 commands as {conn, command, tls}; FTP commands as {conn, command}.
+    QList<QJsonObject> pop3Commands() const { return log(QStringLiteral("pop3.jsonl")); }
+    QList<QJsonObject> ftpCommands() const { return log(QStringLiteral("ftp.jsonl")); }
+    // The POP3 maildrop (*.eml, served in name order) or the FTP root.
+    QString dataFolder() const;
     void clearLog() const;
 
     // A port on 127.0.0.1 where nothing listens.

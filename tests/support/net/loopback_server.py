@@ -3,9 +3,11 @@
 
   loopback_server.py http DIR [--tls]   web fixtures (plain or behind TLS)
   loopback_server.py smtp DIR [--no-starttls]
+  loopback_server.py pop3 DIR [--no-starttls]   the maildrop is DIR/maildrop/*.eml
+  loopback_server.py ftp DIR [--tls]            user/secret and anonymous on DIR/root
 
 DIR receives the test CA (ca.pem) and a log of what the server saw
-(requests.jsonl / mail.jsonl). The first line written is "PORT <n>".
+(requests.jsonl / mail.jsonl / pop3.jsonl / ftp.jsonl). The first line written is "PORT <n>".
 """
 
 import json
@@ -215,10 +217,22 @@ def serve_smtp(folder, starttls):
 
     context = server_context(folder) if starttls else None
 
+    seen = set()
+
+    class Counted(SMTP):
+        # one entry per connection: clients that should keep theirs open
+        def connection_made(self, transport):
+            # called again on the same connection after STARTTLS
+            peer = transport.get_extra_info("peername")
+            if peer not in seen:
+                seen.add(peer)
+                note({"kind": "connect", "peer": "%s:%d" % peer[:2]})
+            super().connection_made(transport)
+
     class Factory(Controller):
         def factory(self):
-            return SMTP(self.handler, tls_context=context, require_starttls=False,
-                        authenticator=authenticator, auth_require_tls=False)
+            return Counted(self.handler, tls_context=context, require_starttls=False,
+                           authenticator=authenticator, auth_require_tls=False)
 
     import socket
     probe = socket.socket()
@@ -231,9 +245,166 @@ def serve_smtp(folder, starttls):
     threading.Event().wait()
 
 
+def serve_pop3(folder, starttls):
+    """POP3 for user/secret on the files of DIR/maildrop, in name order; each
+    command is logged with its connection's number (PASS without the word)."""
+    import socketserver
+    drop = os.path.join(folder, "maildrop")
+    os.makedirs(drop, exist_ok=True)
+    log = os.path.join(folder, "pop3.jsonl")
+    context = server_context(folder) if starttls else None
+    lock = threading.Lock()
+    counter = [0]
+
+    def note(conn, command, tls):
+        with lock, open(log, "a") as f:
+            f.write(json.dumps({"conn": conn, "command": command, "tls": tls}) + "\n")
+
+    class Session(socketserver.StreamRequestHandler):
+        def reply(self, text):
+            self.wfile.write(text.encode("latin-1") + b"\r\n")
+            self.wfile.flush()
+
+        def multi(self, data):
+            self.wfile.write(b"+OK\r\n")
+            for line in data.split(b"\r\n"):
+                self.wfile.write((b"." + line if line.startswith(b".") else line) + b"\r\n")
+            self.wfile.write(b".\r\n")
+            self.wfile.flush()
+
+        def handle(self):
+            with lock:
+                counter[0] += 1
+                conn = counter[0]
+            tls, user, logged = False, "", False
+            names = sorted(n for n in os.listdir(drop) if n.endswith(".eml"))
+            messages = []
+            for n in names:
+                with open(os.path.join(drop, n), "rb") as f:
+                    messages.append(f.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n"))
+            deleted = set()
+            self.reply("+OK ready")
+            while True:
+                line = self.rfile.readline()
+                if not line:
+                    return
+                words = line.decode("latin-1").strip().split(" ")
+                verb, args = words[0].upper(), words[1:]
+                note(conn, "PASS" if verb == "PASS" else " ".join([verb] + args), tls)
+                number = int(args[0]) if args and args[0].isdigit() else 0
+                live = 0 < number <= len(messages) and number not in deleted
+                if verb == "CAPA":
+                    self.wfile.write(b"+OK\r\nUSER\r\nUIDL\r\nTOP\r\n" + (b"STLS\r\n" if context and not tls else b"") + b".\r\n")
+                    self.wfile.flush()
+                elif verb == "STLS" and context and not tls:
+                    self.reply("+OK begin TLS")
+                    self.connection = context.wrap_socket(self.connection, server_side=True)
+                    self.rfile = self.connection.makefile("rb")
+                    self.wfile = self.connection.makefile("wb")
+                    tls = True
+                elif verb == "USER":
+                    user = args[0] if args else ""
+                    self.reply("+OK")
+                elif verb == "PASS":
+                    logged = user == "user" and args == ["secret"]
+                    self.reply("+OK logged in" if logged else "-ERR wrong login")
+                elif verb == "QUIT":
+                    for n in sorted(deleted):
+                        os.remove(os.path.join(drop, names[n - 1]))
+                    self.reply("+OK bye")
+                    return
+                elif not logged:
+                    self.reply("-ERR log in first")
+                elif verb == "NOOP":
+                    self.reply("+OK")
+                elif verb == "STAT":
+                    live_sizes = [len(m) for i, m in enumerate(messages) if i + 1 not in deleted]
+                    self.reply("+OK %d %d" % (len(live_sizes), sum(live_sizes)))
+                elif verb in ("LIST", "UIDL") and args:
+                    if not live:
+                        self.reply("-ERR no such message")
+                    elif verb == "LIST":
+                        self.reply("+OK %d %d" % (number, len(messages[number - 1])))
+                    else:
+                        self.reply("+OK %d %s" % (number, names[number - 1][:-4]))
+                elif verb == "RETR" and live:
+                    self.multi(messages[number - 1])
+                elif verb == "TOP" and live:
+                    head = messages[number - 1].split(b"\r\n\r\n", 1)[0]
+                    self.multi(head + b"\r\n")
+                elif verb == "DELE" and live:
+                    deleted.add(number)
+                    self.reply("+OK marked")
+                elif verb == "RSET":
+                    deleted.clear()
+                    self.reply("+OK")
+                else:
+                    self.reply("-ERR not understood")
+
+    class Server(socketserver.ThreadingTCPServer):
+        daemon_threads = True
+        allow_reuse_address = True
+
+    server = Server(("127.0.0.1", 0), Session)
+    print("PORT %d" % server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+def serve_ftp(folder, tls):
+    """FTP on DIR/root for user/secret and for anonymous, both allowed to
+    write; with --tls explicit TLS (AUTH TLS) is offered, not required.
+    Each command is logged with its connection's number."""
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
+    from pyftpdlib.servers import FTPServer
+    import logging
+    logging.getLogger("pyftpdlib").setLevel(logging.CRITICAL)
+    root = os.path.join(folder, "root")
+    os.makedirs(root, exist_ok=True)
+    log = os.path.join(folder, "ftp.jsonl")
+    lock = threading.Lock()
+    counter = [0]
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("user", "secret", root, perm="elradfmwMT")
+    authorizer.add_anonymous(root, perm="elradfmwMT")
+    base = TLS_FTPHandler if tls else FTPHandler
+
+    class Handler(base):
+        def on_connect(self):
+            with lock:
+                counter[0] += 1
+                self.number = counter[0]
+
+        def pre_process_command(self, line, cmd, arg):
+            shown = "PASS" if cmd == "PASS" else (cmd + " " + arg if arg else cmd)
+            with lock, open(log, "a") as f:
+                f.write(json.dumps({"conn": getattr(self, "number", 0), "command": shown,
+                                    "tls": bool(getattr(self, "_ssl_established", False))}) + "\n")
+            return super().pre_process_command(line, cmd, arg)
+
+    Handler.authorizer = authorizer
+    Handler.passive_ports = None
+    if tls:
+        cert, key = make_ca(folder)
+        Handler.certfile = cert
+        Handler.keyfile = key
+        Handler.tls_control_required = False
+        Handler.tls_data_required = False
+        # its data channels fail the TLS 1.3 handshake; 1.2 is what clients must support
+        from OpenSSL import SSL
+        Handler.ssl_options = base.ssl_options | SSL.OP_NO_TLSv1_3
+    server = FTPServer(("127.0.0.1", 0), Handler)
+    print("PORT %d" % server.address[1], flush=True)
+    server.serve_forever()
+
+
 if __name__ == "__main__":
     mode, folder = sys.argv[1], sys.argv[2]
     if mode == "http":
         serve_http(folder, "--tls" in sys.argv)
     elif mode == "smtp":
         serve_smtp(folder, "--no-starttls" not in sys.argv)
+    elif mode == "ftp":
+        serve_ftp(folder, "--tls" in sys.argv)
+    elif mode == "pop3":
+        serve_pop3(folder, "--no-starttls" not in sys.argv)

@@ -3,8 +3,10 @@
 // arguments checked, components made with an owner and freed.
 
 #include "platform/core/HandleTable.h"
+#include "platform/net/NetError.h"
 #include "platform/pascal/Engine.h"
 #include "script/api/Members.h"
+#include "script/api/net/NetFunctions.h"
 
 #include <QObject>
 
@@ -21,6 +23,27 @@ template <class T> T* self(ApiCall& c)
     auto* o = qobject_cast<T*>(c.object);
     if (!o) fail(HandleTable::instance().lookupError(c.instance, QStringLiteral("TObject")));
     return o;
+}
+
+// The argument's object of class `cls`, or a script error.
+template <class T> T* argument(ApiCall& c, int i, const char* cls)
+{
+    const Handle h = c.arg(i).toHandle();
+    auto* o = qobject_cast<T*>(HandleTable::instance().object(h, QString::fromLatin1(cls)));
+    if (!o) fail(HandleTable::instance().lookupError(h, QString::fromLatin1(cls)));
+    return o;
+}
+
+// Network failures are the script's run-time errors; so are local ones.
+template <class F> void transfer(F&& f)
+{
+    try {
+        f();
+    } catch (const net::NetError& e) {
+        raiseNetError(e);
+    } catch (const net::LocalIoError& e) {
+        fail(e.message);
+    }
 }
 
 // A field of the instance read and written.

@@ -1,5 +1,5 @@
 // The mail classes' script members, each with the code that serves it: the
-// SMTP client, the message with its address lists and parts.
+// SMTP and POP3 clients, the message with its address lists and parts.
 
 #include "script/api/net/NetClients.h"
 
@@ -19,33 +19,29 @@ namespace {
 
 using namespace component;
 
-// The argument's object of class `cls`, or a script error.
-template <class T> T* argument(ApiCall& c, int i, const char* cls)
-{
-    const Handle h = c.arg(i).toHandle();
-    auto* o = qobject_cast<T*>(HandleTable::instance().object(h, QString::fromLatin1(cls)));
-    if (!o) fail(HandleTable::instance().lookupError(h, QString::fromLatin1(cls)));
-    return o;
-}
-
-// Network failures are the script's run-time errors; so are local ones.
-template <class F> void transfer(F&& f)
-{
-    try {
-        f();
-    } catch (const net::NetError& e) {
-        raiseNetError(e);
-    } catch (const net::LocalIoError& e) {
-        fail(e.message);
-    }
-}
-
 void connect(ApiCall& c) { transfer([&] { self<TIdSMTP>(c)->connectToServer(); }); }
 void disconnect(ApiCall& c) { self<TIdSMTP>(c)->disconnectFromServer(); }
 void send(ApiCall& c)
 {
     TIdMessage* m = argument<TIdMessage>(c, 0, "TIdMessage");
     transfer([&] { self<TIdSMTP>(c)->send(*m); });
+}
+
+void popConnect(ApiCall& c) { transfer([&] { self<TIdPOP3>(c)->connectToServer(); }); }
+void popDisconnect(ApiCall& c) { transfer([&] { self<TIdPOP3>(c)->disconnectFromServer(); }); }
+void popConnected(ApiCall& c) { c.result = Variant(self<TIdPOP3>(c)->connected()); }
+void checkMessages(ApiCall& c) { transfer([&] { c.result = Variant(self<TIdPOP3>(c)->checkMessages()); }); }
+void retrieveMsgSize(ApiCall& c) { transfer([&] { c.result = Variant(int(self<TIdPOP3>(c)->messageSize(c.arg(0).toInt()))); }); }
+void deleteMessage(ApiCall& c)
+{
+    transfer([&] { self<TIdPOP3>(c)->flagDeleted(c.arg(0).toInt()); });
+    c.result = Variant(true);
+}
+template <bool headersOnly> void retrieve(ApiCall& c)
+{
+    TIdMessage* m = argument<TIdMessage>(c, 1, "TIdMessage");
+    transfer([&] { self<TIdPOP3>(c)->retrieve(c.arg(0).toInt(), *m, headersOnly); });
+    c.result = Variant(true);
 }
 
 void addAddress(ApiCall& c) { c.result = objectOf(self<TIdEMailAddressList>(c)->add()); }
@@ -109,8 +105,24 @@ void smtpMembers(Members& c)
     c.method("procedure Connect", connect);
     c.method("procedure Disconnect", disconnect);
     c.method("procedure Send(AMsg: TIdMessage)", send);
-    c.property("ConnectTimeout", "Integer", getInt<TIdSMTP, &TIdSMTP::ConnectTimeout>, setInt<TIdSMTP, &TIdSMTP::ConnectTimeout>);
-    c.property("ReadTimeout", "Integer", getInt<TIdSMTP, &TIdSMTP::ReadTimeout>, setInt<TIdSMTP, &TIdSMTP::ReadTimeout>);
+    c.property("ConnectTimeout", "Integer", getInt<ClientComponent, &ClientComponent::ConnectTimeout>,
+               setInt<ClientComponent, &ClientComponent::ConnectTimeout>);
+    c.property("ReadTimeout", "Integer", getInt<ClientComponent, &ClientComponent::ReadTimeout>,
+               setInt<ClientComponent, &ClientComponent::ReadTimeout>);
+}
+
+void pop3Members(Members& c)
+{
+    c.constructor("constructor Create(AOwner:TComponent)", create<TIdPOP3>);
+    c.method("procedure Free", freeObject);
+    c.method("procedure Connect", popConnect);
+    c.method("procedure Disconnect", popDisconnect);
+    c.method("function Connected: boolean", popConnected);
+    c.method("function CheckMessages: longint", checkMessages);
+    c.method("function Retrieve(const MsgNum: Integer; AMsg: TIdMessage): boolean", retrieve<false>);
+    c.method("function RetrieveHeader(const MsgNum: Integer; AMsg: TIdMessage): boolean", retrieve<true>);
+    c.method("function Delete(const MsgNum: Integer): boolean", deleteMessage);
+    c.method("function RetrieveMsgSize(const MsgNum: Integer): Integer", retrieveMsgSize);
 }
 
 void emailAddressListMembers(Members& c) { c.method("function Add: TIdEMailAddressItem", addAddress); }

@@ -18,11 +18,16 @@ void httpMembers(Members& c);
 void sslHandlerMembers(Members& c);
 
 void smtpMembers(Members& c);
+void pop3Members(Members& c);
 void emailAddressListMembers(Members& c);
 void messageMembers(Members& c);
 void messagePartsMembers(Members& c);
 void attachmentMembers(Members& c);
 void textMembers(Members& c);
 void attachmentFileMembers(Members& c);
+
+void ftpMembers(Members& c);
+void snmpMembers(Members& c);
+void snmpInfoMembers(Members& c);
 
 } // namespace kestro::api

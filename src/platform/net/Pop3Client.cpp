@@ -1,0 +1,98 @@
+#include "platform/net/Pop3Client.h"
+
+#include "platform/net/Curl.h"
+#include "platform/net/NetError.h"
+
+namespace kestro::net {
+
+namespace {
+
+size_t collect(char* data, size_t size, size_t count, void* p)
+{
+    static_cast<QByteArray*>(p)->append(data, qsizetype(size * count));
+    return size * count;
+}
+
+void checkNumber(int number)
+{
+    if (number < 1) throw NetError{QStringLiteral("Invalid message number %1").arg(number)};
+}
+
+// "+OK a b ..." → the field at `index` (0: the first after +OK).
+QByteArray field(const QByteArray& reply, int index)
+{
+    const QList<QByteArray> parts = reply.simplified().split(' ');
+    return index + 1 < parts.size() ? parts[index + 1] : QByteArray();
+}
+
+} // namespace
+
+Pop3Connection::~Pop3Connection() = default;
+
+QList<QByteArray> Pop3Connection::command(const QByteArray& verb, int number, bool withBody, QByteArray* body)
+{
+    // the number travels in the URL ("/3"): curl appends it to the verb
+    CURL* h = session_.request(number > 0 ? '/' + QByteArray::number(number) : QByteArray("/"));
+    const Curl& c = curl();
+    if (!verb.isEmpty()) c.setopt(h, CURLOPT_CUSTOMREQUEST, verb.constData());
+    if (withBody) {
+        c.setopt(h, CURLOPT_WRITEFUNCTION, &collect);
+        c.setopt(h, CURLOPT_WRITEDATA, body);
+    } else {
+        c.setopt(h, CURLOPT_NOBODY, 1L);
+    }
+    QList<QByteArray> lines = session_.perform();
+    if (session_.reconnected() && flagged_) {
+        flagged_ = false;
+        throw NetError{QStringLiteral("The connection to the mail server was lost; the messages marked for deletion were not deleted")};
+    }
+    return lines;
+}
+
+void Pop3Connection::connect() { command("NOOP", 0, false); }
+
+int Pop3Connection::messageCount() { return field(lastReply(command("STAT", 0, false), "+OK"), 0).toInt(); }
+
+qint64 Pop3Connection::messageSize(int number)
+{
+    checkNumber(number);
+    return field(lastReply(command("LIST", number, false), "+OK"), 1).toLongLong();
+}
+
+QByteArray Pop3Connection::retrieve(int number)
+{
+    checkNumber(number);
+    QByteArray body;
+    command({}, number, true, &body);
+    return body;
+}
+
+QByteArray Pop3Connection::retrieveHeader(int number)
+{
+    checkNumber(number);
+    QByteArray body;
+    command("TOP " + QByteArray::number(number) + " 0", 0, true, &body);
+    return body;
+}
+
+QString Pop3Connection::uid(int number)
+{
+    checkNumber(number);
+    return QString::fromLatin1(field(lastReply(command("UIDL", number, false), "+OK"), 1));
+}
+
+void Pop3Connection::flagDeleted(int number)
+{
+    checkNumber(number);
+    command("DELE", number, false);
+    flagged_ = true;
+}
+
+void Pop3Connection::quit()
+{
+    // still the same connection? then curl's QUIT on clean-up commits
+    if (flagged_) command("NOOP", 0, false);
+    flagged_ = false;
+}
+
+} // namespace kestro::net
