@@ -5,12 +5,12 @@
 using kestro::map::Marker;
 using kestro::map::MapModel;
 
-TBounds::TBounds(const kestro::map::Bounds& b, QObject* parent) : QObject(parent)
+TBounds::TBounds(const kestro::map::Bounds& b, QObject* parent) : QObject(parent) { take(b); }
+
+void TBounds::take(const kestro::map::Bounds& b)
 {
-    ne_->Latitude = b.northEast.lat;
-    ne_->Longitude = b.northEast.lng;
-    sw_->Latitude = b.southWest.lat;
-    sw_->Longitude = b.southWest.lng;
+    ne_->take(b.northEast);
+    sw_->take(b.southWest);
 }
 
 kestro::map::Bounds TBounds::bounds() const

@@ -14,11 +14,17 @@ class TdbMap;
 
 class TLocation : public QObject {
     Q_OBJECT
-    Q_PROPERTY(double Latitude MEMBER Latitude)
-    Q_PROPERTY(double Longitude MEMBER Longitude)
+    Q_PROPERTY(double Latitude MEMBER Latitude NOTIFY changed)
+    Q_PROPERTY(double Longitude MEMBER Longitude NOTIFY changed)
 public:
     using QObject::QObject;
     double Latitude = 0, Longitude = 0;
+    kestro::map::LatLng position() const { return {Latitude, Longitude}; }
+    // Sets both without telling anyone.
+    void take(kestro::map::LatLng p) { Latitude = p.lat; Longitude = p.lng; }
+signals:
+    // A script wrote one of the two.
+    void changed();
 };
 
 class TBounds : public QObject {
@@ -31,6 +37,7 @@ public:
     TLocation* NorthEast() const { return ne_; }
     TLocation* SouthWest() const { return sw_; }
     kestro::map::Bounds bounds() const;
+    void take(const kestro::map::Bounds& b);
 
 private:
     TLocation* ne_ = new TLocation(this);

@@ -1,6 +1,7 @@
 #include "controls/TdbMap.h"
 
 #include "controls/MapItems.h"
+#include "controls/MapShapes.h"
 
 #include "database/Lang.h"
 #include "database/Schema.h"
@@ -10,7 +11,8 @@
 
 TdbMap::TdbMap(QWidget* parent)
     : QWidget(parent), DbControl(this, true), options_(new TMapOptions(this)), menu_(new QMenu(this)),
-      markers_(new TMarkers(this))
+      markers_(new TMarkers(this)), polylines_(new TPolylines(this)), polygons_(new TPolygons(this)),
+      elevations_(new TElevations(this)), currentLocation_(new TLocation(this))
 {
     menu_->addAction(kestro::Lang.Set_marker, this, &TdbMap::AddMarkerHere);
     menu_->addAction(kestro::Lang.Set_marker_at_address, this, &TdbMap::AddMarkerByAddress);
@@ -48,4 +50,23 @@ QStringList TdbMap::loadFields() const { return {dbFieldLatitude(), dbFieldLongi
 TMarker* TdbMap::LastAddedMarker() const
 {
     return lastAddedMarker_ >= 0 && markerIndexOf(lastAddedMarker_) >= 0 ? markers_->itemById(lastAddedMarker_) : nullptr;
+}
+
+TPolylineItem* TdbMap::LastAddedPolyline() const
+{
+    return lastAddedPolyline_ >= 0 && model_.polyline(lastAddedPolyline_)
+        ? static_cast<TPolylineItem*>(polylines_->itemById(lastAddedPolyline_))
+        : nullptr;
+}
+
+TPolygonItem* TdbMap::LastAddedPolygon() const
+{
+    return lastAddedPolygon_ >= 0 && model_.polygon(lastAddedPolygon_)
+        ? static_cast<TPolygonItem*>(polygons_->itemById(lastAddedPolygon_))
+        : nullptr;
+}
+
+void TdbMap::setCurrentLocation(const TLocation* location)
+{
+    if (location) currentLocation_->take(location->position());
 }

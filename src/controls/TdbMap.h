@@ -18,8 +18,14 @@
 #include <memory>
 
 class QMenu;
+class TLocation;
 class TMarker;
 class TMarkers;
+class TElevations;
+class TPolygonItem;
+class TPolygons;
+class TPolylineItem;
+class TPolylines;
 
 // The map's options object (MapOptions).
 class TMapOptions : public QObject {
@@ -69,6 +75,10 @@ class TdbMap : public QWidget, public kestro::DbControl, private kestro::map::Ma
     Q_PROPERTY(TMapOptions* MapOptions READ MapOptions)
     Q_PROPERTY(TMarkers* Markers READ Markers)
     Q_PROPERTY(TMarker* LastAddedMarker READ LastAddedMarker)
+    Q_PROPERTY(TPolylines* Polylines READ Polylines)
+    Q_PROPERTY(TPolygons* Polygons READ Polygons)
+    Q_PROPERTY(TPolylineItem* LastAddedPolyline READ LastAddedPolyline)
+    Q_PROPERTY(TPolygonItem* LastAddedPolygon READ LastAddedPolygon)
     KESTRO_DB_TABLE
     KESTRO_STORED(QString, dbFieldLatitude, {})
     KESTRO_STORED(QString, dbFieldLongitude, {})
@@ -99,6 +109,16 @@ public:
     // (or when it is gone).
     TMarker* LastAddedMarker() const;
     void setLastAddedMarker(int markerId) { lastAddedMarker_ = markerId; }
+    TPolylines* Polylines() const { return polylines_; }
+    TPolygons* Polygons() const { return polygons_; }
+    // The polyline or polygon a script added last through Add; null when none.
+    TPolylineItem* LastAddedPolyline() const;
+    TPolygonItem* LastAddedPolygon() const;
+    void setLastAddedShape(bool area, int shapeId) { (area ? lastAddedPolygon_ : lastAddedPolyline_) = shapeId; }
+    TElevations* Elevations() const { return elevations_; }
+    // The position GetCurrentLocation found last, or the one a script set.
+    TLocation* CurrentLocation() const { return currentLocation_; }
+    void setCurrentLocation(const TLocation* location);
     kestro::map::MapModel& model() { return model_; }
     const kestro::map::MapModel& model() const { return model_; }
     int markerCount() const { return model_.markerCount(); }
@@ -119,6 +139,31 @@ public:
     bool SaveChildMarkers(const QString& ForeignKey, int ParentID);
     // The information window's text of a marker from MarkerInfoHTML.
     QString markerInfoText(const kestro::map::Marker& marker) const;
+
+    // --- files, pictures and services (TdbMapFiles.cpp)
+    // The shapes of a file, added to the polylines or polygons as a script
+    // gives their look; the text of what went wrong, empty when the whole
+    // file was read. `zoom`: the view shows what was loaded.
+    QString LoadGPSRoute(const QString& Filename, int AColor, int AWidth, bool ZoomToRoute);
+    QString LoadGeoJSONPolyline(const QString& AFilename, int AColor, int Opacity, int AWidth, bool Zoom, int HoverColor);
+    QString LoadGeoJSONPolygon(const QString& AFilename, int BorderColor, int Opacity, int BackgroundColor,
+                               int BackgroundOpacity, int AWidth, bool Zoom, int HoverBorderColor,
+                               int HoverBackgroundColor);
+    // A KML file (a path, or an http(s) or file URL) shown as one layer.
+    bool AddMapKMLLayer(const QString& Url, bool ZoomToBounds);
+    // A picture file as a marker at the position its EXIF data gives (the
+    // view's centre without it); the marker's index, -1 without a picture.
+    int AddGeoImage(const QString& FileName, const QString& Title, int Width, int Height, int ZoomWidth,
+                    int ZoomHeight);
+    // The map as drawn now (the view's page, or the plain background without it).
+    QImage screenShot();
+    // Asks the elevation service for the points; the answers replace the
+    // map's Elevations. False when any point got no answer.
+    bool GetElevations(const QVector<kestro::map::LatLng>& points);
+    // Where the system's position source puts the computer; false without one.
+    bool GetCurrentLocation();
+    // Points spread evenly along a path by distance, ends included.
+    static QVector<kestro::map::LatLng> samplePath(const QVector<kestro::map::LatLng>& path, int count);
 
     // --- what the user does on the map (the relays call these after the
     // script's procedure of the event)
@@ -142,6 +187,9 @@ public:
     bool ShowMarkerForm(int Marker, bool AsNewRecord);
     // The marker form's fields and the controls that show them.
     QStringList MarkerFields, MarkerComponents;
+    // Settings of a map service's client, kept for scripts; tiles and the
+    // services here use APIKey only.
+    QString APIChannel, APIClientID, APISignature, APIClientAuthURL;
 
     // --- the view (TdbMapView.cpp)
     // What the user did on the view: the map's event goes to the script's
@@ -160,6 +208,9 @@ public:
     enum { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
     // The highest zoom a single shown marker is looked at with.
     static constexpr int kSingleMarkerZoom = 16;
+    // Pixels kept free around markers the map zooms to, so that none sits
+    // under the zoom buttons in the view's top left corner.
+    static constexpr int kMarkerFitPadding = 60;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -187,7 +238,11 @@ private:
     std::unique_ptr<kestro::map::MapViewPort> view_;
     QString viewError_;
     TMarkers* markers_;
-    int lastAddedMarker_ = -1;
+    TPolylines* polylines_;
+    TPolygons* polygons_;
+    TElevations* elevations_;
+    TLocation* currentLocation_;
+    int lastAddedMarker_ = -1, lastAddedPolyline_ = -1, lastAddedPolygon_ = -1;
     bool viewTried_ = false;
     int unsent_ = 0;   // parts changed since the last batch (bits of MapModel::Part)
 };

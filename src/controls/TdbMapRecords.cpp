@@ -220,7 +220,7 @@ void TdbMap::ShowChildMarkers(const QString& ForeignKey, int ParentID)
         model_.panTo(model_.marker(0).position);
         if (model_.view().zoom > kSingleMarkerZoom) model_.setZoom(kSingleMarkerZoom);
     } else if (model_.markerCount() > 1) {
-        model_.zoomTo(model_.markerBounds());
+        model_.zoomTo(model_.markerBounds(), kMarkerFitPadding);
     }
 }
 
@@ -357,7 +357,7 @@ void TdbMap::OnGoogleMarkerDragEnd(const QString&, int IdMarker, double Latitude
 void TdbMap::OnGoogleDownloadFinish()
 {
     if (model_.markerCount() == 1) model_.panTo(model_.marker(0).position);
-    else if (model_.markerCount() > 1) model_.zoomTo(model_.markerBounds());
+    else if (model_.markerCount() > 1) model_.zoomTo(model_.markerBounds(), kMarkerFitPadding);
 }
 
 void TdbMap::AddMarkerHere()

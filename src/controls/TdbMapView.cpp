@@ -135,6 +135,7 @@ void TdbMap::sendToView()
     const auto has = [parts](MapModel::Part p) { return parts & (1 << int(p)); };
     if (has(MapModel::Part::Polylines) || has(MapModel::Part::Polygons))
         view_->send(kestro::map::shapesBatch(model_.polylines(), model_.polygons()));
+    if (has(MapModel::Part::Layers)) view_->send(kestro::map::layersBatch(model_.layers()));
     if (has(MapModel::Part::Markers)) view_->send(kestro::map::markersBatch(model_.markers()));
     if (has(MapModel::Part::View)) view_->send(kestro::map::viewBatch(model_.view()));
 }

@@ -173,6 +173,34 @@ TEST_F(MapView, ScriptInAnInformationWindowDoesNotRun)
     EXPECT_NE(pageValue(web, QStringLiteral("document.title")).toString(), QStringLiteral("ran"));
 }
 
+TEST_F(MapView, ShapesLabelsAndLayersAreDrawnAsData)
+{
+    showMap();
+    map->model().panTo({0, 0});
+    map->model().setZoom(5);
+    map->model().addPolyline().path = {{0, 0}, {1, 1}};
+    kestro::map::Shape& circle = map->model().addPolygon();
+    circle.type = kestro::map::Shape::Circle;
+    circle.radius = 50000;
+    circle.label.text = QStringLiteral("<b onmouseover=\"document.title='ran'\">Lake</b>");
+    map->model().notify(kestro::map::MapModel::Part::Polygons);
+    map->model().addLayer({{kestro::map::GeoShape::Line, {{2, 2}, {3, 3}}, QStringLiteral("road")}});
+    // the line, the circle and the layer's line
+    EXPECT_TRUE(waitFor([&] {
+        return pageValue(web, QStringLiteral("document.querySelectorAll('.leaflet-overlay-pane path').length")).toInt() == 3;
+    }));
+    // a label's text stays text
+    EXPECT_EQ(pageValue(web, QStringLiteral("document.querySelector('.kestro-label').textContent")).toString(),
+              circle.label.text);
+    EXPECT_FALSE(pageValue(web, QStringLiteral("!!document.querySelector('.kestro-label b')")).toBool());
+    map->model().clearLayers();
+    EXPECT_TRUE(waitFor([&] {
+        return pageValue(web, QStringLiteral("document.querySelectorAll('.leaflet-overlay-pane path').length")).toInt() == 2;
+    }));
+    const QImage shot = map->screenShot();
+    EXPECT_EQ(shot.size(), QSize(640, 480) * map->devicePixelRatio());
+}
+
 // A private X server for the run, on a display it chose itself (several
 // test programs may start at once); none when Xvfb is missing.
 void startXServer()

@@ -6,6 +6,7 @@
 
 #include "platform/pascal/binding/Binding.h"
 #include "platform/pascal/engine_impl.h"
+#include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/Registration.h"
 #include "script/api/Members.h"
 
@@ -40,10 +41,23 @@ QString describe(const pascal::MemberInfo& m)
     return {};
 }
 
+// The library's constants (clRed, ...), which a signature's defaults may
+// name, known as in the script's engine when the classes register.
+pascal::Engine& libraryConstants()
+{
+    static pascal::Engine* e = [] {
+        auto* engine = new pascal::Engine;
+        pascal::lib::registerConstants(*engine);
+        return engine;
+    }();
+    return *e;
+}
+
 // The members one registration function adds to a fresh class.
 QStringList membersOf(void (*add)(api::Members&))
 {
     pascal::Engine::Impl engine;
+    engine.self = &libraryConstants();
     pascal::ClassInfo info;
     info.owner = &engine;
     info.name = QStringLiteral("TTested");

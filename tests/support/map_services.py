@@ -8,7 +8,8 @@ Prints the port it listens on, then serves until killed:
                      "unauthorized" 401, "bad" 400, "broken" 500,
                      "slow" answers after 5 seconds, "garbage" non-JSON 200
   /reverse?lat=..&lon=..   one address
-  /elevation?lat=..&lon=.. one elevation
+  /elevation?lat=..&lon=..[&key=K] one elevation; the key "wrong" gives 403
+  /layer.kml         a KML file of one line and one area
   /requests          the paths asked so far, one a line (keys shown as they came)
 """
 import json
@@ -34,6 +35,10 @@ def png(width, height, rgb):
 
 
 TILE = png(256, 256, (170, 211, 223))
+KML = """<?xml version="1.0"?><kml xmlns="http://www.opengis.net/kml/2.2"><Document>
+<Placemark><name>Road</name><LineString><coordinates>37.0,55.0 37.5,55.5</coordinates></LineString></Placemark>
+<Placemark><Polygon><outerBoundaryIs><LinearRing><coordinates>30,50 31,50 31,51 30,50</coordinates>
+</LinearRing></outerBoundaryIs></Polygon></Placemark></Document></kml>"""
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -81,6 +86,10 @@ class Handler(BaseHTTPRequestHandler):
                                                      "postcode": "125009", "country": "Russia",
                                                      "country_code": "ru", "state": "Moscow"},
                                          "display_name": "Tverskaya 7, Moscow"}))
+        elif url.path == "/elevation" and query.get("key") == "wrong":
+            self.answer(403, "{}")
+        elif url.path == "/layer.kml":
+            self.answer(200, KML, "application/vnd.google-earth.kml+xml")
         elif url.path == "/elevation":
             self.answer(200, json.dumps([{"lat": query.get("lat"), "lon": query.get("lon"), "elevation": 151.5}]))
         else:

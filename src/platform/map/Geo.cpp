@@ -66,6 +66,18 @@ double distanceMeters(LatLng a, LatLng b)
     return 2 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(h)));
 }
 
+double areaSquareMeters(const QVector<LatLng>& ring)
+{
+    if (ring.size() < 3) return 0;
+    const double rad = kPi / 180;
+    double sum = 0;
+    for (int i = 0; i < ring.size(); ++i) {
+        const LatLng a = ring[i], b = ring[(i + 1) % ring.size()];
+        sum += (b.lng - a.lng) * rad * (2 + std::sin(a.lat * rad) + std::sin(b.lat * rad));
+    }
+    return std::abs(sum) * kEarthRadius * kEarthRadius / 2;
+}
+
 int zoomToFit(const Bounds& b, QSize size, int padding)
 {
     if (!b.valid)

@@ -4,6 +4,7 @@
 
 #include <QPointF>
 #include <QSize>
+#include <QVector>
 
 namespace kestro::map {
 
@@ -35,6 +36,10 @@ LatLng fromWorld(QPointF world, double zoom);
 
 // Great-circle distance in metres (haversine on the mean earth radius).
 double distanceMeters(LatLng a, LatLng b);
+
+// Area enclosed by a ring of positions in square metres (on the sphere of
+// the mean earth radius); the ring need not repeat its first point.
+double areaSquareMeters(const QVector<LatLng>& ring);
 
 // The largest whole zoom at which the bounds fit into a view of `size`
 // pixels, less `padding` pixels on every side; kMaxZoom for a single point.

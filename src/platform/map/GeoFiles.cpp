@@ -187,4 +187,92 @@ QByteArray writePoi(const QVector<Poi>& points)
     return out;
 }
 
+namespace {
+
+// The TIFF structure inside an EXIF block, read with bounds checks.
+class Tiff {
+public:
+    explicit Tiff(QByteArray data) : d_(std::move(data)) { big_ = d_.startsWith("MM"); }
+    bool valid() const { return (d_.startsWith("II") || d_.startsWith("MM")) && u16(2) == 42; }
+    quint32 u16(qint64 at) const
+    {
+        if (at < 0 || at + 2 > d_.size()) return 0;
+        const auto b = [&](int i) { return quint32(quint8(d_[at + i])); };
+        return big_ ? (b(0) << 8 | b(1)) : (b(1) << 8 | b(0));
+    }
+    quint32 u32(qint64 at) const
+    {
+        if (at < 0 || at + 4 > d_.size()) return 0;
+        return big_ ? (u16(at) << 16 | u16(at + 2)) : (u16(at + 2) << 16 | u16(at));
+    }
+    // The offset of an IFD entry's value (inline when it fits in four bytes); -1 when absent.
+    qint64 entry(quint32 ifd, quint32 tag, quint32* type = nullptr, quint32* count = nullptr) const
+    {
+        const quint32 n = u16(ifd);
+        for (quint32 i = 0; i < n && i < 1000; ++i) {
+            const qint64 e = qint64(ifd) + 2 + 12 * qint64(i);
+            if (e + 12 > d_.size()) return -1;
+            if (u16(e) != tag) continue;
+            const quint32 t = u16(e + 2), c = u32(e + 4);
+            if (type) *type = t;
+            if (count) *count = c;
+            const quint32 unit = t == 5 ? 8 : (t == 3 ? 2 : (t == 4 ? 4 : 1));
+            return quint64(unit) * c <= 4 ? e + 8 : qint64(u32(e + 8));
+        }
+        return -1;
+    }
+    // Degrees, minutes and seconds as three rationals.
+    std::optional<double> degrees(quint32 ifd, quint32 tag) const
+    {
+        quint32 type = 0, count = 0;
+        const qint64 at = entry(ifd, tag, &type, &count);
+        if (at < 0 || type != 5 || count < 3 || at + 24 > d_.size()) return std::nullopt;
+        double out = 0, scale = 1;
+        for (int i = 0; i < 3; ++i, scale *= 60) {
+            const quint32 num = u32(at + 8 * i), den = u32(at + 8 * i + 4);
+            if (den == 0) return std::nullopt;
+            out += double(num) / den / scale;
+        }
+        return out;
+    }
+    char ref(quint32 ifd, quint32 tag) const
+    {
+        const qint64 at = entry(ifd, tag);
+        return at >= 0 && at < d_.size() ? d_[at] : 0;
+    }
+
+private:
+    QByteArray d_;
+    bool big_ = false;
+};
+
+} // namespace
+
+std::optional<LatLng> exifPosition(const QByteArray& jpeg)
+{
+    if (!jpeg.startsWith("\xFF\xD8")) return std::nullopt;
+    qint64 at = 2;
+    while (at + 4 <= jpeg.size() && quint8(jpeg[at]) == 0xFF) {
+        const int marker = quint8(jpeg[at + 1]);
+        const qint64 length = quint8(jpeg[at + 2]) << 8 | quint8(jpeg[at + 3]);
+        if (marker == 0xDA || length < 2) break;   // the picture itself: no more headers
+        if (marker == 0xE1 && jpeg.mid(at + 4, 6) == QByteArray("Exif\0\0", 6)) {
+            const Tiff tiff(jpeg.mid(at + 10, length - 8));
+            if (!tiff.valid()) return std::nullopt;
+            const quint32 ifd0 = tiff.u32(4);
+            quint32 type = 0;
+            const qint64 gpsAt = tiff.entry(ifd0, 0x8825, &type);
+            if (gpsAt < 0) return std::nullopt;
+            const quint32 gps = tiff.u32(gpsAt);
+            const auto lat = tiff.degrees(gps, 2), lng = tiff.degrees(gps, 4);
+            if (!lat || !lng) return std::nullopt;
+            LatLng p{tiff.ref(gps, 1) == 'S' ? -*lat : *lat, tiff.ref(gps, 3) == 'W' ? -*lng : *lng};
+            if (!inRange(p)) return std::nullopt;
+            return p;
+        }
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
 } // namespace kestro::map

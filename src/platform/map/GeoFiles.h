@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 namespace kestro::map {
 
 struct GeoShape {
@@ -35,5 +37,9 @@ struct Poi {
 // Lines that are not `longitude,latitude[,title]` with two numbers are skipped.
 QVector<Poi> readPoi(const QByteArray& bytes);
 QByteArray writePoi(const QVector<Poi>& points);
+
+// Where a JPEG photo was taken, from its EXIF GPS tags; nullopt when it does
+// not say (or is no JPEG). Every offset is checked against the data.
+std::optional<LatLng> exifPosition(const QByteArray& jpeg);
 
 } // namespace kestro::map

@@ -16,13 +16,10 @@ struct Reply {
     QByteArray body;
 };
 
-// One GET through the services module; status 0 when there was no answer.
 Reply fetch(const QString& url, int timeoutMs)
 {
     Reply out;
-    if (url.isEmpty()) return out;
-    auto* get = moduleFunction<FetchUrl>(kServicesModule, kFetchUrl);
-    if (get) out.status = get(&url, timeoutMs, &out.body);
+    out.status = httpGet(url, timeoutMs, &out.body);
     return out;
 }
 
@@ -71,6 +68,13 @@ GeocodeAnswer firstPlace(const Reply& r)
 QString coordinate(double v) { return QString::number(v, 'f', 6); }
 
 } // namespace
+
+int httpGet(const QString& url, int timeoutMs, QByteArray* body)
+{
+    if (url.isEmpty()) return 0;
+    auto* get = moduleFunction<FetchUrl>(kServicesModule, kFetchUrl);
+    return get ? get(&url, timeoutMs, body) : 0;
+}
 
 QString geocodingResultName(GeocodingResult r)
 {

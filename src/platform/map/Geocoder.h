@@ -51,6 +51,10 @@ using FetchUrl = int(const QString* url, int timeoutMs, QByteArray* body);
 inline constexpr const char* kServicesModule = "mapservices";
 inline constexpr const char* kFetchUrl = "kestro_mapservices_fetch";
 
+// One GET through the services module: the HTTP status (0: no answer, or
+// no module) and the body.
+int httpGet(const QString& url, int timeoutMs, QByteArray* body);
+
 // The request's URL with its fields filled in; empty without a template.
 QString serviceUrl(const ServiceRequest& service, const QList<QPair<QString, QString>>& fields);
 

@@ -5,11 +5,40 @@
 
 namespace kestro::map {
 
+namespace {
+constexpr double kMetresPerDegree = 111320;  // of latitude, and of longitude at the equator
+}
+
 Bounds Shape::bounds() const
 {
     Bounds b;
+    switch (type) {
+    case Circle: {
+        const double dLat = radius / kMetresPerDegree;
+        const double dLng = radius / (kMetresPerDegree * std::max(0.01, std::cos(centre.lat * M_PI / 180)));
+        b.extend({centre.lat - dLat, centre.lng - dLng});
+        b.extend({centre.lat + dLat, centre.lng + dLng});
+        return b;
+    }
+    case Rectangle: return rectangle;
+    case Path: break;
+    }
     for (LatLng p : path) b.extend(p);
     return b;
+}
+
+double Shape::area() const
+{
+    switch (type) {
+    case Circle: return M_PI * radius * radius;
+    case Rectangle: {
+        if (!rectangle.valid) return 0;
+        const LatLng sw = rectangle.southWest, ne = rectangle.northEast;
+        return areaSquareMeters({sw, {sw.lat, ne.lng}, ne, {ne.lat, sw.lng}});
+    }
+    case Path: break;
+    }
+    return areaSquareMeters(path);
 }
 
 void MapModel::notify(Part p) const
@@ -77,12 +106,62 @@ Shape& MapModel::addPolygon()
     return polygons_.back();
 }
 
+namespace {
+
+Shape* shapeById(QVector<Shape>& shapes, int id)
+{
+    for (Shape& s : shapes)
+        if (s.id == id) return &s;
+    return nullptr;
+}
+
+} // namespace
+
+Shape* MapModel::polyline(int id) { return shapeById(polylines_, id); }
+Shape* MapModel::polygon(int id) { return shapeById(polygons_, id); }
+
+void MapModel::moveShape(Part part, int from, int to)
+{
+    QVector<Shape>& list = part == Part::Polygons ? polygons_ : polylines_;
+    if (from < 0 || from >= list.size()) return;
+    to = std::clamp(to, 0, int(list.size()) - 1);
+    if (from == to) return;
+    list.move(from, to);
+    notify(part);
+}
+
 Bounds MapModel::bounds(const QVector<Shape>& shapes)
 {
     Bounds b;
-    for (const Shape& s : shapes)
-        for (LatLng p : s.path) b.extend(p);
+    for (const Shape& s : shapes) {
+        const Bounds one = s.bounds();
+        if (one.valid) {
+            b.extend(one.southWest);
+            b.extend(one.northEast);
+        }
+    }
     return b;
+}
+
+Layer& MapModel::addLayer(QVector<GeoShape> shapes)
+{
+    layers_.push_back({nextLayerId_++, std::move(shapes)});
+    notify(Part::Layers);
+    return layers_.back();
+}
+
+void MapModel::deleteLayer(int index)
+{
+    if (index < 0 || index >= layers_.size()) return;
+    layers_.removeAt(index);
+    notify(Part::Layers);
+}
+
+void MapModel::clearLayers()
+{
+    if (layers_.isEmpty()) return;
+    layers_.clear();
+    notify(Part::Layers);
 }
 
 void MapModel::setSize(QSize size)
@@ -110,10 +189,12 @@ void MapModel::panBy(int dx, int dy)
     notify(Part::View);
 }
 
-void MapModel::zoomTo(const Bounds& b)
+void MapModel::zoomTo(const Bounds& b, int padding)
 {
     if (!b.valid) return;
-    view_.zoom = zoomToFit(b, view_.size);
+    // a small view keeps at least half of itself for the box
+    padding = std::min(padding, std::min(view_.size.width(), view_.size.height()) / 4);
+    view_.zoom = zoomToFit(b, view_.size, std::max(0, padding));
     // the centre of the box as drawn, not of its degrees: Mercator stretches the north
     const QPointF sw = toWorld(b.southWest, view_.zoom), ne = toWorld(b.northEast, view_.zoom);
     view_.centre = fromWorld((sw + ne) / 2, view_.zoom);

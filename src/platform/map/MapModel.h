@@ -6,6 +6,7 @@
 
 #include "platform/core/Variant.h"
 #include "platform/map/Geo.h"
+#include "platform/map/GeoFiles.h"
 
 #include <QColor>
 #include <QString>
@@ -20,6 +21,8 @@ struct Marker {
     LatLng position;
     QString title;
     QString icon;             // URL; empty = the standard marker
+    QSize iconSize;           // empty: the icon's natural size
+    QSize zoomIconSize;       // the icon's size while the user has it clicked open; empty: none
     QString data;             // "delete": a stored marker removed by the user
     bool draggable = false;
     bool visible = true;
@@ -33,9 +36,23 @@ struct Marker {
     VariantArray arrayValues; // Empty = no value at all
 };
 
+// A text shown on a shape, moved from the shape's centre by its offsets.
+struct ShapeLabel {
+    QString text;             // empty: no label
+    QColor color = Qt::white;
+    QColor fontColor = Qt::black;
+    int fontSize = 10;
+    int offsetLeft = 0, offsetTop = 0;
+};
+
 struct Shape {
+    enum Type { Path, Circle, Rectangle };  // as scripts number them
     int id = 0;
+    Type type = Path;
     QVector<LatLng> path;
+    LatLng centre;                // circles
+    double radius = 0;            // circles, metres
+    Bounds rectangle;             // rectangles
     QColor color = Qt::blue;      // line or border
     int width = 2;
     int opacity = 255;
@@ -45,7 +62,24 @@ struct Shape {
     QColor hoverFillColor = Qt::blue;
     bool visible = true;
     bool editable = false;
+    bool clickable = true;
+    ShapeLabel label;
     Bounds bounds() const;
+    // Square metres inside an area (circle, rectangle or closed path).
+    double area() const;
+};
+
+// Shapes read from a file and shown together; scripts reach them only as a
+// whole, by their place in the list.
+struct Layer {
+    int id = 0;
+    QVector<GeoShape> shapes;
+};
+
+// One answer of the elevation service.
+struct Elevation {
+    LatLng position;
+    double meters = 0;
 };
 
 struct ViewState {
@@ -56,7 +90,7 @@ struct ViewState {
 
 class MapModel {
 public:
-    enum class Part { Markers, Polylines, Polygons, View };
+    enum class Part { Markers, Polylines, Polygons, View, Layers };
     // Called after each change with the part changed; the view batches them.
     std::function<void(Part)> changed;
 
@@ -80,7 +114,23 @@ public:
     const QVector<Shape>& polygons() const { return polygons_; }
     Shape& addPolyline();
     Shape& addPolygon();
+    // The polyline or polygon with the collection's own id; null when gone.
+    Shape* polyline(int id);
+    Shape* polygon(int id);
+    const Shape* polyline(int id) const { return const_cast<MapModel*>(this)->polyline(id); }
+    const Shape* polygon(int id) const { return const_cast<MapModel*>(this)->polygon(id); }
+    // Moves a shape within its list (polylines or polygons).
+    void moveShape(Part part, int from, int to);
     static Bounds bounds(const QVector<Shape>& shapes);
+
+    // --- layers read from files
+    const QVector<Layer>& layers() const { return layers_; }
+    Layer& addLayer(QVector<GeoShape> shapes);
+    void deleteLayer(int index);
+    void clearLayers();
+
+    // --- answers of the elevation service (not drawn)
+    QVector<Elevation>& elevations() { return elevations_; }
 
     // --- view
     const ViewState& view() const { return view_; }
@@ -89,8 +139,9 @@ public:
     void setZoom(int zoom);
     // Pans by pixels of the view (right and down positive).
     void panBy(int dx, int dy);
-    // Centre and largest zoom showing the whole box.
-    void zoomTo(const Bounds& b);
+    // Centre and largest zoom showing the whole box, at least `padding`
+    // pixels inside every edge where the view is large enough.
+    void zoomTo(const Bounds& b, int padding = 0);
     // What the user's view shows after a move or zoom; no change is reported,
     // as the view already shows it.
     void viewMovedByUser(LatLng centre, int zoom, QSize size);
@@ -101,8 +152,10 @@ public:
 private:
     QVector<Marker> markers_;
     QVector<Shape> polylines_, polygons_;
+    QVector<Layer> layers_;
+    QVector<Elevation> elevations_;
     ViewState view_;
-    int nextMarkerId_ = 0, nextShapeId_ = 0;
+    int nextMarkerId_ = 0, nextShapeId_ = 0, nextLayerId_ = 0;
 };
 
 } // namespace kestro::map

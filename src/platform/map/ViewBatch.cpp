@@ -22,6 +22,10 @@ QJsonArray pathOf(const Shape& s)
     return path;
 }
 
+QJsonArray pointOf(LatLng p) { return QJsonArray{p.lat, p.lng}; }
+
+QJsonArray sizeOf(QSize s) { return QJsonArray{s.width(), s.height()}; }
+
 QJsonObject shapeOf(const Shape& s, bool area)
 {
     QJsonObject o{{"id", s.id},
@@ -30,12 +34,25 @@ QJsonObject shapeOf(const Shape& s, bool area)
                   {"width", s.width},
                   {"opacity", s.opacity / 255.0},
                   {"hoverColor", s.hoverColor.name()},
-                  {"visible", s.visible}};
+                  {"visible", s.visible},
+                  {"clickable", s.clickable}};
     if (area) {
         o.insert("fill", s.fillColor.name());
         o.insert("fillOpacity", s.fillOpacity / 255.0);
         o.insert("hoverFill", s.hoverFillColor.name());
+        if (s.type == Shape::Circle) {
+            o.insert("centre", pointOf(s.centre));
+            o.insert("radius", s.radius);
+        } else if (s.type == Shape::Rectangle && s.rectangle.valid) {
+            o.insert("rectangle", QJsonArray{pointOf(s.rectangle.southWest), pointOf(s.rectangle.northEast)});
+        }
     }
+    if (!s.label.text.isEmpty())
+        o.insert("label", QJsonObject{{"text", s.label.text},
+                                      {"color", s.label.color.name()},
+                                      {"fontColor", s.label.fontColor.name()},
+                                      {"fontSize", s.label.fontSize},
+                                      {"offset", QJsonArray{s.label.offsetLeft, s.label.offsetTop}}});
     return o;
 }
 
@@ -48,6 +65,8 @@ QByteArray markersBatch(const QVector<Marker>& markers)
         QJsonObject o{{"id", m.id}, {"lat", m.position.lat}, {"lng", m.position.lng}};
         if (!m.title.isEmpty()) o.insert("title", m.title);
         if (!m.icon.isEmpty()) o.insert("icon", m.icon);
+        if (!m.iconSize.isEmpty()) o.insert("size", sizeOf(m.iconSize));
+        if (!m.zoomIconSize.isEmpty()) o.insert("zoomSize", sizeOf(m.zoomIconSize));
         if (m.draggable) o.insert("drag", true);
         if (!m.visible) o.insert("hidden", true);
         if (m.infoOpen) o.insert("info", m.infoHtml);
@@ -62,6 +81,24 @@ QByteArray shapesBatch(const QVector<Shape>& polylines, const QVector<Shape>& po
     for (const Shape& s : polylines) lines.append(shapeOf(s, false));
     for (const Shape& s : polygons) areas.append(shapeOf(s, true));
     return batch("shapes", QJsonObject{{"polylines", lines}, {"polygons", areas}});
+}
+
+QByteArray layersBatch(const QVector<Layer>& layers)
+{
+    static const char* const kinds[] = {"point", "line", "area"};
+    QJsonArray list;
+    for (const Layer& l : layers) {
+        QJsonArray shapes;
+        for (const GeoShape& g : l.shapes) {
+            QJsonArray path;
+            for (LatLng p : g.path) path.append(pointOf(p));
+            QJsonObject o{{"kind", kinds[g.kind]}, {"path", path}};
+            if (!g.name.isEmpty()) o.insert("name", g.name);
+            shapes.append(o);
+        }
+        list.append(QJsonObject{{"id", l.id}, {"shapes", shapes}});
+    }
+    return batch("layers", list);
 }
 
 QByteArray viewBatch(const ViewState& view)

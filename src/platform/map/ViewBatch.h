@@ -20,6 +20,7 @@ struct ViewOptions {
 
 QByteArray markersBatch(const QVector<Marker>& markers);
 QByteArray shapesBatch(const QVector<Shape>& polylines, const QVector<Shape>& polygons);
+QByteArray layersBatch(const QVector<Layer>& layers);
 QByteArray viewBatch(const ViewState& view);
 QByteArray optionsBatch(const ViewOptions& options);
 

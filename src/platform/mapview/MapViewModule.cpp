@@ -51,7 +51,7 @@ public:
         if (!ready_ && QJsonDocument::fromJson(bytes).object().value("event").toString() == u"loaded") {
             ready_ = true;
             // settings first, then shapes and markers, the view last
-            for (const char* part : {"options", "shapes", "markers", "view"})
+            for (const char* part : {"options", "layers", "shapes", "markers", "view"})
                 if (pending_.contains(QLatin1String(part))) emit batch(QString::fromUtf8(pending_.value(QLatin1String(part))));
             pending_.clear();
         }

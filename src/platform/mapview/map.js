@@ -7,6 +7,7 @@
     var bridge = null;
     var markers = {};       // id -> Leaflet marker
     var shapes = [];
+    var layers = [];
     var work = [];          // batches waiting, drawn in order
     var working = false;
     var tiles = null;
@@ -68,8 +69,12 @@
         m.on("popupclose", function () { if (!m._kestroClosing) report({event: "popupclose", id: id}); });
     }
 
-    function iconOf(url) {
+    function iconOf(url, size) {
         if (!url) return new L.Icon.Default();
+        if (size) {
+            return L.icon({iconUrl: url, iconSize: size, iconAnchor: [size[0] / 2, size[1]],
+                           popupAnchor: [0, -size[1]]});
+        }
         // the icon at its natural size, anchored at its bottom centre
         var img = new Image();
         var icon = L.icon({iconUrl: url});
@@ -82,24 +87,42 @@
         return icon;
     }
 
+    function iconKey(d) {
+        return (d.icon || "") + "|" + (d.size || "") + "|" + (d.zoomSize || "");
+    }
+
+    // A picture marker with a zoom size grows to it on a click and back on the next.
+    function zoomable(m, d) {
+        m._kestroSizes = d.zoomSize ? [d.size, d.zoomSize] : null;
+        if (m._kestroZoomable) return;
+        m._kestroZoomable = true;
+        m.on("click", function () {
+            if (!m._kestroSizes) return;
+            m._kestroZoomed = !m._kestroZoomed;
+            m.setIcon(iconOf(m.options.icon.options.iconUrl, m._kestroSizes[m._kestroZoomed ? 1 : 0]));
+        });
+    }
+
     function placeMarker(d) {
         var m = markers[d.id];
         if (!m) {
-            m = L.marker([d.lat, d.lng], {icon: iconOf(d.icon), draggable: !!d.drag, title: d.title || "",
+            m = L.marker([d.lat, d.lng], {icon: iconOf(d.icon, d.size), draggable: !!d.drag, title: d.title || "",
                                           riseOnHover: false, zIndexOffset: 0});
-            m._kestroIcon = d.icon || "";
+            m._kestroIcon = iconKey(d);
             markerEvents(m, d.id);
             markers[d.id] = m;
         } else {
             m.setLatLng([d.lat, d.lng]);
-            if ((d.icon || "") !== m._kestroIcon) {
-                m.setIcon(iconOf(d.icon));
-                m._kestroIcon = d.icon || "";
+            if (iconKey(d) !== m._kestroIcon) {
+                m.setIcon(iconOf(d.icon, d.size));
+                m._kestroIcon = iconKey(d);
+                m._kestroZoomed = false;
             }
             if (m.dragging) {
                 if (d.drag) m.dragging.enable(); else m.dragging.disable();
             }
         }
+        if (d.zoomSize || m._kestroSizes) zoomable(m, d);
         if (d.hidden) {
             if (map.hasLayer(m)) map.removeLayer(m);
         } else if (!map.hasLayer(m)) {
@@ -138,13 +161,18 @@
         shapes.forEach(function (l) { map.removeLayer(l); });
         shapes = [];
         function add(d, area) {
-            if (!d.visible || d.path.length === 0) return;
+            if (!d.visible || (d.path.length === 0 && !d.centre && !d.rectangle)) return;
             var style = {color: d.color, weight: d.width, opacity: d.opacity};
             if (area) {
                 style.fillColor = d.fill;
                 style.fillOpacity = d.fillOpacity;
             }
-            var l = area ? L.polygon(d.path, style) : L.polyline(d.path, style);
+            style.interactive = d.clickable !== false;
+            var l;
+            if (area && d.centre) l = L.circle(d.centre, Object.assign({radius: d.radius}, style));
+            else if (area && d.rectangle) l = L.rectangle(d.rectangle, style);
+            else l = area ? L.polygon(d.path, style) : L.polyline(d.path, style);
+            if (d.label) label(l, d.label);
             var kind = area ? "polygon" : "polyline";
             l.on("click", function (e) { report(at(kind + "click", e, {id: d.id})); });
             l.on("dblclick", function (e) { report(at(kind + "dblclick", e, {id: d.id})); });
@@ -155,6 +183,39 @@
         }
         s.polylines.forEach(function (d) { add(d, false); });
         s.polygons.forEach(function (d) { add(d, true); });
+    }
+
+    // A label's text is set as text: nothing in it is read as markup.
+    function label(l, d) {
+        var el = document.createElement("span");
+        el.textContent = d.text;
+        el.style.background = d.color;
+        el.style.color = d.fontColor;
+        el.style.fontSize = d.fontSize + "pt";
+        l.bindTooltip(el, {permanent: true, direction: "center", offset: d.offset, className: "kestro-label"});
+    }
+
+    function showLayers(list) {
+        layers.forEach(function (l) { map.removeLayer(l); });
+        layers = [];
+        list.forEach(function (d) {
+            var group = L.featureGroup();
+            d.shapes.forEach(function (s) {
+                var item;
+                if (s.path.length === 0) return;
+                if (s.kind === "point") item = L.circleMarker(s.path[0], {radius: 5});
+                else if (s.kind === "area") item = L.polygon(s.path);
+                else item = L.polyline(s.path);
+                if (s.name) {
+                    var el = document.createElement("span");
+                    el.textContent = s.name;
+                    item.bindTooltip(el);
+                }
+                group.addLayer(item);
+            });
+            group.addTo(map);
+            layers.push(group);
+        });
     }
 
     function setOptions(o) {
@@ -174,6 +235,7 @@
             showMarkers(b.markers, done);
             return;
         }
+        if (b.layers) showLayers(b.layers);
         if (b.shapes) showShapes(b.shapes);
         if (b.view) map.setView([b.view.lat, b.view.lng], b.view.zoom, {animate: false});
         if (b.options) setOptions(b.options);

@@ -1,11 +1,14 @@
 #include "script/api/ApiMap.h"
 
 #include "controls/MapItems.h"
+#include "controls/MapShapes.h"
 #include "controls/TWebGMapsGeocoding.h"
 #include "controls/TdbMap.h"
+#include "platform/graphics/Graphic.h"
 #include "platform/map/GeoFiles.h"
 #include "platform/pascal/Engine.h"
 #include "script/api/Members.h"
+#include "script/api/files/ScriptPath.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -150,7 +153,6 @@ void distance(ApiCall& c)
 
 void nothing(ApiCall&) {}
 void answersTrue(ApiCall& c) { c.result = Variant(mapOf(c) != nullptr); }
-void answersFalse(ApiCall& c) { c.result = Variant(false); }
 
 void updateMarkers(ApiCall& c)
 {
@@ -191,44 +193,149 @@ void savePoi(ApiCall& c)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(map::writePoi(points));
 }
 
-void clearPolylines(ApiCall& c)
+MapShapeList* shapesOf(TdbMap* m, bool area)
 {
-    if (TdbMap* m = mapOf(c)) {
-        m->model().polylines().clear();
-        m->model().notify(MapModel::Part::Polylines);
-    }
+    return area ? static_cast<MapShapeList*>(m->Polygons()) : m->Polylines();
+}
+
+template <bool Area>
+void clearShapes(ApiCall& c)
+{
+    if (TdbMap* m = mapOf(c)) shapesOf(m, Area)->clear();
     c.result = Variant(mapOf(c) != nullptr);
 }
 
-void clearPolygons(ApiCall& c)
+template <bool Area>
+void deleteShape(ApiCall& c)
 {
-    if (TdbMap* m = mapOf(c)) {
-        m->model().polygons().clear();
-        m->model().notify(MapModel::Part::Polygons);
-    }
-    c.result = Variant(mapOf(c) != nullptr);
+    TdbMap* m = mapOf(c);
+    c.result = Variant(m && shapesOf(m, Area)->remove(c.arg(0).toInt()));
 }
 
-void deleteShape(ApiCall& c, QVector<map::Shape>& shapes, MapModel::Part part, TdbMap* m)
+// Create, update and read back a shape: the model is what the view draws,
+// so each only has to know the shape is this map's and send it over.
+template <class Shape>
+void sendShape(ApiCall& c)
 {
-    const int id = c.arg(0).toInt();
-    const bool ok = id >= 0 && id < shapes.size();
-    if (ok) {
-        shapes.removeAt(id);
-        m->model().notify(part);
-    }
+    TdbMap* m = mapOf(c);
+    auto* shape = objectArg<Shape>(c, 0);
+    const bool ok = m && shape && shape->ref().map == m && shape->ref().shape();
+    if (ok) shape->ref().changed();
     c.result = Variant(ok);
 }
 
-void deletePolyline(ApiCall& c)
+void polygonArea(ApiCall& c)
 {
-    if (TdbMap* m = mapOf(c)) deleteShape(c, m->model().polylines(), MapModel::Part::Polylines, m);
+    TdbMap* m = mapOf(c);
+    const int i = c.arg(0).toInt();
+    if (!m || i < 0 || i >= m->model().polygons().size()) {
+        c.result = Variant(QString());
+        return;
+    }
+    c.result = Variant(QString::number(m->model().polygons()[i].area(), 'f', 2));
 }
 
-void deletePolygon(ApiCall& c)
+// A file a script names, as a path here; empty when it names nothing here.
+QString fileArg(ApiCall& c, int i) { return localPath(c.arg(i).toString()).value_or(QString()); }
+
+void loadGpsRoute(ApiCall& c)
 {
-    if (TdbMap* m = mapOf(c)) deleteShape(c, m->model().polygons(), MapModel::Part::Polygons, m);
+    if (TdbMap* m = mapOf(c))
+        c.result = Variant(m->LoadGPSRoute(fileArg(c, 0), c.arg(1).toInt(), c.arg(2).toInt(), c.arg(3).toBool()));
 }
+
+void loadGeoJsonPolyline(ApiCall& c)
+{
+    if (TdbMap* m = mapOf(c))
+        c.result = Variant(m->LoadGeoJSONPolyline(fileArg(c, 0), c.arg(1).toInt(), c.arg(2).toInt(), c.arg(3).toInt(),
+                                                  c.arg(4).toBool(), c.arg(5).toInt()));
+}
+
+void loadGeoJsonPolygon(ApiCall& c)
+{
+    if (TdbMap* m = mapOf(c))
+        c.result = Variant(m->LoadGeoJSONPolygon(fileArg(c, 0), c.arg(1).toInt(), c.arg(2).toInt(), c.arg(3).toInt(),
+                                                 c.arg(4).toInt(), c.arg(5).toInt(), c.arg(6).toBool(),
+                                                 c.arg(7).toInt(), c.arg(8).toInt()));
+}
+
+void addKmlLayer(ApiCall& c)
+{
+    TdbMap* m = mapOf(c);
+    const QString url = c.arg(0).toString();
+    // web and file addresses as they are; anything else is a script's path
+    const bool address = url.contains(QRegularExpression(QStringLiteral("^(https?|file)://"),
+                                                         QRegularExpression::CaseInsensitiveOption));
+    c.result = Variant(m && m->AddMapKMLLayer(address ? url : fileArg(c, 0), c.arg(1).toBool()));
+}
+
+void deleteKmlLayer(ApiCall& c)
+{
+    TdbMap* m = mapOf(c);
+    const int i = c.arg(0).toInt();
+    const bool ok = m && i >= 0 && i < m->model().layers().size();
+    if (ok) m->model().deleteLayer(i);
+    c.result = Variant(ok);
+}
+
+void deleteAllKmlLayers(ApiCall& c)
+{
+    if (TdbMap* m = mapOf(c)) m->model().clearLayers();
+    c.result = Variant(mapOf(c) != nullptr);
+}
+
+void addGeoImage(ApiCall& c)
+{
+    TdbMap* m = mapOf(c);
+    if (!m) return;
+    const int i = m->AddGeoImage(fileArg(c, 0), c.arg(1).toString(), c.arg(2).toInt(), c.arg(3).toInt(),
+                                 c.arg(4).toInt(), c.arg(5).toInt());
+    c.result = handleOf(i >= 0 ? m->Markers()->item(i) : nullptr);
+}
+
+// The map as a picture of the kind asked for (itBitmap, itJpeg, itPng); the
+// script owns it.
+void screenShot(ApiCall& c)
+{
+    TdbMap* m = mapOf(c);
+    if (!m) return;
+    graphics::RasterGraphic* g = nullptr;
+    switch (c.arg(0).toInt()) {
+    case 1: g = new graphics::TJpegImage(); break;
+    case 2: g = new graphics::TPngImage(); break;
+    default: g = new graphics::TBitmap(); break;
+    }
+    g->setImage(m->screenShot());
+    c.result = handleOf(g);
+}
+
+void getElevation(ApiCall& c)
+{
+    TdbMap* m = mapOf(c);
+    c.result = Variant(m && m->GetElevations({{c.arg(0).toDouble(), c.arg(1).toDouble()}}));
+}
+
+void getElevationAlongPath(ApiCall& c)
+{
+    TdbMap* m = mapOf(c);
+    auto* path = objectArg<TPath>(c, 0);
+    c.result = Variant(m && path && m->GetElevations(TdbMap::samplePath(path->points(), c.arg(1).toInt())));
+}
+
+void getCurrentLocation(ApiCall& c)
+{
+    TdbMap* m = mapOf(c);
+    c.result = Variant(m && m->GetCurrentLocation());
+}
+
+void elevations(ApiCall& c) { if (TdbMap* m = mapOf(c)) c.result = handleOf(m->Elevations()); }
+void currentLocation(ApiCall& c) { if (TdbMap* m = mapOf(c)) c.result = handleOf(m->CurrentLocation()); }
+void setCurrentLocation(ApiCall& c) { if (TdbMap* m = mapOf(c)) m->setCurrentLocation(objectArg<TLocation>(c, 0)); }
+
+template <QString TdbMap::*Field>
+void getApiSetting(ApiCall& c) { if (TdbMap* m = mapOf(c)) c.result = Variant(m->*Field); }
+template <QString TdbMap::*Field>
+void setApiSetting(ApiCall& c) { if (TdbMap* m = mapOf(c)) m->*Field = c.arg(0).toString(); }
 
 void getVisible(ApiCall& c) { if (TdbMap* m = mapOf(c)) c.result = Variant(m->isVisibleTo(m->parentWidget())); }
 void setVisible(ApiCall& c) { if (TdbMap* m = mapOf(c)) m->setVisible(c.arg(0).toBool()); }
@@ -306,6 +413,135 @@ void markerSetIndex(ApiCall& c)
     if (map && m->index() >= 0) map->model().moveMarker(m->index(), c.arg(0).toInt());
 }
 
+// --- polylines, polygons, paths, labels, elevations ---------------------------------
+
+template <class T>
+T* as(ApiCall& c) { return qobject_cast<T*>(c.object); }
+
+template <bool Area>
+void shapesAdd(ApiCall& c)
+{
+    auto* l = as<MapShapeList>(c);
+    auto* m = l ? qobject_cast<TdbMap*>(l->parent()) : nullptr;
+    if (!m) return;
+    MapShapeItem* item = l->add();
+    m->setLastAddedShape(Area, item->shapeId());
+    c.result = handleOf(item);
+}
+
+void shapesBounds(ApiCall& c)
+{
+    if (auto* l = as<MapShapeList>(c)) c.result = handleOf(new TBounds(l->bounds(), l->parent()));
+}
+
+void shapesDelete(ApiCall& c)
+{
+    auto* l = as<MapShapeList>(c);
+    if (l && !l->remove(c.arg(0).toInt())) outOfBounds(c.arg(0).toInt());
+}
+
+void shapesClear(ApiCall& c) { if (auto* l = as<MapShapeList>(c)) l->clear(); }
+void shapesCount(ApiCall& c) { if (auto* l = as<MapShapeList>(c)) c.result = Variant(l->count()); }
+
+void shapesItem(ApiCall& c)
+{
+    auto* l = as<MapShapeList>(c);
+    if (!l) return;
+    MapShapeItem* item = l->item(c.arg(0).toInt());
+    if (!item) outOfBounds(c.arg(0).toInt());
+    c.result = handleOf(item);
+}
+
+// Copies the given item's shape (everything but its id) into the one at the index.
+void shapesSetItem(ApiCall& c)
+{
+    auto* l = as<MapShapeList>(c);
+    if (!l) return;
+    MapShapeItem* to = l->item(c.arg(0).toInt());
+    auto* from = objectArg<MapShapeItem>(c, 1);
+    if (!to) outOfBounds(c.arg(0).toInt());
+    if (!from || from == to) return;
+    const ShapeRef target = to->ref(), source = from->ref();
+    map::Shape* a = target.shape();
+    const map::Shape* b = source.shape();
+    if (!a || !b) return;
+    const int id = a->id;
+    *a = *b;
+    a->id = id;
+    target.changed();
+}
+
+void shapeItemIndex(ApiCall& c) { if (auto* i = as<MapShapeItem>(c)) c.result = Variant(i->index()); }
+void shapeItemSetIndex(ApiCall& c) { if (auto* i = as<MapShapeItem>(c)) i->setIndex(c.arg(0).toInt()); }
+
+void polylinePathBounds(ApiCall& c)
+{
+    if (auto* p = as<TPolyline>(c)) {
+        const map::Shape* s = p->ref().shape();
+        c.result = handleOf(new TBounds(s ? s->bounds() : map::Bounds{}, p));
+    }
+}
+
+void pathAdd(ApiCall& c)
+{
+    if (auto* p = as<TPath>(c)) c.result = handleOf(p->add({c.arg(0).toDouble(), c.arg(1).toDouble()}));
+}
+
+void pathDelete(ApiCall& c)
+{
+    auto* p = as<TPath>(c);
+    if (p && !p->remove(c.arg(0).toInt())) outOfBounds(c.arg(0).toInt());
+}
+
+void pathCount(ApiCall& c) { if (auto* p = as<TPath>(c)) c.result = Variant(p->count()); }
+
+void pathItem(ApiCall& c)
+{
+    auto* p = as<TPath>(c);
+    if (!p) return;
+    TPathItem* item = p->item(c.arg(0).toInt());
+    if (!item) outOfBounds(c.arg(0).toInt());
+    c.result = handleOf(item);
+}
+
+void pathSetItem(ApiCall& c)
+{
+    auto* p = as<TPath>(c);
+    if (!p) return;
+    TPathItem* to = p->item(c.arg(0).toInt());
+    auto* from = objectArg<TPathItem>(c, 1);
+    if (!to) outOfBounds(c.arg(0).toInt());
+    if (!from || from == to) return;
+    to->setLatitude(from->Latitude());
+    to->setLongitude(from->Longitude());
+}
+
+void labelOffsetLeft(ApiCall& c) { if (auto* l = as<TMapLabel>(c)) c.result = Variant(l->OffsetLeft()); }
+void labelOffsetTop(ApiCall& c) { if (auto* l = as<TMapLabel>(c)) c.result = Variant(l->OffsetTop()); }
+void labelSetOffsetLeft(ApiCall& c) { if (auto* l = as<TMapLabel>(c)) l->setOffsetLeft(c.arg(0).toInt()); }
+void labelSetOffsetTop(ApiCall& c) { if (auto* l = as<TMapLabel>(c)) l->setOffsetTop(c.arg(0).toInt()); }
+// a label has no visibility of its own: it shows with its shape
+void labelVisible(ApiCall& c) { c.result = Variant(0); }
+
+void elevationsItem(ApiCall& c)
+{
+    auto* l = as<TElevations>(c);
+    if (!l) return;
+    TElevationItem* item = l->item(c.arg(0).toInt());
+    if (!item) outOfBounds(c.arg(0).toInt());
+    c.result = handleOf(item);
+}
+
+void elevationsSetItem(ApiCall& c)
+{
+    auto* l = as<TElevations>(c);
+    auto* from = objectArg<TElevationItem>(c, 1);
+    if (!l) return;
+    if (!l->item(c.arg(0).toInt())) outOfBounds(c.arg(0).toInt());
+    if (from) l->set(c.arg(0).toInt(), *from);
+}
+
+
 // --- bounds and geocoding ---------------------------------------------------------
 
 void boundsCreate(ApiCall& c) { c.result = handleOf(new TBounds(nullptr)); }
@@ -336,6 +572,54 @@ void launchReverse(ApiCall& c)
 
 } // namespace
 
+void mapLabelMembers(Members& c)
+{
+    c.property("OffsetLeft", "Integer", labelOffsetLeft, labelSetOffsetLeft);
+    c.property("OffsetTop", "Integer", labelOffsetTop, labelSetOffsetTop);
+    c.property("Visible", "Integer", labelVisible);
+}
+
+void polylineItemMembers(Members& c) { c.property("Index", "Integer", shapeItemIndex, shapeItemSetIndex); }
+void polygonItemMembers(Members& c) { c.property("Index", "Integer", shapeItemIndex, shapeItemSetIndex); }
+
+void polylinesMembers(Members& c)
+{
+    c.method("function Add: TPolylineItem", shapesAdd<false>);
+    c.method("function Bounds: TBounds", shapesBounds);
+    c.method("procedure Delete(Index: Integer)", shapesDelete);
+    c.method("procedure Clear", shapesClear);
+    c.defaultProperty("Items", "Integer", "TPolylineItem", shapesItem, shapesSetItem);
+    c.readOnly("Count", "Integer", shapesCount);
+}
+
+void polygonsMembers(Members& c)
+{
+    c.method("function Add: TPolygonItem", shapesAdd<true>);
+    c.method("function Bounds: TBounds", shapesBounds);
+    c.method("procedure Delete(Index: Integer)", shapesDelete);
+    c.method("procedure Clear", shapesClear);
+    c.defaultProperty("Items", "Integer", "TPolygonItem", shapesItem, shapesSetItem);
+    c.readOnly("Count", "Integer", shapesCount);
+}
+
+void polylineMembers(Members& c) { c.method("function PathBounds: TBounds", polylinePathBounds); }
+
+void pathMembers(Members& c)
+{
+    c.method("function Add(Latitude, Longitude: Double): TPathItem", pathAdd);
+    c.method("procedure Delete(Index: Integer)", pathDelete);
+    c.defaultProperty("Items", "Integer", "TPathItem", pathItem, pathSetItem);
+    c.readOnly("Count", "Integer", pathCount);
+}
+
+void elevationsMembers(Members& c)
+{
+    c.defaultProperty("Items", "Integer", "TElevationItem", elevationsItem, elevationsSetItem);
+}
+
+// answered by the item's published Elevation
+void elevationItemMembers(Members& c) { c.readOnly("Elevation", "Double"); }
+
 void boundsMembers(Members& c)
 {
     c.constructor("constructor Create", boundsCreate);
@@ -359,14 +643,15 @@ void markersMembers(Members& c)
 
 void dbMapMembers(Members& c)
 {
-    // defaults: clRed, clBlue and icDefault, by value (their names are not known here)
+    // icDefault by its ordinal: the class pin's engine knows no enumerations
     c.method("function DegreesToLonLat (StrLon, StrLat: String; var Lon, Lat: Double): Boolean", degreesToLonLat);
     c.method("function DeleteMapMarker(Id: Integer): Boolean", deleteMapMarker);
-    c.method("function DeleteMapPolyline(Id: Integer): Boolean", deletePolyline);
-    c.method("function DeleteMapPolygon(Id: Integer): Boolean", deletePolygon);
-    c.method("function ScreenShot(ImgType: TImgType): TGraphic");
+    c.method("function DeleteMapPolyline(Id: Integer): Boolean", deleteShape<false>);
+    c.method("function DeleteMapPolygon(Id: Integer): Boolean", deleteShape<true>);
+    c.method("function ScreenShot(ImgType: TImgType): TGraphic", screenShot);
     c.method("function AddGeoImage(FileName: string; Title: string = ''; Width: integer = -1; Height: integer = -1; "
-             "ZoomWidth: integer = -1; ZoomHeight: integer = -1): TMarker");
+             "ZoomWidth: integer = -1; ZoomHeight: integer = -1): TMarker",
+             addGeoImage);
     c.method("function OpenMarkerInfoWindowHtml(Id: Integer; HtmlText: String): Boolean", openInfo);
     c.method("function CloseMarkerInfoWindowHtml(Id: Integer): Boolean", closeInfo);
     c.method("procedure CloseAllMarkersInfoWindow", closeAllInfo);
@@ -378,40 +663,44 @@ void dbMapMembers(Members& c)
     c.method("procedure SwitchToStreetView", nothing);
     c.method("procedure SwitchToMap", nothing);
     c.method("function Distance(la1, lo1, la2, lo2: double): Double", distance);
-    c.method("function GetCurrentLocation: Boolean", answersFalse);
-    c.method("function AddMapKMLLayer(Url: string; ZoomToBounds: boolean): boolean", answersFalse);
-    c.method("function DeleteMapKMLLayer(Id: integer): boolean", answersFalse);
-    c.method("function DeleteAllMapKMLLayer: boolean", answersTrue);
-    c.method("function LoadGPSRoute(Filename: string; AColor: TColor = $0000FF; AWidth: integer = 2; ZoomToRoute: boolean = false): string");
-    c.method("function LoadGeoJSONPolyline(AFilename: string; AColor: TColor = $FF0000; Opacity: integer = 255; AWidth: integer = 2; "
-             "Zoom: boolean = true; HoverColor: TColor = $FF0000): string");
-    c.method("function LoadGeoJSONPolygon(AFilename: string; BorderColor: TColor = $FF0000; Opacity: integer = 255; "
-             "BackgroundColor: TColor = $FF0000; BackgroundOpacity: integer = 100; AWidth: integer = 2; Zoom: boolean = true; "
-             "HoverBorderColor: TColor = $FF0000; HoverBackgroundColor: TColor = $FF0000): string");
+    c.method("function GetCurrentLocation: Boolean", getCurrentLocation);
+    c.method("function AddMapKMLLayer(Url: string; ZoomToBounds: boolean): boolean", addKmlLayer);
+    c.method("function DeleteMapKMLLayer(Id: integer): boolean", deleteKmlLayer);
+    c.method("function DeleteAllMapKMLLayer: boolean", deleteAllKmlLayers);
+    c.method("function LoadGPSRoute(Filename: string; AColor: TColor = clRed; AWidth: integer = 2; ZoomToRoute: boolean = false): string",
+             loadGpsRoute);
+    c.method("function LoadGeoJSONPolyline(AFilename: string; AColor: TColor = clBlue; Opacity: integer = 255; AWidth: integer = 2; "
+             "Zoom: boolean = true; HoverColor: TColor = clBlue): string",
+             loadGeoJsonPolyline);
+    c.method("function LoadGeoJSONPolygon(AFilename: string; BorderColor: TColor = clBlue; Opacity: integer = 255; "
+             "BackgroundColor: TColor = clBlue; BackgroundOpacity: integer = 100; AWidth: integer = 2; Zoom: boolean = true; "
+             "HoverBorderColor: TColor = clBlue; HoverBackgroundColor: TColor = clBlue): string",
+             loadGeoJsonPolygon);
     c.method("procedure LoadMarkersFromPoi(PoiFile: string; MarkerColor: TMarkerIconColor = 1)", loadPoi);
     c.method("procedure SaveMarkersToPoi(PoiFile: string)", savePoi);
     c.method("procedure SetFocus", setFocus);
     c.method("function Launch: Boolean", launch);
-    c.method("function CreateMapPolygon(Polygon: TMapPolygon): Boolean");
-    c.method("function UpdateMapPolygon(Polygon: TMapPolygon): Boolean");
-    c.method("function ClearPolygons: Boolean", clearPolygons);
-    c.method("function CreateMapPolyline(Polyline: TPolyline): Boolean");
-    c.method("function UpdateMapPolyline(Polyline: TPolyline): Boolean");
-    c.method("function ClearPolylines: Boolean", clearPolylines);
-    c.method("function GetModifiedMapPolyline(Polyline: TPolyline):Boolean");
-    c.method("function GetModifiedMapPolygon(Polygon: TMapPolygon):Boolean");
-    c.method("function GetPolygonAreaSqMeters(APolygonId: Integer): string");
+    c.method("function CreateMapPolygon(Polygon: TMapPolygon): Boolean", sendShape<TMapPolygon>);
+    c.method("function UpdateMapPolygon(Polygon: TMapPolygon): Boolean", sendShape<TMapPolygon>);
+    c.method("function ClearPolygons: Boolean", clearShapes<true>);
+    c.method("function CreateMapPolyline(Polyline: TPolyline): Boolean", sendShape<TPolyline>);
+    c.method("function UpdateMapPolyline(Polyline: TPolyline): Boolean", sendShape<TPolyline>);
+    c.method("function ClearPolylines: Boolean", clearShapes<false>);
+    c.method("function GetModifiedMapPolyline(Polyline: TPolyline):Boolean", sendShape<TPolyline>);
+    c.method("function GetModifiedMapPolygon(Polygon: TMapPolygon):Boolean", sendShape<TMapPolygon>);
+    c.method("function GetPolygonAreaSqMeters(APolygonId: Integer): string", polygonArea);
     c.method("function GetMapBounds: Boolean", answersTrue);
-    c.method("function GetElevation(Latitude, Longitude: double): Boolean", answersFalse);
-    c.method("function GetElevation2(Path: TPath; ResultCount: integer = 2): Boolean", answersFalse);
+    c.method("function GetElevation(Latitude, Longitude: double): Boolean", getElevation);
+    c.method("function GetElevation2(Path: TPath; ResultCount: integer = 2): Boolean", getElevationAlongPath);
     c.method("function UpdateMapMarkers: Boolean", updateMarkers);
     c.method("function UpdateMapMarker(Marker: TMarker):Boolean", updateMarkers);
-    c.readOnly("Elevations", "TElevations");
-    c.property("CurrentLocation", "TLocation");
-    c.property("APIChannel", "string");
-    c.property("APIClientID", "string");
-    c.property("APISignature", "string");
-    c.property("APIClientAuthURL", "string");
+    c.readOnly("Elevations", "TElevations", elevations);
+    c.property("CurrentLocation", "TLocation", currentLocation, setCurrentLocation);
+    c.property("APIChannel", "string", getApiSetting<&TdbMap::APIChannel>, setApiSetting<&TdbMap::APIChannel>);
+    c.property("APIClientID", "string", getApiSetting<&TdbMap::APIClientID>, setApiSetting<&TdbMap::APIClientID>);
+    c.property("APISignature", "string", getApiSetting<&TdbMap::APISignature>, setApiSetting<&TdbMap::APISignature>);
+    c.property("APIClientAuthURL", "string", getApiSetting<&TdbMap::APIClientAuthURL>,
+               setApiSetting<&TdbMap::APIClientAuthURL>);
     c.property("Visible", "Boolean", getVisible, setVisible);
     c.property("FormMarker", "string", getFormMarker, setFormMarker);
     c.event("OnBoundsRetrieved", "TfsdbMapOnBoundsRetrieved");

@@ -44,7 +44,7 @@ const std::vector<const char*>& classOrder(Access a)
     };
     static const std::vector<const char*> set = {
         "TCollectionItem", "TdbEdit", "TdbEditCount", "TdbComboBox", "TdbMemo", "TdbDateTimePicker", "TNxScrollBar", "TNextGrid",
-        "TdbPageControl", "TCell", "TNxCustomColumn", "TColumnFooter", "TRow", "TMapLabel", "TMarker", "TPolygonItem",
+        "TdbPageControl", "TCell", "TNxCustomColumn", "TColumnFooter", "TRow", "TMapLabel", "TMarker", "TPolygonItem", "TPolylineItem",
         "TdbMap", "TRegistry", "TApplication", "TScreen", "TMyConnection", "TMyQuery", "TChartSeries",
         "TChartAxis", "TChartValueList", "TSeriesPointer", "TChartPen", "TMediaPlayer", "TPicture", "TBrush",
         "TRegExp", "TPrinter", "TImageList", "TIdText", "TIdSMTP", "TIdHTTP", "TIdHTTPRequest",
