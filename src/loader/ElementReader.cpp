@@ -72,14 +72,40 @@ ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
 {
 }
 
+namespace {
+
+// Two bits of 64 per name.
+quint64 nameBits(const char* name)
+{
+    quint32 h = 2166136261u;
+    for (; *name; ++name)
+        h = (h ^ quint8(*name)) * 16777619u;
+    return (quint64(1) << (h & 63)) | (quint64(1) << ((h >> 6) & 63));
+}
+
+} // namespace
+
+pugi::xml_attribute ElementReader::attribute(const char* attr) const
+{
+    if (!namesRead_) {
+        for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
+            names_ |= nameBits(a.name());
+        namesRead_ = true;
+    }
+    const quint64 bits = nameBits(attr);
+    if ((names_ & bits) != bits)
+        return {};
+    return node_.attribute(attr);
+}
+
 bool ElementReader::has(const char* attr) const
 {
-    return bool(node_.attribute(attr));
+    return bool(attribute(attr));
 }
 
 QString ElementReader::text(const char* attr) const
 {
-    return QString::fromUtf8(node_.attribute(attr).value());
+    return QString::fromUtf8(attribute(attr).value());
 }
 
 bool ElementReader::hasProperty(const char* prop) const

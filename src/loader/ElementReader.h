@@ -69,9 +69,16 @@ public:
     void setTexts(std::initializer_list<const char*> attrs) const;
 
 private:
+    // Most attributes a reader asks for are absent: the names the element
+    // has are kept as a small filter, so an absent one is told without a
+    // search through the element's attributes.
+    pugi::xml_attribute attribute(const char* attr) const;
+
     pugi::xml_node node_;
     QString path_;
     QObject* target_;
+    mutable quint64 names_ = 0;
+    mutable bool namesRead_ = false;
 };
 
 } // namespace kestro::loader

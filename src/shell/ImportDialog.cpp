@@ -118,7 +118,8 @@ TfrmKestroImport::TfrmKestroImport(QWidget* parent, TfrmKestroImportProgress* pr
     if (!progress_)
         progress_ = new TfrmKestroImportProgress(this);
 
-    const QList<QPixmap> icons = shellServices().imageList(ImageListKind::ImageListButtonEdit);
+    // The picture is made when the button is first drawn.
+    const QList<QIcon> icons = shellServices().imageIcons(ImageListKind::ImageListButtonEdit);
     if (icons.size() > 4)
         ui_->bOpen->setIcon(icons[4]);
     else

@@ -630,6 +630,10 @@ struct ImageEntry {
 
 // In the order of the button icon names: new, edit, delete, ok, cancel,
 // search, printer, report, save, exit, excel, database.
+// The edit buttons' list: the drop-down arrow in four states, then the
+// open-file picture in three.
+constexpr int buttonEditImageCount = 7;
+
 const ImageEntry buttonIcons[] = {
     {"document-new", QStyle::SP_FileIcon},           {"document-edit", QStyle::SP_FileDialogDetailedView},
     {"edit-delete", QStyle::SP_TrashIcon},           {"dialog-ok", QStyle::SP_DialogOkButton},
@@ -672,6 +676,7 @@ QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
             << menu.pixmap(16, 16, QIcon::Selected) << menu.pixmap(16, 16, QIcon::Disabled);
         out << choose.pixmap(16, 16, QIcon::Normal) << choose.pixmap(16, 16, QIcon::Active)
             << choose.pixmap(16, 16, QIcon::Selected);
+        Q_ASSERT(out.size() == buttonEditImageCount);
         break;
     }
     case ImageListKind::ImageListImageDataBase:
@@ -685,15 +690,21 @@ QList<QPixmap> TfrmMainKestro::imageList(ImageListKind kind)
     return out;
 }
 
-// Every form's buttons hold the button icons; most are never drawn, so
-// each is made from the list when first drawn.
+// Every form's buttons hold the button icons, and the dialogs made at
+// start-up the edit buttons' ones; most are never drawn, so each is made
+// from the list when first drawn.
 QList<QIcon> TfrmMainKestro::imageIcons(ImageListKind kind)
 {
-    if (kind != ImageListKind::ImageListButtonIcons)
+    int count = 0;
+    if (kind == ImageListKind::ImageListButtonIcons)
+        count = int(std::size(buttonIcons));
+    else if (kind == ImageListKind::ImageListButtonEdit)
+        count = buttonEditImageCount;
+    else
         return ShellServices::imageIcons(kind);
     QList<QIcon> icons;
     const QPointer<TfrmMainKestro> self(this);
-    for (int i = 0; i < int(std::size(buttonIcons)); ++i)
+    for (int i = 0; i < count; ++i)
         icons << deferredIcon([self, kind, i] { return self ? QIcon(self->imageList(kind).value(i)) : QIcon(); });
     return icons;
 }

@@ -70,6 +70,30 @@ TEST(ElementReader, MissingAttributesAreEmptyTextAndMissingPropertiesAreSkipped)
     EXPECT_EQ(r.enumKey("NoSuchProperty"), QByteArray());
 }
 
+// Many attributes fill the reader's quick filter of names: every present one
+// is still found with its value, and absent ones (other case, a prefix, a
+// longer name) are still absent.
+TEST(ElementReader, AttributesAreFoundAmongManyAndNearNamesAreAbsent)
+{
+    QByteArray xml = "<TdbEdit";
+    for (int i = 0; i < 40; ++i)
+        xml += " Attr" + QByteArray::number(i) + "=\"v" + QByteArray::number(i) + "\"";
+    xml += " Left=\"10\" Hint=\"\"/>";
+    pugi::xml_document doc;
+    ElementReader r(element(doc, xml.constData()), "main/frmMain/TdbEdit", nullptr);
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray name = "Attr" + QByteArray::number(i);
+        EXPECT_TRUE(r.has(name.constData())) << name.constData();
+        EXPECT_EQ(r.text(name.constData()), QStringLiteral("v%1").arg(i));
+    }
+    EXPECT_EQ(r.text("Left"), "10");
+    EXPECT_TRUE(r.has("Hint"));
+    for (const char* absent : {"left", "LEFT", "Lef", "LeftX", "Attr40", "attr1", "Top", "", "Hint "}) {
+        EXPECT_FALSE(r.has(absent)) << absent;
+        EXPECT_TRUE(r.text(absent).isEmpty()) << absent;
+    }
+}
+
 } // namespace
 
 #include "element_reader_test.moc"

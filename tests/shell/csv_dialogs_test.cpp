@@ -100,6 +100,19 @@ TEST(CsvDialogs, MenuOffersBothDialogs)
     EXPECT_FALSE(exportDialog(p)->isVisible());
 }
 
+// The open button's picture is made when first drawn: the open-file one of
+// the edit buttons' list.
+TEST(CsvDialogs, ImportOpenButtonShowsTheOpenFilePicture)
+{
+    CsvProject p;
+    auto* open = child<QToolButton>(importDialog(p), "bOpen");
+    ASSERT_NE(open, nullptr);
+    const QPixmap expected = p.startup->mainWindow()->imageList(ImageListKind::ImageListButtonEdit).value(4);
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(open->icon().pixmap(expected.size()).toImage(), expected.toImage());
+    EXPECT_NE(open->text(), QStringLiteral("..."));
+}
+
 TEST(CsvDialogs, ExportChosenFieldsInTheirMovedOrder)
 {
     CsvProject p;

@@ -66,5 +66,10 @@ TEST(MainWindow, ImageListsHoldTheirIconsInOrder)
             EXPECT_FALSE(px.isNull());
             EXPECT_LE(px.deviceIndependentSize().width(), c.size);
         }
+        // The icons made when first drawn show the list's pictures, place by place.
+        const QList<QIcon> icons = main->imageIcons(c.kind);
+        ASSERT_EQ(icons.size(), c.count) << int(c.kind);
+        for (int i = 0; i < c.count; ++i)
+            EXPECT_EQ(icons[i].pixmap(list[i].size()).toImage(), list[i].toImage()) << int(c.kind) << " " << i;
     }
 }
