@@ -8,7 +8,12 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestro {
 
@@ -90,6 +95,74 @@ struct Classes {
     }
 };
 
+// The classes of a byte text with the positions of the bytes that matter
+// (separator, enclosing character, line ends, blanks) found 64 at a time:
+// the scanners then jump from one such byte to the next instead of looking
+// at every byte. Positions asked for only grow, so one block is kept.
+struct ByteScanner : Classes<char> {
+    const char* s;
+    qsizetype n;
+    mutable qsizetype base = -1;
+    mutable std::uint64_t any = 0, encs = 0;
+
+    ByteScanner(char16_t separator, char16_t enclosing, const char* text, qsizetype size)
+        : Classes<char>(separator, enclosing), s(text), n(size)
+    {
+    }
+
+    void load(qsizetype b) const
+    {
+        base = b;
+        const char* p = s + b;
+        char tail[64];
+        if (n - b < 64) {
+            std::memset(tail, 0, sizeof tail);
+            std::memcpy(tail, p, static_cast<std::size_t>(n - b));
+            p = tail;
+        }
+#if defined(__SSE2__)
+        const __m128i vs = _mm_set1_epi8(sep), ve = _mm_set1_epi8(enc), vcr = _mm_set1_epi8(char(CR)),
+                      vlf = _mm_set1_epi8(char(LF)), vbl = _mm_set1_epi8(char(Blank)), vtab = _mm_set1_epi8(char(Tab));
+        std::uint64_t a = 0, e = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            const __m128i isEnc = _mm_cmpeq_epi8(v, ve);
+            const __m128i hit = _mm_or_si128(
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, vs), isEnc), _mm_or_si128(_mm_cmpeq_epi8(v, vcr), _mm_cmpeq_epi8(v, vlf))),
+                _mm_or_si128(_mm_cmpeq_epi8(v, vbl), _mm_cmpeq_epi8(v, vtab)));
+            a |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(hit))) << (16 * k);
+            e |= std::uint64_t(static_cast<std::uint16_t>(_mm_movemask_epi8(isEnc))) << (16 * k);
+        }
+        any = a;
+        encs = e;
+#else
+        any = encs = 0;
+        for (int k = 0; k < 64; ++k) {
+            if (of(p[k]))
+                any |= std::uint64_t(1) << k;
+            if (p[k] == enc)
+                encs |= std::uint64_t(1) << k;
+        }
+#endif
+    }
+
+    // The first position from i whose byte is in the chosen set; n if none.
+    template <bool EncOnly>
+    qsizetype next(qsizetype i) const
+    {
+        while (i < n) {
+            const qsizetype b = i & ~qsizetype(63);
+            if (b != base)
+                load(b);
+            const std::uint64_t bits = (EncOnly ? encs : any) & (~std::uint64_t(0) << (i - b));
+            if (bits)
+                return std::min(n, b + std::countr_zero(bits));
+            i = b + 64;
+        }
+        return n;
+    }
+};
+
 // From the opening enclosing character to the closing one (-1 when there
 // is none); `acc` gathers the classes of the content.
 template <class Ch>
@@ -156,6 +229,59 @@ qsizetype scanPlain(const Ch* s, qsizetype n, qsizetype i, const Classes<Ch>& k,
         ++i;
     }
     return i;
+}
+
+qsizetype scanPlain(const char* s, qsizetype n, qsizetype i, const ByteScanner& k, std::uint8_t& acc)
+{
+    for (;;) {
+        i = k.next<false>(i);
+        if (i >= n)
+            return n;
+        const std::uint8_t c = k.of(s[i]);
+        if (c & Term)
+            return i;
+        acc |= c;
+        ++i;
+    }
+}
+
+qsizetype findClosing(const char* s, qsizetype n, qsizetype open, const ByteScanner& k)
+{
+    qsizetype i = open + 1;
+    for (;;) {
+        i = k.next<true>(i);
+        if (i >= n)
+            return -1;
+        if (i + 1 < n && s[i + 1] == k.enc) {
+            i += 2;
+            continue;
+        }
+        return i;
+    }
+}
+
+qsizetype scanEnclosed(const char* s, qsizetype n, qsizetype open, const ByteScanner& k, std::uint8_t& acc,
+                       std::uint8_t need)
+{
+    qsizetype i = open + 1;
+    for (;;) {
+        if (acc & need)
+            return findClosing(s, n, i - 1, k);
+        i = k.next<false>(i);
+        if (i >= n)
+            return -1;
+        const char c = s[i];
+        if (c == k.enc) {
+            if (i + 1 < n && s[i + 1] == k.enc) {
+                acc |= Enc;
+                i += 2;
+                continue;
+            }
+            return i;
+        }
+        acc |= k.of(c);
+        ++i;
+    }
 }
 
 // First pass: raises on the first malformed field, else returns the number
@@ -262,6 +388,17 @@ qsizetype encodedLength(const QString& field, QChar sep, QChar enc, bool enclosi
     return field.size() + 2 + field.count(enc);
 }
 
+qsizetype countLineFeeds(const char* s, qsizetype n)
+{
+    qsizetype count = 0;
+    const char* end = s + n;
+    while (const void* hit = std::memchr(s, LF, static_cast<std::size_t>(end - s))) {
+        ++count;
+        s = static_cast<const char*>(hit) + 1;
+    }
+    return count;
+}
+
 // Nearly every CSV file is ASCII: eight bytes at a time until the first
 // byte that is not, the full check from there.
 bool validUtf8(QByteArrayView v)
@@ -287,6 +424,36 @@ QByteArray readWholeFile(const QString& fileName)
     if (f.error() != QFileDevice::NoError)
         throw EFileError::cannotOpen(fileName, f.errorString());
     return data;
+}
+
+// A file's bytes in a block of our own (see LargeBuffer); a file that does
+// not tell its size is read as a stream.
+LargeBuffer readWholeFileLarge(const QString& fileName)
+{
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw EFileError::cannotOpen(fileName, f.errorString());
+    const qint64 size = f.isSequential() ? 0 : f.size();
+    if (size <= 0) {
+        const QByteArray data = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            throw EFileError::cannotOpen(fileName, f.errorString());
+        LargeBuffer b(static_cast<std::size_t>(data.size()));
+        std::memcpy(b.data(), data.constData(), static_cast<std::size_t>(data.size()));
+        return b;
+    }
+    LargeBuffer b(static_cast<std::size_t>(size));
+    qint64 got = 0;
+    while (got < size) {
+        const qint64 r = f.read(b.data() + got, size - got);
+        if (r < 0)
+            throw EFileError::cannotOpen(fileName, f.errorString());
+        if (r == 0)
+            break; // the file shrank meanwhile
+        got += r;
+    }
+    b.shrink(static_cast<std::size_t>(got));
+    return b;
 }
 
 } // namespace
@@ -375,7 +542,7 @@ void TCsv::appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, 
     } else if constexpr (sizeof(Ch) == 1) {
         // Unknown count before the check: size the array by the line feeds
         // (breaks inside fields only make it a little large).
-        lines_.reserve(oldCount + static_cast<std::size_t>(std::count(s, s + n, Ch(LF))) + 1);
+        lines_.reserve(oldCount + static_cast<std::size_t>(countLineFeeds(s, n)) + 1);
     }
 
     std::vector<Ch> rec;
@@ -473,7 +640,11 @@ void TCsv::LoadString(const QString& text)
 
 void TCsv::LoadUtf8(const QByteArray& text)
 {
-    QByteArrayView v(text);
+    loadUtf8(text, KeptText{text, {}});
+}
+
+void TCsv::loadUtf8(QByteArrayView v, KeptText keep)
+{
     if (v.startsWith("\xEF\xBB\xBF"))
         v = v.sliced(3);
     // With an ASCII separator and enclosing character, valid UTF-8 scans as
@@ -482,10 +653,10 @@ void TCsv::LoadUtf8(const QByteArray& text)
         LoadString(QString::fromUtf8(v));
         return;
     }
-    const Classes<char> k(sep_.unicode(), enc_.unicode());
+    const ByteScanner k(sep_.unicode(), enc_.unicode(), v.data(), v.size());
     // Records already in the document's form stay where they are: the text
     // is kept (shared, not copied) and their lines point into it.
-    kept_.push_back(text);
+    kept_.push_back(std::move(keep));
     const char* const begin = v.data();
     const char* const end = begin + v.size();
     auto store = [this, begin, end](Line& line, const char* p, qsizetype len) {
@@ -525,7 +696,9 @@ void TCsv::storeUtf8(Line& line, const char* p, qsizetype len)
 
 void TCsv::LoadUtf8File(const QString& fileName)
 {
-    LoadUtf8(readWholeFile(fileName));
+    LargeBuffer bytes = readWholeFileLarge(fileName);
+    const QByteArrayView v(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    loadUtf8(v, KeptText{{}, std::move(bytes)});
 }
 
 void TCsv::LoadAnsiString(const QByteArray& text, const QByteArray& codePage)
@@ -590,25 +763,46 @@ void TCsv::makeCurrent(int lineIndex) const
 
 // Decodes UTF-8 into a field, reusing the field's buffer when nobody else
 // holds it: reading a large document line by line then allocates little.
+// ASCII is widened while it is checked; anything else goes to Qt's decoder.
 void decodeField(QString& f, const char* p, qsizetype len)
 {
-    qsizetype j = 0;
-    std::uint64_t high = 0;
-    for (; j + 8 <= len; j += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + j, 8);
-        high |= w;
+    QString::DataPointer& dp = f.data_ptr();
+    if (dp.needsDetach() || f.capacity() - dp.freeSpaceAtBegin() < len) {
+        f = QString();
+        f.reserve(std::max<qsizetype>(len, 32)); // room for the next lines' field too
     }
-    for (; j < len; ++j)
-        high |= static_cast<unsigned char>(p[j]);
-    if ((high & 0x8080808080808080ULL) != 0 || !(f.isDetached() && f.capacity() >= len)) {
+    char16_t* d = dp.data();
+    qsizetype j = 0;
+    bool ascii = true;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; j + 16 <= len; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+        ascii = ascii && _mm_movemask_epi8(v) == 0;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    if (j + 8 <= len) {
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j));
+        ascii = ascii && _mm_movemask_epi8(v) == 0;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_unpacklo_epi8(v, zero));
+        j += 8;
+    }
+#endif
+    unsigned char high = 0;
+    for (; j < len; ++j) {
+        const auto c = static_cast<unsigned char>(p[j]);
+        high |= c;
+        d[j] = c;
+    }
+    if (!ascii || (high & 0x80)) {
         f = QString::fromUtf8(p, len);
         return;
     }
-    f.resize(len);
-    char16_t* d = reinterpret_cast<char16_t*>(f.data());
-    for (j = 0; j < len; ++j)
-        d[j] = static_cast<unsigned char>(p[j]);
+    // The size set in place: resize() would cost as much as decoding a
+    // short field. The buffer is ours and large enough (checked above).
+    dp.size = len;
+    d[len] = u'\0';
 }
 
 // Stored lines are in the document's own encoding, so a field is either
@@ -625,12 +819,13 @@ void TCsv::splitUtf8(const Line& line, std::size_t count) const
         if (p[i] == enc) {
             qsizetype j = i + 1, runStart = j;
             bool doubled = false;
-            unquoted.clear();
             while (j < n) {
                 const void* hit = std::memchr(p + j, static_cast<unsigned char>(enc), static_cast<std::size_t>(n - j));
                 j = hit ? static_cast<const char*>(hit) - p : n;
                 if (j < n) {
                     if (j + 1 < n && p[j + 1] == enc) {
+                        if (!doubled)
+                            unquoted.clear();
                         doubled = true;
                         unquoted.append(p + runStart, j + 1 - runStart);
                         j += 2;
@@ -648,9 +843,8 @@ void TCsv::splitUtf8(const Line& line, std::size_t count) const
             }
             i = j + 2;
         } else {
-            qsizetype j = i;
-            while (j < n && p[j] != sep)
-                ++j;
+            const void* hit = std::memchr(p + i, static_cast<unsigned char>(sep), static_cast<std::size_t>(n - i));
+            const qsizetype j = hit ? static_cast<const char*>(hit) - p : n;
             decodeField(fields_[k], p + i, j - i);
             i = j + 1;
         }
@@ -803,7 +997,7 @@ void TCsv::SetFieldCount(int lineIndex, int value)
     dirty_ = true;
 }
 
-QString TCsv::GetField(int lineIndex, int fieldIndex) const
+QString TCsv::fieldOfOtherLine(int lineIndex, int fieldIndex) const
 {
     checkLine(lineIndex);
     if (fieldIndex < 0 || fieldIndex >= lines_[lineIndex].fieldCount)

@@ -3,7 +3,10 @@
 // a field count and decodes one line at a time, so a large file costs little
 // more than its own size; TCsvWriter streams fields to a file or device.
 
+#include "platform/core/LargeBuffer.h"
+
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -61,7 +64,13 @@ public:
     void SetLineCount(int value);
     int GetFieldCount(int lineIndex) const;
     void SetFieldCount(int lineIndex, int value);
-    QString GetField(int lineIndex, int fieldIndex) const;
+    QString GetField(int lineIndex, int fieldIndex) const
+    {
+        // Reading a line field by field finds it decoded already.
+        if (lineIndex == current_ && static_cast<unsigned>(fieldIndex) < static_cast<unsigned>(lines_[lineIndex].fieldCount))
+            return fields_[fieldIndex];
+        return fieldOfOtherLine(lineIndex, fieldIndex);
+    }
     void SetField(int lineIndex, int fieldIndex, const QString& value);
 
     QChar FieldSeparator() const { return sep_; }
@@ -82,10 +91,17 @@ private:
         QChar sep, enc;
         bool enclosing;
     };
+    // A loaded text that lines point into: the caller's, shared, or a file's.
+    struct KeptText {
+        QByteArray shared;
+        LargeBuffer own;
+    };
     template <class Ch, class Store> void load(const Ch* s, qsizetype n, Store&& store);
     template <bool Checked, class Ch, class K, class Store>
     void appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store);
     void storeUtf8(Line& line, const char* p, qsizetype len);
+    void loadUtf8(QByteArrayView text, KeptText kept);
+    QString fieldOfOtherLine(int lineIndex, int fieldIndex) const;
 
     void checkLine(int lineIndex) const;
     void makeCurrent(int lineIndex) const;
@@ -99,9 +115,9 @@ private:
     void reencode(const Encoding& to);
     Encoding encoding() const { return {sep_, enc_, enclosing_}; }
 
-    mutable std::vector<Line> lines_;
+    mutable std::vector<Line, LargeAllocator<Line>> lines_;
     std::vector<std::unique_ptr<char[]>> arena_;
-    std::vector<QByteArray> kept_;   // loaded UTF-8 texts whose lines point into them
+    std::vector<KeptText> kept_;   // loaded UTF-8 texts whose lines point into them
     char* arenaPos_ = nullptr;
     qsizetype arenaLeft_ = 0;
     mutable int current_ = -1;

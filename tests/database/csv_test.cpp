@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <iterator>
 
 using namespace kestro;
 
@@ -418,5 +420,95 @@ TEST(Csv, RandomDocumentsSurviveWritingAndReading)
         if (expected.last() == QStringList{QString()})
             expected.removeLast();
         EXPECT_EQ(fieldsOf(written), expected) << round << " " << buf.data().toStdString();
+    }
+}
+
+// Raw texts, well-formed or not, of a few hundred bytes: the byte scanner
+// of UTF-8 loads looks at 64 bytes at a time, so every field end, quote
+// pair and line break falls on each side of a block's edge somewhere. Its
+// verdict, lines and fields must be those of the character-by-character
+// scan of the same text as UTF-16, also when read from a file.
+TEST(Csv, Utf8ScanAgreesWithTheTextScanAcrossBlockEdges)
+{
+    const char* plain[] = {"a", "bc", " ", "\t", "é", "longer text", "b\"c", "x"};
+    const char* enclosed[] = {"\"quoted, with separator\"", "\"a\"\"b\"", "\"\"", "\"line\r\nbreak\"", "\" \t \"",
+                              "\"plain\""};
+    const char* ends[] = {",", ",", ",", "\r\n", "\n", "\r"};
+    std::uint32_t seed = 777;
+    auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.csv"));
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        const bool enclosing = next(3) != 0;
+        QByteArray text;
+        const int len = 1 + int(next(400));
+        while (text.size() < len) {
+            if (next(3) == 0) {
+                text += enclosed[next(std::size(enclosed))];
+            } else {
+                for (int k = int(next(4)); k > 0; --k)
+                    text += plain[next(std::size(plain))];
+            }
+            if (text.size() < len || next(2) == 0)
+                text += ends[next(std::size(ends))];
+        }
+        if (next(5) == 0) // a stray enclosing character somewhere
+            text.insert(next(text.size()), '"');
+        TCsv fromUtf8(u',', enclosing), fromText(u',', enclosing), fromFile(u',', enclosing);
+        const QString e1 = errorOf([&] { fromUtf8.LoadUtf8(text); });
+        const QString e2 = errorOf([&] { fromText.LoadString(QString::fromUtf8(text)); });
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        const QString e3 = errorOf([&] { fromFile.LoadUtf8File(path); });
+        EXPECT_EQ(e1, e2) << round << " " << text.toStdString();
+        EXPECT_EQ(e1, e3) << round;
+        if (e2 != QStringLiteral("(no error)")) {
+            EXPECT_EQ(fromUtf8.LineCount(), 0) << round;
+            continue;
+        }
+        ++loaded;
+        EXPECT_EQ(fieldsOf(fromUtf8), fieldsOf(fromText)) << round << " " << text.toStdString();
+        EXPECT_EQ(fieldsOf(fromFile), fieldsOf(fromText)) << round;
+        EXPECT_EQ(fromUtf8.ToUtf8(), fromText.ToUtf8()) << round;
+    }
+    EXPECT_GT(loaded, 100); // the table must hold well-formed texts too
+}
+
+// Fields of every length around the widths the decoder takes at once, with
+// a non-ASCII character at each place, read line after line (a field reuses
+// the previous line's buffer) and read again after a longer one.
+TEST(Csv, FieldsOfEveryLengthDecodeExactly)
+{
+    QStringList expected;
+    QString text;
+    for (int len = 0; len <= 40; ++len) {
+        for (int at = -1; at < len; at += 7) {
+            QString f(len, u'k');
+            if (at >= 0)
+                f[at] = u'ü';
+            expected << f;
+            text += QStringLiteral("%1,\"%2\"\n").arg(f, f);
+        }
+    }
+    for (int len = 40; len >= 0; len -= 3) {
+        expected << QString(len, u'z');
+        text += QStringLiteral("%1,\"%1\"\n").arg(QString(len, u'z'));
+    }
+    TCsv csv;
+    csv.LoadUtf8(text.toUtf8());
+    ASSERT_EQ(csv.LineCount(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(csv.GetField(i, 0), expected[i]) << i;
+        const QString held = csv.GetField(i, 1); // a copy held while the next line is read
+        EXPECT_EQ(held, expected[i]) << i;
+        if (i + 1 < expected.size())
+            EXPECT_EQ(csv.GetField(i + 1, 0), expected[i + 1]);
+        EXPECT_EQ(held, expected[i]) << i;
     }
 }
