@@ -10,6 +10,7 @@
 #include "script/api/ApiGrid.h"
 #include "script/api/ApiMap.h"
 #include "script/api/ApiTreeView.h"
+#include "script/api/charts/ChartMembers.h"
 #include "script/api/word/TWord.h"
 #include "script/api/browser/TWebBrowser.h"
 #include "script/api/devices/TComPort.h"
@@ -331,23 +332,23 @@ const std::vector<ClassDef>& scriptClasses()
         {"TGanttSeries", "TCustomSeries", false, nullptr, nullptr},
         {"TAxisGridPen", "TDottedGrayPen", false, nullptr, nullptr},
         {"TCustomTeePanel", "TCustomPanelNoCaption", false, nullptr, nullptr},
-        {"TChartValueList", nullptr, X, "TPersistent", nullptr},
-        {"TChartAxis", nullptr, X, "TPersistent", nullptr},
-        {"TChartAxes", "TList", false, nullptr, nullptr},
-        {"TChartSeriesList", "TCustomSeriesList", false, nullptr, nullptr},
-        {"TChartSeries", nullptr, X, "TComponent", nullptr},
+        {"TChartValueList", nullptr, X, "TPersistent", api::chartValueListMembers},
+        {"TChartAxis", nullptr, X, "TPersistent", api::chartAxisMembers},
+        {"TChartAxes", "TList", false, nullptr, api::chartAxesMembers},
+        {"TChartSeriesList", "TCustomSeriesList", false, nullptr, api::chartSeriesListMembers},
+        {"TChartSeries", nullptr, X, "TComponent", api::chartSeriesMembers},
         {"TTeeFont", "TFont", false, nullptr, nullptr},
-        {"TChart", nullptr, X, "TCustomControl", nullptr},
-        {"TSeriesPointer", nullptr, X, "TPersistent", nullptr},
-        {"TChartPen", nullptr, X, "TPersistent", nullptr},
+        {"TChart", nullptr, X, "TCustomControl", api::chartMembers},
+        {"TSeriesPointer", nullptr, X, "TPersistent", api::seriesPointerMembers},
+        {"TChartPen", nullptr, X, "TPersistent", api::chartPenMembers},
         {"TTicks", nullptr, false, nullptr, nullptr},
         {"TChartHiddenPen", nullptr, false, nullptr, nullptr},
-        {"TGanttSeries", nullptr, X, "TCustomSeries", nullptr},
-        {"THorizLineSeries", nullptr, false, nullptr, nullptr},
-        {"THorizAreaSeries", nullptr, false, nullptr, nullptr},
-        {"TChartShape", nullptr, false, nullptr, nullptr},
-        {"TBubbleSeries", nullptr, false, nullptr, nullptr},
-        {"TArrowSeries", nullptr, false, nullptr, nullptr},
+        {"TGanttSeries", nullptr, X, "TCustomSeries", api::ganttSeriesMembers},
+        {"THorizLineSeries", nullptr, false, nullptr, api::creatableSeriesMembers},
+        {"THorizAreaSeries", nullptr, false, nullptr, api::creatableSeriesMembers},
+        {"TChartShape", nullptr, false, nullptr, api::creatableSeriesMembers},
+        {"TBubbleSeries", nullptr, false, nullptr, api::creatableSeriesMembers},
+        {"TArrowSeries", nullptr, false, nullptr, api::creatableSeriesMembers},
         {"TRegExp", nullptr, false, nullptr, api::regExpMembers},
         {"TPrinter", "TObject", false, nullptr, api::printerMembers},
         {"TIdSMTP", "TIdSMTPBase", false, nullptr, api::smtpMembers},

@@ -92,11 +92,9 @@ void TSeriesPointer::setSize(int s) { size_ = std::clamp(s, 0, 1000); touch(this
 void TSeriesPointer::setColor(int c) { color_ = c; touch(this); }
 void TSeriesPointer::setVisible(bool v) { visible_ = v; touch(this); }
 
-void TSeriesMarks::setVisible(bool v) { visible_ = v; touch(this); }
+void TChartElement::setVisible(bool v) { visible_ = v; touch(this); }
 void TChartAxisTitle::setCaption(const QString& c) { caption_ = c; touch(this); }
 void TChartTitle::setText(const QString& t) { text_ = t; touch(this); }
-void TChartTitle::setVisible(bool v) { visible_ = v; touch(this); }
-void TChartLegend::setVisible(bool v) { visible_ = v; touch(this); }
 
 // ------------------------------------------------------------------ axis
 

@@ -114,16 +114,23 @@ private:
     TChartPen* frame_;
 };
 
-class TSeriesMarks : public QObject {
+// A part of a chart shown or not: marks, title, legend.
+class TChartElement : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
 public:
-    using QObject::QObject;
+    explicit TChartElement(QObject* parent, bool visible) : QObject(parent), visible_(visible) {}
     bool Visible() const { return visible_; }
     void setVisible(bool v);
 
 private:
-    bool visible_ = false;
+    bool visible_;
+};
+
+class TSeriesMarks : public TChartElement {
+    Q_OBJECT
+public:
+    explicit TSeriesMarks(QObject* parent = nullptr) : TChartElement(parent, false) {}
 };
 
 class TChartAxisTitle : public QObject {
@@ -293,32 +300,22 @@ private:
     ChartModel* chart_;
 };
 
-class TChartTitle : public QObject {
+class TChartTitle : public TChartElement {
     Q_OBJECT
     Q_PROPERTY(QString Text READ Text WRITE setText)
-    Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
 public:
-    using QObject::QObject;
+    explicit TChartTitle(QObject* parent = nullptr) : TChartElement(parent, true) {}
     QString Text() const { return text_; }
     void setText(const QString& t);
-    bool Visible() const { return visible_; }
-    void setVisible(bool v);
 
 private:
     QString text_;
-    bool visible_ = true;
 };
 
-class TChartLegend : public QObject {
+class TChartLegend : public TChartElement {
     Q_OBJECT
-    Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
 public:
-    using QObject::QObject;
-    bool Visible() const { return visible_; }
-    void setVisible(bool v);
-
-private:
-    bool visible_ = true;
+    explicit TChartLegend(QObject* parent = nullptr) : TChartElement(parent, true) {}
 };
 
 // A chart's whole state. Its owner (the chart widget, the report object) is

@@ -4,6 +4,7 @@
 // never links Qt Charts and start-up never loads it. The description is
 // final: colours resolved, ranges fixed, long lines already decimated.
 
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QPointF>
@@ -66,6 +67,9 @@ public:
     virtual ~ChartPainter() = default;
     // Paints the chart into `rect` of the painter's device.
     virtual void paint(QPainter& painter, const QRectF& rect, const DrawChart& chart) = 0;
+    // The chart as an SVG document of `size` (Qt Svg lives here too, so
+    // start-up does not load it).
+    virtual QByteArray svg(const QSize& size, const QString& title, const DrawChart& chart) = 0;
 };
 
 inline constexpr const char* kModule = "chartview";

@@ -16,7 +16,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QSvgGenerator>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -41,18 +40,10 @@ QSize usable(const QSize& s) { return QSize(std::max(1, s.width()), std::max(1, 
 
 QByteArray svgBytes(const ChartModel& chart, const QSize& size, QString* error)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
+    ChartPainter* view = viewPainter(error);
+    if (!view) return {};
     // the generator writes the title as given: unescaped it breaks the file
-    svg.setTitle(chart.title()->Text().toHtmlEscaped());
-    QPainter p(&svg);
-    const bool ok = paintChart(chart, p, QRectF(QPointF(0, 0), size), error);
-    p.end();
-    return ok ? buffer.data() : QByteArray();
+    return view->svg(size, chart.title()->Text().toHtmlEscaped(), chart.plan(size));
 }
 
 QString writeWhole(const QString& path, const QByteArray& data)

@@ -7,6 +7,7 @@
 #include "platform/chart/ChartModule.h"
 
 #include <QAreaSeries>
+#include <QBuffer>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
@@ -20,6 +21,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QScatterSeries>
+#include <QSvgGenerator>
 #include <QValueAxis>
 
 #include <algorithm>
@@ -304,6 +306,21 @@ public:
         if (!own.isEmpty()) new OwnSeriesItem(chart, own);
         scene.setSceneRect(QRectF(QPointF(0, 0), rect.size()));
         scene.render(&painter, rect, scene.sceneRect());
+    }
+
+    QByteArray svg(const QSize& size, const QString& title, const DrawChart& chart) override
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(0, 0), size));
+        svg.setTitle(title);
+        QPainter p(&svg);
+        paint(p, QRectF(QPointF(0, 0), size), chart);
+        p.end();
+        return buffer.data();
     }
 };
 

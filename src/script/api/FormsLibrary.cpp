@@ -14,6 +14,7 @@
 #include "script/api/ScriptObjects.h"
 #include "script/TScript.h"
 #include "script/api/ApiTreeView.h"
+#include "script/api/charts/ChartMembers.h"
 #include "script/api/net/NetClients.h"
 
 #include <QWidget>
@@ -124,6 +125,7 @@ void installScriptLibrary()
         api::installDataSetModule();
         api::installJsonModule();
         api::installNetClientModule();
+        api::installChartModule();
         return true;
     }();
     Q_UNUSED(once);

@@ -21,6 +21,7 @@
 #include "platform/pascal/stdlib/Streams.h"
 #include "platform/sql/Connection.h"
 #include "script/api/ApiForms.h"
+#include "script/api/charts/ChartMembers.h"
 #include "script/api/data/CsvGlobals.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/DataSetXml.h"
@@ -244,10 +245,6 @@ Variant commitSqliteTransaction(VariantArray& a)
     });
 }
 
-Variant chartPreview(VariantArray&)
-{
-    scriptError(QStringLiteral("ChartPreview is not available: this runtime has no chart print preview"));
-}
 
 // ---------------------------------------------------------------- forms and records
 
