@@ -71,6 +71,13 @@ std::optional<QString> savedValue(const Variant& v)
     }
 }
 
+// "." as the decimal separator; made once, as every row reads with it.
+const kestro::FormatSettings& dotSettings()
+{
+    static const kestro::FormatSettings dot = kestro::FormatSettings::invariant();
+    return dot;
+}
+
 // A coordinate cell: numbers as they are, text with "." first and then the
 // user's settings; false when it is neither.
 bool coordinate(const kestro::sql::ResultSet& rs, int column, double& out)
@@ -82,17 +89,24 @@ bool coordinate(const kestro::sql::ResultSet& rs, int column, double& out)
         return std::isfinite(out);
     }
     const QString text = v.toString().trimmed();
-    return kestro::TryStrToFloat(text, out, kestro::FormatSettings::invariant()) || kestro::TryStrToFloat(text, out);
+    return kestro::TryStrToFloat(text, out, dotSettings()) || kestro::TryStrToFloat(text, out);
 }
 
 // A marker field's value by the field's type in the schema.
 Variant columnMarkerValue(const kestro::sql::ResultSet& rs, int column, const QString& type)
 {
     if (rs.isNull(column)) return Variant::null();
+    const bool number = type == u"REAL" || type == u"INTEGER" || type == u"CURRENCY";
+    if (number) {
+        // a number the database holds as one is the number its text says
+        const Variant v = rs.value(column);
+        if (v.type() == Variant::Type::Double || v.type() == Variant::Type::Int32 || v.type() == Variant::Type::Int64)
+            return Variant(v.toDouble());
+    }
     const QString text = rs.text(column);
-    if (type == u"REAL" || type == u"INTEGER" || type == u"CURRENCY") {
+    if (number) {
         double d = 0;
-        if (!kestro::TryStrToFloat(text.trimmed(), d, kestro::FormatSettings::invariant())) d = 0;
+        if (!kestro::TryStrToFloat(text.trimmed(), d, dotSettings())) d = 0;
         return Variant(d);
     }
     if (type == u"BOOLEAN") {
@@ -103,8 +117,7 @@ Variant columnMarkerValue(const kestro::sql::ResultSet& rs, int column, const QS
     if (kestro::IsMySQL && (type == u"DATE" || type == u"DATETIME" || type == u"TIME")) {
         const Variant v = rs.value(column);
         const double when = v.type() == Variant::Type::DateTime ? v.toDouble() : kestro::SQLStrToDateTime(text);
-        return Variant(kestro::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.000"), when,
-                                              kestro::FormatSettings::invariant()));
+        return Variant(kestro::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.000"), when, dotSettings()));
     }
     return Variant(text);
 }
@@ -182,10 +195,11 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
     if (!ran) return false;
 
     QVector<int> fieldColumns;
-    QStringList fieldTypes;
+    QStringList fieldTypes, present;   // present: the fields the result has, shared by every marker
     for (const QString& f : MarkerFields) {
         fieldColumns << rs.columnIndex(f);
         fieldTypes << kestro::GetTableFieldType(dbTable(), f);
+        if (fieldColumns.back() >= 0) present << f;
     }
     bool first = true;
     while (rs.next()) {
@@ -204,11 +218,10 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
         if (id == -1) continue;
         const int index = AddMarker(lat, lng, int(id), QString());
         Marker& m = model_.marker(index);
-        for (int i = 0; i < MarkerFields.size(); ++i) {
-            if (fieldColumns[i] < 0) continue;
-            m.arrayFields << MarkerFields[i];
-            m.arrayValues << columnMarkerValue(rs, fieldColumns[i], fieldTypes[i]);
-        }
+        m.arrayFields = present;
+        m.arrayValues.reserve(present.size());
+        for (int i = 0; i < MarkerFields.size(); ++i)
+            if (fieldColumns[i] >= 0) m.arrayValues << columnMarkerValue(rs, fieldColumns[i], fieldTypes[i]);
     }
     return true;
 }

@@ -82,6 +82,14 @@ struct Elevation {
     double meters = 0;
 };
 
+} // namespace kestro::map
+
+// Moved as bytes when a list grows: every member is.
+Q_DECLARE_TYPEINFO(kestro::map::Marker, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(kestro::map::Shape, Q_RELOCATABLE_TYPE);
+
+namespace kestro::map {
+
 struct ViewState {
     LatLng centre;
     int zoom = 10;

@@ -4,11 +4,41 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <QLocale>
+
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 namespace kestro::map {
 
 namespace {
+
+// A JSON string: quotes, backslashes and control characters escaped, the
+// rest as UTF-8.
+void appendJsonString(QByteArray& out, const QString& s)
+{
+    out += '"';
+    const QByteArray utf8 = s.toUtf8();
+    for (char c : utf8) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
 
 QByteArray batch(const char* part, const QJsonValue& value)
 {
@@ -23,8 +53,6 @@ QJsonArray pathOf(const Shape& s)
 }
 
 QJsonArray pointOf(LatLng p) { return QJsonArray{p.lat, p.lng}; }
-
-QJsonArray sizeOf(QSize s) { return QJsonArray{s.width(), s.height()}; }
 
 QJsonObject shapeOf(const Shape& s, bool area)
 {
@@ -58,21 +86,46 @@ QJsonObject shapeOf(const Shape& s, bool area)
 
 } // namespace
 
+// Written directly rather than through QJsonObject: a record's markers come
+// by the ten thousand, and the page gets them all at once.
 QByteArray markersBatch(const QVector<Marker>& markers)
 {
-    QJsonArray list;
-    for (const Marker& m : markers) {
-        QJsonObject o{{"id", m.id}, {"lat", m.position.lat}, {"lng", m.position.lng}};
-        if (!m.title.isEmpty()) o.insert("title", m.title);
-        if (!m.icon.isEmpty()) o.insert("icon", m.icon);
-        if (!m.iconSize.isEmpty()) o.insert("size", sizeOf(m.iconSize));
-        if (!m.zoomIconSize.isEmpty()) o.insert("zoomSize", sizeOf(m.zoomIconSize));
-        if (m.draggable) o.insert("drag", true);
-        if (!m.visible) o.insert("hidden", true);
-        if (m.infoOpen) o.insert("info", m.infoHtml);
-        list.append(o);
+    QByteArray out;
+    out.reserve(32 + markers.size() * 64);
+    out += "{\"markers\":[";
+    const auto number = [&out](double v) {
+        // JSON has no NaN or infinity
+        out += std::isfinite(v) ? QByteArray::number(v, 'g', QLocale::FloatingPointShortest) : QByteArray("0");
+    };
+    const auto text = [&out](const char* key, const QString& v) {
+        out += ",\"";
+        out += key;
+        out += "\":";
+        appendJsonString(out, v);
+    };
+    const auto size = [&out](const char* key, QSize v) {
+        out += ",\"";
+        out += key;
+        out += "\":[" + QByteArray::number(v.width()) + ',' + QByteArray::number(v.height()) + ']';
+    };
+    for (int i = 0; i < markers.size(); ++i) {
+        const Marker& m = markers[i];
+        if (i) out += ',';
+        out += "{\"id\":" + QByteArray::number(m.id) + ",\"lat\":";
+        number(m.position.lat);
+        out += ",\"lng\":";
+        number(m.position.lng);
+        if (!m.title.isEmpty()) text("title", m.title);
+        if (!m.icon.isEmpty()) text("icon", m.icon);
+        if (!m.iconSize.isEmpty()) size("size", m.iconSize);
+        if (!m.zoomIconSize.isEmpty()) size("zoomSize", m.zoomIconSize);
+        if (m.draggable) out += ",\"drag\":true";
+        if (!m.visible) out += ",\"hidden\":true";
+        if (m.infoOpen) text("info", m.infoHtml);
+        out += '}';
     }
-    return batch("markers", list);
+    out += "]}";
+    return out;
 }
 
 QByteArray shapesBatch(const QVector<Shape>& polylines, const QVector<Shape>& polygons)

@@ -31,6 +31,30 @@ TEST(ViewBatch, MarkersCarryWhatThePageDraws)
     EXPECT_NE(list[0].toObject().value("id").toInt(), list[1].toObject().value("id").toInt());
 }
 
+TEST(ViewBatch, MarkerTextsComeBackAsTheyWere)
+{
+    MapModel model;
+    const QString texts[] = {QStringLiteral("quote \" back\\slash"), QStringLiteral("line\r\nbreak\ttab\x01\x1f"),
+                             QStringLiteral("Страна 日本 🌍"), QStringLiteral("</script><b>x</b>"), QString()};
+    for (const QString& t : texts) {
+        Marker& m = model.addMarker({-0.000001, 179.99999999}, t);
+        m.infoHtml = t;
+        m.infoOpen = true;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(markersBatch(model.markers()), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonArray list = doc.object().value("markers").toArray();
+    ASSERT_EQ(list.size(), int(std::size(texts)));
+    for (int i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].toObject().value("title").toString(), texts[i]);
+        EXPECT_EQ(list[i].toObject().value("info").toString(), texts[i]);
+        EXPECT_EQ(list[i].toObject().value("lat").toDouble(), -0.000001);
+        EXPECT_EQ(list[i].toObject().value("lng").toDouble(), 179.99999999);
+    }
+    EXPECT_EQ(QJsonDocument::fromJson(markersBatch({})).object().value("markers").toArray().size(), 0);
+}
+
 TEST(ViewBatch, PageEvents)
 {
     const struct {
