@@ -105,7 +105,10 @@ bool ElementReader::has(const char* attr) const
 
 QString ElementReader::text(const char* attr) const
 {
-    return QString::fromUtf8(attribute(attr).value());
+    // the same empty (not null) text as an empty attribute gives
+    static const QString missing = QString::fromUtf8("");
+    const pugi::xml_attribute a = attribute(attr);
+    return a ? QString::fromUtf8(a.value()) : missing;
 }
 
 bool ElementReader::hasProperty(const char* prop) const

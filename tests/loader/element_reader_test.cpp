@@ -91,6 +91,7 @@ TEST(ElementReader, AttributesAreFoundAmongManyAndNearNamesAreAbsent)
     for (const char* absent : {"left", "LEFT", "Lef", "LeftX", "Attr40", "attr1", "Top", "", "Hint "}) {
         EXPECT_FALSE(r.has(absent)) << absent;
         EXPECT_TRUE(r.text(absent).isEmpty()) << absent;
+        EXPECT_EQ(r.text(absent).isNull(), r.text("Hint").isNull()) << absent;
     }
 }
 
