@@ -336,13 +336,25 @@ void fillRows(GridModel& m, kestro::sql::ResultSet& rs, int idColumn, const QVec
     if (!rs.onRow())
         return;
     m.beginFill();
+    // Rows are taken in blocks (the count is not known up front): one
+    // append per row and column costs more than the value it holds.
+    constexpr int Block = 1024;
+    int r = m.RowCount();
+    int taken = r;
     struct FillEnd {
         GridModel& m;
-        ~FillEnd() { m.endFill(); }
-    } end{m};
-    do {
+        const int& used;
+        ~FillEnd()
+        {
+            m.dropRowsFrom(used);
+            m.endFill();
+        }
+    } end{m, r};
+    for (;; ++r) {
+        if (r == taken)
+            taken = m.appendRows(Block) + Block;
         const kestro::Variant id = idColumn < rs.columnCount() ? rs.value(idColumn) : kestro::Variant();
-        const int r = m.appendRow(id.isNullOrEmpty() ? -1 : int(id.toInt64()));
+        m.setRowId(r, id.isNullOrEmpty() ? -1 : int(id.toInt64()));
         for (int i = 0; i < m.ColumnCount(); ++i) {
             const Rule rule = rules[i];
             if (rule == Rule::Skip)
@@ -367,7 +379,11 @@ void fillRows(GridModel& m, kestro::sql::ResultSet& rs, int idColumn, const QVec
             if (item >= 0)
                 m.setNumber(i, r, item);
         }
-    } while (rs.next());
+        if (!rs.next()) {
+            ++r;
+            break;
+        }
+    }
 }
 
 } // namespace

@@ -226,6 +226,39 @@ TEST_P(GridOnDatabase, HeaderClickSortsByThatColumn)
     EXPECT_EQ(qty, (QStringList{"1", "3"}));
 }
 
+// More rows than the fill takes at once, then fewer on a refresh: every row
+// holds its own record and nothing is left over (the footer counts rows).
+TEST_P(GridOnDatabase, LargeFillAndSmallerRefreshHoldExactlyTheRows)
+{
+    QString values;
+    for (int id = 4; id <= 2600; ++id)
+        values += QStringLiteral("%1(%2, %2, %3, 2, 1)").arg(values.isEmpty() ? "" : ",").arg(id).arg(id % 7);
+    project->exec(QStringLiteral("INSERT INTO orders (id, amount, qty, id_customers, id_goods) VALUES ") + values);
+    grid->setdbListFooters(QStringLiteral("None:^,Count:^,Sum:^,None:^,None:^"));
+    grid->setdbSortField(QStringLiteral("orders.id"));
+    grid->dbExecute(-1);
+    GridModel* m = grid->grid();
+    ASSERT_EQ(m->RowCount(), 2600);
+    for (int r : {0, 1023, 1024, 2047, 2048, 2599}) {
+        EXPECT_EQ(m->rowId(r), r + 1) << r;
+        if (r >= 3) {
+            EXPECT_EQ(m->cellText(2, r), QString::number(r + 1)) << r;
+            EXPECT_EQ(m->cellText(1, r), QStringLiteral("Bob")) << r;
+        }
+    }
+    EXPECT_EQ(m->footerText(1), QStringLiteral("2600"));
+    double sum = 0;
+    ASSERT_TRUE(m->footerValue(2, sum));
+    EXPECT_DOUBLE_EQ(sum, 30.5 + (4 + 2600) * 2597 / 2);
+
+    project->exec(QStringLiteral("DELETE FROM orders WHERE id > 1030"));
+    grid->dbExecute(-1);
+    ASSERT_EQ(m->RowCount(), 1030);
+    EXPECT_EQ(m->rowId(1029), 1030);
+    EXPECT_EQ(m->cellText(2, 1029), QStringLiteral("1030"));
+    EXPECT_EQ(m->footerText(1), QStringLiteral("1030"));
+}
+
 TEST_P(GridOnDatabase, EmptyResultStillBuildsColumnsAndTellsTheShell)
 {
     auto* ed = new TdbEdit(form.get());

@@ -14,25 +14,7 @@ namespace kestro::grid {
 
 GridModel::GridModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-GridModel::~GridModel()
-{
-    for (Cells& cells : cells_)
-        cells.releaseTexts();
-}
-
-void GridModel::Cells::releaseTexts()
-{
-    if (text.isEmpty())
-        return;
-    constexpr qsizetype Ahead = 8;
-    QString* t = text.data();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (i + Ahead < n)
-            __builtin_prefetch(t[i + Ahead].data_ptr().d_ptr());
-        t[i] = QString();
-    }
-}
+GridModel::~GridModel() = default;
 
 int GridModel::addColumn(const GridColumn& col)
 {
@@ -164,8 +146,6 @@ void GridModel::clearColumns()
 {
     beginResetModel();
     columns_.clear();
-    for (Cells& cells : cells_)
-        cells.releaseTexts();
     cells_.clear();
     looks_.clear();
     ids_.clear();
@@ -197,10 +177,8 @@ void GridModel::clearRows()
     levels_.clear();
     open_.clear();
     resetTree();
-    for (Cells& cells : cells_) {
-        cells.releaseTexts();
+    for (Cells& cells : cells_)
         cells.resize(0);
-    }
     looks_.clearRows();
     for (GridColumn& col : columns_)
         col.footerSet.reset();
@@ -248,6 +226,34 @@ int GridModel::appendRow(int id)
         endInsertRows();
     }
     return n;
+}
+
+int GridModel::appendRows(int count)
+{
+    const int first = RowCount();
+    const int n = first + std::max(count, 0);
+    ids_.resize(n, -1);
+    parents_.resize(n, -1);
+    levels_.resize(n, 0);
+    open_.resize(n, false);
+    for (Cells& cells : cells_)
+        cells.resize(n);
+    treeBuilt_ = false;
+    lastAdded_ = n - 1;
+    return first;
+}
+
+void GridModel::dropRowsFrom(int r)
+{
+    if (r < 0 || r >= RowCount())
+        return;
+    ids_.resize(r);
+    parents_.resize(r);
+    levels_.resize(r);
+    open_.resize(r);
+    for (Cells& cells : cells_)
+        cells.resize(r);
+    lastAdded_ = r - 1;
 }
 
 void GridModel::endFill()
@@ -350,7 +356,7 @@ QString GridModel::cellText(int c, int r) const
         return {};
     const Cells& cells = cells_[c];
     if (cells.store == Store::Text)
-        return cells.text[r];
+        return cells.text.at(r);
     if (cells.store != Store::Number)
         return {};
     const double d = cells.num[r];
@@ -386,7 +392,7 @@ double GridModel::cellNumber(int c, int r) const
     if (cells.store == Store::Number)
         return cells.num[r];
     double d = 0;
-    return cells.store == Store::Text && TryStrToFloat(cells.text[r], d) ? d : 0;
+    return cells.store == Store::Text && TryStrToFloat(cells.text.at(r), d) ? d : 0;
 }
 
 bool GridModel::footerValue(int c, double& out) const
@@ -463,7 +469,9 @@ std::function<bool(int, int)> GridModel::rowsBefore(int c, bool ascending) const
         else if (numeric) {
             const double x = cellNumber(c, a), y = cellNumber(c, b);
             cmp = x < y ? -1 : (x > y ? 1 : 0);
-        } else
+        } else if (cells_[c].store == Store::Text)
+            cmp = cells_[c].text.view(a).compare(cells_[c].text.view(b), cs);
+        else
             cmp = QString::compare(cellText(c, a), cellText(c, b), cs);
         return ascending ? cmp < 0 : cmp > 0;
     };
@@ -554,7 +562,7 @@ void GridModel::Cells::appendEmpty()
 {
     switch (store) {
     case Store::Number: num.append(std::numeric_limits<double>::quiet_NaN()); break;
-    case Store::Text: text.append(QString()); break;
+    case Store::Text: text.resize(text.size() + 1); break;
     case Store::Image: images.append(QImage()); break;
     case Store::None: break;
     }
@@ -564,7 +572,7 @@ void GridModel::Cells::insertEmpty(int pos)
 {
     switch (store) {
     case Store::Number: num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
-    case Store::Text: text.insert(pos, QString()); break;
+    case Store::Text: text.insertEmpty(pos); break;
     case Store::Image: images.insert(pos, QImage()); break;
     case Store::None: break;
     }
@@ -595,9 +603,10 @@ void GridModel::setCell(int c, int r, const QVariant& v)
     Cells& cells = cells_[c];
     switch (cells.store) {
     case Store::Text:
-        cells.text[r] = v.isValid() ? v.toString() : QString();
-        if (v.isValid() && cells.text[r].isNull())
-            cells.text[r] = QLatin1String("");
+        if (v.isValid())
+            cells.text.set(r, v.toString(), false); // a valid value that reads as null is an empty text
+        else
+            cells.text.set(r, QStringView(), true);
         break;
     case Store::Image:
         cells.images[r] = v.isValid() ? v.value<QImage>() : QImage();
@@ -625,7 +634,7 @@ QVariant GridModel::cell(int c, int r) const
         return {};
     const Cells& cells = cells_[c];
     switch (cells.store) {
-    case Store::Text: return cells.text[r];
+    case Store::Text: return cells.text.at(r);
     case Store::Image: return cells.images[r];
     case Store::Number: return cells.num[r];
     default: return {};
@@ -636,7 +645,7 @@ bool GridModel::cellEmpty(int c, int r) const
 {
     const Cells& cells = cells_[c];
     switch (cells.store) {
-    case Store::Text: return cells.text[r].isNull();
+    case Store::Text: return cells.text.isNull(r);
     case Store::Image: return cells.images[r].isNull();
     case Store::Number: return std::isnan(cells.num[r]);
     default: return false;

@@ -6,6 +6,7 @@
 // scrolls without the view laying out every row first.
 
 #include "platform/grid/GridLooks.h"
+#include "platform/grid/TextCells.h"
 
 #include <QAbstractItemModel>
 #include <QImage>
@@ -77,7 +78,7 @@ public:
     void columnChanged(int c);
 
     // --- rows. Cells are kept by column in the column's own type: text
-    // columns as QString, pictures as QImage, every other kind as a double
+    // columns in one buffer (TextCells), pictures as QImage, every other kind as a double
     // (number, date-time, list item index, check box 0/1). An invalid
     // QVariant empties a cell.
     int RowCount() const { return int(ids_.size()); }
@@ -86,6 +87,11 @@ public:
     // `expected` rows are made room for up front, when known.
     void beginFill(int expected = 0);
     int appendRow(int id = -1);
+    // Within a fill: `count` empty rows at once (id -1), returning the first;
+    // a fill that does not know its row count takes them in blocks and
+    // drops the ones it did not use with dropRowsFrom.
+    int appendRows(int count);
+    void dropRowsFrom(int r);
     void endFill();
     // A new empty row at pos (clamped); removing one row.
     int insertRow(int pos, int id = -1);
@@ -104,14 +110,7 @@ public:
     void setText(int c, int r, const QString& v)
     {
         if (cells_[c].store == Store::Text && !v.isNull())
-            cells_[c].text[r] = v;
-        else
-            setCell(c, r, v);
-    }
-    void setText(int c, int r, QString&& v)
-    {
-        if (cells_[c].store == Store::Text && !v.isNull())
-            cells_[c].text[r] = std::move(v);
+            cells_[c].text.set(r, v, false);
         else
             setCell(c, r, v);
     }
@@ -235,17 +234,13 @@ private:
     struct Cells {
         Store store = Store::Number;
         QVector<double> num; // NaN: empty
-        QVector<QString> text; // null: empty
+        TextCells text;
         QVector<QImage> images;
         void resize(int n);
         void reserve(int n);
         void appendEmpty();
         void insertEmpty(int pos);
         void removeAt(int r);
-        // Empties the texts ahead of their destruction: they lie in memory
-        // in the order they were read, not in row order, so each would
-        // otherwise wait on memory when freed.
-        void releaseTexts();
     };
     static Store storeOf(ColumnKind k);
     QVector<GridColumn> columns_;

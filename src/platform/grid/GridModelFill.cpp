@@ -5,6 +5,7 @@
 
 #include "platform/grid/GridModel.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kestro::grid {
@@ -22,8 +23,6 @@ void GridModel::fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<QVe
     parents.resize(n, -1);
 
     // What clearing the rows drops goes with the old rows here too.
-    for (Cells& cells : cells_)
-        cells.releaseTexts();
     looks_.clearRows();
     for (GridColumn& col : columns_)
         col.footerSet.reset();
@@ -70,13 +69,14 @@ void GridModel::fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<QVe
     for (int c = 0; c < ColumnCount(); ++c) {
         Cells& cells = cells_[c];
         QVector<QString>* given = c < texts.size() && !texts[c].isEmpty() ? &texts[c] : nullptr;
-        if (given && cells.store == Store::Text) {
-            given->resize(n);
-            cells.text = std::move(*given);
-            continue;
-        }
         cells.resize(0);
         cells.resize(n);
+        if (given && cells.store == Store::Text) {
+            const qsizetype m = std::min<qsizetype>(n, given->size());
+            for (qsizetype r = 0; r < m; ++r)
+                cells.text.set(r, given->at(r));
+            continue;
+        }
         if (given)
             for (int r = 0; r < n && r < given->size(); ++r)
                 if (const QString& t = given->at(r); !t.isNull())

@@ -111,7 +111,8 @@ void GridModel::permuteRows(const QVector<int>& order)
     apply(ids_);
     for (Cells& cells : cells_) {
         apply(cells.num);
-        apply(cells.text);
+        if (!cells.text.isEmpty())
+            cells.text.permute(order);
         apply(cells.images);
     }
     looks_.reorder(order);

@@ -1,0 +1,53 @@
+#pragma once
+// The texts of a text column in one buffer, each row holding where its text
+// lies: a fill costs no allocation per cell and the column little more than
+// its characters. The QString of a cell is made when it is read; the view
+// reads only the rows it shows.
+
+#include "platform/core/LargeBuffer.h"
+
+#include <QString>
+#include <QStringView>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+namespace kestro::grid {
+
+class TextCells {
+public:
+    qsizetype size() const { return qsizetype(spans_.size()); }
+    bool isEmpty() const { return spans_.empty(); }
+    // A null cell is an empty one; an empty text is not null.
+    bool isNull(qsizetype r) const { return spans_[std::size_t(r)].length < 0; }
+    QStringView view(qsizetype r) const
+    {
+        const Span s = spans_[std::size_t(r)];
+        return s.length < 0 ? QStringView() : QStringView(chars_.data() + s.offset, s.length);
+    }
+    QString at(qsizetype r) const;
+    // A null text empties the cell.
+    void set(qsizetype r, QStringView text, bool null);
+    void set(qsizetype r, const QString& text) { set(r, text, text.isNull()); }
+
+    void resize(qsizetype n); // new rows are empty
+    void reserve(qsizetype n) { spans_.reserve(std::size_t(n)); }
+    void insertEmpty(qsizetype pos);
+    void removeAt(qsizetype r);
+    // Row i takes the text of row order[i].
+    void permute(const QVector<int>& order);
+
+private:
+    struct Span {
+        std::uint32_t offset = 0;
+        std::int32_t length = -1;
+    };
+    std::vector<char16_t, LargeAllocator<char16_t>> chars_;
+    std::vector<Span> spans_;
+    std::size_t garbage_ = 0; // characters no row points to any more
+    void forget(Span& s);
+    void compact();
+};
+
+} // namespace kestro::grid

@@ -1,0 +1,59 @@
+// A text column's cells in one buffer: empty and null stay apart, edits
+// that leave characters behind are compacted without losing a text, and a
+// cell may be set from another cell of the same column.
+
+#include "platform/grid/TextCells.h"
+
+#include <gtest/gtest.h>
+
+using kestro::grid::TextCells;
+
+TEST(TextCells, NullEmptyAndTextStayApartThroughRowChanges)
+{
+    TextCells t;
+    t.resize(4);
+    t.set(0, QStringLiteral("alpha"));
+    t.set(1, QLatin1String(""));
+    t.set(3, QStringLiteral("dé"));
+    EXPECT_TRUE(t.isNull(2));
+    EXPECT_FALSE(t.isNull(1));
+    EXPECT_TRUE(t.at(1).isEmpty());
+    EXPECT_FALSE(t.at(1).isNull());
+    EXPECT_TRUE(t.at(2).isNull());
+    t.insertEmpty(1);
+    t.removeAt(0);
+    EXPECT_EQ(t.size(), 4);
+    EXPECT_TRUE(t.isNull(0));
+    EXPECT_EQ(t.at(3), QStringLiteral("dé"));
+    t.permute({3, 2, 1, 0});
+    EXPECT_EQ(t.at(0), QStringLiteral("dé"));
+    EXPECT_TRUE(t.isNull(3));
+    t.set(0, QString()); // a null text empties the cell
+    EXPECT_TRUE(t.isNull(0));
+    t.resize(0);
+    t.resize(2);
+    EXPECT_TRUE(t.isNull(0) && t.isNull(1));
+}
+
+TEST(TextCells, ManyEditsKeepEveryTextAndACellMayCopyAnother)
+{
+    TextCells t;
+    const int n = 300;
+    t.resize(n);
+    QStringList want(n);
+    for (int round = 0; round < 40; ++round) {
+        for (int r = 0; r < n; ++r) {
+            if ((r + round) % 3 == 0)
+                continue;
+            want[r] = QStringLiteral("row %1 round %2 ").arg(r).arg(round).repeated(1 + r % 4);
+            t.set(r, want[r]);
+        }
+        const int from = (round * 7) % n, to = (round * 11 + 1) % n;
+        if (from != to) {
+            t.set(to, t.view(from), t.isNull(from));
+            want[to] = want[from];
+        }
+    }
+    for (int r = 0; r < n; ++r)
+        EXPECT_EQ(t.at(r), want[r]) << r;
+}
