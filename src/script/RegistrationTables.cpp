@@ -26,6 +26,7 @@
 #include "script/api/data/UserApi.h"
 #include "script/api/data/StringStreamApi.h"
 #include "script/api/files/ListsApi.h"
+#include "script/api/files/RegistryApi.h"
 #include "script/api/text/JsonApi.h"
 #include "script/api/text/RegExpApi.h"
 
@@ -281,7 +282,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TSoapSmsGateway", nullptr, false, nullptr, soapSmsGatewayMembers},
         {"THttpSmsGateway", nullptr, false, nullptr, httpSmsGatewayMembers},
         {"TWord", "TObject", false, nullptr, wordMembers},
-        {"TRegistry", "TObject", false, nullptr, nullptr},
+        {"TRegistry", "TObject", false, nullptr, api::registryMembers},
         {"TdbButton", "TButton", false, nullptr, dbButtonMembers},
         {"TSizeConstraints", "TPersistent", false, nullptr, nullptr},
         {"TForm", nullptr, X, nullptr, formMembers},
