@@ -27,6 +27,7 @@
 #include "script/api/data/StringStreamApi.h"
 #include "script/api/files/ListsApi.h"
 #include "script/api/files/RegistryApi.h"
+#include "script/api/files/ZipApi.h"
 #include "script/api/text/JsonApi.h"
 #include "script/api/text/RegExpApi.h"
 
@@ -312,7 +313,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, reverseGeocodingMembers},
         {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, geocodingMembers},
         {"TMemIniFile", nullptr, X, "TObject", api::memIniFileMembers},
-        {"TZipFile", nullptr, false, nullptr, nullptr},
+        {"TZipFile", nullptr, false, nullptr, api::zipFileMembers},
         {"TCsv", nullptr, false, nullptr, csvMembers},
         // from here on: registered after the global functions
         {"TIdSNMP", "TIdUDPClient", false, nullptr, nullptr},
