@@ -27,6 +27,7 @@
 #include "script/api/data/StringStreamApi.h"
 #include "script/api/files/ListsApi.h"
 #include "script/api/files/RegistryApi.h"
+#include "script/api/files/SearchObj.h"
 #include "script/api/files/ZipApi.h"
 #include "script/api/text/JsonApi.h"
 #include "script/api/text/RegExpApi.h"
@@ -322,7 +323,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TJpegImage", nullptr, X, "TGraphic", api::jpegImageMembers},
         {"TDBXSqliteTransaction", "TDBXTransaction", false, nullptr, nullptr},
         {"TMyConnectionSSLOptions", "TPersistent", false, nullptr, nullptr},
-        {"TSearchObj", "TObject", false, nullptr, nullptr},
+        {"TSearchObj", "TObject", false, nullptr, api::searchObjMembers},
         {"TJSONObject", "TJSONValue", false, nullptr, api::jsonObjectMembers},
         {"TJSONPair", "TJSONAncestor", false, nullptr, api::jsonPairMembers},
         {"TJSONValue", "TJSONAncestor", false, nullptr, api::jsonValueMembers},
