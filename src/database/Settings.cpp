@@ -2,6 +2,7 @@
 
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/Registry.h"
 #include "database/ShellServices.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/Ui.h"
@@ -14,17 +15,13 @@
 #include <QFileInfo>
 #include <QWidget>
 
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestro {
 
 namespace {
 
 const QString DefaultScrambleKey = QStringLiteral("Tq7WmZk3pLx8RbNc5vYe2GjHd");
-const QString StoreSection = QStringLiteral("General");
 const QChar CR(13);
 
 QString withSlash(const QString& dir)
@@ -37,59 +34,6 @@ IniDocument openSettings()
     IniDocument ini;
     ini.load(SettingsFile());
     return ini;
-}
-
-// The store holds a password: it and its folder are for the user alone.
-bool prepareStore(const QString& file)
-{
-    const QString dir = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(dir))
-        return false;
-    ::chmod(QFile::encodeName(dir).constData(), 0700);
-    if (!QFileInfo::exists(file)) {
-        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-    }
-    return ::chmod(QFile::encodeName(file).constData(), 0600) == 0;
-}
-
-bool writeStore(const QString& key, const QString& value)
-{
-    const QString file = PerUserStoreFile();
-    if (!prepareStore(file))
-        return false;
-    IniDocument store;
-    if (!store.load(file))
-        return false;
-    store.writeString(StoreSection, key, value);
-    return store.save();
-}
-
-QString toHexUnits(const QString& s)
-{
-    QString hex;
-    hex.reserve(s.size() * 4);
-    for (QChar c : s)
-        hex += QStringLiteral("%1").arg(c.unicode(), 4, 16, QChar(u'0'));
-    return hex;
-}
-
-QString fromHexUnits(const QString& hex)
-{
-    if (hex.size() % 4 != 0)
-        return {};
-    QString s;
-    s.reserve(hex.size() / 4);
-    for (qsizetype i = 0; i < hex.size(); i += 4) {
-        bool ok = false;
-        const uint unit = hex.mid(i, 4).toUInt(&ok, 16);
-        if (!ok)
-            return {};
-        s += QChar(static_cast<char16_t>(unit));
-    }
-    return s;
 }
 
 QString gridKey(const GridLayout* g)
@@ -159,17 +103,14 @@ QString SettingsFile()
 
 bool ReadSettingsInAppData()
 {
-    const QString file = PerUserStoreFile();
-    if (!QFileInfo::exists(file))
-        return false;
-    IniDocument store;
-    store.load(file);
-    return store.readInteger(StoreSection, QStringLiteral("SettingsInAppData"), 0) != 0;
+    const auto v = Registry::value(Registry::HKeyCurrentUser, Registry::runtimeKey(), QStringLiteral("SettingsInAppData"));
+    return v && v->type == RegistryValue::Type::Integer && v->integer != 0;
 }
 
 bool WriteSettingsInAppData(bool value)
 {
-    return writeStore(QStringLiteral("SettingsInAppData"), value ? QStringLiteral("1") : QStringLiteral("0"));
+    return Registry::setValue(Registry::HKeyCurrentUser, Registry::runtimeKey(), QStringLiteral("SettingsInAppData"),
+                              RegistryValue::dword(value ? 1 : 0));
 }
 
 QString ScrambleKey()
@@ -196,16 +137,16 @@ QString ScrambleMySQLPassword(const QString& password, bool load)
     const QString key = ScrambleKey();
     if (load) {
         QString working = password;
-        const QString file = PerUserStoreFile();
-        if (QFileInfo::exists(file)) {
-            IniDocument store;
-            store.load(file);
-            working = fromHexUnits(store.readString(StoreSection, QStringLiteral("fordata")));
+        // an existing key with the value missing gives the empty password
+        if (Registry::keyExists(Registry::HKeyCurrentUser, Registry::runtimeKey())) {
+            const auto v = Registry::value(Registry::HKeyCurrentUser, Registry::runtimeKey(), QStringLiteral("fordata"));
+            working = v && v->type == RegistryValue::Type::String ? v->text : QString();
         }
         return ScrambleText(working, key, true);
     }
     const QString scrambled = ScrambleText(password, key, false);
-    writeStore(QStringLiteral("fordata"), toHexUnits(scrambled));
+    Registry::setValue(Registry::HKeyCurrentUser, Registry::runtimeKey(), QStringLiteral("fordata"),
+                       RegistryValue::string(scrambled));
     return scrambled;
 }
 

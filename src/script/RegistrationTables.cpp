@@ -27,6 +27,9 @@
 #include "script/api/data/UserApi.h"
 #include "script/api/data/StringStreamApi.h"
 #include "script/api/files/ListsApi.h"
+#include "script/api/files/RegistryApi.h"
+#include "script/api/files/SearchObj.h"
+#include "script/api/files/ZipApi.h"
 #include "script/api/text/JsonApi.h"
 #include "script/api/text/RegExpApi.h"
 
@@ -282,7 +285,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TSoapSmsGateway", nullptr, false, nullptr, soapSmsGatewayMembers},
         {"THttpSmsGateway", nullptr, false, nullptr, httpSmsGatewayMembers},
         {"TWord", "TObject", false, nullptr, wordMembers},
-        {"TRegistry", "TObject", false, nullptr, nullptr},
+        {"TRegistry", "TObject", false, nullptr, api::registryMembers},
         {"TdbButton", "TButton", false, nullptr, dbButtonMembers},
         {"TSizeConstraints", "TPersistent", false, nullptr, nullptr},
         {"TForm", nullptr, X, nullptr, formMembers},
@@ -312,7 +315,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TWebGMapsReverseGeocoding", "TWebGMapsGeocodingService", false, nullptr, reverseGeocodingMembers},
         {"TWebGMapsGeocoding", "TWebGMapsGeocodingService", false, nullptr, geocodingMembers},
         {"TMemIniFile", nullptr, X, "TObject", api::memIniFileMembers},
-        {"TZipFile", nullptr, false, nullptr, nullptr},
+        {"TZipFile", nullptr, false, nullptr, api::zipFileMembers},
         {"TCsv", nullptr, false, nullptr, csvMembers},
         // from here on: registered after the global functions
         {"TIdSNMP", "TIdUDPClient", false, nullptr, api::snmpMembers},
@@ -321,7 +324,7 @@ const std::vector<ClassDef>& scriptClasses()
         {"TJpegImage", nullptr, X, "TGraphic", api::jpegImageMembers},
         {"TDBXSqliteTransaction", "TDBXTransaction", false, nullptr, nullptr},
         {"TMyConnectionSSLOptions", "TPersistent", false, nullptr, nullptr},
-        {"TSearchObj", "TObject", false, nullptr, nullptr},
+        {"TSearchObj", "TObject", false, nullptr, api::searchObjMembers},
         {"TJSONObject", "TJSONValue", false, nullptr, api::jsonObjectMembers},
         {"TJSONPair", "TJSONAncestor", false, nullptr, api::jsonPairMembers},
         {"TJSONValue", "TJSONAncestor", false, nullptr, api::jsonValueMembers},

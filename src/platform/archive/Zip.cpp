@@ -47,25 +47,77 @@ struct Entry {
 
 } // namespace
 
+ZipFile::~ZipFile()
+{
+    if (zip_) zip_discard(zip_);
+}
+
+void ZipFile::open(const QString& zipPath, Mode mode)
+{
+    close();
+    const int flags = mode == Mode::Read ? ZIP_RDONLY : mode == Mode::ReadWrite ? 0 : ZIP_CREATE | ZIP_TRUNCATE;
+    int code = 0;
+    zip_ = zip_open(QFile::encodeName(zipPath).constData(), flags, &code);
+    if (!zip_) throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(zipPath, openError(code)));
+    path_ = zipPath;
+    mode_ = mode;
+}
+
+void ZipFile::add(const QString& file, const QString& entryName)
+{
+    if (!zip_ || mode_ == Mode::Read)
+        throw ArchiveError(QStringLiteral("The archive must be open for writing to add \"%1\"").arg(entryName));
+    if (!QFileInfo(file).isFile())
+        throw ArchiveError(QStringLiteral("Cannot open file \"%1\". The file does not exist").arg(file));
+    zip_source_t* source = zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1);
+    if (!source) throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(file, zipError(zip_)));
+    const zip_int64_t index = zip_file_add(zip_, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(source);
+        throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, zipError(zip_)));
+    }
+    zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+}
+
+void ZipFile::close()
+{
+    if (!zip_) return;
+    // libzip removes an archive left without entries; a new one is still written, empty
+    if (mode_ == Mode::Write && zip_get_num_entries(zip_, 0) == 0) {
+        zip_discard(zip_);
+        zip_ = nullptr;
+        QSaveFile out(path_);
+        const QByteArray endOfDirectory = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+        if (!out.open(QIODevice::WriteOnly) || out.write(endOfDirectory) != endOfDirectory.size() || !out.commit())
+            throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, out.errorString()));
+        return;
+    }
+    if (zip_close(zip_) != 0) {
+        const QString why = zipError(zip_);
+        zip_discard(zip_);
+        zip_ = nullptr;
+        throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, why));
+    }
+    zip_ = nullptr;
+}
+
+bool IsZipFile(const QString& zipPath)
+{
+    int code = 0;
+    zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!z) return false;
+    zip_discard(z);
+    return true;
+}
+
 void CompressZipFile(const QString& file, const QString& entryName, const QString& zipPath)
 {
     if (!QFileInfo(file).isFile())
         throw ArchiveError(QStringLiteral("Cannot open file \"%1\". The file does not exist").arg(file));
-    int code = 0;
-    ZipHandle zip;
-    // libzip writes a temporary file beside the archive and renames it on close
-    zip.z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!zip.z) throw ArchiveError(QStringLiteral("Cannot create file \"%1\". %2").arg(zipPath, openError(code)));
-    zip_source_t* source = zip_source_file(zip.z, QFile::encodeName(file).constData(), 0, -1);
-    if (!source) throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(file, zipError(zip.z)));
-    const zip_int64_t index = zip_file_add(zip.z, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(zipPath, zipError(zip.z)));
-    }
-    zip_set_file_compression(zip.z, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
-    if (zip_close(zip.z) != 0) throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(zipPath, zipError(zip.z)));
-    zip.z = nullptr;
+    ZipFile zip;
+    zip.open(zipPath, ZipFile::Mode::Write);
+    zip.add(file, entryName);
+    zip.close();
 }
 
 void ExtractZipFile(const QString& zipPath, const QString& destDirectory)

@@ -31,12 +31,17 @@ QString ClassRegistry::parentOf(const QString& name)
 
 bool ClassRegistry::inherits(const QString& name, const QString& ancestor)
 {
-    const QString want = ancestor.toLower();
+    // Every member call checks its instance's class: the usual answer (the
+    // object's own class) costs no lookup and no copy.
+    if (name.isEmpty()) return false;
+    if (name.compare(ancestor, Qt::CaseInsensitive) == 0) return true;
     const auto& map = parents();
     QString cur = name.toLower();
-    for (int depth = 0; !cur.isEmpty() && depth < 64; ++depth) { // the depth bounds a cycle
-        if (cur == want) return true;
-        cur = map.value(cur).toLower();
+    for (int depth = 0; depth < 64; ++depth) { // the depth bounds a cycle
+        const auto it = map.constFind(cur);
+        if (it == map.cend() || it->isEmpty()) return false;
+        if (it->compare(ancestor, Qt::CaseInsensitive) == 0) return true;
+        cur = it->toLower();
     }
     return false;
 }

@@ -224,17 +224,8 @@ bool IniDocument::writeString(const QString& section, const QString& key, const 
 
     int header = findSection(sec);
     if (header < 0) {
-        // A new section goes at the end, set off by a blank line.
-        if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty())
-            lines_.push_back(Line{Line::Other, QByteArray(), QString(), QString(), QString()});
-        Line h;
-        h.kind = Line::Header;
-        h.name = sec;
-        h.text = u'[' + sec + u']';
-        lines_.push_back(std::move(h));
+        addSection(sec);
         lines_.push_back(entryLine(k, value));
-        finalEol_ = true;
-        modified_ = true;
         return true;
     }
     const int at = findKey(header, k);
@@ -256,6 +247,26 @@ bool IniDocument::writeString(const QString& section, const QString& key, const 
     if (insertAt == static_cast<int>(lines_.size()))
         finalEol_ = true;
     lines_.insert(lines_.begin() + insertAt, entryLine(k, value));
+    modified_ = true;
+    return true;
+}
+
+bool IniDocument::addSection(const QString& section)
+{
+    const QString sec = section.trimmed();
+    if (sec.contains(u']') || sec.contains(u'\n') || sec.contains(u'\r'))
+        return false;
+    if (findSection(sec) >= 0)
+        return true;
+    // A new section goes at the end, set off by a blank line.
+    if (!lines_.empty() && !lines_.back().text.trimmed().isEmpty())
+        lines_.push_back(Line{Line::Other, QByteArray(), QString(), QString(), QString()});
+    Line h;
+    h.kind = Line::Header;
+    h.name = sec;
+    h.text = u'[' + sec + u']';
+    lines_.push_back(std::move(h));
+    finalEol_ = true;
     modified_ = true;
     return true;
 }

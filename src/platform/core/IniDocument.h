@@ -47,6 +47,9 @@ public:
     // "=", a line break, or starting with "[" or ";". Line breaks in values
     // become blanks, since a value is one line.
     bool writeString(const QString& section, const QString& key, const QString& value);
+    // An empty section at the end unless there is one of that name; false
+    // when the name cannot be written to a header line.
+    bool addSection(const QString& section);
     bool writeInteger(const QString& section, const QString& key, int value);
     bool writeBool(const QString& section, const QString& key, bool value); // "1" / "0"
     bool writeFloat(const QString& section, const QString& key, double value);

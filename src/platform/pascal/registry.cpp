@@ -19,7 +19,12 @@ std::int64_t variantInt(const Variant& v)
 Value toValue(const Variant& v, const TypeP& type)
 {
     switch (type->k) {
-    case TK::Int: return Value::integer(wrap32(variantInt(v)));
+    case TK::Int: {
+        // the host answers handles and masks as unsigned 32-bit values in an Int64
+        const std::int64_t i = variantInt(v);
+        const bool unsigned32 = v.type() == Variant::Type::Int64 && i > INT32_MAX && i <= std::int64_t(UINT32_MAX);
+        return Value::integer(unsigned32 ? i : wrap32(i));
+    }
     case TK::Int64: case TK::Enum: case TK::Set: case TK::HostSet: return Value::integer(variantInt(v));
     case TK::Obj: return Value::integer(std::int64_t(v.toHandle()));
     case TK::Float: return Value::real(v.toDouble());

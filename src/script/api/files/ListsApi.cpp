@@ -3,6 +3,7 @@
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/FileDialog.h"
 #include "platform/pascal/stdlib/IniFiles.h"
+#include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/List.h"
 #include "platform/pascal/stdlib/StringList.h"
 #include "script/api/Members.h"
@@ -14,13 +15,7 @@ namespace {
 
 [[noreturn]] void fail(const QString& cls, const QString& message) { throw pascal::ScriptError(cls, message); }
 
-pascal::lib::StringList* listOf(Handle h)
-{
-    const QString cls = QStringLiteral("TStrings");
-    void* p = HandleTable::instance().pointer(h, cls);
-    if (!p) fail(QStringLiteral("Exception"), HandleTable::instance().lookupError(h, cls));
-    return static_cast<pascal::lib::StringList*>(p);
-}
+pascal::lib::StringList* listOf(Handle h) { return pascal::lib::object<pascal::lib::StringList>(h, QStringLiteral("TStrings")); }
 
 void load(ApiCall& c, pascal::lib::StringList::Decode plain)
 {

@@ -3,6 +3,7 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
+#include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/text/Json.h"
 #include "script/api/Members.h"
 
@@ -60,12 +61,7 @@ Handle handleOf(JsonNode* n)
     return n ? HandleTable::instance().add(n, classOf(n->kind), releaseNode) : 0;
 }
 
-JsonNode* nodeOf(Handle h, const QString& cls)
-{
-    void* p = HandleTable::instance().pointer(h, cls);
-    if (!p) fail(HandleTable::instance().lookupError(h, cls));
-    return static_cast<JsonNode*>(p);
-}
+JsonNode* nodeOf(Handle h, const QString& cls) { return pascal::lib::object<JsonNode>(h, cls); }
 
 JsonNode* item(JsonNode* n, int i)
 {

@@ -1,6 +1,7 @@
 #include "script/api/text/RegExpApi.h"
 
 #include "platform/pascal/Engine.h"
+#include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/StringList.h"
 #include "platform/text/RegExp.h"
 #include "script/api/Members.h"
@@ -36,12 +37,7 @@ struct ScriptRegExp {
 
 [[noreturn]] void fail(const QString& message) { throw pascal::ScriptError(QStringLiteral("Exception"), message); }
 
-ScriptRegExp* regExpOf(Handle h)
-{
-    void* p = HandleTable::instance().pointer(h, kClass);
-    if (!p) fail(HandleTable::instance().lookupError(h, kClass));
-    return static_cast<ScriptRegExp*>(p);
-}
+ScriptRegExp* regExpOf(Handle h) { return pascal::lib::object<ScriptRegExp>(h, kClass); }
 
 void create(ApiCall& c)
 {
