@@ -40,10 +40,27 @@ QString describe(const pascal::MemberInfo& m)
     return {};
 }
 
+// The registration's enumerations and sets, so that a member whose default
+// names one of their items (EndOfLine = ceCrLf) is read as scripts see it.
+pascal::Engine* itemLists()
+{
+    static pascal::Engine e;
+    static const bool filled = [] {
+        for (const ItemList& l : scriptItemLists()) {
+            if (l.isSet) e.addSet(QString::fromLatin1(l.type), QString::fromLatin1(l.items));
+            else e.addEnum(QString::fromLatin1(l.type), QString::fromLatin1(l.items));
+        }
+        return true;
+    }();
+    Q_UNUSED(filled);
+    return &e;
+}
+
 // The members one registration function adds to a fresh class.
 QStringList membersOf(void (*add)(api::Members&))
 {
     pascal::Engine::Impl engine;
+    engine.self = itemLists();   // its names are what the member texts are read against
     pascal::ClassInfo info;
     info.owner = &engine;
     info.name = QStringLiteral("TTested");
