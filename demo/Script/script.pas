@@ -28,6 +28,55 @@ begin
     Cancel := NewRecord(frmCustomer) < 0;
 end;
 
+// The orders as a PDF file the user names: the demo's order list report
+// over a query of the script's own, through the main window's PDF filter.
+procedure ExportOrders(Sender: TObject; var Cancel: Boolean);
+var Dialog: TSaveDialog;
+    Orders: TDataSet;
+    Data: TfrxDBDataset;
+    Pdf: TfrxPDFExport;
+begin
+  Dialog := TSaveDialog.Create(nil);
+  try
+    Dialog.Title := 'Export the orders';
+    Dialog.Filter := 'PDF files (*.pdf)|*.pdf';
+    Dialog.DefaultExt := 'pdf';
+    Dialog.FileName := 'Orders.pdf';
+    if not Dialog.Execute then Exit;
+    // the report files lie beside the project's settings
+    if not frmMain.frxReport.LoadFromFile(ExtractFilePath(Application.SettingsFile) + 'Report/Orders.fr3') then
+    begin
+      ShowMessage('The order list report is missing.');
+      Exit;
+    end;
+    SQLQuery('SELECT orders.record_count AS no, customers.name AS customer, products.title AS product, '
+      + 'printf(''%.2f'', orders.amount) AS amount, CASE orders.paid WHEN 1 THEN ''yes'' ELSE ''no'' END AS paid '
+      + 'FROM orders LEFT OUTER JOIN customers ON orders.id_customers = customers.id '
+      + 'LEFT OUTER JOIN products ON orders.id_products = products.id ORDER BY orders.record_count', Orders);
+    Data := TfrxDBDataset.Create(nil);
+    try
+      Data.UserName := 'Orders';
+      Data.DataSet := Orders;
+      frmMain.frxReport.DataSets.Clear;
+      frmMain.frxReport.DataSets.Add(Data);
+      Pdf := frmMain.frxPDFExport1;
+      Pdf.ShowDialog := False;
+      Pdf.OpenAfterExport := False;
+      Pdf.FileName := Dialog.FileName;
+      if frmMain.frxReport.PrepareReport and frmMain.frxReport.Export(Pdf) then
+        ShowMessage('The orders are in ' + Dialog.FileName + '.')
+      else
+        ShowMessage('The orders could not be written to ' + Dialog.FileName + '.');
+    finally
+      frmMain.frxReport.DataSets.Clear;
+      Data.Free;
+      Orders.Free;
+    end;
+  finally
+    Dialog.Free;
+  end;
+end;
+
 function OnSQLException(Sender: Integer; Msg, SQL: string): Boolean;
 begin
   Result := False;

@@ -1,7 +1,9 @@
 #include "controls/TCheckComboBox.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
@@ -51,9 +53,66 @@ QStringList commaText(const QString& s)
     return out;
 }
 
+// The list's delegate as the box sees it: an item goes to the box's
+// draw-item event first; what no handler draws, the list's own delegate
+// draws (the check box included).
+class ItemDrawing : public QAbstractItemDelegate {
+public:
+    ItemDrawing(QAbstractItemDelegate* own, TCheckComboBox* box) : QAbstractItemDelegate(box), own_(own), box_(box) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!box_->drawItem(painter, option, index) && own_)
+            own_->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return own_ ? own_->sizeHint(option, index) : QSize();
+    }
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        return own_ && own_->editorEvent(event, model, option, index);
+    }
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        return own_ && own_->helpEvent(event, view, option, index);
+    }
+
+private:
+    QPointer<QAbstractItemDelegate> own_;
+    TCheckComboBox* box_;
+};
+
 } // namespace
 
 TCheckComboBox::TCheckComboBox(QWidget* parent) : QComboBox(parent) {}
+
+bool TCheckComboBox::drawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    syncStates();
+    const int row = index.row();
+    int state = 0;
+    if (option.state & QStyle::State_Selected)
+        state |= odSelected;
+    if (!(option.state & QStyle::State_Enabled))
+        state |= odDisabled;
+    if (multiSelect_ && row >= 0 && row < states_.size() && states_.at(row))
+        state |= odChecked;
+    if (option.state & QStyle::State_HasFocus)
+        state |= odFocused;
+    // a handler that paints the list again must not find a stale painter
+    QPainter* outer = std::exchange(itemPainter_, painter);
+    struct Restore {
+        QPainter*& slot;
+        QPainter* value;
+        ~Restore() { slot = value; }
+    } restore{itemPainter_, outer};
+    if (beforeDrawItem)
+        beforeDrawItem(option);
+    return drawItemEvent(row, option.rect, state);
+}
 
 void TCheckComboBox::syncStates()
 {
@@ -192,7 +251,11 @@ void TCheckComboBox::showPopup()
 {
     // The list is made on first use, so it is watched from here on; a
     // filter installed twice still runs once.
-    list_ = view();
+    if (list_ != view()) {
+        list_ = view();
+        // on the view itself: the box would drop its own delegate
+        list_->setItemDelegate(new ItemDrawing(list_->itemDelegate(), this));
+    }
     list_->viewport()->installEventFilter(this);
     list_->installEventFilter(this);
     list_->window()->setFont(font());

@@ -2,12 +2,16 @@
 // A combo box whose list can show a check box in front of every item
 // (MultiSelect): clicking an item or pressing space toggles it, and Caption
 // lists the checked items separated by commas. The first item may stand for
-// "all". Base of the lookup combo box.
+// "all". Base of the lookup combo box. The items of the open list are drawn
+// by the draw-item event when something handles it.
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyleOptionViewItem>
 #include <QPointer>
 #include <QVector>
+
+#include <functional>
 
 class TCheckComboBox : public QComboBox {
     Q_OBJECT
@@ -47,6 +51,18 @@ public:
     // The width the drop-down list got when it last opened.
     int droppedWidth() const { return droppedWidth_; }
 
+    // The state bits a draw-item event receives (the owner-draw set's items).
+    enum OwnerDrawState { odSelected = 1, odGrayed = 2, odDisabled = 4, odChecked = 8, odFocused = 16 };
+    // The painter of the list item being drawn by the draw-item event; null
+    // outside of it.
+    QPainter* itemPainter() const { return itemPainter_; }
+    // Draws one item of the open list through the draw-item event; false
+    // when nothing handled it (the list then draws the item itself).
+    bool drawItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index);
+    // Runs before the draw-item event of each item (a canvas takes the
+    // item's font and colours there).
+    std::function<void(const QStyleOptionViewItem&)> beforeDrawItem;
+
 signals:
     // The control's change notification (OnChange).
     void changed();
@@ -63,6 +79,13 @@ protected:
     virtual void editPartCreated() {}
     virtual void droppedDown() {}
     virtual void closedUp() {}
+    // Raises the draw-item event (index, rectangle, state); true when a
+    // handler ran.
+    virtual bool drawItemEvent(int index, const QRect& rect, int state)
+    {
+        Q_UNUSED(index); Q_UNUSED(rect); Q_UNUSED(state);
+        return false;
+    }
 
 private:
     void syncStates();
@@ -70,6 +93,7 @@ private:
     void setCheckedSilently(int index, bool checked);
 
     QPointer<QAbstractItemView> list_;
+    QPainter* itemPainter_ = nullptr;
     mutable bool measured_ = false;
     QVector<bool> states_;
     QString caption_;

@@ -543,6 +543,19 @@ void TdbComboBox::droppedDown()
     fire(QStringLiteral("OnDropDown"));
 }
 
+// A script's handler only: the rectangle as scripts hold one (right and
+// bottom edge excluded).
+bool TdbComboBox::drawItemEvent(int index, const QRect& rect, int state)
+{
+    if (!wantsEvent(QStringLiteral("OnDrawItem")))
+        return false;
+    kestro::VariantArray args{kestro::Variant(index),
+                              kestro::Variant(kestro::VariantArray{kestro::Variant(rect.left()), kestro::Variant(rect.top()),
+                                                                   kestro::Variant(rect.right() + 1), kestro::Variant(rect.bottom() + 1)}),
+                              kestro::Variant(state)};
+    return fire(QStringLiteral("OnDrawItem"), args);
+}
+
 void TdbComboBox::closedUp()
 {
     fire(QStringLiteral("OnCloseUp"));

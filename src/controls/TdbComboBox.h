@@ -116,6 +116,7 @@ protected:
     void editPartCreated() override;
     void droppedDown() override;
     void closedUp() override;
+    bool drawItemEvent(int index, const QRect& rect, int state) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;

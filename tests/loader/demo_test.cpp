@@ -28,15 +28,16 @@ TEST(Demo, ProjectFormsLoad)
     for (QWidget* w : loadedControls(&main))
         names << w->objectName();
     EXPECT_EQ(names, QStringList({"lblCustomer", "cmbCustomer", "lblNote", "edtNote", "btnSearch", "btnNew",
-                                  "gridOrders", "btnShow", "btnDelete", "imgLogo", "btnInvoice", "lblUnpaid",
-                                  "btnInvPrint", "btnInvQuick", "btnInvPdf", "btnInvWord", "btnInvExcel", "btnInvHtml",
-                                  "btnInvOdt", "btnInvOds", "btnInvJpeg", "btnInvTiff", "btnInvDesign", "btnCustomers",
-                                  "btnProducts"}));
+                                  "gridOrders", "btnShow", "btnDelete", "btnOrdersPdf", "imgLogo", "btnInvoice",
+                                  "lblUnpaid", "btnInvPrint", "btnInvQuick", "btnInvPdf", "btnInvWord", "btnInvExcel",
+                                  "btnInvHtml", "btnInvOdt", "btnInvOds", "btnInvJpeg", "btnInvTiff", "btnInvDesign",
+                                  "btnCustomers", "btnProducts"}));
     EXPECT_EQ(loadedControls(r.forms[1]).size(), 17);
     EXPECT_EQ(tabChain(&main), QStringList({"cmbCustomer", "edtNote", "btnSearch", "btnNew", "gridOrders", "btnShow",
                                             "btnDelete", "btnCustomers", "btnProducts", "btnInvoice", "btnInvPrint",
                                             "btnInvQuick", "btnInvPdf", "btnInvWord", "btnInvExcel", "btnInvHtml",
-                                            "btnInvOdt", "btnInvOds", "btnInvJpeg", "btnInvTiff", "btnInvDesign"}));
+                                            "btnInvOdt", "btnInvOds", "btnInvJpeg", "btnInvTiff", "btnInvDesign",
+                                            "btnOrdersPdf"}));
     EXPECT_EQ(tabChain(r.forms[1]), QStringList({"cmbCustomer", "cmbProduct", "dtpDate", "edtQty", "edtAmount",
                                                  "chkPaid", "memNote", "btnSave", "btnCancel"}));
     // Each list form: search fields, search, new, the list, open, delete, close.

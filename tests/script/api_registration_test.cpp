@@ -41,13 +41,18 @@ QString describe(const pascal::MemberInfo& m)
     return {};
 }
 
-// The library's constants (clRed, ...), which a signature's defaults may
-// name, known as in the script's engine when the classes register.
+// The library's constants (clRed, ...) and the registration's enumerations
+// and sets, which a signature's defaults may name (EndOfLine = ceCrLf), known
+// as in the script's engine when the classes register.
 pascal::Engine& libraryConstants()
 {
     static pascal::Engine* e = [] {
         auto* engine = new pascal::Engine;
         pascal::lib::registerConstants(*engine);
+        for (const ItemList& l : scriptItemLists()) {
+            if (l.isSet) engine->addSet(QString::fromLatin1(l.type), QString::fromLatin1(l.items));
+            else engine->addEnum(QString::fromLatin1(l.type), QString::fromLatin1(l.items));
+        }
         return engine;
     }();
     return *e;
@@ -57,7 +62,7 @@ pascal::Engine& libraryConstants()
 QStringList membersOf(void (*add)(api::Members&))
 {
     pascal::Engine::Impl engine;
-    engine.self = &libraryConstants();
+    engine.self = &libraryConstants();   // its names are what the member texts are read against
     pascal::ClassInfo info;
     info.owner = &engine;
     info.name = QStringLiteral("TTested");

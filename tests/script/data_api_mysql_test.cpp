@@ -6,8 +6,12 @@
 
 #include "mysql/MySqlTestServer.h"
 #include "platform/pascal/stdlib/Streams.h"
+#include "shell/TfrmMainKestro.h"
 
 #include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -114,6 +118,17 @@ begin
   W.Free;
 end;
 
+// a query the connection owns goes with it
+procedure ConnectionId;
+var I: TMyQuery;
+begin
+  I := TMyQuery.Create(C);
+  I.Connection := C;
+  I.SQL.Text := 'SELECT CONNECTION_ID() AS id';
+  I.Execute;
+  Note(I.FieldByName('id').AsString);
+end;
+
 procedure MainWindow;
 begin
   Note(BoolToStr(frmMain.MySQLConnection.Connected, True));
@@ -201,6 +216,80 @@ TEST_F(MySqlComponents, TheSslProtocolRequiresTls)
 TEST_F(MySqlComponents, TheMainWindowsComponentsAreReachedByName)
 {
     EXPECT_EQ(call("MainWindow"), "True\n2");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+// The server's own list of sessions tells whether the socket was closed.
+TEST_F(MySqlComponents, AConnectionTheScriptNeverFreedIsClosedWithTheProject)
+{
+    bool number = false;
+    const qint64 id = call("ConnectionId").toLongLong(&number);
+    ASSERT_TRUE(number);
+    auto watcher = db.connect();
+    const QString sessions = QStringLiteral("SELECT count(*) FROM information_schema.PROCESSLIST WHERE ID = %1").arg(id);
+    ASSERT_EQ(firstRow(watcher.get(), sessions), QStringList{"1"});
+    p.startup.reset();
+    QDeadlineTimer deadline(60000);
+    while (firstRow(watcher.get(), sessions) != QStringList{"0"} && !deadline.hasExpired()) QThread::msleep(10);
+    EXPECT_EQ(firstRow(watcher.get(), sessions), QStringList{"0"});
+}
+
+// Under the directive the script connects the main window itself; the login
+// of a project with roles comes with the first opening only.
+const char* kLoginOnceScript = R"(
+procedure Open(Host: string; Port: Integer; User, Pass, Db: string);
+begin
+  frmMain.MySQLConnection.Server := Host;
+  frmMain.MySQLConnection.Port := Port;
+  frmMain.MySQLConnection.Username := User;
+  frmMain.MySQLConnection.Password := Pass;
+  frmMain.MySQLConnection.Database := Db;
+  frmMain.MySQLConnection.Connected := True;
+  Note(BoolToStr(frmMain.MySQLConnection.Connected, True));
+end;
+
+procedure Reopen;
+begin
+  frmMain.MySQLConnection.Connected := False;
+  Note(BoolToStr(frmMain.MySQLConnection.Connected, True));
+  frmMain.MySQLConnection.Connect;
+  Note(BoolToStr(frmMain.MySQLConnection.Connected, True));
+end;
+
+begin
+end.
+)";
+
+const char* kRolesLeftToTheScript = R"(<?xml version="1.0" encoding="utf-8"?>
+<main>
+  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True" RolesEnabled="True" Directives="{$MySQL disable_connectdialog}"/>
+</main>
+)";
+
+class LoginUnderTheDirective : public ScriptApiTest {
+protected:
+    LoginUnderTheDirective() : ScriptApiTest(kRolesLeftToTheScript, kLoginOnceScript)
+    {
+        makeMySQLProject(p, db, mysqlParams().password);
+        shellPieces().login.LoginShowDialog = [this] { ++logins; return true; };
+    }
+    FreshMySqlDatabase db;
+    int logins = 0;
+};
+
+TEST_F(LoginUnderTheDirective, TheFirstOpeningByTheScriptLogsInAndAReopeningDoesNot)
+{
+    auto* main = static_cast<TfrmMainKestro*>(this->main);
+    EXPECT_FALSE(MySQLConnection->isOpen());
+    EXPECT_EQ(logins, 0);
+    EXPECT_FALSE(main->formsMayAct());
+
+    const sql::MySqlConnectParams c = db.params();
+    EXPECT_EQ(call("Open", {Variant(c.host), Variant(int(c.port)), Variant(c.user), Variant(c.password), Variant(db.name())}), "True");
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(main->formsMayAct());
+    EXPECT_EQ(call("Reopen"), "False\nTrue");
+    EXPECT_EQ(logins, 1);
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 

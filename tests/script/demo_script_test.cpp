@@ -1,5 +1,6 @@
 // The demo project's script at work: the unpaid orders counted under the
-// list, and a new order that asks for a customer first when there is none.
+// list, a new order that asks for a customer first when there is none, and
+// the orders exported to a PDF file through the report.
 
 #include "HostFixture.h"
 
@@ -10,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -68,4 +72,45 @@ TEST(DemoScript, NewOrderAsksForACustomerFirstAndUnpaidOrdersAreCounted)
     QTest::mouseClick(main->findChild<TdbButton*>("btnSearch"), Qt::LeftButton);
     EXPECT_EQ(unpaid->text(), "Unpaid: 2 orders, 19.50 EUR");
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+// The script's own export: the save dialog's name, the order list report over
+// the script's query, the PDF read back by another program; a cancelled
+// dialog writes nothing.
+TEST(DemoScript, OrdersGoToThePdfFileTheUserNames)
+{
+    ScriptProject p;
+    copyDemoWithSeed(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    QDir(p.dir).mkpath("Report");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KESTRO_SOURCE_DIR "/demo/Report/Orders.fr3"), p.dir + "Report/Orders.fr3"));
+    QDir(p.dir).mkpath("exports");
+    const QString chosen = p.dir + "exports/orders";
+    installActions();
+    Startup& s = p.start({chosen, "ok", "cancel"});
+    ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
+    QWidget* main = s.mainWindow();
+    main->show();
+    auto* exportButton = main->findChild<TdbButton*>("btnOrdersPdf");
+    ASSERT_NE(exportButton, nullptr);
+
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    const QString pdf = chosen + ".pdf";
+    // the save dialog, then the script's message
+    ASSERT_EQ(p.boxes().size(), 2) << p.boxDump();
+    EXPECT_EQ(p.boxes().last().text, "The orders are in " + pdf + ".");
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* expected : {"Orders", "1000", "Alma Berg", "Green tea, 100 g", "13.00", "1004", "Dev Patel", "74.70"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(expected))) << expected << "\n" << out.toStdString();
+    // one line an order, in their order
+    EXPECT_LT(out.indexOf("1000"), out.indexOf("1001"));
+    EXPECT_LT(out.indexOf("1003"), out.indexOf("1004"));
+
+    QFile::remove(pdf);
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    EXPECT_EQ(p.boxes().size(), 3) << p.boxDump();   // the dialog alone
+    EXPECT_TRUE(QDir(p.dir + "exports").entryList(QDir::Files).isEmpty());
 }

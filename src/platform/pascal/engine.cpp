@@ -1,6 +1,8 @@
 #include "engine_impl.h"
+#include "Held.h"
 
 #include "platform/core/ClassRegistry.h"
+#include "platform/core/HandleTable.h"
 
 #include <QRegularExpression>
 
@@ -160,8 +162,39 @@ Variant Engine::Impl::callConverted(int fi, VariantArray& args, bool readBack)
 
 // ---------------------------------------------------------------- Engine
 
+namespace {
+// The latest first: a query goes before the connection it reads from.
+void freeHeld(Vm::Env& env)
+{
+    if (env.held.empty()) return;
+    HandleTable& table = HandleTable::instance();
+    const std::vector<std::uint32_t> held = std::exchange(env.held, {});
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        if (QObject* o = table.object(*it)) {
+            if (!o->parent()) delete o;
+        } else {
+            table.release(*it);
+        }
+    }
+}
+} // namespace
+
 Engine::Engine() : d(std::make_unique<Impl>()) { d->self = this; }
-Engine::~Engine() = default;
+Engine::~Engine() { freeHeld(d->env); }
+
+std::uint32_t holdUntilCleared(std::uint32_t handle)
+{
+    Vm::Env* env = Vm::running();
+    if (!env || !handle) return handle;
+    // a script that makes and frees many leaves dead entries: dropped now and then
+    if (env->held.size() >= env->pruneHeldAt) {
+        const HandleTable& table = HandleTable::instance();
+        std::erase_if(env->held, [&](std::uint32_t h) { return !table.isAlive(h); });
+        env->pruneHeldAt = std::max<std::size_t>(64, 2 * env->held.size());
+    }
+    env->held.push_back(handle);
+    return handle;
+}
 
 void Engine::setParent(Engine* globalUnit)
 {
@@ -182,6 +215,7 @@ const QString kRunning = QStringLiteral("The script is running; it cannot be rep
 void Engine::clear()
 {
     if (running(*d)) throw ScriptError(QStringLiteral("Exception"), kRunning);
+    freeHeld(d->env);
     d->reg.clear();
     d->prog.reset();
     d->env.prog = nullptr;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <sys/mman.h>
+#include <utility>
 
 namespace kestro::pascal {
 
@@ -353,6 +354,12 @@ void Vm::enter(int fi, int nargs, const std::int32_t* ret)
     frames_.push_back(Frame{fi, int(base - stack_), link, ret});
 }
 
+namespace {
+thread_local Vm::Env* g_running = nullptr;
+} // namespace
+
+Vm::Env* Vm::running() { return g_running; }
+
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
     if (frames_.empty()) { getCache_.clear(); setCache_.clear(); callCache_.clear(); indexCache_.clear(); }
@@ -366,9 +373,11 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     struct Activation {
         Vm& vm;
         const std::int32_t* pc;
-        Activation(Vm& v) : vm(v), pc(v.pc_) { ++vm.activations_; }
+        Env* outer;
+        Activation(Vm& v) : vm(v), pc(v.pc_), outer(std::exchange(g_running, &v.env_)) { ++vm.activations_; }
         ~Activation()
         {
+            g_running = outer;
             vm.pc_ = pc;
             if (--vm.activations_ == 0) vm.trimStack();
         }

@@ -61,6 +61,10 @@ public:
         std::function<Variant(const QString&, const QString&)> refHook;
         bool trackStatements = false;   // run the marked code without a hook
         int lastStatement = -1;         // position index of the last mark run
+        // objects the script made that hold a file or a connection; the
+        // engine frees those still alive when it is cleared
+        std::vector<std::uint32_t> held;
+        std::size_t pruneHeldAt = 64;
     };
 
     explicit Vm(Env& env);
@@ -71,6 +75,8 @@ public:
     // capture: receives the final values of the parameters.
     Value run(int fn, std::vector<Value>& args, std::vector<Value>* capture = nullptr);
     bool busy() const { return activations_ > 0; }
+    // The Env of the innermost run on this thread; null when no script runs.
+    static Env* running();
 
 private:
     void loop(size_t entryFrames, std::vector<Value>* capture);

@@ -1,12 +1,15 @@
 #include "script/api/ApiCanvas.h"
 
+#include "controls/TCheckComboBox.h"
 #include "platform/core/HandleTable.h"
+#include "platform/graphics/Color.h"
 #include "script/api/Members.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QWidget>
 
 namespace kestro {
@@ -76,12 +79,61 @@ private:
     bool inPaint_ = false;
 };
 
+// What a combo box's list items are drawn on: the painter of the item its
+// draw-item event is drawing; nothing outside of that event.
+class ItemPainter : public graphics::CanvasTarget {
+public:
+    explicit ItemPainter(TCheckComboBox* box) : CanvasTarget(box), box_(box) {}
+
+    QPainter* begin() override
+    {
+        painter_ = box_->itemPainter();
+        if (painter_) painter_->save();
+        return painter_;
+    }
+    void end() override
+    {
+        if (painter_) painter_->restore();
+        painter_ = nullptr;
+    }
+    QSize size() const override { return box_->view()->viewport()->size(); }
+
+private:
+    TCheckComboBox* box_;
+    QPainter* painter_ = nullptr;
+};
+
+// Each item starts with the list's font and the colours of its state, as
+// the list would draw it.
+void prepareForItem(TCanvas& canvas, const QStyleOptionViewItem& option)
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    canvas.brush()->setColor(graphics::fromQColor(selected ? option.palette.highlight().color() : option.palette.base().color()));
+    graphics::TFont& f = *canvas.font();
+    f.setName(option.font.family());
+    f.setSize(option.font.pointSizeF() > 0 ? qRound(option.font.pointSizeF()) : qRound(option.font.pixelSize() * 72.0 / 96));
+    f.setStyle((option.font.bold() ? graphics::TFont::fsBold : 0) | (option.font.italic() ? graphics::TFont::fsItalic : 0) |
+               (option.font.underline() ? graphics::TFont::fsUnderline : 0) |
+               (option.font.strikeOut() ? graphics::TFont::fsStrikeOut : 0));
+    f.setColor(graphics::fromQColor(selected ? option.palette.highlightedText().color() : option.palette.text().color()));
+}
+
+TCanvas* itemCanvasOf(TCheckComboBox* box)
+{
+    auto* canvas = new TCanvas(new ItemPainter(box), box);
+    box->beforeDrawItem = [canvas = QPointer<TCanvas>(canvas)](const QStyleOptionViewItem& option) {
+        if (canvas) prepareForItem(*canvas, option);
+    };
+    return canvas;
+}
+
 } // namespace
 
 TCanvas* canvasOf(QWidget* control)
 {
     if (!control) return nullptr;
     if (auto* c = control->findChild<TCanvas*>(QString(), Qt::FindDirectChildrenOnly)) return c;
+    if (auto* box = qobject_cast<TCheckComboBox*>(control)) return itemCanvasOf(box);
     // a canvas a script freed leaves its layer, which the next one draws on
     for (QObject* child : control->children())
         if (auto* layer = dynamic_cast<ControlLayer*>(child)) return new TCanvas(layer, control);

@@ -3,6 +3,7 @@
 // control, made on the first read of Canvas and freed with the control. It
 // draws on a layer of the control's size that the control shows over its
 // own painting; the layer keeps what was drawn over a resize as far as it fits.
+// A combo box's canvas draws the items of its open list, in its draw-item event.
 
 #include "platform/graphics/Canvas.h"
 

@@ -2,17 +2,20 @@
 // that the script API extends (TControl, TWinControl, TForm, TApplication,
 // menus, tab sheet, scroll bar, tree), the parents that the controls'
 // entries name, the object Application, the form members every script
-// uses (show, show modally, close, hide) and the tree view scripts build.
+// uses (show, show modally, close, hide), the combo box's item drawing and
+// the tree view scripts build.
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
+#include "platform/pascal/binding/Binding.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "script/Registration.h"
 #include "script/api/text/JsonApi.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/ScriptObjects.h"
 #include "script/TScript.h"
+#include "script/api/ApiCanvas.h"
 #include "script/api/ApiTreeView.h"
 #include "script/api/charts/ChartMembers.h"
 #include "script/api/net/NetClients.h"
@@ -109,6 +112,18 @@ void registerForms(pascal::Engine& e)
             InScript running;
             widgetOf(self)->close();
             return Variant();
+        });
+    }
+    if (auto combo = e.findClass(QStringLiteral("TComboBox"))) {
+        // Control, Index, Rect, State; the handler draws on the box's Canvas
+        e.addSet(QStringLiteral("TOwnerDrawState"), QStringLiteral("odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, "
+                                                                  "odHotLight, odInactive, odNoAccel, odNoFocusRect, odReserved1, "
+                                                                  "odReserved2, odComboBoxEdit"));
+        using A = pascal::AdapterArg;
+        pascal::Binding::registerAdapter({QStringLiteral("TfsDrawItemEvent"), {{A::Integer}, {A::Value}, {A::Integer}}});
+        combo->addEvent(QStringLiteral("OnDrawItem"), QStringLiteral("TfsDrawItemEvent"));
+        combo->addProperty(QStringLiteral("Canvas"), QStringLiteral("TCanvas"), [](std::uint32_t self) {
+            return Variant(int(HandleTable::instance().add(canvasOf(widgetOf(self)))));
         });
     }
     registerTreeView(e);

@@ -4,6 +4,7 @@
 #include "Streams.h"
 
 #include "LibraryUtil.h"
+#include "platform/pascal/Held.h"
 #include "StringList.h"
 
 #include <QFile>
@@ -151,7 +152,7 @@ void registerStreams(Engine& e)
         if (!st->file->open(m))
             fail(create ? QStringLiteral("EFCreateError") : QStringLiteral("EFOpenError"),
                  QStringLiteral("Cannot %1 file \"%2\". %3").arg(create ? QStringLiteral("create") : QStringLiteral("open"), path, st->file->errorString()));
-        return Variant::object(adopt(st.release(), QStringLiteral("TFileStream")));
+        return Variant::object(holdUntilCleared(adopt(st.release(), QStringLiteral("TFileStream"))));
     });
 
     auto strings = e.findClass(QStringLiteral("TStrings"));

@@ -2,6 +2,7 @@
 
 #include "database/Csv.h"
 #include "database/FileUtils.h"
+#include "platform/pascal/Held.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/Members.h"
 
@@ -84,7 +85,7 @@ void writerCreate(ApiCall& c)
     const QChar enclosingChar = n > 4 ? firstChar(c.arg(4), "EnclosingChar") : QChar(u'"');
     csvErrors([&] {
         auto w = std::make_unique<TCsvWriter>(c.arg(0).toString(), separator, endOfLine(c, 2), enclose, enclosingChar);
-        c.result = Variant::object(pascal::lib::adopt(w.release(), kWriter));
+        c.result = Variant::object(pascal::holdUntilCleared(pascal::lib::adopt(w.release(), kWriter)));
     });
 }
 void write(ApiCall& c) { csvErrors([&] { writer(c)->Write(c.arg(0).toString()); }); }

@@ -1,6 +1,7 @@
 #include "script/api/data/MySqlApi.h"
 
 #include "database/DataComponents.h"
+#include "platform/pascal/Held.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/sql/Error.h"
 #include "script/api/Members.h"
@@ -74,7 +75,10 @@ QObject* ownerArg(const ApiCall& c) { return HandleTable::instance().object(c.ar
 
 void release(ApiCall& c) { delete c.object; }
 
-void connectionCreate(ApiCall& c) { c.result = Variant::object(HandleTable::instance().add(new TMyConnection(ownerArg(c)))); }
+// what the script never frees is closed when its engine is cleared
+Variant heldObject(QObject* o) { return Variant::object(pascal::holdUntilCleared(HandleTable::instance().add(o))); }
+
+void connectionCreate(ApiCall& c) { c.result = heldObject(new TMyConnection(ownerArg(c))); }
 template <void (TMyConnection::*F)()>
 void connectionDo(ApiCall& c)
 {
@@ -104,7 +108,7 @@ void setConnected(ApiCall& c)
 void loginPrompt(ApiCall& c) { c.result = Variant(self<TMyConnection>(c)->LoginPrompt); }
 void setLoginPrompt(ApiCall& c) { self<TMyConnection>(c)->LoginPrompt = c.arg(0).toBool(); }
 
-void queryCreate(ApiCall& c) { c.result = Variant::object(HandleTable::instance().add(new TMyQuery(ownerArg(c)))); }
+void queryCreate(ApiCall& c) { c.result = heldObject(new TMyQuery(ownerArg(c))); }
 void execute(ApiCall& c) { self<TMyQuery>(c)->Execute(); }
 // also the data sets the database functions hand out under this class
 void first(ApiCall& c) { dataSetOf(c.instance)->first(); }
