@@ -77,7 +77,8 @@ TEST(ReportObjects, BarcodesShapesAndCheckBoxes)
     r.addDataSet(ds.get());
     ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
     const auto& items = r.preparedPages()[0].items;
-    ASSERT_EQ(items.size(), 24);
+    // the chart object is the chart layer's: with no class registered for it, it prints nothing
+    ASSERT_EQ(items.size(), 18);
     EXPECT_EQ(items[0].text, QStringLiteral("A-Adams"));
     EXPECT_TRUE(items[2].checked);
     const QImage page = render(r);
