@@ -83,6 +83,15 @@ begin
   Note(BoolToStr(Pop.Connected, True));
 end;
 
+procedure DeleteThenLose;
+begin
+  Pop.Delete(1);
+  Fail(9);
+  try
+    Note(IntToStr(Pop.CheckMessages));
+  except on E: Exception do Note('raised: ' + E.Message); end;
+end;
+
 procedure Fail(N: Integer);
 var Msg: TIdMessage;
 begin
@@ -213,6 +222,18 @@ TEST_F(NetPop3, DeleteTakesEffectAtQuitOfTheSameConnection)
     EXPECT_TRUE(QFile::exists(pop.dataFolder() + QStringLiteral("/02-alternative.eml")));
     // the password never in the log
     for (const QString& line : log) EXPECT_FALSE(line.contains(QStringLiteral("secret")));
+}
+
+TEST_F(NetPop3, ASessionRenewedAfterADeleteIsAnError)
+{
+    LoopbackServer pop(LoopbackServer::Pop3);
+    fill(pop);
+    make(pop, "user");
+    ASSERT_EQ(call(QStringLiteral("Open")), QStringLiteral("True 6"));
+    // a refused command ends the library's connection; the next one is new
+    const QString got = call(QStringLiteral("DeleteThenLose"));
+    EXPECT_TRUE(got.startsWith(QStringLiteral("raised\nraised: The connection to the mail server was renewed"))) << got.toStdString();
+    EXPECT_TRUE(commands(pop).contains(QStringLiteral("2 STAT"))) << commands(pop).join(u'\n').toStdString();
 }
 
 TEST_F(NetPop3, TlsBeforeAnyLogin)

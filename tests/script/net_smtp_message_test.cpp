@@ -174,9 +174,9 @@ TEST_F(NetSmtpMessage, SendsOverOneConnectionInTheMessagesCharset)
     LoopbackServer smtp(LoopbackServer::Smtp);
     make(smtp, "user", utUseExplicitTLS);
     // the server's own start-up probe counts as one
-    const qsizetype before = of(smtp, "connect").size();
+    const qsizetype before = smtp.mailConnections().size();
     EXPECT_EQ(call(QStringLiteral("SendTwice"), {Variant(QStringLiteral("windows-1251"))}), QStringLiteral("False"));
-    EXPECT_EQ(of(smtp, "connect").size(), before + 1);
+    EXPECT_EQ(smtp.mailConnections().size(), before + 1);
     EXPECT_EQ(of(smtp, "auth").size(), 1);
     const QList<QJsonObject> mail = of(smtp, "mail");
     ASSERT_EQ(mail.size(), 2);

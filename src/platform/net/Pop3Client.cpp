@@ -44,7 +44,8 @@ QList<QByteArray> Pop3Connection::command(const QByteArray& verb, int number, bo
     QList<QByteArray> lines = session_.perform();
     if (session_.reconnected() && flagged_) {
         flagged_ = false;
-        throw NetError{QStringLiteral("The connection to the mail server was lost; the messages marked for deletion were not deleted")};
+        // the old session ended without our QUIT, or with one we did not check
+        throw NetError{QStringLiteral("The connection to the mail server was renewed; the messages marked for deletion may not have been deleted")};
     }
     return lines;
 }

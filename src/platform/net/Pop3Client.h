@@ -2,7 +2,7 @@
 // A POP3 session from Connect to Disconnect on one connection. Messages are
 // numbered from 1. DELE only flags a message; the server deletes it at the
 // QUIT of the same connection, so a request that had to reconnect after a
-// DELE is an error, never a silent loss.
+// DELE is an error, never a silent loss or a false success.
 
 #include "platform/net/CurlSession.h"
 

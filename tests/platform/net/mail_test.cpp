@@ -75,11 +75,8 @@ struct Seen {
 Seen seen(const LoopbackServer& s)
 {
     Seen out;
-    for (const QJsonObject& e : s.mailEvents()) {
-        const QString kind = e[QStringLiteral("kind")].toString();
-        if (kind == u"auth") out.auths.append(e);
-        else if (kind == u"mail") out.mails.append(e);
-    }
+    for (const QJsonObject& e : s.mailEvents())
+        (e[QStringLiteral("kind")].toString() == u"auth" ? out.auths : out.mails).append(e);
     return out;
 }
 

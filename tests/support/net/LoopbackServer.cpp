@@ -66,7 +66,7 @@ QString LoopbackServer::dataFolder() const
 
 void LoopbackServer::clearLog() const
 {
-    for (const char* name : {"requests.jsonl", "mail.jsonl", "pop3.jsonl", "ftp.jsonl"})
+    for (const char* name : {"requests.jsonl", "mail.jsonl", "connections.jsonl", "pop3.jsonl", "ftp.jsonl"})
         QFile::remove(dir_.path() + u'/' + QString::fromLatin1(name));
 }
 

@@ -33,6 +33,8 @@ public:
     // Every request (method, path, headers, body) or mail event so far.
     QList<QJsonObject> requests() const { return log(QStringLiteral("requests.jsonl")); }
     QList<QJsonObject> mailEvents() const { return log(QStringLiteral("mail.jsonl")); }
+    // One entry per connection the mail server took (its own start-up probe too).
+    QList<QJsonObject> mailConnections() const { return log(QStringLiteral("connections.jsonl")); }
     // POP3 commands as {conn, command, tls}; FTP commands as {conn, command}.
     QList<QJsonObject> pop3Commands() const { return log(QStringLiteral("pop3.jsonl")); }
     QList<QJsonObject> ftpCommands() const { return log(QStringLiteral("ftp.jsonl")); }

@@ -7,7 +7,7 @@
   loopback_server.py ftp DIR [--tls]            user/secret and anonymous on DIR/root
 
 DIR receives the test CA (ca.pem) and a log of what the server saw
-(requests.jsonl / mail.jsonl / pop3.jsonl / ftp.jsonl). The first line written is "PORT <n>".
+(requests.jsonl / mail.jsonl and connections.jsonl / pop3.jsonl / ftp.jsonl). The first line written is "PORT <n>".
 """
 
 import json
@@ -226,7 +226,8 @@ def serve_smtp(folder, starttls):
             peer = transport.get_extra_info("peername")
             if peer not in seen:
                 seen.add(peer)
-                note({"kind": "connect", "peer": "%s:%d" % peer[:2]})
+                with open(os.path.join(folder, "connections.jsonl"), "a") as f:
+                    f.write(json.dumps({"peer": "%s:%d" % peer[:2]}) + "\n")
             super().connection_made(transport)
 
     class Factory(Controller):
