@@ -27,6 +27,9 @@ Variant handleOf(QObject* o) { return Variant::object(o ? HandleTable::instance(
 TdbMap* mapOf(ApiCall& c) { return qobject_cast<TdbMap*>(c.object); }
 
 template <class T>
+T* as(ApiCall& c) { return qobject_cast<T*>(c.object); }
+
+template <class T>
 T* objectArg(ApiCall& c, int i)
 {
     return qobject_cast<T*>(HandleTable::instance().object(c.arg(i).toHandle()));
@@ -368,6 +371,17 @@ void markersBounds(ApiCall& c)
     throw pascal::ScriptError(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(i));
 }
 
+// The item at the index of a list object; an index outside the list is the script's error.
+template <class List>
+void listItem(ApiCall& c)
+{
+    auto* l = as<List>(c);
+    if (!l) return;
+    QObject* item = l->item(c.arg(0).toInt());
+    if (!item) outOfBounds(c.arg(0).toInt());
+    c.result = handleOf(item);
+}
+
 void markersDelete(ApiCall& c)
 {
     TdbMap* m = ownerMap(markersOf(c));
@@ -379,14 +393,6 @@ void markersDelete(ApiCall& c)
 
 void markersCount(ApiCall& c) { if (TMarkers* l = markersOf(c)) c.result = Variant(l->count()); }
 
-void markersItem(ApiCall& c)
-{
-    TMarkers* l = markersOf(c);
-    if (!l) return;
-    TMarker* item = l->item(c.arg(0).toInt());
-    if (!item) outOfBounds(c.arg(0).toInt());
-    c.result = handleOf(item);
-}
 
 // Copies the given marker's settings into the marker at the index.
 void markersSetItem(ApiCall& c)
@@ -415,9 +421,6 @@ void markerSetIndex(ApiCall& c)
 
 // --- polylines, polygons, paths, labels, elevations ---------------------------------
 
-template <class T>
-T* as(ApiCall& c) { return qobject_cast<T*>(c.object); }
-
 template <bool Area>
 void shapesAdd(ApiCall& c)
 {
@@ -443,14 +446,6 @@ void shapesDelete(ApiCall& c)
 void shapesClear(ApiCall& c) { if (auto* l = as<MapShapeList>(c)) l->clear(); }
 void shapesCount(ApiCall& c) { if (auto* l = as<MapShapeList>(c)) c.result = Variant(l->count()); }
 
-void shapesItem(ApiCall& c)
-{
-    auto* l = as<MapShapeList>(c);
-    if (!l) return;
-    MapShapeItem* item = l->item(c.arg(0).toInt());
-    if (!item) outOfBounds(c.arg(0).toInt());
-    c.result = handleOf(item);
-}
 
 // Copies the given item's shape (everything but its id) into the one at the index.
 void shapesSetItem(ApiCall& c)
@@ -495,14 +490,6 @@ void pathDelete(ApiCall& c)
 
 void pathCount(ApiCall& c) { if (auto* p = as<TPath>(c)) c.result = Variant(p->count()); }
 
-void pathItem(ApiCall& c)
-{
-    auto* p = as<TPath>(c);
-    if (!p) return;
-    TPathItem* item = p->item(c.arg(0).toInt());
-    if (!item) outOfBounds(c.arg(0).toInt());
-    c.result = handleOf(item);
-}
 
 void pathSetItem(ApiCall& c)
 {
@@ -523,14 +510,6 @@ void labelSetOffsetTop(ApiCall& c) { if (auto* l = as<TMapLabel>(c)) l->setOffse
 // a label has no visibility of its own: it shows with its shape
 void labelVisible(ApiCall& c) { c.result = Variant(0); }
 
-void elevationsItem(ApiCall& c)
-{
-    auto* l = as<TElevations>(c);
-    if (!l) return;
-    TElevationItem* item = l->item(c.arg(0).toInt());
-    if (!item) outOfBounds(c.arg(0).toInt());
-    c.result = handleOf(item);
-}
 
 void elevationsSetItem(ApiCall& c)
 {
@@ -588,7 +567,7 @@ void polylinesMembers(Members& c)
     c.method("function Bounds: TBounds", shapesBounds);
     c.method("procedure Delete(Index: Integer)", shapesDelete);
     c.method("procedure Clear", shapesClear);
-    c.defaultProperty("Items", "Integer", "TPolylineItem", shapesItem, shapesSetItem);
+    c.defaultProperty("Items", "Integer", "TPolylineItem", listItem<MapShapeList>, shapesSetItem);
     c.readOnly("Count", "Integer", shapesCount);
 }
 
@@ -598,7 +577,7 @@ void polygonsMembers(Members& c)
     c.method("function Bounds: TBounds", shapesBounds);
     c.method("procedure Delete(Index: Integer)", shapesDelete);
     c.method("procedure Clear", shapesClear);
-    c.defaultProperty("Items", "Integer", "TPolygonItem", shapesItem, shapesSetItem);
+    c.defaultProperty("Items", "Integer", "TPolygonItem", listItem<MapShapeList>, shapesSetItem);
     c.readOnly("Count", "Integer", shapesCount);
 }
 
@@ -608,13 +587,13 @@ void pathMembers(Members& c)
 {
     c.method("function Add(Latitude, Longitude: Double): TPathItem", pathAdd);
     c.method("procedure Delete(Index: Integer)", pathDelete);
-    c.defaultProperty("Items", "Integer", "TPathItem", pathItem, pathSetItem);
+    c.defaultProperty("Items", "Integer", "TPathItem", listItem<TPath>, pathSetItem);
     c.readOnly("Count", "Integer", pathCount);
 }
 
 void elevationsMembers(Members& c)
 {
-    c.defaultProperty("Items", "Integer", "TElevationItem", elevationsItem, elevationsSetItem);
+    c.defaultProperty("Items", "Integer", "TElevationItem", listItem<TElevations>, elevationsSetItem);
 }
 
 // answered by the item's published Elevation
@@ -637,7 +616,7 @@ void markersMembers(Members& c)
     c.method("function Add(Latitude, Longitude: Double): TMarker", markersAdd);
     c.method("function Bounds: TBounds", markersBounds);
     c.method("procedure Delete(Index: Integer)", markersDelete);
-    c.defaultProperty("Items", "Integer", "TMarker", markersItem, markersSetItem);
+    c.defaultProperty("Items", "Integer", "TMarker", listItem<TMarkers>, markersSetItem);
     c.serves(Access::Get, "COUNT", markersCount);
 }
 
