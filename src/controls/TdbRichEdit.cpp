@@ -2,6 +2,7 @@
 
 #include "database/SqlText.h"
 
+#include "platform/rtf/RichViewStyles.h"
 #include "platform/rtf/RtfReader.h"
 #include "platform/rtf/RtfWriter.h"
 
@@ -13,6 +14,11 @@ TdbRichInnerEdit::TdbRichInnerEdit(TdbRichEdit* owner) : QTextEdit(owner), owner
     setObjectName(QStringLiteral("RichViewEdit"));
     new kestro::EventTranslator(this, this, false);
     connect(this, &QTextEdit::textChanged, this, [this] { fire(QStringLiteral("OnChange")); });
+}
+
+QObject* TdbRichInnerEdit::style() const
+{
+    return owner_->rvStyle();
 }
 
 void TdbRichInnerEdit::eventWired(const QString& event)

@@ -14,9 +14,12 @@ class TdbRichEdit;
 // The editor inside the frame; its events carry it as the sender.
 class TdbRichInnerEdit : public QTextEdit, public kestro::EventSource {
     Q_OBJECT
+    // The style sheet (TRVStyle): its TextStyles are the frame's text styles.
+    Q_PROPERTY(QObject* Style READ style)
 public:
     explicit TdbRichInnerEdit(TdbRichEdit* owner);
     TdbRichEdit* owner() const { return owner_; }
+    QObject* style() const;
     QObject* eventSender() override { return this; }
 
 protected:

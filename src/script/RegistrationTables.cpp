@@ -17,6 +17,7 @@
 #include "script/api/media/TMediaPlayer.h"
 #include "script/api/media/TWindowsMediaPlayer.h"
 #include "script/api/net/NetClients.h"
+#include "script/api/richtext/RichTextApi.h"
 #include "script/api/net/SmsGateways.h"
 #include "script/api/data/DataSetApi.h"
 #include "script/api/data/ReportApi.h"
@@ -194,9 +195,9 @@ const std::vector<ClassDef>& scriptClasses()
         {"TTabSheet", nullptr, X, nullptr, tabSheetMembers},
         {"TdbTabSheet", "TTabSheet", false, nullptr, dbTabSheetMembers},
         {"TdbTreeView", "TdbStringGridEx", false, nullptr, dbTreeViewMembers},
-        {"TdbRichEdit", "TframeRichView", false, nullptr, nullptr},
-        {"TFontInfo", "TCustomRVFontInfo", false, nullptr, nullptr},
-        {"TFontInfos", "TCustomRVInfos", false, nullptr, nullptr},
+        {"TdbRichEdit", "TframeRichView", false, nullptr, richEditMembers},
+        {"TFontInfo", "TCustomRVFontInfo", false, nullptr, fontInfoMembers},
+        {"TFontInfos", "TCustomRVInfos", false, nullptr, fontInfosMembers},
         {"TRVStyle", "TComponent", false, nullptr, nullptr},
         {"TRVPrint", "TComponent", false, nullptr, nullptr},
         {"TRVUnitsRect", "TPersistent", false, nullptr, nullptr},

@@ -1,6 +1,7 @@
 #include "TframeRichView.h"
 #include "PlainText.h"
 #include "RichViewParts_p.h"
+#include "RichViewStyles.h"
 #include "RichViewTexts.h"
 #include "RtfDocument.h"
 #include "RtfReader.h"
@@ -10,7 +11,10 @@
 #include "platform/core/Ui.h"
 #include "CodePages.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QUrl>
 
 #include <QAction>
 #include <QDialog>
@@ -68,8 +72,8 @@ void TframeRichView::openFile()
         loadRtf(doc, data);
     } else if (ext == QLatin1String("htm") || ext == QLatin1String("html")) {
         doc->clear();
-        static_cast<RichHtmlImporter*>(findChild<QObject*>(QStringLiteral("HtmlImporter")))
-                ->import(data, QFileInfo(path).absolutePath());
+        readHtml(data, QFileInfo(path).absolutePath(),
+                 language() == QLatin1String("Russian") ? "windows-1251" : "windows-1252");
     } else {
         setPlainText(doc, decodeText(data, language() == QLatin1String("Russian") ? 1251 : 1252));
     }
@@ -109,35 +113,42 @@ void TframeRichView::exportFile()
 
 void TframeRichView::pageSetup()
 {
-    DocumentInfo* info = DocumentInfo::of(editor_->document());
-    auto mm = [](int tw) { return QString::number(qRound(tw / 56.6929)); };
-    QString value = mm(info->page.marginLeft) + u',' + mm(info->page.marginRight) + u',' + mm(info->page.marginTop)
-            + u',' + mm(info->page.marginBottom);
+    TRVUnitsRect* m = rvPrint_->marginsRect();
+    QString value = QString::number(m->left) + u',' + QString::number(m->right) + u',' + QString::number(m->top)
+            + u',' + QString::number(m->bottom);
     if (!Ui::inputQuery(action(QStringLiteral("rvActionPageSetup1"))->text(),
                         uiText("Margins"), value, this))
         return;
     const QStringList parts = value.split(u',');
     if (parts.size() != 4)
         return;
-    int tw[4];
+    double mm[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
-        const double v = parts[i].trimmed().toDouble(&ok);
-        if (!ok || v < 0 || v > 200)
+        mm[i] = parts[i].trimmed().toDouble(&ok);
+        if (!ok || mm[i] < 0 || mm[i] > 200)
             return;
-        tw[i] = qRound(v * 56.6929);
     }
-    info->page.marginLeft = tw[0];
-    info->page.marginRight = tw[1];
-    info->page.marginTop = tw[2];
-    info->page.marginBottom = tw[3];
+    m->left = mm[0];
+    m->right = mm[1];
+    m->top = mm[2];
+    m->bottom = mm[3];
+    // The document's RTF keeps them too.
+    DocumentInfo* info = DocumentInfo::of(editor_->document());
+    const auto tw = [](double v) { return qRound(v * 56.6929); };
+    info->page.marginLeft = tw(mm[0]);
+    info->page.marginRight = tw(mm[1]);
+    info->page.marginTop = tw(mm[2]);
+    info->page.marginBottom = tw(mm[3]);
     info->pageSet = true;
 }
 
 namespace {
 
 // Lays the document out on pages of its page set-up, in points.
-std::unique_ptr<QTextDocument> pagedCopy(const QTextDocument* doc, QSizeF* pageSize, QMarginsF* margins)
+// The paper comes from the document, the margins (mm) from the print component.
+std::unique_ptr<QTextDocument> pagedCopy(const QTextDocument* doc, const TRVUnitsRect* mm, QSizeF* pageSize,
+                                         QMarginsF* margins)
 {
     PageSetup page;
     if (const DocumentInfo* info = DocumentInfo::find(doc))
@@ -146,9 +157,11 @@ std::unique_ptr<QTextDocument> pagedCopy(const QTextDocument* doc, QSizeF* pageS
     if (page.landscape && w < h)
         std::swap(w, h);
     *pageSize = QSizeF(w, h);
-    *margins = QMarginsF(page.marginLeft / 20.0, page.marginTop / 20.0, page.marginRight / 20.0,
-                         page.marginBottom / 20.0);
+    constexpr double pointsPerMm = 72 / 25.4;
+    *margins = QMarginsF(mm->left * pointsPerMm, mm->top * pointsPerMm, mm->right * pointsPerMm,
+                         mm->bottom * pointsPerMm);
     std::unique_ptr<QTextDocument> copy(doc->clone());
+    removeHiddenText(copy.get());
     copy->setPageSize(QSizeF(qMax(72.0, w - margins->left() - margins->right()),
                              qMax(72.0, h - margins->top() - margins->bottom())));
     return copy;
@@ -160,7 +173,7 @@ void TframeRichView::printPreview()
 {
     QSizeF pageSize;
     QMarginsF margins;
-    auto copy = pagedCopy(editor_->document(), &pageSize, &margins);
+    auto copy = pagedCopy(editor_->document(), rvPrint_->marginsRect(), &pageSize, &margins);
     QDialog dlg(this);
     dlg.setWindowTitle(action(QStringLiteral("rvActionPrintPreview1"))->text());
     auto* area = new QScrollArea(&dlg);
@@ -174,7 +187,10 @@ void TframeRichView::printPreview()
         QPainter p(&img);
         p.scale(scale, scale);
         p.translate(margins.left(), margins.top() - i * body.height());
-        copy->drawContents(&p, QRectF(0, i * body.height(), body.width(), body.height()));
+        const QRectF page(0, i * body.height(), body.width(), body.height());
+        copy->drawContents(&p, page);
+        p.setClipRect(page);
+        drawParagraphBorders(p, copy.get(), page);
         p.end();
         auto* l = new QLabel;
         l->setPixmap(QPixmap::fromImage(img));
@@ -195,7 +211,7 @@ void TframeRichView::quickPrint()
 {
     QSizeF pageSize;
     QMarginsF margins;
-    auto copy = pagedCopy(editor_->document(), &pageSize, &margins);
+    auto copy = pagedCopy(editor_->document(), rvPrint_->marginsRect(), &pageSize, &margins);
     PrintSetup setup;
     if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
         setup.title = print->property("Title").toString();
@@ -210,9 +226,130 @@ void TframeRichView::quickPrint()
         p.save();
         p.scale(scale * pixelsPerPoint, scale * pixelsPerPoint);
         p.translate(margins.left(), margins.top() - i * body.height());
-        copy->drawContents(&p, QRectF(0, i * body.height(), body.width(), body.height()));
+        const QRectF page(0, i * body.height(), body.width(), body.height());
+        copy->drawContents(&p, page);
+        p.setClipRect(page);
+        drawParagraphBorders(p, copy.get(), page);
         p.restore();
     }, &error);
     if (!printed)
         Ui::message(action(QStringLiteral("rvActionQuickPrint1"))->text(), error, MsgIcon::Error, MsgOk, this);
+}
+
+QString kestro::rtf::decodeHtml(const QByteArray& html, const QByteArray& legacyCodePage)
+{
+    if (auto enc = QStringConverter::encodingForData(html)) {
+        QStringDecoder d(*enc);
+        return d(html);
+    }
+    static const QRegularExpression meta(
+            QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
+            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = meta.match(QString::fromLatin1(html.left(4096)));
+    if (m.hasMatch()) {
+        QStringDecoder d(m.captured(1).toLatin1().constData());
+        if (d.isValid())
+            return d(html);
+    }
+    QStringDecoder legacy(legacyCodePage.constData());
+    if (legacy.isValid())
+        return legacy(html);
+    return QString::fromLatin1(html);
+}
+
+namespace {
+
+QString cssOf(const QTextCharFormat& f)
+{
+    QStringList css;
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        css << QStringLiteral("font-family: '%1'").arg(QString(families.first()).remove(u'\'').remove(u'"'));
+    if (f.fontPointSize() > 0)
+        css << QStringLiteral("font-size: %1pt").arg(f.fontPointSize());
+    if (f.fontWeight() >= QFont::DemiBold)
+        css << QStringLiteral("font-weight: bold");
+    if (f.fontItalic())
+        css << QStringLiteral("font-style: italic");
+    QStringList decoration;
+    if (f.fontUnderline())
+        decoration << QStringLiteral("underline");
+    if (f.fontStrikeOut())
+        decoration << QStringLiteral("line-through");
+    if (!decoration.isEmpty())
+        css << QStringLiteral("text-decoration: ") + decoration.join(u' ');
+    if (f.hasProperty(QTextFormat::ForegroundBrush))
+        css << QStringLiteral("color: ") + f.foreground().color().name();
+    if (f.hasProperty(QTextFormat::BackgroundBrush))
+        css << QStringLiteral("background-color: ") + f.background().color().name();
+    return css.join(QLatin1String("; "));
+}
+
+QString alignOf(const QTextBlockFormat& f)
+{
+    const Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
+    if (a & Qt::AlignHCenter)
+        return QStringLiteral("center");
+    if (a & Qt::AlignRight)
+        return QStringLiteral("right");
+    if (a & Qt::AlignJustify)
+        return QStringLiteral("justify");
+    return {};
+}
+
+} // namespace
+
+QString TframeRichView::html(const HtmlOptions& o, QList<QImage>* pictures) const
+{
+    const QTextDocument* doc = editor_->document();
+    QString out = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
+            + o.title.toHtmlEscaped() + QStringLiteral("</title>\n");
+    if (!o.externalCss.isEmpty())
+        out += QStringLiteral("<link rel=\"stylesheet\" type=\"text/css\" href=\"") + o.externalCss.toHtmlEscaped()
+                + QStringLiteral("\">\n");
+    out += QStringLiteral("<style type=\"text/css\">\np { margin: 0; }\n");
+    // Style rules end at the style element, whatever the text says.
+    QString extra = o.extraStyles;
+    extra.replace(QLatin1String("</"), QLatin1String("<\\/"));
+    if (!extra.isEmpty())
+        out += extra + u'\n';
+    out += QStringLiteral("</style>\n</head>\n<body>\n");
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString align = alignOf(b.blockFormat());
+        out += align.isEmpty() ? QStringLiteral("<p>") : QStringLiteral("<p style=\"text-align: %1\">").arg(align);
+        if (b.length() <= 1)
+            out += QStringLiteral("<br>");
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fr = it.fragment();
+            const QTextCharFormat f = fr.charFormat();
+            if (f.boolProperty(HiddenText))
+                continue;
+            if (f.isImageFormat()) {
+                const QString name = f.toImageFormat().name();
+                for (int i = 0; i < fr.length(); ++i) {
+                    QImage image = doc->resource(QTextDocument::ImageResource, QUrl(name)).value<QImage>();
+                    if (image.isNull())
+                        continue;
+                    pictures->append(image);
+                    out += QStringLiteral("<img src=\"%1%2.png\" width=\"%3\" height=\"%4\" alt=\"%5\">")
+                                   .arg(o.imagesPrefix.toHtmlEscaped())
+                                   .arg(pictures->size())
+                                   .arg(image.width())
+                                   .arg(image.height())
+                                   .arg(f.stringProperty(PictureName).toHtmlEscaped());
+                }
+                continue;
+            }
+            QString text = fr.text().toHtmlEscaped();
+            text.replace(QChar::LineSeparator, QLatin1String("<br>"));
+            text.replace(u'\t', QLatin1String("&#9;"));
+            const QString css = cssOf(f);
+            QString run = css.isEmpty() ? text : QStringLiteral("<span style=\"%1\">%2</span>").arg(css.toHtmlEscaped(), text);
+            if (f.isAnchor() && !f.anchorHref().isEmpty())
+                run = QStringLiteral("<a href=\"%1\">%2</a>").arg(f.anchorHref().toHtmlEscaped(), run);
+            out += run;
+        }
+        out += QStringLiteral("</p>\n");
+    }
+    return out + QStringLiteral("</body>\n</html>\n");
 }

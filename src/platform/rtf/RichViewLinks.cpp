@@ -75,14 +75,16 @@ int TframeRichView::GetNonHypertextStyleNo(int styleNo)
 
 void TframeRichView::AddHyperlink(const QString& s, const QString& url)
 {
-    QTextCursor c(editor_->document());
-    c.movePosition(QTextCursor::End);
     const int style = GetHypertextStyleNo(0);
-    c.insertText(s, hyperFormat(textStyles_[style].format, url));
+    startParagraph(-1);
+    QTextCharFormat f = hyperFormat(textStyles_[style].format, url);
+    f.setProperty(TextStyleNo, style);
+    addCursor().insertText(s, f);
 }
 
 void TframeRichView::SelectionToHyperlink(const QString& url)
 {
+    settle();
     QTextCursor c = editor_->textCursor();
     if (!c.hasSelection())
         return;
@@ -116,6 +118,7 @@ void TframeRichView::SelectionToHyperlink(const QString& url)
 
 void TframeRichView::InsertHyperlink(const QString& s, const QString& url)
 {
+    settle();
     QTextCursor c = editor_->textCursor();
     const QTextCharFormat current = c.charFormat();
     c.insertText(s, hyperFormat(current, url));

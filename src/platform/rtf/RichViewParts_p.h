@@ -1,10 +1,10 @@
 #pragma once
-// Private parts of the rich-text frame: its ruler, print component and HTML
-// importer.
+// Private parts of the rich-text frame: its ruler and HTML importer.
 
 #include <QMouseEvent>
 #include <QObject>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUrl>
@@ -113,13 +113,6 @@ private:
     int drag_ = -1;
 };
 
-// The print component: the page set-up comes from the document; printing
-// hands the document to the printer the runtime provides.
-class RichPrintSetup : public QObject {
-public:
-    explicit RichPrintSetup(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("PrintSetup")); }
-};
-
 // Imports HTML into the editor.
 class RichHtmlImporter : public QObject {
 public:
@@ -127,7 +120,7 @@ public:
     {
         setObjectName(QStringLiteral("HtmlImporter"));
     }
-    void import(const QByteArray& html, const QString& basePath)
+    void import(const QString& html, const QString& basePath)
     {
         QTextDocument* doc = editor_->document();
         const QUrl saved = doc->baseUrl();
@@ -137,13 +130,54 @@ public:
         // Imported HTML without fonts of its own reads in these.
         doc->setDefaultStyleSheet(QStringLiteral("body, p, div, td, li { font-family: 'Times New Roman'; } "
                                                  "pre, code, tt, kbd, samp { font-family: 'Courier New'; }"));
-        editor_->textCursor().insertHtml(QString::fromUtf8(html));
+        QTextCursor c(doc);
+        c.movePosition(QTextCursor::End);
+        const int start = c.position();
+        c.insertHtml(html);
+        if (!basePath.isEmpty())
+            embedPictures(doc, start, c.position());
         doc->setDefaultStyleSheet(savedCss);
         doc->setBaseUrl(saved);
     }
 
 private:
+    // Pictures named relative to the page are read now, while the base path
+    // holds, and kept in the document under their full name.
+    static void embedPictures(QTextDocument* doc, int from, int to)
+    {
+        QTextCursor c(doc);
+        for (QTextBlock b = doc->findBlock(from); b.isValid() && b.position() <= to; b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fr = it.fragment();
+                if (!fr.charFormat().isImageFormat())
+                    continue;
+                QTextImageFormat f = fr.charFormat().toImageFormat();
+                const QUrl full = doc->baseUrl().resolved(QUrl(f.name()));
+                if (!full.isLocalFile())
+                    continue;
+                const QImage image(full.toLocalFile());
+                if (image.isNull())
+                    continue;
+                doc->addResource(QTextDocument::ImageResource, full, image);
+                f.setName(full.toString());
+                c.setPosition(fr.position());
+                c.setPosition(fr.position() + fr.length(), QTextCursor::KeepAnchor);
+                c.setCharFormat(f);
+            }
+    }
     QTextEdit* editor_;
 };
+
+// Draws the borders of the paragraphs that have them, from block `from` on,
+// for the part `area` of the document; the painter is in document coordinates.
+void drawParagraphBorders(QPainter& p, const QTextDocument* doc, const QRectF& area, QTextBlock from = {});
+// Leaves hidden text out of what the document's views show.
+void hideHiddenText(QTextDocument* doc);
+// Takes hidden text out of a copy made for print.
+void removeHiddenText(QTextDocument* copy);
+
+// HTML bytes as text: in the charset of their byte-order mark or meta tag,
+// else in the legacy code page.
+QString decodeHtml(const QByteArray& html, const QByteArray& legacyCodePage);
 
 } // namespace kestro::rtf

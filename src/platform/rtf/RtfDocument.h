@@ -31,6 +31,8 @@ enum Property : int {
     BorderWidth = 0x100000 + 13,     // int twips
     BorderColor = 0x100000 + 14,     // QColor
     KeepWithNext = 0x100000 + 15,    // bool, block format
+    TextStyleNo = 0x100000 + 16,     // int, char format: the text style a run was added in
+    PictureName = 0x100000 + 17,     // QString, image format: the name a picture was added under
 };
 
 enum BorderSide { BorderTop = 1, BorderBottom = 2, BorderLeft = 4, BorderRight = 8 };

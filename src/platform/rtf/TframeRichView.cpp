@@ -1,6 +1,7 @@
 #include "TframeRichView.h"
 #include "PlainText.h"
 #include "RichViewParts_p.h"
+#include "RichViewStyles.h"
 #include "RichViewTexts.h"
 #include "RtfDocument.h"
 #include "RtfReader.h"
@@ -33,6 +34,8 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -132,8 +135,10 @@ TframeRichView::TframeRichView(QWidget* parent, const EditorFactory& makeEditor)
     editor_->installEventFilter(this);
     editor_->viewport()->installEventFilter(this);
     editor_->viewport()->setMouseTracking(true);
-    new RichPrintSetup(this);
+    rvPrint_ = new TRVPrint(this);
+    rvStyle_ = new TRVStyle(this, this);
     new RichHtmlImporter(editor_, this);
+    hideHiddenText(editor_->document());
 
     textStyles_.append({normalFormat(), false});
 
@@ -493,6 +498,7 @@ void TframeRichView::setLanguage(const QString& language)
 
 void TframeRichView::NewDocument()
 {
+    settle();
     QTextDocument* doc = editor_->document();
     doc->clear();
     doc->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
@@ -697,15 +703,7 @@ void TframeRichView::insertPictureFromFile()
                     MsgIcon::Error, MsgOk, this);
         return;
     }
-    QTextDocument* doc = editor_->document();
-    DocumentInfo* info = DocumentInfo::of(doc);
-    const QString name = QStringLiteral("kestro-rtf-image:%1").arg(++info->imageSeq);
-    doc->addResource(QTextDocument::ImageResource, QUrl(name), img);
-    QTextImageFormat f;
-    f.setName(name);
-    f.setWidth(img.width());
-    f.setHeight(img.height());
-    editor_->textCursor().insertImage(f);
+    editor_->textCursor().insertImage(pictureFormat(QFileInfo(path).fileName(), img, 0, false));
 }
 
 void TframeRichView::insertTable(int rows, int columns)
@@ -820,11 +818,13 @@ void TframeRichView::updateFromCursor()
 
 QString TframeRichView::textRtf() const
 {
+    settle();
     return QString::fromLatin1(writeRtf(editor_->document()));
 }
 
 void TframeRichView::setTextRtf(const QString& rtf)
 {
+    settle();
     QTextDocument* doc = editor_->document();
     // What the reader cannot read stays as far as it got.
     loadRtf(doc, rtf);
@@ -833,11 +833,13 @@ void TframeRichView::setTextRtf(const QString& rtf)
 
 QString TframeRichView::text() const
 {
+    settle();
     return plainText(editor_->document());
 }
 
 void TframeRichView::setText(const QString& text)
 {
+    settle();
     QTextDocument* doc = editor_->document();
     setPlainText(doc, text);
     QTextCursor c(doc);
@@ -848,17 +850,20 @@ void TframeRichView::setText(const QString& text)
 
 int TframeRichView::selStart() const
 {
+    settle();
     return textPosition(editor_->document(), editor_->textCursor().selectionStart());
 }
 
 int TframeRichView::selLength() const
 {
+    settle();
     const QTextCursor c = editor_->textCursor();
     return textPosition(editor_->document(), c.selectionEnd()) - textPosition(editor_->document(), c.selectionStart());
 }
 
 void TframeRichView::setSelStart(int start)
 {
+    settle();
     const int length = selLength();
     const int max = int(text().size());
     start = qBound(0, start, max);
@@ -870,6 +875,7 @@ void TframeRichView::setSelStart(int start)
 
 void TframeRichView::setSelLength(int length)
 {
+    settle();
     const int start = selStart();
     const int max = int(text().size());
     QTextCursor c(editor_->document());
@@ -953,7 +959,7 @@ void TframeRichView::pasteRich()
             const QByteArray rtf = mime->data(type);
             if (isRtf(rtf)) {
                 QTextCursor c = editor_->textCursor();
-                insertRtf(c, rtf);
+                kestro::rtf::insertRtf(c, rtf);
                 editor_->setTextCursor(c);
                 return;
             }
@@ -1026,6 +1032,41 @@ void TframeRichView::insertNote()
 
 bool TframeRichView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Until Format the view shows what it showed before the additions.
+    if (watched == editor_->viewport() && event->type() == QEvent::Paint && frozen_) {
+        QPainter p(editor_->viewport());
+        p.fillRect(editor_->viewport()->rect(), editor_->viewport()->palette().base());
+        p.drawPixmap(0, 0, frozenView_);
+        return true;
+    }
+    // Paragraph borders go over what the editor painted.
+    static bool editorPainting = false;
+    if (watched == editor_->viewport() && event->type() == QEvent::Paint && !editorPainting) {
+        editorPainting = true;
+        QCoreApplication::sendEvent(watched, event);
+        editorPainting = false;
+        QPainter p(editor_->viewport());
+        const QPointF offset(editor_->horizontalScrollBar()->value(), editor_->verticalScrollBar()->value());
+        p.translate(-offset);
+        const QRectF area(offset, QSizeF(editor_->viewport()->size()));
+        drawParagraphBorders(p, editor_->document(), area, editor_->cursorForPosition(QPoint(0, 0)).block());
+        return true;
+    }
+    // The user's edit shows what scripts added and not yet formatted.
+    if ((watched == editor_ && event->type() == QEvent::KeyPress)
+        || (watched == editor_->viewport() && event->type() == QEvent::MouseButtonPress)) {
+        if (frozen_ || adding_)
+            format();
+    }
+    if (watched == editor_->viewport() && event->type() == QEvent::Wheel && wheelStep_ > 0) {
+        auto* w = static_cast<QWheelEvent*>(event);
+        const int notches = w->angleDelta().y() / 120;
+        if (notches != 0) {
+            QScrollBar* bar = editor_->verticalScrollBar();
+            bar->setValue(bar->value() - notches * wheelStep_ * editor_->fontMetrics().height());
+            return true;
+        }
+    }
     if (watched == editor_ && event->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(event);
         if (k->matches(QKeySequence::Copy) || k->matches(QKeySequence::Cut)) {

@@ -10,16 +10,22 @@
 
 #include <QFrame>
 #include <QHash>
+#include <QImage>
+#include <QPixmap>
 #include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextFormat>
 #include <functional>
 
 class QAction;
 class QComboBox;
 class QFontComboBox;
 class QMenu;
+class QPainter;
 class QTextEdit;
 class QUrl;
+class TRVStyle;
+class TRVPrint;
 
 namespace kestro::rtf {
 class RichViewRuler;
@@ -37,6 +43,7 @@ class TframeRichView : public QFrame {
     Q_PROPERTY(bool ToolBar1 READ toolBar1 WRITE setToolBar1)
     Q_PROPERTY(bool ToolBar2 READ toolBar2 WRITE setToolBar2)
     Q_PROPERTY(bool ToolBar3 READ toolBar3 WRITE setToolBar3)
+    Q_PROPERTY(QObject* RichViewEdit READ editorObject)
 public:
     explicit TframeRichView(QWidget* parent = nullptr);
     // A subclass that needs its own editor class makes it here; the editor
@@ -46,6 +53,7 @@ public:
     ~TframeRichView() override;
 
     QTextEdit* editor() const { return editor_; }
+    QObject* editorObject() const;
     QWidget* toolBar(int n) const; // 1..3
     QWidget* ruler() const;
     QAction* action(const QString& name) const; // rvActionCopy1, ...
@@ -116,6 +124,64 @@ public:
     using UrlOpener = std::function<bool(const QUrl&)>;
     static void setUrlOpenerForTests(UrlOpener opener);
 
+    // --- The document as scripts build and read it (RichViewDocument.cpp) ---
+    // Items: a run of one text style within a paragraph, a tab, a picture,
+    // or an empty paragraph. Style numbers index textStyle(); paragraph
+    // numbers index the style sheet's paragraph styles (0 = "Normal").
+    // A paragraph number of -1 continues the last paragraph, 0 or more
+    // starts one. The adding members and clearDocument() change the document
+    // at once; the view shows it at format() or the user's next edit.
+    TRVStyle* rvStyle() const { return rvStyle_; }
+    TRVPrint* rvPrint() const { return rvPrint_; }
+    int paraStyleCount() const;
+    void setTextStyle(int styleNo, const QTextCharFormat& f);
+    void clearDocument();
+    void addText(const QString& s, int styleNo, int paraNo);
+    // Lines (CR LF, LF or CR) as paragraphs, or as line breaks of one.
+    void addTextLines(const QString& s, int styleNo, int firstParaNo, int otherParaNo, bool asSingleParagraph);
+    void addTab(int styleNo, int paraNo);
+    void addPicture(const QString& name, const QImage& image, int paraNo, int vAlign, bool hot);
+    // At the caret; false when the image is empty.
+    bool insertPicture(const QString& name, const QImage& image, int vAlign);
+    void format();
+    bool isViewFrozen() const { return frozen_; }
+    int itemCount() const;
+    void deleteItems(int first, int count);
+    // RTF at the end of the document (after clearing when not appending);
+    // false when it is no RTF or the reader stopped.
+    bool readRtf(const QByteArray& rtf, bool append);
+    void readText(const QString& text, int styleNo, int paraNo, bool asSingleParagraph, bool append);
+    // HTML bytes in the charset of their byte-order mark or meta tag, else
+    // in `legacyCodePage`; relative pictures from `folder`.
+    void readHtml(const QByteArray& html, const QString& folder, const QByteArray& legacyCodePage);
+    QByteArray rtf(bool selectionOnly) const;
+    // Paragraphs end with CR LF; lines wrap at lineWidth characters when > 0;
+    // a picture stands as its name unless textOnly.
+    QString plainTextOf(int lineWidth, bool selectionOnly, bool textOnly) const;
+    struct HtmlOptions {
+        QString title, imagesPrefix, extraStyles, externalCss;
+    };
+    // Pictures are referred to as "<imagesPrefix><n>.png" and handed back in
+    // that order, for the caller to write beside the page.
+    QString html(const HtmlOptions& options, QList<QImage>* pictures) const;
+    enum SearchOption { MatchCase = 1, Down = 2, WholeWord = 4, MultiItem = 8, SmartStart = 16 };
+    bool searchText(const QString& s, int options);
+    // Inserts at the caret in the current font with the given parts changed:
+    // colour -1, size -1, styles -1 and an empty name leave theirs.
+    void insertTextEx(const QString& text, int bgrColor, int size, int styles, const QString& fontName);
+    void insertText(const QString& text, bool caretBefore);
+    bool insertRtf(const QByteArray& rtf);
+    enum ClipKind { ClipAll, ClipRtf, ClipText, ClipImage };
+    void copyAs(ClipKind kind);
+    void pasteAs(ClipKind kind);
+    // The picture when the selection is exactly one picture; null otherwise.
+    QImage selectedImage() const;
+    bool isVScrollVisible() const;
+    void setVScrollVisible(bool visible);
+    int wheelStep() const { return wheelStep_; }
+    void setWheelStep(int lines) { wheelStep_ = lines; }
+
+
 signals:
     void documentChanged();
 
@@ -126,6 +192,7 @@ private:
     struct TextStyle {
         QTextCharFormat format;
         bool hypertext = false;
+        QTextCharFormat added; // format with the style's number, made on first use
     };
     void buildActions();
     void buildToolBars();
@@ -177,4 +244,20 @@ private:
     QString language_ = QStringLiteral("English");
     bool autoLinks_ = true;
     bool updating_ = false;
+    void freezeView();
+    void settle() const;
+    QTextCursor& addCursor();
+    void startParagraph(int paraNo);
+    const QTextCharFormat& addedFormat(int styleNo);
+    QTextImageFormat pictureFormat(const QString& name, const QImage& image, int vAlign, bool hot);
+    TRVStyle* rvStyle_ = nullptr;
+    TRVPrint* rvPrint_ = nullptr;
+    mutable QTextCursor addCursor_;   // open edit block of the adding members
+    mutable bool adding_ = false;
+    bool frozen_ = false;
+    QPixmap frozenView_;      // what the view showed when it froze
+    bool stylesChanged_ = false;
+    int addParaNo_ = -1;             // the paragraph style of addParaFormat_
+    QTextBlockFormat addParaFormat_;
+    int wheelStep_ = 3;
 };

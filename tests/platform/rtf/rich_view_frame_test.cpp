@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -497,6 +499,7 @@ TEST(RichViewFrame, LinkUnderTheMouseShowsRedWithoutChangingTheDocument)
     frame.show();
     frame.setText(QStringLiteral("plain "));
     frame.AddHyperlink(QStringLiteral("linked words"), QStringLiteral("https://x.example"));
+    frame.format();
     frame.editor()->document()->setModified(false);
     QTextCursor c(frame.editor()->document());
     c.setPosition(int(frame.text().indexOf(QStringLiteral("words"))) + 2);
@@ -530,6 +533,7 @@ TEST(RichViewFrame, ClickFollowsALinkWhenReadOnlyOrWithCtrl)
     frame.show();
     frame.setText(QStringLiteral("go "));
     frame.AddHyperlink(QStringLiteral("there"), QStringLiteral("https://x.example/"));
+    frame.format();
     QTextCursor c(frame.editor()->document());
     c.setPosition(5);
     const QPoint at = frame.editor()->cursorRect(c).center();
@@ -676,4 +680,75 @@ TEST(RichViewFrame, DraggingTheRulerSetsTheIndents)
     EXPECT_EQ(one.leftMargin(), 40.0);
     EXPECT_EQ(one.textIndent(), -40.0); // the first line stays where it was
     EXPECT_EQ(frame.editor()->document()->begin().next().blockFormat().leftMargin(), 0.0);
+}
+
+namespace {
+
+// Pixels of the editor's view darker than mid-grey.
+QImage viewGrab(TframeRichView& frame)
+{
+    return frame.editor()->viewport()->grab().toImage();
+}
+
+int darkPixels(const QImage& img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 100 ? 1 : 0;
+    return n;
+}
+
+// The longest run of dark pixels in one row.
+int longestDarkRow(const QImage& img)
+{
+    int best = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < img.width(); ++x) {
+            run = qGray(img.pixel(x, y)) < 100 ? run + 1 : 0;
+            best = qMax(best, run);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+// A boxed paragraph shows its box; hidden text takes no ink in the view and
+// is missing from print, though the document and its RTF keep it.
+TEST(RichViewFrame, BordersAreDrawnAndHiddenTextIsLeftOut)
+{
+    TframeRichView frame;
+    frame.resize(500, 300);
+    frame.show();
+    frame.setTextRtf(QStringLiteral("{\\rtf1 \\pard Plain\\par}"));
+    const int plainInk = darkPixels(viewGrab(frame));
+    EXPECT_GT(plainInk, 20);
+    EXPECT_LT(longestDarkRow(viewGrab(frame)), 60);
+
+    frame.setTextRtf(QStringLiteral("{\\rtf1 \\pard Plain{\\v SECRETSECRETSECRET}\\par}"));
+    EXPECT_EQ(frame.text(), QStringLiteral("PlainSECRETSECRETSECRET"));
+    EXPECT_TRUE(frame.textRtf().contains("\\v"));
+    EXPECT_NEAR(darkPixels(viewGrab(frame)), plainInk, plainInk / 10);
+
+    frame.setTextRtf(QStringLiteral("{\\rtf1 \\pard\\box\\brdrs\\brdrw30 Plain\\par}"));
+    // The box's top and bottom run across the paragraph's width.
+    EXPECT_GT(longestDarkRow(viewGrab(frame)), 300);
+
+    QTemporaryDir dir;
+    frame.setTextRtf(QStringLiteral("{\\rtf1 \\pard\\box\\brdrs Visible{\\v HIDDENWORD}\\par}"));
+    kestro::Printing::setTestDirectory(dir.path());
+    Ui::setLogForTests(dir.filePath(QStringLiteral("ui.jsonl")), {QStringLiteral("copies=1")});
+    frame.action(QStringLiteral("rvActionQuickPrint1"))->trigger();
+    Ui::setLogForTests(QString(), {});
+    kestro::Printing::setTestDirectory({});
+    const QStringList pdfs = QDir(dir.path()).entryList({QStringLiteral("*.pdf")});
+    ASSERT_EQ(pdfs.size(), 1);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {dir.filePath(pdfs.first()), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Visible"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("HIDDENWORD"))) << printed.toStdString();
 }
