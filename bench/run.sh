@@ -20,7 +20,9 @@ scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 dbdir=$build/mariadb-bench
 port=${KESTRO_BENCH_MYSQL_PORT:-33919}
 trap 'scripts/mariadb-test-server.sh stop "$dbdir"' EXIT
-export KESTRO_TEST_MYSQL_SOCKET=$(scripts/mariadb-test-server.sh start "$dbdir" "$port")
+trap 'exit 130' INT TERM HUP # through the EXIT trap, so the server stops
+socket=$(scripts/mariadb-test-server.sh start "$dbdir" "$port")
+export KESTRO_TEST_MYSQL_SOCKET=$socket
 export KESTRO_TEST_MYSQL_PORT=$port
 export KESTRO_TEST_MYSQL_HOST=127.0.0.1
 export KESTRO_TEST_MYSQL_USER=kestro
@@ -53,11 +55,38 @@ sql_fetch/sql_fetch|result set / bare loop, SQLite|ratio SQLite/ResultSet / SQLi
 sql_fetch/sql_fetch|result set / bare loop, MariaDB|ratio MySQL/ResultSet / MySQL/Bare = \K[0-9.]+|<=|1.3|x
 startup/startup|start-up over the empty program|difference: \K-?[0-9.]+(?= ms)|<=|250| ms
 tree_fill/tree_fill|tree / bare loop, SQLite|SQLite +tree / bare loop: \K[0-9.]+|<=|3|x
+csv_export/csv_export_bench|CSV export / sqlite3 -csv|export vs sqlite3 -csv -header: \K[0-9.]+|<=|1.5|x
+csv_import/csv_import_bench|CSV import / bare prepared loop|import vs bare prepared loop: \K[0-9.]+|<=|1.5|x
+designer_open/designer_open|designer open / engine load|designer open / engine load: \K[0-9.]+|<=|2|x
+docx_replace/docx_replace|DOCX replace / python3-docx|ours / python3-docx = \K[0-9.]+|<=|0.5|x
+gif_write/gif_write|GIF write / Pillow|TGIFImage vs Pillow save_all: \K[0-9.]+|<=|1|x
+http_download/http_download|HTTP download / curl|HTTPGetFile / curl = \K[0-9.]+|<=|1.2|x
+picture_container/picture_container|pictures from archive / bare inflate|BM_BareInflateAndDecode = \K[0-9.]+|<=|1.15|x
+rc5_file/rc5_file|RC5 file form / bare loop|file form / bare loop = \K[0-9.]+|<=|1.2|x
+report_exports/report_exports|report export / bare writer (slowest)|report / bare writer: \K[0-9.]+|<=|1.5|x
+script_dataset/script_dataset|script data set / python3 sqlite3|script data set / python3 sqlite3: +\K[0-9.]+|<=|1.5|x
+script_files/script_files|GetFilesList / find -iname|BM_GetFilesList / BM_FindIname = \K[0-9.]+|<=|1.5|x
+script_files/script_files|directory copy / cp -r|BM_DirectoryCopy / BM_CpR = \K[0-9.]+|<=|1.3|x
 EOF
 )
 
+# Every benchmark program runs once: those of the table and any other one
+# built under bench/ (one whose goal is not in the table yet still gets a
+# row, without a figure).
 declare -A ran
-while IFS='|' read -r program _; do
+programs=$(cut -d'|' -f1 <<<"$rows")
+for dir in "$build"/bench/*/; do
+  name=$(basename "$dir")
+  grep -q "^$name/" <<<"$programs" && continue
+  for exe in "$dir"*; do
+    case $exe in *.so | *.a) continue ;; esac
+    if [ -f "$exe" ] && [ -x "$exe" ]; then
+      programs+=$'\n'"$name/$(basename "$exe")"
+      rows+=$'\n'"$name/$(basename "$exe")|(no goal in this table)|-|-|-|"
+    fi
+  done
+done
+while read -r program; do
   [ -n "${ran[$program]:-}" ] && continue
   ran[$program]=1
   name=${program%%/*}
@@ -65,13 +94,17 @@ while IFS='|' read -r program _; do
   if ! (cd "$build/bench/$name" && "./${program#*/}") >"$out/$name.txt" 2>&1; then
     echo "$name failed; see $out/$name.txt" >&2
   fi
-done <<<"$rows"
+done <<<"$programs"
 
 echo "load after:  $(uptime)"
 printf '\n%-58s %10s %10s  %s\n' "benchmark" "measured" "goal" "met"
 status=0
 while IFS='|' read -r program label pattern op goal unit; do
   name=${program%%/*}
+  if [ "$op" = "-" ]; then
+    printf '%-58s %10s %10s  %s\n' "$name: $label" "-" "-" "ran (see $out/$name.txt)"
+    continue
+  fi
   # several matches (one per workload): the one furthest from the goal
   value=$(grep -oP "$pattern" "$out/$name.txt" 2>/dev/null |
           sort -g | { if [ "$op" = "<=" ]; then tail -n1; else head -n1; fi; } || true)

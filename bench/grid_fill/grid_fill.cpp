@@ -97,6 +97,13 @@ QTemporaryDir* dir = nullptr;
 double valueBytes[2] = {0, 0};
 double gridBytes[2] = {0, 0};
 
+// Blocks in the heap and blocks mapped on their own (large arrays).
+double heapBytes()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return double(mi.uordblks + mi.hblkhd);
+}
+
 void use(Db& db)
 {
     IsMySQL = db.mysql;
@@ -116,12 +123,12 @@ void gridRun(benchmark::State& state, Db& db)
         grid->setdbGeneralTable(QStringLiteral("items"));
         grid->setdbListFields(Fields);
         form.show();
-        const size_t before = mallinfo2().uordblks;
+        const double before = heapBytes();
         grid->dbExecute(-1);
         if (grid->grid()->RowCount() != Rows)
             state.SkipWithError("the grid did not get every row");
         grid->viewport()->grab(); // the first paint
-        gridBytes[db.mysql] = double(mallinfo2().uordblks - before);
+        gridBytes[db.mysql] = heapBytes() - before;
         form.hide();
     }
 }

@@ -67,7 +67,8 @@ public:
     QString GetField(int lineIndex, int fieldIndex) const
     {
         // Reading a line field by field finds it decoded already.
-        if (lineIndex == current_ && static_cast<unsigned>(fieldIndex) < static_cast<unsigned>(lines_[lineIndex].fieldCount))
+        if (lineIndex == current_ && lineIndex >= 0 &&
+            static_cast<unsigned>(fieldIndex) < static_cast<unsigned>(lines_[lineIndex].fieldCount))
             return fields_[fieldIndex];
         return fieldOfOtherLine(lineIndex, fieldIndex);
     }
