@@ -14,6 +14,7 @@
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqliteConnection.h"
 
+#include "../support/BareMySql.h"
 #include "../support/RealTimeRecorder.h"
 
 #include <benchmark/benchmark.h>
@@ -208,15 +209,9 @@ int main(int argc, char** argv)
         mysqlDb.mysqlDb = std::make_unique<test::FreshMySqlDatabase>();
         mysqlDb.conn = mysqlDb.mysqlDb->connect();
         fill(*mysqlDb.conn, true);
-        const sql::MySqlConnectParams p = mysqlDb.mysqlDb->params();
-        mysqlDb.bareMysql = mysql_init(nullptr);
-        mysql_optionsv(mysqlDb.bareMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (!mysql_real_connect(mysqlDb.bareMysql, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
-                                p.password.toUtf8().constData(), p.database.toUtf8().constData(), p.port,
-                                nullptr, 0)) {
-            std::fprintf(stderr, "bare MariaDB session: %s\n", mysql_error(mysqlDb.bareMysql));
+        mysqlDb.bareMysql = kestro::bench::openBareMySql(mysqlDb.mysqlDb->params());
+        if (!mysqlDb.bareMysql)
             return 1;
-        }
         benchmark::RegisterBenchmark("MySQL/map", [](benchmark::State& s) { mapRun(s, mysqlDb); })
             ->Unit(benchmark::kMillisecond)->Iterations(5);
         benchmark::RegisterBenchmark("MySQL/bare", [](benchmark::State& s) { bareRun(s, mysqlDb); })

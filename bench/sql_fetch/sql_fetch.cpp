@@ -13,6 +13,8 @@
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqliteConnection.h"
 
+#include "../support/BareMySql.h"
+
 #include <benchmark/benchmark.h>
 #include <mysql.h>
 #include <sqlite3.h>
@@ -238,15 +240,9 @@ int main(int argc, char** argv)
         fill(*mysql, QStringLiteral("CREATE TABLE fetch_rows (id INT AUTO_INCREMENT PRIMARY KEY, i INT, big BIGINT, "
                                     "d DOUBLE, t VARCHAR(64), n VARCHAR(64))"));
         mysqlDb = mysql.get();
-        const auto p = fresh->params();
-        bareMysql = mysql_init(nullptr);
-        mysql_optionsv(bareMysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-        if (!mysql_real_connect(bareMysql, p.host.toUtf8().constData(), p.user.toUtf8().constData(),
-                                p.password.toUtf8().constData(), p.database.toUtf8().constData(), p.port,
-                                nullptr, 0)) {
-            std::fprintf(stderr, "bare MariaDB session: %s\n", mysql_error(bareMysql));
+        bareMysql = kestro::bench::openBareMySql(fresh->params());
+        if (!bareMysql)
             return 1;
-        }
         benchmark::RegisterBenchmark("MySQL/ResultSet", BM_MySQL_ResultSet)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("MySQL/Bare", BM_MySQL_Bare)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("MySQL/BareStdString", BM_MySQL_BareStdString)->Unit(benchmark::kMillisecond);

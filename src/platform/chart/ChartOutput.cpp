@@ -152,13 +152,7 @@ void previewChart(const ChartModel& chart, const QSize& size, QWidget* owner)
         if (!why.isEmpty()) Ui::message(QStringLiteral("Print"), why, MsgIcon::Error, MsgOk, &dlg);
     });
     QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::accept);
-    if (Ui::isLogged()) { // unattended: shown and closed at once
-        dlg.show();
-        QApplication::processEvents();
-        dlg.close();
-        return;
-    }
-    dlg.exec();
+    Ui::exec(dlg);
 }
 
 } // namespace kestro::chart

@@ -3,6 +3,7 @@
 #include "platform/core/Printing.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -163,6 +164,17 @@ PrintSetup readPrintAnswer(const QString& answer, PrintSetup s)
 }
 
 } // namespace
+
+void Ui::exec(QDialog& dialog)
+{
+    if (isLogged()) {
+        dialog.show();
+        QApplication::processEvents();
+        dialog.close();
+        return;
+    }
+    dialog.exec();
+}
 
 bool Ui::isLogged()
 {

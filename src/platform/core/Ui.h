@@ -27,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 namespace kestro {
@@ -84,6 +85,10 @@ public:
     // The printer, the copies and the pages of a document of `pageCount`
     // pages (0: not known); false when cancelled, `setup` unchanged then.
     static bool printDialog(const QString& caption, PrintSetup& setup, int pageCount = 0, QWidget* owner = nullptr);
+
+    // A window of our own (a preview) run modally; when boxes are logged it is
+    // shown and closed at once, so unattended runs never wait on it.
+    static void exec(QDialog& dialog);
 
     // True when boxes are logged and answered instead of shown.
     static bool isLogged();

@@ -507,13 +507,7 @@ void TfrxReport::ShowPreparedReport()
     bar->addStretch();
     bar->addWidget(status);
     show();
-    if (Ui::isLogged()) { // unattended: shown and closed at once
-        dlg.show();
-        QApplication::processEvents();
-        dlg.close();
-        return;
-    }
-    dlg.exec();
+    Ui::exec(dlg);
 }
 
 } // namespace kestro::report
