@@ -67,6 +67,15 @@ report_exports/report_exports|report export / bare writer (slowest)|report / bar
 script_dataset/script_dataset|script data set / python3 sqlite3|script data set / python3 sqlite3: +\K[0-9.]+|<=|1.5|x
 script_files/script_files|GetFilesList / find -iname|BM_GetFilesList / BM_FindIname = \K[0-9.]+|<=|1.5|x
 script_files/script_files|directory copy / cp -r|BM_DirectoryCopy / BM_CpR = \K[0-9.]+|<=|1.3|x
+chart_render/chart_render|chart / bare polyline|chart / bare polyline: \K[0-9.]+|<=|1|x
+richtext_add/richtext_add|AddNL and Format / one edit block|AddNL and Format / one edit block: \K[0-9.]+|<=|1.5|x
+map_markers/map_markers|map markers / bare loop, SQLite|SQLite +map markers / bare loop: \K[0-9.]+|<=|2|x
+map_markers/map_markers|map markers / bare loop, MariaDB|MariaDB +map markers / bare loop: \K[0-9.]+|<=|2|x
+net_clients/net_clients|FTP Get / curl|FTP Get / curl = \K[0-9.]+|<=|1.2|x
+net_clients/net_clients|mail parse / Python email|mail parse / Python email = \K[0-9.]+|<=|0.3|x
+script_text/script_text|regular expression Exec / pcre2grep|BM_ScriptExec / BM_Pcre2grep: +\K[0-9.]+|<=|1.5|x
+script_text/script_text|script match walk / Python finditer|BM_ScriptWalk / BM_PythonFinditer: +\K[0-9.]+|<|1|x
+script_text/script_text|JSON round trip / Python json|BM_ScriptJson / BM_PythonJson: +\K[0-9.]+|<=|1.5|x
 EOF
 )
 
@@ -107,11 +116,11 @@ while IFS='|' read -r program label pattern op goal unit; do
   fi
   # several matches (one per workload): the one furthest from the goal
   value=$(grep -oP "$pattern" "$out/$name.txt" 2>/dev/null |
-          sort -g | { if [ "$op" = "<=" ]; then tail -n1; else head -n1; fi; } || true)
+          sort -g | { if [ "$op" = ">=" ]; then head -n1; else tail -n1; fi; } || true)
   if [ -z "$value" ]; then
     met="no figure (see $out/$name.txt)"
     status=1
-  elif awk -v v="$value" -v g="$goal" -v op="$op" 'BEGIN { exit !(op == "<=" ? v <= g : v >= g) }'; then
+  elif awk -v v="$value" -v g="$goal" -v op="$op" 'BEGIN { exit !(op == "<=" ? v <= g : op == "<" ? v < g : v >= g) }'; then
     met=yes
   else
     met=no
