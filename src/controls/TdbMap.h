@@ -229,6 +229,8 @@ private:
     void findMarkerFormFields();
     // Reads the child rows into markers; false when the query failed.
     bool loadChildMarkers(const QString& ForeignKey, int ParentID);
+    // AddMarker with the icon's URL found once by the caller.
+    int addMarker(kestro::map::LatLng position, int dbIdMarker, const QString& title, const QString& iconUrl);
 
     TMapOptions* options_;
     kestro::map::MapModel model_;

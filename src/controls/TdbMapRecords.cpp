@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDate>
 #include <QDir>
 #include <QMenu>
 #include <QPointer>
@@ -82,8 +83,8 @@ const kestro::FormatSettings& dotSettings()
 // user's settings; false when it is neither.
 bool coordinate(const kestro::sql::ResultSet& rs, int column, double& out)
 {
-    if (rs.isNull(column)) return false;
     const Variant v = rs.value(column);
+    if (v.isNull()) return false;
     if (v.type() == Variant::Type::Double || v.type() == Variant::Type::Int32 || v.type() == Variant::Type::Int64) {
         out = v.toDouble();
         return std::isfinite(out);
@@ -92,34 +93,88 @@ bool coordinate(const kestro::sql::ResultSet& rs, int column, double& out)
     return kestro::TryStrToFloat(text, out, dotSettings()) || kestro::TryStrToFloat(text, out);
 }
 
-// A marker field's value by the field's type in the schema.
-Variant columnMarkerValue(const kestro::sql::ResultSet& rs, int column, const QString& type)
+// The text the server gives for a DATE or DATETIME ("yyyy-mm-dd" or
+// "yyyy-mm-dd hh:nn:ss") of a valid moment, as "yyyy-mm-dd hh:nn:ss.000",
+// without the round trip through a date number; none for any other text,
+// which takes that long way.
+std::optional<QString> storedDateTimeText(const QString& text)
 {
-    if (rs.isNull(column)) return Variant::null();
-    const bool number = type == u"REAL" || type == u"INTEGER" || type == u"CURRENCY";
-    if (number) {
+    const qsizetype n = text.size();
+    if (n != 10 && n != 19) return std::nullopt;
+    const auto number = [&text](int at, int count, int& out) {
+        out = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') return false;
+            out = out * 10 + (c - u'0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    if (!number(0, 4, year) || text[4] != u'-' || !number(5, 2, month) || text[7] != u'-' || !number(8, 2, day))
+        return std::nullopt;
+    if (n == 19
+        && (text[10] != u' ' || !number(11, 2, hour) || text[13] != u':' || !number(14, 2, minute) || text[16] != u':'
+            || !number(17, 2, second)))
+        return std::nullopt;
+    if (year < 1000 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return text + (n == 10 ? QLatin1String(" 00:00:00.000") : QLatin1String(".000"));
+}
+
+// How a marker field's value is read, by the field's type in the schema;
+// found once per field, not per row.
+enum class ValueKind { Number, Boolean, MySqlDateTime, Text };
+
+ValueKind markerValueKind(const QString& type)
+{
+    if (type == u"REAL" || type == u"INTEGER" || type == u"CURRENCY") return ValueKind::Number;
+    if (type == u"BOOLEAN") return ValueKind::Boolean;
+    if (kestro::IsMySQL && (type == u"DATE" || type == u"DATETIME" || type == u"TIME")) return ValueKind::MySqlDateTime;
+    return ValueKind::Text;
+}
+
+bool isNumber(const Variant& v)
+{
+    return v.type() == Variant::Type::Double || v.type() == Variant::Type::Int32 || v.type() == Variant::Type::Int64;
+}
+
+// A marker field's value. Each kind reads the cell once where it can:
+// a record's markers come by the thousand.
+Variant columnMarkerValue(const kestro::sql::ResultSet& rs, int column, ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Number: {
         // a number the database holds as one is the number its text says
         const Variant v = rs.value(column);
-        if (v.type() == Variant::Type::Double || v.type() == Variant::Type::Int32 || v.type() == Variant::Type::Int64)
-            return Variant(v.toDouble());
-    }
-    const QString text = rs.text(column);
-    if (number) {
+        if (v.isNull() || isNumber(v)) return v.isNull() ? v : Variant(v.toDouble());
         double d = 0;
-        if (!kestro::TryStrToFloat(text.trimmed(), d, dotSettings())) d = 0;
+        if (!kestro::TryStrToFloat(v.toString().trimmed(), d, dotSettings())) d = 0;
         return Variant(d);
     }
-    if (type == u"BOOLEAN") {
+    case ValueKind::Boolean: {
+        std::int64_t i = 0;
+        if (rs.integer(column, i)) return i == 1 ? Variant(true) : i == 0 ? Variant(false) : Variant();
+        if (rs.isNull(column)) return Variant::null();
+        const QString text = rs.text(column);
         if (text == u"1" || text == u"True") return Variant(true);
         if (text == u"0" || text == u"False") return Variant(false);
         return Variant();  // no value at all
     }
-    if (kestro::IsMySQL && (type == u"DATE" || type == u"DATETIME" || type == u"TIME")) {
+    case ValueKind::MySqlDateTime: {
         const Variant v = rs.value(column);
-        const double when = v.type() == Variant::Type::DateTime ? v.toDouble() : kestro::SQLStrToDateTime(text);
+        if (v.isNull()) return v;
+        if (v.type() == Variant::Type::String) {
+            if (std::optional<QString> t = storedDateTimeText(v.rawString())) return Variant(std::move(*t));
+        }
+        const double when = v.type() == Variant::Type::DateTime ? v.toDouble() : kestro::SQLStrToDateTime(v.toString());
         return Variant(kestro::FormatDateTime(QStringLiteral("yyyy-mm-dd hh:nn:ss.000"), when, dotSettings()));
     }
-    return Variant(text);
+    case ValueKind::Text: break;
+    }
+    QString text = rs.text(column);
+    // only an empty text can be a NULL
+    if (text.isEmpty() && rs.isNull(column)) return Variant::null();
+    return Variant(std::move(text));
 }
 
 // Replaces "{name}" ignoring case.
@@ -145,12 +200,18 @@ QString TdbMap::markerIconUrl() const
 
 int TdbMap::AddMarker(double Latitude, double Longitude, int dbIdMarker, const QString& Title)
 {
-    Marker& m = model_.addMarker({Latitude, Longitude}, Title);
+    return addMarker({Latitude, Longitude}, dbIdMarker, Title, markerIconUrl());
+}
+
+int TdbMap::addMarker(LatLng position, int dbIdMarker, const QString& title, const QString& iconUrl)
+{
+    Marker& m = model_.addMarker(position, title);
     m.dbID = dbIdMarker;
     m.draggable = MarkersDraggable();
-    m.icon = markerIconUrl();
+    m.icon = iconUrl;
     const int index = model_.markerCount() - 1;
-    kestro::shellServices().DoOnMapAfterAddMarker(this, index);
+    // no procedure, nothing to call: a record's markers come by the thousand
+    if (!dbOnAfterAddMarker().isEmpty()) kestro::shellServices().DoOnMapAfterAddMarker(this, index);
     return index;
 }
 
@@ -195,12 +256,14 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
     if (!ran) return false;
 
     QVector<int> fieldColumns;
-    QStringList fieldTypes, present;   // present: the fields the result has, shared by every marker
+    QVector<ValueKind> fieldKinds;
+    QStringList present;   // the fields the result has, shared by every marker
     for (const QString& f : MarkerFields) {
         fieldColumns << rs.columnIndex(f);
-        fieldTypes << kestro::GetTableFieldType(dbTable(), f);
+        fieldKinds << markerValueKind(kestro::GetTableFieldType(dbTable(), f));
         if (fieldColumns.back() >= 0) present << f;
     }
+    const QString icon = markerIconUrl();
     bool first = true;
     while (rs.next()) {
         if (first) {
@@ -216,12 +279,12 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
             if (!ok) id = -1;
         }
         if (id == -1) continue;
-        const int index = AddMarker(lat, lng, int(id), QString());
+        const int index = addMarker({lat, lng}, int(id), QString(), icon);
         Marker& m = model_.marker(index);
         m.arrayFields = present;
         m.arrayValues.reserve(present.size());
         for (int i = 0; i < MarkerFields.size(); ++i)
-            if (fieldColumns[i] >= 0) m.arrayValues << columnMarkerValue(rs, fieldColumns[i], fieldTypes[i]);
+            if (fieldColumns[i] >= 0) m.arrayValues << columnMarkerValue(rs, fieldColumns[i], fieldKinds[i]);
     }
     return true;
 }
@@ -463,9 +526,8 @@ void TdbMap::loadRecord(const kestro::RecordRow& row)
     Marker& m = model_.marker(index);
     for (int i = 0; i < row.names.size(); ++i) {
         if (row.isNull(i) || !MarkerFields.contains(row.names[i], Qt::CaseInsensitive)) continue;
-        const QString type = kestro::GetTableFieldType(dbTable(), row.names[i]);
         m.arrayFields << row.names[i];
-        m.arrayValues << columnMarkerValue(*row.rs, i, type);
+        m.arrayValues << columnMarkerValue(*row.rs, i, markerValueKind(kestro::GetTableFieldType(dbTable(), row.names[i])));
     }
 }
 

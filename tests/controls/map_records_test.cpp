@@ -25,6 +25,7 @@ const char* tablesIni = R"ini([shops]
 -price=REAL
 -open=BOOLEAN
 -since=DATE
+-seen=DATETIME
 -id_routes=INTEGER
 )ini";
 
@@ -54,8 +55,9 @@ protected:
         kestro::LoadLanguage(false);
         project = std::make_unique<TestProject>(GetParam(), QString::fromLatin1(tablesIni));
         project->exec(QStringLiteral("CREATE TABLE shops (id %1, lat REAL, lng REAL, name VARCHAR(40), price REAL, "
-                                     "open INTEGER, since %2, id_routes INTEGER)")
-                          .arg(project->primaryKey(), project->isMySQL() ? QStringLiteral("DATE") : QStringLiteral("TEXT")));
+                                     "open INTEGER, since %2, seen %3, id_routes INTEGER)")
+                          .arg(project->primaryKey(), project->isMySQL() ? QStringLiteral("DATE") : QStringLiteral("TEXT"),
+                               project->isMySQL() ? QStringLiteral("DATETIME") : QStringLiteral("TEXT")));
         kestro::setShellServices(&shell);
         form = std::make_unique<TAForm>();
         form->setObjectName(QStringLiteral("frmRoute"));
@@ -103,6 +105,7 @@ protected:
 
 TEST_P(MapRecords, ChildRowsWithoutCoordinatesOrIdAreSkipped)
 {
+    map->setDbOnAfterAddMarker(QStringLiteral("MarkerAdded"));
     project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, id_routes) VALUES (1, 55.75, 37.62, 7), (2, NULL, 37.6, 7), "
                                  "(3, 55.7, 37.5, 7), (4, 999, 37.5, 7), (5, 10, 10, 8)"));
     map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
@@ -116,10 +119,13 @@ TEST_P(MapRecords, ChildRowsWithoutCoordinatesOrIdAreSkipped)
         EXPECT_TRUE(QRectF(0, 0, 800, 600).contains(p));
     }
 
+    // without a procedure there is nothing to call
+    map->setDbOnAfterAddMarker(QString());
     project->exec(QStringLiteral("DELETE FROM shops WHERE id=3"));
     map->model().setZoom(19);
     map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
     ASSERT_EQ(map->markerCount(), 1);
+    EXPECT_EQ(shell.added, (QList<int>{0, 1}));
     EXPECT_EQ(map->model().view().centre, (kestro::map::LatLng{55.75, 37.62}));
     EXPECT_EQ(map->model().view().zoom, TdbMap::kSingleMarkerZoom);
 
@@ -147,6 +153,43 @@ TEST_P(MapRecords, MarkerValuesByFieldType)
     EXPECT_TRUE(b.arrayValues[0].isNull());
     EXPECT_TRUE(b.arrayValues[1].isNull());
     EXPECT_TRUE(b.arrayValues[2].isEmpty());  // 5 is no Boolean: no value at all
+}
+
+TEST_P(MapRecords, MarkerDatesAndBooleansAsStored)
+{
+    // MariaDB dates come as the moment's full text; its zero date is no moment
+    const bool mysql = project->isMySQL();
+    const struct {
+        const char* since;
+        const char* seen;
+        const char* open;
+        QString sinceRead, seenRead;
+        Variant openRead;
+    } cases[] = {
+        {"2024-02-29", "2024-02-29 23:59:59", "1", mysql ? "2024-02-29 00:00:00.000" : "2024-02-29",
+         mysql ? "2024-02-29 23:59:59.000" : "2024-02-29 23:59:59", Variant(true)},
+        {"1000-01-01", "1000-01-01 00:00:01", "0", mysql ? "1000-01-01 00:00:00.000" : "1000-01-01",
+         mysql ? "1000-01-01 00:00:01.000" : "1000-01-01 00:00:01", Variant(false)},
+        {"9999-12-31", "9999-12-31 23:59:59", "2", mysql ? "9999-12-31 00:00:00.000" : "9999-12-31",
+         mysql ? "9999-12-31 23:59:59.000" : "9999-12-31 23:59:59", Variant()},
+        {mysql ? "0000-00-00" : "2024-13-01", mysql ? "0000-00-00 00:00:00" : "2024-01-01 24:00:00", "-1",
+         mysql ? "1899-12-30 00:00:00.000" : "2024-13-01", mysql ? "1899-12-30 00:00:00.000" : "2024-01-01 24:00:00", Variant()},
+    };
+    if (mysql) project->exec(QStringLiteral("SET SESSION sql_mode=''"));
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, open, since, seen, id_routes) VALUES (%1, 1, 2, %2, '%3', '%4', 7)")
+                          .arg(i + 1)
+                          .arg(QLatin1String(cases[i].open), QLatin1String(cases[i].since), QLatin1String(cases[i].seen)));
+    map->MarkerFields = {QStringLiteral("since"), QStringLiteral("seen"), QStringLiteral("open")};
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    ASSERT_EQ(map->markerCount(), int(std::size(cases)));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& m = map->model().marker(i);
+        EXPECT_EQ(m.arrayValues[0].toString(), cases[i].sinceRead) << cases[i].since;
+        EXPECT_EQ(m.arrayValues[1].toString(), cases[i].seenRead) << cases[i].seen;
+        EXPECT_EQ(m.arrayValues[2].type(), cases[i].openRead.type()) << cases[i].open;
+        if (cases[i].openRead.type() == Variant::Type::Bool) EXPECT_EQ(m.arrayValues[2].toBool(), cases[i].openRead.toBool());
+    }
 }
 
 TEST_P(MapRecords, AFailingQueryShowsTheBoxAndKeepsTheMarkers)

@@ -4,40 +4,91 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <QLocale>
-
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 namespace kestro::map {
 
 namespace {
 
 // A JSON string: quotes, backslashes and control characters escaped, the
-// rest as UTF-8.
-void appendJsonString(QByteArray& out, const QString& s)
+// rest as UTF-8. Plain ASCII goes byte by byte without a copy of the text.
+void appendJsonString(std::string& out, const QString& s)
 {
     out += '"';
-    const QByteArray utf8 = s.toUtf8();
-    for (char c : utf8) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t c = p[i];
+        if (c >= 0x80) {
+            // only ASCII needs escapes; a run of the rest (surrogate pairs
+            // whole) goes through the encoder
+            qsizetype end = i + 1;
+            while (end < n && p[end] >= 0x80) ++end;
+            const QByteArray utf8 = QStringView(p + i, end - i).toUtf8();
+            out.append(utf8.constData(), size_t(utf8.size()));
+            i = end;
+            continue;
+        }
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case u'"': out += "\\\""; break;
+        case u'\\': out += "\\\\"; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
+            if (c < 0x20) {
                 char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
                 out += buf;
             } else {
-                out += c;
+                out += char(c);
             }
         }
+        ++i;
     }
     out += '"';
+}
+
+void appendNumber(std::string& out, long long v)
+{
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// A text that reads back as the same number. Positions mostly have at most
+// six decimals: such a number is written from its integer of millionths
+// (exact, and it reads back the same since the division rounds as reading
+// does); any other goes through the general shortest form. JSON has no NaN
+// or infinity, so those are 0.
+void appendNumber(std::string& out, double v)
+{
+    if (!std::isfinite(v)) {
+        out += '0';
+        return;
+    }
+    const double millionths = std::round(v * 1e6);
+    if (std::fabs(v) < 1e9 && millionths / 1e6 == v && millionths != 0) {
+        auto k = static_cast<long long>(millionths);
+        if (k < 0) {
+            out += '-';
+            k = -k;
+        }
+        appendNumber(out, k / 1000000);
+        if (long long fraction = k % 1000000) {
+            char digits[7] = {'.'};
+            int last = 6;
+            for (int i = 6; i >= 1; --i, fraction /= 10) digits[i] = char('0' + fraction % 10);
+            while (digits[last] == '0') --last;
+            out.append(digits, size_t(last + 1));
+        }
+        return;
+    }
+    char buf[32];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 QByteArray batch(const char* part, const QJsonValue& value)
@@ -90,42 +141,40 @@ QJsonObject shapeOf(const Shape& s, bool area)
 // by the ten thousand, and the page gets them all at once.
 QByteArray markersBatch(const QVector<Marker>& markers)
 {
-    QByteArray out;
-    out.reserve(32 + markers.size() * 64);
+    std::string out;
+    out.reserve(32 + size_t(markers.size()) * 64);
     out += "{\"markers\":[";
-    const auto number = [&out](double v) {
-        // JSON has no NaN or infinity
-        out += std::isfinite(v) ? QByteArray::number(v, 'g', QLocale::FloatingPointShortest) : QByteArray("0");
-    };
     const auto text = [&out](const char* key, const QString& v) {
-        out += ",\"";
         out += key;
-        out += "\":";
         appendJsonString(out, v);
     };
     const auto size = [&out](const char* key, QSize v) {
-        out += ",\"";
         out += key;
-        out += "\":[" + QByteArray::number(v.width()) + ',' + QByteArray::number(v.height()) + ']';
+        out += '[';
+        appendNumber(out, (long long)v.width());
+        out += ',';
+        appendNumber(out, (long long)v.height());
+        out += ']';
     };
     for (int i = 0; i < markers.size(); ++i) {
         const Marker& m = markers[i];
-        if (i) out += ',';
-        out += "{\"id\":" + QByteArray::number(m.id) + ",\"lat\":";
-        number(m.position.lat);
+        out += i ? ",{\"id\":" : "{\"id\":";
+        appendNumber(out, (long long)m.id);
+        out += ",\"lat\":";
+        appendNumber(out, m.position.lat);
         out += ",\"lng\":";
-        number(m.position.lng);
-        if (!m.title.isEmpty()) text("title", m.title);
-        if (!m.icon.isEmpty()) text("icon", m.icon);
-        if (!m.iconSize.isEmpty()) size("size", m.iconSize);
-        if (!m.zoomIconSize.isEmpty()) size("zoomSize", m.zoomIconSize);
+        appendNumber(out, m.position.lng);
+        if (!m.title.isEmpty()) text(",\"title\":", m.title);
+        if (!m.icon.isEmpty()) text(",\"icon\":", m.icon);
+        if (!m.iconSize.isEmpty()) size(",\"size\":", m.iconSize);
+        if (!m.zoomIconSize.isEmpty()) size(",\"zoomSize\":", m.zoomIconSize);
         if (m.draggable) out += ",\"drag\":true";
         if (!m.visible) out += ",\"hidden\":true";
-        if (m.infoOpen) text("info", m.infoHtml);
+        if (m.infoOpen) text(",\"info\":", m.infoHtml);
         out += '}';
     }
     out += "]}";
-    return out;
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 QByteArray shapesBatch(const QVector<Shape>& polylines, const QVector<Shape>& polygons)

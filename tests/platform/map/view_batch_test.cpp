@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 using namespace kestro::map;
 
 TEST(ViewBatch, MarkersCarryWhatThePageDraws)
@@ -53,6 +55,35 @@ TEST(ViewBatch, MarkerTextsComeBackAsTheyWere)
         EXPECT_EQ(list[i].toObject().value("lng").toDouble(), 179.99999999);
     }
     EXPECT_EQ(QJsonDocument::fromJson(markersBatch({})).object().value("markers").toArray().size(), 0);
+}
+
+TEST(ViewBatch, MarkerPositionsReadBackAsTheSameNumber)
+{
+    // JSON has no NaN or infinity: those go as 0, so the page still reads the batch
+    const struct {
+        double given, read;
+    } cases[] = {
+        {0, 0}, {-0.000001, -0.000001}, {1e-7, 1e-7}, {55.75, 55.75}, {-33.868821, -33.868821}, {0.1, 0.1},
+        {999999999.999999, 999999999.999999}, {0.0000005, 0.0000005}, {51.123456789012345, 51.123456789012345},
+        {-179.99999999, -179.99999999}, {1e21, 1e21}, {123456789.125, 123456789.125},
+        {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
+        {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0},
+        {-std::numeric_limits<double>::infinity(), 0},
+    };
+    MapModel model;
+    for (const auto& c : cases) model.addMarker({c.given, -c.given}).iconSize = QSize(12, 40);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(markersBatch(model.markers()), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    const QJsonArray list = doc.object().value("markers").toArray();
+    ASSERT_EQ(list.size(), int(std::size(cases)));
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject m = list[i].toObject();
+        EXPECT_EQ(m.value("id").toInt(), model.marker(i).id);
+        EXPECT_EQ(m.value("lat").toDouble(), cases[i].read) << cases[i].given;
+        EXPECT_EQ(m.value("lng").toDouble(), -cases[i].read) << cases[i].given;
+        EXPECT_EQ(m.value("size").toArray(), (QJsonArray{12, 40}));
+    }
 }
 
 TEST(ViewBatch, PageEvents)
