@@ -123,6 +123,8 @@ TEST_F(NetFtp, OperationsChangeTheServersFolder)
         {"get", "rel.txt", local("down.txt"), "ok", local("down.txt"), "uploaded contents"},
         {"get", "/named.txt", local("down.txt"), "raised", local("down.txt"), "uploaded contents"},
         {"getover", "/named.txt", local("down.txt"), "ok", local("down.txt"), "short"},
+        // a failed download leaves the file it was to replace as it was
+        {"getover", "none.txt", local("down.txt"), "raised", local("down.txt"), "short"},
         {"get", "none.txt", local("never.txt"), "raised", local("never.txt"), "<missing>"},
         {"rename", "rel.txt", "moved.txt", "ok", root + "sub/moved.txt", "uploaded contents"},
         {"delete", "moved.txt", {}, "ok", root + "sub/moved.txt", "<missing>"},

@@ -5,8 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace kestro::net {
 
@@ -37,11 +41,68 @@ size_t readFile(char* buffer, size_t size, size_t count, void* p)
     return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
 }
 
-size_t writeFile(char* data, size_t size, size_t count, void* p)
-{
-    auto* f = static_cast<QSaveFile*>(p);
-    return f->write(data, qint64(size * count)) == qint64(size * count) ? size * count : 0;
-}
+// A download's file: written beside the target under a name of its own and
+// renamed over the target only when complete, so a failed download leaves
+// the old file as it was. Not forced to the disk before the rename, as
+// download tools do not: on a large file that wait was most of the time,
+// and it swung with whatever else the disk was doing.
+class DownloadFile {
+public:
+    // A link as target: the file it points to is replaced, the link stays.
+    explicit DownloadFile(const QString& target)
+        : target_(QFileInfo(target).isSymLink() ? QFileInfo(target).symLinkTarget() : target) {}
+    ~DownloadFile()
+    {
+        if (!done_ && file_.isOpen()) {
+            file_.close();
+            file_.remove();
+        }
+    }
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+
+    bool open()
+    {
+        const QFileInfo target(target_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            file_.setFileName(target_ + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate() & 0xffffff, 6, 16, QChar(u'0')));
+            // a new name only: never a file or link someone put there
+            if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+                // a replaced file keeps its permissions
+                if (target.exists()) file_.setPermissions(target.permissions());
+                return true;
+            }
+            if (file_.error() != QFileDevice::OpenError || !QFileInfo::exists(file_.fileName())) break;
+        }
+        return false;
+    }
+    static size_t write(char* data, size_t size, size_t count, void* p)
+    {
+        auto* self = static_cast<DownloadFile*>(p);
+        return self->file_.write(data, qint64(size * count)) == qint64(size * count) ? size * count : 0;
+    }
+    bool failed() const { return file_.error() != QFileDevice::NoError; }
+    QString errorString() const { return file_.errorString(); }
+    // Puts the file in the target's place; false (the target untouched) on failure.
+    bool commit()
+    {
+        file_.close();
+        if (file_.error() != QFileDevice::NoError) return false;
+        if (::rename(QFile::encodeName(file_.fileName()).constData(), QFile::encodeName(target_).constData()) != 0) {
+            error_ = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        done_ = true;
+        return true;
+    }
+    QString commitError() const { return error_.isEmpty() ? file_.errorString() : error_; }
+
+private:
+    QString target_;
+    QFile file_;
+    QString error_;
+    bool done_ = false;
+};
 
 } // namespace
 
@@ -115,20 +176,20 @@ void FtpConnection::get(const QString& remoteName, const QString& localPath, boo
 {
     const QString remote = absolute(remoteName);
     if (!overwrite && QFileInfo::exists(localPath)) throw LocalIoError{QStringLiteral("File \"%1\" already exists.").arg(localPath)};
-    QSaveFile file(localPath);
-    if (!file.open(QIODevice::WriteOnly)) throw LocalIoError{QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString())};
+    DownloadFile file(localPath);
+    if (!file.open()) throw LocalIoError{QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString())};
     CURL* h = request(remote);
     const Curl& c = curl();
-    c.setopt(h, CURLOPT_WRITEFUNCTION, &writeFile);
+    c.setopt(h, CURLOPT_WRITEFUNCTION, &DownloadFile::write);
     c.setopt(h, CURLOPT_WRITEDATA, &file);
     c.setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
     try {
         session_.perform();
     } catch (const NetError&) {
-        if (file.error() != QFileDevice::NoError) throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.errorString())};
+        if (file.failed()) throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.errorString())};
         throw;
     }
-    if (!file.commit()) throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.errorString())};
+    if (!file.commit()) throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.commitError())};
 }
 
 qint64 FtpConnection::size(const QString& remoteName)
