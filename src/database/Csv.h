@@ -101,7 +101,7 @@ private:
     template <bool Checked, class Ch, class K, class Store>
     void appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store);
     void storeUtf8(Line& line, const char* p, qsizetype len);
-    void loadUtf8(QByteArrayView text, KeptText kept);
+    void loadUtf8(QByteArrayView text, qsizetype pad, KeptText kept);
     QString fieldOfOtherLine(int lineIndex, int fieldIndex) const;
 
     void checkLine(int lineIndex) const;
@@ -112,6 +112,7 @@ private:
     void flushWith(const Encoding& e) const;
     void setText(Line& line, const char* data, qsizetype size) const;
     char* arenaAlloc(qsizetype size);
+    void arenaCommit(qsizetype used);
     void freeLine(Line& line) const;
     void reencode(const Encoding& to);
     Encoding encoding() const { return {sep_, enc_, enclosing_}; }
