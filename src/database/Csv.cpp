@@ -343,8 +343,9 @@ bool needsEnclosing(const QString& field, QChar sep, QChar enc, bool enclosing)
 }
 
 // UTF-16 to UTF-8 into a buffer of at least 3 * n bytes; unpaired
-// surrogates become U+FFFD. Returns the bytes written.
-qsizetype toUtf8(const char16_t* s, qsizetype n, char* out)
+// surrogates become `lone` (U+FFFD, or what Qt's conversion writes).
+// Returns the bytes written.
+qsizetype toUtf8(const char16_t* s, qsizetype n, char* out, char16_t lone = 0xFFFD)
 {
     auto* o = reinterpret_cast<unsigned char*>(out);
     qsizetype i = 0;
@@ -368,7 +369,11 @@ qsizetype toUtf8(const char16_t* s, qsizetype n, char* out)
                 *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
                 continue;
             }
-            c = 0xFFFD;
+            c = lone;
+            if (c < 0x80) {
+                *o++ = static_cast<unsigned char>(c);
+                continue;
+            }
         }
         *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
         *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
@@ -1144,11 +1149,18 @@ void TCsv::ToUtf8File(const QString& fileName, TCsvEndOfLine endOfLine) const
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
 }
 
+namespace {
+// Bytes gathered before they go to the device: one write per block, not
+// two per field.
+constexpr qsizetype WriterBlock = qsizetype(64) << 10;
+} // namespace
+
 TCsvWriter::TCsvWriter(QIODevice* stream, QChar fieldSeparator, TCsvEndOfLine endOfLine, bool enclosing,
                        QChar enclosingChar)
     : stream_(stream), destroyStream_(false), enclosing_(enclosing), enc_(enclosingChar), sep_(fieldSeparator),
-      sepUtf8_(QString(fieldSeparator).toUtf8()),
-      endOfLine_(endOfLine == ceCr ? "\r" : endOfLine == ceLf ? "\n" : "\r\n")
+      sepUtf8_(QString(fieldSeparator).toUtf8()), encUtf8_(QString(enclosingChar).toUtf8()),
+      endOfLine_(endOfLine == ceCr ? "\r" : endOfLine == ceLf ? "\n" : "\r\n"),
+      buf_(new char[WriterBlock]), cap_(WriterBlock)
 {
 }
 
@@ -1165,30 +1177,74 @@ TCsvWriter::TCsvWriter(const QString& fileName, QChar fieldSeparator, TCsvEndOfL
 
 TCsvWriter::~TCsvWriter()
 {
+    try {
+        Flush();
+    } catch (const EFileError&) {
+        // nobody is left to tell; Flush() reports it to a caller who asks
+    }
     if (destroyStream_)
         delete stream_;
 }
 
-void TCsvWriter::put(const QByteArray& bytes)
+void TCsvWriter::Flush()
 {
-    if (!bytes.isEmpty() && stream_->write(bytes) != bytes.size())
+    const qsizetype n = std::exchange(used_, 0);
+    if (n > 0 && stream_->write(buf_.get(), n) != n)
         throw EFileError(QStringLiteral("Stream write error"));
+}
+
+// Room for `bytes` more at the end of the buffer.
+char* TCsvWriter::room(qsizetype bytes)
+{
+    if (used_ + bytes > cap_) {
+        Flush();
+        if (bytes > cap_) {
+            buf_.reset(new char[bytes]);
+            cap_ = bytes;
+        }
+    }
+    return buf_.get() + used_;
 }
 
 void TCsvWriter::Write(const QString& field)
 {
-    QString encoded;
-    encoded.reserve(encodedLength(field, sep_, enc_, enclosing_));
-    appendEncoded(encoded, field, sep_, enc_, enclosing_);
+    const auto* s = reinterpret_cast<const char16_t*>(field.constData());
+    const qsizetype n = field.size();
+    const bool enclose = needsEnclosing(field, sep_, enc_, enclosing_);
+    const qsizetype doubled = enclose ? field.count(enc_) : 0;
+    auto copy = [](char* o, const QByteArray& b) { return std::copy(b.begin(), b.end(), o); };
+    // A UTF-16 unit takes at most three bytes: the separator, the two
+    // enclosing characters and the doubled ones too.
+    char* const start = room(3 * (n + doubled + 3));
+    char* o = start;
     if (!wasSeparator_)
-        put(sepUtf8_);
-    put(encoded.toUtf8());
+        o = copy(o, sepUtf8_);
+    // Lone surrogates become '?', as Qt's conversion writes them.
+    if (!enclose) {
+        o += toUtf8(s, n, o, u'?');
+    } else {
+        o = copy(o, encUtf8_);
+        const char16_t enc = enc_.unicode();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (s[i] == enc) {
+                o += toUtf8(s + from, i + 1 - from, o, u'?');
+                o = copy(o, encUtf8_);
+                from = i + 1;
+            }
+        }
+        o += toUtf8(s + from, n - from, o, u'?');
+        o = copy(o, encUtf8_);
+    }
+    used_ += o - start;
     wasSeparator_ = false;
 }
 
 void TCsvWriter::NextLine()
 {
-    put(endOfLine_);
+    char* const o = room(endOfLine_.size());
+    std::copy(endOfLine_.begin(), endOfLine_.end(), o);
+    used_ += endOfLine_.size();
     wasSeparator_ = true;
 }
 

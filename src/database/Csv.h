@@ -145,18 +145,23 @@ public:
 
     void Write(const QString& field);
     void NextLine();
+    // Hands what is gathered to the device (the destructor does too, but
+    // cannot report a failure); raises EFileError when it is not written.
+    void Flush();
 
 private:
-    void put(const QByteArray& bytes);
+    char* room(qsizetype bytes);
 
     QIODevice* stream_;
     bool destroyStream_;
     bool enclosing_;
     QChar enc_;
     QChar sep_;
-    QByteArray sepUtf8_;
+    QByteArray sepUtf8_, encUtf8_;
     QByteArray endOfLine_;
     bool wasSeparator_ = true;
+    std::unique_ptr<char[]> buf_;
+    qsizetype cap_ = 0, used_ = 0;
 };
 
 } // namespace kestro

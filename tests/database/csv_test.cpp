@@ -283,6 +283,46 @@ TEST(Csv, WriterSeparatesFieldsAndEndsLinesOnRequest)
     EXPECT_EQ(buf.data(), QByteArray("a,b\r\nc\r\n\r\n\"x y\",\"q\"\"r\",\"l1\nl2\""));
 }
 
+// The writer gathers its bytes and hands them over in blocks: output larger
+// than a block, a field larger than one, and the bytes Qt's own conversion
+// writes for a lone surrogate.
+TEST(Csv, WriterOutputSpanningBlocksArrivesWholeAndInOrder)
+{
+    const QString huge(300000, u'h');
+    QString lone = QStringLiteral("a");
+    lone += QChar(0xD800);
+    lone += u'b';
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    QByteArray expected;
+    {
+        TCsvWriter w(&buf, u';', ceLf, true, u'"');
+        for (int i = 0; i < 20000; ++i) {
+            w.Write(QString::number(i));
+            w.Write(QStringLiteral("say \"%1\"").arg(i));
+            w.NextLine();
+            expected += QByteArray::number(i) + ";\"say \"\"" + QByteArray::number(i) + "\"\"\"\n";
+        }
+        w.Write(huge);
+        w.Write(lone);
+        w.Write(q("€😀"));
+        expected += huge.toUtf8() + ";" + lone.toUtf8() + ";" + q("€😀").toUtf8();
+    }
+    EXPECT_EQ(buf.data().size(), expected.size());
+    EXPECT_TRUE(buf.data() == expected);
+}
+
+// A device that takes nothing: Flush reports it; the destructor cannot.
+TEST(Csv, WriterFlushReportsAFailedWrite)
+{
+    QBuffer buf;
+    buf.open(QIODevice::ReadOnly);
+    TCsvWriter w(&buf, u',', ceLf, true, u'"');
+    w.Write(q("x"));
+    EXPECT_THROW(w.Flush(), EFileError);
+    w.Flush(); // nothing left to write
+}
+
 TEST(Csv, FilesRoundTripEveryAwkwardCase)
 {
     QTemporaryDir dir;
