@@ -1,7 +1,8 @@
 // Exports a table of 200,000 rows x 6 columns (the import benchmark's
 // shape) from SQLite to CSV through the export, against the sqlite3 shell
 // writing the same rows with -csv -header, the same separator and line
-// break, and prints the ratio.
+// break, and prints the ratio of the best run of each (a run that a busy
+// machine slowed says nothing about either side).
 //   csv_export_bench [--rows=N] [benchmark options]
 
 #include "database/Globals.h"
@@ -31,6 +32,12 @@ double seconds(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+void keepBest(double& best, double s)
+{
+    if (best == 0 || s < best)
+        best = s;
+}
+
 void BM_Export(benchmark::State& state)
 {
     kestro::sql::SqliteConnection c;
@@ -39,7 +46,7 @@ void BM_Export(benchmark::State& state)
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         const int n = kestro::ExportQueryToCsv(g_dir + "/export.csv", kSelect, {}, {}, nullptr);
-        g_exportSeconds = seconds(t0);
+        keepBest(g_exportSeconds, seconds(t0));
         if (n != g_rows)
             state.SkipWithError("not every row was written");
     }
@@ -55,12 +62,12 @@ void BM_Sqlite3Shell(benchmark::State& state)
         p.start("sqlite3", {"-csv", "-header", "-separator", ",", "-newline", "\r\n", g_db, kSelect});
         if (!p.waitForFinished(-1) || p.exitCode() != 0)
             state.SkipWithError("sqlite3 shell not available");
-        g_shellSeconds = seconds(t0);
+        keepBest(g_shellSeconds, seconds(t0));
     }
 }
 
-BENCHMARK(BM_Sqlite3Shell)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Export)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sqlite3Shell)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Export)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

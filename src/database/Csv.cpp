@@ -28,6 +28,17 @@ constexpr char16_t CR = 13, LF = 10, Blank = 32, Tab = 9;
 constexpr qsizetype ArenaChunk = qsizetype(1) << 20;
 constexpr qsizetype ArenaMaxRecord = ArenaChunk / 16;
 
+// Every stored line may be read this many bytes past its end (the next
+// line's bytes or room left for it), so that splitting and widening a line
+// go sixteen bytes at a time without a slower tail near its end.
+constexpr qsizetype LinePad = 16;
+
+// The pad is zeroed, so that what is read there is never uninitialised.
+void zeroPad(char* end)
+{
+    std::memset(end, 0, LinePad);
+}
+
 [[noreturn]] void fail(const char* message)
 {
     throw ECsvError(QString::fromLatin1(message));
@@ -332,8 +343,9 @@ bool needsEnclosing(const QString& field, QChar sep, QChar enc, bool enclosing)
 }
 
 // UTF-16 to UTF-8 into a buffer of at least 3 * n bytes; unpaired
-// surrogates become U+FFFD. Returns the bytes written.
-qsizetype toUtf8(const char16_t* s, qsizetype n, char* out)
+// surrogates become `lone` (U+FFFD, or what Qt's conversion writes).
+// Returns the bytes written.
+qsizetype toUtf8(const char16_t* s, qsizetype n, char* out, char16_t lone = 0xFFFD)
 {
     auto* o = reinterpret_cast<unsigned char*>(out);
     qsizetype i = 0;
@@ -357,7 +369,11 @@ qsizetype toUtf8(const char16_t* s, qsizetype n, char* out)
                 *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
                 continue;
             }
-            c = 0xFFFD;
+            c = lone;
+            if (c < 0x80) {
+                *o++ = static_cast<unsigned char>(c);
+                continue;
+            }
         }
         *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
         *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
@@ -426,8 +442,9 @@ QByteArray readWholeFile(const QString& fileName)
     return data;
 }
 
-// A file's bytes in a block of our own (see LargeBuffer); a file that does
-// not tell its size is read as a stream.
+// A file's bytes in a block of our own (see LargeBuffer), with LinePad
+// bytes to spare after them; a file that does not tell its size is read as
+// a stream.
 LargeBuffer readWholeFileLarge(const QString& fileName)
 {
     QFile f(fileName);
@@ -438,11 +455,13 @@ LargeBuffer readWholeFileLarge(const QString& fileName)
         const QByteArray data = f.readAll();
         if (f.error() != QFileDevice::NoError)
             throw EFileError::cannotOpen(fileName, f.errorString());
-        LargeBuffer b(static_cast<std::size_t>(data.size()));
+        LargeBuffer b(static_cast<std::size_t>(data.size() + LinePad));
         std::memcpy(b.data(), data.constData(), static_cast<std::size_t>(data.size()));
+        b.shrink(static_cast<std::size_t>(data.size()));
+        zeroPad(b.data() + data.size());
         return b;
     }
-    LargeBuffer b(static_cast<std::size_t>(size));
+    LargeBuffer b(static_cast<std::size_t>(size + LinePad));
     qint64 got = 0;
     while (got < size) {
         const qint64 r = f.read(b.data() + got, size - got);
@@ -453,6 +472,7 @@ LargeBuffer readWholeFileLarge(const QString& fileName)
         got += r;
     }
     b.shrink(static_cast<std::size_t>(got));
+    zeroPad(b.data() + got);
     return b;
 }
 
@@ -483,8 +503,9 @@ void TCsv::setText(Line& line, const char* data, qsizetype size) const
     freeLine(line);
     if (size == 0)
         return;
-    line.data = new char[size];
+    line.data = new char[size + LinePad];
     std::memcpy(line.data, data, size);
+    zeroPad(line.data + size);
     line.size = static_cast<std::uint32_t>(size);
     line.owned = true;
 }
@@ -493,11 +514,21 @@ char* TCsv::arenaAlloc(qsizetype size)
 {
     if (arenaLeft_ < size) {
         const qsizetype chunk = std::max(ArenaChunk, size);
-        arena_.push_back(std::unique_ptr<char[]>(new char[chunk])); // no zero fill: every byte is written first
+        // no zero fill: every byte is written first
+        arena_.push_back(std::unique_ptr<char[]>(new char[chunk + LinePad]));
         arenaPos_ = arena_.back().get();
         arenaLeft_ = chunk;
     }
     return arenaPos_;
+}
+
+// Keeps the bytes just written at the arena's position (the chunk has room
+// for the pad after its last line).
+void TCsv::arenaCommit(qsizetype used)
+{
+    arenaPos_ += used;
+    arenaLeft_ -= used;
+    zeroPad(arenaPos_);
 }
 
 // The second pass: appends the checked text's records, each re-encoded into
@@ -633,17 +664,17 @@ void TCsv::LoadString(const QString& text)
         const qsizetype used = toUtf8(p, len, out);
         line.data = out;
         line.size = static_cast<std::uint32_t>(used);
-        arenaPos_ += used;
-        arenaLeft_ -= used;
+        arenaCommit(used);
     });
 }
 
 void TCsv::LoadUtf8(const QByteArray& text)
 {
-    loadUtf8(text, KeptText{text, {}});
+    loadUtf8(text, 0, KeptText{text, {}});
 }
 
-void TCsv::loadUtf8(QByteArrayView v, KeptText keep)
+// `pad`: how many bytes past the text's end may be read.
+void TCsv::loadUtf8(QByteArrayView v, qsizetype pad, KeptText keep)
 {
     if (v.startsWith("\xEF\xBB\xBF"))
         v = v.sliced(3);
@@ -659,8 +690,8 @@ void TCsv::loadUtf8(QByteArrayView v, KeptText keep)
     kept_.push_back(std::move(keep));
     const char* const begin = v.data();
     const char* const end = begin + v.size();
-    auto store = [this, begin, end](Line& line, const char* p, qsizetype len) {
-        if (p >= begin && p < end) {
+    auto store = [this, begin, end, pad](Line& line, const char* p, qsizetype len) {
+        if (p >= begin && p < end && (end - (p + len)) + pad >= LinePad) {
             line.data = const_cast<char*>(p);
             line.size = static_cast<std::uint32_t>(len);
         } else {
@@ -690,15 +721,14 @@ void TCsv::storeUtf8(Line& line, const char* p, qsizetype len)
     std::memcpy(out, p, static_cast<std::size_t>(len));
     line.data = out;
     line.size = static_cast<std::uint32_t>(len);
-    arenaPos_ += len;
-    arenaLeft_ -= len;
+    arenaCommit(len);
 }
 
 void TCsv::LoadUtf8File(const QString& fileName)
 {
     LargeBuffer bytes = readWholeFileLarge(fileName);
     const QByteArrayView v(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    loadUtf8(v, KeptText{{}, std::move(bytes)});
+    loadUtf8(v, LinePad, KeptText{{}, std::move(bytes)});
 }
 
 void TCsv::LoadAnsiString(const QByteArray& text, const QByteArray& codePage)
@@ -761,41 +791,57 @@ void TCsv::makeCurrent(int lineIndex) const
         splitUtf16(line, count);
 }
 
+// The first position from i before n whose byte is c; n if none. Reads
+// sixteen bytes at a time and up to LinePad bytes past n: most fields are
+// shorter, so a field's end costs one compare instead of a call.
+qsizetype findByte(const char* p, qsizetype i, qsizetype n, char c)
+{
+#if defined(__SSE2__)
+    const __m128i vc = _mm_set1_epi8(c);
+    for (; i < n; i += 16) {
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), vc)));
+        if (hits)
+            return std::min(n, i + std::countr_zero(hits));
+    }
+    return n;
+#else
+    while (i < n && p[i] != c)
+        ++i;
+    return i;
+#endif
+}
+
 // Decodes UTF-8 into a field, reusing the field's buffer when nobody else
 // holds it: reading a large document line by line then allocates little.
-// ASCII is widened while it is checked; anything else goes to Qt's decoder.
-void decodeField(QString& f, const char* p, qsizetype len)
+// ASCII is widened sixteen bytes at a time while it is checked (reading up
+// to LinePad bytes past the field, writing as many past its end: the buffer
+// keeps room for them); anything else goes to Qt's decoder.
+inline void decodeField(QString& f, const char* p, qsizetype len)
 {
     QString::DataPointer& dp = f.data_ptr();
-    if (dp.needsDetach() || f.capacity() - dp.freeSpaceAtBegin() < len) {
+    if (dp.needsDetach() || f.capacity() - dp.freeSpaceAtBegin() < len + LinePad) {
         f = QString();
-        f.reserve(std::max<qsizetype>(len, 32)); // room for the next lines' field too
+        f.reserve(std::max<qsizetype>(len + LinePad, 48)); // room for the next lines' field too
     }
     char16_t* d = dp.data();
-    qsizetype j = 0;
-    bool ascii = true;
+    unsigned high = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    for (; j + 16 <= len; j += 16) {
+    for (qsizetype j = 0; j < len; j += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
-        ascii = ascii && _mm_movemask_epi8(v) == 0;
+        high |= static_cast<unsigned>(_mm_movemask_epi8(v)) & (len - j >= 16 ? 0xFFFFu : (1u << (len - j)) - 1);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j + 8), _mm_unpackhi_epi8(v, zero));
     }
-    if (j + 8 <= len) {
-        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + j));
-        ascii = ascii && _mm_movemask_epi8(v) == 0;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_unpacklo_epi8(v, zero));
-        j += 8;
-    }
-#endif
-    unsigned char high = 0;
-    for (; j < len; ++j) {
+#else
+    for (qsizetype j = 0; j < len; ++j) {
         const auto c = static_cast<unsigned char>(p[j]);
-        high |= c;
+        high |= c & 0x80;
         d[j] = c;
     }
-    if (!ascii || (high & 0x80)) {
+#endif
+    if (high) {
         f = QString::fromUtf8(p, len);
         return;
     }
@@ -817,25 +863,17 @@ void TCsv::splitUtf8(const Line& line, std::size_t count) const
     QByteArray unquoted;
     while (i < n && k < count) {
         if (p[i] == enc) {
-            qsizetype j = i + 1, runStart = j;
-            bool doubled = false;
-            while (j < n) {
-                const void* hit = std::memchr(p + j, static_cast<unsigned char>(enc), static_cast<std::size_t>(n - j));
-                j = hit ? static_cast<const char*>(hit) - p : n;
-                if (j < n) {
-                    if (j + 1 < n && p[j + 1] == enc) {
-                        if (!doubled)
-                            unquoted.clear();
-                        doubled = true;
-                        unquoted.append(p + runStart, j + 1 - runStart);
-                        j += 2;
-                        runStart = j;
-                        continue;
-                    }
-                    break;
+            qsizetype j = findByte(p, i + 1, n, enc);
+            if (j + 1 < n && p[j + 1] == enc) {
+                // Doubled enclosing characters: the field's text without them.
+                unquoted.clear();
+                unquoted.reserve(n + LinePad);
+                qsizetype runStart = i + 1;
+                while (j + 1 < n && p[j + 1] == enc) {
+                    unquoted.append(p + runStart, j + 1 - runStart);
+                    runStart = j + 2;
+                    j = findByte(p, runStart, n, enc);
                 }
-            }
-            if (doubled) {
                 unquoted.append(p + runStart, j - runStart);
                 decodeField(fields_[k], unquoted.constData(), unquoted.size());
             } else {
@@ -843,8 +881,7 @@ void TCsv::splitUtf8(const Line& line, std::size_t count) const
             }
             i = j + 2;
         } else {
-            const void* hit = std::memchr(p + i, static_cast<unsigned char>(sep), static_cast<std::size_t>(n - i));
-            const qsizetype j = hit ? static_cast<const char*>(hit) - p : n;
+            const qsizetype j = findByte(p, i, n, sep);
             decodeField(fields_[k], p + i, j - i);
             i = j + 1;
         }
@@ -1112,11 +1149,18 @@ void TCsv::ToUtf8File(const QString& fileName, TCsvEndOfLine endOfLine) const
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));
 }
 
+namespace {
+// Bytes gathered before they go to the device: one write per block, not
+// two per field.
+constexpr qsizetype WriterBlock = qsizetype(64) << 10;
+} // namespace
+
 TCsvWriter::TCsvWriter(QIODevice* stream, QChar fieldSeparator, TCsvEndOfLine endOfLine, bool enclosing,
                        QChar enclosingChar)
     : stream_(stream), destroyStream_(false), enclosing_(enclosing), enc_(enclosingChar), sep_(fieldSeparator),
-      sepUtf8_(QString(fieldSeparator).toUtf8()),
-      endOfLine_(endOfLine == ceCr ? "\r" : endOfLine == ceLf ? "\n" : "\r\n")
+      sepUtf8_(QString(fieldSeparator).toUtf8()), encUtf8_(QString(enclosingChar).toUtf8()),
+      endOfLine_(endOfLine == ceCr ? "\r" : endOfLine == ceLf ? "\n" : "\r\n"),
+      buf_(new char[WriterBlock]), cap_(WriterBlock)
 {
 }
 
@@ -1133,30 +1177,74 @@ TCsvWriter::TCsvWriter(const QString& fileName, QChar fieldSeparator, TCsvEndOfL
 
 TCsvWriter::~TCsvWriter()
 {
+    try {
+        Flush();
+    } catch (const EFileError&) {
+        // nobody is left to tell; Flush() reports it to a caller who asks
+    }
     if (destroyStream_)
         delete stream_;
 }
 
-void TCsvWriter::put(const QByteArray& bytes)
+void TCsvWriter::Flush()
 {
-    if (!bytes.isEmpty() && stream_->write(bytes) != bytes.size())
+    const qsizetype n = std::exchange(used_, 0);
+    if (n > 0 && stream_->write(buf_.get(), n) != n)
         throw EFileError(QStringLiteral("Stream write error"));
+}
+
+// Room for `bytes` more at the end of the buffer.
+char* TCsvWriter::room(qsizetype bytes)
+{
+    if (used_ + bytes > cap_) {
+        Flush();
+        if (bytes > cap_) {
+            buf_.reset(new char[bytes]);
+            cap_ = bytes;
+        }
+    }
+    return buf_.get() + used_;
 }
 
 void TCsvWriter::Write(const QString& field)
 {
-    QString encoded;
-    encoded.reserve(encodedLength(field, sep_, enc_, enclosing_));
-    appendEncoded(encoded, field, sep_, enc_, enclosing_);
+    const auto* s = reinterpret_cast<const char16_t*>(field.constData());
+    const qsizetype n = field.size();
+    const bool enclose = needsEnclosing(field, sep_, enc_, enclosing_);
+    const qsizetype doubled = enclose ? field.count(enc_) : 0;
+    auto copy = [](char* o, const QByteArray& b) { return std::copy(b.begin(), b.end(), o); };
+    // A UTF-16 unit takes at most three bytes: the separator, the two
+    // enclosing characters and the doubled ones too.
+    char* const start = room(3 * (n + doubled + 3));
+    char* o = start;
     if (!wasSeparator_)
-        put(sepUtf8_);
-    put(encoded.toUtf8());
+        o = copy(o, sepUtf8_);
+    // Lone surrogates become '?', as Qt's conversion writes them.
+    if (!enclose) {
+        o += toUtf8(s, n, o, u'?');
+    } else {
+        o = copy(o, encUtf8_);
+        const char16_t enc = enc_.unicode();
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (s[i] == enc) {
+                o += toUtf8(s + from, i + 1 - from, o, u'?');
+                o = copy(o, encUtf8_);
+                from = i + 1;
+            }
+        }
+        o += toUtf8(s + from, n - from, o, u'?');
+        o = copy(o, encUtf8_);
+    }
+    used_ += o - start;
     wasSeparator_ = false;
 }
 
 void TCsvWriter::NextLine()
 {
-    put(endOfLine_);
+    char* const o = room(endOfLine_.size());
+    std::copy(endOfLine_.begin(), endOfLine_.end(), o);
+    used_ += endOfLine_.size();
     wasSeparator_ = true;
 }
 

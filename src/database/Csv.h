@@ -101,7 +101,7 @@ private:
     template <bool Checked, class Ch, class K, class Store>
     void appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store);
     void storeUtf8(Line& line, const char* p, qsizetype len);
-    void loadUtf8(QByteArrayView text, KeptText kept);
+    void loadUtf8(QByteArrayView text, qsizetype pad, KeptText kept);
     QString fieldOfOtherLine(int lineIndex, int fieldIndex) const;
 
     void checkLine(int lineIndex) const;
@@ -112,6 +112,7 @@ private:
     void flushWith(const Encoding& e) const;
     void setText(Line& line, const char* data, qsizetype size) const;
     char* arenaAlloc(qsizetype size);
+    void arenaCommit(qsizetype used);
     void freeLine(Line& line) const;
     void reencode(const Encoding& to);
     Encoding encoding() const { return {sep_, enc_, enclosing_}; }
@@ -144,18 +145,23 @@ public:
 
     void Write(const QString& field);
     void NextLine();
+    // Hands what is gathered to the device (the destructor does too, but
+    // cannot report a failure); raises EFileError when it is not written.
+    void Flush();
 
 private:
-    void put(const QByteArray& bytes);
+    char* room(qsizetype bytes);
 
     QIODevice* stream_;
     bool destroyStream_;
     bool enclosing_;
     QChar enc_;
     QChar sep_;
-    QByteArray sepUtf8_;
+    QByteArray sepUtf8_, encUtf8_;
     QByteArray endOfLine_;
     bool wasSeparator_ = true;
+    std::unique_ptr<char[]> buf_;
+    qsizetype cap_ = 0, used_ = 0;
 };
 
 } // namespace kestro

@@ -42,6 +42,7 @@ public:
     TCsvWriter& writer() { return *writer_; }
     void commit()
     {
+        writer_->Flush();
         writer_.reset();
         if (!file_.commit())
             throw ECsvError(QStringLiteral("Cannot write file \"%1\". %2").arg(file_.fileName(), file_.errorString()));
@@ -52,6 +53,32 @@ private:
     std::unique_ptr<TCsvWriter> writer_;
 };
 
+// Numbers are written with the user's settings but a dot for decimals.
+FormatSettings numberSettings()
+{
+    FormatSettings fs = FormatSettings::global();
+    fs.decimalSeparator = u'.';
+    return fs;
+}
+
+QString exportText(const sql::ResultSet& rows, int column, const FormatSettings& numbers)
+{
+    if (rows.isNull(column))
+        return QString();
+    const Variant v = rows.value(column);
+    if (v.type() == Variant::Type::Double)
+        return FloatToStr(v.toDouble(), numbers);
+    if (IsMySQL) {
+        if (const QString* pattern = mySqlPattern(rows.declaredType(column))) {
+            // A TIME alone lands on day 0, as the pattern wants it.
+            const QString text = v.toString();
+            if (!text.isEmpty())
+                return FormatDateTime(*pattern, SQLStrToDateTime(text));
+        }
+    }
+    return v.toString();
+}
+
 // Writes the rows from the current one on; `label` makes the progress text
 // of a count. Returns the count.
 int writeRows(sql::ResultSet& rows, TCsvWriter& out, const CsvExportProgress& progress,
@@ -59,11 +86,12 @@ int writeRows(sql::ResultSet& rows, TCsvWriter& out, const CsvExportProgress& pr
 {
     int count = 0;
     const int columns = rows.columnCount();
+    const FormatSettings numbers = numberSettings(); // copied once, not per value
     for (bool on = rows.onRow(); on; on = rows.next()) {
         if (progress && count % 100 == 0)
             progress(label(count), false);
         for (int c = 0; c < columns; ++c)
-            out.Write(CsvExportText(rows, c));
+            out.Write(exportText(rows, c, numbers));
         out.NextLine();
         ++count;
     }
@@ -76,23 +104,7 @@ int writeRows(sql::ResultSet& rows, TCsvWriter& out, const CsvExportProgress& pr
 
 QString CsvExportText(const sql::ResultSet& rows, int column)
 {
-    if (rows.isNull(column))
-        return QString();
-    const Variant v = rows.value(column);
-    if (v.type() == Variant::Type::Double) {
-        FormatSettings fs = FormatSettings::global();
-        fs.decimalSeparator = u'.';
-        return FloatToStr(v.toDouble(), fs);
-    }
-    if (IsMySQL) {
-        if (const QString* pattern = mySqlPattern(rows.declaredType(column))) {
-            // A TIME alone lands on day 0, as the pattern wants it.
-            const QString text = v.toString();
-            if (!text.isEmpty())
-                return FormatDateTime(*pattern, SQLStrToDateTime(text));
-        }
-    }
-    return v.toString();
+    return exportText(rows, column, numberSettings());
 }
 
 int ExportQueryToCsv(const QString& FileName, const QString& SQL, const CsvExportFormat& format,

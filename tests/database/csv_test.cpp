@@ -283,6 +283,46 @@ TEST(Csv, WriterSeparatesFieldsAndEndsLinesOnRequest)
     EXPECT_EQ(buf.data(), QByteArray("a,b\r\nc\r\n\r\n\"x y\",\"q\"\"r\",\"l1\nl2\""));
 }
 
+// The writer gathers its bytes and hands them over in blocks: output larger
+// than a block, a field larger than one, and the bytes Qt's own conversion
+// writes for a lone surrogate.
+TEST(Csv, WriterOutputSpanningBlocksArrivesWholeAndInOrder)
+{
+    const QString huge(300000, u'h');
+    QString lone = QStringLiteral("a");
+    lone += QChar(0xD800);
+    lone += u'b';
+    QBuffer buf;
+    buf.open(QIODevice::WriteOnly);
+    QByteArray expected;
+    {
+        TCsvWriter w(&buf, u';', ceLf, true, u'"');
+        for (int i = 0; i < 20000; ++i) {
+            w.Write(QString::number(i));
+            w.Write(QStringLiteral("say \"%1\"").arg(i));
+            w.NextLine();
+            expected += QByteArray::number(i) + ";\"say \"\"" + QByteArray::number(i) + "\"\"\"\n";
+        }
+        w.Write(huge);
+        w.Write(lone);
+        w.Write(q("€😀"));
+        expected += huge.toUtf8() + ";" + lone.toUtf8() + ";" + q("€😀").toUtf8();
+    }
+    EXPECT_EQ(buf.data().size(), expected.size());
+    EXPECT_TRUE(buf.data() == expected);
+}
+
+// A device that takes nothing: Flush reports it; the destructor cannot.
+TEST(Csv, WriterFlushReportsAFailedWrite)
+{
+    QBuffer buf;
+    buf.open(QIODevice::ReadOnly);
+    TCsvWriter w(&buf, u',', ceLf, true, u'"');
+    w.Write(q("x"));
+    EXPECT_THROW(w.Flush(), EFileError);
+    w.Flush(); // nothing left to write
+}
+
 TEST(Csv, FilesRoundTripEveryAwkwardCase)
 {
     QTemporaryDir dir;
@@ -483,32 +523,52 @@ TEST(Csv, Utf8ScanAgreesWithTheTextScanAcrossBlockEdges)
 // Fields of every length around the widths the decoder takes at once, with
 // a non-ASCII character at each place, read line after line (a field reuses
 // the previous line's buffer) and read again after a longer one.
+// Fields are split and widened sixteen bytes at a time, reading past their
+// end: lengths around that step, non-ASCII inside and just after a field,
+// and the last line right at the end of the text, from every kind of load.
 TEST(Csv, FieldsOfEveryLengthDecodeExactly)
 {
-    QStringList expected;
+    QList<QStringList> expected;
     QString text;
     for (int len = 0; len <= 40; ++len) {
         for (int at = -1; at < len; at += 7) {
             QString f(len, u'k');
             if (at >= 0)
                 f[at] = u'ü';
-            expected << f;
-            text += QStringLiteral("%1,\"%2\"\n").arg(f, f);
+            expected << QStringList{f, f, q("é")};
+            text += QStringLiteral("%1,\"%2\",é\n").arg(f, f);
         }
     }
     for (int len = 40; len >= 0; len -= 3) {
-        expected << QString(len, u'z');
-        text += QStringLiteral("%1,\"%1\"\n").arg(QString(len, u'z'));
+        const QString z(len, u'z');
+        expected << QStringList{z, z + u'"' + z};
+        text += QStringLiteral("%1,\"%1\"\"%1\"\n").arg(z);
     }
-    TCsv csv;
-    csv.LoadUtf8(text.toUtf8());
-    ASSERT_EQ(csv.LineCount(), expected.size());
-    for (int i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(csv.GetField(i, 0), expected[i]) << i;
-        const QString held = csv.GetField(i, 1); // a copy held while the next line is read
-        EXPECT_EQ(held, expected[i]) << i;
-        if (i + 1 < expected.size())
-            EXPECT_EQ(csv.GetField(i + 1, 0), expected[i + 1]);
-        EXPECT_EQ(held, expected[i]) << i;
+    expected << QStringList{QString(17, u'e'), QString(33, u'f')};
+    text += QString(17, u'e') + u',' + QString(33, u'f'); // no break after the last line
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lengths.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text.toUtf8());
+    f.close();
+    const std::function<void(TCsv&)> loads[] = {
+        [&](TCsv& c) { c.LoadUtf8(text.toUtf8()); },
+        [&](TCsv& c) { c.LoadUtf8File(path); },
+        [&](TCsv& c) { c.LoadString(text); },
+    };
+    for (const auto& load : loads) {
+        TCsv csv;
+        load(csv);
+        ASSERT_EQ(csv.LineCount(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(csv.GetField(i, 0), expected[i][0]) << i;
+            const QString held = csv.GetField(i, 1); // a copy held while the next line is read
+            EXPECT_EQ(held, expected[i][1]) << i;
+            if (i + 1 < expected.size())
+                EXPECT_EQ(csv.GetField(i + 1, 0), expected[i + 1][0]);
+            EXPECT_EQ(held, expected[i][1]) << i;
+        }
+        EXPECT_EQ(fieldsOf(csv), expected);
     }
 }
