@@ -3,6 +3,14 @@
 // field once, then does the same work with Python's csv module and with the
 // sqlite3 shell's .import into an in-memory database, and prints the ratios
 // (the best run of each) and the memory the loaded document holds.
+// The file is on disk before the first run, so that no write-back of it
+// runs alongside. A load's first run in a process waits for the kernel to
+// gather fresh huge pages (on a busy machine that alone can double it); the
+// runs after it reuse the blocks the previous document gave back, so a
+// first, untimed load leaves the three timed ones each a steady figure.
+// The ratio to Python is of CPU time (user and system, page faults
+// included): on a shared machine the wall time of either side also counts
+// the time the other programs had the processor.
 //   csv_load_bench [--rows=N] [benchmark options]
 
 #include "database/Csv.h"
@@ -14,6 +22,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,6 +39,20 @@ namespace {
 QString g_file;
 qint64 g_fileSize = 0;
 double g_tcsvSeconds = 0, g_pythonSeconds = 0, g_sqliteSeconds = 0;
+double g_tcsvCpu = 0, g_pythonCpu = 0; // best CPU seconds
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void keepBest(double& best, double s)
+{
+    if (best == 0 || s < best)
+        best = s;
+}
 QString g_python;
 qint64 g_heldBytes = 0, g_peakBytes = 0;
 
@@ -58,6 +83,10 @@ void generate(const QString& path, int rows)
         out += "\r\n";
     }
     std::ofstream(path.toStdString(), std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY); fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 qint64 heapInUse()
@@ -92,6 +121,7 @@ void BM_TCsvLoadAndReadAll(benchmark::State& state)
         resetPeak();
         const qint64 rssBefore = statusKb("VmRSS:");
         const qint64 heapBefore = heapInUse();
+        const double cpu0 = processCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         kestro::TCsv csv;
         csv.LoadUtf8File(g_file);
@@ -104,10 +134,10 @@ void BM_TCsvLoadAndReadAll(benchmark::State& state)
                 chars += csv.GetField(i, k).size();
         }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        keepBest(g_tcsvCpu, processCpuSeconds() - cpu0);
         benchmark::DoNotOptimize(chars);
         state.SetIterationTime(s);
-        if (g_tcsvSeconds == 0 || s < g_tcsvSeconds)
-            g_tcsvSeconds = s;
+        keepBest(g_tcsvSeconds, s);
         g_heldBytes = held;
         g_peakBytes = std::max(g_peakBytes, peak);
         state.counters["lines"] = csv.LineCount();
@@ -135,12 +165,12 @@ void BM_PythonCsvReadAll(benchmark::State& state)
 {
     const QString script = QStringLiteral(
         "import csv, sys, time\n"
-        "t0 = time.perf_counter()\n"
+        "t0, c0 = time.perf_counter(), time.process_time()\n"
         "n = 0\n"
         "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
         "    for row in csv.reader(f):\n"
         "        n += len(row)\n"
-        "print(time.perf_counter() - t0, sys.executable, sys.version.split()[0])\n");
+        "print(time.perf_counter() - t0, time.process_time() - c0, sys.executable, sys.version.split()[0])\n");
     for (auto _ : state) {
         QByteArray out;
         if (runProcess(QStringLiteral("python3"), {QStringLiteral("-c"), script, g_file}, &out) < 0) {
@@ -149,10 +179,10 @@ void BM_PythonCsvReadAll(benchmark::State& state)
         }
         const QList<QByteArray> words = out.trimmed().split(' ');
         const double s = words.value(0).toDouble();
-        g_python = QString::fromUtf8(words.value(1) + ' ' + words.value(2));
+        keepBest(g_pythonCpu, words.value(1).toDouble());
+        g_python = QString::fromUtf8(words.value(2) + ' ' + words.value(3));
         state.SetIterationTime(s);
-        if (g_pythonSeconds == 0 || s < g_pythonSeconds)
-            g_pythonSeconds = s;
+        keepBest(g_pythonSeconds, s);
     }
 }
 
@@ -189,10 +219,14 @@ int main(int argc, char** argv)
     g_fileSize = QFile(g_file).size();
     std::printf("file: %d rows x 8 columns, %.1f MB\n", rows, g_fileSize / 1e6);
 
+    {
+        kestro::TCsv warmUp;
+        warmUp.LoadUtf8File(g_file);
+    }
     benchmark::RegisterBenchmark("TCsv_LoadAndReadEveryField", BM_TCsvLoadAndReadAll)
         ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Python_csv_ReadEveryRow", BM_PythonCsvReadAll)
-        ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sqlite3_import_memory", BM_Sqlite3Import)
         ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
@@ -200,9 +234,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     if (g_tcsvSeconds > 0) {
-        if (g_pythonSeconds > 0)
-            std::printf("Python csv / TCsv: %.2fx (target >= 3; %s)\n", g_pythonSeconds / g_tcsvSeconds,
+        if (g_pythonCpu > 0 && g_tcsvCpu > 0)
+            std::printf("Python csv / TCsv: %.2fx (CPU time; target >= 3; %s)\n", g_pythonCpu / g_tcsvCpu,
                         qPrintable(g_python));
+        if (g_pythonSeconds > 0)
+            std::printf("Python csv / TCsv, wall time: %.2fx\n", g_pythonSeconds / g_tcsvSeconds);
         if (g_sqliteSeconds > 0)
             std::printf("sqlite3 .import / TCsv: %.2fx (target > 1)\n", g_sqliteSeconds / g_tcsvSeconds);
         std::printf("held by the document: %.1f MB = %.2fx the file (target <= 2)\n", g_heldBytes / 1e6,

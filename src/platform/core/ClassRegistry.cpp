@@ -12,6 +12,8 @@ QHash<QString, QString>& parents() // lower-case name -> parent as written
     return map;
 }
 
+std::uint64_t g_generation = 0;
+
 } // namespace
 
 bool ClassRegistry::add(const QString& name, const QString& parent)
@@ -21,8 +23,11 @@ bool ClassRegistry::add(const QString& name, const QString& parent)
     auto& map = parents();
     if (map.contains(key)) return false;
     map.insert(key, parent);
+    ++g_generation;
     return true;
 }
+
+std::uint64_t ClassRegistry::generation() { return g_generation; }
 
 QString ClassRegistry::parentOf(const QString& name)
 {

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace kestro {
 
 class ClassRegistry {
@@ -19,6 +21,9 @@ public:
     static QString parentOf(const QString& name);
     // True when `name` is `ancestor` or descends from it.
     static bool inherits(const QString& name, const QString& ancestor);
+    // Changes whenever a parent is recorded, so lookups kept by name know
+    // when to look again.
+    static std::uint64_t generation();
 };
 
 } // namespace kestro

@@ -180,7 +180,11 @@ void freeHeld(Vm::Env& env)
 } // namespace
 
 Engine::Engine() : d(std::make_unique<Impl>()) { d->self = this; }
-Engine::~Engine() { freeHeld(d->env); }
+Engine::~Engine()
+{
+    freeHeld(d->env);
+    registrationsChanged();   // engines below this one resolved into its classes
+}
 
 std::uint32_t holdUntilCleared(std::uint32_t handle)
 {
@@ -202,6 +206,7 @@ void Engine::setParent(Engine* globalUnit)
         if (e == this) return; // a cycle would make every lookup endless
     d->parent = globalUnit;
     d->env.regs = d->registries();
+    registrationsChanged();
 }
 
 Engine* Engine::parent() const { return d->parent; }
@@ -217,6 +222,7 @@ void Engine::clear()
     if (running(*d)) throw ScriptError(QStringLiteral("Exception"), kRunning);
     freeHeld(d->env);
     d->reg.clear();
+    registrationsChanged();
     d->prog.reset();
     d->env.prog = nullptr;
     d->vm.reset();
@@ -514,6 +520,7 @@ void Engine::addObject(const QString& name, const QString& className, std::uint3
     if (auto old = d->reg.objects.constFind(l); old != d->reg.objects.cend()) d->reg.objectByHandle.remove(old->handle);
     d->reg.objects.insert(l, std::move(o));
     if (handle) d->reg.objectByHandle.insert(handle, l);
+    registrationsChanged();
 }
 
 std::unique_ptr<ClassEntry> Engine::addClass(const QString& name, const QString& parentName)
@@ -525,6 +532,7 @@ std::unique_ptr<ClassEntry> Engine::addClass(const QString& name, const QString&
     ci.name = name;
     ClassRegistry::add(name, parentName);
     auto it = d->reg.classes.insert(l, std::move(ci));
+    registrationsChanged();
     return std::make_unique<ClassEntry>(&*it);
 }
 
@@ -546,6 +554,7 @@ void addMember(ClassInfo* c, MemberInfo m)
     const QString key = m.name.toLower();
     c->members.push_back(std::move(m));
     if (!c->byName.contains(key)) c->byName.insert(key, int(c->members.size()) - 1);
+    registrationsChanged();
 }
 
 bool methodFromSignature(ClassInfo* c, const QString& signature, MethodFn fn, MemberInfo::K kind)

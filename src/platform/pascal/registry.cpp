@@ -2,7 +2,16 @@
 #include "parser.h"
 #include "vm.h"
 
+#include "platform/core/ClassRegistry.h"
+
 namespace kestro::pascal {
+
+namespace {
+std::uint64_t g_registrations = 0;
+} // namespace
+
+std::uint64_t registrationGeneration() { return g_registrations + ClassRegistry::generation(); }
+void registrationsChanged() { ++g_registrations; }
 
 namespace {
 std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }

@@ -59,6 +59,12 @@ struct Registry {
     void clear() { *this = Registry(); }
 };
 
+// Changes whenever a registration may change what a member name resolves
+// to (a class, member or object added, an engine cleared or given another
+// parent): what a VM resolved stays good while it is the same.
+std::uint64_t registrationGeneration();
+void registrationsChanged();
+
 // Resolves a type name as a signature or declaration writes it; registered
 // classes are object types, unknown names read as Variant when lenient.
 TypeP builtinType(const QString& lowerName);

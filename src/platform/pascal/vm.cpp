@@ -1193,16 +1193,19 @@ const ObjectInfo* Vm::objectOf(std::uint32_t h)
 
 QString Vm::className(std::uint32_t h, const QString& staticCls)
 {
+    if (env_.hooks != hooksSeen_) {
+        hooksSeen_ = env_.hooks;
+        registered_ = dynamic_cast<const binding::RegisteredHandles*>(env_.hooks);
+    }
+    const QString live = binding::liveClassName(h);
     // a registered object that died keeps its name but not its use
-    auto* named = dynamic_cast<const binding::RegisteredHandles*>(env_.hooks);
-    if (named && named->registeredHere(h) && binding::liveClassName(h).isEmpty())
+    if (live.isEmpty() && registered_ && registered_->registeredHere(h))
         error(QStringLiteral("Exception"), binding::invalidHandleMessage(h));
     if (const ObjectInfo* o = objectOf(h)) return o->className;
     for (const Registry* r : env_.regs) {
         auto it = r->componentClass.constFind(h);
         if (it != r->componentClass.cend()) return *it;
     }
-    const QString live = binding::liveClassName(h);
     if (!live.isEmpty()) return live;
     if (env_.hooks) {
         const QString c = env_.hooks->className(h);
@@ -1214,27 +1217,50 @@ QString Vm::className(std::uint32_t h, const QString& staticCls)
     return {};
 }
 
-const MemberInfo* Vm::findMember(const QString& cls, const QString& name, const ClassInfo** owner)
+Vm::Resolved Vm::resolve(const QString& cls, const QString& name) const
 {
     QString c = cls.toLower();
     const QString n = name.toLower();
+    Resolved found;
     for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
         const ClassInfo* ci = nullptr;
         for (const Registry* r : env_.regs) {
             auto it = r->classes.constFind(c);
             if (it != r->classes.cend()) { ci = &*it; break; }
         }
-        if (!ci) return nullptr;
-        if (owner) *owner = ci;
+        if (!ci) break;
+        found.owner = ci;
         if (n.isEmpty()) {
-            if (ci->defaultProperty >= 0) return &ci->members[size_t(ci->defaultProperty)];
+            if (ci->defaultProperty >= 0) { found.index = ci->defaultProperty; return found; }
         } else {
             auto it = ci->byName.constFind(n);
-            if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+            if (it != ci->byName.cend()) { found.index = *it; return found; }
         }
         c = ClassRegistry::parentOf(c).toLower();
     }
-    return nullptr;
+    return found;
+}
+
+void Vm::followRegistrations()
+{
+    const std::uint64_t now = registrationGeneration();
+    if (now == resolvedAt_) return;
+    resolved_.clear();
+    getCache_.clear();
+    setCache_.clear();
+    callCache_.clear();
+    indexCache_.clear();
+    resolvedAt_ = now;
+}
+
+const MemberInfo* Vm::findMember(const QString& cls, const QString& name, const ClassInfo** owner)
+{
+    followRegistrations();
+    auto& byName = resolved_[cls];
+    auto it = byName.constFind(name);
+    if (it == byName.cend()) it = byName.insert(name, resolve(cls, name));
+    if (owner) *owner = it->owner;
+    return it->index >= 0 ? &it->owner->members[size_t(it->index)] : nullptr;
 }
 
 bool Vm::isA(std::uint32_t h, const QString& cls)
@@ -1307,6 +1333,7 @@ TypeP readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::St
 
 Value Vm::getMember(const Value& obj, int nameK, int clsK)
 {
+    followRegistrations();
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
@@ -1358,6 +1385,7 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
 
 void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
 {
+    followRegistrations();
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
@@ -1421,6 +1449,7 @@ const MemberInfo* cachedMember(const std::vector<binding::MemberCache>& cache, i
 
 Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
 {
+    followRegistrations();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (const MemberInfo* m = cachedMember(callCache_, nameK, h)) return callResolved(m, h, args, n);
     const QString& name = env_.prog->consts[size_t(nameK)].s();
@@ -1459,6 +1488,7 @@ Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
 
 Value Vm::indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue)
 {
+    followRegistrations();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (const MemberInfo* m = cachedMember(indexCache_, nameK, h)) return indexResolved(m, h, args, n, setValue);
     const QString& name = env_.prog->consts[size_t(nameK)].s();

@@ -119,6 +119,19 @@ private:
     // member resolutions by name constant, for reads, writes, calls and
     // index properties; cleared per run
     std::vector<binding::MemberCache> getCache_, setCache_, callCache_, indexCache_;
+    // registered members by class and name as the script wrote them, each
+    // resolved once (letter case, parents); kept while no registration changes
+    struct Resolved {
+        const ClassInfo* owner = nullptr;
+        int index = -1;   // in owner->members, which may grow; -1: none
+    };
+    QHash<QString, QHash<QString, Resolved>> resolved_;
+    std::uint64_t resolvedAt_ = 0;
+    Resolved resolve(const QString& cls, const QString& name) const;
+    void followRegistrations();   // forgets every resolution when one changed
+    // the hooks' view of registered handles, found once per hooks object
+    ObjectHooks* hooksSeen_ = nullptr;
+    const binding::RegisteredHandles* registered_ = nullptr;
     const std::int32_t* pc_ = nullptr;    // where the loop last synchronised
     bool hooked_ = true;                  // running the code with statement marks
     int activations_ = 0;

@@ -217,14 +217,17 @@ void DesignCanvas::rebuild()
         t->setPos(10, 10);
         return;
     }
-    auto* margins = scene_->addRect(printableRect(*page_), QPen(QColor(180, 180, 180), 0, Qt::DotLine));
+    // positions as scenePosOf gives them, the page's area read once for all
+    const QRectF area = printableRect(*page_);
+    auto* margins = scene_->addRect(area, QPen(QColor(180, 180, 180), 0, Qt::DotLine));
     margins->setZValue(-1);
     for (auto& c : page_->children) {
         if (!isBand(*c) && (c->className.isEmpty() || !c->has(QStringLiteral("Left")))) continue;
         const bool band = isBand(*c);
         auto* item = new NodeItem(c.get(), band);
         const QRectF r = rectOf(*c);
-        item->setGeometry(scenePosOf(c.get()), QSizeF(band ? printableRect(*page_).width() : r.width(), r.height()));
+        const QPointF at = area.topLeft() + r.topLeft();
+        item->setGeometry(at, QSizeF(band ? area.width() : r.width(), r.height()));
         item->setZValue(band ? 0 : 1);
         scene_->addItem(item);
         if (selected.contains(c->name())) selection_.append(c.get());
@@ -233,7 +236,7 @@ void DesignCanvas::rebuild()
             if (o->name().isEmpty() && !o->has(QStringLiteral("Left"))) continue;
             auto* oi = new NodeItem(o.get(), false);
             const QRectF orr = rectOf(*o);
-            oi->setGeometry(scenePosOf(o.get()), orr.size());
+            oi->setGeometry(at + orr.topLeft(), orr.size());
             oi->setZValue(1);
             scene_->addItem(oi);
             if (!o->name().isEmpty() && selected.contains(o->name())) selection_.append(o.get());

@@ -6,6 +6,7 @@
 #include "platform/pascal/binding/Binding.h"
 
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kestro;
@@ -185,6 +186,62 @@ TEST_F(Members, MembersAddedDuringARunKeepResolvedOnesValid)
     const Outcome r = run(QStringLiteral("for n := 1 to 3 do begin W.Level := n; WriteLn(W.Level); Grow end"));
     EXPECT_EQ(r.error, QString());
     EXPECT_EQ(r.output, QStringLiteral("42\n42\n42\n"));
+}
+
+TEST_F(Members, ResolvedMembersFollowLaterRegistrations)
+{
+    // each registration runs between two uses of the same member, spelt
+    // alike, in one run: the first use resolves the name, the second must
+    // see the change
+    QObject late;
+    b->addObject(QStringLiteral("Late"), &late, QStringLiteral("TTestLateThing"));
+    Binding* binding = b.get();
+    struct Case { const char* body; std::function<void()> change; const char* output; const char* log; };
+    const Case cases[] = {
+        // a member of the object's own class now hides the parent's
+        {"WriteLn(W.Level); Change; WriteLn(W.Level)",
+         [binding] { binding->findClass(QStringLiteral("TTestWidget"))->addProperty(QStringLiteral("Level"), QStringLiteral("Integer")); },
+         "42\n42\n", "get TTestBase LEVEL|get TTestWidget LEVEL"},
+        // a member unknown at first
+        {"try WriteLn(Other.Shape) except WriteLn('unknown') end; Change; WriteLn(Other.Shape)",
+         [binding] { binding->findClass(QStringLiteral("TOtherThing"))->addProperty(QStringLiteral("Shape"), QStringLiteral("Integer")); },
+         "unknown\n0\n", "get TOtherThing SHAPE"},
+        // a class registered after its object was used
+        {"try WriteLn(Late.RootOnly) except WriteLn('unknown') end; Change; WriteLn(Late.RootOnly)",
+         [binding] { binding->addClass(QStringLiteral("TTestLateThing"), QStringLiteral("TTestRoot")); },
+         "unknown\n0\n", "obj TTestRoot ROOTONLY()"},
+    };
+    std::function<void()> change;
+    b->addFunction(QStringLiteral("procedure Change"), [&change](VariantArray&) { change(); return Variant(); });
+    for (const Case& c : cases) {
+        log.clear();
+        change = c.change;
+        const Outcome r = run(QString::fromUtf8(c.body));
+        EXPECT_EQ(r.error, QString()) << c.body;
+        EXPECT_EQ(r.output, QString::fromUtf8(c.output)) << c.body;
+        EXPECT_EQ(log.join(u'|'), QString::fromUtf8(c.log)) << c.body;
+    }
+}
+
+TEST(MemberResolution, AParentEngineClearedAndFilledAgainIsSeenByItsChild)
+{
+    // the child keeps running while the global unit's classes are made anew
+    Engine parent, child;
+    addStandardLibrary(child);
+    child.setParent(&parent);
+    QObject thing;
+    const Handle h = HandleTable::instance().add(&thing);
+    auto fill = [&](const QString& answer) {
+        auto cls = parent.addClass(QStringLiteral("TReloadedThing"), QStringLiteral("TObject"));
+        cls->addMethod(QStringLiteral("function Answer: string"), [answer](std::uint32_t, VariantArray&) { return Variant(answer); });
+        parent.addObject(QStringLiteral("Thing"), QStringLiteral("TReloadedThing"), h);
+    };
+    fill(QStringLiteral("first"));
+    const QString body = QStringLiteral("begin WriteLn(Thing.Answer, Thing.ANSWER) end.");
+    EXPECT_EQ(runProgram(body, &child).output, QStringLiteral("firstfirst\n"));
+    parent.clear();
+    fill(QStringLiteral("second"));
+    EXPECT_EQ(runProgram(body, &child).output, QStringLiteral("secondsecond\n"));
 }
 
 TEST_F(Members, OwnerDestructionClearsHandles)
