@@ -45,7 +45,7 @@ void FillDictionaries(const QString& TableName, int idNewRecord)
             } else if (auto* tree = qobject_cast<TdbTreeView*>(c.data())) {
                 // The tree's own rebuild, not the grid search it inherits.
                 if (TableName.isEmpty() || TableName.compare(tree->dbGetTableName(), Qt::CaseInsensitive) == 0)
-                    tree->dbExecute();
+                    tree->refreshList();
             }
         }
     }
