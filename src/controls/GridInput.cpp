@@ -42,7 +42,7 @@ void refuse(const QString& text, const char* what)
 
 void TdbStringGridEx::setupEditing()
 {
-    GridModel* m = gridModel();
+    GridModel* m = unpreparedModel();
     m->editable = true;
     m->editAccept = [this](int c, int r, const QString& text) { return acceptCellEdit(c, r, text); };
     // A double click opens the record; editing starts from the keyboard,

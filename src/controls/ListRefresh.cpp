@@ -12,6 +12,22 @@
 
 namespace kestro {
 
+namespace {
+
+bool whenNeeded = false;
+
+} // namespace
+
+ListsWhenNeeded::ListsWhenNeeded() : outermost_(!whenNeeded) { whenNeeded = true; }
+
+ListsWhenNeeded::~ListsWhenNeeded()
+{
+    if (outermost_)
+        whenNeeded = false;
+}
+
+bool ListsWhenNeeded::active() { return whenNeeded; }
+
 void FillDictionaries(const QString& TableName, int idNewRecord)
 {
     // A refill may run script procedures that close forms: walk guarded lists.
@@ -40,12 +56,16 @@ void FillDictionaries(const QString& TableName, int idNewRecord)
                 else
                     grid->dbExecute(idNewRecord);
             } else if (auto* combo = qobject_cast<TdbComboBox*>(c.data())) {
-                if (TableName.isEmpty() || TableName.compare(combo->dbGetTableName(), Qt::CaseInsensitive) == 0)
+                if (!TableName.isEmpty() && TableName.compare(combo->dbGetTableName(), Qt::CaseInsensitive) != 0)
+                    continue;
+                if (ListsWhenNeeded::active())
+                    combo->dbUpdateWhenNeeded();
+                else
                     combo->dbUpdate();
             } else if (auto* tree = qobject_cast<TdbTreeView*>(c.data())) {
                 // The tree's own rebuild, not the grid search it inherits.
                 if (TableName.isEmpty() || TableName.compare(tree->dbGetTableName(), Qt::CaseInsensitive) == 0)
-                    tree->dbExecute();
+                    tree->refreshList();
             }
         }
     }

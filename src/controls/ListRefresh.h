@@ -10,4 +10,19 @@ namespace kestro {
 // alike take one read (ListSharing).
 void FillDictionaries(const QString& TableName, int idNewRecord);
 
+// While one lives (the first fill at start-up, when most forms never
+// show), a lookup combo box not on screen reads its list when it is first
+// needed instead (TdbComboBox::dbUpdateWhenNeeded).
+class ListsWhenNeeded {
+public:
+    ListsWhenNeeded();
+    ~ListsWhenNeeded();
+    ListsWhenNeeded(const ListsWhenNeeded&) = delete;
+    ListsWhenNeeded& operator=(const ListsWhenNeeded&) = delete;
+    static bool active();
+
+private:
+    bool outermost_;
+};
+
 } // namespace kestro

@@ -119,8 +119,27 @@ void TCheckComboBox::syncStates()
     states_.resize(count(), false);
 }
 
+int TCheckComboBox::itemCount() const
+{
+    ensureItems();
+    return count();
+}
+
+int TCheckComboBox::itemIndex() const
+{
+    ensureItems();
+    return currentIndex();
+}
+
+void TCheckComboBox::setItemIndex(int index)
+{
+    ensureItems();
+    setCurrentIndex(index);
+}
+
 bool TCheckComboBox::GetChecked(int index)
 {
+    ensureItems();
     syncStates();
     if (index < 0 || index >= states_.size())
         throw std::out_of_range("List index out of bounds");
@@ -139,6 +158,7 @@ void TCheckComboBox::setCheckedSilently(int index, bool checked)
 
 void TCheckComboBox::SetChecked(int index, bool checked)
 {
+    ensureItems();
     syncStates();
     if (index < 0 || index >= states_.size())
         throw std::out_of_range("List index out of bounds");
@@ -154,6 +174,7 @@ void TCheckComboBox::SetChecked(int index, bool checked)
 
 void TCheckComboBox::SetAllCheckBoxes(bool checked)
 {
+    ensureItems();
     syncStates();
     bool any = false;
     for (int i = 0; i < states_.size(); ++i) {
@@ -204,11 +225,19 @@ void TCheckComboBox::updateCaption()
 // subtracted a second time.
 int TCheckComboBox::SelectedCount() const
 {
+    ensureItems();
     return checkedCount_;
+}
+
+QString TCheckComboBox::Caption() const
+{
+    ensureItems();
+    return caption_;
 }
 
 void TCheckComboBox::setCaption(const QString& v)
 {
+    ensureItems();
     syncStates();
     if (multiSelect_) {
         for (int i = 0; i < states_.size(); ++i)
@@ -249,6 +278,7 @@ void TCheckComboBox::setMultiSelect(bool v)
 
 void TCheckComboBox::showPopup()
 {
+    ensureItems();
     // The list is made on first use, so it is watched from here on; a
     // filter installed twice still runs once.
     if (list_ != view()) {

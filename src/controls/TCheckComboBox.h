@@ -20,17 +20,22 @@ class TCheckComboBox : public QComboBox {
     Q_PROPERTY(int SelectedCount READ SelectedCount)
     Q_PROPERTY(bool AutoWidth READ AutoWidth WRITE setAutoWidth)
     Q_PROPERTY(bool HideTextIfNotExists READ HideTextIfNotExists WRITE setHideTextIfNotExists)
-    Q_PROPERTY(int ItemIndex READ currentIndex WRITE setCurrentIndex)
-    Q_PROPERTY(int ItemCount READ count)
+    Q_PROPERTY(int ItemIndex READ itemIndex WRITE setItemIndex)
+    Q_PROPERTY(int ItemCount READ itemCount)
 
 public:
     explicit TCheckComboBox(QWidget* parent = nullptr);
 
     bool MultiSelect() const { return multiSelect_; }
     void setMultiSelect(bool v);
-    QString Caption() const { return caption_; }
+    QString Caption() const;
     void setCaption(const QString& v);
     int SelectedCount() const;
+    // The items as scripts and the runtime see them: a list still to be
+    // read is read first.
+    int itemCount() const;
+    int itemIndex() const;
+    void setItemIndex(int index);
     bool AutoWidth() const { return autoWidth_; }
     void setAutoWidth(bool v) { autoWidth_ = v; }
     bool HideTextIfNotExists() const { return hideText_; }
@@ -68,6 +73,9 @@ signals:
     void changed();
 
 protected:
+    // Reads a list whose reading was put off until it is needed; the entry
+    // points above call it first.
+    virtual void ensureItems() const {}
     void updateCaption();
     // The drop-down list once it has been opened; null before.
     QAbstractItemView* watchedList() const { return list_; }

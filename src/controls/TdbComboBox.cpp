@@ -23,14 +23,13 @@
 #include <QWheelEvent>
 
 #include <limits>
+#include <utility>
 
 using kestro::QuoteIdentifier;
 
 // Choosing an item is the combo box's click, followed by its change.
-TdbComboBox::TdbComboBox(QWidget* parent)
-    : TCheckComboBox(parent), DbControl(this, true), list_(new kestro::detail::ItemList(this))
+TdbComboBox::TdbComboBox(QWidget* parent) : TCheckComboBox(parent), DbControl(this, true)
 {
-    setModel(list_);
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
         fire(QStringLiteral("OnClick"));
         fire(QStringLiteral("OnChange"));
@@ -53,6 +52,7 @@ QString TdbComboBox::dbForeignKeyShort() const
 
 int TdbComboBox::dbItemID() const
 {
+    ensureItems();
     if (count() == 0 || currentIndex() < 0)
         return -1;
     return itemData(currentIndex()).toInt();
@@ -60,6 +60,7 @@ int TdbComboBox::dbItemID() const
 
 void TdbComboBox::setdbItemID(int id)
 {
+    ensureItems();
     setCurrentIndex(-1);
     if (id != -1)
         for (int i = 0; i < count(); ++i)
@@ -74,6 +75,18 @@ QString TdbComboBox::sqlValue() const
 {
     const int id = dbItemID();
     return id == -1 ? QStringLiteral("NULL") : QString::number(id);
+}
+
+QString TdbComboBox::Text() const
+{
+    ensureItems();
+    return currentText();
+}
+
+void TdbComboBox::setText(const QString& v)
+{
+    ensureItems();
+    setEditText(v);
 }
 
 void TdbComboBox::setStyle(ctl::TComboBoxStyle v)
@@ -256,6 +269,10 @@ void TdbComboBox::showItems(const QVector<Item>& items)
 void TdbComboBox::showRows(const kestro::detail::ItemList::Rows& rows)
 {
     const QSignalBlocker block(this);
+    if (!list_) {
+        list_ = new kestro::detail::ItemList(this);
+        setModel(list_);
+    }
     if (model() == list_) {
         list_->setRows(rows);
         return;
@@ -366,10 +383,45 @@ void TdbComboBox::dbUpdate()
             setdbItemID(remembered);
         return;
     }
-    bool parentBlocks = false;
-    const QString sql = selectStatement(&parentBlocks);
+    const QString sql = selectStatement();
     if (sql.isEmpty())
         return;
+    // A refresh put off reads first, as it would have read before this one.
+    if (sql == pendingSql_)
+        ensureItems();
+    else
+        fill(sql);
+}
+
+// Free SQL and a box on screen are read at once; a statement blocked by
+// its parent leaves the list (and a refresh already put off) as it is.
+void TdbComboBox::dbUpdateWhenNeeded()
+{
+    if (isVisible() || !dbSQL().isEmpty()) {
+        dbUpdate();
+        return;
+    }
+    const QString sql = selectStatement();
+    if (!sql.isEmpty())
+        pendingSql_ = sql;
+}
+
+void TdbComboBox::ensureItems() const
+{
+    if (pendingSql_.isEmpty())
+        return;
+    const QString sql = std::exchange(pendingSql_, QString());
+    const_cast<TdbComboBox*>(this)->fill(sql);
+}
+
+void TdbComboBox::showEvent(QShowEvent* e)
+{
+    ensureItems();
+    TCheckComboBox::showEvent(e);
+}
+
+void TdbComboBox::fill(const QString& sql)
+{
     const int remembered = dbItemID();
     Clear();
     try {
@@ -435,6 +487,7 @@ void TdbComboBox::dbSQLExecute(const QString& sql)
 
 void TdbComboBox::dbAddRecord(int id, const QString& text)
 {
+    ensureItems();
     addItem(text, id);
     stored_.append({text, id});
     filterItems();
@@ -442,6 +495,7 @@ void TdbComboBox::dbAddRecord(int id, const QString& text)
 
 void TdbComboBox::dbEditRecord(int id, const QString& text)
 {
+    ensureItems();
     for (int i = 0; i < count(); ++i)
         if (itemData(i).toInt() == id) {
             setItemText(i, text);
@@ -451,6 +505,7 @@ void TdbComboBox::dbEditRecord(int id, const QString& text)
 
 void TdbComboBox::dbDeleteRecord(int id)
 {
+    ensureItems();
     for (int i = 0; i < count(); ++i)
         if (itemData(i).toInt() == id) {
             removeItem(i);
@@ -460,6 +515,7 @@ void TdbComboBox::dbDeleteRecord(int id)
 
 int TdbComboBox::dbIndexToID(int index) const
 {
+    ensureItems();
     if (index < 0 || index >= count())
         throw std::out_of_range("List index out of bounds");
     return itemData(index).toInt();
@@ -490,6 +546,7 @@ QString TdbComboBox::dbGetFieldValueText(const QString& fieldName)
 
 void TdbComboBox::Clear()
 {
+    pendingSql_.clear();
     const QSignalBlocker block(this);
     TCheckComboBox::Clear();
     stored_.clear();
@@ -500,8 +557,15 @@ void TdbComboBox::DoOnChange()
     fire(QStringLiteral("OnChange"));
 }
 
+const QVector<TdbComboBox::Item>& TdbComboBox::StoredItems() const
+{
+    ensureItems();
+    return stored_;
+}
+
 void TdbComboBox::setStoredItems(const QVector<Item>& items)
 {
+    ensureItems();
     stored_ = items;
     filterItems();
 }
@@ -594,6 +658,7 @@ void TdbComboBox::stepFromTheEmptyItem()
 
 void TdbComboBox::keyPressEvent(QKeyEvent* e)
 {
+    ensureItems();
     const bool down = e->key() == Qt::Key_PageDown
                       || (e->key() == Qt::Key_Down && !(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier)));
     if (down)
@@ -603,6 +668,7 @@ void TdbComboBox::keyPressEvent(QKeyEvent* e)
 
 void TdbComboBox::wheelEvent(QWheelEvent* e)
 {
+    ensureItems();
     if (e->angleDelta().y() < 0)
         stepFromTheEmptyItem();
     TCheckComboBox::wheelEvent(e);
@@ -639,9 +705,12 @@ bool TdbComboBox::eventFilter(QObject* watched, QEvent* event)
 void TdbComboBox::prepareNewRecord(const kestro::NewRecord&)
 {
     const int def = dbDefaultID();
-    if (!dbParentCombo().isEmpty())
+    if (!dbParentCombo().isEmpty()) {
         Clear();
-    else if (def >= 1)
+        return;
+    }
+    ensureItems();
+    if (def >= 1)
         setCurrentIndex(FirstEmptyItem() ? def : def - 1);
     else
         setCurrentIndex(-1);

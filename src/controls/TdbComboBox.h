@@ -34,7 +34,7 @@ class TdbComboBox : public TCheckComboBox, public kestro::DbControl {
     Q_PROPERTY(int MaxLength READ MaxLength WRITE setMaxLength)
     Q_PROPERTY(int DropDownCount READ maxVisibleItems WRITE setMaxVisibleItems)
     Q_PROPERTY(QString TextHint READ placeholderText WRITE setPlaceholderText)
-    Q_PROPERTY(QString Text READ currentText WRITE setEditText)
+    Q_PROPERTY(QString Text READ Text WRITE setText)
     KESTRO_STORED(QString, dbForeignKey, {})
     KESTRO_DB_FIELD
     KESTRO_STORED(int, dbDefaultID, 0)
@@ -85,9 +85,11 @@ public:
     void setCharCase(ctl::TEditCharCase v) { charCase_ = v; }
     int MaxLength() const { return maxLength_; }
     void setMaxLength(int v) { maxLength_ = v; }
+    QString Text() const;
+    void setText(const QString& v);
 
     // Full list behind a search as you type (the empty first item included).
-    const QVector<Item>& StoredItems() const { return stored_; }
+    const QVector<Item>& StoredItems() const;
     void setStoredItems(const QVector<Item>& items);
     // Entries role=condition of the role data filter.
     QStringList& slRoleDataFilter() { return roleDataFilter_; }
@@ -95,6 +97,11 @@ public:
     void setslRoleDataFilter(const QStringList& v) { roleDataFilter_ = v; }
 
     Q_INVOKABLE void dbUpdate();
+    // dbUpdate for the first fill at start-up (ListsWhenNeeded): a box not
+    // on screen reads its list when it is first needed (shown, or read or
+    // changed by a script or the runtime), with the statement it would
+    // have run now.
+    void dbUpdateWhenNeeded();
     Q_INVOKABLE void dbSQLExecute(const QString& sql);
     Q_INVOKABLE void dbAddRecord(int id, const QString& text);
     Q_INVOKABLE void dbEditRecord(int id, const QString& text);
@@ -113,6 +120,8 @@ public:
     TdbComboBox* parentCombo() const;
 
 protected:
+    void ensureItems() const override;
+    void showEvent(QShowEvent* e) override;
     void editPartCreated() override;
     void droppedDown() override;
     void closedUp() override;
@@ -131,6 +140,8 @@ private:
     // Replaces the shown items by these, in one insertion.
     void showItems(const QVector<Item>& items);
     void showRows(const kestro::detail::ItemList::Rows& rows);
+    // dbUpdate's reading and showing of the list of this statement.
+    void fill(const QString& sql);
     QVector<Item> readItems(const QString& sql) const;
     // The items dbUpdate shows for this statement: read, or shared.
     SharedList itemsFor(const QString& sql) const;
@@ -138,7 +149,11 @@ private:
     void filterItems();
     void showError(const QString& message, const QString& sql, bool fromScript);
 
-    kestro::detail::ItemList* list_;
+    // Made and given to the box with the first list shown: setting a model
+    // is a large part of making a combo box.
+    kestro::detail::ItemList* list_ = nullptr;
+    // The statement of a refresh put off (dbUpdateWhenNeeded); empty when none.
+    mutable QString pendingSql_;
     QVector<Item> stored_;
     QStringList roleDataFilter_;
     ctl::TComboBoxStyle style_ = ctl::csDropDownList;

@@ -159,7 +159,7 @@ public:
     QString layoutFormName() const override { return form()->objectName(); }
     QString layoutGridName() const override { return objectName(); }
     bool layoutUsed() const override { return dbIfUsed(); }
-    int layoutColumnCount() const override { return gridModel()->ColumnCount(); }
+    int layoutColumnCount() const override { return unpreparedModel()->ColumnCount(); }
     void layoutAddTextColumn(int width) override;
     int layoutColumnWidth(int column) const override { return columnWidth(column); }
     void layoutSetColumnWidth(int column, int width) override { setColumnWidth(column, width); }

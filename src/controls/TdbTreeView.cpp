@@ -250,7 +250,7 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
 
 TdbTreeView::TdbTreeView(QWidget* parent) : TdbStringGridEx(parent)
 {
-    gridModel()->setTree(true);
+    unpreparedModel()->setTree(true);
     setRootIsDecorated(true);
     setItemsExpandable(true);
     setdbParentTable(QString());
@@ -299,9 +299,21 @@ void TdbTreeView::reportError(const QString& message, const QString& sql)
     kestro::ShowSqlError(source, message, sql);
 }
 
+void TdbTreeView::refreshList()
+{
+    // The project's procedure for a change runs after each rebuild: it
+    // keeps its moment.
+    if (isVisible() || !dbOnChange().isEmpty()) {
+        dbExecute();
+        return;
+    }
+    setPendingFill([this] { dbExecute(); });
+}
+
 QString TdbTreeView::dbExecute()
 {
     using kestro::Lang;
+    clearPendingFill(); // this rebuild stands for it
     if (dbForeignKey().isEmpty() || dbListFields().isEmpty())
         return {};
     kestro::TreeSettings s;

@@ -43,6 +43,10 @@ public:
     // Rebuilds the tree; returns the built statement (also when dbSQL ran
     // instead, and after a failure).
     Q_INVOKABLE QString dbExecute();
+    // The rebuild after its table's data changed: now when the tree shows or
+    // a script may follow its refills, else put off until it is first shown
+    // or its rows are first read.
+    void refreshList();
     // Callers written for the grid's signature rebuild the tree as well.
     QString dbExecute(int) { return dbExecute(); }
     Q_INVOKABLE QString dbGetTableName() const;

@@ -82,12 +82,14 @@ public:
     void SetEnclosingChar(QChar value);
 
 private:
+    // Sixteen bytes: a large file has a line for every few dozen bytes.
     struct Line {
         char* data = nullptr;   // UTF-8 CSV text, no line break; owned, in the arena or in a kept text
         std::uint32_t size = 0;
-        std::int32_t fieldCount = 0;
-        bool owned = false;
+        std::uint32_t fieldCount : 31 = 0;
+        std::uint32_t owned : 1 = 0;
     };
+    static_assert(sizeof(Line) == 16);
     struct Encoding {
         QChar sep, enc;
         bool enclosing;

@@ -7,6 +7,7 @@
 #include "platform/report/Report.h"
 
 #include "controls/Anchors.h"
+#include "controls/ListRefresh.h"
 #include "database/BalloonHint.h"
 #include "database/CreateTable.h"
 #include "database/CurrentUser.h"
@@ -366,8 +367,10 @@ InitEnd TfrmMainKestro::Init()
         return InitEnd::LoginRefused;
     if (shellPieces().RegisterReportFunctions)
         shellPieces().RegisterReportFunctions();
-    if (DatabaseReady)
+    if (DatabaseReady) {
+        const ListsWhenNeeded firstFill;
         FillDictionaries(QString(), -1);
+    }
     if (ScriptEnabled)
         setdbAction(QStringLiteral("Start"));
     return InitEnd::Completed;

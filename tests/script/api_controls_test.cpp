@@ -8,6 +8,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbMemo.h"
 #include "database/Globals.h"
+#include "database/SystemUtils.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 #include "script/api/ApiForms.h"
@@ -43,6 +44,7 @@ const char* kFixtureForms = R"(<?xml version="1.0" encoding="utf-8"?>
   </frmMain>
   <frmDialog Caption="Dialog" Width="300" Height="200">
     <TdbEdit Name="edtOther" Left="10" Top="10" Width="100" Height="21"/>
+    <TdbComboBox Name="cmbPick" Left="10" Top="40" Width="200" Height="23" dbForeignKey="orders.id_customers" dbField="name" dbDefaultID="2"/>
   </frmDialog>
 </main>
 )";
@@ -156,6 +158,16 @@ begin
   Note('count ' + IntToStr(frmMain.cmbCustomer.GetCount));
   frmMain.cmbCustomer.dbAddRecord(77, 'Added');
   Note('count ' + IntToStr(frmMain.cmbCustomer.GetCount) + ' id ' + IntToStr(frmMain.cmbCustomer.dbIndexToID(frmMain.cmbCustomer.GetCount - 1)));
+end;
+
+procedure PickOnHiddenForm(Index: Integer);
+var C: TdbComboBox;
+begin
+  C := frmDialog.cmbPick;
+  Note(IntToStr(C.ItemCount) + ' ' + IntToStr(C.GetCount) + ' ' + IntToStr(C.ItemIndex) + ' [' + C.Text + '] '
+       + IntToStr(C.dbItemID) + ' ' + C.sqlValue);
+  if Index >= 0 then C.ItemIndex := Index;
+  Note(IntToStr(C.ItemIndex) + ' [' + C.Text + '] ' + IntToStr(C.dbItemID));
 end;
 
 procedure FormMembers;
@@ -281,6 +293,26 @@ TEST_F(ControlsApi, LookupComboListsAndAddsRecords)
     const int n = combo->count();
     EXPECT_EQ(out, QStringLiteral("count %1\ncount %2 id 77").arg(n - 1).arg(n));
     EXPECT_EQ(combo->itemText(n - 1), "Added");
+}
+
+// The first fill at start-up leaves a box on a form never shown to read
+// when a script first reaches it: what the script reads and writes is as
+// if the box had been filled at once.
+TEST_F(ControlsApi, LookupOnAFormNeverShownAnswersAfterStartUp)
+{
+    currentConnection()->execute(QStringLiteral("INSERT INTO customers (name) VALUES ('Ann'), ('Ben')"));
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
+    host = scriptHost();
+    auto* combo = FindFormByName(QStringLiteral("frmDialog"))->findChild<TdbComboBox*>("cmbPick");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(call("PickOnHiddenForm", {Variant(1)}), "3 3 2 [Ben] 2 2\n1 [Ann] 1");
+    // A refresh after a change keeps the record chosen.
+    currentConnection()->execute(QStringLiteral("INSERT INTO customers (name) VALUES ('Cid')"));
+    FillDictionaries(QStringLiteral("customers"), -1);
+    EXPECT_EQ(call("PickOnHiddenForm", {Variant(-1)}), "4 4 1 [Ann] 1 1\n1 [Ann] 1");
+    EXPECT_FALSE(combo->isVisible());
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 
 TEST_F(ControlsApi, FormsAndApplication)

@@ -282,6 +282,38 @@ TEST_F(InputRoad, LookupKeysChooseWithoutOpeningTheList)
     EXPECT_EQ(row("SELECT id_customers FROM orders"), QStringList{"2"});
 }
 
+// Started over the data, the order form's lookup reads its list when the
+// form first shows; the record picked in the open list with the mouse is
+// the one saved.
+TEST_F(InputRoad, LookupPickedWithTheMouseOnFirstShowIsSaved)
+{
+    currentConnection()->execute("INSERT INTO customers (name) VALUES ('Bob')");
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    main = s.mainWindow();
+    main->show();
+    order = qobject_cast<TAForm*>(FindFormByName("frmOrder"));
+    ASSERT_NE(order, nullptr);
+    newOrder([&] {
+        auto* combo = on<TdbComboBox>(order, "cmbCustomer");
+        QTest::mouseClick(combo, Qt::LeftButton);
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible());
+        ASSERT_EQ(list->model()->rowCount(), 3);
+        const QModelIndex bob = list->model()->index(2, 0);
+        EXPECT_EQ(bob.data().toString(), "Bob");
+        const QPoint at = list->visualRect(bob).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_FALSE(list->isVisible());
+        EXPECT_EQ(combo->currentText(), "Bob");
+        typeDate("13");
+        clickSave();
+        EXPECT_FALSE(order->isVisible());
+    });
+    EXPECT_EQ(row("SELECT id_customers FROM orders"), QStringList{"2"});
+}
+
 TEST_F(InputRoad, RequiredHintLeavesTheControlAndTheNextFieldFree)
 {
     newOrder([&] {

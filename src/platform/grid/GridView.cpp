@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace kestro::grid {
 
@@ -264,7 +265,6 @@ void GridView::setSelectionModel(QItemSelectionModel* selectionModel)
 
 GridView::GridView(QWidget* parent) : QTreeView(parent)
 {
-    setItemDelegate(new RowSizeDelegate(this));
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -276,7 +276,14 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     header()->setMinimumSectionSize(1);
     header()->setStretchLastSection(false);
     model_ = new GridModel(this);
-    setModel(model_);
+    // Most grids of a project sit on forms never opened in a run: a fill
+    // attaches the model, as the header must know the columns it sizes.
+    for (auto signal : {&QAbstractItemModel::columnsInserted, &QAbstractItemModel::rowsInserted})
+        connect(model_, signal, this, [this] { attachModel(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (model_->ColumnCount() > 0) // not a switch of an empty model's kind
+            attachModel();
+    });
     footer_ = new FooterBar(this);
     footer_->hide();
     input_ = new InputBar(this);
@@ -342,6 +349,37 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     });
 }
 
+void GridView::attachModel()
+{
+    if (attached_)
+        return;
+    attached_ = true;
+    setItemDelegate(new RowSizeDelegate(this));
+    setModel(model_);
+    placeTreeColumn();
+}
+
+void GridView::setPendingFill(std::function<void()> fill)
+{
+    pendingFill_ = std::move(fill);
+}
+
+void GridView::prepareNow()
+{
+    attachModel();
+    // The fill reads the model itself: it is no longer pending then.
+    if (std::function<void()> fill = std::exchange(pendingFill_, nullptr))
+        fill();
+}
+
+bool GridView::event(QEvent* e)
+{
+    // Polished first, before it is first shown or measured.
+    if (e->type() == QEvent::Polish)
+        prepare();
+    return QTreeView::event(e);
+}
+
 void GridView::placeTreeColumn()
 {
     int pos = 0;
@@ -361,6 +399,7 @@ void GridView::placeTreeColumn()
 
 int GridView::rowHeightAt(int r) const
 {
+    prepare();
     if (r < 0 || r >= model_->RowCount())
         return 0;
     if (const int own = model_->rowHeight(r))
@@ -375,6 +414,7 @@ int GridView::rowHeightAt(int r) const
 
 void GridView::setRowHeightAt(int r, int height)
 {
+    prepare();
     if (r < 0 || r >= model_->RowCount())
         return;
     model_->ensureServed(r);
@@ -390,6 +430,7 @@ void GridView::setRowHeightAt(int r, int height)
 
 void GridView::bestFitRow(int r)
 {
+    prepare();
     if (r < 0 || r >= model_->RowCount())
         return;
     const QFontMetrics fm(font());
@@ -417,6 +458,7 @@ void GridView::bestFitRow(int r)
 
 void GridView::sortColumn(int c, bool ascending)
 {
+    prepare();
     if (c < 0 || c >= model_->ColumnCount())
         return;
     model_->sortBy(c, ascending);
@@ -428,6 +470,7 @@ void GridView::sortColumn(int c, bool ascending)
 
 void GridView::moveColumn(int from, int to)
 {
+    prepare();
     if (from < 0 || from >= model_->ColumnCount() || to < 0 || to >= model_->ColumnCount())
         return;
     model_->moveColumn(from, to);
@@ -436,6 +479,7 @@ void GridView::moveColumn(int from, int to)
 
 int GridView::selectedRow() const
 {
+    prepare();
     const QModelIndex i = currentIndex();
     if (i.isValid() && selectionModel()->isRowSelected(i.row(), i.parent()))
         return model_->rowOf(i);
@@ -445,6 +489,7 @@ int GridView::selectedRow() const
 
 QList<int> GridView::selectedRows() const
 {
+    prepare();
     // By range: a row hidden in a tree is selected at its shown ancestor's
     // place, and only the range's corners still name it.
     QList<int> rows;
@@ -465,6 +510,7 @@ QList<int> GridView::selectedRows() const
 
 void GridView::selectRow(int r)
 {
+    prepare();
     if (r < 0 || r >= model_->RowCount() || model_->ColumnCount() == 0) {
         selectionModel()->clearSelection();
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -485,6 +531,7 @@ void GridView::selectRow(int r)
 
 void GridView::scrollToSelected()
 {
+    prepare();
     const QModelIndex i = currentIndex();
     if (i.isValid())
         scrollTo(i);
@@ -492,16 +539,19 @@ void GridView::scrollToSelected()
 
 int GridView::scrollPosition() const
 {
+    prepare();
     return verticalScrollBar()->value();
 }
 
 void GridView::setScrollPosition(int v)
 {
+    prepare();
     verticalScrollBar()->setValue(v);
 }
 
 void GridView::bestFitColumns(int extra)
 {
+    prepare();
     const QFontMetrics fm(font());
     const QFontMetrics hm(header()->font());
     // A tree's served rows are places in its shown list; it fits by row.
@@ -528,6 +578,7 @@ void GridView::bestFitColumns(int extra)
 
 bool GridView::isExpanded(const QModelIndex& index) const
 {
+    prepare();
     if (!model_->isTree() || index.model() != model_)
         return QTreeView::isExpanded(index);
     return model_->rowExpanded(model_->rowOf(index));
@@ -535,6 +586,7 @@ bool GridView::isExpanded(const QModelIndex& index) const
 
 void GridView::setExpanded(const QModelIndex& index, bool expanded)
 {
+    prepare();
     if (!model_->isTree() || index.model() != model_) {
         QTreeView::setExpanded(index, expanded);
         return;
@@ -546,6 +598,7 @@ void GridView::setExpanded(const QModelIndex& index, bool expanded)
 
 void GridView::expandAll()
 {
+    prepare();
     if (!model_->isTree()) {
         QTreeView::expandAll();
         return;
@@ -557,6 +610,7 @@ void GridView::expandAll()
 
 void GridView::collapseAll()
 {
+    prepare();
     if (!model_->isTree()) {
         QTreeView::collapseAll();
         return;
@@ -650,6 +704,7 @@ void GridView::drawBranches(QPainter* painter, const QRect& rect, const QModelIn
 
 void GridView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
+    prepare();
     if (!model_->isTree() || index.model() != model_) {
         QTreeView::scrollTo(index, hint);
         return;
@@ -730,11 +785,13 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e)
 
 void GridView::resetInputLine()
 {
+    prepare();
     input_->rebuild();
 }
 
 QWidget* GridView::inputEditor(int column) const
 {
+    prepare();
     return input_->editor(column);
 }
 

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QTreeView>
 
+#include <functional>
+
 namespace gridpack {
 Q_NAMESPACE
 
@@ -142,8 +144,29 @@ public:
     QString Caption() const { return caption_; }
     void setCaption(const QString& v) { caption_ = v; }
 
-    // --- data: the view always shows its own model.
-    GridModel* gridModel() const { return model_; }
+    // --- data: the view always shows its own model. Attaching it to the view
+    // (header sections, selection model, delegate) waits until the view is
+    // first shown or its model first gets columns or rows; a fill put off
+    // (setPendingFill) runs when the view is first shown or its rows are
+    // first read through gridModel() or the members below.
+    GridModel* gridModel() const
+    {
+        prepare();
+        return model_;
+    }
+    // The model as it is, for settings made while the view is built.
+    GridModel* unpreparedModel() const { return model_; }
+    // Runs `fill` once, when the view or its rows are first needed; a later
+    // call replaces it, and clearPendingFill drops it (a fill made now).
+    void setPendingFill(std::function<void()> fill);
+    void clearPendingFill() { pendingFill_ = nullptr; }
+    bool hasPendingFill() const { return bool(pendingFill_); }
+    // Attaches the model and runs a pending fill.
+    void prepare() const
+    {
+        if (!attached_ || pendingFill_)
+            const_cast<GridView*>(this)->prepareNow();
+    }
     // The current row (-1 when none) and the selected rows in row order.
     int selectedRow() const;
     QList<int> selectedRows() const;
@@ -207,6 +230,7 @@ signals:
     void footerClicked(int column);
 
 protected:
+    bool event(QEvent* e) override;
     void updateGeometries() override;
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -234,6 +258,10 @@ private:
     int fixedCols_ = 0;
     QString caption_;
     GridModel* model_ = nullptr;
+    bool attached_ = false;
+    std::function<void()> pendingFill_;
+    void prepareNow();
+    void attachModel();
     FooterBar* footer_ = nullptr;
     InputBar* input_ = nullptr;
     // The branches go in the tree column last inserted, else in the first

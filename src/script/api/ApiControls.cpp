@@ -298,7 +298,7 @@ void boldDays(ApiCall& c)
 
 TdbComboBox* combo(ApiCall& c) { return as<TdbComboBox>(c); }
 
-void comboCount(ApiCall& c) { if (auto* b = combo(c)) c.result = Variant(b->count()); }
+void comboCount(ApiCall& c) { if (auto* b = combo(c)) c.result = Variant(b->itemCount()); }
 void comboDoOnChange(ApiCall& c) { if (auto* b = combo(c)) b->DoOnChange(); }
 void comboClear(ApiCall& c) { if (auto* b = combo(c)) b->Clear(); }
 void comboCheckAll(ApiCall& c) { if (auto* b = combo(c)) b->SetAllCheckBoxes(c.arg(0).toBool()); }

@@ -497,7 +497,14 @@ void saveGridHtml(grid::GridView& g, const QString& fileName, int settings)
 
 namespace {
 
-grid::GridView* gridOf(ApiCall& c) { return qobject_cast<grid::GridView*>(c.object); }
+// A script using a grid uses its rows and its view: both are made ready.
+grid::GridView* gridOf(ApiCall& c)
+{
+    auto* g = qobject_cast<grid::GridView*>(c.object);
+    if (g)
+        g->prepare();
+    return g;
+}
 TdbStringGridEx* dataGrid(ApiCall& c) { return qobject_cast<TdbStringGridEx*>(c.object); }
 
 // The grid's row of argument i, checked.
