@@ -374,10 +374,12 @@ void GridView::prepareNow()
 
 bool GridView::event(QEvent* e)
 {
-    // Polished first, before it is first shown or measured.
+    // Polished first, before it is first shown or measured; a fill then
+    // measures with the style's look.
+    const bool done = QTreeView::event(e);
     if (e->type() == QEvent::Polish)
         prepare();
-    return QTreeView::event(e);
+    return done;
 }
 
 void GridView::placeTreeColumn()
