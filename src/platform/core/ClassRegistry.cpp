@@ -37,18 +37,29 @@ QString ClassRegistry::parentOf(const QString& name)
 bool ClassRegistry::inherits(const QString& name, const QString& ancestor)
 {
     // Every member call checks its instance's class: the usual answer (the
-    // object's own class) costs no lookup and no copy.
+    // object's own class) costs no lookup and no copy, and a chain walked
+    // once is not walked again while no parent is added.
     if (name.isEmpty()) return false;
-    if (name.compare(ancestor, Qt::CaseInsensitive) == 0) return true;
+    if (name == ancestor) return true;
+    static QHash<QString, QHash<QString, bool>> known;
+    static std::uint64_t knownAt = 0;
+    if (knownAt != g_generation) {
+        known.clear();
+        knownAt = g_generation;
+    }
+    auto& byAncestor = known[name];
+    if (auto it = byAncestor.constFind(ancestor); it != byAncestor.cend()) return *it;
     const auto& map = parents();
     QString cur = name.toLower();
-    for (int depth = 0; depth < 64; ++depth) { // the depth bounds a cycle
+    bool found = name.compare(ancestor, Qt::CaseInsensitive) == 0;
+    for (int depth = 0; depth < 64 && !found; ++depth) { // the depth bounds a cycle
         const auto it = map.constFind(cur);
-        if (it == map.cend() || it->isEmpty()) return false;
-        if (it->compare(ancestor, Qt::CaseInsensitive) == 0) return true;
+        if (it == map.cend() || it->isEmpty()) break;
+        found = it->compare(ancestor, Qt::CaseInsensitive) == 0;
         cur = it->toLower();
     }
-    return false;
+    byAncestor.insert(ancestor, found);
+    return found;
 }
 
 } // namespace kestro

@@ -362,7 +362,7 @@ Vm::Env* Vm::running() { return g_running; }
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
-    if (frames_.empty()) { getCache_.clear(); setCache_.clear(); callCache_.clear(); indexCache_.clear(); }
+    if (frames_.empty()) { getCache_.clear(); setCache_.clear(); callCache_.clear(); indexCache_.clear(); defaultCache_ = {}; }
     if (!stack_) reserveStack();
     // what fails before the loop runs leaves as the host's error type
     auto refuse = [](const QString& msg) { throw ScriptError(QStringLiteral("EStackOverflow"), msg); };
@@ -1246,6 +1246,7 @@ void Vm::followRegistrations()
     const std::uint64_t now = registrationGeneration();
     if (now == resolvedAt_) return;
     resolved_.clear();
+    defaultCache_ = {};
     getCache_.clear();
     setCache_.clear();
     callCache_.clear();
@@ -1442,6 +1443,7 @@ const MemberInfo* cachedMember(const std::vector<binding::MemberCache>& cache, i
 {
     if (!h || size_t(nameK) >= cache.size() || cache[size_t(nameK)].handle != h) return nullptr;
     const binding::MemberCache& c = cache[size_t(nameK)];
+    if (c.kind != binding::MemberCache::Registered) return nullptr;
     if (c.tableHandle && !HandleTable::instance().isAlive(h)) return nullptr;
     return &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
 }
@@ -1491,6 +1493,9 @@ Value Vm::indexMember(const Value& obj, int nameK, int clsK, Value* args, int n,
     followRegistrations();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
     if (const MemberInfo* m = cachedMember(indexCache_, nameK, h)) return indexResolved(m, h, args, n, setValue);
+    const bool plain = h && size_t(nameK) < indexCache_.size() && indexCache_[size_t(nameK)].handle == h
+                       && indexCache_[size_t(nameK)].kind == binding::MemberCache::None;
+    if (plain) return indexValue(getMember(obj, nameK, clsK), args, n, setValue);
     const QString& name = env_.prog->consts[size_t(nameK)].s();
     const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name.isEmpty() ? QStringLiteral("[]") : name));
@@ -1504,6 +1509,7 @@ Value Vm::indexMember(const Value& obj, int nameK, int clsK, Value* args, int n,
     if (name.isEmpty()) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
     // a plain property: the indices go to what it holds (obj.Columns[0] is
     // the default property of the object obj.Columns, also when written)
+    remember(indexCache_, nameK, binding::MemberCache{binding::MemberCache::None, h, -1, nullptr, false});
     return indexValue(getMember(obj, nameK, clsK), args, n, setValue);
 }
 
@@ -1517,6 +1523,21 @@ Value Vm::indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n
     return setValue ? Value() : toValue(r, m->type);
 }
 
+// The default property of an object, kept for the last object asked: a
+// loop indexes the same list again and again.
+const MemberInfo* Vm::defaultProperty(std::uint32_t h)
+{
+    const binding::MemberCache& c = defaultCache_;
+    if (c.handle == h && c.kind == binding::MemberCache::Registered && (!c.tableHandle || HandleTable::instance().isAlive(h)))
+        return &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
+    const QString cls = className(h, {});
+    const ClassInfo* owner = nullptr;
+    const MemberInfo* d = findMember(cls, {}, &owner);
+    if (!d) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
+    defaultCache_ = binding::MemberCache{binding::MemberCache::Registered, h, int(d - owner->members.data()), owner, HandleTable::instance().isAlive(h)};
+    return d;
+}
+
 // Indexes a value: an array or a text one index at a time, an object through
 // its default property with as many indices as that property takes.
 Value Vm::indexValue(Value v, Value* args, int n, const Value* setValue)
@@ -1526,9 +1547,7 @@ Value Vm::indexValue(Value v, Value* args, int n, const Value* setValue)
         if (v.t == Tag::Int) {
             const std::uint32_t h = std::uint32_t(v.i);
             if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '[]' of a nil object"));
-            const QString cls = className(h, {});
-            const MemberInfo* d = findMember(cls, {});
-            if (!d) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
+            const MemberInfo* d = defaultProperty(h);
             const int take = std::clamp(int(d->params.size()), 1, n - i);
             VariantArray vals = argsToVariants(args + i, take, &d->params);
             i += take;

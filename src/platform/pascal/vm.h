@@ -118,7 +118,11 @@ private:
     std::vector<Value> globals_;
     // member resolutions by name constant, for reads, writes, calls and
     // index properties; cleared per run
+    // (an index cache entry of kind None: the name is a plain property, indexed
+    // through what it holds)
     std::vector<binding::MemberCache> getCache_, setCache_, callCache_, indexCache_;
+    binding::MemberCache defaultCache_;
+    const MemberInfo* defaultProperty(std::uint32_t h);
     // registered members by class and name as the script wrote them, each
     // resolved once (letter case, parents); kept while no registration changes
     struct Resolved {

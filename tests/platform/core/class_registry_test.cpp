@@ -24,3 +24,14 @@ TEST(ClassRegistry, NoParentRecordsNothingSoALaterParentCounts)
     EXPECT_TRUE(ClassRegistry::add(QStringLiteral("TRegRoot"), QStringLiteral("TRegBase")));
     EXPECT_TRUE(ClassRegistry::inherits(QStringLiteral("TRegRoot"), QStringLiteral("TRegBase")));
 }
+
+TEST(ClassRegistry, AnAnswerGivenBeforeAParentWasAddedIsNotKept)
+{
+    const QString child = QStringLiteral("TRegLateChild"), base = QStringLiteral("TRegLateBase");
+    EXPECT_FALSE(ClassRegistry::inherits(child, base));
+    ASSERT_TRUE(ClassRegistry::add(child, QStringLiteral("TRegLateMiddle")));
+    EXPECT_FALSE(ClassRegistry::inherits(child, base));
+    ASSERT_TRUE(ClassRegistry::add(QStringLiteral("TRegLateMiddle"), base));
+    EXPECT_TRUE(ClassRegistry::inherits(child, base));
+    EXPECT_TRUE(ClassRegistry::inherits(QStringLiteral("treglatechild"), QStringLiteral("TREGLATEBASE")));
+}

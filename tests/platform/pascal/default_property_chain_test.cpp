@@ -13,9 +13,11 @@ using namespace kestro::pascal::test;
 
 namespace {
 
-// Handles: 1 the form, 2 the grid on it, 3 the grid's column list.
+// Handles: 1 the form, 2 the grid on it, 3 the grid's column list, 4 its row list.
 struct World : ObjectHooks {
-    QMap<std::uint32_t, QString> cls{{1, QStringLiteral("TForm")}, {2, QStringLiteral("TGrid")}, {3, QStringLiteral("TColumns")}};
+    QMap<std::uint32_t, QString> cls{{1, QStringLiteral("TForm")}, {2, QStringLiteral("TGrid")}, {3, QStringLiteral("TColumns")},
+                                     {4, QStringLiteral("TRows")}};
+    int reads = 0;                    // of the grid's Current, which alternates between 3 and 4
     QMap<int, QString> columns{{0, QStringLiteral("name")}, {1, QStringLiteral("city")}};
     QMap<QString, QString> cells;     // "col,row" of the grid's own indexed property
     QString className(std::uint32_t h) override { return cls.value(h); }
@@ -49,6 +51,11 @@ struct DefaultPropertyChain : ::testing::Test {
                                    if (write) { world->cells[key] = a[2].toString(); return Variant(); }
                                    return Variant(world->cells.value(key));
                                });
+        grid->addProperty(QStringLiteral("Current"), QStringLiteral("TObject"),
+                          [world](std::uint32_t) { return Variant::object(++world->reads % 2 ? 3 : 4); });
+        auto rows = e.addClass(QStringLiteral("TRows"), {});
+        rows->addDefaultProperty(QStringLiteral("Row"), QStringLiteral("Integer"), QStringLiteral("string"),
+                                 [](std::uint32_t, VariantArray& a, bool) { return Variant(QStringLiteral("row %1").arg(a[0].toInt())); });
         e.addClass(QStringLiteral("TForm"), {});
         e.addObject(QStringLiteral("frmMain"), QStringLiteral("TForm"), 1, {Component{QStringLiteral("grid"), QStringLiteral("TGrid"), 2}});
     }
@@ -73,6 +80,13 @@ TEST_F(DefaultPropertyChain, ReadsAndWritesReachTheHeldObjectsDefaultProperty)
         EXPECT_EQ(r.output, QString::fromUtf8(c.output)) << c.body;
         EXPECT_EQ(w.columns.value(0), QString::fromUtf8(c.column0)) << c.body;
     }
+}
+
+TEST_F(DefaultPropertyChain, OnePlaceInTheCodeMeetsObjectsOfDifferentClasses)
+{
+    const Outcome r = runProgram(QStringLiteral("var i: Integer;\nbegin for i := 1 to 4 do WriteLn(frmMain.grid.Current[i mod 2]) end."), &e);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("city\nrow 0\ncity\nrow 0\n"));
 }
 
 TEST_F(DefaultPropertyChain, WhatCannotTakeAnIndexIsAScriptError)
