@@ -137,20 +137,22 @@ TEST_F(MapView, AClickAtAMarkerReachesTheMapWithItsIndex)
     map->model().panTo({20, 20});
     map->model().setZoom(6);
     ASSERT_TRUE(waitFor([&] { return markersShown() == 2; }));
-    // where the second marker's icon is drawn
-    QJsonArray box;
+    // The icon may still move while the view settles (slowly on a busy
+    // machine): click where it is drawn now, again, until the click lands.
+    const auto markerClicked = [&] {
+        return std::any_of(sink.raised.begin(), sink.raised.end(), [](const Raised& r) { return r.event == u"OnMarkerClick"; });
+    };
+    QWidget* input = web->focusProxy() ? web->focusProxy() : web;
     ASSERT_TRUE(waitFor([&] {
-        box = QJsonDocument::fromJson(pageValue(web, QStringLiteral(
+        const QJsonArray box = QJsonDocument::fromJson(pageValue(web, QStringLiteral(
             "(function(){var r=document.querySelectorAll('.leaflet-marker-icon')[1].getBoundingClientRect();"
             "return JSON.stringify([r.left+r.width/2, r.top+r.height/2]);})()")).toString().toUtf8()).array();
-        return box.size() == 2 && box[0].toDouble() > 300;
-    }));
-    const QPoint at(int(box[0].toDouble()), int(box[1].toDouble()) + 5);
-    QWidget* input = web->focusProxy() ? web->focusProxy() : web;
-    QTest::mouseMove(input, at);
-    QTest::mouseClick(input, Qt::LeftButton, {}, at);
-    ASSERT_TRUE(waitFor([&] {
-        return std::any_of(sink.raised.begin(), sink.raised.end(), [](const Raised& r) { return r.event == u"OnMarkerClick"; });
+        if (box.size() != 2 || box[0].toDouble() <= 300)
+            return false;
+        const QPoint at(int(box[0].toDouble()), int(box[1].toDouble()) + 5);
+        QTest::mouseMove(input, at);
+        QTest::mouseClick(input, Qt::LeftButton, {}, at);
+        return waitFor(markerClicked, 1000);
     }));
     const auto it = std::find_if(sink.raised.begin(), sink.raised.end(), [](const Raised& r) { return r.event == u"OnMarkerClick"; });
     ASSERT_EQ(it->args.size(), 5);

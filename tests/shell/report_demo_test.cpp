@@ -11,6 +11,7 @@
 #include "shell/actions/Actions.h"
 
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -97,9 +98,14 @@ TEST(ReportDemo, InvoiceWithItsQrCodeThroughEveryOutput)
     EXPECT_TRUE(output("unzip", {"-p", exported("btnInvOds", ".ods"), "content.xml"}).contains("Customer: Ann"));
     EXPECT_TRUE(output("xlsx2csv", {exported("btnInvExcel", ".xlsx")}).contains("Customer: Ann"));
     EXPECT_TRUE(output("cat", {exported("btnInvHtml", ".html")}).contains("Customer: Ann"));
-    QFile log(opened);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts).size(), 6);
+    // each opener is a process of its own: wait for the sixth to have written
+    const auto openedLines = [&] {
+        QFile log(opened);
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts).size() : 0;
+    };
+    for (QDeadlineTimer until(20000); openedLines() < 6 && !until.hasExpired();)
+        QTest::qWait(20);
+    EXPECT_EQ(openedLines(), 6);
 
     // the code on the printed page reads back as the order number
     output("pdftoppm", {"-r", "150", "-png", pdf, p.dir + "page"});
