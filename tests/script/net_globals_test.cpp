@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QStringEncoder>
+#include <QDeadlineTimer>
 #include <QTest>
 
 namespace kestro::test {
@@ -335,12 +336,16 @@ TEST_F(NetGlobals, OpenUrlHandsOnlyWebAndMailAddressesToTheDesktop)
     for (const auto& c : cases)
         EXPECT_EQ(call(QStringLiteral("Open"), {Variant(QString::fromUtf8(c.url))}),
                   c.opened ? QStringLiteral("opened") : QStringLiteral("raised")) << c.url;
-    for (int i = 0; i < 50 && !QFile::exists(log); ++i) QTest::qWait(100);
-    QTest::qWait(200);
-    QFile f(log);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()),
-              QStringLiteral("https://example.org/a b?x=1&y=2\nmailto:someone@example.org\n"));
+    // two detached openers: wait for both, in whichever order they wrote
+    const auto lines = [&] {
+        QFile f(log);
+        QStringList got = f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts) : QStringList();
+        got.sort();
+        return got;
+    };
+    for (QDeadlineTimer until(20000); lines().size() < 2 && !until.hasExpired();)
+        QTest::qWait(20);
+    EXPECT_EQ(lines(), (QStringList{QStringLiteral("https://example.org/a b?x=1&y=2"), QStringLiteral("mailto:someone@example.org")}));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "shell/actions/Actions.h"
 
 #include <QProcess>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -119,12 +120,18 @@ protected:
         e->clear();
         QTest::keyClicks(e, text);
     }
-    QStringList openedFiles() const
+    // Each opener is a detached process: wait until the expected number has written.
+    QStringList openedFiles(int expected) const
     {
-        QFile f(opened);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        const auto lines = [&]() -> QStringList {
+            QFile f(opened);
+            if (!f.open(QIODevice::ReadOnly))
+                return {};
+            return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        };
+        for (QDeadlineTimer until(20000); lines().size() < expected && !until.hasExpired();)
+            QTest::qWait(20);
+        return lines();
     }
     QString tempFile(const QString& name) const { return p.dir + "tmp/kestro-" + QString::number(geteuid()) + "/" + name; }
 
@@ -147,7 +154,7 @@ TEST_F(ReportAction, SearchReportExportsThePdfToTheTempFolderAndOpensIt)
     EXPECT_FALSE(text.contains("Customer Ann"));
     // the control variable reaches the report as a string expression
     EXPECT_TRUE(text.contains("Searched: O'")) << text.toStdString();
-    EXPECT_EQ(openedFiles(), QStringList{pdf});
+    EXPECT_EQ(openedFiles(1), QStringList{pdf});
     EXPECT_EQ(button(main, "bNoSql")->dbGetSqlStatement(),
               QString("SELECT DISTINCT \"customers\".\"name\" AS \"customers.name\" FROM \"customers\" WHERE "
                       "\"customers\".\"name\" LIKE 'O''%' ORDER BY \"customers\".\"name\" ASC"));
@@ -155,7 +162,7 @@ TEST_F(ReportAction, SearchReportExportsThePdfToTheTempFolderAndOpensIt)
     type(edit(main, "eName"), "B");
     button(main, "bNoSql")->click();
     EXPECT_TRUE(pdfText(pdf).contains("Customer Bob"));
-    EXPECT_EQ(openedFiles().size(), 2);
+    EXPECT_EQ(openedFiles(2).size(), 2);
 }
 
 TEST_F(ReportAction, VariablesOfTheFileAreDroppedAndControlVariablesKept)
