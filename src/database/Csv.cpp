@@ -417,18 +417,22 @@ qsizetype countLineFeeds(const char* s, qsizetype n)
 
 // Nearly every CSV file is ASCII: eight bytes at a time until the first
 // byte that is not, the full check from there.
-bool validUtf8(QByteArrayView v)
+// `from`: how many leading bytes are known to be ASCII already.
+qsizetype asciiPrefix(const char* p, qsizetype n, qsizetype from = 0)
 {
-    const char* p = v.data();
-    const qsizetype n = v.size();
-    qsizetype i = 0;
+    qsizetype i = from;
     for (; i + 32 <= n; i += 32) {
         std::uint64_t w[4];
         std::memcpy(w, p + i, sizeof w);
         if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ULL)
             break;
     }
-    return v.sliced(i).isValidUtf8();
+    return i;
+}
+
+bool validUtf8(QByteArrayView v, qsizetype knownAscii = 0)
+{
+    return v.sliced(asciiPrefix(v.data(), v.size(), knownAscii)).isValidUtf8();
 }
 
 QByteArray readWholeFile(const QString& fileName)
@@ -442,10 +446,18 @@ QByteArray readWholeFile(const QString& fileName)
     return data;
 }
 
+// What the load needs to know of a text before scanning it, gathered while
+// the file is read: each piece is looked at while it is still in the cache,
+// instead of in passes of their own over a text larger than the cache.
+struct TextFacts {
+    qsizetype asciiBytes = 0;  // leading bytes known to be ASCII
+    qsizetype lineFeeds = -1;  // -1: not counted
+};
+
 // A file's bytes in a block of our own (see LargeBuffer), with LinePad
 // bytes to spare after them; a file that does not tell its size is read as
 // a stream.
-LargeBuffer readWholeFileLarge(const QString& fileName)
+LargeBuffer readWholeFileLarge(const QString& fileName, TextFacts& facts)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -462,15 +474,25 @@ LargeBuffer readWholeFileLarge(const QString& fileName)
         return b;
     }
     LargeBuffer b(static_cast<std::size_t>(size + LinePad));
+    constexpr qint64 Piece = qint64(256) << 10;
     qint64 got = 0;
+    qsizetype lineFeeds = 0;
+    bool ascii = true;
     while (got < size) {
-        const qint64 r = f.read(b.data() + got, size - got);
+        const qint64 r = f.read(b.data() + got, std::min(Piece, size - got));
         if (r < 0)
             throw EFileError::cannotOpen(fileName, f.errorString());
         if (r == 0)
             break; // the file shrank meanwhile
+        lineFeeds += countLineFeeds(b.data() + got, r);
+        if (ascii) {
+            // Whole 32-byte words only: the check goes on from where it stops.
+            facts.asciiBytes = asciiPrefix(b.data(), got + r, facts.asciiBytes);
+            ascii = facts.asciiBytes >= ((got + r) & ~qint64(31));
+        }
         got += r;
     }
+    facts.lineFeeds = lineFeeds;
     b.shrink(static_cast<std::size_t>(got));
     zeroPad(b.data() + got);
     return b;
@@ -573,7 +595,8 @@ void TCsv::appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, 
     } else if constexpr (sizeof(Ch) == 1) {
         // Unknown count before the check: size the array by the line feeds
         // (breaks inside fields only make it a little large).
-        lines_.reserve(oldCount + static_cast<std::size_t>(countLineFeeds(s, n)) + 1);
+        // (`count`, when not negative, is that number found beforehand).
+        lines_.reserve(oldCount + static_cast<std::size_t>(count >= 0 ? count : countLineFeeds(s, n)) + 1);
     }
 
     std::vector<Ch> rec;
@@ -674,13 +697,13 @@ void TCsv::LoadUtf8(const QByteArray& text)
 }
 
 // `pad`: how many bytes past the text's end may be read.
-void TCsv::loadUtf8(QByteArrayView v, qsizetype pad, KeptText keep)
+void TCsv::loadUtf8(QByteArrayView v, qsizetype pad, KeptText keep, qsizetype asciiBytes, qsizetype lineFeeds)
 {
     if (v.startsWith("\xEF\xBB\xBF"))
-        v = v.sliced(3);
+        v = v.sliced(3); // not ASCII: asciiBytes is 0
     // With an ASCII separator and enclosing character, valid UTF-8 scans as
     // bytes and is stored as it is, skipping the round trip through UTF-16.
-    if (sep_.unicode() >= 0x80 || enc_.unicode() >= 0x80 || !validUtf8(v)) {
+    if (sep_.unicode() >= 0x80 || enc_.unicode() >= 0x80 || !validUtf8(v, asciiBytes)) {
         LoadString(QString::fromUtf8(v));
         return;
     }
@@ -699,7 +722,7 @@ void TCsv::loadUtf8(QByteArrayView v, qsizetype pad, KeptText keep)
         }
     };
     try {
-        appendRecords<true>(v.data(), v.size(), 0, k, store);
+        appendRecords<true>(v.data(), v.size(), lineFeeds, k, store);
     } catch (const MalformedText&) {
         // Positions count UTF-16 units: the check of that form reports it.
         const QString text = QString::fromUtf8(v);
@@ -726,9 +749,10 @@ void TCsv::storeUtf8(Line& line, const char* p, qsizetype len)
 
 void TCsv::LoadUtf8File(const QString& fileName)
 {
-    LargeBuffer bytes = readWholeFileLarge(fileName);
+    TextFacts facts;
+    LargeBuffer bytes = readWholeFileLarge(fileName, facts);
     const QByteArrayView v(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    loadUtf8(v, LinePad, KeptText{{}, std::move(bytes)});
+    loadUtf8(v, LinePad, KeptText{{}, std::move(bytes)}, facts.asciiBytes, facts.lineFeeds);
 }
 
 void TCsv::LoadAnsiString(const QByteArray& text, const QByteArray& codePage)

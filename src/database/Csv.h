@@ -103,7 +103,9 @@ private:
     template <bool Checked, class Ch, class K, class Store>
     void appendRecords(const Ch* s, qsizetype n, qsizetype count, const K& k, Store& store);
     void storeUtf8(Line& line, const char* p, qsizetype len);
-    void loadUtf8(QByteArrayView text, qsizetype pad, KeptText kept);
+    // `asciiBytes` and `lineFeeds` (-1: unknown): what is known of the text already.
+    void loadUtf8(QByteArrayView text, qsizetype pad, KeptText kept, qsizetype asciiBytes = 0,
+                  qsizetype lineFeeds = -1);
     QString fieldOfOtherLine(int lineIndex, int fieldIndex) const;
 
     void checkLine(int lineIndex) const;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -570,5 +571,49 @@ TEST(Csv, FieldsOfEveryLengthDecodeExactly)
             EXPECT_EQ(held, expected[i][1]) << i;
         }
         EXPECT_EQ(fieldsOf(csv), expected);
+    }
+}
+
+// A file is read in pieces of a quarter megabyte, each checked for ASCII and
+// its line feeds counted as it arrives: a non-ASCII or invalid byte on
+// either side of a piece's edge, in its first or last word, or in the
+// file's last few bytes must still be found, and the file load must agree
+// with loading the same bytes as text.
+TEST(Csv, FileReadInPiecesFindsEveryNonAsciiByte)
+{
+    constexpr int Piece = 256 * 1024;
+    QByteArray base;
+    for (int r = 0; base.size() < Piece + 5000; ++r)
+        base += "id" + QByteArray::number(r) + ",\"two\r\nlines\",plain text,x\r\n";
+    base += "last,line";
+    struct Case {
+        int at;               // where the bytes go, -1 for nowhere
+        const char* bytes;
+    };
+    const int n = static_cast<int>(base.size());
+    const Case cases[] = {
+        {-1, ""},          {0, "\xC3\xA9"},        {Piece - 32, "\xC3\xA9"}, {Piece - 1, "\xE2"},
+        {Piece, "\xFF"},   {Piece + 31, "\xC3\xA9"}, {n - 1, "\xC3\xA9"},     {n - 3, "\xFF"},
+        {0, "\xEF\xBB\xBF"}, // a leading BOM
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pieces.csv"));
+    for (const Case& c : cases) {
+        QByteArray text = base;
+        if (c.at >= 0)
+            text.replace(c.at, static_cast<qsizetype>(std::strlen(c.bytes)), c.bytes);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        TCsv fromFile, fromText;
+        const QString e1 = errorOf([&] { fromFile.LoadUtf8File(path); });
+        const QString e2 = errorOf([&] {
+            fromText.LoadString(QString::fromUtf8(text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text));
+        });
+        EXPECT_EQ(e1, e2) << c.at;
+        EXPECT_EQ(fromFile.LineCount(), fromText.LineCount()) << c.at;
+        EXPECT_EQ(fieldsOf(fromFile), fieldsOf(fromText)) << c.at;
+        EXPECT_EQ(fromFile.ToUtf8(), fromText.ToUtf8()) << c.at; // invalid bytes are not kept
     }
 }
