@@ -4,10 +4,9 @@
 // sqlite3 shell's .import into an in-memory database, and prints the ratios
 // (the best run of each) and the memory the loaded document holds.
 // The file is on disk before the first run, so that no write-back of it
-// runs alongside. A load's first run in a process waits for the kernel to
-// gather fresh huge pages (on a busy machine that alone can double it); the
-// runs after it reuse the blocks the previous document gave back, so a
-// first, untimed load leaves the three timed ones each a steady figure.
+// runs alongside. A process's first load is the slowest (on a busy machine
+// up to twice the later ones), so a first, untimed load leaves the three
+// timed ones each a steady figure.
 // The ratio to Python is of CPU time (user and system, page faults
 // included): on a shared machine the wall time of either side also counts
 // the time the other programs had the processor.
