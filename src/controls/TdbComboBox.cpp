@@ -168,10 +168,8 @@ QVector<TdbComboBox::DisplayField> TdbComboBox::displayFields() const
     return out;
 }
 
-QString TdbComboBox::selectStatement(bool* parentBlocks) const
+QString TdbComboBox::selectStatement() const
 {
-    if (parentBlocks)
-        *parentBlocks = false;
     if (dbForeignKey().isEmpty() || dbField().isEmpty())
         return {};
     QString parentCondition;
@@ -179,11 +177,8 @@ QString TdbComboBox::selectStatement(bool* parentBlocks) const
         TdbComboBox* parent = parentCombo();
         if (parent && parent->dbItemID() != -1 && !parent->dbGetTableName().isEmpty())
             parentCondition = QStringLiteral("id_") + parent->dbGetTableName() + QStringLiteral(" = ") + parent->sqlValue();
-        else {
-            if (parentBlocks)
-                *parentBlocks = true;
+        else
             return {};
-        }
     }
     const QString table = dbGetTableName();
     const QString qtable = QuoteIdentifier(table);

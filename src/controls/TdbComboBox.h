@@ -114,7 +114,7 @@ public:
 
     // The statement dbUpdate runs; empty when it runs none (no foreign key
     // or field, or a parent without selection). Public for the shell and tests.
-    QString selectStatement(bool* parentBlocks = nullptr) const;
+    QString selectStatement() const;
 
     // The parent combo box named by dbParentCombo on the same form.
     TdbComboBox* parentCombo() const;
