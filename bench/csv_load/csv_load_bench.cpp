@@ -127,10 +127,13 @@ void BM_TCsvLoadAndReadAll(benchmark::State& state)
         const qint64 held = heapInUse() - heapBefore;
         const qint64 peak = (statusKb("VmHWM:") - rssBefore) * 1024;
         qint64 chars = 0;
+        QString field;
         for (int i = 0; i < csv.LineCount(); ++i) {
             const int n = csv.GetFieldCount(i);
-            for (int k = 0; k < n; ++k)
-                chars += csv.GetField(i, k).size();
+            for (int k = 0; k < n; ++k) {
+                csv.ReadField(i, k, field);
+                chars += field.size();
+            }
         }
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         keepBest(g_tcsvCpu, processCpuSeconds() - cpu0);

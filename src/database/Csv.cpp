@@ -790,6 +790,13 @@ void TCsv::checkLine(int lineIndex) const
         fail("Incorrect line index");
 }
 
+void TCsv::checkField(int lineIndex, int fieldIndex) const
+{
+    checkLine(lineIndex);
+    if (fieldIndex < 0 || fieldIndex >= lines_[lineIndex].fieldCount)
+        fail("Incorrect field index");
+}
+
 void TCsv::makeCurrent(int lineIndex) const
 {
     if (current_ == lineIndex)
@@ -800,19 +807,30 @@ void TCsv::makeCurrent(int lineIndex) const
     const auto count = static_cast<std::size_t>(line.fieldCount);
     if (fields_.size() < count)
         fields_.resize(count);
+    if (spans_.size() < count)
+        spans_.resize(count);
     current_ = lineIndex;
     dirty_ = false;
-    if (line.size == 0) {
-        for (std::size_t k = 0; k < count; ++k)
-            fields_[k].clear();
-        return;
-    }
+    decoded_ = false;
     // The stored text stays until the line is changed: an unchanged line
     // needs no re-encoding when it stops being current.
-    if (sep_.unicode() < 0x80 && enc_.unicode() < 0x80)
+    if (sep_.unicode() < 0x80 && enc_.unicode() < 0x80) {
         splitUtf8(line, count);
-    else
+    } else {
         splitUtf16(line, count);
+        decoded_ = true;
+    }
+}
+
+void TCsv::decodeLine(int lineIndex) const
+{
+    makeCurrent(lineIndex);
+    if (decoded_)
+        return;
+    const auto count = static_cast<std::size_t>(lines_[lineIndex].fieldCount);
+    for (std::size_t k = 0; k < count; ++k)
+        decodeSpan(spans_[k], fields_[k]);
+    decoded_ = true;
 }
 
 // The first position from i before n whose byte is c; n if none. Reads
@@ -884,35 +902,48 @@ void TCsv::splitUtf8(const Line& line, std::size_t count) const
     const char sep = static_cast<char>(sep_.unicode()), enc = static_cast<char>(enc_.unicode());
     qsizetype i = 0;
     std::size_t k = 0;
-    QByteArray unquoted;
     while (i < n && k < count) {
+        Span& span = spans_[k];
         if (p[i] == enc) {
             qsizetype j = findByte(p, i + 1, n, enc);
-            if (j + 1 < n && p[j + 1] == enc) {
-                // Doubled enclosing characters: the field's text without them.
-                unquoted.clear();
-                unquoted.reserve(n + LinePad);
-                qsizetype runStart = i + 1;
-                while (j + 1 < n && p[j + 1] == enc) {
-                    unquoted.append(p + runStart, j + 1 - runStart);
-                    runStart = j + 2;
-                    j = findByte(p, runStart, n, enc);
-                }
-                unquoted.append(p + runStart, j - runStart);
-                decodeField(fields_[k], unquoted.constData(), unquoted.size());
-            } else {
-                decodeField(fields_[k], p + i + 1, j - i - 1);
+            span.doubled = false;
+            while (j + 1 < n && p[j + 1] == enc) {
+                span.doubled = true;
+                j = findByte(p, j + 2, n, enc);
             }
+            span.begin = static_cast<std::uint32_t>(i + 1);
+            span.size = static_cast<std::uint32_t>(j - i - 1);
             i = j + 2;
         } else {
             const qsizetype j = findByte(p, i, n, sep);
-            decodeField(fields_[k], p + i, j - i);
+            span = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i), false};
             i = j + 1;
         }
         ++k;
     }
     for (; k < count; ++k)
-        fields_[k].clear();
+        spans_[k] = {};
+}
+
+void TCsv::decodeSpan(const Span& span, QString& into) const
+{
+    const char* p = lines_[current_].data + span.begin;
+    if (!span.doubled) {
+        decodeField(into, p, span.size);
+        return;
+    }
+    // The field's text without the second of each doubled pair.
+    const char enc = static_cast<char>(enc_.unicode());
+    const qsizetype n = span.size;
+    unquoted_.clear();
+    unquoted_.reserve(n + LinePad);
+    qsizetype runStart = 0;
+    for (qsizetype j = findByte(p, 0, n, enc); j < n; j = findByte(p, runStart, n, enc)) {
+        unquoted_.append(p + runStart, j + 1 - runStart);
+        runStart = j + 2;
+    }
+    unquoted_.append(p + runStart, n - runStart);
+    decodeField(into, unquoted_.constData(), unquoted_.size());
 }
 
 void TCsv::splitUtf16(const Line& line, std::size_t count) const
@@ -987,7 +1018,7 @@ void TCsv::flushWith(const Encoding& e) const
 void TCsv::reencode(const Encoding& to)
 {
     for (int i = LineCount() - 1; i >= 0; --i) {
-        makeCurrent(i);
+        decodeLine(i);
         dirty_ = true;
         flushWith(to);
     }
@@ -1047,7 +1078,7 @@ void TCsv::SetFieldCount(int lineIndex, int value)
     const int old = GetFieldCount(lineIndex);
     if (value == old)
         return;
-    makeCurrent(lineIndex);
+    decodeLine(lineIndex);
     if (fields_.size() < static_cast<std::size_t>(value))
         fields_.resize(value);
     // Entries past the count may hold stale text; fields that come into
@@ -1058,21 +1089,34 @@ void TCsv::SetFieldCount(int lineIndex, int value)
     dirty_ = true;
 }
 
-QString TCsv::fieldOfOtherLine(int lineIndex, int fieldIndex) const
+QString TCsv::decodedField(int lineIndex, int fieldIndex) const
 {
-    checkLine(lineIndex);
-    if (fieldIndex < 0 || fieldIndex >= lines_[lineIndex].fieldCount)
-        fail("Incorrect field index");
-    makeCurrent(lineIndex);
+    checkField(lineIndex, fieldIndex);
+    decodeLine(lineIndex);
     return fields_[fieldIndex];
+}
+
+void TCsv::ReadField(int lineIndex, int fieldIndex, QString& into) const
+{
+    if (lineIndex != current_ || lineIndex < 0 ||
+        static_cast<unsigned>(fieldIndex) >= static_cast<unsigned>(lines_[lineIndex].fieldCount)) {
+        checkField(lineIndex, fieldIndex);
+        makeCurrent(lineIndex);
+    }
+    if (!decoded_) {
+        decodeSpan(spans_[fieldIndex], into);
+        return;
+    }
+    // A copy of the text, not a share of the document's string.
+    const QString& f = fields_[fieldIndex];
+    into.resize(f.size());
+    std::copy_n(f.constData(), f.size(), into.data());
 }
 
 void TCsv::SetField(int lineIndex, int fieldIndex, const QString& value)
 {
-    checkLine(lineIndex);
-    if (fieldIndex < 0 || fieldIndex >= lines_[lineIndex].fieldCount)
-        fail("Incorrect field index");
-    makeCurrent(lineIndex);
+    checkField(lineIndex, fieldIndex);
+    decodeLine(lineIndex);
     fields_[fieldIndex] = value;
     dirty_ = true;
 }
@@ -1102,7 +1146,7 @@ void TCsv::DeleteField(int lineIndex, int fieldIndex)
     const int count = lines_[lineIndex].fieldCount;
     if (fieldIndex < 0 || fieldIndex >= count)
         fail("Incorrect field index");
-    makeCurrent(lineIndex);
+    decodeLine(lineIndex);
     std::rotate(fields_.begin() + fieldIndex, fields_.begin() + fieldIndex + 1, fields_.begin() + count);
     fields_[count - 1].clear();
     lines_[lineIndex].fieldCount = count - 1;
@@ -1114,7 +1158,7 @@ void TCsv::InsertField(int lineIndex, int fieldIndex)
     checkLine(lineIndex);
     if (fieldIndex < 0)
         fail("Incorrect field index");
-    makeCurrent(lineIndex);
+    decodeLine(lineIndex);
     const int count = lines_[lineIndex].fieldCount;
     const int newCount = fieldIndex > count ? fieldIndex + 1 : count + 1;
     if (static_cast<std::size_t>(fieldIndex) >= fields_.size())

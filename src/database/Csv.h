@@ -67,11 +67,16 @@ public:
     QString GetField(int lineIndex, int fieldIndex) const
     {
         // Reading a line field by field finds it decoded already.
-        if (lineIndex == current_ && lineIndex >= 0 &&
+        if (lineIndex == current_ && decoded_ && lineIndex >= 0 &&
             static_cast<unsigned>(fieldIndex) < static_cast<unsigned>(lines_[lineIndex].fieldCount))
             return fields_[fieldIndex];
-        return fieldOfOtherLine(lineIndex, fieldIndex);
+        return decodedField(lineIndex, fieldIndex);
     }
+    // The same text written into a string of the caller's. A loop that reads
+    // field after field into one string reuses its buffer instead of sharing
+    // (and later releasing) one of the document's; the string stays the
+    // caller's whatever the document does next.
+    void ReadField(int lineIndex, int fieldIndex, QString& into) const;
     void SetField(int lineIndex, int fieldIndex, const QString& value);
 
     QChar FieldSeparator() const { return sep_; }
@@ -106,10 +111,18 @@ private:
     // `asciiBytes` and `lineFeeds` (-1: unknown): what is known of the text already.
     void loadUtf8(QByteArrayView text, qsizetype pad, KeptText kept, qsizetype asciiBytes = 0,
                   qsizetype lineFeeds = -1);
-    QString fieldOfOtherLine(int lineIndex, int fieldIndex) const;
+    QString decodedField(int lineIndex, int fieldIndex) const;
 
+    // Where a field of the current line lies in its stored text.
+    struct Span {
+        std::uint32_t begin = 0, size = 0;
+        bool doubled = false; // holds doubled enclosing characters
+    };
     void checkLine(int lineIndex) const;
+    void checkField(int lineIndex, int fieldIndex) const;
     void makeCurrent(int lineIndex) const;
+    void decodeLine(int lineIndex) const;
+    void decodeSpan(const Span& span, QString& into) const;
     void splitUtf8(const Line& line, std::size_t count) const;
     void splitUtf16(const Line& line, std::size_t count) const;
     void flush() const;
@@ -128,7 +141,12 @@ private:
     qsizetype arenaLeft_ = 0;
     mutable int current_ = -1;
     mutable bool dirty_ = false;
+    // The current line is split into spans; its fields are decoded into
+    // fields_ only when a read returns one of them or an edit needs them.
+    mutable bool decoded_ = false;
+    mutable std::vector<Span> spans_;
     mutable std::vector<QString> fields_;
+    mutable QByteArray unquoted_;
     bool enclosing_;
     QChar enc_;
     QChar sep_;

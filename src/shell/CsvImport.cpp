@@ -239,6 +239,7 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
             placeholders << QStringLiteral("?");
         const QString fullInsert = insertText(settings.table, fieldList, placeholders);
 
+        QString value;
         for (int k = settings.firstRowFieldsName ? 1 : 0; k < lines; ++k) {
             if (hooks.cancelled && hooks.cancelled()) {
                 log(QStringLiteral("Canceled."), true);
@@ -255,7 +256,7 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
             for (const Assigned& a : std::as_const(assigned)) {
                 if (a.column >= fieldCount)
                     continue;
-                const QString value = csv.GetField(k, a.column);
+                csv.ReadField(k, a.column, value);
                 CsvImportValue v = ConvertCsvField(a.type, value, settings.dateRegional, settings.timeRegional);
                 if (v.refused)
                     log(CsvRefusedValueText(k + 1, a.column + 1, value, a.type), true);

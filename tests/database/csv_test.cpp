@@ -20,13 +20,28 @@ namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
 
+// Every field as GetField returns it. ReadField into one reused string must
+// give the same, both before the line is decoded for GetField (straight
+// from the stored text) and after (a copy of the decoded field).
 QList<QStringList> fieldsOf(const TCsv& csv)
 {
     QList<QStringList> out;
+    QString into;
     for (int i = 0; i < csv.LineCount(); ++i) {
-        QStringList line;
-        for (int k = 0; k < csv.GetFieldCount(i); ++k)
+        QStringList line, read, readAgain;
+        const int n = csv.GetFieldCount(i);
+        for (int k = 0; k < n; ++k) {
+            csv.ReadField(i, k, into);
+            read << into;
+        }
+        for (int k = 0; k < n; ++k)
             line << csv.GetField(i, k);
+        for (int k = 0; k < n; ++k) {
+            csv.ReadField(i, k, into);
+            readAgain << into;
+        }
+        EXPECT_EQ(read, line) << "line " << i;
+        EXPECT_EQ(readAgain, line) << "line " << i;
         out << line;
     }
     return out;
@@ -188,6 +203,9 @@ TEST(Csv, IndexErrors)
     } cases[] = {
         {"field 5 of 3", [&] { (void)csv.GetField(0, 5); }, "Incorrect field index"},
         {"line -1", [&] { (void)csv.GetField(-1, 0); }, "Incorrect line index"},
+        {"read field 3 of 3", [&] { QString s; csv.ReadField(0, 3, s); }, "Incorrect field index"},
+        {"read field -1", [&] { QString s; csv.ReadField(0, -1, s); }, "Incorrect field index"},
+        {"read line 2", [&] { QString s; csv.ReadField(2, 0, s); }, "Incorrect line index"},
         {"line past end", [&] { (void)csv.GetFieldCount(2); }, "Incorrect line index"},
         {"set field -1", [&] { csv.SetField(0, -1, q("x")); }, "Incorrect field index"},
         {"delete line 2", [&] { csv.DeleteLine(2); }, "Incorrect line index"},
@@ -233,6 +251,39 @@ TEST(Csv, FieldAndLineOperations)
     EXPECT_EQ(csv.GetField(1, 1), q("y"));
     csv.SetLineCount(2);
     EXPECT_EQ(csv.LineCount(), 2);
+}
+
+// The string read into is the caller's: a copy the caller keeps of it is
+// never written through, and later reads and edits of the document leave
+// what was read alone; with a separator beyond ASCII too.
+TEST(Csv, ReadFieldLeavesWhatWasReadWithTheCaller)
+{
+    for (const QChar sep : {QChar(u','), QChar(u'§')}) {
+        TCsv csv(sep);
+        csv.LoadString(q("a%1\"b\"\"c\"%1d\r\nx").replace(q("%1"), QString(sep)));
+        QString into;
+        csv.ReadField(0, 1, into);
+        EXPECT_EQ(into, q("b\"c"));
+        const QString kept = into;
+        csv.ReadField(0, 0, into);
+        EXPECT_EQ(into, q("a"));
+        EXPECT_EQ(kept, q("b\"c"));
+        csv.SetField(0, 0, q("changed"));
+        EXPECT_EQ(into, q("a"));
+        csv.ReadField(0, 0, into);
+        const QString keptEdit = into;
+        csv.SetField(0, 0, q("again"));
+        csv.ReadField(0, 0, into);
+        EXPECT_EQ(into, q("again"));
+        EXPECT_EQ(keptEdit, q("changed"));
+        csv.ReadField(1, 0, into);
+        EXPECT_EQ(into, q("x"));
+        EXPECT_THROW(csv.ReadField(1, 1, into), ECsvError);
+        EXPECT_EQ(into, q("x"));
+        csv.DeleteLine(1);
+        EXPECT_EQ(into, q("x"));
+        EXPECT_EQ(fieldsOf(csv), (QList<QStringList>{{"again", "b\"c", "d"}}));
+    }
 }
 
 TEST(Csv, EmptyLinesAreWrittenByFieldCount)
