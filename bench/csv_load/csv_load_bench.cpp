@@ -3,6 +3,8 @@
 // field once, then does the same work with Python's csv module and with the
 // sqlite3 shell's .import into an in-memory database, and prints the ratios
 // (the best run of each) and the memory the loaded document holds.
+// TCsv's side reads each field into one string of its own (ReadField), as a
+// reading loop does; Python's makes a string of each field in its row list.
 // The file is on disk before the first run, so that no write-back of it
 // runs alongside. A process's first load is the slowest (on a busy machine
 // up to twice the later ones), so a first, untimed load leaves the three

@@ -859,7 +859,8 @@ qsizetype findByte(const char* p, qsizetype i, qsizetype n, char c)
 // ASCII is widened sixteen bytes at a time while it is checked (reading up
 // to LinePad bytes past the field, writing as many past its end: the buffer
 // keeps room for them); anything else goes to Qt's decoder.
-inline void decodeField(QString& f, const char* p, qsizetype len)
+// (Inlined: it is called once for every field read.)
+[[gnu::always_inline]] inline void decodeField(QString& f, const char* p, qsizetype len)
 {
     QString::DataPointer& dp = f.data_ptr();
     if (dp.needsDetach() || f.capacity() - dp.freeSpaceAtBegin() < len + LinePad) {
@@ -928,13 +929,16 @@ void TCsv::splitUtf8(const Line& line, std::size_t count) const
 void TCsv::decodeSpan(const Span& span, QString& into) const
 {
     const char* p = lines_[current_].data + span.begin;
-    if (!span.doubled) {
+    if (span.doubled) [[unlikely]]
+        decodeDoubled(p, span.size, into);
+    else
         decodeField(into, p, span.size);
-        return;
-    }
-    // The field's text without the second of each doubled pair.
+}
+
+// The field's text without the second of each doubled pair.
+void TCsv::decodeDoubled(const char* p, qsizetype n, QString& into) const
+{
     const char enc = static_cast<char>(enc_.unicode());
-    const qsizetype n = span.size;
     unquoted_.clear();
     unquoted_.reserve(n + LinePad);
     qsizetype runStart = 0;
@@ -1096,13 +1100,10 @@ QString TCsv::decodedField(int lineIndex, int fieldIndex) const
     return fields_[fieldIndex];
 }
 
-void TCsv::ReadField(int lineIndex, int fieldIndex, QString& into) const
+void TCsv::readField(int lineIndex, int fieldIndex, QString& into) const
 {
-    if (lineIndex != current_ || lineIndex < 0 ||
-        static_cast<unsigned>(fieldIndex) >= static_cast<unsigned>(lines_[lineIndex].fieldCount)) {
-        checkField(lineIndex, fieldIndex);
-        makeCurrent(lineIndex);
-    }
+    checkField(lineIndex, fieldIndex);
+    makeCurrent(lineIndex);
     if (!decoded_) {
         decodeSpan(spans_[fieldIndex], into);
         return;

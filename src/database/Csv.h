@@ -76,7 +76,14 @@ public:
     // field after field into one string reuses its buffer instead of sharing
     // (and later releasing) one of the document's; the string stays the
     // caller's whatever the document does next.
-    void ReadField(int lineIndex, int fieldIndex, QString& into) const;
+    void ReadField(int lineIndex, int fieldIndex, QString& into) const
+    {
+        if (lineIndex == current_ && !decoded_ && lineIndex >= 0 &&
+            static_cast<unsigned>(fieldIndex) < static_cast<unsigned>(lines_[lineIndex].fieldCount))
+            decodeSpan(spans_[fieldIndex], into);
+        else
+            readField(lineIndex, fieldIndex, into);
+    }
     void SetField(int lineIndex, int fieldIndex, const QString& value);
 
     QChar FieldSeparator() const { return sep_; }
@@ -112,6 +119,7 @@ private:
     void loadUtf8(QByteArrayView text, qsizetype pad, KeptText kept, qsizetype asciiBytes = 0,
                   qsizetype lineFeeds = -1);
     QString decodedField(int lineIndex, int fieldIndex) const;
+    void readField(int lineIndex, int fieldIndex, QString& into) const;
 
     // Where a field of the current line lies in its stored text.
     struct Span {
@@ -123,6 +131,7 @@ private:
     void makeCurrent(int lineIndex) const;
     void decodeLine(int lineIndex) const;
     void decodeSpan(const Span& span, QString& into) const;
+    void decodeDoubled(const char* p, qsizetype n, QString& into) const;
     void splitUtf8(const Line& line, std::size_t count) const;
     void splitUtf16(const Line& line, std::size_t count) const;
     void flush() const;
