@@ -82,6 +82,8 @@ bool Compiler::fuse(int op, std::initializer_list<std::int32_t> operands)
         case OP_SUBL: return k == INT_MIN ? false : replace({OP_ADDLK, -k}, -1);
         case OP_MODI: return k == 0 || k == -1 ? false : replace({OP_MODIK, k}, -1);
         case OP_CMPI: return replace({OP_CMPIK, *operands.begin(), k}, -1);
+        // a character constant used as text is a text constant
+        case OP_C2S: return replace({OP_PUSHK, constant(Value::str(QString(QChar(char16_t(k)))))}, 0);
         default: return false;
         }
     }

@@ -362,7 +362,7 @@ Vm::Env* Vm::running() { return g_running; }
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
-    if (frames_.empty()) { getCache_.clear(); setCache_.clear(); callCache_.clear(); indexCache_.clear(); defaultCache_ = {}; }
+    if (frames_.empty()) forgetSites();
     if (!stack_) reserveStack();
     // what fails before the loop runs leaves as the host's error type
     auto refuse = [](const QString& msg) { throw ScriptError(QStringLiteral("EStackOverflow"), msg); };
@@ -830,7 +830,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         }
         CASE(GETM) {
             SYNC();
-            Value r = getMember(sp[-1], pc[0], pc[1]);
+            Value r = getMember(sp[-1], pc);
             pc += 2;
             RELOAD();
             sp[-1] = std::move(r);
@@ -838,7 +838,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         }
         CASE(SETM) {
             SYNC();
-            setMember(sp[-2], pc[0], pc[1], sp[-1]);
+            setMember(sp[-2], pc, sp[-1]);
             pc += 2;
             RELOAD();
             (--sp)->release();
@@ -848,7 +848,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(CALLM) {
             const int n = pc[2];
             SYNC();
-            Value r = callMember(sp[-n - 1], pc[0], pc[1], sp - n, n);
+            Value r = callMember(sp[-n - 1], pc, sp - n, n);
             pc += 3;
             RELOAD();
             for (int i = 0; i <= n; ++i) (--sp)->release();
@@ -860,7 +860,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const int extra = op == OP_ISETM ? 1 : 0;
             SYNC();
             Value* obj = sp - n - extra - 1;
-            Value r = indexMember(*obj, pc[0], pc[1], obj + 1, n, extra ? sp - 1 : nullptr);
+            Value r = indexMember(*obj, pc, obj + 1, n, extra ? sp - 1 : nullptr);
             pc += 3;
             RELOAD();
             for (int i = 0; i <= n + extra; ++i) (--sp)->release();
@@ -893,6 +893,12 @@ void Vm::coldOp(int op, const std::int32_t* pc)
     switch (op) {
         case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: {
             SYNC();
+            if (op == OP_ADDV && sp[-2].t == Tag::Str && sp[-2].h->rc == 1 && sp[-1].t == Tag::Str) {
+                // a chain of texts grows its first one, as with typed strings
+                sp[-2].mutableStr().append(sp[-1].s());
+                (--sp)->release();
+                break;
+            }
             Value r = arithV(op, sp[-2], sp[-1]);
             (--sp)->release();
             sp[-1] = std::move(r);
@@ -1246,11 +1252,7 @@ void Vm::followRegistrations()
     const std::uint64_t now = registrationGeneration();
     if (now == resolvedAt_) return;
     resolved_.clear();
-    defaultCache_ = {};
-    getCache_.clear();
-    setCache_.clear();
-    callCache_.clear();
-    indexCache_.clear();
+    forgetSites();
     resolvedAt_ = now;
 }
 
@@ -1282,18 +1284,36 @@ bool Vm::isA(std::uint32_t h, const QString& cls)
     return false;
 }
 
-namespace {
-VariantArray argsToVariants(Value* args, int n, const std::vector<ParamInfo>* params)
-{
-    VariantArray out;
-    out.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
-        const TypeP t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
-        out.push_back(toVariant(a, t));
+// One native call: its arguments as variants and its activation. The list
+// is the one kept for this depth of calls, so a call allocates no list.
+struct Vm::NativeCall {
+    Vm& vm;
+    VariantArray& vals;
+    NativeCall(Vm& v, Value* args, int n, const std::vector<ParamInfo>* params) : vm(v), vals(v.argList())
+    {
+        static const TypeP variant = basicType(TK::Var);
+        vals.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
+            vals.push_back(toVariant(a, params && size_t(i) < params->size() ? (*params)[size_t(i)].type : variant));
+        }
+        ++vm.activations_;
     }
-    return out;
+    ~NativeCall()
+    {
+        --vm.activations_;
+        vals.clear();
+    }
+};
+
+VariantArray& Vm::argList()
+{
+    // a deque: a nested call's new list does not move the outer calls' lists
+    while (argLists_.size() <= size_t(activations_)) argLists_.emplace_back();
+    return argLists_[size_t(activations_)];
 }
+
+namespace {
 
 void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
 {
@@ -1309,52 +1329,61 @@ void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vect
 Value Vm::callNative(int ext, Value* args, int n)
 {
     const NativeFunction* nf = env_.natives[size_t(ext)];
-    VariantArray vals = argsToVariants(args, n, &nf->params);
-    ++activations_;
-    struct Done { int& a; ~Done() { --a; } } done{activations_};
-    const Variant r = nf->fn(vals);
-    writeBackRefs(args, n, vals, &nf->params);
+    NativeCall call(*this, args, n, &nf->params);
+    const Variant r = nf->fn(call.vals);
+    writeBackRefs(args, n, call.vals, &nf->params);
     return nf->isFunc ? toValue(r, nf->result) : Value();
 }
 
-namespace {
-void remember(std::vector<binding::MemberCache>& cache, int nameK, const binding::MemberCache& entry)
+void Vm::forgetSites()
 {
-    if (nameK < 0) return;
-    if (size_t(nameK) >= cache.size()) cache.resize(size_t(nameK) + 1);
-    cache[size_t(nameK)] = entry;
+    defaultCache_ = {};
+    if (!sites_) sites_ = std::make_unique<SiteEntry[]>(kSites);
+    if (++siteEpoch_ == 0) {
+        for (std::size_t i = 0; i < kSites; ++i) sites_[i] = SiteEntry{};
+        siteEpoch_ = 1;
+    }
 }
-} // namespace
 
 namespace {
 // A member's value reaches the script untyped: a character is a
 // one-character text there, as in a variant.
 TypeP readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
+
+binding::MemberCache registered(std::uint32_t h, const MemberInfo* m, const ClassInfo* owner)
+{
+    return binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)};
+}
+
+// A registered member found on an earlier visit, while its handle lives.
+const MemberInfo* registeredMember(const binding::MemberCache* c)
+{
+    if (!c || c->kind != binding::MemberCache::Registered) return nullptr;
+    if (c->tableHandle && !HandleTable::instance().isAlive(c->handle)) return nullptr;
+    return &static_cast<const ClassInfo*>(c->member)->members[size_t(c->index)];
+}
 } // namespace
 
-Value Vm::getMember(const Value& obj, int nameK, int clsK)
+Value Vm::getMember(const Value& obj, Site site)
 {
     followRegistrations();
-    const QString& name = env_.prog->consts[size_t(nameK)].s();
-    const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
-    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
-    if (size_t(nameK) < getCache_.size() && getCache_[size_t(nameK)].handle == h) {
-        const binding::MemberCache& c = getCache_[size_t(nameK)];
-        if (c.kind == binding::MemberCache::Published) {
-            if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c.index), basicType(TK::Var));
-        } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
-            const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
+    if (const binding::MemberCache* c = cachedAt(site, Access::Get, h); c && h) {
+        if (c->kind == binding::MemberCache::Published) {
+            if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c->index), basicType(TK::Var));
+        } else if (const MemberInfo* m = registeredMember(c)) {
             return toValue(m->get(h), readType(m->type));
         }
     }
-    const QString cls = className(h, staticCls);
+    const QString& name = env_.prog->consts[size_t(site[0])].s();
+    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    const QString cls = className(h, site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString());
     // published properties come before registered members
     Variant published;
     if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
     if (QObject* o = HandleTable::instance().object(h)) {
         if (const int i = binding::publishedIndex(o, name); i >= 0) {
-            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
+            remember(site, Access::Get, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
             return toValue(binding::readPublishedAt(o, i), basicType(TK::Var));
         }
     }
@@ -1363,11 +1392,11 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
         switch (m->k) {
         case MemberInfo::Property:
             if (!m->get) return Value::integer(0);
-            remember(getCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
+            remember(site, Access::Get, registered(h, m, owner));
             return toValue(m->get(h), readType(m->type));
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
-            return callMember(obj, nameK, clsK, &none, 0);
+            return callMember(obj, site, &none, 0);
         }
         case MemberInfo::IndexProperty:
             error(QStringLiteral("Exception"), QStringLiteral("Property '%1' needs an index").arg(name));
@@ -1384,27 +1413,24 @@ Value Vm::getMember(const Value& obj, int nameK, int clsK)
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
-void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
+void Vm::setMember(const Value& obj, Site site, const Value& v)
 {
     followRegistrations();
-    const QString& name = env_.prog->consts[size_t(nameK)].s();
-    const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
-    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
-    if (size_t(nameK) < setCache_.size() && setCache_[size_t(nameK)].handle == h) {
-        const binding::MemberCache& c = setCache_[size_t(nameK)];
-        if (c.kind == binding::MemberCache::Published) {
+    if (const binding::MemberCache* c = cachedAt(site, Access::Set, h); c && h) {
+        if (c->kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) {
-                binding::writePublishedAt(o, c.index, toVariant(v, basicType(TK::Var)));
+                binding::writePublishedAt(o, c->index, toVariant(v, basicType(TK::Var)));
                 return;
             }
-        } else if (!c.tableHandle || HandleTable::instance().isAlive(h)) {
-            const MemberInfo* m = &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
+        } else if (const MemberInfo* m = registeredMember(c)) {
             m->set(h, toVariant(v, m->type));
             return;
         }
     }
-    const QString cls = className(h, staticCls);
+    const QString& name = env_.prog->consts[size_t(site[0])].s();
+    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
+    const QString cls = className(h, site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString());
     const ClassInfo* owner = nullptr;
     const MemberInfo* m = findMember(cls, name, &owner);
     if (m && m->k == MemberInfo::Event) {
@@ -1417,109 +1443,84 @@ void Vm::setMember(const Value& obj, int nameK, int clsK, const Value& v)
         if (const int i = binding::publishedIndex(o, name); i >= 0) {
             if (binding::writePublishedAt(o, i, toVariant(v, basicType(TK::Var))) == binding::Write::ReadOnly)
                 error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
+            remember(site, Access::Set, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
             return;
         }
     }
-    if (m) {
-        if (m->k == MemberInfo::Event) {
-            const QString proc = v.t == Tag::Str ? v.s() : QString();
-            if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
-            return;
-        }
-        if (m->k == MemberInfo::Property) {
-            if (!m->set) error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-            remember(setCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
-            m->set(h, toVariant(v, m->type));
-            return;
-        }
+    if (m && m->k == MemberInfo::Property) {
+        if (!m->set) error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
+        remember(site, Access::Set, registered(h, m, owner));
+        m->set(h, toVariant(v, m->type));
+        return;
     }
     error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
-namespace {
-// A call site's member, found on an earlier call for the same handle.
-const MemberInfo* cachedMember(const std::vector<binding::MemberCache>& cache, int nameK, std::uint32_t h)
-{
-    if (!h || size_t(nameK) >= cache.size() || cache[size_t(nameK)].handle != h) return nullptr;
-    const binding::MemberCache& c = cache[size_t(nameK)];
-    if (c.kind != binding::MemberCache::Registered) return nullptr;
-    if (c.tableHandle && !HandleTable::instance().isAlive(h)) return nullptr;
-    return &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
-}
-} // namespace
-
-Value Vm::callMember(const Value& obj, int nameK, int clsK, Value* args, int n)
+Value Vm::callMember(const Value& obj, Site site, Value* args, int n)
 {
     followRegistrations();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
-    if (const MemberInfo* m = cachedMember(callCache_, nameK, h)) return callResolved(m, h, args, n);
-    const QString& name = env_.prog->consts[size_t(nameK)].s();
-    const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
+    if (h)
+        if (const MemberInfo* m = registeredMember(cachedAt(site, Access::Call, h))) return callResolved(m, h, args, n);
+    const QString& name = env_.prog->consts[size_t(site[0])].s();
+    const QString staticCls = site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString();
     // Free of nil does nothing, as scripts' finally blocks expect
     if (h == 0 && n == 0 && name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0) return Value();
     const QString cls = h ? className(h, staticCls) : staticCls;
-    if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, nameK, clsK);
+    if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, site);
     const ClassInfo* owner = nullptr;
     const MemberInfo* m = findMember(cls, name, &owner);
     if (h == 0 && !(m && m->k == MemberInfo::Constructor))
         error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     if (m && (m->k == MemberInfo::Method || m->k == MemberInfo::Constructor)) {
         // an object never changes class: the next call on it here needs no lookup
-        if (h && m->k == MemberInfo::Method && !binding::hasPublished(h, name))
-            remember(callCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
+        if (h && m->k == MemberInfo::Method && !binding::hasPublished(h, name)) remember(site, Access::Call, registered(h, m, owner));
         return callResolved(m, h, args, n);
     }
-    if (m && m->k == MemberInfo::Property && n == 0) return getMember(obj, nameK, clsK);
-    if (n == 0) return getMember(obj, nameK, clsK);
+    if (n == 0) return getMember(obj, site);
     error(QStringLiteral("Exception"), QStringLiteral("Unknown method '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
 }
 
 Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
 {
-    VariantArray vals = argsToVariants(args, n, &m->params);
+    NativeCall call(*this, args, n, &m->params);
     for (size_t i = size_t(n); i < m->params.size(); ++i)
-        vals.push_back(m->params[i].hasDefault ? toVariant(m->params[i].def, m->params[i].type) : Variant());
-    ++activations_;
-    struct Done { int& a; ~Done() { --a; } } done{activations_};
-    const Variant r = m->call(h, vals);
-    writeBackRefs(args, n, vals, &m->params);
+        call.vals.push_back(m->params[i].hasDefault ? toVariant(m->params[i].def, m->params[i].type) : Variant());
+    const Variant r = m->call(h, call.vals);
+    writeBackRefs(args, n, call.vals, &m->params);
     if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
     return toValue(r, m->type ? m->type : basicType(TK::Var));
 }
 
-Value Vm::indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue)
+Value Vm::indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue)
 {
     followRegistrations();
     const std::uint32_t h = std::uint32_t(valueToInt64(obj));
-    if (const MemberInfo* m = cachedMember(indexCache_, nameK, h)) return indexResolved(m, h, args, n, setValue);
-    const bool plain = h && size_t(nameK) < indexCache_.size() && indexCache_[size_t(nameK)].handle == h
-                       && indexCache_[size_t(nameK)].kind == binding::MemberCache::None;
-    if (plain) return indexValue(getMember(obj, nameK, clsK), args, n, setValue);
-    const QString& name = env_.prog->consts[size_t(nameK)].s();
-    const QString staticCls = clsK >= 0 ? env_.prog->consts[size_t(clsK)].s() : QString();
+    if (const binding::MemberCache* c = cachedAt(site, Access::Index, h); c && h) {
+        if (const MemberInfo* m = registeredMember(c)) return indexResolved(m, h, args, n, setValue);
+        if (c->kind == binding::MemberCache::None) return indexValue(getMember(obj, site), args, n, setValue);
+    }
+    const QString& name = env_.prog->consts[size_t(site[0])].s();
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name.isEmpty() ? QStringLiteral("[]") : name));
-    const QString cls = className(h, staticCls);
+    const QString cls = className(h, site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString());
     const ClassInfo* owner = nullptr;
     const MemberInfo* m = findMember(cls, name, &owner);
     if (m && m->k == MemberInfo::IndexProperty) {
-        remember(indexCache_, nameK, binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)});
+        remember(site, Access::Index, registered(h, m, owner));
         return indexResolved(m, h, args, n, setValue);
     }
     if (name.isEmpty()) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
     // a plain property: the indices go to what it holds (obj.Columns[0] is
     // the default property of the object obj.Columns, also when written)
-    remember(indexCache_, nameK, binding::MemberCache{binding::MemberCache::None, h, -1, nullptr, false});
-    return indexValue(getMember(obj, nameK, clsK), args, n, setValue);
+    remember(site, Access::Index, binding::MemberCache{binding::MemberCache::None, h, -1, nullptr, false});
+    return indexValue(getMember(obj, site), args, n, setValue);
 }
 
 Value Vm::indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n, const Value* setValue)
 {
-    VariantArray vals = argsToVariants(args, n, &m->params);
-    if (setValue) vals.push_back(toVariant(*setValue, m->type));
-    ++activations_;
-    struct Done { int& a; ~Done() { --a; } } done{activations_};
-    const Variant r = m->index(h, vals, setValue != nullptr);
+    NativeCall call(*this, args, n, &m->params);
+    if (setValue) call.vals.push_back(toVariant(*setValue, m->type));
+    const Variant r = m->index(h, call.vals, setValue != nullptr);
     return setValue ? Value() : toValue(r, m->type);
 }
 
@@ -1534,7 +1535,7 @@ const MemberInfo* Vm::defaultProperty(std::uint32_t h)
     const ClassInfo* owner = nullptr;
     const MemberInfo* d = findMember(cls, {}, &owner);
     if (!d) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
-    defaultCache_ = binding::MemberCache{binding::MemberCache::Registered, h, int(d - owner->members.data()), owner, HandleTable::instance().isAlive(h)};
+    defaultCache_ = registered(h, d, owner);
     return d;
 }
 
@@ -1549,13 +1550,11 @@ Value Vm::indexValue(Value v, Value* args, int n, const Value* setValue)
             if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '[]' of a nil object"));
             const MemberInfo* d = defaultProperty(h);
             const int take = std::clamp(int(d->params.size()), 1, n - i);
-            VariantArray vals = argsToVariants(args + i, take, &d->params);
+            NativeCall call(*this, args + i, take, &d->params);
             i += take;
             const bool write = setValue && i == n;
-            if (write) vals.push_back(toVariant(*setValue, d->type));
-            ++activations_;
-            struct Done { int& a; ~Done() { --a; } } done{activations_};
-            const Variant r = d->index(h, vals, write);
+            if (write) call.vals.push_back(toVariant(*setValue, d->type));
+            const Variant r = d->index(h, call.vals, write);
             if (write) return Value();
             v = toValue(r, d->type);
             continue;

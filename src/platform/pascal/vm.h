@@ -6,6 +6,7 @@
 #include "binding/Objects.h"
 #include "opcodes.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -89,10 +90,12 @@ private:
     QString className(std::uint32_t h, const QString& staticCls);
     const MemberInfo* findMember(const QString& cls, const QString& name, const ClassInfo** owner = nullptr);
     const ObjectInfo* objectOf(std::uint32_t h);
-    Value getMember(const Value& obj, int nameK, int clsK);
-    void setMember(const Value& obj, int nameK, int clsK, const Value& v);
-    Value callMember(const Value& obj, int nameK, int clsK, Value* args, int n);
-    Value indexMember(const Value& obj, int nameK, int clsK, Value* args, int n, const Value* setValue);
+    // site: the instruction's operands, which key the member caches
+    using Site = const std::int32_t*;
+    Value getMember(const Value& obj, Site site);
+    void setMember(const Value& obj, Site site, const Value& v);
+    Value callMember(const Value& obj, Site site, Value* args, int n);
+    Value indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue);
     Value callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n);
     Value indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n, const Value* setValue);
     Value indexValue(Value v, Value* args, int n, const Value* setValue);
@@ -116,11 +119,35 @@ private:
     FrameStack frames_;
     std::vector<Handler> handlers_;
     std::vector<Value> globals_;
-    // member resolutions by name constant, for reads, writes, calls and
-    // index properties; cleared per run
-    // (an index cache entry of kind None: the name is a plain property, indexed
+    // The member each site of the code reached last, for reads, writes,
+    // calls and index properties: a loop reading FieldByName('a').Value and
+    // FieldByName('b').Value meets another object at each site but the same
+    // one at every turn. Direct-mapped by site; forgotten per run.
+    // (an index entry of kind None: the name is a plain property, indexed
     // through what it holds)
-    std::vector<binding::MemberCache> getCache_, setCache_, callCache_, indexCache_;
+    enum class Access : std::uint8_t { Get, Set, Call, Index };
+    struct SiteEntry {
+        Site site = nullptr;
+        std::uint32_t epoch = 0;
+        Access access = Access::Get;
+        binding::MemberCache c;
+    };
+    static constexpr std::size_t kSites = 1024;
+    std::unique_ptr<SiteEntry[]> sites_;
+    std::uint32_t siteEpoch_ = 1;
+    SiteEntry& siteEntry(Site site, Access a)
+    {
+        const auto k = (reinterpret_cast<std::uintptr_t>(site) >> 2) * 4 + std::uintptr_t(a);
+        return sites_[(k ^ (k >> 10)) & (kSites - 1)];
+    }
+    // the entry of a site and access when it was made for handle h in this run
+    const binding::MemberCache* cachedAt(Site site, Access a, std::uint32_t h)
+    {
+        const SiteEntry& e = siteEntry(site, a);
+        return e.site == site && e.access == a && e.epoch == siteEpoch_ && e.c.handle == h ? &e.c : nullptr;
+    }
+    void remember(Site site, Access a, const binding::MemberCache& c) { siteEntry(site, a) = SiteEntry{site, siteEpoch_, a, c}; }
+    void forgetSites();
     binding::MemberCache defaultCache_;
     const MemberInfo* defaultProperty(std::uint32_t h);
     // registered members by class and name as the script wrote them, each
@@ -139,6 +166,11 @@ private:
     const std::int32_t* pc_ = nullptr;    // where the loop last synchronised
     bool hooked_ = true;                  // running the code with statement marks
     int activations_ = 0;
+    // the argument lists of native calls, one per depth of activations,
+    // kept with their room between calls
+    std::deque<VariantArray> argLists_;
+    VariantArray& argList();
+    struct NativeCall;
     int pendingTarget_ = -1;   // handler to resume at after an exception
 };
 

@@ -175,6 +175,23 @@ TEST_F(Members, AMemberResolvedOnceStillFollowsItsObject)
     EXPECT_TRUE(r.error.contains(QStringLiteral("is not valid"))) << r.error.toStdString();
 }
 
+TEST_F(Members, EachPlaceFollowsTheObjectsItMeetsInTurn)
+{
+    // two places, each meeting two objects in turn, whose classes serve the
+    // same names differently (a published property and a registered one, a
+    // method of each class)
+    QObject base;
+    b->addObject(QStringLiteral("Base"), &base, QStringLiteral("TTestBase"));
+    w->setCaption(QStringLiteral("first"));
+    const Outcome r = runProgram(QStringLiteral("var y: TTestBase; n: Integer;\n"
+                                                "begin for n := 1 to 4 do begin if Odd(n) then y := W else y := Base;\n"
+                                                "WriteLn(y.Caption, ' ', y.Describe) end end."), &e);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("first described\n0 described\nfirst described\n0 described\n"));
+    EXPECT_EQ(log.join(u'|'), QStringLiteral("obj TTestWidget DESCRIBE()|get TTestBase CAPTION|obj TTestBase DESCRIBE()|"
+                                             "obj TTestWidget DESCRIBE()|get TTestBase CAPTION|obj TTestBase DESCRIBE()"));
+}
+
 TEST_F(Members, MembersAddedDuringARunKeepResolvedOnesValid)
 {
     Binding* binding = b.get();

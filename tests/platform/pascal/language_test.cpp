@@ -126,6 +126,15 @@ const Case kCases[] = {
     {"variant to integer rounds half to even",
      "var v: Variant; i: Integer; begin v := 2.5; i := v; Write(i); v := 3.5; i := v; WriteLn(i) end.", "24\n"},
     {"variant text and numbers", "var v: Variant; begin v := '12'; v := v + 1; WriteLn(v) end.", "13\n"},
+    {"variant texts join without changing what they were joined from",
+     "var v, w, k: Variant; i: Integer; s: string;\n"
+     "begin k := 'ab'; for i := 1 to 3 do begin v := 'x'; w := v + 'y' + k + 'z'; s := s + w + VarToStr(v) + VarToStr(k) + ' ' end;\n"
+     "WriteLn(s) end.", "xyabzxab xyabzxab xyabzxab \n"},
+    {"a one-character text constant stays itself as text",
+     "var s, t: string; i: Integer; v: Variant;\n"
+     "procedure Put(const x: string); begin t := t + x end;\n"
+     "begin for i := 1 to 3 do begin s := 'a'; s := s + 'b'; s[1] := 'c'; Put('q'); v := 'r'; v := v + 's'; t := t + s + v end;\n"
+     "WriteLn(t, ' ', Length('a' + 'b')) end.", "qcbrsqcbrsqcbrs 2\n"},
     {"try except catches and gives the message",
      "begin try raise Exception.Create('bad'); except on E: Exception do WriteLn(E.ClassName, ':', E.Message) end end.", "Exception:bad\n"},
     {"except picks the matching class",

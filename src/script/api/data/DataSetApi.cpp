@@ -159,6 +159,7 @@ void ScriptDataSet::open()
     names_ = names;
     types_ = types;
     lookups_.clear();
+    for (int i = 0; i < kRecent; ++i) recentNames_[i] = QString();
     fieldHandles_.resize(std::size_t(names_.size()), 0);
     blocks_.clear();
     rows_ = 0;
@@ -260,12 +261,21 @@ int ScriptDataSet::fetchAll()
 
 int ScriptDataSet::columnIndex(const QString& name) const
 {
+    if (!name.isEmpty())
+        for (int i = 0; i < kRecent; ++i)
+            if (recentNames_[i].constData() == name.constData() && recentNames_[i].size() == name.size()) return recentIndex_[i];
     // scripts name a field the same way on every row
-    if (auto it = lookups_.constFind(name); it != lookups_.cend()) return *it;
     int found = -1;
-    for (int i = 0; i < names_.size() && found < 0; ++i)
-        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) found = i;
-    if (lookups_.size() < 256) lookups_.insert(name, found);
+    if (auto it = lookups_.constFind(name); it != lookups_.cend()) {
+        found = *it;
+    } else {
+        for (int i = 0; i < names_.size() && found < 0; ++i)
+            if (names_[i].compare(name, Qt::CaseInsensitive) == 0) found = i;
+        if (lookups_.size() < 256) lookups_.insert(name, found);
+    }
+    recentNames_[recentNext_] = name;
+    recentIndex_[recentNext_] = found;
+    recentNext_ = (recentNext_ + 1) % kRecent;
     return found;
 }
 

@@ -75,6 +75,12 @@ private:
     std::optional<sql::ResultSet> rs_;
     QVector<QString> names_, types_;
     mutable QHash<QString, int> lookups_;   // names asked for, as written
+    // the last names asked for, held so that the same text (a loop passes
+    // its constant again and again) is known by its address
+    static constexpr int kRecent = 8;
+    mutable QString recentNames_[kRecent];
+    mutable int recentIndex_[kRecent] = {};
+    mutable int recentNext_ = 0;
     // the rows kept, in blocks that are filled and never moved
     static constexpr std::size_t kBlockCells = 8192;
     std::vector<std::vector<Variant>> blocks_;
