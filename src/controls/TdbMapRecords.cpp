@@ -219,7 +219,7 @@ QString TdbMap::markerInfoText(const Marker& marker) const
 {
     QString text = MarkerInfoHTML();
     for (int i = 0; i < marker.arrayFields.size(); ++i) {
-        const Variant v = i < marker.arrayValues.size() ? marker.arrayValues[i] : Variant();
+        const Variant v = marker.arrayValues.value(i);
         // the values come from the database: as text, never as markup
         fill(text, marker.arrayFields[i], v.isNullOrEmpty() ? QString() : v.toString().toHtmlEscaped());
     }
@@ -264,10 +264,12 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
         if (fieldColumns.back() >= 0) present << f;
     }
     const QString icon = markerIconUrl();
+    std::shared_ptr<kestro::map::MarkerValueTable> values;
     bool first = true;
     while (rs.next()) {
         if (first) {
             model_.clearMarkers();
+            if (!present.isEmpty()) values = kestro::map::MarkerValueTable::forLoad(childValues_, int(present.size()));
             first = false;
         }
         double lat = 0, lng = 0;
@@ -282,9 +284,10 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
         const int index = addMarker({lat, lng}, int(id), QString(), icon);
         Marker& m = model_.marker(index);
         m.arrayFields = present;
-        m.arrayValues.reserve(present.size());
+        if (!values) continue;
+        m.arrayValues = kestro::map::MarkerValues(values, values->rows());
         for (int i = 0; i < MarkerFields.size(); ++i)
-            if (fieldColumns[i] >= 0) m.arrayValues << columnMarkerValue(rs, fieldColumns[i], fieldKinds[i]);
+            if (fieldColumns[i] >= 0) values->add(columnMarkerValue(rs, fieldColumns[i], fieldKinds[i]));
     }
     return true;
 }
@@ -319,7 +322,8 @@ bool TdbMap::SaveChildMarkers(const QString& ForeignKey, int ParentID)
         }
         QString row = u'(' + coordinateText(m.position.lat) + u',' + coordinateText(m.position.lng) + u','
             + QString::number(ParentID);
-        for (const Variant& v : m.arrayValues) row += u',' + savedValue(v).value_or(QStringLiteral("NULL"));
+        for (qsizetype i = 0; i < m.arrayValues.size(); ++i)
+            row += u',' + savedValue(m.arrayValues[i]).value_or(QStringLiteral("NULL"));
         rows[at] << row + u')';
     }
     bool inserted = false;

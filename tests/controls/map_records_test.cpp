@@ -155,6 +155,26 @@ TEST_P(MapRecords, MarkerValuesByFieldType)
     EXPECT_TRUE(b.arrayValues[2].isEmpty());  // 5 is no Boolean: no value at all
 }
 
+TEST_P(MapRecords, EachRecordShowsItsOwnMarkerValues)
+{
+    // the child rows of one record after another, and a marker's values
+    // kept aside while the next record loads
+    project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, name, price, id_routes) VALUES "
+                                 "(1, 1, 2, 'Kiosk', 1.5, 7), (2, 3, 4, 'Bakery', NULL, 7), (3, 5, 6, 'Café', 9, 8)"));
+    map->MarkerFields = {QStringLiteral("name"), QStringLiteral("price")};
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    ASSERT_EQ(map->markerCount(), 2);
+    const QVector<kestro::map::Marker> kept = map->model().markers();
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 8);
+    ASSERT_EQ(map->markerCount(), 1);
+    EXPECT_EQ(map->model().marker(0).arrayValues, (VariantArray{Variant(QStringLiteral("Café")), Variant(9.0)}));
+    EXPECT_EQ(kept[0].arrayValues, (VariantArray{Variant(QStringLiteral("Kiosk")), Variant(1.5)}));
+    EXPECT_EQ(kept[1].arrayValues, (VariantArray{Variant(QStringLiteral("Bakery")), Variant::null()}));
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    ASSERT_EQ(map->markerCount(), 2);
+    EXPECT_EQ(map->model().marker(1).arrayValues, (VariantArray{Variant(QStringLiteral("Bakery")), Variant::null()}));
+}
+
 TEST_P(MapRecords, MarkerDatesAndBooleansAsStored)
 {
     // MariaDB dates come as the moment's full text; its zero date is no moment

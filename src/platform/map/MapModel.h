@@ -7,6 +7,7 @@
 #include "platform/core/Variant.h"
 #include "platform/map/Geo.h"
 #include "platform/map/GeoFiles.h"
+#include "platform/map/MarkerValues.h"
 
 #include <QColor>
 #include <QString>
@@ -33,7 +34,7 @@ struct Marker {
     bool posChanged = false;
     bool dataChanged = false;
     QStringList arrayFields;
-    VariantArray arrayValues; // Empty = no value at all
+    MarkerValues arrayValues; // Empty = no value at all
 };
 
 // A text shown on a shape, moved from the shape's centre by its offsets.

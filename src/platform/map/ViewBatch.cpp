@@ -4,91 +4,141 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <string>
+#include <cstring>
 
 namespace kestro::map {
 
 namespace {
 
+// A byte array written through a pointer: room() makes space for what
+// comes next, done() says where the writing ended. A text or a number goes
+// in with one check for room rather than one per piece.
+class ByteWriter {
+public:
+    explicit ByteWriter(qsizetype expected) { bytes_.resize(std::max<qsizetype>(expected, 64)); }
+    char* room(qsizetype n)
+    {
+        if (bytes_.size() - used_ < n) bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
+        return bytes_.data() + used_;
+    }
+    void done(const char* end) { used_ = end - bytes_.constData(); }
+    void append(const char* s, qsizetype n)
+    {
+        char* p = room(n);
+        std::memcpy(p, s, size_t(n));
+        done(p + n);
+    }
+    template <std::size_t N>
+    void append(const char (&s)[N])
+    {
+        append(s, N - 1);
+    }
+    void append(char c)
+    {
+        char* p = room(1);
+        *p = c;
+        done(p + 1);
+    }
+    QByteArray take()
+    {
+        bytes_.resize(used_);
+        return std::move(bytes_);
+    }
+
+private:
+    QByteArray bytes_;
+    qsizetype used_ = 0;
+};
+
+template <std::size_t N>
+char* put(char* p, const char (&s)[N])
+{
+    std::memcpy(p, s, N - 1);
+    return p + N - 1;
+}
+
 // A JSON string: quotes, backslashes and control characters escaped, the
 // rest as UTF-8. Plain ASCII goes byte by byte without a copy of the text.
-void appendJsonString(std::string& out, const QString& s)
+void appendJsonString(ByteWriter& out, const QString& s)
 {
-    out += '"';
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const char16_t* in = reinterpret_cast<const char16_t*>(s.utf16());
     const qsizetype n = s.size();
+    // at most six bytes a character (an escaped control character; UTF-8 needs three)
+    char* p = out.room(6 * n + 2);
+    *p++ = '"';
     for (qsizetype i = 0; i < n;) {
-        const char16_t c = p[i];
+        const char16_t c = in[i];
         if (c >= 0x80) {
             // only ASCII needs escapes; a run of the rest (surrogate pairs
             // whole) goes through the encoder
             qsizetype end = i + 1;
-            while (end < n && p[end] >= 0x80) ++end;
-            const QByteArray utf8 = QStringView(p + i, end - i).toUtf8();
-            out.append(utf8.constData(), size_t(utf8.size()));
+            while (end < n && in[end] >= 0x80) ++end;
+            const QByteArray utf8 = QStringView(in + i, end - i).toUtf8();
+            std::memcpy(p, utf8.constData(), size_t(utf8.size()));
+            p += utf8.size();
             i = end;
             continue;
         }
         switch (c) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
+        case u'"': p = put(p, "\\\""); break;
+        case u'\\': p = put(p, "\\\\"); break;
+        case u'\n': p = put(p, "\\n"); break;
+        case u'\r': p = put(p, "\\r"); break;
+        case u'\t': p = put(p, "\\t"); break;
         default:
             if (c < 0x20) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-                out += buf;
+                static const char hex[] = "0123456789abcdef";
+                p = put(p, "\\u00");
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 15];
             } else {
-                out += char(c);
+                *p++ = char(c);
             }
         }
         ++i;
     }
-    out += '"';
+    *p++ = '"';
+    out.done(p);
 }
 
-void appendNumber(std::string& out, long long v)
-{
-    char buf[24];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
-}
+// At most 20 characters.
+char* writeInteger(char* p, long long v) { return std::to_chars(p, p + 24, v).ptr; }
 
-// A text that reads back as the same number. Positions mostly have at most
-// six decimals: such a number is written from its integer of millionths
-// (exact, and it reads back the same since the division rounds as reading
-// does); any other goes through the general shortest form. JSON has no NaN
-// or infinity, so those are 0.
-void appendNumber(std::string& out, double v)
+// A text that reads back as the same number, at most 32 characters.
+// Positions mostly have at most six decimals: such a number is written from
+// its integer of millionths (exact, and it reads back the same since the
+// division rounds as reading does); any other goes through the general
+// shortest form. JSON has no NaN or infinity, so those are 0.
+char* writeNumber(char* p, double v)
 {
     if (!std::isfinite(v)) {
-        out += '0';
-        return;
+        *p++ = '0';
+        return p;
     }
-    const double millionths = std::round(v * 1e6);
-    if (std::fabs(v) < 1e9 && millionths / 1e6 == v && millionths != 0) {
-        auto k = static_cast<long long>(millionths);
-        if (k < 0) {
-            out += '-';
-            k = -k;
+    if (std::fabs(v) < 1e9) {
+        // half away from zero, as std::round; exact below 2^53
+        const double scaled = v * 1e6;
+        const auto k = static_cast<long long>(scaled + (scaled < 0 ? -0.5 : 0.5));
+        if (k != 0 && double(k) / 1e6 == v) {
+            unsigned long long u = k < 0 ? 0ull - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
+            if (k < 0) *p++ = '-';
+            p = std::to_chars(p, p + 24, u / 1000000).ptr;
+            if (unsigned fraction = unsigned(u % 1000000)) {
+                char digits[7] = {'.'};
+                for (int i = 6; i >= 1; --i, fraction /= 10) digits[i] = char('0' + fraction % 10);
+                int last = 6;
+                while (digits[last] == '0') --last;
+                std::memcpy(p, digits, size_t(last + 1));
+                p += last + 1;
+            }
+            return p;
         }
-        appendNumber(out, k / 1000000);
-        if (long long fraction = k % 1000000) {
-            char digits[7] = {'.'};
-            int last = 6;
-            for (int i = 6; i >= 1; --i, fraction /= 10) digits[i] = char('0' + fraction % 10);
-            while (digits[last] == '0') --last;
-            out.append(digits, size_t(last + 1));
-        }
-        return;
     }
-    char buf[32];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    return std::to_chars(p, p + 32, v).ptr;
 }
 
 QByteArray batch(const char* part, const QJsonValue& value)
@@ -141,40 +191,47 @@ QJsonObject shapeOf(const Shape& s, bool area)
 // by the ten thousand, and the page gets them all at once.
 QByteArray markersBatch(const QVector<Marker>& markers)
 {
-    std::string out;
-    out.reserve(32 + size_t(markers.size()) * 64);
-    out += "{\"markers\":[";
-    const auto text = [&out](const char* key, const QString& v) {
-        out += key;
-        appendJsonString(out, v);
-    };
-    const auto size = [&out](const char* key, QSize v) {
-        out += key;
-        out += '[';
-        appendNumber(out, (long long)v.width());
-        out += ',';
-        appendNumber(out, (long long)v.height());
-        out += ']';
+    // the fixed part of a marker at its longest: {"id":<20>,"lat":<32>,"lng":<32>,
+    // "size":[<20>,<20>],"zoomSize":[<20>,<20>],"drag":true,"hidden":true}
+    constexpr qsizetype FixedRoom = 256;
+    ByteWriter out(32 + markers.size() * 48);
+    out.append("{\"markers\":[");
+    const auto size = [](char* p, QSize v) {
+        *p++ = '[';
+        p = writeInteger(p, v.width());
+        *p++ = ',';
+        p = writeInteger(p, v.height());
+        *p++ = ']';
+        return p;
     };
     for (int i = 0; i < markers.size(); ++i) {
         const Marker& m = markers[i];
-        out += i ? ",{\"id\":" : "{\"id\":";
-        appendNumber(out, (long long)m.id);
-        out += ",\"lat\":";
-        appendNumber(out, m.position.lat);
-        out += ",\"lng\":";
-        appendNumber(out, m.position.lng);
-        if (!m.title.isEmpty()) text(",\"title\":", m.title);
-        if (!m.icon.isEmpty()) text(",\"icon\":", m.icon);
-        if (!m.iconSize.isEmpty()) size(",\"size\":", m.iconSize);
-        if (!m.zoomIconSize.isEmpty()) size(",\"zoomSize\":", m.zoomIconSize);
-        if (m.draggable) out += ",\"drag\":true";
-        if (!m.visible) out += ",\"hidden\":true";
-        if (m.infoOpen) text(",\"info\":", m.infoHtml);
-        out += '}';
+        char* p = out.room(FixedRoom);
+        p = i ? put(p, ",{\"id\":") : put(p, "{\"id\":");
+        p = writeInteger(p, m.id);
+        p = writeNumber(put(p, ",\"lat\":"), m.position.lat);
+        p = writeNumber(put(p, ",\"lng\":"), m.position.lng);
+        if (!m.iconSize.isEmpty()) p = size(put(p, ",\"size\":"), m.iconSize);
+        if (!m.zoomIconSize.isEmpty()) p = size(put(p, ",\"zoomSize\":"), m.zoomIconSize);
+        if (m.draggable) p = put(p, ",\"drag\":true");
+        if (!m.visible) p = put(p, ",\"hidden\":true");
+        out.done(p);
+        if (!m.title.isEmpty()) {
+            out.append(",\"title\":");
+            appendJsonString(out, m.title);
+        }
+        if (!m.icon.isEmpty()) {
+            out.append(",\"icon\":");
+            appendJsonString(out, m.icon);
+        }
+        if (m.infoOpen) {
+            out.append(",\"info\":");
+            appendJsonString(out, m.infoHtml);
+        }
+        out.append('}');
     }
-    out += "]}";
-    return QByteArray(out.data(), qsizetype(out.size()));
+    out.append("]}");
+    return out.take();
 }
 
 QByteArray shapesBatch(const QVector<Shape>& polylines, const QVector<Shape>& polygons)
