@@ -1,4 +1,5 @@
 #include "platform/core/DeferredIcon.h"
+#include "platform/core/StartupHeap.h"
 #include "platform/core/Ui.h"
 #include "platform/chart/ReportChart.h"
 #include "script/TScript.h"
@@ -12,11 +13,13 @@
 #include "shell/actions/Actions.h"
 
 #include <QFont>
+#include <QTimer>
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    kestro::StartupHeap heap;
     // The web view modules, opened later, need contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kestro::KestroApplication app(argc, argv);
@@ -49,6 +52,8 @@ int main(int argc, char** argv)
     if (startup.programEnds() || startup.mainWindow()->wasClosed())
         return startup.exitCode();
     startup.mainWindow()->show();
+    // once the first turn of the event loop has laid out and drawn the window
+    QTimer::singleShot(0, &app, [&heap] { heap.end(); });
     const int rc = app.exec();
     startup.mainWindow()->leaveProjectFormsAtExit();
     return rc != 0 ? rc : startup.exitCode();

@@ -3,6 +3,7 @@
 // lists are filled), then the main window is closed.
 #include "platform/chart/ReportChart.h"
 #include "platform/core/DeferredIcon.h"
+#include "platform/core/StartupHeap.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv)
 {
+    kestro::StartupHeap heap;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
@@ -42,6 +44,7 @@ int main(int argc, char** argv)
     }
     startup.mainWindow()->show();
     QApplication::processEvents();
+    heap.end();
     startup.mainWindow()->close();
     startup.mainWindow()->leaveProjectFormsAtExit();
     return 0;

@@ -1,6 +1,7 @@
 #include "platform/core/AtomicFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -57,6 +58,12 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+bool sameContent(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.readAll() == data;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error)
@@ -77,6 +84,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& data, QString* e
 
     const QFileInfo targetInfo(target);
     const QString dir = targetInfo.absolutePath();
+    // The same bytes again (settings saved at every close) are not written:
+    // the flush to disk would cost far more than the read.
+    if (exists && st.st_size == data.size() && sameContent(target, data)
+        && ::access(QFile::encodeName(dir).constData(), W_OK | X_OK) == 0)
+        return true;
     QByteArray temp8;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -11,6 +11,7 @@ namespace kestro {
 // Writes `data` to `path`. A symbolic link is followed and its target
 // replaced; the target keeps its file mode. Refuses (false, `error` set) when
 // the existing file is read-only: renaming over it would otherwise succeed.
+// A file that already holds exactly `data` is left as it is.
 bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr);
 
 } // namespace kestro

@@ -231,6 +231,38 @@ TEST_F(IniFileTest, SaveRefusesAReadOnlyFile)
     EXPECT_EQ(entries(), QStringList{QStringLiteral("settings.ini")});
 }
 
+// The grid layouts are saved at every close, mostly unchanged: a file that
+// keeps its bytes is not replaced, yet a read-only one is still refused and
+// a changed value still written.
+TEST_F(IniFileTest, SaveOfTheSameBytesLeavesTheFileInPlace)
+{
+    const QString path = file("settings.ini");
+    writeFile(path, kSample);
+    auto inode = [&path] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    IniDocument ini;
+    ASSERT_TRUE(ini.load(path));
+    ini.writeInteger(QStringLiteral("mysql"), QStringLiteral("port"), 3307);
+    ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(readFile(path), kSample);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    EXPECT_FALSE(ini.save());
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+
+    ini.writeInteger(QStringLiteral("mysql"), QStringLiteral("port"), 3306);
+    ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
+    QByteArray expected = kSample;
+    expected.replace("port=3307", "port=3306");
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("settings.ini")});
+}
+
 TEST_F(IniFileTest, SaveThroughASymbolicLinkWritesItsTarget)
 {
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("real")));
