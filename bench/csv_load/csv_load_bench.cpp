@@ -7,8 +7,11 @@
 // reading loop does; Python's makes a string of each field in its row list.
 // The file is on disk before the first run, so that no write-back of it
 // runs alongside. A process's first load is the slowest (on a busy machine
-// up to twice the later ones), so a first, untimed load leaves the three
-// timed ones each a steady figure.
+// up to twice the later ones), so a first, untimed load comes before the
+// timed ones. Each side's best of five counts: a load takes 80 MB of fresh
+// memory, and on a busy virtual machine reading the file into fresh pages
+// alone took from 20 to 400 ms of CPU, by what the kernel had just freed; with
+// three runs a whole run could miss a cheap spell, with five it rarely does.
 // The ratio to Python is of CPU time (user and system, page faults
 // included): on a shared machine the wall time of either side also counts
 // the time the other programs had the processor.
@@ -228,9 +231,9 @@ int main(int argc, char** argv)
         warmUp.LoadUtf8File(g_file);
     }
     benchmark::RegisterBenchmark("TCsv_LoadAndReadEveryField", BM_TCsvLoadAndReadAll)
-        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Python_csv_ReadEveryRow", BM_PythonCsvReadAll)
-        ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+        ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("sqlite3_import_memory", BM_Sqlite3Import)
         ->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
