@@ -1,4 +1,5 @@
 #include "platform/core/DeferredIcon.h"
+#include "platform/core/LocalTimeZone.h"
 #include "platform/core/StartupHeap.h"
 #include "platform/core/Ui.h"
 #include "platform/chart/ReportChart.h"
@@ -20,6 +21,7 @@
 int main(int argc, char** argv)
 {
     kestro::StartupHeap heap;
+    kestro::readLocalTimeZoneOnce();
     // The web view modules, opened later, need contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kestro::KestroApplication app(argc, argv);

@@ -3,6 +3,7 @@
 // lists are filled), then the main window is closed.
 #include "platform/chart/ReportChart.h"
 #include "platform/core/DeferredIcon.h"
+#include "platform/core/LocalTimeZone.h"
 #include "platform/core/StartupHeap.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
@@ -21,6 +22,7 @@
 int main(int argc, char** argv)
 {
     kestro::StartupHeap heap;
+    kestro::readLocalTimeZoneOnce();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     kestro::KestroApplication app(argc, argv);
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
