@@ -4,6 +4,13 @@
 // same statement and reads every column into its native C++ type. SQLite
 // always; MariaDB when the KESTRO_TEST_MYSQL_* variables are set. Prints the
 // time ratios.
+// Each side runs once untimed first. The map's first load in a process
+// takes its memory (markers, their values, the batch) fresh from the kernel,
+// and on a virtual machine each fresh page can cost tens of microseconds,
+// more as the host is busier: that first load swung between 2 and 10 times
+// the later ones, and a mean over five runs followed it. It is printed on
+// its own, with the pages it took; the ratio is that of the loads after it,
+// as every record shown after the first one costs.
 
 #include "controls/TdbMap.h"
 #include "database/Globals.h"
@@ -24,7 +31,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace kestro;
 
@@ -112,6 +121,15 @@ void mapRun(benchmark::State& state, Db& db)
     map.setdbFieldLongitude(QStringLiteral("lng"));
     map.setManyMarkers(true);
     map.MarkerFields = MarkerFields;
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto start = std::chrono::steady_clock::now();
+    map.ShowChildMarkers(QStringLiteral("id_trips"), 1);
+    benchmark::DoNotOptimize(map::markersBatch(map.model().markers()).size());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("%-8s first load (untimed): %.1f ms, %ld fresh pages\n", db.mysql ? "MariaDB" : "SQLite", ms,
+                after.ru_minflt - before.ru_minflt);
     for (auto _ : state) {
         map.ShowChildMarkers(QStringLiteral("id_trips"), 1);
         const QByteArray batch = map::markersBatch(map.model().markers());
@@ -120,56 +138,62 @@ void mapRun(benchmark::State& state, Db& db)
     }
 }
 
+// Rows read by the bare loop; `state` only for its errors.
+std::int64_t bareLoad(benchmark::State& state, Db& db, const QByteArray& sql)
+{
+    std::int64_t rows = 0;
+    if (db.mysql) {
+        if (mysql_real_query(db.bareMysql, sql.constData(), sql.size())) {
+            state.SkipWithError(mysql_error(db.bareMysql));
+            return -1;
+        }
+        MYSQL_RES* res = mysql_use_result(db.bareMysql);
+        while (MYSQL_ROW r = mysql_fetch_row(res)) {
+            const unsigned long* len = mysql_fetch_lengths(res);
+            const double lat = std::atof(r[0]), lng = std::atof(r[1]);
+            const int id = std::atoi(r[2]);
+            QString name = QString::fromUtf8(r[3], len[3]);
+            const int qty = std::atoi(r[4]);
+            const double price = std::atof(r[5]);
+            QString day = QString::fromLatin1(r[6], len[6]);
+            const bool open = r[7][0] == '1';
+            benchmark::DoNotOptimize(lat + lng + id + qty + price + open);
+            benchmark::DoNotOptimize(name);
+            benchmark::DoNotOptimize(day);
+            ++rows;
+        }
+        mysql_free_result(res);
+    } else {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db.bareSqlite, sql.constData(), sql.size(), &st, nullptr);
+        const auto text = [&](int i) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                     sqlite3_column_bytes(st, i));
+        };
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const double lat = sqlite3_column_double(st, 0), lng = sqlite3_column_double(st, 1);
+            const int id = sqlite3_column_int(st, 2);
+            QString name = text(3);
+            const int qty = sqlite3_column_int(st, 4);
+            const double price = sqlite3_column_double(st, 5);
+            QString day = text(6);
+            const bool open = sqlite3_column_int(st, 7) != 0;
+            benchmark::DoNotOptimize(lat + lng + id + qty + price + open);
+            benchmark::DoNotOptimize(name);
+            benchmark::DoNotOptimize(day);
+            ++rows;
+        }
+        sqlite3_finalize(st);
+    }
+    return rows;
+}
+
 void bareRun(benchmark::State& state, Db& db)
 {
     const QByteArray sql = statement(db);
-    for (auto _ : state) {
-        std::int64_t rows = 0;
-        if (db.mysql) {
-            if (mysql_real_query(db.bareMysql, sql.constData(), sql.size())) {
-                state.SkipWithError(mysql_error(db.bareMysql));
-                return;
-            }
-            MYSQL_RES* res = mysql_use_result(db.bareMysql);
-            while (MYSQL_ROW r = mysql_fetch_row(res)) {
-                const unsigned long* len = mysql_fetch_lengths(res);
-                const double lat = std::atof(r[0]), lng = std::atof(r[1]);
-                const int id = std::atoi(r[2]);
-                QString name = QString::fromUtf8(r[3], len[3]);
-                const int qty = std::atoi(r[4]);
-                const double price = std::atof(r[5]);
-                QString day = QString::fromLatin1(r[6], len[6]);
-                const bool open = r[7][0] == '1';
-                benchmark::DoNotOptimize(lat + lng + id + qty + price + open);
-                benchmark::DoNotOptimize(name);
-                benchmark::DoNotOptimize(day);
-                ++rows;
-            }
-            mysql_free_result(res);
-        } else {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(db.bareSqlite, sql.constData(), sql.size(), &st, nullptr);
-            const auto text = [&](int i) {
-                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                         sqlite3_column_bytes(st, i));
-            };
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                const double lat = sqlite3_column_double(st, 0), lng = sqlite3_column_double(st, 1);
-                const int id = sqlite3_column_int(st, 2);
-                QString name = text(3);
-                const int qty = sqlite3_column_int(st, 4);
-                const double price = sqlite3_column_double(st, 5);
-                QString day = text(6);
-                const bool open = sqlite3_column_int(st, 7) != 0;
-                benchmark::DoNotOptimize(lat + lng + id + qty + price + open);
-                benchmark::DoNotOptimize(name);
-                benchmark::DoNotOptimize(day);
-                ++rows;
-            }
-            sqlite3_finalize(st);
-        }
-        if (rows != Rows) state.SkipWithError("the bare loop did not get every row");
-    }
+    bareLoad(state, db, sql);
+    for (auto _ : state)
+        if (bareLoad(state, db, sql) != Rows) state.SkipWithError("the bare loop did not get every row");
 }
 
 void ratio(const kestro::bench::RealTimeRecorder& times, const char* what, const char* map, const char* bare)

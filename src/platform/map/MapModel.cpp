@@ -48,13 +48,13 @@ void MapModel::notify(Part p) const
 
 Marker& MapModel::addMarker(LatLng position, const QString& title)
 {
-    Marker m;
+    // made in its place: a record's markers come by the ten thousand
+    Marker& m = markers_.emplaceBack();
     m.id = nextMarkerId_++;
     m.position = position;
     m.title = title;
-    markers_.push_back(std::move(m));
     notify(Part::Markers);
-    return markers_.back();
+    return m;
 }
 
 void MapModel::deleteMarker(int index)

@@ -45,8 +45,12 @@ const PaletteKind kBuiltIn[] = {
     {"TfrxBarCodeView", "Barcode", "|"},
 };
 
+// Drawn once for the process: every designer window shows the same palette.
+// Kept to the end, never destroyed after the application that drew them.
 QIcon letterIcon(const QString& letter)
 {
+    static auto& drawn = *new QHash<QString, QIcon>;
+    if (const auto it = drawn.constFind(letter); it != drawn.constEnd()) return *it;
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -57,7 +61,8 @@ QIcon letterIcon(const QString& letter)
     f.setBold(true);
     p.setFont(f);
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, letter);
-    return QIcon(pm);
+    p.end();
+    return drawn.insert(letter, QIcon(pm)).value();
 }
 
 QAction* added(QWidget* menu, QAction* a)

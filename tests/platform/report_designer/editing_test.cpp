@@ -366,3 +366,21 @@ TEST(DesignerEditing, MemoEditorInsertsFieldsAtTheCursor)
 }
 
 } // namespace
+
+TEST(DesignerPalette, EveryWindowShowsEachKindWithItsOwnIcon)
+{
+    // the icons are drawn once for the process: a second window shows them too
+    const QStringList kinds{QStringLiteral("TfrxMemoView"), QStringLiteral("TfrxPictureView"), QStringLiteral("TfrxLineView")};
+    QList<QImage> first;
+    for (int window = 0; window < 2; ++window) {
+        DesignerFixture f;
+        for (int i = 0; i < kinds.size(); ++i) {
+            const QImage image = f.window->action(QStringLiteral("insert") + kinds[i])->icon().pixmap(16, 16).toImage();
+            ASSERT_FALSE(image.isNull()) << kinds[i].toStdString();
+            if (window == 0) first << image;
+            else EXPECT_EQ(image, first[i]) << kinds[i].toStdString();
+        }
+    }
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[1], first[2]);
+}
