@@ -64,9 +64,8 @@ void TextCells::appendUtf8(QByteArrayView utf8)
     checkRoom(room);
     const std::size_t at = chars_.size();
     chars_.resize(at + room);
-    // As QString::fromUtf8 reads it: a leading byte order mark is kept.
-    QStringDecoder decode(QStringDecoder::Utf8,
-                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    // As QString::fromUtf8 reads it (a leading byte order mark dropped).
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QChar* begin = reinterpret_cast<QChar*>(chars_.data() + at);
     const QChar* end = decode.appendToBuffer(begin, utf8);
     const std::size_t len = std::size_t(end - begin);
