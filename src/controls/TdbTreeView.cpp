@@ -13,6 +13,7 @@
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
 #include "platform/core/Ui.h"
+#include "platform/grid/TextCells.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 
@@ -46,7 +47,7 @@ struct TreeRead {
     QVector<Rule> rules;
     QVector<int> source;
     QVector<Keep> keep;
-    QVector<QVector<QString>> texts;           // by result column, in result order
+    QVector<kestro::grid::TextCells> texts;    // by result column, in result order
     QVector<QVector<kestro::Variant>> values;  // the same for Keep::Value
     QVector<kestro::TreeRecord> records;
     QVector<QHash<qint64, int>> itemOfId;      // list columns: choice by record id
@@ -179,10 +180,17 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
         if (rules[k] != Rule::Skip && s >= 0 && s < width)
             keep[s] = rules[k] == Rule::Text && keep[s] != Keep::Value ? Keep::Text : Keep::Value;
     }
-    QVector<QVector<QString>>& texts = rd.texts;
+    QVector<kestro::grid::TextCells>& texts = rd.texts;
     QVector<QVector<kestro::Variant>>& values = rd.values;
     texts.resize(width);
     values.resize(width);
+    QVector<int> textColumns, valueColumns;
+    for (int i = 0; i < width; ++i) {
+        if (keep[i] == Keep::Text)
+            textColumns << i;
+        else if (keep[i] == Keep::Value)
+            valueColumns << i;
+    }
 
     while (rs.next()) {
         kestro::TreeRecord rec;
@@ -202,12 +210,25 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
             rec.parent = rec.parentNull ? 0 : parent.toInt64();
         }
         rd.records.append(rec);
-        for (int i = 0; i < width; ++i) {
-            if (keep[i] == Keep::Text)
-                texts[i].append(rs.text(i));
-            else if (keep[i] == Keep::Value)
-                values[i].append(rs.value(i));
+        // Texts go straight into one buffer per column, without a QString
+        // each; an empty text leaves the cell empty.
+        for (int i : std::as_const(textColumns)) {
+            kestro::grid::TextCells& cells = texts[i];
+            QByteArrayView utf8;
+            if (rs.utf8(i, utf8)) {
+                if (utf8.isEmpty())
+                    cells.appendNull();
+                else
+                    cells.appendUtf8(utf8);
+                continue;
+            }
+            const QString t = rs.text(i);
+            cells.appendNull();
+            if (!t.isEmpty())
+                cells.set(cells.size() - 1, t);
         }
+        for (int i : std::as_const(valueColumns))
+            values[i].append(rs.value(i));
     }
     rs = kestro::sql::ResultSet();
 
@@ -263,13 +284,17 @@ TdbTreeView::TdbTreeView(QWidget* parent) : TdbStringGridEx(parent)
     setAllowCreateEmpty(false);
     setdbSQL(QString());
     buildTreePopupMenu();
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& i) {
-        // Expanding every row announces each one: build nothing for nobody.
-        if (!wantsEvent(QStringLiteral("OnExpand")))
-            return;
-        kestro::VariantArray args{gridModel()->rowOf(i)};
+}
+
+void TdbTreeView::rowsExpandedChanged(const QVector<int>& rows, bool on)
+{
+    // Expanding every row announces each one: build nothing for nobody.
+    if (!on || !wantsEvent(QStringLiteral("OnExpand")))
+        return;
+    for (int r : rows) {
+        kestro::VariantArray args{r};
         fire(QStringLiteral("OnExpand"), args);
-    });
+    }
 }
 
 QString TdbTreeView::dbGetTableName() const
@@ -365,8 +390,6 @@ QString TdbTreeView::dbExecute()
         if (shared)
             shared->byKey.insert(key, read);
     }
-    // A read of this tree alone gives its texts away to the cells.
-    const bool own = !shared;
     setdbGetSqlStatement(sql);
 
     const int n = int(read->cols.size());
@@ -421,65 +444,47 @@ QString TdbTreeView::dbExecute()
     // Rows, in the order the nesting places them.
     const bool emptyRow = FirstEmptyItem() && m->ColumnCount() > 0;
     const QVector<kestro::TreePlacement>& placed = read->placing(emptyRow);
-    // The placing visits the records out of result order: what a row reads
-    // a few rows ahead is fetched early, else nearly every read waits on memory.
-    QVector<const void*> ahead;
-    for (int s = 0; s < width; ++s)
-        if (keep[s] == Keep::Text)
-            ahead << read->texts[s].constData();
-    // Each column's kept cells by record, looked up once rather than per row;
-    // both null where the column takes nothing from the result.
-    QVector<QString*> textsOf(n, nullptr);
+    // The model takes the ids, the parents and the text columns whole, each
+    // column's texts in the placing's order; everything else is set cell by
+    // cell before the fill ends.
+    const int rows = int(placed.size());
+    QVector<int> ids(rows), parents(rows), order(rows);
+    for (int i = 0; i < rows; ++i) {
+        const kestro::TreePlacement& p = placed[i];
+        order[i] = p.record;
+        ids[i] = p.record < 0 ? -1 : int(records[p.record].id);
+        parents[i] = p.parent;
+    }
+    // Each column's kept values by record, looked up once rather than per
+    // row; null where the column takes none from the result.
     QVector<const kestro::Variant*> valuesOf(n, nullptr);
+    QVector<int> textSource(n, -1), lastUse(width, -1);
+    bool anyValues = false;
     for (int k = 0; k < n; ++k) {
         const int s = source[k];
         if (rules[k] == Rule::Skip || s < 0 || s >= width)
             continue;
-        if (keep[s] == Keep::Text)
-            textsOf[k] = read->texts[s].data();
-        else
+        if (keep[s] == Keep::Text) {
+            textSource[k] = s;
+            lastUse[s] = k;
+        } else {
             valuesOf[k] = std::as_const(read->values[s]).constData();
+            anyValues = true;
+        }
     }
-    // The model takes the ids, the parents and the text columns whole;
-    // everything else is set cell by cell before the fill ends.
-    const int rows = int(placed.size());
-    QVector<int> ids(rows), parents(rows);
-    QVector<QVector<QString>> columnTexts(n);
-    QVector<QString*> cellsOf(n, nullptr);
-    bool anyValues = false;
+    // A read of this tree alone gives each buffer to the last column showing
+    // it; a shared read, and columns before that, copy it.
+    const bool own = !shared;
+    QVector<kestro::grid::TextCells> columnTexts(n);
     for (int k = 0; k < n; ++k) {
-        if (textsOf[k]) {
-            columnTexts[k].resize(rows);
-            cellsOf[k] = columnTexts[k].data();
-        }
-        anyValues = anyValues || valuesOf[k];
-    }
-    int* idOut = ids.data();
-    int* parentOut = parents.data();
-    constexpr int Ahead = 8;
-    for (int i = 0; i < rows; ++i) {
-        const kestro::TreePlacement& p = placed[i];
-        if (i + Ahead < rows) {
-            if (const int next = placed[i + Ahead].record; next >= 0) {
-                __builtin_prefetch(records.constData() + next);
-                for (const void* column : std::as_const(ahead))
-                    __builtin_prefetch(static_cast<const QString*>(column) + next);
-            }
-        }
-        idOut[i] = p.record < 0 ? -1 : int(records[p.record].id);
-        parentOut[i] = p.parent;
-        if (p.record < 0)
+        const int s = textSource[k];
+        if (s < 0)
             continue;
-        for (int k = 0; k < n; ++k) {
-            if (QString* texts = textsOf[k]) {
-                // Each record is placed once: an own read's text moves into
-                // the cell, a shared one's is shared with it, converted once.
-                // An empty text leaves the cell empty.
-                QString& t = texts[p.record];
-                if (!t.isEmpty())
-                    cellsOf[k][i] = own ? std::move(t) : t;
-            }
-        }
+        if (own && lastUse[s] == k)
+            columnTexts[k] = std::move(read->texts[s]);
+        else
+            columnTexts[k] = read->texts[s];
+        columnTexts[k].permute(order);
     }
     m->beginFill();
     m->fillTreeRows(std::move(ids), std::move(parents), std::move(columnTexts));

@@ -87,6 +87,9 @@ public:
     // failed (it has been reported).
     bool DeleteChildren(int Id);
 
+protected:
+    void rowsExpandedChanged(const QVector<int>& rows, bool on) override;
+
 private:
     void buildTreePopupMenu();
     void addRecord(bool child);

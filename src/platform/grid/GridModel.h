@@ -142,12 +142,13 @@ public:
     // A whole tree at once, in place of the rows the model had, between
     // beginFill and endFill: row r gets ids[r], the parent parents[r] (an
     // earlier row, or -1 at the top; any other value makes a top row) and
-    // texts[c][r] in column c (a null text leaves the cell empty). Columns
-    // without texts start empty; their cells may be set before endFill.
+    // the text of row r of texts[c] in column c (a null text leaves the cell
+    // empty); a text column takes its texts whole. Columns without texts
+    // start empty; their cells may be set before endFill.
     // Looks of cells and rows go with the old rows. Nothing reaches the view
     // until endFill, and then as one reset, as with rows appended one by one;
     // called outside a fill, it is a fill of its own.
-    void fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<QVector<QString>> texts);
+    void fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<TextCells> texts);
     int rowParent(int r) const { return parents_[r]; }
     int rowLevel(int r) const { return levels_[r]; }
     // The row of an index of this model, and the index of a row. A row

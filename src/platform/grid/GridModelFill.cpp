@@ -10,7 +10,7 @@
 
 namespace kestro::grid {
 
-void GridModel::fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<QVector<QString>> texts)
+void GridModel::fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<TextCells> texts)
 {
     const bool alone = !filling_;
     if (alone)
@@ -68,19 +68,18 @@ void GridModel::fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<QVe
 
     for (int c = 0; c < ColumnCount(); ++c) {
         Cells& cells = cells_[c];
-        QVector<QString>* given = c < texts.size() && !texts[c].isEmpty() ? &texts[c] : nullptr;
+        TextCells* given = c < texts.size() && !texts[c].isEmpty() ? &texts[c] : nullptr;
         cells.resize(0);
-        cells.resize(n);
         if (given && cells.store == Store::Text) {
-            const qsizetype m = std::min<qsizetype>(n, given->size());
-            for (qsizetype r = 0; r < m; ++r)
-                cells.text.set(r, given->at(r));
+            given->resize(n);
+            cells.text = std::move(*given);
             continue;
         }
+        cells.resize(n);
         if (given)
             for (int r = 0; r < n && r < given->size(); ++r)
-                if (const QString& t = given->at(r); !t.isNull())
-                    setCell(c, r, t);
+                if (!given->isNull(r))
+                    setCell(c, r, given->at(r));
     }
 
     served_ = 0;

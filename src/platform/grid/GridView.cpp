@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QItemSelectionModel>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
@@ -657,8 +658,14 @@ void GridView::setRowsExpanded(const QVector<int>& rows, bool on)
             sel->setCurrentIndex(model_->indexOfRow(currentRow, current.column()), QItemSelectionModel::NoUpdate);
         viewport()->update();
     }
+    if (signalsBlocked())
+        return;
+    rowsExpandedChanged(changed, on);
+    // Each row is announced only to those listening.
+    const QMetaMethod signal =
+        on ? QMetaMethod::fromSignal(&QTreeView::expanded) : QMetaMethod::fromSignal(&QTreeView::collapsed);
     for (int r : changed) {
-        if (signalsBlocked())
+        if (signalsBlocked() || !isSignalConnected(signal))
             break;
         if (on)
             emit expanded(model_->indexOfRow(r));

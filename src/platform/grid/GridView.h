@@ -239,6 +239,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
+    // After rows of a tree were expanded or collapsed and the view shows it;
+    // `rows` in row order. Views that answer each row override it: expanding
+    // every row of a large tree then costs no signal per row.
+    virtual void rowsExpandedChanged(const QVector<int>& rows, bool on) { Q_UNUSED(rows) Q_UNUSED(on) }
 
 private:
     gridpack::TGridOptions options_;

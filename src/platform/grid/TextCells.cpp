@@ -1,5 +1,8 @@
 #include "platform/grid/TextCells.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -39,13 +42,35 @@ void TextCells::set(qsizetype r, QStringView text, bool null)
     // buffer they are dropped.
     if (garbage_ > 4096 && garbage_ > chars_.size() / 2)
         compact();
-    if (len > std::size_t(std::numeric_limits<std::int32_t>::max()) ||
-        chars_.size() + len > std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("grid column text too long");
+    checkRoom(len);
     Span& t = spans_[std::size_t(r)];
     t.offset = std::uint32_t(chars_.size());
     t.length = std::int32_t(len);
     chars_.insert(chars_.end(), text.utf16(), text.utf16() + len);
+}
+
+void TextCells::checkRoom(std::size_t len) const
+{
+    if (len > std::size_t(std::numeric_limits<std::int32_t>::max()) ||
+        chars_.size() + len > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("grid column text too long");
+}
+
+void TextCells::appendUtf8(QByteArrayView utf8)
+{
+    // A UTF-8 text never has more UTF-16 units than bytes: decoded in place,
+    // then the room not used is given back.
+    const std::size_t room = std::size_t(utf8.size());
+    checkRoom(room);
+    const std::size_t at = chars_.size();
+    chars_.resize(at + room);
+    // As QString::fromUtf8 reads it (a leading byte order mark dropped).
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QChar* begin = reinterpret_cast<QChar*>(chars_.data() + at);
+    const QChar* end = decode.appendToBuffer(begin, utf8);
+    const std::size_t len = std::size_t(end - begin);
+    chars_.resize(at + len);
+    spans_.push_back(Span{std::uint32_t(at), std::int32_t(len)});
 }
 
 void TextCells::compact()
@@ -89,9 +114,17 @@ void TextCells::removeAt(qsizetype r)
 void TextCells::permute(const QVector<int>& order)
 {
     std::vector<Span> out(order.size());
-    for (qsizetype i = 0; i < order.size(); ++i)
-        out[std::size_t(i)] = spans_[std::size_t(order[i])];
+    std::size_t kept = 0;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (order[i] < 0)
+            continue;
+        const Span s = spans_[std::size_t(order[i])];
+        out[std::size_t(i)] = s;
+        kept += std::size_t(std::max(s.length, 0));
+    }
     spans_ = std::move(out);
+    // A row named twice counts its text twice: no less garbage than this.
+    garbage_ = kept < chars_.size() ? chars_.size() - kept : 0;
 }
 
 } // namespace kestro::grid

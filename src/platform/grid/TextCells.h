@@ -6,6 +6,7 @@
 
 #include "platform/core/LargeBuffer.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVector>
@@ -30,12 +31,17 @@ public:
     // A null text empties the cell.
     void set(qsizetype r, QStringView text, bool null);
     void set(qsizetype r, const QString& text) { set(r, text, text.isNull()); }
+    // A new last row holding the text decoded from UTF-8 (never null).
+    void appendUtf8(QByteArrayView utf8);
+    // A new last row, empty.
+    void appendNull() { spans_.push_back(Span{}); }
 
     void resize(qsizetype n); // new rows are empty
     void reserve(qsizetype n) { spans_.reserve(std::size_t(n)); }
     void insertEmpty(qsizetype pos);
     void removeAt(qsizetype r);
-    // Row i takes the text of row order[i].
+    // Row i takes the text of row order[i], or none where that is -1; rows
+    // not named lose their texts.
     void permute(const QVector<int>& order);
 
 private:
@@ -48,6 +54,8 @@ private:
     std::size_t garbage_ = 0; // characters no row points to any more
     void forget(Span& s);
     void compact();
+    // Room for `len` more characters; throws when the column would be too long.
+    void checkRoom(std::size_t len) const;
 };
 
 } // namespace kestro::grid

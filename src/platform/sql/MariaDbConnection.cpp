@@ -189,6 +189,13 @@ public:
         return p ? decodeText(cells_[i], p, lengths_[i]) : Variant::null();
     }
     bool isNull(int i) const override { return row_[i] == nullptr; }
+    bool utf8(int i, QByteArrayView& out) const override
+    {
+        if (cells_[i] != Cell::Text || !row_[i])
+            return false;
+        out = QByteArrayView(row_[i], qsizetype(lengths_[i]));
+        return true;
+    }
 
 private:
     SessionPtr session_; // keeps the handle alive as long as the result
@@ -283,6 +290,13 @@ public:
         }
     }
     bool isNull(int i) const override { return nulls_[i] != 0; }
+    bool utf8(int i, QByteArrayView& out) const override
+    {
+        if (cells_[i] != Cell::Text || nulls_[i])
+            return false;
+        out = QByteArrayView(buffers_[i].constData(), qsizetype(lengths_[i]));
+        return true;
+    }
 
 private:
     // A cell longer than its buffer: grow the buffer and read the cell again.

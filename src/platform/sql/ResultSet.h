@@ -13,6 +13,7 @@
 #include "platform/core/Variant.h"
 #include "platform/sql/Error.h"
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QVector>
@@ -38,6 +39,8 @@ public:
         out = v.rawInt();
         return true;
     }
+    // The cell's bytes, UTF-8, when it holds text; valid until next().
+    virtual bool utf8(int, QByteArrayView&) const { return false; }
 
     QVector<QString> names;
     QVector<QString> declaredTypes;
@@ -80,6 +83,11 @@ public:
     // True with the value when the cell holds an integer; false, `out`
     // untouched, for any other value (NULL included): read that with value().
     bool integer(int i, std::int64_t& out) const { check(i); return src_->integer(i, out); }
+    // True with the cell's UTF-8 bytes, valid until next(), when it holds
+    // text the database gives as is; false for anything else: read that
+    // with text(). Fills that keep texts in a buffer of their own read them
+    // without a QString each.
+    bool utf8(int i, QByteArrayView& out) const { check(i); return src_->utf8(i, out); }
 
 private:
     void check(int i) const

@@ -98,6 +98,16 @@ public:
         return true;
     }
 
+    bool utf8(int i, QByteArrayView& out) const override
+    {
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        if (sqlite3_value_type(v) != SQLITE_TEXT)
+            return false;
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        out = QByteArrayView(p, sqlite3_value_bytes(v));
+        return true;
+    }
+
 private:
     sqlite3_stmt* stmt_;
     int pending_;

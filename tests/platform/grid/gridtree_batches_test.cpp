@@ -50,7 +50,11 @@ void fillBigTree(GridModel& m)
                 }
         }
     }
-    m.fillTreeRows(ids, parents, {names});
+    kestro::grid::TextCells texts;
+    texts.resize(names.size());
+    for (qsizetype r = 0; r < names.size(); ++r)
+        texts.set(r, names[r]);
+    m.fillTreeRows(ids, parents, {texts});
 }
 
 struct BigTree : ::testing::Test {

@@ -15,6 +15,7 @@ using kestro::grid::ColumnKind;
 using kestro::grid::GridColumn;
 using kestro::grid::GridModel;
 using kestro::grid::GridView;
+using kestro::grid::TextCells;
 
 namespace {
 
@@ -103,18 +104,28 @@ void fillByRows(GridModel& m, const QVector<Row>& rows)
     m.endFill();
 }
 
+// A column's texts, row by row; a null text leaves its cell empty.
+TextCells column(const QStringList& texts)
+{
+    TextCells cells;
+    cells.resize(texts.size());
+    for (qsizetype r = 0; r < texts.size(); ++r)
+        cells.set(r, texts[r]);
+    return cells;
+}
+
 void fillAtOnce(GridModel& m, const QVector<Row>& rows)
 {
     QVector<int> ids, parents;
-    QVector<QVector<QString>> texts(2);
+    QStringList names, notes;
     for (const Row& row : rows) {
         ids << row.id;
         parents << row.parent;
-        texts[0] << (row.name && *row.name ? QString::fromUtf8(row.name) : QString());
-        texts[1] << (row.note && *row.note ? QString::fromUtf8(row.note) : QString());
+        names << (row.name && *row.name ? QString::fromUtf8(row.name) : QString());
+        notes << (row.note && *row.note ? QString::fromUtf8(row.note) : QString());
     }
     m.beginFill();
-    m.fillTreeRows(ids, parents, texts);
+    m.fillTreeRows(ids, parents, {column(names), column(notes)});
     m.endFill();
 }
 
@@ -219,14 +230,14 @@ TEST(GridTreeFill, TheViewHearsOneResetAndNothingInside)
         QSignalSpy layout(m, &QAbstractItemModel::layoutChanged);
         if (atOnce) {
             QVector<int> ids, parents;
-            QVector<QVector<QString>> texts(1);
+            QStringList names;
             for (const Row& row : rows) {
                 ids << row.id;
                 parents << row.parent;
-                texts[0] << QString::fromUtf8(row.name);
+                names << QString::fromUtf8(row.name);
             }
             m->beginFill();
-            m->fillTreeRows(ids, parents, texts);
+            m->fillTreeRows(ids, parents, {column(names)});
         } else {
             m->beginFill();
             for (const Row& row : rows) {
@@ -286,7 +297,7 @@ TEST(GridTreeFill, AFillReplacesTheRowsTheModelHad)
 
     // Filled without beginFill, the rows still reach the view as one reset.
     QSignalSpy reset(m, &QAbstractItemModel::modelReset);
-    m->fillTreeRows({1, 2}, {-1, 0}, {{QStringLiteral("top"), QStringLiteral("under")}});
+    m->fillTreeRows({1, 2}, {-1, 0}, {column({QStringLiteral("top"), QStringLiteral("under")})});
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(m->RowCount(), 2);
     EXPECT_EQ(m->rowParent(1), 0);

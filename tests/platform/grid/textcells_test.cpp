@@ -57,3 +57,29 @@ TEST(TextCells, ManyEditsKeepEveryTextAndACellMayCopyAnother)
     for (int r = 0; r < n; ++r)
         EXPECT_EQ(t.at(r), want[r]) << r;
 }
+
+TEST(TextCells, TextsDecodedFromUtf8ReadAsQStringReadsThem)
+{
+    // Multi-byte characters, a pair of surrogates, a byte order mark
+    // and bytes that are no UTF-8 at all.
+    const QList<QByteArray> cases{"node 1", "d\xC3\xA9j\xC3\xA0", "\xF0\x9F\x8C\xB3 tree", "\xEF\xBB\xBFmark",
+                                  "bad \xFF\xC3 end", QByteArray("x").repeated(5000)};
+    TextCells t;
+    for (const QByteArray& c : cases)
+        t.appendUtf8(c);
+    t.appendNull();
+    ASSERT_EQ(t.size(), cases.size() + 1);
+    for (qsizetype r = 0; r < cases.size(); ++r)
+        EXPECT_EQ(t.at(r), QString::fromUtf8(cases[r])) << r;
+    EXPECT_TRUE(t.isNull(cases.size()));
+    // Rows in a new order; -1 names no text, rows left out drop theirs.
+    t.permute({2, -1, 0});
+    ASSERT_EQ(t.size(), 3);
+    EXPECT_EQ(t.at(0), QString::fromUtf8(cases[2]));
+    EXPECT_TRUE(t.isNull(1));
+    EXPECT_EQ(t.at(2), QString::fromUtf8(cases[0]));
+    for (int round = 0; round < 3; ++round) // edits still find the buffer sound
+        t.set(1, QStringLiteral("edited %1").arg(round));
+    EXPECT_EQ(t.at(1), QStringLiteral("edited 2"));
+    EXPECT_EQ(t.at(0), QString::fromUtf8(cases[2]));
+}

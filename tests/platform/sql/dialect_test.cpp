@@ -138,7 +138,15 @@ TEST_P(DialectTest, TypedGettersAgreeWithValue)
             std::int64_t out = 99;
             EXPECT_EQ(rs.integer(i, out), expected[i].isInteger) << "column " << i;
             EXPECT_EQ(out, expected[i].isInteger ? expected[i].integer : 99) << "column " << i;
+            // The bytes of a text cell read as its text; other cells give none.
+            QByteArrayView bytes;
+            const bool isText = rs.value(i).type() == Variant::Type::String;
+            EXPECT_EQ(rs.utf8(i, bytes), isText) << "column " << i;
+            if (isText)
+                EXPECT_EQ(QString::fromUtf8(bytes), rs.text(i)) << "column " << i;
         }
+        QByteArrayView bytes;
+        EXPECT_THROW(rs.utf8(8, bytes), Error);
         EXPECT_EQ(rs.text(5), QStringLiteral("caf\u00e9 \u20ac"));
         EXPECT_THROW(rs.text(8), Error);
         std::int64_t out = 0;
