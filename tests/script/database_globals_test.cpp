@@ -90,6 +90,24 @@ begin
   Q.Free;
 end;
 
+procedure ReadKinds;
+var Q: TDataSet; i: Integer; s: string;
+begin
+  SQLQuery('SELECT 1 AS i, 5000000000 AS big, 2.5 AS r, ''Grüße ✓'' AS t, '''' AS e, NULL AS n, x''00FF'' AS b '
+         + 'UNION ALL SELECT -7, -1, 0.0, ''second'', ''x'', NULL, x''''', Q);
+  Q.Last;
+  Q.First;
+  while not Q.Eof do
+  begin
+    s := '';
+    for i := 0 to Q.FieldCount - 2 do
+      s := s + IntToStr(VarType(Q.Fields[i].Value)) + ':' + Q.Fields[i].AsString + ':' + BoolToStr(Q.Fields[i].IsNull, True) + ' ';
+    Note(s + BoolToStr(Q.FieldByName('b').IsBlob, True) + ':' + IntToStr(Length(Q.FieldByName('b').AsString)));
+    Q.Next;
+  end;
+  Q.Free;
+end;
+
 procedure ReadNothing;
 var Q: TDataSet;
 begin
@@ -338,6 +356,13 @@ TEST_F(DatabaseGlobals, SqlQueryDataSetMovesAndKeepsItsRows)
                                      "active False\n"
                                      "reopened Ann");
     EXPECT_EQ(call("ReadNothing"), "empty True eof True count 0 null True");
+}
+
+TEST_F(DatabaseGlobals, SqlQueryDataSetKeepsEachValueWithItsKind)
+{
+    // read again from the rows kept, after Last and First
+    EXPECT_EQ(call("ReadKinds"), "3:1:False 20:5000000000:False 5:2.5:False 258:Grüße ✓:False 258::False 1::True True:2\n"
+                                 "3:-7:False 3:-1:False 5:0:False 258:second:False 258:x:False 1::True True:0");
 }
 
 TEST_F(DatabaseGlobals, SqlQueryKeepsResultsOnError)

@@ -30,7 +30,7 @@ struct FieldsRef {
 FieldRef* fieldOf(Handle h) { return pascal::lib::object<FieldRef>(h, kField); }
 ScriptDataSet* fieldsOf(Handle h) { return pascal::lib::object<FieldsRef>(h, kFields)->dataSet; }
 
-const Variant& fieldValue(Handle h)
+Variant fieldValue(Handle h)
 {
     const FieldRef* f = fieldOf(h);
     return f->dataSet->value(f->column);
@@ -117,7 +117,7 @@ void registerDataSets(pascal::Engine& e)
     });
     get("Value", "Variant", [](std::uint32_t h) { return fieldValue(h); });
     get("AsString", "string", [](std::uint32_t h) {
-        const Variant& v = fieldValue(h);
+        Variant v = fieldValue(h);
         return v.isString() ? v : Variant(v.toString());
     });
     get("AsInteger", "Integer", [](std::uint32_t h) { return Variant(fieldValue(h).toInt()); });
@@ -161,8 +161,7 @@ void ScriptDataSet::open()
     lookups_.clear();
     for (int i = 0; i < kRecent; ++i) recentNames_[i] = QString();
     fieldHandles_.resize(std::size_t(names_.size()), 0);
-    blocks_.clear();
-    rows_ = 0;
+    rows_ = DataSetRows(int(names_.size()));
     active_ = true;
     first();
 }
@@ -170,8 +169,7 @@ void ScriptDataSet::open()
 void ScriptDataSet::close()
 {
     rs_.reset();
-    blocks_.clear();
-    rows_ = 0;
+    rows_ = DataSetRows(int(names_.size()));
     cur_ = -1;
     active_ = false;
     bof_ = eof_ = true;
@@ -189,21 +187,15 @@ bool ScriptDataSet::fetch()
         return false;
     }
     const int n = columnCount();
-    for (int i = 0; i < n; ++i) {
-        if (blocks_.empty() || blocks_.back().size() == kBlockCells) {
-            blocks_.emplace_back();
-            blocks_.back().reserve(kBlockCells);
-        }
-        blocks_.back().push_back(rs_->value(i));
-    }
-    ++rows_;
+    for (int i = 0; i < n; ++i) rows_.append(rs_->value(i));
+    rows_.endRow();
     return true;
 }
 
 void ScriptDataSet::first()
 {
     requireActive();
-    const bool any = rows_ > 0 || fetch();
+    const bool any = rows_.rowCount() > 0 || fetch();
     cur_ = any ? 0 : -1;
     bof_ = true;
     eof_ = !any;
@@ -212,7 +204,7 @@ void ScriptDataSet::first()
 void ScriptDataSet::next()
 {
     requireActive();
-    if (cur_ + 1 < rows_ || fetch()) {
+    if (cur_ + 1 < rows_.rowCount() || fetch()) {
         ++cur_;
         bof_ = false;
     } else {
@@ -235,15 +227,15 @@ void ScriptDataSet::last()
 {
     requireActive();
     fetchAll();
-    cur_ = rows_ - 1;
+    cur_ = rows_.rowCount() - 1;
     eof_ = true;
-    bof_ = rows_ == 0;
+    bof_ = cur_ < 0;
 }
 
 bool ScriptDataSet::isEmpty()
 {
     requireActive();
-    return rows_ == 0 && !fetch();
+    return rows_.rowCount() == 0 && !fetch();
 }
 
 int ScriptDataSet::recordCount()
@@ -256,7 +248,7 @@ int ScriptDataSet::fetchAll()
 {
     while (fetch()) {
     }
-    return rows_;
+    return rows_.rowCount();
 }
 
 int ScriptDataSet::columnIndex(const QString& name) const
@@ -279,11 +271,10 @@ int ScriptDataSet::columnIndex(const QString& name) const
     return found;
 }
 
-const Variant& ScriptDataSet::value(int column) const
+Variant ScriptDataSet::value(int column) const
 {
-    static const Variant none = Variant::null();
     requireActive();
-    if (cur_ < 0 || column < 0 || column >= columnCount()) return none;
+    if (cur_ < 0 || column < 0 || column >= columnCount()) return Variant::null();
     return cell(cur_, column);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/Variant.h"
 #include "platform/sql/Params.h"
 #include "platform/sql/ResultSet.h"
+#include "script/api/data/DataSetRows.h"
 
 #include <QHash>
 #include <QString>
@@ -52,14 +53,10 @@ public:
     const QString& declaredType(int i) const { return types_[i]; }
     int columnIndex(const QString& name) const;   // -1 when none; letter case ignored
     // The current row's cell; Null when there is no current row.
-    const Variant& value(int column) const;
+    Variant value(int column) const;
     // Every row, fetched to the end.
     int fetchAll();
-    const Variant& cell(int row, int column) const
-    {
-        const std::size_t i = std::size_t(row) * std::size_t(names_.size()) + std::size_t(column);
-        return blocks_[i / kBlockCells][i % kBlockCells];
-    }
+    Variant cell(int row, int column) const { return rows_.cell(row, column); }
 
     // The script objects of its fields and field list, made on first use.
     Handle fieldHandle(int column);
@@ -81,10 +78,7 @@ private:
     mutable QString recentNames_[kRecent];
     mutable int recentIndex_[kRecent] = {};
     mutable int recentNext_ = 0;
-    // the rows kept, in blocks that are filled and never moved
-    static constexpr std::size_t kBlockCells = 8192;
-    std::vector<std::vector<Variant>> blocks_;
-    int rows_ = 0;
+    DataSetRows rows_;   // kept as fetched
     int cur_ = -1;
     bool active_ = false, bof_ = true, eof_ = true;
     std::vector<Handle> fieldHandles_;
