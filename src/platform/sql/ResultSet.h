@@ -21,6 +21,24 @@
 
 namespace kestro::sql {
 
+// A cell as the database handed it over, for readers of many rows: nothing
+// converted or copied. Other: any value read through value() (blobs, MySQL
+// bits, unsigned integers past the signed range). A text stays valid until
+// the row changes.
+struct RawCell {
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text, Other };
+    Kind kind = Kind::Other;
+    std::int64_t integer = 0;
+    double real = 0;
+    const char* utf8 = nullptr;
+    qsizetype bytes = 0;
+
+    static RawCell null() { return {Kind::Null}; }
+    static RawCell of(std::int64_t v) { return {Kind::Integer, v}; }
+    static RawCell of(double v) { return {Kind::Real, 0, v}; }
+    static RawCell text(const char* p, qsizetype n) { return {Kind::Text, 0, 0, p, n}; }
+};
+
 // What each database's result set implements (private to the layer).
 class ResultSource {
 public:
@@ -37,6 +55,17 @@ public:
             return false;
         out = v.rawInt();
         return true;
+    }
+    virtual RawCell raw(int column) const
+    {
+        const Variant v = value(column);
+        switch (v.type()) {
+        case Variant::Type::Null: return RawCell::null();
+        case Variant::Type::Int32:
+        case Variant::Type::Int64: return RawCell::of(v.rawInt());
+        case Variant::Type::Double: return RawCell::of(v.rawDouble());
+        default: return {};
+        }
     }
 
     QVector<QString> names;
@@ -80,6 +109,7 @@ public:
     // True with the value when the cell holds an integer; false, `out`
     // untouched, for any other value (NULL included): read that with value().
     bool integer(int i, std::int64_t& out) const { check(i); return src_->integer(i, out); }
+    RawCell raw(int i) const { check(i); return src_->raw(i); }
 
 private:
     void check(int i) const

@@ -98,6 +98,25 @@ public:
         return true;
     }
 
+    RawCell raw(int i) const override
+    {
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            return RawCell::of(std::int64_t(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT:
+            return RawCell::of(sqlite3_value_double(v));
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return RawCell::text(p, sqlite3_value_bytes(v));
+        }
+        case SQLITE_NULL:
+            return RawCell::null();
+        default:
+            return {};
+        }
+    }
+
 private:
     sqlite3_stmt* stmt_;
     int pending_;
