@@ -66,6 +66,8 @@ void GridModel::fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<QVe
     ids_ = std::move(ids);
     parents_ = std::move(parents);
 
+    numbers_.resize(0);
+    numbers_.resize(n);
     for (int c = 0; c < ColumnCount(); ++c) {
         Cells& cells = cells_[c];
         QVector<QString>* given = c < texts.size() && !texts[c].isEmpty() ? &texts[c] : nullptr;

@@ -30,6 +30,8 @@ public:
     // A null text empties the cell.
     void set(qsizetype r, QStringView text, bool null);
     void set(qsizetype r, const QString& text) { set(r, text, text.isNull()); }
+    // A text in UTF-8, as the databases hand it over (never null).
+    void setUtf8(qsizetype r, const char* text, qsizetype bytes);
 
     void resize(qsizetype n); // new rows are empty
     void reserve(qsizetype n) { spans_.reserve(std::size_t(n)); }
@@ -44,10 +46,13 @@ private:
         std::int32_t length = -1;
     };
     std::vector<char16_t, LargeAllocator<char16_t>> chars_;
-    std::vector<Span> spans_;
+    std::vector<Span, LargeAllocator<Span>> spans_;
     std::size_t garbage_ = 0; // characters no row points to any more
     void forget(Span& s);
     void compact();
+    // Room for `more` characters; the new text's span is set by the caller.
+    char16_t* append(qsizetype r, std::size_t more);
+    void roomForRows(std::size_t n);
 };
 
 } // namespace kestro::grid
