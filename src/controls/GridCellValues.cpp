@@ -84,34 +84,49 @@ bool alignmentWord(const QString& word, Qt::Alignment& out)
     return true;
 }
 
-// The stored forms "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss[.zzz]" read
-// directly (they are nearly every value a grid shows); anything else goes
-// through SQLStrToDateTime.
-double storedDateTime(const QString& t)
+namespace {
+
+// The stored forms "yyyy-mm-dd" and "yyyy-mm-dd hh:nn:ss[.zzz]", in UTF-16
+// or UTF-8; false for anything else.
+template <class Char>
+bool readStoredForm(const Char* t, qsizetype n, double& result)
 {
-    auto digits = [&](int from, int n, int& out) {
+    auto digits = [&](int from, int count, int& out) {
         out = 0;
-        for (int i = from; i < from + n; ++i) {
-            const char16_t ch = t[i].unicode();
+        for (int i = from; i < from + count; ++i) {
+            const auto ch = static_cast<char16_t>(t[i]);
             if (ch < u'0' || ch > u'9')
                 return false;
             out = out * 10 + (ch - u'0');
         }
         return true;
     };
-    const int n = int(t.size());
     int y, mo, d, h = 0, mi = 0, sec = 0, ms = 0;
-    const bool dateOk = n >= 10 && t[4] == u'-' && t[7] == u'-' && digits(0, 4, y) && digits(5, 2, mo) &&
+    const bool dateOk = n >= 10 && t[4] == '-' && t[7] == '-' && digits(0, 4, y) && digits(5, 2, mo) &&
                         digits(8, 2, d);
-    bool ok = dateOk && (n == 10 || (n >= 19 && t[10] == u' ' && t[13] == u':' && t[16] == u':' &&
+    bool ok = dateOk && (n == 10 || (n >= 19 && t[10] == ' ' && t[13] == ':' && t[16] == ':' &&
                                      digits(11, 2, h) && digits(14, 2, mi) && digits(17, 2, sec)));
-    if (ok && n > 19) {
-        ok = n == 23 && t[19] == u'.' && digits(20, 3, ms);
-    }
+    if (ok && n > 19)
+        ok = n == 23 && t[19] == '.' && digits(20, 3, ms);
     TDateTime out = 0;
-    if (ok && TryEncodeDateTime(y, mo, d, h, mi, sec, ms, out))
-        return out;
-    return SQLStrToDateTime(t);
+    if (!ok || !TryEncodeDateTime(y, mo, d, h, mi, sec, ms, out))
+        return false;
+    result = out;
+    return true;
+}
+
+} // namespace
+
+double storedDateTime(const QString& t)
+{
+    double d = 0;
+    return readStoredForm(t.utf16(), t.size(), d) ? d : SQLStrToDateTime(t);
+}
+
+double storedDateTime(const char* utf8, qsizetype bytes)
+{
+    double d = 0;
+    return readStoredForm(utf8, bytes, d) ? d : SQLStrToDateTime(QString::fromUtf8(utf8, bytes));
 }
 
 namespace {

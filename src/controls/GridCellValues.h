@@ -37,6 +37,7 @@ bool alignmentWord(const QString& word, Qt::Alignment& out);
 // directly (they are nearly every value a grid shows); anything else goes
 // through SQLStrToDateTime.
 double storedDateTime(const QString& t);
+double storedDateTime(const char* utf8, qsizetype bytes);
 
 // How a column reads the stored values of its field. Lookups find their
 // item by the record id, which the grid and the tree keep differently;

@@ -31,7 +31,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using kestro::SearchChange;
 using kestro::SearchControl;
@@ -325,14 +327,110 @@ ColumnAccess columnAccess(const QString& item, const QString& role)
     return mode == u"1" ? ColumnAccess::ReadOnly : ColumnAccess::Hidden;
 }
 
+// Where one column's cells go and how they are read. Values the database
+// hands over in the column's own form (an integer for an integer column,
+// UTF-8 for a text) go straight into the column's cells; any other goes
+// through a Variant and storeFieldCell, which reads it by the same rules.
+struct FillColumn {
+    kestro::CellRule rule = kestro::CellRule::Text;
+    const LookupColumn* lookup = nullptr;
+    double* numbers = nullptr; // the column's cells in a number store
+    kestro::grid::TextCells* texts = nullptr;
+};
+
+// A cell the fast forms below do not take.
+void storeSlowly(GridModel& m, const kestro::sql::ResultSet& rs, int c, int r, const FillColumn& col)
+{
+    using Rule = kestro::CellRule;
+    const kestro::Variant v = rs.value(c);
+    if (v.isNullOrEmpty()) {
+        if (col.rule == Rule::Boolean)
+            m.setCell(c, r, 0);
+        return;
+    }
+    if (col.rule != Rule::Lookup) {
+        kestro::storeFieldCell(m, c, r, col.rule, v);
+        return;
+    }
+    const kestro::Variant key = rs.value(col.lookup->keyColumn);
+    if (key.isNullOrEmpty())
+        return;
+    if (const int item = col.lookup->itemOfId.value(key.toInt64(), -1); item >= 0)
+        m.setNumber(c, r, item);
+}
+
+// Cell (c, r) from the current row; false when the fast forms do not take it.
+bool storeFast(const kestro::sql::ResultSet& rs, int c, int r, const FillColumn& col)
+{
+    using Rule = kestro::CellRule;
+    using Kind = kestro::sql::RawCell::Kind;
+    const kestro::sql::RawCell v = rs.raw(c);
+    if (v.kind == Kind::Null)
+        return col.rule != Rule::Boolean; // an empty yes/no cell shows "neither"
+    double* out = col.numbers;
+    switch (col.rule) {
+    case Rule::Integer:
+        if (v.kind != Kind::Integer || !out)
+            return false;
+        out[r] = double(v.integer);
+        return true;
+    case Rule::CalcInteger:
+        if (!out || (v.kind != Kind::Integer && v.kind != Kind::Real))
+            return false;
+        out[r] = v.kind == Kind::Integer ? double(v.integer) : double(qlonglong(std::trunc(v.real)));
+        return true;
+    case Rule::Real:
+        if (!out || (v.kind != Kind::Integer && v.kind != Kind::Real))
+            return false;
+        out[r] = v.kind == Kind::Integer ? double(v.integer) : v.real;
+        return true;
+    case Rule::Date:
+        if (!out || v.kind != Kind::Text)
+            return false;
+        if (const double d = kestro::storedDateTime(v.utf8, v.bytes); d != 0) // a zero date shows as empty
+            out[r] = d;
+        return true;
+    case Rule::Boolean:
+        if (!out || v.kind != Kind::Integer)
+            return false;
+        if (v.integer == 0 || v.integer == 1)
+            out[r] = v.integer == 1 ? 1 : 2;
+        return true;
+    case Rule::Text:
+        if (!col.texts || v.kind != Kind::Text)
+            return false;
+        if (v.bytes > 0)
+            col.texts->setUtf8(r, v.utf8, v.bytes);
+        return true;
+    case Rule::Lookup: {
+        if (col.lookup->keyColumn < 0)
+            return true;
+        const kestro::sql::RawCell key = rs.raw(col.lookup->keyColumn);
+        if (key.kind == Kind::Null)
+            return true;
+        if (key.kind != Kind::Integer || !out)
+            return false;
+        if (const int item = col.lookup->itemOfId.value(key.integer, -1); item >= 0)
+            out[r] = item;
+        return true;
+    }
+    case Rule::Skip:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The rows of the result into the model; the record id follows the
 // columns. The rule of each column is decided once, not per cell.
 void fillRows(GridModel& m, kestro::sql::ResultSet& rs, int idColumn, const QVector<LookupColumn>& lookups)
 {
-    using Rule = kestro::CellRule;
-    QVector<Rule> rules;
-    for (int i = 0; i < m.ColumnCount(); ++i)
-        rules << cellRule(m.column(i));
+    const int columns = std::min(m.ColumnCount(), rs.columnCount());
+    std::vector<FillColumn> cols(std::size_t(std::max(columns, 0)));
+    for (int i = 0; i < columns; ++i) {
+        cols[i].rule = cellRule(m.column(i));
+        cols[i].lookup = &lookups[i];
+    }
     if (!rs.onRow())
         return;
     m.beginFill();
@@ -350,35 +448,27 @@ void fillRows(GridModel& m, kestro::sql::ResultSet& rs, int idColumn, const QVec
             m.endFill();
         }
     } end{m, r};
+    const bool hasId = idColumn < rs.columnCount();
     for (;; ++r) {
-        if (r == taken)
+        if (r == taken) {
             taken = m.appendRows(Block) + Block;
-        const kestro::Variant id = idColumn < rs.columnCount() ? rs.value(idColumn) : kestro::Variant();
-        m.setRowId(r, id.isNullOrEmpty() ? -1 : int(id.toInt64()));
-        for (int i = 0; i < m.ColumnCount(); ++i) {
-            const Rule rule = rules[i];
-            if (rule == Rule::Skip)
-                continue;
-            const kestro::Variant v = rs.value(i);
-            if (v.isNullOrEmpty()) {
-                if (rule == Rule::Boolean)
-                    m.setCell(i, r, 0);
-                continue;
+            for (int i = 0; i < columns; ++i) { // the cells moved
+                cols[i].numbers = m.numberCells(i);
+                cols[i].texts = m.textCells(i);
             }
-            if (rule != Rule::Lookup) {
-                kestro::storeFieldCell(m, i, r, rule, v);
-                continue;
-            }
-            const LookupColumn& lookup = lookups[i];
-            if (lookup.keyColumn < 0)
-                continue;
-            const kestro::Variant key = rs.value(lookup.keyColumn);
-            if (key.isNullOrEmpty())
-                continue;
-            const int item = lookup.itemOfId.value(key.toInt64(), -1);
-            if (item >= 0)
-                m.setNumber(i, r, item);
         }
+        int id = -1;
+        if (hasId) {
+            const kestro::sql::RawCell raw = rs.raw(idColumn);
+            if (raw.kind == kestro::sql::RawCell::Kind::Integer)
+                id = int(raw.integer);
+            else if (const kestro::Variant v = rs.value(idColumn); !v.isNullOrEmpty())
+                id = int(v.toInt64());
+        }
+        m.setRowId(r, id);
+        for (int i = 0; i < columns; ++i)
+            if (!storeFast(rs, i, r, cols[i]))
+                storeSlowly(m, rs, i, r, cols[i]);
         if (!rs.next()) {
             ++r;
             break;

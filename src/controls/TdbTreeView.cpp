@@ -214,12 +214,12 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
         // each; an empty text leaves the cell empty.
         for (int i : std::as_const(textColumns)) {
             kestro::grid::TextCells& cells = texts[i];
-            QByteArrayView utf8;
-            if (rs.utf8(i, utf8)) {
-                if (utf8.isEmpty())
+            const kestro::sql::RawCell cell = rs.raw(i);
+            if (cell.kind == kestro::sql::RawCell::Kind::Text) {
+                if (cell.bytes == 0)
                     cells.appendNull();
                 else
-                    cells.appendUtf8(utf8);
+                    cells.appendUtf8(QByteArrayView(cell.utf8, cell.bytes));
                 continue;
             }
             const QString t = rs.text(i);

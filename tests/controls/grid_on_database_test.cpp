@@ -259,6 +259,33 @@ TEST_P(GridOnDatabase, LargeFillAndSmallerRefreshHoldExactlyTheRows)
     EXPECT_EQ(m->footerText(1), QStringLiteral("1030"));
 }
 
+// SQLite keeps what a column was given when its type cannot take it: such
+// values read by the column's rules (a number written with a comma, text
+// that is no integer leaves the cell empty), next to the values read in the
+// column's own form (UTF-8 text, dates with milliseconds).
+TEST_P(GridOnDatabase, ValuesStoredInAnotherFormReadByTheColumnsRules)
+{
+    if (project->isMySQL())
+        GTEST_SKIP() << "MariaDB converts every value to its column's type";
+    project->exec(QStringLiteral("DELETE FROM orders"));
+    project->exec(QStringLiteral("INSERT INTO orders (id, date, amount, qty, note, id_customers) VALUES "
+                                 "(1, '2024-02-15 10:20:30.250', '3,5', '12abc', 'Cr\u00e8me br\u00fbl\u00e9e', 2), "
+                                 "(2, '2024-02-15', 7, 2.5, '', 3), "
+                                 "(3, '2024-13-01', 'x', 4, 'plain', NULL)"));
+    grid->setdbSortField(QStringLiteral("orders.id"));
+    grid->dbExecute(-1);
+    GridModel* m = grid->grid();
+    ASSERT_EQ(m->RowCount(), 3);
+    EXPECT_EQ(column(1), (QStringList{"Bob", "Cleo", ""}));
+    EXPECT_EQ(column(2), (QStringList{"3.5", "7", ""}));
+    EXPECT_EQ(column(3), (QStringList{"", "", "4"}));
+    EXPECT_EQ(column(4), (QStringList{QStringLiteral("Cr\u00e8me br\u00fbl\u00e9e"), "", "plain"}));
+    EXPECT_TRUE(m->cellEmpty(4, 1)); // an empty text shows as no text
+    EXPECT_DOUBLE_EQ(m->cellNumber(0, 0), kestro::EncodeDateTime(2024, 2, 15, 10, 20, 30, 250));
+    EXPECT_DOUBLE_EQ(m->cellNumber(0, 1), kestro::EncodeDate(2024, 2, 15));
+    EXPECT_TRUE(m->cellEmpty(0, 2));
+}
+
 TEST_P(GridOnDatabase, EmptyResultStillBuildsColumnsAndTellsTheShell)
 {
     auto* ed = new TdbEdit(form.get());

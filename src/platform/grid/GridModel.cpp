@@ -21,10 +21,7 @@ int GridModel::addColumn(const GridColumn& col)
     const int c = ColumnCount();
     beginInsertColumns({}, c, c);
     columns_.append(col);
-    Cells cells;
-    cells.store = storeOf(col.kind);
-    cells.resize(RowCount());
-    cells_.append(std::move(cells));
+    cells_.append(newCells(col.kind));
     endInsertColumns();
     return c;
 }
@@ -34,10 +31,7 @@ int GridModel::insertColumn(int pos, const GridColumn& col)
     pos = std::clamp(pos, 0, ColumnCount());
     beginInsertColumns({}, pos, pos);
     columns_.insert(pos, col);
-    Cells cells;
-    cells.store = storeOf(col.kind);
-    cells.resize(RowCount());
-    cells_.insert(pos, std::move(cells));
+    cells_.insert(pos, newCells(col.kind));
     looks_.insertColumn(pos);
     if (sortedColumn_ >= pos)
         ++sortedColumn_;
@@ -61,6 +55,7 @@ int GridModel::insertRow(int pos, int id)
     parents_.insert(pos, -1);
     levels_.insert(pos, 0);
     open_.insert(pos, false);
+    numbers_.insertEmpty(pos);
     for (Cells& cells : cells_)
         cells.insertEmpty(pos);
     if (shown) {
@@ -90,6 +85,7 @@ void GridModel::deleteRow(int r)
     parents_.removeAt(r);
     levels_.removeAt(r);
     open_.removeAt(r);
+    numbers_.removeAt(r);
     for (Cells& cells : cells_)
         cells.removeAt(r);
     if (shown) {
@@ -133,6 +129,12 @@ void GridModel::removeColumn(int c)
         return;
     beginRemoveColumns({}, c, c);
     columns_.removeAt(c);
+    if (const int slot = cells_[c].slot; slot >= 0) {
+        numbers_.removeColumn(slot);
+        for (Cells& cells : cells_)
+            if (cells.slot > slot)
+                --cells.slot;
+    }
     cells_.removeAt(c);
     looks_.removeColumn(c);
     if (sortedColumn_ == c)
@@ -147,6 +149,7 @@ void GridModel::clearColumns()
     beginResetModel();
     columns_.clear();
     cells_.clear();
+    numbers_ = NumberColumns();
     looks_.clear();
     ids_.clear();
     parents_.clear();
@@ -177,8 +180,7 @@ void GridModel::clearRows()
     levels_.clear();
     open_.clear();
     resetTree();
-    for (Cells& cells : cells_)
-        cells.resize(0);
+    resizeCells(0);
     looks_.clearRows();
     for (GridColumn& col : columns_)
         col.footerSet.reset();
@@ -196,6 +198,7 @@ void GridModel::beginFill(int expected)
     parents_.reserve(n);
     levels_.reserve(n);
     open_.reserve(n);
+    numbers_.reserve(n);
     for (Cells& cells : cells_)
         cells.reserve(n);
 }
@@ -209,8 +212,7 @@ int GridModel::appendRow(int id)
     treeBuilt_ = false;
     const int n = RowCount() - 1;
     lastAdded_ = n;
-    for (Cells& cells : cells_)
-        cells.appendEmpty();
+    resizeCells(n + 1);
     if (tree_) {
         if (!filling_) {
             beginResetModel();
@@ -236,8 +238,7 @@ int GridModel::appendRows(int count)
     parents_.resize(n, -1);
     levels_.resize(n, 0);
     open_.resize(n, false);
-    for (Cells& cells : cells_)
-        cells.resize(n);
+    resizeCells(n);
     treeBuilt_ = false;
     lastAdded_ = n - 1;
     return first;
@@ -251,8 +252,7 @@ void GridModel::dropRowsFrom(int r)
     parents_.resize(r);
     levels_.resize(r);
     open_.resize(r);
-    for (Cells& cells : cells_)
-        cells.resize(r);
+    resizeCells(r);
     lastAdded_ = r - 1;
 }
 
@@ -359,7 +359,7 @@ QString GridModel::cellText(int c, int r) const
         return cells.text.at(r);
     if (cells.store != Store::Number)
         return {};
-    const double d = cells.num[r];
+    const double d = number(cells, r);
     switch (col.kind) {
     case ColumnKind::Number: {
         const QString num = col.formatMask.isEmpty() ? FloatToStr(d) : FormatFloat(col.formatMask, d);
@@ -390,7 +390,7 @@ double GridModel::cellNumber(int c, int r) const
         return 0;
     const Cells& cells = cells_[c];
     if (cells.store == Store::Number)
-        return cells.num[r];
+        return number(cells, r);
     double d = 0;
     return cells.store == Store::Text && TryStrToFloat(cells.text.at(r), d) ? d : 0;
 }
@@ -548,54 +548,56 @@ GridModel::Store GridModel::storeOf(ColumnKind k)
     }
 }
 
-void GridModel::Cells::reserve(int n)
+GridModel::Cells GridModel::newCells(ColumnKind kind)
 {
-    switch (store) {
-    case Store::Number: num.reserve(n); break;
-    case Store::Text: text.reserve(n); break;
-    case Store::Image: images.reserve(n); break;
-    case Store::None: break;
-    }
+    Cells cells;
+    cells.store = storeOf(kind);
+    if (cells.store == Store::Number)
+        cells.slot = numbers_.addColumn();
+    else
+        cells.resize(RowCount());
+    return cells;
 }
 
-void GridModel::Cells::appendEmpty()
+void GridModel::resizeCells(int n)
 {
-    switch (store) {
-    case Store::Number: num.append(std::numeric_limits<double>::quiet_NaN()); break;
-    case Store::Text: text.resize(text.size() + 1); break;
-    case Store::Image: images.append(QImage()); break;
-    case Store::None: break;
-    }
+    numbers_.resize(n);
+    for (Cells& cells : cells_)
+        cells.resize(n);
+}
+
+// The number store's cells are the model's (numbers_), changed for every
+// column at once.
+void GridModel::Cells::reserve(int n)
+{
+    if (store == Store::Text)
+        text.reserve(n);
+    else if (store == Store::Image)
+        images.reserve(n);
 }
 
 void GridModel::Cells::insertEmpty(int pos)
 {
-    switch (store) {
-    case Store::Number: num.insert(pos, std::numeric_limits<double>::quiet_NaN()); break;
-    case Store::Text: text.insertEmpty(pos); break;
-    case Store::Image: images.insert(pos, QImage()); break;
-    case Store::None: break;
-    }
+    if (store == Store::Text)
+        text.insertEmpty(pos);
+    else if (store == Store::Image)
+        images.insert(pos, QImage());
 }
 
 void GridModel::Cells::removeAt(int r)
 {
-    switch (store) {
-    case Store::Number: num.removeAt(r); break;
-    case Store::Text: text.removeAt(r); break;
-    case Store::Image: images.removeAt(r); break;
-    case Store::None: break;
-    }
+    if (store == Store::Text)
+        text.removeAt(r);
+    else if (store == Store::Image)
+        images.removeAt(r);
 }
 
 void GridModel::Cells::resize(int n)
 {
-    switch (store) {
-    case Store::Number: num.resize(n, std::numeric_limits<double>::quiet_NaN()); break;
-    case Store::Text: text.resize(n); break;
-    case Store::Image: images.resize(n); break;
-    case Store::None: break;
-    }
+    if (store == Store::Text)
+        text.resize(n);
+    else if (store == Store::Image)
+        images.resize(n);
 }
 
 void GridModel::setCell(int c, int r, const QVariant& v)
@@ -620,7 +622,7 @@ void GridModel::setCell(int c, int r, const QVariant& v)
         } else if (v.isValid()) {
             d = v.toDouble();
         }
-        cells.num[r] = d;
+        numbers_.column(cells.slot)[r] = d;
         break;
     }
     case Store::None:
@@ -636,7 +638,7 @@ QVariant GridModel::cell(int c, int r) const
     switch (cells.store) {
     case Store::Text: return cells.text.at(r);
     case Store::Image: return cells.images[r];
-    case Store::Number: return cells.num[r];
+    case Store::Number: return number(cells, r);
     default: return {};
     }
 }
@@ -647,7 +649,7 @@ bool GridModel::cellEmpty(int c, int r) const
     switch (cells.store) {
     case Store::Text: return cells.text.isNull(r);
     case Store::Image: return cells.images[r].isNull();
-    case Store::Number: return std::isnan(cells.num[r]);
+    case Store::Number: return std::isnan(number(cells, r));
     default: return false;
     }
 }
@@ -875,7 +877,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return cellText(c, r);
     case Qt::CheckStateRole:
         if (col.kind == ColumnKind::CheckBox)
-            return !cellEmpty(c, r) && cells_[c].num[r] != 0 ? Qt::Checked : Qt::Unchecked;
+            return !cellEmpty(c, r) && number(cells_[c], r) != 0 ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::DecorationRole:
         if (col.kind == ColumnKind::Graphic && !cellEmpty(c, r))

@@ -6,6 +6,7 @@
 // scrolls without the view laying out every row first.
 
 #include "platform/grid/GridLooks.h"
+#include "platform/grid/NumberColumns.h"
 #include "platform/grid/TextCells.h"
 
 #include <QAbstractItemModel>
@@ -78,9 +79,10 @@ public:
     void columnChanged(int c);
 
     // --- rows. Cells are kept by column in the column's own type: text
-    // columns in one buffer (TextCells), pictures as QImage, every other kind as a double
-    // (number, date-time, list item index, check box 0/1). An invalid
-    // QVariant empties a cell.
+    // columns in one buffer (TextCells), pictures as QImage, every other kind
+    // as a double (number, date-time, list item index, check box 0/1), all
+    // such columns in one block (NumberColumns). An invalid QVariant empties
+    // a cell.
     int RowCount() const { return int(ids_.size()); }
     void clearRows();
     // Bulk filling: rows added between begin and end reach the view at once.
@@ -103,7 +105,7 @@ public:
     void setNumber(int c, int r, double v)
     {
         if (cells_[c].store == Store::Number)
-            cells_[c].num[r] = v;
+            numbers_.column(cells_[c].slot)[r] = v;
         else
             setCell(c, r, v);
     }
@@ -114,6 +116,11 @@ public:
         else
             setCell(c, r, v);
     }
+    // For a fill that writes many rows: the cells of a number column, or of
+    // a text column; null for a column of another store. Valid until the
+    // rows or the columns change.
+    double* numberCells(int c) { return cells_[c].store == Store::Number ? numbers_.column(cells_[c].slot) : nullptr; }
+    TextCells* textCells(int c) { return cells_[c].store == Store::Text ? &cells_[c].text : nullptr; }
     // A cell set from text, as a person would type it: read by the column's
     // kind (a list takes the item of that text); text that does not read
     // empties a number or date cell.
@@ -232,20 +239,25 @@ public:
 
 private:
     enum class Store { Number, Text, Image, None };
+    // The cells of one column; those of the number store are in numbers_.
     struct Cells {
         Store store = Store::Number;
-        QVector<double> num; // NaN: empty
+        int slot = -1; // the column's slot in numbers_
         TextCells text;
         QVector<QImage> images;
         void resize(int n);
         void reserve(int n);
-        void appendEmpty();
         void insertEmpty(int pos);
         void removeAt(int r);
     };
     static Store storeOf(ColumnKind k);
+    double number(const Cells& cells, int r) const { return numbers_.column(cells.slot)[r]; }
+    Cells newCells(ColumnKind kind);
+    // Every column to n rows; new rows are empty.
+    void resizeCells(int n);
     QVector<GridColumn> columns_;
     QVector<Cells> cells_;
+    NumberColumns numbers_;
     QVector<int> ids_;
     int served_ = 0;
     bool filling_ = false;

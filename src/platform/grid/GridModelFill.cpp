@@ -66,6 +66,8 @@ void GridModel::fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<Tex
     ids_ = std::move(ids);
     parents_ = std::move(parents);
 
+    numbers_.resize(0);
+    numbers_.resize(n);
     for (int c = 0; c < ColumnCount(); ++c) {
         Cells& cells = cells_[c];
         TextCells* given = c < texts.size() && !texts[c].isEmpty() ? &texts[c] : nullptr;

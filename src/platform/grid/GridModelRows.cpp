@@ -109,8 +109,8 @@ void GridModel::permuteRows(const QVector<int>& order)
         v = std::move(out);
     };
     apply(ids_);
+    numbers_.permute(order);
     for (Cells& cells : cells_) {
-        apply(cells.num);
         if (!cells.text.isEmpty())
             cells.text.permute(order);
         apply(cells.images);
@@ -199,6 +199,7 @@ void GridModel::treeInsertRow(int pos, int parentRow, int id)
         newOfOld[o] = o < pos ? o : o + 1;
     remapTreeRows(newOfOld, [&] {
         ids_.insert(pos, id);
+        numbers_.insertEmpty(pos);
         for (Cells& cells : cells_)
             cells.insertEmpty(pos);
         looks_.insertRows(pos, 1);
@@ -233,6 +234,7 @@ void GridModel::treeDeleteRow(int r)
             ids_.removeAt(i);
             parents_.removeAt(i);
             levels_.removeAt(i);
+            numbers_.removeAt(i);
             for (Cells& cells : cells_)
                 cells.removeAt(i);
             looks_.removeRow(i);

@@ -1,6 +1,5 @@
 #include "platform/grid/TextCells.h"
-
-#include <QStringDecoder>
+#include "platform/grid/NumberColumns.h"
 
 #include <algorithm>
 #include <limits>
@@ -33,44 +32,55 @@ void TextCells::set(qsizetype r, QStringView text, bool null)
         set(r, copy, false);
         return;
     }
-    Span& s = spans_[std::size_t(r)];
-    forget(s);
+    forget(spans_[std::size_t(r)]);
     if (null)
         return;
     const std::size_t len = std::size_t(text.size());
+    std::copy_n(text.utf16(), len, append(r, len));
+}
+
+char16_t* TextCells::append(qsizetype r, std::size_t len)
+{
     // Texts replaced by edits leave their characters behind: past half the
     // buffer they are dropped.
     if (garbage_ > 4096 && garbage_ > chars_.size() / 2)
         compact();
-    checkRoom(len);
-    Span& t = spans_[std::size_t(r)];
-    t.offset = std::uint32_t(chars_.size());
-    t.length = std::int32_t(len);
-    chars_.insert(chars_.end(), text.utf16(), text.utf16() + len);
-}
-
-void TextCells::checkRoom(std::size_t len) const
-{
     if (len > std::size_t(std::numeric_limits<std::int32_t>::max()) ||
         chars_.size() + len > std::numeric_limits<std::uint32_t>::max())
         throw std::length_error("grid column text too long");
+    const std::size_t at = chars_.size();
+    if (at + len > chars_.capacity())
+        chars_.reserve(grownBytes((at + len) * sizeof(char16_t), chars_.capacity() * sizeof(char16_t)) /
+                       sizeof(char16_t));
+    chars_.resize(at + len);
+    Span& t = spans_[std::size_t(r)];
+    t.offset = std::uint32_t(at);
+    t.length = std::int32_t(len);
+    return chars_.data() + at;
 }
 
-void TextCells::appendUtf8(QByteArrayView utf8)
+void TextCells::setUtf8(qsizetype r, const char* text, qsizetype bytes)
 {
-    // A UTF-8 text never has more UTF-16 units than bytes: decoded in place,
-    // then the room not used is given back.
-    const std::size_t room = std::size_t(utf8.size());
-    checkRoom(room);
-    const std::size_t at = chars_.size();
-    chars_.resize(at + room);
-    // As QString::fromUtf8 reads it (a leading byte order mark dropped).
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QChar* begin = reinterpret_cast<QChar*>(chars_.data() + at);
-    const QChar* end = decode.appendToBuffer(begin, utf8);
-    const std::size_t len = std::size_t(end - begin);
-    chars_.resize(at + len);
-    spans_.push_back(Span{std::uint32_t(at), std::int32_t(len)});
+    forget(spans_[std::size_t(r)]);
+    // Nearly every text a grid shows is ASCII: widened in place, without a
+    // QString in between.
+    qsizetype i = 0;
+    while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    if (i < bytes) {
+        const QString wide = QString::fromUtf8(text, bytes);
+        std::copy_n(wide.utf16(), wide.size(), append(r, std::size_t(wide.size())));
+        return;
+    }
+    char16_t* out = append(r, std::size_t(bytes));
+    for (i = 0; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(text[i]);
+}
+
+void TextCells::roomForRows(std::size_t n)
+{
+    if (n > spans_.capacity())
+        spans_.reserve(grownBytes(n * sizeof(Span), spans_.capacity() * sizeof(Span)) / sizeof(Span));
 }
 
 void TextCells::compact()
@@ -93,6 +103,7 @@ void TextCells::resize(qsizetype n)
     if (n < size())
         for (std::size_t r = std::size_t(n); r < spans_.size(); ++r)
             forget(spans_[r]);
+    roomForRows(std::size_t(n));
     spans_.resize(std::size_t(n));
     if (spans_.empty()) {
         chars_.clear();
@@ -102,6 +113,7 @@ void TextCells::resize(qsizetype n)
 
 void TextCells::insertEmpty(qsizetype pos)
 {
+    roomForRows(spans_.size() + 1);
     spans_.insert(spans_.begin() + pos, Span{});
 }
 
@@ -113,7 +125,7 @@ void TextCells::removeAt(qsizetype r)
 
 void TextCells::permute(const QVector<int>& order)
 {
-    std::vector<Span> out(order.size());
+    std::vector<Span, LargeAllocator<Span>> out(order.size());
     std::size_t kept = 0;
     for (qsizetype i = 0; i < order.size(); ++i) {
         if (order[i] < 0)

@@ -31,8 +31,14 @@ public:
     // A null text empties the cell.
     void set(qsizetype r, QStringView text, bool null);
     void set(qsizetype r, const QString& text) { set(r, text, text.isNull()); }
-    // A new last row holding the text decoded from UTF-8 (never null).
-    void appendUtf8(QByteArrayView utf8);
+    // A text in UTF-8, as the databases hand it over (never null).
+    void setUtf8(qsizetype r, const char* text, qsizetype bytes);
+    // A new last row holding the text given in UTF-8 (never null).
+    void appendUtf8(QByteArrayView utf8)
+    {
+        appendNull();
+        setUtf8(size() - 1, utf8.data(), utf8.size());
+    }
     // A new last row, empty.
     void appendNull() { spans_.push_back(Span{}); }
 
@@ -50,12 +56,13 @@ private:
         std::int32_t length = -1;
     };
     std::vector<char16_t, LargeAllocator<char16_t>> chars_;
-    std::vector<Span> spans_;
+    std::vector<Span, LargeAllocator<Span>> spans_;
     std::size_t garbage_ = 0; // characters no row points to any more
     void forget(Span& s);
     void compact();
-    // Room for `len` more characters; throws when the column would be too long.
-    void checkRoom(std::size_t len) const;
+    // Room for `more` characters; the new text's span is set by the caller.
+    char16_t* append(qsizetype r, std::size_t more);
+    void roomForRows(std::size_t n);
 };
 
 } // namespace kestro::grid

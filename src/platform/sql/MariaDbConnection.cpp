@@ -155,6 +155,30 @@ Variant decodeText(Cell cell, const char* p, std::size_t len)
     return Variant::null();
 }
 
+// A cell as the text protocol sends it, unconverted where it is text.
+RawCell rawText(Cell cell, const char* p, std::size_t len)
+{
+    switch (cell) {
+    case Cell::Int: {
+        std::int64_t v = 0;
+        std::from_chars(p, p + len, v);
+        return RawCell::of(v);
+    }
+    case Cell::Real:
+    case Cell::Decimal: {
+        double v = 0;
+        std::from_chars(p, p + len, v);
+        return RawCell::of(v);
+    }
+    case Cell::Text:
+        return RawCell::text(p, qsizetype(len));
+    case Cell::Null:
+        return RawCell::null();
+    default:
+        return {};
+    }
+}
+
 void describe(ResultSource& src, std::vector<Cell>& cells, const MYSQL_FIELD* fields, unsigned count)
 {
     src.names.reserve(count);
@@ -188,14 +212,12 @@ public:
         const char* p = row_[i];
         return p ? decodeText(cells_[i], p, lengths_[i]) : Variant::null();
     }
-    bool isNull(int i) const override { return row_[i] == nullptr; }
-    bool utf8(int i, QByteArrayView& out) const override
+    RawCell raw(int i) const override
     {
-        if (cells_[i] != Cell::Text || !row_[i])
-            return false;
-        out = QByteArrayView(row_[i], qsizetype(lengths_[i]));
-        return true;
+        const char* p = row_[i];
+        return p ? rawText(cells_[i], p, lengths_[i]) : RawCell::null();
     }
+    bool isNull(int i) const override { return row_[i] == nullptr; }
 
 private:
     SessionPtr session_; // keeps the handle alive as long as the result
@@ -289,14 +311,22 @@ public:
             return decodeText(cells_[i], buffers_[i].constData(), lengths_[i]);
         }
     }
-    bool isNull(int i) const override { return nulls_[i] != 0; }
-    bool utf8(int i, QByteArrayView& out) const override
+    RawCell raw(int i) const override
     {
-        if (cells_[i] != Cell::Text || nulls_[i])
-            return false;
-        out = QByteArrayView(buffers_[i].constData(), qsizetype(lengths_[i]));
-        return true;
+        if (nulls_[i])
+            return RawCell::null();
+        switch (cells_[i]) {
+        case Cell::Int:
+            return RawCell::of(std::int64_t(ints_[i]));
+        case Cell::Real:
+            return RawCell::of(doubles_[i]);
+        case Cell::UInt:
+            return {};
+        default:
+            return rawText(cells_[i], buffers_[i].constData(), lengths_[i]);
+        }
     }
+    bool isNull(int i) const override { return nulls_[i] != 0; }
 
 private:
     // A cell longer than its buffer: grow the buffer and read the cell again.

@@ -22,6 +22,24 @@
 
 namespace kestro::sql {
 
+// A cell as the database handed it over, for readers of many rows: nothing
+// converted or copied. Other: any value read through value() (blobs, MySQL
+// bits, unsigned integers past the signed range). A text stays valid until
+// the row changes.
+struct RawCell {
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text, Other };
+    Kind kind = Kind::Other;
+    std::int64_t integer = 0;
+    double real = 0;
+    const char* utf8 = nullptr;
+    qsizetype bytes = 0;
+
+    static RawCell null() { return {Kind::Null}; }
+    static RawCell of(std::int64_t v) { return {Kind::Integer, v}; }
+    static RawCell of(double v) { return {Kind::Real, 0, v}; }
+    static RawCell text(const char* p, qsizetype n) { return {Kind::Text, 0, 0, p, n}; }
+};
+
 // What each database's result set implements (private to the layer).
 class ResultSource {
 public:
@@ -39,8 +57,17 @@ public:
         out = v.rawInt();
         return true;
     }
-    // The cell's bytes, UTF-8, when it holds text; valid until next().
-    virtual bool utf8(int, QByteArrayView&) const { return false; }
+    virtual RawCell raw(int column) const
+    {
+        const Variant v = value(column);
+        switch (v.type()) {
+        case Variant::Type::Null: return RawCell::null();
+        case Variant::Type::Int32:
+        case Variant::Type::Int64: return RawCell::of(v.rawInt());
+        case Variant::Type::Double: return RawCell::of(v.rawDouble());
+        default: return {};
+        }
+    }
 
     QVector<QString> names;
     QVector<QString> declaredTypes;
@@ -83,11 +110,7 @@ public:
     // True with the value when the cell holds an integer; false, `out`
     // untouched, for any other value (NULL included): read that with value().
     bool integer(int i, std::int64_t& out) const { check(i); return src_->integer(i, out); }
-    // True with the cell's UTF-8 bytes, valid until next(), when it holds
-    // text the database gives as is; false for anything else: read that
-    // with text(). Fills that keep texts in a buffer of their own read them
-    // without a QString each.
-    bool utf8(int i, QByteArrayView& out) const { check(i); return src_->utf8(i, out); }
+    RawCell raw(int i) const { check(i); return src_->raw(i); }
 
 private:
     void check(int i) const

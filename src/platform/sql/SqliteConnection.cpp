@@ -98,14 +98,23 @@ public:
         return true;
     }
 
-    bool utf8(int i, QByteArrayView& out) const override
+    RawCell raw(int i) const override
     {
         sqlite3_value* v = sqlite3_column_value(stmt_, i);
-        if (sqlite3_value_type(v) != SQLITE_TEXT)
-            return false;
-        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        out = QByteArrayView(p, sqlite3_value_bytes(v));
-        return true;
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            return RawCell::of(std::int64_t(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT:
+            return RawCell::of(sqlite3_value_double(v));
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            return RawCell::text(p, sqlite3_value_bytes(v));
+        }
+        case SQLITE_NULL:
+            return RawCell::null();
+        default:
+            return {};
+        }
     }
 
 private:

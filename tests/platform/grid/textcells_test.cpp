@@ -83,3 +83,20 @@ TEST(TextCells, TextsDecodedFromUtf8ReadAsQStringReadsThem)
     EXPECT_EQ(t.at(1), QStringLiteral("edited 2"));
     EXPECT_EQ(t.at(0), QString::fromUtf8(cases[2]));
 }
+
+// Texts as the databases hand them over, in UTF-8: ASCII is widened in place,
+// anything else decoded; an empty text is not a null cell.
+TEST(TextCells, Utf8TextsReadAsTheirCharacters)
+{
+    TextCells t;
+    t.resize(4);
+    const QByteArray texts[] = {"plain ascii", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "", "\xE2\x82\xAC 5"};
+    for (int r = 0; r < 4; ++r)
+        t.setUtf8(r, texts[r].constData(), texts[r].size());
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(t.at(r), QString::fromUtf8(texts[r])) << r;
+    EXPECT_FALSE(t.isNull(2));
+    t.setUtf8(0, "x", 1); // replacing a text keeps the others
+    EXPECT_EQ(t.at(0), QStringLiteral("x"));
+    EXPECT_EQ(t.at(3), QString::fromUtf8(texts[3]));
+}

@@ -138,17 +138,26 @@ TEST_P(DialectTest, TypedGettersAgreeWithValue)
             std::int64_t out = 99;
             EXPECT_EQ(rs.integer(i, out), expected[i].isInteger) << "column " << i;
             EXPECT_EQ(out, expected[i].isInteger ? expected[i].integer : 99) << "column " << i;
-            // The bytes of a text cell read as its text; other cells give none.
-            QByteArrayView bytes;
-            const bool isText = rs.value(i).type() == Variant::Type::String;
-            EXPECT_EQ(rs.utf8(i, bytes), isText) << "column " << i;
-            if (isText)
-                EXPECT_EQ(QString::fromUtf8(bytes), rs.text(i)) << "column " << i;
         }
-        QByteArrayView bytes;
-        EXPECT_THROW(rs.utf8(8, bytes), Error);
+        // The raw cell is the value unconverted: the same number, or the
+        // UTF-8 of the same text.
+        using Kind = RawCell::Kind;
+        const Kind kinds[] = {Kind::Integer, Kind::Integer, Kind::Real, Kind::Text,
+                              Kind::Text,    Kind::Text,    Kind::Null, Kind::Integer};
+        for (int i = 0; i < rs.columnCount(); ++i) {
+            const RawCell raw = rs.raw(i);
+            const Variant v = rs.value(i);
+            ASSERT_EQ(raw.kind, kinds[i]) << "column " << i;
+            if (raw.kind == Kind::Integer)
+                EXPECT_EQ(raw.integer, v.toInt64()) << "column " << i;
+            else if (raw.kind == Kind::Real)
+                EXPECT_EQ(raw.real, v.toDouble()) << "column " << i;
+            else if (raw.kind == Kind::Text)
+                EXPECT_EQ(QString::fromUtf8(raw.utf8, raw.bytes), v.toString()) << "column " << i;
+        }
         EXPECT_EQ(rs.text(5), QStringLiteral("caf\u00e9 \u20ac"));
         EXPECT_THROW(rs.text(8), Error);
+        EXPECT_THROW(rs.raw(8), Error);
         std::int64_t out = 0;
         EXPECT_THROW(rs.integer(-1, out), Error);
         EXPECT_FALSE(rs.next());
