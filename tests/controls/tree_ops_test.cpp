@@ -136,6 +136,17 @@ TEST_P(TreeOnDatabase, NestsTheTreeAndLeavesOutOrphansAndLoops)
     EXPECT_TRUE(log.boxes().isEmpty());
 }
 
+// One field named in two columns: both show its text on every row.
+TEST_P(TreeOnDatabase, AFieldListedTwiceShowsInBothColumns)
+{
+    tree->setdbListFields(QStringLiteral("nodes.name,nodes.name"));
+    tree->dbExecute();
+    const auto* m = tree->grid();
+    ASSERT_EQ(rows(), (QStringList{"0 Root A", "1 A1", "2 A1a", "2 A1b", "1 A2", "0 Root B", "1 B1"}));
+    for (int r = 0; r < m->RowCount(); ++r)
+        EXPECT_EQ(m->cellText(1, r), m->cellText(0, r)) << r;
+}
+
 TEST_P(TreeOnDatabase, KeepsTheSelectedRowPositionAcrossReloads)
 {
     tree->dbExecute();
