@@ -1,18 +1,15 @@
 #pragma once
 // The values a marker keeps with its record, one per field it names. A
 // record's markers come by the ten thousand with the same fields, so the
-// markers of one load share a table of their values (a kind and eight bytes
-// a value, the texts in one character buffer) rather than holding a list of
-// Variants each; a marker whose values change gets a table of its own.
+// markers of one load share a table of their values, kept compactly (see
+// VariantCells), rather than holding a list of Variants each; a marker whose
+// values change gets a table of its own.
 
 #include "platform/core/Variant.h"
+#include "platform/core/VariantCells.h"
 
-#include <QList>
-#include <QString>
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <vector>
 
 namespace kestro::map {
 
@@ -35,21 +32,11 @@ public:
 
 private:
     friend class MarkerValues;
-    struct Cell {
-        std::uint64_t bits = 0;   // the number, or where the text or the whole value is
-        std::uint32_t length = 0; // of a text
-        Variant::Type type = Variant::Type::Empty;
-    };
-    void addCell(const Variant& v);
     // The one row left of a table holding only that row, its values copied.
     static std::shared_ptr<MarkerValueTable> rowCopy(const MarkerValueTable& from, qsizetype row);
 
     int columns_ = 0;
-    // grown in place (realloc) rather than copied: a load's first rows
-    // should not leave the memory of smaller arrays behind
-    QList<Cell> cells_;
-    QString chars_;
-    std::vector<Variant> others_; // bytes, arrays: rare, kept whole
+    VariantCells cells_;
 };
 
 class MarkerValues {

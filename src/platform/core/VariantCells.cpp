@@ -1,0 +1,100 @@
+#include "platform/core/VariantCells.h"
+
+#include <cstring>
+
+namespace kestro {
+
+const char16_t* VariantCells::keepText(const QString& s)
+{
+    const std::size_t n = std::size_t(s.size());
+    char16_t* at;
+    if (n > kPieceChars / 4) {
+        // a long text has a piece of its own; the open piece stays open
+        longTexts_.emplace_back(new char16_t[n]);
+        at = longTexts_.back().get();
+    } else {
+        if (n > room_) {
+            if (piecesUsed_ == pieces_.size())
+                pieces_.emplace_back(new char16_t[kPieceChars]);
+            free_ = pieces_[piecesUsed_++].get();
+            room_ = kPieceChars;
+        }
+        at = free_;
+        free_ += n;
+        room_ -= n;
+    }
+    std::memcpy(at, s.utf16(), n * sizeof(char16_t));
+    return at;
+}
+
+void VariantCells::append(const Variant& v)
+{
+    using T = Variant::Type;
+    if (count_ == blocks_.size() * kBlockCells)
+        blocks_.emplace_back(new Cell[kBlockCells]);
+    Cell& c = blocks_[count_ / kBlockCells][count_ % kBlockCells];
+    c.type = v.type();
+    c.size = 0;
+    switch (v.type()) {
+    case T::Empty:
+    case T::Null:
+        c.i = 0;
+        break;
+    case T::Int32:
+    case T::Int64:
+    case T::Bool:
+    case T::Currency:
+    case T::Object:
+        c.i = v.rawInt();
+        break;
+    case T::Double:
+    case T::DateTime:
+        c.d = v.rawDouble();
+        break;
+    case T::String:
+        if (v.rawString().size() <= qsizetype(UINT32_MAX)) {
+            c.size = std::uint32_t(v.rawString().size());
+            // an empty text stays apart from a null one
+            c.text = c.size ? keepText(v.rawString()) : v.rawString().isNull() ? nullptr : u"";
+            break;
+        }
+        [[fallthrough]];
+    default:
+        c.type = T::Array; // marks a kept Variant
+        c.index = others_.size();
+        others_.push_back(v);
+        break;
+    }
+    ++count_;
+}
+
+Variant VariantCells::at(qsizetype i) const
+{
+    using T = Variant::Type;
+    const Cell& c = blocks_[std::size_t(i) / kBlockCells][std::size_t(i) % kBlockCells];
+    switch (c.type) {
+    case T::Empty: return Variant();
+    case T::Null: return Variant::null();
+    case T::Int32: return Variant(int(c.i));
+    case T::Int64: return Variant(c.i);
+    case T::Bool: return Variant(c.i != 0);
+    case T::Currency: return Variant::currencyFromScaled(c.i);
+    case T::Object: return Variant::object(std::uint32_t(c.i));
+    case T::Double: return Variant(c.d);
+    case T::DateTime: return Variant::dateTime(c.d);
+    case T::String: return Variant(QString(reinterpret_cast<const QChar*>(c.text), qsizetype(c.size)));
+    default: return others_[std::size_t(c.index)];
+    }
+}
+
+void VariantCells::clear()
+{
+    count_ = 0;
+    piecesUsed_ = 0;
+    free_ = nullptr;
+    room_ = 0;
+    longTexts_.clear();
+    others_.clear();
+}
+
+} // namespace kestro

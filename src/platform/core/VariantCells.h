@@ -1,0 +1,52 @@
+#pragma once
+// Values kept compactly, for stores that hold them by the ten thousand (a
+// script's query, a map's markers): 16 bytes a value (its kind and a number,
+// or where its text is), in blocks, and the texts side by side in large
+// pieces; nothing moves once added. A value becomes a Variant again when it
+// is read. A Variant a value, each text in its own block, took several times
+// the room and as many fresh pages to fill.
+
+#include "platform/core/Variant.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace kestro {
+
+class VariantCells {
+public:
+    qsizetype size() const { return qsizetype(count_); }
+    void append(const Variant& v);
+    Variant at(qsizetype i) const;
+    // Empties the store; its blocks and text pieces stay for what comes next.
+    void clear();
+
+private:
+    struct Cell {
+        Variant::Type type;
+        std::uint32_t size; // of a text
+        union {
+            std::int64_t i;
+            double d;
+            const char16_t* text;
+            std::uint64_t index; // into others_
+        };
+    };
+    static_assert(sizeof(Cell) == 16);
+    const char16_t* keepText(const QString& s);
+
+    static constexpr std::size_t kBlockCells = 4096;
+    static constexpr std::size_t kPieceChars = 32 * 1024;
+
+    std::vector<std::unique_ptr<Cell[]>> blocks_;
+    std::size_t count_ = 0;
+    std::vector<std::unique_ptr<char16_t[]>> pieces_; // of kPieceChars each
+    std::size_t piecesUsed_ = 0;
+    std::vector<std::unique_ptr<char16_t[]>> longTexts_; // one each
+    char16_t* free_ = nullptr;
+    std::size_t room_ = 0;        // characters left at free_
+    std::vector<Variant> others_; // bytes, arrays: rare, kept whole
+};
+
+} // namespace kestro
