@@ -151,7 +151,7 @@ TEST_F(Members, HandleRules)
         if (c.error) EXPECT_EQ(r.error, QString::fromUtf8(c.error).arg(wh)) << c.body;
         else {
             EXPECT_EQ(r.error, QString()) << c.body;
-            EXPECT_EQ(r.output, QStringLiteral("FalseTrueTrueFalse\n"));
+            EXPECT_EQ(r.output, QStringLiteral("FALSETRUETRUEFALSE\n"));
         }
     }
     EXPECT_TRUE(w.isNull()) << "Free deleted the object";
@@ -264,7 +264,7 @@ TEST(MemberResolution, AParentEngineClearedAndFilledAgainIsSeenByItsChild)
 TEST_F(Members, OwnerDestructionClearsHandles)
 {
     const Outcome r = run(QStringLiteral("n := Integer(frmMain.edtName); WriteLn(n > 0)"));
-    EXPECT_EQ(r.output, QStringLiteral("True\n"));
+    EXPECT_EQ(r.output, QStringLiteral("TRUE\n"));
     const Handle wh = HandleTable::instance().find(w.data());
     form.reset();
     EXPECT_TRUE(w.isNull());

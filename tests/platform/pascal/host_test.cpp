@@ -234,7 +234,7 @@ TEST(HostRun, TheProgramCannotBeReplacedWhileItRuns)
     e.addFunction(QStringLiteral("procedure ClearAll"), [&e](VariantArray&) { e.clear(); return Variant(); });
     const Outcome r = runProgram(QStringLiteral(
         "begin\n  WriteLn(Recompile);\n  try ClearAll except on E: Exception do WriteLn(E.Message) end;\n  WriteLn('still here')\nend."), &e);
-    EXPECT_EQ(r.output, QStringLiteral("False\nThe script is running; it cannot be replaced now\nstill here\n")) << r.error.toStdString();
+    EXPECT_EQ(r.output, QStringLiteral("FALSE\nThe script is running; it cannot be replaced now\nstill here\n")) << r.error.toStdString();
 }
 
 TEST(HostRun, GlobalUnitIsTheParentScope)
@@ -312,7 +312,7 @@ TEST_F(CacheFixture, LoadedProgramRunsWithoutItsSourceOrIncludes)
     ASSERT_TRUE(e.loadCompiled(blob)) << e.errorMessage().toStdString();
     ASSERT_TRUE(e.compile());
     e.execute();
-    EXPECT_EQ(*out, QStringLiteral("run 21 TrueFalse 0 True\n"));
+    EXPECT_EQ(*out, QStringLiteral("run 21 TRUEFALSE 0 TRUE\n"));
     EXPECT_EQ(e.call(QStringLiteral("Helper"), {Variant(4)}).toInt(), 40);
     EXPECT_EQ(e.saveCompiled(), blob) << "saving again gives the same bytes";
 }
