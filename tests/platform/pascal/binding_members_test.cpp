@@ -123,6 +123,23 @@ TEST_F(Members, LookupOrderAndDispatcherNames)
     EXPECT_EQ(w->caption(), QStringLiteral("on form"));
 }
 
+// Inside `with`, the object's members (published, registered, owned
+// components) come before variables and routines of the same names outside.
+TEST_F(Members, WithMembersComeBeforeOuterNames)
+{
+    w->setCaption(QString());
+    const Outcome r = runProgram(QStringLiteral(
+        "var Checked: Boolean; Caption: string; Count: Integer;\n"
+        "begin Checked := False; Caption := 'outer'; Count := 0;\n"
+        "  with W do begin Checked := True; Caption := 'inside'; WriteLn(Describe, ' ', Checked, ' ', Count) end;\n"
+        "  with frmMain.edtName do Caption := Caption + '!';\n"
+        "  with frmMain do edtName.Checked := not edtName.Checked;\n"
+        "  WriteLn(Checked, ' ', Caption, ' ', W.Caption, ' ', W.Checked, ' ', Count) end."), &e);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("described True 7\nFALSE outer inside! False 0\n"));
+    EXPECT_EQ(log.join(u'|'), QStringLiteral("obj TTestWidget DESCRIBE()"));
+}
+
 TEST_F(Members, UnservedMembersReadZeroAndReadOnlyIsRefused)
 {
     b->setDispatchers({});
