@@ -50,18 +50,7 @@ NodeP memberOf(const NodeP& place, const NodeP& name)
 // A variable of the routine being compiled that no script name reaches.
 NodeP Compiler::hidden(const TypeP& t, const Pos& at)
 {
-    Sym s;
-    s.k = Sym::Var;
-    s.type = t;
-    s.level = st_->level;
-    if (st_->level == 0) {
-        // the main block's variables are globals
-        s.slot = int(prog_.globalInit.size());
-        prog_.globalInit.push_back(zeroValue(t));
-    } else {
-        s.slot = temp(t);
-    }
-    hidden_.push_back(s);
+    hidden_.push_back(variable(t, st_->level));
     NodeP n = node(N::Name, at);
     n->s = QStringLiteral("$%1").arg(hidden_.size() - 1);
     n->bound = true;

@@ -135,6 +135,22 @@ int Compiler::label()
     return st_->lastLabel;
 }
 
+// A new variable of a routine at `level`: the main block's are globals.
+Compiler::Sym Compiler::variable(const TypeP& t, int level)
+{
+    Sym s;
+    s.k = Sym::Var;
+    s.type = t;
+    s.level = level;
+    if (level == 0) {
+        s.slot = int(prog_.globalInit.size());
+        prog_.globalInit.push_back(zeroValue(t));
+    } else {
+        s.slot = temp(t);
+    }
+    return s;
+}
+
 int Compiler::temp(const TypeP& t)
 {
     fn().slotInit.push_back(zeroValue(t));
@@ -607,16 +623,7 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
             TypeP t = resolveType(d.type, scope);
             for (const QString& n : d.names) {
                 if (scope->syms.contains(lower(n))) fail(QStringLiteral("Identifier redeclared: '%1'").arg(n), d.pos);
-                Sym s;
-                s.k = Sym::Var;
-                s.type = t;
-                s.level = scope->level;
-                if (scope->level == 0) {
-                    s.slot = int(prog_.globalInit.size());
-                    prog_.globalInit.push_back(zeroValue(t));
-                } else {
-                    s.slot = temp(t);
-                }
+                const Sym s = variable(t, scope->level);
                 scope->syms.insert(lower(n), s);
                 if (d.init) {
                     Value v;
@@ -816,6 +823,7 @@ void Compiler::compileBody(const std::shared_ptr<Routine>& r, Scope* parent)
 
 int Compiler::compileExpression(const NodeP& e)
 {
+    evaluating_ = true;
     scopes_.emplace_back();
     Scope* global = &scopes_.back();
     for (const auto& g : prog_.globals) {

@@ -68,6 +68,7 @@ private:
     void patch(int at, int target = -1);
     void adjust(int n);
     int temp(const TypeP& t);
+    Sym variable(const TypeP& t, int level);
     int constant(const Value& v);
     int externIndex(Extern::K k, const QString& name);
     int position(const Pos& p);

@@ -140,6 +140,17 @@ TEST_F(Members, WithMembersComeBeforeOuterNames)
     EXPECT_EQ(log.join(u'|'), QStringLiteral("obj TTestWidget DESCRIBE()"));
 }
 
+// A method's var argument is a place: its index is taken once, for the call and the write back.
+TEST_F(Members, AMethodsVarArgumentTakesItsIndexOnce)
+{
+    const Outcome r = runProgram(QStringLiteral(
+        "var a: array[0..3] of Integer; k: Integer;\n"
+        "function Next: Integer; begin Inc(k); Result := k end;\n"
+        "begin a[1] := 5; W.Bump(a[Next]); WriteLn(a[1], ' ', a[2], ' ', k) end."), &e);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("6 0 1\n"));
+}
+
 TEST_F(Members, UnservedMembersReadZeroAndReadOnlyIsRefused)
 {
     b->setDispatchers({});

@@ -270,6 +270,15 @@ const Case kIndexedTargets[] = {
      "  SetLength(d, 4); n := 0; Inc(d[Next], 7); Bump(d[Next]); WriteLn(d[0], ' ', d[1], ' ', d[2], ' ', d[3]);\n"
      "  n := 0; Inc(m[Next, Next]); WriteLn(m[1, 2], ' ', m[2, 1], ' ', n) end.",
      "1 5 -1 10 4\n0 7 10 0\n1 0 2\n"},
+    {"a record field of an element and a set element are places taken once",
+     "type TItem = record Qty: Integer; end;\n"
+     "var items: array[0..3] of TItem; n: Integer; cs: array[0..2] of set of Char;\n"
+     "function Next: Integer; begin Inc(n); Result := n end;\n"
+     "procedure Both(var a, b: Integer); begin a := a + 1; b := b + 10 end;\n"
+     "begin n := 0; Inc(items[Next].Qty, 3); Both(items[Next].Qty, items[0].Qty); Both(items[0].Qty, items[Next].Qty);\n"
+     "  WriteLn(items[0].Qty, ' ', items[1].Qty, ' ', items[2].Qty, ' ', items[3].Qty, ' ', n);\n"
+     "  n := 0; Include(cs[Next], 'x'); WriteLn('x' in cs[1], ' ', 'x' in cs[2], ' ', n) end.",
+     "11 3 1 10 3\nTRUE FALSE 1\n"},
 };
 
 // A parameterless function named without parentheses is called, also as
