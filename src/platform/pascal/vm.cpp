@@ -1149,8 +1149,18 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             break;
         }
         case OP_HASM: {
-            const QString& name = prog.consts[size_t(*pc++)].s();
-            sp[-1] = Value::boolean(hasMember(std::uint32_t(valueToInt64(sp[-1])), name));
+            // a place in a with-block meets the same object at every turn: asked once
+            followRegistrations();
+            const std::uint32_t h = std::uint32_t(valueToInt64(sp[-1]));
+            bool has;
+            if (const binding::MemberCache* c = cachedAt(pc, Access::Has, h)) {
+                has = c->index != 0;
+            } else {
+                has = hasMember(h, prog.consts[size_t(*pc)].s());
+                remember(pc, Access::Has, binding::MemberCache{binding::MemberCache::None, h, has ? 1 : 0, nullptr, false});
+            }
+            ++pc;
+            sp[-1] = Value::boolean(has);
             break;
         }
         case OP_FMT: {

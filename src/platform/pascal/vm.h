@@ -133,7 +133,7 @@ private:
     // one at every turn. Direct-mapped by site; forgotten per run.
     // (an index entry of kind None: the name is a plain property, indexed
     // through what it holds)
-    enum class Access : std::uint8_t { Get, Set, Call, Index };
+    enum class Access : std::uint8_t { Get, Set, Call, Index, Has };
     struct SiteEntry {
         Site site = nullptr;
         std::uint32_t epoch = 0;
