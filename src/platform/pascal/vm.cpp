@@ -527,6 +527,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     KESTRO_VM_DIRECT(DIRECT)
 #undef DIRECT
 #define CASE(name) case OP_##name: L_##name:
+// a computed goto runs no destructors: a handler releases its local Values before NEXT
 #define NEXT() do { op = *pc++; goto *dispatch[op]; } while (0)
     int op;
     for (;;) {
@@ -586,6 +587,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             else if (x.t == Tag::Str) {
                 if (target.t == Tag::Str || !x.s().isEmpty()) target.mutableStr().append(x.s());
             }
+            x.release();
             NEXT();
         }
         CASE(ADDI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i))); NEXT();
@@ -618,6 +620,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             Value& a = sp[-1];
             if (a.t == Tag::Str && a.h->rc == 1) a.mutableStr().append(strOf(b));
             else a = Value::str(strOf(a) + strOf(b));
+            b.release();
             NEXT();
         }
         case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
@@ -815,6 +818,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
             }
             *sp++ = a.a()->v[size_t(i - a.a()->low)];
+            a.release();
             NEXT();
         }
         CASE(LDSIDX) {
@@ -823,6 +827,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const QString& str = strOf(s);
             if (i < 1 || i > str.size()) { SYNC(); error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i)); }
             *sp++ = Value::integer(str[i - 1].unicode());
+            s.release();
             NEXT();
         }
         CASE(STPATH) {
