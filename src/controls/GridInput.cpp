@@ -3,6 +3,7 @@
 
 #include "controls/TdbStringGridEx.h"
 
+#include "controls/ListRefresh.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
@@ -213,7 +214,8 @@ void TdbStringGridEx::NextGridInputAccept(QObject*, bool& Accept)
     if (!kestro::ExecSql(sql, form(), this))
         return;
     const std::int64_t id = kestro::Last_Insert_id();
-    kestro::shellServices().FillDictionaries(dbGeneralTable(), -1);
+    if (kestro::shellServices().mayAct())
+        kestro::FillDictionaries(dbGeneralTable(), -1);
     if (!dbAutoExecute())
         dbExecute(-1);
     for (int c = 0; c < m->ColumnCount(); ++c)
@@ -267,6 +269,6 @@ void TdbStringGridEx::NextGridEditAccept(QObject*, int ACol, int ARow, const QSt
     const QString sql = QStringLiteral("UPDATE ") + kestro::QuoteIdentifier(main) + QStringLiteral(" SET ") +
                         kestro::QuoteIdentifier(col.FieldType == u"FK" ? col.ForeignKey : col.FieldName) + u'=' + v +
                         QStringLiteral(" WHERE id=") + QString::number(m->rowId(ARow));
-    if (kestro::ExecSql(sql, form(), this))
-        kestro::shellServices().FillDictionaries(dbGeneralTable(), -1);
+    if (kestro::ExecSql(sql, form(), this) && kestro::shellServices().mayAct())
+        kestro::FillDictionaries(dbGeneralTable(), -1);
 }

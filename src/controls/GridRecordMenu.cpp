@@ -3,6 +3,7 @@
 
 #include "controls/TdbStringGridEx.h"
 
+#include "controls/ListRefresh.h"
 #include "controls/TdbButton.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"
@@ -50,7 +51,8 @@ void TdbStringGridEx::DeleteRecord()
         kestro::ShowSqlError(source, e.message(), sql);
     }
     const int rows = gridModel()->RowCount();
-    kestro::shellServices().FillDictionaries(dbGeneralTable(), -1);
+    if (kestro::shellServices().mayAct())
+        kestro::FillDictionaries(dbGeneralTable(), -1);
     if (gridModel()->RowCount() == rows)
         dbExecute(-1);
 }

@@ -4,6 +4,7 @@
 
 #include "controls/TdbMap.h"
 
+#include "controls/ListRefresh.h"
 #include "controls/TWebGMapsGeocoding.h"
 
 #include "database/Globals.h"
@@ -211,7 +212,10 @@ int TdbMap::addMarker(LatLng position, int dbIdMarker, const QString& title, con
     m.icon = iconUrl;
     const int index = model_.markerCount() - 1;
     // no procedure, nothing to call: a record's markers come by the thousand
-    if (!dbOnAfterAddMarker().isEmpty()) kestro::shellServices().DoOnMapAfterAddMarker(this, index);
+    if (!dbOnAfterAddMarker().isEmpty()) {
+        kestro::VariantArray args{kestro::Variant(index)};
+        kestro::eventSink()->handle(QStringLiteral("DoOnMapAfterAddMarker"), this, args);
+    }
     return index;
 }
 
@@ -374,7 +378,8 @@ bool TdbMap::SaveChildMarkers(const QString& ForeignKey, int ParentID)
         model_.panTo(view.centre);
         model_.setZoom(view.zoom);
     }
-    kestro::shellServices().FillDictionaries(dbTable(), -1);
+    if (kestro::shellServices().mayAct())
+        kestro::FillDictionaries(dbTable(), -1);
     return true;
 }
 

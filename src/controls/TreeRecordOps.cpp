@@ -1,6 +1,7 @@
 // The tree's popup menu and its record operations: add a child or a
 // top-level record, edit, delete with all descendants.
 
+#include "controls/ListRefresh.h"
 #include "controls/TAForm.h"
 #include "controls/TdbTreeView.h"
 #include "database/Globals.h"
@@ -93,7 +94,8 @@ TAForm* TdbTreeView::callRecordForm(const QString& action, const std::function<v
 void TdbTreeView::refillAndSelect(const QString& table, int id)
 {
     const int scroll = scrollPosition();
-    kestro::shellServices().FillDictionaries(table, -1);
+    if (kestro::shellServices().mayAct())
+        kestro::FillDictionaries(table, -1);
     setdbItemID(id);
     setScrollPosition(scroll);
 }

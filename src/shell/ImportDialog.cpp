@@ -1,5 +1,6 @@
 #include "shell/ImportDialog.h"
 
+#include "controls/ListRefresh.h"
 #include "database/Csv.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
@@ -344,7 +345,8 @@ void TfrmKestroImport::bImportClick()
     }
     Ui::message(Lang.Import, Lang.Records_imported + QStringLiteral(": ") + QString::number(n),
                 MsgIcon::Information, MsgOk, progress_);
-    shellServices().FillDictionaries(ui_->cbTableName->currentText(), -1);
+    if (shellServices().mayAct())
+        FillDictionaries(ui_->cbTableName->currentText(), -1);
 }
 
 int TfrmKestroImport::ImportCSV()

@@ -369,7 +369,8 @@ InitEnd TfrmMainKestro::Init()
         shellPieces().RegisterReportFunctions();
     if (DatabaseReady) {
         const ListsWhenNeeded firstFill;
-        FillDictionaries(QString(), -1);
+        if (mayAct())
+            kestro::FillDictionaries(QString(), -1);
     }
     if (ScriptEnabled)
         setdbAction(QStringLiteral("Start"));
@@ -577,7 +578,7 @@ bool TfrmMainKestro::formsMayAct() const { return !CurrentUser().Enabled || logg
 
 // A connection the script opened without announcing it still gets its login
 // before the first action of a form.
-bool TfrmMainKestro::loginBeforeActing()
+bool TfrmMainKestro::mayAct()
 {
     if (formsMayAct())
         return true;
@@ -588,33 +589,9 @@ bool TfrmMainKestro::loginBeforeActing()
 
 // --- services ---------------------------------------------------------------
 
-void TfrmMainKestro::FillDictionaries(const QString& TableName, int idNewRecord)
-{
-    if (loginBeforeActing() && shellPieces().FillDictionaries)
-        shellPieces().FillDictionaries(TableName, idNewRecord);
-}
-
-void TfrmMainKestro::OnButtonClick(QObject* Sender)
-{
-    if (loginBeforeActing() && shellPieces().OnButtonClick)
-        shellPieces().OnButtonClick(Sender);
-}
-
-void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
-{
-    if (loginBeforeActing() && shellPieces().HandleEvent)
-        shellPieces().HandleEvent(Handler, Sender, Args);
-}
-
-void TfrmMainKestro::DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
-{
-    VariantArray args{Variant(IdMarker)};
-    handleEvent("DoOnMapAfterAddMarker", Sender, args);
-}
-
 void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
 {
-    if (loginBeforeActing() && shellPieces().FillForm)
+    if (mayAct() && shellPieces().FillForm)
         shellPieces().FillForm(Form, TableName, id, another);
 }
 

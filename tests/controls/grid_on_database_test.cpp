@@ -59,20 +59,18 @@ _opens=TIME
 _id_goods=goods
 )ini";
 
-// Records what the grid tells the shell.
-struct ShellProbe : kestro::ShellServices {
+// Records the events the grid raises.
+struct ShellProbe : kestro::EventSink {
     int gridChanges = 0;
-    QStringList refilled;
     std::function<void(QObject*)> onGridChange;
-    void handleEvent(const char* handler, QObject* sender, kestro::VariantArray&) override
+    void handle(const QString& handler, QObject* sender, kestro::VariantArray&) override
     {
-        if (qstrcmp(handler, "OnGridChange") != 0)
+        if (handler != u"OnGridChange")
             return;
         ++gridChanges;
         if (onGridChange)
             onGridChange(sender);
     }
-    void FillDictionaries(const QString& table, int) override { refilled << table; }
 };
 
 class GridOnDatabase : public FormOnDatabase<ShellProbe, ::testing::TestWithParam<TestProject::Db>> {
@@ -473,6 +471,7 @@ TEST_P(GridOnDatabase, DeleteAsksAndRemovesTheSelectedRecord)
 {
     grid->setAllowDelete(true);
     grid->dbExecute(-1);
+    RefreshedLists refreshed(QStringLiteral("orders"), QStringLiteral("note"));
     {
         BoxLog log({QStringLiteral("ok"), QStringLiteral("no")});
         grid->setdbItemID(-1);
@@ -487,7 +486,7 @@ TEST_P(GridOnDatabase, DeleteAsksAndRemovesTheSelectedRecord)
     grid->DeleteRecord();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM orders")).toString(), QStringLiteral("2"));
     EXPECT_EQ(grid->grid()->RowCount(), 2);
-    EXPECT_EQ(shell.refilled, QStringList{QStringLiteral("orders")});
+    EXPECT_EQ(refreshed.reloads, QStringList{QStringLiteral("orders:-1")});
 }
 
 TEST_P(GridOnDatabase, InputLineInsertsIntoTheMainTableOnly)

@@ -29,11 +29,13 @@ const char* tablesIni = R"ini([shops]
 -id_routes=INTEGER
 )ini";
 
-struct MapShell : kestro::ShellServices {
-    QStringList filled;
+struct MapShell : kestro::EventSink {
     QList<int> added;
-    void FillDictionaries(const QString& table, int id) override { filled << table + u':' + QString::number(id); }
-    void DoOnMapAfterAddMarker(QObject*, int index) override { added << index; }
+    void handle(const QString& handler, QObject*, VariantArray& args) override
+    {
+        if (handler == u"DoOnMapAfterAddMarker")
+            added << args.value(0).toInt();
+    }
 };
 
 struct DeleteHook : kestro::ScriptCalls {
@@ -58,7 +60,7 @@ protected:
                                      "open INTEGER, since %2, seen %3, id_routes INTEGER)")
                           .arg(project->primaryKey(), project->isMySQL() ? QStringLiteral("DATE") : QStringLiteral("TEXT"),
                                project->isMySQL() ? QStringLiteral("DATETIME") : QStringLiteral("TEXT")));
-        kestro::setShellServices(&shell);
+        kestro::setEventSink(&shell);
         form = std::make_unique<TAForm>();
         form->setObjectName(QStringLiteral("frmRoute"));
         map = new TdbMap(form.get());
@@ -73,7 +75,7 @@ protected:
     {
         kestro::setScriptCalls(nullptr);
         form.reset();
-        kestro::setShellServices(nullptr);
+        kestro::setEventSink(nullptr);
         project.reset();
     }
     QStringList rows()
@@ -248,6 +250,7 @@ TEST_P(MapRecords, SaveWritesNewDeletedMovedAndEditedMarkers)
     map->model().marker(1).data = QStringLiteral("delete");
     map->model().marker(2).data = QStringLiteral("delete");
 
+    RefreshedLists refreshed(QStringLiteral("shops"), QStringLiteral("name"));
     SqlTrace trace;
     ASSERT_TRUE(map->SaveChildMarkers(QStringLiteral("id_routes"), 7));
     const QString shops = q(QStringLiteral("shops"));
@@ -261,7 +264,7 @@ TEST_P(MapRecords, SaveWritesNewDeletedMovedAndEditedMarkers)
                   QStringLiteral("UPDATE %1 SET %2=1.5,%3=1.25 WHERE id=4").arg(shops, q("lat"), q("lng")),
                   QStringLiteral("UPDATE %1 SET %2=%3 WHERE id=4").arg(shops, q("name"), esc),
               }));
-    EXPECT_EQ(shell.filled, QStringList{QStringLiteral("shops:-1")});
+    EXPECT_EQ(refreshed.reloads, QStringList{QStringLiteral("shops:-1")});
     EXPECT_EQ(rows().size(), 4);
 
     // reloaded: the new markers have their ids, the deleted are gone, the flags are clear
@@ -285,12 +288,13 @@ TEST_P(MapRecords, AFailingInsertStopsTheSave)
     m.arrayFields = {QStringLiteral("nosuchcolumn")};
     m.arrayValues = {Variant(1)};
     BoxLog boxes({QStringLiteral("no")});
+    RefreshedLists refreshed(QStringLiteral("shops"), QStringLiteral("name"));
     SqlTrace trace;
     EXPECT_FALSE(map->SaveChildMarkers(QStringLiteral("id_routes"), 7));
     EXPECT_EQ(changes(trace).size(), 1);
     EXPECT_EQ(rows().size(), 1);
     EXPECT_EQ(map->markerCount(), 2);  // nothing reloaded
-    EXPECT_TRUE(shell.filled.isEmpty());
+    EXPECT_TRUE(refreshed.reloads.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, MapRecords, ::testing::Values(TestProject::Db::SQLite, TestProject::Db::MySQL),
@@ -303,7 +307,7 @@ protected:
     void SetUp() override
     {
         kestro::LoadLanguage(false);
-        kestro::setShellServices(&shell);
+        kestro::setEventSink(&shell);
         kestro::setScriptCalls(&hook);
         form = std::make_unique<TAForm>();
         form->setObjectName(QStringLiteral("frmRoute"));
@@ -314,7 +318,7 @@ protected:
     {
         form.reset();
         kestro::setScriptCalls(nullptr);
-        kestro::setShellServices(nullptr);
+        kestro::setEventSink(nullptr);
     }
     QList<bool> shownItems() const
     {

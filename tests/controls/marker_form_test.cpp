@@ -36,9 +36,11 @@ const char* tablesIni = R"ini([shops]
 )ini";
 
 // The save button of a form shown for a marker closes it with OK.
-struct MarkerShell : kestro::ShellServices {
-    void OnButtonClick(QObject* sender) override
+struct MarkerShell : kestro::EventSink {
+    void handle(const QString& handler, QObject* sender, kestro::VariantArray&) override
     {
+        if (handler != u"OnButtonClick")
+            return;
         auto* form = qobject_cast<TAForm*>(static_cast<QWidget*>(sender)->window());
         if (form && form->IsMarkerForm()) {
             form->setIsMarkerForm(false);

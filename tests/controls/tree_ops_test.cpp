@@ -39,19 +39,12 @@ _parent_id=INTEGER
 _id_kinds=kinds
 )ini";
 
-// Reloads the trees of a table as the shell's FillDictionaries does.
-struct TreeShell : kestro::ShellServices {
-    QList<TdbTreeView*> trees;
+// Counts the tree's refills and notes the forms the shell would open.
+struct TreeShell : kestro::ShellServices, kestro::EventSink {
     int changes = 0;
-    void FillDictionaries(const QString& table, int) override
+    void handle(const QString& handler, QObject*, kestro::VariantArray&) override
     {
-        for (TdbTreeView* t : std::as_const(trees))
-            if (table.isEmpty() || t->dbGetTableName().compare(table, Qt::CaseInsensitive) == 0)
-                t->dbExecute();
-    }
-    void handleEvent(const char* handler, QObject*, kestro::VariantArray&) override
-    {
-        changes += qstrcmp(handler, "OnGridChange") == 0;
+        changes += handler == u"OnGridChange";
     }
     QStringList prepared;
     void NewRecordPrepare(QWidget* form, const QString& table, int id) override
@@ -86,7 +79,6 @@ protected:
         tree = nodesTree(form.get(), "tvNodes");
         kestro::AssignEvents(tree);
         tree->resize(400, 300);
-        shell.trees << tree;
     }
     QStringList rows() const { return treeRows(tree); }
     // The names in the table, by id.

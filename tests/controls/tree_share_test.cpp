@@ -33,11 +33,11 @@ _id_kinds=kinds
 _parent_id=INTEGER
 )ini";
 
-struct CountingShell : kestro::ShellServices {
+struct CountingShell : kestro::EventSink {
     int changes = 0;
-    void handleEvent(const char* handler, QObject*, kestro::VariantArray&) override
+    void handle(const QString& handler, QObject*, kestro::VariantArray&) override
     {
-        changes += qstrcmp(handler, "OnGridChange") == 0;
+        changes += handler == u"OnGridChange";
     }
 };
 

@@ -118,6 +118,20 @@ TEST_F(Click, NoneRunsOnlyItsClickProcedure)
     EXPECT_EQ(script.calls, QStringList({"Clicked"}));
 }
 
+// A click reaches its action straight from the button, once the main window
+// lets forms act: while a login the project requires is missing, nothing runs.
+TEST_F(Click, AClickActsOnlyOnceTheRequiredLoginIsDone)
+{
+    TdbButton* b = button(main, "btnNone");
+    CurrentUser().Enabled = true;
+    ASSERT_FALSE(main->formsMayAct());
+    b->click();
+    EXPECT_TRUE(script.calls.isEmpty());
+    CurrentUser().Enabled = false;
+    b->click();
+    EXPECT_EQ(script.calls, QStringList({"Clicked"}));
+}
+
 TEST_F(Click, CancelStopsTheActionAndTheCommonEnd)
 {
     button(main, "btnCancel")->click();

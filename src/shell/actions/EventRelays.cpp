@@ -64,7 +64,7 @@ void clickSearchButton(QObject* control)
         return;
     auto* b = qobject_cast<TdbButton*>(componentNamed(formOf(control), name));
     if (b && (b->dbActionType() == ctl::adbSearch || b->dbActionType() == ctl::adbSQL))
-        OnButtonClick(b);
+        ClickButton(b);
 }
 
 bool isGridOrTree(QObject* o) { return o && o->inherits("TdbStringGridEx"); }
@@ -387,10 +387,6 @@ void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
         OnComboChange(Sender);
         return;
     }
-    if (handler == u"OnButtonClick") {
-        OnButtonClick(Sender);
-        return;
-    }
     // A handler without a relay of its own passes the event's arguments.
     static const Relay passOn{Args::Same};
     const auto it = relays().constFind(handler);
@@ -415,12 +411,6 @@ void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
     }
     if (sender && r.after)
         r.after(sender, Args, called);
-}
-
-void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
-{
-    VariantArray args{Variant(IdMarker)};
-    HandleEvent("DoOnMapAfterAddMarker", Sender, args);
 }
 
 } // namespace kestro
