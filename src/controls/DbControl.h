@@ -68,6 +68,11 @@ private:
     bool pressedInside_ = false;
 };
 
+// Which role behaviour a control class publishes, and so how a role the
+// user lacks restricts it: a button by RoleBtnBehavior, an input by
+// RoleInputBehavior, any other control by RoleStdBehavior.
+enum class RoleKind { None, Button, Input, Std };
+
 class DbControl : public EventSource {
 public:
     // `ownClick`: the class raises OnClick itself (buttons, check boxes...);
@@ -148,6 +153,12 @@ public:
     void setRoleInputBehavior(ctl::TRoleInputBehavior v) { roleInput_ = v; }
     ctl::TRoleStdBehavior RoleStdBehavior() const { return roleStd_; }
     void setRoleStdBehavior(ctl::TRoleStdBehavior v) { roleStd_ = v; }
+    // Answered by the role macro the class publishes its behaviour with.
+    virtual RoleKind roleKind() const { return RoleKind::None; }
+
+    // Whether files dropped on the control can reach a procedure: the
+    // classes that publish dbOnDropFiles.
+    virtual bool acceptsDroppedFiles() const;
 
     // The field binding (published by the classes bound to a field).
     QString dbTable() const { return dbTable_; }
@@ -228,6 +239,26 @@ private:
     QHash<QString, QString> procedures_;
     QString dbTable_, dbField_, dbDefaultValue_;
 };
+
+// A control that lists the records of one table and selects one of them:
+// the grid, the tree and the lookup combo box.
+class RecordList {
+public:
+    // The selected record's id; -1 when none.
+    virtual int dbItemID() const = 0;
+    virtual void setdbItemID(int id) = 0;
+    // The table whose records it lists: the grid's dbGeneralTable, the
+    // tree's and the combo box's dbGetTableName.
+    virtual QString listTable() const = 0;
+    // A lookup (combo box, tree) picks a record of its table for a field
+    // (dbForeignKey); the grid lists the records its search found.
+    virtual bool isLookup() const = 0;
+
+protected:
+    ~RecordList() = default;
+};
+
+RecordList* recordList(QObject* object);
 
 // The bound controls of a form's record: true when table and field are set.
 inline bool isBound(const DbControl& c) { return !c.dbTable().isEmpty() && !c.dbField().isEmpty(); }

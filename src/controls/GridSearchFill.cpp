@@ -2,6 +2,7 @@
 // statement, building the typed columns and filling the rows.
 
 #include "controls/TdbStringGridEx.h"
+#include "controls/ColumnBuilders.h"
 #include "controls/GridCellValues.h"
 #include "controls/SearchControls.h"
 #include "platform/core/WaitCursor.h"
@@ -49,32 +50,20 @@ const QChar CR = u'\r';
 
 using kestro::WaitCursor;
 
-void makeListYesNo(GridColumn& col)
-{
-    col.kind = ColumnKind::List;
-    col.items = {QString(), kestro::Lang.Yes, kestro::Lang.No};
-    col.itemIds = {-1, -1, -1};
-}
-
 // Column class and settings of a calculated field by its result type.
 void calcColumn(GridColumn& col, const QString& x)
 {
     if (x == u"INTEGER" || x == u"REAL" || x == u"CURRENCY") {
-        col.kind = ColumnKind::Number;
-        col.sortKind = SortKind::Numeric;
+        kestro::columns::number(col);
         col.footerAlignment = Qt::AlignRight;
     } else if (x == u"BOOLEAN") {
-        makeListYesNo(col);
+        kestro::columns::yesNo(col);
     } else if (x == u"DATETIME" || x == u"DATE") {
-        col.kind = ColumnKind::Date;
-        col.sortKind = SortKind::Date;
-        col.hideWhenEmpty = true;
+        kestro::columns::date(col);
     } else if (x == u"TIME") {
-        col.kind = ColumnKind::Time;
-        col.sortKind = SortKind::Date;
-        col.hideWhenEmpty = true;
+        kestro::columns::time(col);
     } else {
-        col.kind = ColumnKind::Text;
+        kestro::columns::text(col);
     }
 }
 
@@ -117,51 +106,22 @@ void relatedFieldEditing(GridColumn& col, const ColumnContext& ctx, const Search
     }
 }
 
-// The "$autoinc" and "$checkbox" columns a list may name, quoted or not.
-bool namesMarker(const QString& resultName, const QString& word)
-{
-    return resultName.startsWith(word) || resultName.startsWith(u'"' + word + u'"');
-}
-
 // Builders by field type.
-void numberColumn(GridColumn& col)
-{
-    col.kind = ColumnKind::Number;
-    col.sortKind = SortKind::Numeric;
-    col.footerAlignment = col.alignment;
-}
-
-void currencyColumn(GridColumn& col, const SearchField& f)
-{
-    numberColumn(col);
-    col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(f.table, f.field);
-    col.textBefore = kestro::ReadFieldOption(f.table, f.field, 1);
-    col.textAfter = kestro::ReadFieldOption(f.table, f.field, 2);
-}
+void currencyColumn(GridColumn& col, const SearchField& f) { kestro::columns::currency(col, f.table, f.field); }
 
 void realColumn(GridColumn& col, const SearchField&)
 {
-    numberColumn(col);
+    kestro::columns::number(col);
     col.formatMask = QStringLiteral("0.########");
 }
 
-void integerColumn(GridColumn& col, const SearchField&) { numberColumn(col); }
+void integerColumn(GridColumn& col, const SearchField&) { kestro::columns::number(col); }
 
-void yesNoColumn(GridColumn& col, const SearchField&) { makeListYesNo(col); }
+void yesNoColumn(GridColumn& col, const SearchField&) { kestro::columns::yesNo(col); }
 
-void dateColumn(GridColumn& col, const SearchField&)
-{
-    col.kind = ColumnKind::Date;
-    col.sortKind = SortKind::Date;
-    col.hideWhenEmpty = true;
-}
+void dateColumn(GridColumn& col, const SearchField&) { kestro::columns::date(col); }
 
-void timeColumn(GridColumn& col, const SearchField&)
-{
-    col.kind = ColumnKind::Time;
-    col.sortKind = SortKind::Date;
-    col.hideWhenEmpty = true;
-}
+void timeColumn(GridColumn& col, const SearchField&) { kestro::columns::time(col); }
 
 void calcFieldColumn(GridColumn& col, const SearchField& f)
 {
@@ -176,15 +136,13 @@ void calcFieldColumn(GridColumn& col, const SearchField& f)
 
 void counterColumn(GridColumn& col, const SearchField&)
 {
-    col.kind = ColumnKind::Text;
+    kestro::columns::counter(col);
     col.sortKind = SortKind::Numeric;
-    col.canInput = false;
-    col.inputCaption = kestro::Lang.Counter_field;
 }
 
-void imageColumn(GridColumn& col, const SearchField&) { col.kind = ColumnKind::Graphic; }
+void imageColumn(GridColumn& col, const SearchField&) { kestro::columns::image(col); }
 
-void textColumn(GridColumn& col, const SearchField&) { col.kind = ColumnKind::Text; }
+void textColumn(GridColumn& col, const SearchField&) { kestro::columns::text(col); }
 
 struct ColumnBuilder {
     QStringView fieldType;
@@ -213,18 +171,7 @@ GridColumn lookupColumn(const ColumnContext& ctx, const SearchField& f, LookupCo
 {
     GridColumn col;
     col.kind = ColumnKind::List;
-    kestro::LookupItems items;
-    try {
-        kestro::FillLookupItems(f.table, f.field, items, f.fieldType, true);
-    } catch (const kestro::sql::Error&) {
-        items.clear(); // the column stays, without choices
-    }
-    for (const kestro::LookupItem& it : items) {
-        if (!lookup.itemOfId.contains(it.id))
-            lookup.itemOfId.insert(it.id, int(col.items.size()));
-        col.items << it.text;
-        col.itemIds << it.id;
-    }
+    kestro::columns::lookupChoices(col, f.table, f.field, f.fieldType, lookup.itemOfId);
     if (ctx.allowEdit)
         col.editing = true;
     col.ForeignKey = QStringLiteral("id_") + f.table;
@@ -243,16 +190,8 @@ bool showsAsLookup(const ColumnContext& ctx, const SearchField& f)
 GridColumn searchColumn(const ColumnContext& ctx, const SearchField& f, LookupColumn& lookup)
 {
     GridColumn col;
-    if (namesMarker(f.resultName, QStringLiteral("$autoinc"))) {
-        col.kind = ColumnKind::Increment;
-        col.FieldType = QStringLiteral("AUTOINC");
+    if (kestro::columns::marker(col, f.resultName))
         return col;
-    }
-    if (namesMarker(f.resultName, QStringLiteral("$checkbox"))) {
-        col.kind = ColumnKind::CheckBox;
-        col.FieldType = QStringLiteral("CHECKBOX");
-        return col;
-    }
     if (showsAsLookup(ctx, f)) {
         col = lookupColumn(ctx, f, lookup);
     } else {
@@ -297,34 +236,6 @@ kestro::CellRule cellRule(const GridColumn& col)
     if (type == u"IMAGE")
         return Rule::Image;
     return Rule::Text;
-}
-
-// "[roles]*[roles]..." of dbListRolesColumns, one item per column.
-QStringList columnRoleItems(QString all)
-{
-    if (all.startsWith(u'[') && all.endsWith(u']'))
-        all = all.mid(1, all.size() - 2);
-    return all.split(QStringLiteral("]*["));
-}
-
-enum class ColumnAccess { Allowed, ReadOnly, Hidden };
-
-// An item is "[mode:]role*%*role..."; mode 1 shows the column to other
-// roles without taking values, any other mode hides it.
-ColumnAccess columnAccess(const QString& item, const QString& role)
-{
-    if (item.isEmpty())
-        return ColumnAccess::Allowed;
-    QString mode = QStringLiteral("0");
-    QString roles = item;
-    if (item.size() > 1 && item[1] == u':') {
-        mode = item.left(1);
-        roles = item.mid(2);
-    }
-    for (const QString& allowed : roles.split(QStringLiteral("*%*")))
-        if (allowed.toLower() == role.toLower())
-            return ColumnAccess::Allowed;
-    return mode == u"1" ? ColumnAccess::ReadOnly : ColumnAccess::Hidden;
 }
 
 // Where one column's cells go and how they are read. Values the database
@@ -662,43 +573,10 @@ void TdbStringGridEx::fillFromSearch(kestro::sql::ResultSet& rs, const kestro::S
         header()->resizeSection(i, 5);
     }
 
-    // Captions, alignment, roles.
-    const QStringList aligns = dbListAlignment().split(u',');
-    const QStringList headerAligns = dbListAlignmentHeader().split(u',');
-    QStringList roleItems;
-    if (kestro::CurrentUser().rolesApply() && !dbListRolesColumns().isEmpty())
-        roleItems = columnRoleItems(dbListRolesColumns());
-    names << QString();
-    for (int i = 0; i < m->ColumnCount(); ++i) {
-        GridColumn& col = m->column(i);
-        if (BiDiMode() == ctl::bdRightToLeft)
-            col.alignment = Qt::AlignRight;
-        if (i < names.size())
-            col.caption = kestro::columnCaption(names[i]);
-        Qt::Alignment a;
-        if (kestro::alignmentWord(aligns.value(i), a))
-            col.alignment = col.footerAlignment = a;
-        if (kestro::alignmentWord(headerAligns.value(i), a))
-            col.headerAlignment = a;
-        switch (columnAccess(roleItems.value(i), kestro::CurrentUser().Role)) {
-        case ColumnAccess::Allowed:
-            break;
-        case ColumnAccess::ReadOnly:
-            // Visible, but takes no value: neither input nor cell edits.
-            col.canInput = false;
-            col.editing = false;
-            if (col.inputCaption.isEmpty())
-                col.inputCaption = kestro::Lang.AccessDenied;
-            break;
-        case ColumnAccess::Hidden:
-            col.visible = false;
-            col.denied = true;
-            setColumnHidden(i, true);
-            break;
-        }
-        m->columnChanged(i);
-    }
-    setdbIfUsed(true);
+    if (BiDiMode() == ctl::bdRightToLeft)
+        for (int i = 0; i < m->ColumnCount(); ++i)
+            m->column(i).alignment = Qt::AlignRight;
+    applyColumnSettings(names);
 
     fillRows(*m, rs, fieldCount, lookups);
     setFooters(dbListFooters().isEmpty() ? QStringList() : dbListFooters().split(u','));

@@ -93,8 +93,7 @@ QVector<SearchControl> readSearchControls(const QString& names, const std::funct
             for (int r : tree->selectedRows())
                 if (tree->dbIndexToID(r) != -1)
                     c.selectedIds << tree->dbIndexToID(r);
-        } else if (qstrcmp(o->metaObject()->className(), "TdbStringGridEx") == 0) {
-            auto* g = static_cast<TdbStringGridEx*>(o);
+        } else if (auto* g = searchGrid(o)) {
             c.kind = SearchControl::Grid;
             c.itemId = g->dbItemID();
             c.generalTable = g->dbGeneralTable();

@@ -1,13 +1,13 @@
 #include "controls/TdbComboBox.h"
 
 #include "controls/ListSharing.h"
-#include "controls/TreeBuild.h"
 #include "controls/detail/ItemList.h"
 #include "controls/detail/Numbers.h"
 #include "controls/detail/Query.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/Lookup.h"
 #include "database/Schema.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
@@ -43,12 +43,7 @@ QString TdbComboBox::dbGetTableName() const
     return kestro::LookupTableName(dbForeignKey());
 }
 
-QString TdbComboBox::dbForeignKeyShort() const
-{
-    const QString fk = dbForeignKey();
-    const int dot = fk.indexOf(u'.');
-    return dot < 0 ? fk : fk.mid(dot + 1);
-}
+QString TdbComboBox::dbForeignKeyShort() const { return kestro::LookupFieldName(dbForeignKey()); }
 
 int TdbComboBox::dbItemID() const
 {

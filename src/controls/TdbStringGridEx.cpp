@@ -63,6 +63,12 @@ TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(
     });
 }
 
+TdbStringGridEx* searchGrid(QObject* object)
+{
+    auto* grid = qobject_cast<TdbStringGridEx*>(object);
+    return grid && grid->listsSearch() ? grid : nullptr;
+}
+
 int TdbStringGridEx::dbItemID() const
 {
     const int r = selectedRow();

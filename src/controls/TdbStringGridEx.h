@@ -27,7 +27,10 @@ class Connection;
 class ResultSet;
 }
 
-class TdbStringGridEx : public kestro::grid::GridView, public kestro::DbControl, public kestro::GridLayout {
+class TdbStringGridEx : public kestro::grid::GridView,
+                        public kestro::DbControl,
+                        public kestro::RecordList,
+                        public kestro::GridLayout {
     Q_OBJECT
     KESTRO_CONTROL_PROPERTIES
     KESTRO_FONT_PROPERTIES
@@ -87,8 +90,14 @@ public:
     QString saveColumn(const kestro::RecordSave& save) const override;
     void loadRecord(const kestro::RecordRow& row) override;
 
-    virtual int dbItemID() const;
-    virtual void setdbItemID(int id);
+    // The list (see RecordList).
+    int dbItemID() const override;
+    void setdbItemID(int id) override;
+    QString listTable() const override { return dbGeneralTable(); }
+    bool isLookup() const override { return false; }
+    // Whether the control lists what its search finds (dbGeneralTable,
+    // dbSQL, dbAutoExecute); the tree builds its rows its own way.
+    virtual bool listsSearch() const { return true; }
     QString sqlValue() const;
     QString dbGetFKTable() const;
     QString dbGetFKName() const;
@@ -99,8 +108,8 @@ public:
     Q_INVOKABLE void FreeGraphicCells();
     Q_INVOKABLE void ApplyStyle() {} // the runtime always draws with the system style
     // The search: builds the statement, runs it and fills the grid; returns
-    // the statement (also when it failed).
-    Q_INVOKABLE QString dbExecute(int idNewRecord);
+    // the statement (also when it failed). The tree rebuilds itself instead.
+    Q_INVOKABLE virtual QString dbExecute(int idNewRecord);
     // The free SQL text dbSQL; returns it (also when it failed).
     Q_INVOKABLE QString dbSQLExecute(int idNewRecord);
     // The spreadsheet export; scripts get 0 for the application object.
@@ -115,8 +124,8 @@ public:
 
     // Called by the shell's relays after the script procedures.
     virtual void StringGridKeyDown(QObject* Sender, int& Key, int Shift);
-    void StringGridKeyPress(QObject* Sender, QChar& Key);
-    void StringGridDblClick(QObject* Sender, int ACol, int ARow);
+    virtual void StringGridKeyPress(QObject* Sender, QChar& Key);
+    virtual void StringGridDblClick(QObject* Sender, int ACol, int ARow);
     void StringGridMouseDown(QObject* Sender, int Button, int Shift, int X, int Y);
     void NextGridInputAccept(QObject* Sender, bool& Accept);
     // The input line was confirmed: through the relay, or straight to
@@ -169,6 +178,13 @@ protected:
     kestro::ListSettings listSettings() const;
     // Footers from dbListFooters items, then their values.
     void setFooters(const QStringList& footers);
+    // The listed columns' captions (from `captions`, as project files write
+    // them), alignments (dbListAlignment, dbListAlignmentHeader) and the
+    // columns the user's role is denied (dbListRolesColumns); then dbIfUsed.
+    void applyColumnSettings(QStringList captions);
+    // The column widths before a refill: fitted to the contents when there
+    // were none, else as they were (80 pixels for new columns).
+    void restoreWidths(const QVector<int>& widths);
 
 private:
     void buildPopupMenu();
@@ -186,7 +202,6 @@ private:
     QVector<int> rememberPlace(int idNewRecord);
     // After it: the remembered selection and scroll place, or the new record.
     void restorePlace(int idNewRecord);
-    void restoreWidths(const QVector<int>& widths);
     void setupEditing();
     bool acceptCellEdit(int col, int row, const QString& text);
     QString literalOf(const kestro::grid::GridColumn& col, const QString& text, bool inputLine, bool& ok) const;
@@ -200,3 +215,6 @@ private:
     int oldSelRowId_ = -1, oldScrollPos_ = 0;
     bool allowCreate_ = false, allowDelete_ = false, secondClickEdit_ = false;
 };
+
+// The grid, when `object` is one that lists its search (not a tree).
+TdbStringGridEx* searchGrid(QObject* object);

@@ -1,4 +1,5 @@
 #include "controls/TdbTreeView.h"
+#include "controls/ColumnBuilders.h"
 #include "controls/GridCellValues.h"
 
 #include "controls/ListSharing.h"
@@ -68,14 +69,107 @@ struct SharedTreeReads {
     QHash<QString, std::shared_ptr<TreeRead>> byKey;
 };
 
+// A column of the tree planned from the result's column names: how its
+// cells are read and from which result column; a list column's choices and
+// a calculated field's kind are settled once the rows are read.
+struct PlannedColumn {
+    GridColumn col;
+    Rule rule = Rule::Text;
+    int source = -1;
+    bool lookup = false;
+    bool calc = false;
+};
+
+// The tree's columns by field type: the grid's builders, but a REAL column
+// takes no number mask and a counter sorts as text.
+struct TreeBuilder {
+    QStringView fieldType;
+    void (*build)(GridColumn&, const QString& table, const QString& field);
+    Rule rule;
+};
+
+constexpr TreeBuilder kTreeBuilders[] = {
+    {u"BOOLEAN", [](GridColumn& c, const QString&, const QString&) { kestro::columns::yesNo(c); }, Rule::Boolean},
+    {u"CURRENCY", kestro::columns::currency, Rule::Real},
+    {u"REAL", [](GridColumn& c, const QString&, const QString&) { kestro::columns::number(c); }, Rule::Real},
+    {u"INTEGER", [](GridColumn& c, const QString&, const QString&) { kestro::columns::number(c); }, Rule::Integer},
+    {u"DATETIME", [](GridColumn& c, const QString&, const QString&) { kestro::columns::date(c); }, Rule::Date},
+    {u"DATE", [](GridColumn& c, const QString&, const QString&) { kestro::columns::date(c); }, Rule::Date},
+    {u"TIME", [](GridColumn& c, const QString&, const QString&) { kestro::columns::time(c); }, Rule::Date},
+    {u"COUNTER", [](GridColumn& c, const QString&, const QString&) { kestro::columns::counter(c); }, Rule::Integer},
+    {u"IMAGE", [](GridColumn& c, const QString&, const QString&) { kestro::columns::image(c); }, Rule::Image},
+};
+
+// A field of another table the tree's table links to by "id_<table>" shows
+// as a list of that table's items, unless it is a calculated field with a
+// select of its own.
+bool showsAsLookup(const QString& mainTable, const QString& table, const QString& field, kestro::FieldType type)
+{
+    return table.compare(mainTable, Qt::CaseInsensitive) != 0
+           && kestro::FieldExists(mainTable, QStringLiteral("id_") + table)
+           && !(type == kestro::FieldType::Calc
+                && kestro::GetCalcFieldExpression(table, field).contains(QLatin1String("select "), Qt::CaseInsensitive));
+}
+
+// Column k, for item k of the statement; its result column is k + 2, after
+// the record id and the parent id.
+PlannedColumn treeColumn(const kestro::TreeStatement& st, const QStringList& names, int k)
+{
+    PlannedColumn p;
+    GridColumn& col = p.col;
+    const QString K = st.types.value(k);
+    QString t, f;
+    kestro::SplitTableField(st.items[k], t, f);
+    col.TableName = t;
+    col.FieldName = f;
+    col.FieldType = K;
+    p.source = k + 2;
+    if (k == 0) {
+        col.kind = ColumnKind::Tree;
+        col.FieldType = QStringLiteral("TEXT");
+        return p;
+    }
+    if (kestro::columns::marker(col, names.value(p.source))) {
+        p.rule = Rule::Skip;
+        return p;
+    }
+    const kestro::FieldType type = kestro::fieldTypeNamed(K);
+    if (showsAsLookup(st.table, t, f, type)) {
+        col.kind = ColumnKind::List;
+        col.ForeignKey = QStringLiteral("id_") + t;
+        col.ForeignKeyFull = st.table + QStringLiteral(".id_") + t;
+        col.FieldType = QStringLiteral("FK");
+        p.source = int(names.indexOf(col.ForeignKeyFull));
+        p.rule = Rule::Lookup;
+        p.lookup = true;
+        return p;
+    }
+    if (type == kestro::FieldType::Calc) {
+        // A number or a text column by the values: decided once they are read.
+        col.footerAlignment = Qt::AlignRight;
+        col.canInput = false;
+        col.inputCaption = kestro::Lang.Calculated_field;
+        p.rule = Rule::Real;
+        p.calc = true;
+        return p;
+    }
+    for (const TreeBuilder& b : kTreeBuilders)
+        if (K == b.fieldType) {
+            b.build(col, t, f);
+            p.rule = b.rule;
+            return p;
+        }
+    kestro::columns::text(col);
+    col.FieldType = QStringLiteral("TEXT");
+    return p;
+}
+
 // Runs the statement and plans the columns; throws the sql layer's error.
 // The whole result is read first: the rows are placed only once every
 // record is known. The columns are planned from the result's names before
 // the rows are read, so that each result column is kept as its cells need it.
 std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString& sql, const kestro::TreeStatement& st)
 {
-    using kestro::Lang;
-    const QString T = st.table;
     if (!conn || !conn->isOpen())
         throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
     kestro::sql::ResultSet rs = conn->query(sql);
@@ -90,88 +184,14 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
     QVector<GridColumn>& cols = rd.cols;
     QVector<Rule>& rules = rd.rules;
     QVector<int>& source = rd.source;
-    cols.resize(n);
-    rules.fill(Rule::Text, n);
-    source.fill(-1, n);
     QVector<bool> calc(n, false), lookup(n, false);
-    // Columns, one per listed item.
     for (int k = 0; k < n; ++k) {
-        const QString K = st.types.value(k);
-        const kestro::FieldType type = kestro::fieldTypeNamed(K);
-        QString t, f;
-        kestro::SplitTableField(st.items[k], t, f);
-        const int src = k + 2;
-        const QString R = names.value(src);
-        auto isMarker = [&](const char* word) {
-            const QString w = QString::fromLatin1(word);
-            return R.startsWith(w) || R.startsWith(u'"' + w + u'"');
-        };
-        GridColumn& col = cols[k];
-        col.TableName = t;
-        col.FieldName = f;
-        col.FieldType = K;
-        source[k] = src;
-        if (k == 0) {
-            col.kind = ColumnKind::Tree;
-            col.FieldType = QStringLiteral("TEXT");
-            rules[k] = Rule::Text;
-        } else if (isMarker("$autoinc")) {
-            col.kind = ColumnKind::Increment;
-            col.FieldType = QStringLiteral("AUTOINC");
-            rules[k] = Rule::Skip;
-        } else if (isMarker("$checkbox")) {
-            col.kind = ColumnKind::CheckBox;
-            col.FieldType = QStringLiteral("CHECKBOX");
-            rules[k] = Rule::Skip;
-        } else if (t.compare(T, Qt::CaseInsensitive) != 0 && kestro::FieldExists(T, QStringLiteral("id_") + t) &&
-                   !(type == kestro::FieldType::Calc && kestro::GetCalcFieldExpression(t, f).contains(QLatin1String("select "),
-                                                                                 Qt::CaseInsensitive))) {
-            // The choices are read once the result is.
-            col.kind = ColumnKind::List;
-            col.ForeignKey = QStringLiteral("id_") + t;
-            col.ForeignKeyFull = T + QStringLiteral(".id_") + t;
-            col.FieldType = QStringLiteral("FK");
-            source[k] = int(names.indexOf(col.ForeignKeyFull));
-            rules[k] = Rule::Lookup;
-            lookup[k] = true;
-        } else if (type == kestro::FieldType::Boolean) {
-            col.kind = ColumnKind::List;
-            col.items = {QString(), Lang.Yes, Lang.No};
-            col.itemIds = {-1, -1, -1};
-            rules[k] = Rule::Boolean;
-        } else if (kestro::isNumberType(type)) {
-            col.kind = ColumnKind::Number;
-            col.sortKind = kestro::grid::SortKind::Numeric;
-            if (type == kestro::FieldType::Currency) {
-                col.formatMask = col.footerFormatMask = kestro::GetFieldNumberFormat(t, f);
-                col.textBefore = kestro::ReadFieldOption(t, f, 1);
-                col.textAfter = kestro::ReadFieldOption(t, f, 2);
-            }
-            col.footerAlignment = col.alignment;
-            rules[k] = type == kestro::FieldType::Integer ? Rule::Integer : Rule::Real;
-        } else if (kestro::isTemporalType(type)) {
-            col.kind = type == kestro::FieldType::Time ? ColumnKind::Time : ColumnKind::Date;
-            col.hideWhenEmpty = true;
-            rules[k] = Rule::Date;
-        } else if (type == kestro::FieldType::Calc) {
-            // A number or a text column by the values: decided once they are read.
-            col.footerAlignment = Qt::AlignRight;
-            col.canInput = false;
-            col.inputCaption = Lang.Calculated_field;
-            rules[k] = Rule::Real;
-            calc[k] = true;
-        } else if (type == kestro::FieldType::Counter) {
-            col.kind = ColumnKind::Text;
-            col.canInput = false;
-            col.inputCaption = Lang.Counter_field;
-            rules[k] = Rule::Integer;
-        } else if (type == kestro::FieldType::Image) {
-            col.kind = ColumnKind::Graphic;
-            rules[k] = Rule::Image;
-        } else {
-            col.kind = ColumnKind::Text;
-            col.FieldType = QStringLiteral("TEXT");
-        }
+        PlannedColumn p = treeColumn(st, names, k);
+        cols << std::move(p.col);
+        rules << p.rule;
+        source << p.source;
+        calc[k] = p.calc;
+        lookup[k] = p.lookup;
     }
     QVector<Keep>& keep = rd.keep;
     keep.fill(Keep::None, width);
@@ -238,18 +258,7 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
     for (int k = 0; k < n; ++k) {
         GridColumn& col = cols[k];
         if (lookup[k]) {
-            kestro::LookupItems items;
-            try {
-                kestro::FillLookupItems(col.TableName, col.FieldName, items, st.types.value(k), true);
-            } catch (const kestro::sql::Error&) {
-                items.clear(); // the column stays, without choices
-            }
-            for (const kestro::LookupItem& it : items) {
-                if (!itemOfId[k].contains(it.id))
-                    itemOfId[k].insert(it.id, int(col.items.size()));
-                col.items << it.text;
-                col.itemIds << it.id;
-            }
+            kestro::columns::lookupChoices(col, col.TableName, col.FieldName, st.types.value(k), itemOfId[k]);
         } else if (calc[k]) {
             // A number column when the result holds numbers, else text.
             bool numeric = false;
@@ -265,6 +274,92 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
         }
     }
     return out;
+}
+
+// The rows into the model, in the order the nesting places them; `own`:
+// the read is this tree's alone, so its text buffers may move into the
+// model.
+void fillTreeModel(GridModel& m, TreeRead& read, bool emptyRow, bool own)
+{
+    const int n = int(read.cols.size());
+    const int width = read.width;
+    const QVector<Rule>& rules = read.rules;
+    const QVector<int>& source = read.source;
+    const QVector<Keep>& keep = read.keep;
+    const QVector<kestro::TreeRecord>& records = read.records;
+    const QVector<kestro::TreePlacement>& placed = read.placing(emptyRow);
+    // The model takes the ids, the parents and the text columns whole, each
+    // column's texts in the placing's order; everything else is set cell by
+    // cell before the fill ends.
+    const int rows = int(placed.size());
+    QVector<int> ids(rows), parents(rows), order(rows);
+    for (int i = 0; i < rows; ++i) {
+        const kestro::TreePlacement& p = placed[i];
+        order[i] = p.record;
+        ids[i] = p.record < 0 ? -1 : int(records[p.record].id);
+        parents[i] = p.parent;
+    }
+    // Each column's kept values by record, looked up once rather than per
+    // row; null where the column takes none from the result.
+    QVector<const kestro::Variant*> valuesOf(n, nullptr);
+    QVector<int> textSource(n, -1), lastUse(width, -1);
+    bool anyValues = false;
+    for (int k = 0; k < n; ++k) {
+        const int s = source[k];
+        if (rules[k] == Rule::Skip || s < 0 || s >= width)
+            continue;
+        if (keep[s] == Keep::Text) {
+            textSource[k] = s;
+            lastUse[s] = k;
+        } else {
+            valuesOf[k] = std::as_const(read.values[s]).constData();
+            anyValues = true;
+        }
+    }
+    // A read of this tree alone gives each buffer to the last column showing
+    // it; a shared read, and columns before that, copy it.
+    QVector<kestro::grid::TextCells> columnTexts(n);
+    for (int k = 0; k < n; ++k) {
+        const int s = textSource[k];
+        if (s < 0)
+            continue;
+        if (own && lastUse[s] == k)
+            columnTexts[k] = std::move(read.texts[s]);
+        else
+            columnTexts[k] = read.texts[s];
+        columnTexts[k].permute(order);
+    }
+    m.beginFill();
+    m.fillTreeRows(std::move(ids), std::move(parents), std::move(columnTexts));
+    for (int r = 0; r < rows && (emptyRow || anyValues); ++r) {
+        const kestro::TreePlacement& p = placed[r];
+        if (p.record < 0) {
+            m.setCell(0, r, kestro::Lang.None);
+            m.setCellTextColor(0, r, kestro::grid::tcolor::clGrayText);
+            continue;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (!valuesOf[k])
+                continue;
+            const kestro::Variant& v = valuesOf[k][p.record];
+            if (v.isNullOrEmpty()) {
+                if (rules[k] == Rule::Boolean)
+                    m.setCell(k, r, 0);
+                continue;
+            }
+            switch (rules[k]) {
+            case Rule::Lookup: {
+                const int idx = read.itemOfId[k].value(v.toInt64(), -1);
+                if (idx >= 0)
+                    m.setCell(k, r, idx);
+                break;
+            }
+            default:
+                kestro::storeFieldCell(m, k, r, rules[k], v);
+            }
+        }
+    }
+    m.endFill();
 }
 
 } // namespace
@@ -302,12 +397,7 @@ QString TdbTreeView::dbGetTableName() const
     return kestro::LookupTableName(dbForeignKey());
 }
 
-QString TdbTreeView::dbForeignKeyShort() const
-{
-    const QString fk = dbForeignKey();
-    const int dot = int(fk.indexOf(u'.'));
-    return dot < 0 ? fk : fk.mid(dot + 1);
-}
+QString TdbTreeView::dbForeignKeyShort() const { return kestro::LookupFieldName(dbForeignKey()); }
 
 kestro::sql::Connection* TdbTreeView::treeConnection() const
 {
@@ -337,7 +427,6 @@ void TdbTreeView::refreshList()
 
 QString TdbTreeView::dbExecute()
 {
-    using kestro::Lang;
     clearPendingFill(); // this rebuild stands for it
     if (dbForeignKey().isEmpty() || dbListFields().isEmpty())
         return {};
@@ -393,11 +482,6 @@ QString TdbTreeView::dbExecute()
     setdbGetSqlStatement(sql);
 
     const int n = int(read->cols.size());
-    const int width = read->width;
-    const QVector<Rule>& rules = read->rules;
-    const QVector<int>& source = read->source;
-    const QVector<Keep>& keep = read->keep;
-    const QVector<kestro::TreeRecord>& records = read->records;
     for (int k = 0; k < n; ++k) {
         kestro::grid::GridColumn col = read->cols[k];
         // A header click sorts only the tree column and a picture column.
@@ -406,125 +490,12 @@ QString TdbTreeView::dbExecute()
         header()->resizeSection(k, 5);
     }
 
-    // Captions, alignment, roles.
-    QStringList captions;
-    if (!dbListFieldsNames().isEmpty())
-        captions = dbListFieldsNames().split(u',');
-    captions << QString();
-    const QStringList aligns = dbListAlignment().split(u',');
-    const QStringList headerAligns = dbListAlignmentHeader().split(u',');
-    QStringList roleItems;
-    if (kestro::CurrentUser().rolesApply() && !dbListRolesColumns().isEmpty())
-        roleItems = dbListRolesColumns().split(QStringLiteral("]*["));
-    for (int i = 0; i < m->ColumnCount(); ++i) {
-        GridColumn& col = m->column(i);
-        if (i < captions.size())
-            col.caption = kestro::columnCaption(captions[i]);
-        Qt::Alignment a;
-        if (kestro::alignmentWord(aligns.value(i), a))
-            col.alignment = col.footerAlignment = a;
-        if (kestro::alignmentWord(headerAligns.value(i), a))
-            col.headerAlignment = a;
-        const QString item = roleItems.value(i);
-        if (!item.isEmpty()) {
-            bool allowed = false;
-            for (const QString& role : item.split(QStringLiteral("*%*")))
-                if (role.compare(kestro::CurrentUser().Role, Qt::CaseInsensitive) == 0)
-                    allowed = true;
-            if (!allowed) {
-                col.visible = false;
-                col.denied = true;
-                setColumnHidden(i, true);
-            }
-        }
-        m->columnChanged(i);
-    }
-    setdbIfUsed(true);
+    applyColumnSettings(dbListFieldsNames().isEmpty() ? QStringList() : dbListFieldsNames().split(u','));
 
-    // Rows, in the order the nesting places them.
-    const bool emptyRow = FirstEmptyItem() && m->ColumnCount() > 0;
-    const QVector<kestro::TreePlacement>& placed = read->placing(emptyRow);
-    // The model takes the ids, the parents and the text columns whole, each
-    // column's texts in the placing's order; everything else is set cell by
-    // cell before the fill ends.
-    const int rows = int(placed.size());
-    QVector<int> ids(rows), parents(rows), order(rows);
-    for (int i = 0; i < rows; ++i) {
-        const kestro::TreePlacement& p = placed[i];
-        order[i] = p.record;
-        ids[i] = p.record < 0 ? -1 : int(records[p.record].id);
-        parents[i] = p.parent;
-    }
-    // Each column's kept values by record, looked up once rather than per
-    // row; null where the column takes none from the result.
-    QVector<const kestro::Variant*> valuesOf(n, nullptr);
-    QVector<int> textSource(n, -1), lastUse(width, -1);
-    bool anyValues = false;
-    for (int k = 0; k < n; ++k) {
-        const int s = source[k];
-        if (rules[k] == Rule::Skip || s < 0 || s >= width)
-            continue;
-        if (keep[s] == Keep::Text) {
-            textSource[k] = s;
-            lastUse[s] = k;
-        } else {
-            valuesOf[k] = std::as_const(read->values[s]).constData();
-            anyValues = true;
-        }
-    }
-    // A read of this tree alone gives each buffer to the last column showing
-    // it; a shared read, and columns before that, copy it.
-    const bool own = !shared;
-    QVector<kestro::grid::TextCells> columnTexts(n);
-    for (int k = 0; k < n; ++k) {
-        const int s = textSource[k];
-        if (s < 0)
-            continue;
-        if (own && lastUse[s] == k)
-            columnTexts[k] = std::move(read->texts[s]);
-        else
-            columnTexts[k] = read->texts[s];
-        columnTexts[k].permute(order);
-    }
-    m->beginFill();
-    m->fillTreeRows(std::move(ids), std::move(parents), std::move(columnTexts));
-    for (int r = 0; r < rows && (emptyRow || anyValues); ++r) {
-        const kestro::TreePlacement& p = placed[r];
-        if (p.record < 0) {
-            m->setCell(0, r, Lang.None);
-            m->setCellTextColor(0, r, kestro::grid::tcolor::clGrayText);
-            continue;
-        }
-        for (int k = 0; k < n; ++k) {
-            if (!valuesOf[k])
-                continue;
-            const kestro::Variant& v = valuesOf[k][p.record];
-            if (v.isNullOrEmpty()) {
-                if (rules[k] == Rule::Boolean)
-                    m->setCell(k, r, 0);
-                continue;
-            }
-            switch (rules[k]) {
-            case Rule::Lookup: {
-                const int idx = read->itemOfId[k].value(v.toInt64(), -1);
-                if (idx >= 0)
-                    m->setCell(k, r, idx);
-                break;
-            }
-            default:
-                kestro::storeFieldCell(*m, k, r, rules[k], v);
-            }
-        }
-    }
-    m->endFill();
+    fillTreeModel(*m, *read, FirstEmptyItem() && m->ColumnCount() > 0, !shared);
 
     setFooters(dbListFooters().isEmpty() ? QStringList() : dbListFooters().split(u','));
-    if (widths.isEmpty()) {
-        bestFitColumns(15);
-    } else {
-        for (int c = 0; c < m->ColumnCount(); ++c)
-            header()->resizeSection(c, c < widths.size() ? widths[c] : 80);
-    }
+    restoreWidths(widths);
     if (oldSelRow_ >= m->RowCount()) {
         selectRow(m->RowCount() - 1);
         scrollToSelected();

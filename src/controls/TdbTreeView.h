@@ -41,14 +41,24 @@ public:
     void loadColumn(const kestro::RecordRow& row, int i) override;
 
     // Rebuilds the tree; returns the built statement (also when dbSQL ran
-    // instead, and after a failure).
+    // instead, and after a failure). No record is selected by id: the
+    // selected row keeps its place.
     Q_INVOKABLE QString dbExecute();
+    QString dbExecute(int) override { return dbExecute(); }
     // The rebuild after its table's data changed: now when the tree shows or
     // a script may follow its refills, else put off until it is first shown
     // or its rows are first read.
     void refreshList();
-    // Callers written for the grid's signature rebuild the tree as well.
-    QString dbExecute(int) { return dbExecute(); }
+
+    // The list (see RecordList).
+    QString listTable() const override { return dbGetTableName(); }
+    bool isLookup() const override { return true; }
+    bool listsSearch() const override { return false; }
+    // Enter shows no record in a tree; a double click edits the selected
+    // record when the tree allows it.
+    void StringGridKeyPress(QObject*, QChar&) override {}
+    void StringGridDblClick(QObject* Sender, int ACol, int ARow) override;
+
     Q_INVOKABLE QString dbGetTableName() const;
     QString dbForeignKeyShort() const;
     Q_INVOKABLE void ExpandAll();

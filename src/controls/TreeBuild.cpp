@@ -1,6 +1,7 @@
 #include "controls/TreeBuild.h"
 
 #include "controls/SearchStatement.h"
+#include "database/Lookup.h"
 
 #include <algorithm>
 #include <array>
@@ -10,20 +11,6 @@
 #include <vector>
 
 namespace kestro {
-
-QString LookupTableName(const QString& dbForeignKey)
-{
-    const QString& fk = dbForeignKey;
-    const int dot = int(fk.indexOf(u'.'));
-    if (dot < 0)
-        return fk;
-    if (fk.endsWith(QLatin1String(".id"), Qt::CaseInsensitive))
-        return fk.left(fk.size() - 3);
-    QString t = fk.mid(dot + 1).mid(3);
-    for (int i = 0; i < 2 && !t.isEmpty() && t.back().isDigit(); ++i)
-        t.chop(1);
-    return t;
-}
 
 TreeStatement BuildTreeStatement(const TreeSettings& s)
 {

@@ -10,12 +10,6 @@
 
 namespace kestro {
 
-// The table a tree or lookup combo box lists, from its dbForeignKey:
-// "table.id" names the table itself, "other.id_table" (optionally followed
-// by one or two digits) a foreign key to it, a bare name the table. Not the
-// grid's rule.
-QString LookupTableName(const QString& dbForeignKey);
-
 struct TreeSettings : ListSettings {
     QString dbForeignKey, dbFieldParentID;
 };

@@ -194,6 +194,12 @@ void TdbTreeView::EditRecord()
     refillAndSelect(T, id);
 }
 
+void TdbTreeView::StringGridDblClick(QObject*, int, int)
+{
+    if (TreeAllowEdit())
+        EditRecord();
+}
+
 void TdbTreeView::DeleteRecordClick()
 {
     if (!allowDelete_)

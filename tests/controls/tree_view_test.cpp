@@ -27,25 +27,6 @@
 
 namespace {
 
-TEST(LookupTableName, FollowsItsOwnRule)
-{
-    const struct {
-        const char* fk;
-        const char* table;
-    } cases[] = {
-        {"", ""},
-        {"clients", "clients"},
-        {"clients.id", "clients"},
-        {"clients.ID", "clients"},
-        {"orders.id_clients", "clients"},
-        {"orders.id_clients2", "clients"},
-        {"orders.id_clients12", "clients"},
-        {"orders.id_clients123", "clients1"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(kestro::LookupTableName(QString::fromLatin1(c.fk)), QString::fromLatin1(c.table)) << c.fk;
-}
-
 // Records written "name:parent" ("-" for no parent), in result order; ids
 // are the names' positions + 1 unless the name is a number.
 struct Rec {

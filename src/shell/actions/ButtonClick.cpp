@@ -71,8 +71,8 @@ void showForm(TdbButton* b, TAForm* form)
     if (!target)
         return;
     for (QObject* c : componentsOf(target)) {
-        if (isClass(c, "TdbStringGridEx") && flag(c, "dbAutoExecute"))
-            static_cast<TdbStringGridEx*>(c)->dbExecute(-1);
+        if (TdbStringGridEx* grid = searchGrid(c); grid && grid->dbAutoExecute())
+            grid->dbExecute(-1);
         else if (auto* save = qobject_cast<TdbButton*>(c); save && save->dbActionType() == ctl::adbSaveRecord)
             save->setdbGeneralTableId(-1);
     }
@@ -133,9 +133,9 @@ bool newRecord(TdbButton* b, TAForm* form)
     if (saved.isEmpty())
         return true;
     for (QObject* c : componentsOf(form)) {
-        if (!isClass(c, "TdbStringGridEx") || str(c, "dbGeneralTable") != saved)
+        TdbStringGridEx* grid = searchGrid(c);
+        if (!grid || grid->dbGeneralTable() != saved)
             continue;
-        auto* grid = static_cast<TdbStringGridEx*>(c);
         if (grid->dbAutoExecute()) {
             grid->dbExecute(-1);
             continue;
@@ -158,35 +158,26 @@ void noSelection(QWidget* owner)
 bool showRecord(TdbButton* b, TAForm* form)
 {
     QObject* c = componentNamed(form, b->dbResultControl());
-    if (!c)
+    RecordList* list = recordList(c);
+    if (!list)
         return true;
-    if (isClass(c, "TdbStringGridEx")) {
-        auto* grid = static_cast<TdbStringGridEx*>(c);
-        const int id = grid->dbItemID();
-        if (id == -1) {
-            noSelection(form);
-            return false;
-        }
-        b->setdbGeneralTable(grid->dbGeneralTable());
-        b->setdbParentTable(grid->dbGeneralTable());
-        b->setdbParentTableId(id);
-        FillForm(id, b, grid->dbGeneralTable());
+    const int id = list->dbItemID();
+    if (id == -1) {
+        noSelection(formOf(c));
+        return false;
+    }
+    const QString table = list->listTable();
+    b->setdbGeneralTable(table);
+    b->setdbParentTable(table);
+    b->setdbParentTableId(id);
+    const QString saved = FillForm(id, b, table);
+    // A lookup ends the click when the form saved nothing, and picks the
+    // record again after its refill; the grid keeps its own selection.
+    if (!list->isLookup())
         return true;
-    }
-    if (isClass(c, "TdbComboBox") || isClass(c, "TdbTreeView")) {
-        const int id = num(c, "dbItemID");
-        if (id == -1) {
-            noSelection(formOf(c));
-            return false;
-        }
-        const QString table = str(c, "dbGetTableName");
-        b->setdbGeneralTable(table);
-        b->setdbParentTable(table);
-        b->setdbParentTableId(id);
-        if (FillForm(id, b, table).isEmpty())
-            return false;
-        c->setProperty("dbItemID", id);
-    }
+    if (saved.isEmpty())
+        return false;
+    list->setdbItemID(id);
     return true;
 }
 
@@ -208,7 +199,8 @@ void search(TdbButton* b, TAForm* form)
     grid->setdbSortField(b->dbSortField());
     grid->setdbSortAsc(b->dbSortAsc());
     grid->setdbCustomOrderBy(b->dbCustomOrderBy());
-    grid->dbExecute(-1);
+    // The button's search, into a tree named as the result as well.
+    grid->TdbStringGridEx::dbExecute(-1);
     b->setdbGetSqlStatement(grid->dbGetSqlStatement());
 }
 

@@ -148,7 +148,7 @@ bool resultControl(TdbButton* b, TAForm* form)
     if (b->dbResultControl().isEmpty())
         return true;
     QObject* c = componentNamed(form, b->dbResultControl());
-    auto* grid = c && c->inherits("TdbStringGridEx") ? static_cast<TdbStringGridEx*>(c) : nullptr;
+    auto* grid = qobject_cast<TdbStringGridEx*>(c);
     if (grid && grid->grid()->RowCount() == 0) {
         Ui::message(Lang.Info, Lang.Please_select_record_in_grid, MsgIcon::Information, MsgOk, form);
         return false;
