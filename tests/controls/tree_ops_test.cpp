@@ -139,6 +139,24 @@ TEST_P(TreeOnDatabase, AFieldListedTwiceShowsInBothColumns)
         EXPECT_EQ(m->cellText(1, r), m->cellText(0, r)) << r;
 }
 
+// The tree reads its role columns as the grid does: "[mode:]roles" items
+// between the outer brackets, mode 1 keeping the column in sight.
+TEST_P(TreeOnDatabase, RoleColumnsFollowTheGridsRules)
+{
+    kestro::CurrentUser().Enabled = true;
+    kestro::CurrentUser().Role = QStringLiteral("Clerk");
+    tree->setdbListFields(QStringLiteral("nodes.name,kinds.title,nodes.name,nodes.name"));
+    tree->setdbListRolesColumns(QStringLiteral("[]*[1:manager]*[manager]*[clerk]"));
+    tree->dbExecute();
+    const auto* m = tree->grid();
+    EXPECT_FALSE(tree->isColumnHidden(0));
+    EXPECT_FALSE(tree->isColumnHidden(1));
+    EXPECT_FALSE(m->column(1).canInput);
+    EXPECT_EQ(m->column(1).inputCaption, kestro::Lang.AccessDenied);
+    EXPECT_TRUE(tree->isColumnHidden(2));
+    EXPECT_FALSE(tree->isColumnHidden(3));
+}
+
 TEST_P(TreeOnDatabase, KeepsTheSelectedRowPositionAcrossReloads)
 {
     tree->dbExecute();
