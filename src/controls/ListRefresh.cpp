@@ -4,8 +4,8 @@
 #include "controls/ListSharing.h"
 #include "controls/TAForm.h"
 #include "controls/TdbComboBox.h"
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTreeView.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/tree/TdbTreeView.h"
 
 #include <QApplication>
 #include <QPointer>

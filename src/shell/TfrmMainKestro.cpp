@@ -1,6 +1,6 @@
 #include "shell/TfrmMainKestro.h"
 #include "shell/NetComponents.h"
-#include "controls/TWebGMapsGeocoding.h"
+#include "controls/map/TWebGMapsGeocoding.h"
 #include "database/DataComponents.h"
 #include "shell/ReportComponents.h"
 #include "platform/report/Export.h"

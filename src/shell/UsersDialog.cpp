@@ -2,7 +2,7 @@
 
 #include "controls/Events.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/ShellServices.h"
 #include "shell/User.h"
 #include "shell/UserFormDialog.h"

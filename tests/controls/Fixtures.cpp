@@ -1,6 +1,6 @@
 #include "Fixtures.h"
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
 #include "mysql/MySqlTestServer.h"

@@ -1,6 +1,6 @@
 #include "Trees.h"
 
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 
 TdbTreeView* nodesTree(QWidget* parent, const char* name)
 {

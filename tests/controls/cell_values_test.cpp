@@ -1,7 +1,7 @@
 // Stored values into typed grid cells: a column of numbers takes integers
 // and check states as numbers, a text column shows them as they were read.
 
-#include "controls/GridCellValues.h"
+#include "controls/grid/GridCellValues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The grid's own accessors, popup menu and captions, without a database.
 
 #include "controls/TAForm.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Lang.h"
 
 #include <gtest/gtest.h>

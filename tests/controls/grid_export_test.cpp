@@ -2,7 +2,7 @@
 // desktop's opener is a logging stub on PATH.
 
 #include "controls/TAForm.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Lang.h"
 #include "platform/core/Ui.h"
 

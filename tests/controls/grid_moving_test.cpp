@@ -5,7 +5,7 @@
 
 #include "controls/AssignEvents.h"
 #include "controls/TAForm.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "platform/grid/GridModel.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "controls/Events.h"
 #include "controls/TAForm.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"

@@ -4,7 +4,7 @@
 #include "Fixtures.h"
 
 #include "controls/TAForm.h"
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "platform/core/FormatSettings.h"

@@ -9,7 +9,7 @@
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
 #include "database/Schema.h"

@@ -1,6 +1,6 @@
 // The grid's search statement, built from settings and control values alone.
 
-#include "controls/SearchStatement.h"
+#include "controls/grid/SearchStatement.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "platform/core/DateTime.h"

@@ -7,7 +7,7 @@
 
 #include "controls/TAForm.h"
 #include "controls/AssignEvents.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"

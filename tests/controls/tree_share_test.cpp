@@ -8,7 +8,7 @@
 #include "controls/AssignEvents.h"
 #include "controls/ListSharing.h"
 #include "controls/TAForm.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"

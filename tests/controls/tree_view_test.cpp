@@ -5,8 +5,8 @@
 #include "Fixtures.h"
 
 #include "controls/TAForm.h"
-#include "controls/TdbTreeView.h"
-#include "controls/TreeBuild.h"
+#include "controls/tree/TdbTreeView.h"
+#include "controls/tree/TreeBuild.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"

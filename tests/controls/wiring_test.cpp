@@ -17,9 +17,9 @@
 #include "controls/TdbPageControl.h"
 #include "controls/TdbPanel.h"
 #include "controls/TdbRichEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // user's click on a marker makes of it.
 
 #include "controls/Events.h"
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 #include "database/Globals.h"
 #include "support/MapServices.h"
 

@@ -8,7 +8,7 @@
 #include "controls/TdbEditCount.h"
 #include "controls/TdbImageDataBase.h"
 #include "controls/TdbPanel.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"

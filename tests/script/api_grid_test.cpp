@@ -4,8 +4,8 @@
 
 #include "HostFixture.h"
 
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTreeView.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Globals.h"
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"

@@ -7,8 +7,8 @@
 
 #include "HostFixture.h"
 
-#include "controls/MapShapes.h"
-#include "controls/TdbMap.h"
+#include "controls/map/MapShapes.h"
+#include "controls/map/TdbMap.h"
 #include "support/MapServices.h"
 
 #include <QImage>

@@ -5,7 +5,7 @@
 
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/SystemUtils.h"

@@ -6,7 +6,7 @@
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbMemo.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/CreateTable.h"
 #include "database/Globals.h"
 #include "database/SystemUtils.h"

@@ -10,7 +10,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbPageControl.h"
 #include "controls/TdbRichEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "loader/FormsLoader.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"

@@ -12,7 +12,7 @@
 #include "controls/TdbEditCount.h"
 #include "controls/TdbFileToDatabase.h"
 #include "controls/TdbMemo.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Settings.h"
 #include "database/SystemUtils.h"

@@ -10,7 +10,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbPageControl.h"
 #include "controls/TdbPanel.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
 #include "database/BalloonHint.h"
 #include "database/Globals.h"

@@ -7,7 +7,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 #include "database/Globals.h"
 #include "database/SystemUtils.h"
 #include "shell/TfrmMainKestro.h"

@@ -7,7 +7,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/SystemUtils.h"

@@ -4,7 +4,7 @@
 
 #include "ShellFixture.h"
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Settings.h"
 #include "database/SystemUtils.h"

@@ -1,8 +1,8 @@
 #include "script/api/ApiGrid.h"
 
 #include "controls/TAForm.h"
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTreeView.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/tree/TdbTreeView.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "platform/pascal/binding/Binding.h"

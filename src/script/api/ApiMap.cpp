@@ -1,9 +1,9 @@
 #include "script/api/ApiMap.h"
 
-#include "controls/MapItems.h"
-#include "controls/MapShapes.h"
-#include "controls/TWebGMapsGeocoding.h"
-#include "controls/TdbMap.h"
+#include "controls/map/MapItems.h"
+#include "controls/map/MapShapes.h"
+#include "controls/map/TWebGMapsGeocoding.h"
+#include "controls/map/TdbMap.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/map/GeoFiles.h"
 #include "platform/pascal/Engine.h"

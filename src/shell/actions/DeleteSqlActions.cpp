@@ -7,8 +7,8 @@
 
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTreeView.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Lang.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"

@@ -7,10 +7,10 @@
 #include "shell/actions/ReportQueryBuilder.h"
 #include "shell/actions/SqlValueFormatter.h"
 
-#include "controls/SearchControls.h"
+#include "controls/grid/SearchControls.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Settings.h"

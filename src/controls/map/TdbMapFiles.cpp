@@ -2,9 +2,9 @@
 // photos), the picture of the map, and the map's two outside services:
 // elevations and the computer's position. Files are read as data only.
 
-#include "controls/MapItems.h"
-#include "controls/MapShapes.h"
-#include "controls/TdbMap.h"
+#include "controls/map/MapItems.h"
+#include "controls/map/MapShapes.h"
+#include "controls/map/TdbMap.h"
 
 #include "database/Settings.h"
 #include "platform/core/Module.h"

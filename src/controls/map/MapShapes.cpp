@@ -1,7 +1,7 @@
-#include "controls/MapShapes.h"
+#include "controls/map/MapShapes.h"
 
-#include "controls/MapItems.h"
-#include "controls/TdbMap.h"
+#include "controls/map/MapItems.h"
+#include "controls/map/TdbMap.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // New records from the grid's input line and single-field updates from
 // in-place cell edits.
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
 #include "controls/ListRefresh.h"
 #include "database/Globals.h"

@@ -1,4 +1,4 @@
-#include "controls/SearchStatement.h"
+#include "controls/grid/SearchStatement.h"
 
 #include "database/Lang.h"
 #include "database/Schema.h"

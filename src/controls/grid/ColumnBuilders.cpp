@@ -1,4 +1,4 @@
-#include "controls/ColumnBuilders.h"
+#include "controls/grid/ColumnBuilders.h"
 
 #include "database/Lang.h"
 #include "database/Lookup.h"

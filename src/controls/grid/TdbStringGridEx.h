@@ -7,7 +7,7 @@
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
-#include "controls/SearchStatement.h"
+#include "controls/grid/SearchStatement.h"
 #include "controls/detail/PopupItems.h"
 #include "database/Settings.h"
 #include "platform/core/Variant.h"

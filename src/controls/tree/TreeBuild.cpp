@@ -1,6 +1,6 @@
-#include "controls/TreeBuild.h"
+#include "controls/tree/TreeBuild.h"
 
-#include "controls/SearchStatement.h"
+#include "controls/grid/SearchStatement.h"
 #include "database/Lookup.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Copying the grid's cell, row or rows as tab-separated text.
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
 #include <QApplication>
 #include <QClipboard>

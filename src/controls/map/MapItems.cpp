@@ -1,6 +1,6 @@
-#include "controls/MapItems.h"
+#include "controls/map/MapItems.h"
 
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 
 using kestro::map::Marker;
 using kestro::map::MapModel;

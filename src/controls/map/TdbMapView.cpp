@@ -2,7 +2,7 @@
 // The model's changes go to the page in batches, at most one per part and
 // turn of the event loop; the page's events become the map's events.
 
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 
 #include "database/Settings.h"
 #include "platform/core/Module.h"

@@ -1,7 +1,7 @@
 // The grid's free SQL mode: the statement of dbSQL shown as it comes, its
 // columns typed from the result.
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
 #include "database/Globals.h"
 #include "database/PictureUtils.h"

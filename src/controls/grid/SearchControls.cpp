@@ -1,4 +1,4 @@
-#include "controls/SearchControls.h"
+#include "controls/grid/SearchControls.h"
 
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbComboBox.h"
@@ -7,8 +7,8 @@
 #include "controls/TdbEditCount.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTreeView.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Lang.h"
 #include "platform/core/Format.h"
 #include "platform/core/Ui.h"

@@ -1,4 +1,4 @@
-#include "controls/TWebGMapsGeocoding.h"
+#include "controls/map/TWebGMapsGeocoding.h"
 
 #include "database/Settings.h"
 

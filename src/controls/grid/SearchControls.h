@@ -2,7 +2,7 @@
 // Reads the search controls a statement names (a grid's search, a report's
 // query) into the plain values the statement builders take.
 
-#include "controls/SearchStatement.h"
+#include "controls/grid/SearchStatement.h"
 
 #include <QString>
 #include <functional>

@@ -2,7 +2,7 @@
 // The tree's statement and the placing of its records, apart from the
 // widget so both can be checked without a window.
 
-#include "controls/SearchStatement.h"
+#include "controls/grid/SearchStatement.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
 #include "database/Globals.h"
 #include "database/Lang.h"

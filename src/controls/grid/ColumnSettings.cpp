@@ -1,9 +1,9 @@
 // The captions, alignments and role columns of the listed columns, as the
 // grid and the tree read them from the properties both publish.
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
-#include "controls/GridCellValues.h"
+#include "controls/grid/GridCellValues.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 

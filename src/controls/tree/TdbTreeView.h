@@ -3,7 +3,7 @@
 // statement and the placing of rows are TreeBuild.h; filling is
 // TdbTreeView.cpp; add, edit, delete and the popup menu TreeRecordOps.cpp.
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "controls/GridCellValues.h"
+#include "controls/grid/GridCellValues.h"
 
 #include "database/PictureUtils.h"
 #include "database/SqlText.h"

@@ -3,7 +3,7 @@
 // it back when the user confirms; the record is written only when the map's
 // own record is saved.
 
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 
 #include "controls/FormComponents.h"
 #include "controls/TAForm.h"

@@ -1,10 +1,10 @@
 // The grid's search: gathering the search controls' values, running the
 // statement, building the typed columns and filling the rows.
 
-#include "controls/TdbStringGridEx.h"
-#include "controls/ColumnBuilders.h"
-#include "controls/GridCellValues.h"
-#include "controls/SearchControls.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/grid/ColumnBuilders.h"
+#include "controls/grid/GridCellValues.h"
+#include "controls/grid/SearchControls.h"
 #include "platform/core/WaitCursor.h"
 
 #include "controls/TdbCheckBox.h"
@@ -14,7 +14,7 @@
 #include "controls/TdbEditCount.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"

@@ -2,10 +2,10 @@
 // statements that store what the user changed, the information window's
 // text, and the menu of the map and its markers.
 
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 
 #include "controls/ListRefresh.h"
-#include "controls/TWebGMapsGeocoding.h"
+#include "controls/map/TWebGMapsGeocoding.h"
 
 #include "database/Globals.h"
 #include "database/Lang.h"

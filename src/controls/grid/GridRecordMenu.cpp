@@ -1,7 +1,7 @@
 // The grid's record actions: show the selected record (menu, Enter, double
 // click) and delete it.
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
 #include "controls/ListRefresh.h"
 #include "controls/TdbButton.h"

@@ -1,9 +1,9 @@
-#include "controls/TdbTreeView.h"
-#include "controls/ColumnBuilders.h"
-#include "controls/GridCellValues.h"
+#include "controls/tree/TdbTreeView.h"
+#include "controls/grid/ColumnBuilders.h"
+#include "controls/grid/GridCellValues.h"
 
 #include "controls/ListSharing.h"
-#include "controls/TreeBuild.h"
+#include "controls/tree/TreeBuild.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"

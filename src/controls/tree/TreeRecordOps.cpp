@@ -3,7 +3,7 @@
 
 #include "controls/ListRefresh.h"
 #include "controls/TAForm.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"

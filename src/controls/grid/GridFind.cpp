@@ -1,6 +1,6 @@
 // Finding a text in the grid's visible cells (Ctrl+F).
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
 #include "database/Lang.h"
 #include "platform/core/Ui.h"

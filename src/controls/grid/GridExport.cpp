@@ -1,9 +1,9 @@
 // The grid's export to a spreadsheet: an .xlsx file written with
 // libxlsxwriter and handed to the desktop's default program.
 
-#include "controls/GridExport.h"
+#include "controls/grid/GridExport.h"
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 
 #include "database/Lang.h"
 #include "database/Schema.h"
