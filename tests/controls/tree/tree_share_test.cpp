@@ -2,7 +2,7 @@
 // still fill, select and report apart; those bound otherwise read for
 // themselves; a failing statement still shows one box per tree.
 
-#include "Fixtures.h"
+#include "../Fixtures.h"
 #include "Trees.h"
 
 #include "controls/AssignEvents.h"

@@ -1,7 +1,7 @@
 // A data grid's rows dragged by the user reach the project through
 // OnRowMove, whose Accept decides, and OnAfterRowMove.
 
-#include "Fixtures.h"
+#include "../Fixtures.h"
 
 #include "controls/AssignEvents.h"
 #include "controls/TAForm.h"

@@ -1,8 +1,8 @@
 // The data grid on real databases: search result, free SQL, find and copy,
 // input line and cell edits (checked by what the database holds afterwards).
 
-#include "Fixtures.h"
-#include "Input.h"
+#include "../Fixtures.h"
+#include "../Input.h"
 
 #include "controls/Events.h"
 #include "controls/TAForm.h"

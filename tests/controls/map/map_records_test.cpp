@@ -1,7 +1,7 @@
 // A map's markers and the records behind them: child rows shown as markers,
 // what a save writes, the information window, the menu, on SQLite and MariaDB.
 
-#include "Fixtures.h"
+#include "../Fixtures.h"
 
 #include "controls/TAForm.h"
 #include "controls/map/TdbMap.h"

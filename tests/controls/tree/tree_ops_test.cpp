@@ -2,7 +2,7 @@
 // three-level tree, orphans, a self-loop and a two-record cycle; the error
 // box; add, edit and delete checked by what the database holds afterwards.
 
-#include "Fixtures.h"
+#include "../Fixtures.h"
 #include "Trees.h"
 
 #include "controls/TAForm.h"

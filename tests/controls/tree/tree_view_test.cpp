@@ -2,7 +2,7 @@
 // real databases (rows, columns, the empty row, selection, expanding, the
 // error box).
 
-#include "Fixtures.h"
+#include "../Fixtures.h"
 
 #include "controls/TAForm.h"
 #include "controls/tree/TdbTreeView.h"

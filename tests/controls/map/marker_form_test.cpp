@@ -1,7 +1,7 @@
 // The marker form: which fields a marker keeps, the form filled from a
 // marker, and the values read back when the user confirms.
 
-#include "Fixtures.h"
+#include "../Fixtures.h"
 
 #include "controls/AssignEvents.h"
 #include "controls/TAForm.h"
