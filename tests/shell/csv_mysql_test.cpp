@@ -5,7 +5,7 @@
 #include "CsvFixture.h"
 
 #include "database/Csv.h"
-#include "database/OptionsKestro.h"
+#include "shell/OptionsKestro.h"
 #include "database/Settings.h"
 #include "mysql/MySqlTestServer.h"
 #include "shell/CsvExport.h"

@@ -5,7 +5,7 @@
 #include "ShellFixture.h"
 
 #include "database/CurrentUser.h"
-#include "database/OptionsKestro.h"
+#include "shell/OptionsKestro.h"
 #include "database/Settings.h"
 #include "mysql/MySqlTestServer.h"
 #include "shell/ShellGlobals.h"

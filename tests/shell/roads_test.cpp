@@ -4,7 +4,7 @@
 #include "ShellFixture.h"
 
 #include "database/CurrentUser.h"
-#include "database/OptionsKestro.h"
+#include "shell/OptionsKestro.h"
 #include "platform/sql/SqliteConnection.h"
 #include "shell/ShellGlobals.h"
 

@@ -1,14 +1,14 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
-#include "database/MySQLLogin.h"
-#include "database/OptionsKestro.h"
 #include "database/Settings.h"
 #include "platform/core/IniDocument.h"
 #include "platform/sql/MariaDbConnection.h"
+#include "shell/MySQLLogin.h"
+#include "shell/OptionsKestro.h"
 
 #include "mysql/MySqlTestServer.h"
-#include "ProjectFolderTest.h"
-#include "test_helpers.h"
+#include "../database/ProjectFolderTest.h"
+#include "../database/test_helpers.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "database/OptionsKestro.h"
+#include "shell/OptionsKestro.h"
 
-#include "database/MySQLLogin.h"
+#include "shell/MySQLLogin.h"
 #include "database/Settings.h"
 #include "platform/core/Ui.h"
 

@@ -1,4 +1,4 @@
-#include "database/MySQLLogin.h"
+#include "shell/MySQLLogin.h"
 
 #include "database/Globals.h"
 #include "database/ShellServices.h"
