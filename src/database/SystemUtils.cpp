@@ -1,6 +1,6 @@
 #include "database/SystemUtils.h"
 
-#include "database/BalloonHint.h"
+#include "platform/core/BalloonHint.h"
 #include "database/ShellServices.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 
 #include "controls/Anchors.h"
 #include "controls/ListRefresh.h"
-#include "database/BalloonHint.h"
+#include "platform/core/BalloonHint.h"
 #include "database/CreateTable.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"

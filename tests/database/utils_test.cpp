@@ -1,4 +1,4 @@
-#include "database/BalloonHint.h"
+#include "platform/core/BalloonHint.h"
 #include "database/FileUtils.h"
 #include "database/PictureUtils.h"
 #include "database/SystemUtils.h"

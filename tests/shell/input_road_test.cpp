@@ -12,7 +12,7 @@
 #include "controls/TdbPanel.h"
 #include "controls/grid/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
-#include "database/BalloonHint.h"
+#include "platform/core/BalloonHint.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/SystemUtils.h"

@@ -1,4 +1,4 @@
-#include "database/BalloonHint.h"
+#include "platform/core/BalloonHint.h"
 
 #include <QGuiApplication>
 #include <QLabel>
