@@ -17,7 +17,7 @@
 #include "shell/OptionsKestro.h"
 #include "database/Schema.h"
 #include "database/Settings.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "loader/FormsLoader.h"
 #include "platform/core/DeferredIcon.h"
 #include "platform/core/HandleTable.h"

@@ -1,7 +1,7 @@
 #include "platform/core/BalloonHint.h"
 #include "database/FileUtils.h"
 #include "database/PictureUtils.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "database/ShellServices.h"
 
 #include <QDateTime>

@@ -7,7 +7,7 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbLabel.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "database/Globals.h"
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 
 #include <gtest/gtest.h>
 

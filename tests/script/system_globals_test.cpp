@@ -4,7 +4,7 @@
 
 #include "HostFixture.h"
 
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "script/api/system/Sounds.h"
 #include "script/api/system/SystemGlobals.h"
 

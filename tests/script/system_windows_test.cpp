@@ -6,7 +6,7 @@
 
 #include "controls/VirtualKeys.h"
 #include "controls/TAForm.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "platform/core/HandleTable.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "platform/core/BalloonHint.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 #include "shell/TfrmMainKestro.h"

@@ -10,7 +10,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "platform/report/Report.h"
 #include "shell/ReportComponents.h"
 #include "shell/ShellGlobals.h"

@@ -11,7 +11,7 @@
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbEdit.h"
 #include "database/ShellServices.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 
 using kestro::DbControl;
 using kestro::Variant;

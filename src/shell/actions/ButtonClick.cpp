@@ -12,7 +12,7 @@
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/SqlText.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "platform/core/Ui.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"

@@ -14,7 +14,7 @@
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"

@@ -1,7 +1,7 @@
 // The network adapter list: which interfaces count and as what kind, read
 // from a fixture of the system's interface folder, and the MAC text.
 
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 
 #include <gtest/gtest.h>
 

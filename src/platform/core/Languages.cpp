@@ -1,4 +1,4 @@
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 
 #include "platform/core/BalloonHint.h"
 #include "database/ShellServices.h"
