@@ -6,7 +6,7 @@
 #include "loader/LoadContext.h"
 
 #include "database/ShellServices.h"
-#include "platform/core/Languages.h"
+#include "loader/Converters.h"
 
 #include <QRegularExpression>
 #include <QSet>

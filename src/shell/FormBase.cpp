@@ -6,7 +6,7 @@
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
-#include "platform/core/Languages.h"
+#include "controls/Hints.h"
 #include "platform/core/Ui.h"
 
 #include <QApplication>

@@ -17,7 +17,6 @@
 #include "shell/OptionsKestro.h"
 #include "database/Schema.h"
 #include "database/Settings.h"
-#include "platform/core/Languages.h"
 #include "loader/FormsLoader.h"
 #include "platform/core/DeferredIcon.h"
 #include "platform/core/HandleTable.h"

@@ -1,21 +1,13 @@
-#include "platform/core/BalloonHint.h"
 #include "database/FileUtils.h"
 #include "database/PictureUtils.h"
-#include "platform/core/Languages.h"
-#include "database/ShellServices.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QLabel>
-#include <QLineEdit>
-#include <QLocale>
 #include <QProcess>
-#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "test_helpers.h"
@@ -214,36 +206,6 @@ TEST(PictureUtils, UnloadableFormatsAndErrors)
     EXPECT_THROW(PictureResizeToJpg(png, dir.filePath(QStringLiteral("no/such/dir/o.jpg"))), EFileError);
 }
 
-TEST(SystemUtils, KillTaskEndsProcessesByNameIgnoringAsciiCase)
-{
-    QTemporaryDir dir;
-    const QString exe = dir.filePath(QStringLiteral("KestroNap7f3"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), exe));
-    QFile::setPermissions(exe, QFile::ReadOwner | QFile::ExeOwner);
-    QProcess a, b;
-    a.start(exe, {QStringLiteral("30")});
-    b.start(exe, {QStringLiteral("30")});
-    ASSERT_TRUE(a.waitForStarted());
-    ASSERT_TRUE(b.waitForStarted());
-
-    EXPECT_EQ(KillTask(QStringLiteral("kestronap7f3x")), 0);
-    EXPECT_EQ(KillTask(QStringLiteral("KESTRONAP7F3")), 1);
-    EXPECT_TRUE(a.waitForFinished(5000));
-    EXPECT_TRUE(b.waitForFinished(5000));
-    EXPECT_EQ(a.exitStatus(), QProcess::CrashExit);
-    EXPECT_EQ(KillTask(QStringLiteral("KestroNap7f3")), 0);
-}
-
-TEST(SystemUtils, LocalAddressIsNeverLoopback)
-{
-    const QString ip = GetIPAddress();
-    if (ip == u"No. IP Address")
-        return;
-    const QStringList parts = ip.split(u'.');
-    ASSERT_EQ(parts.size(), 4) << ip.toStdString();
-    EXPECT_NE(parts[0], u"127");
-}
-
 namespace {
 
 QMap<QString, QByteArray> readZip(const QString& path, bool* allDeflated = nullptr)
@@ -327,141 +289,3 @@ TEST(FileUtils, ZipOfMissingAndEmptyFolders)
     EXPECT_THROW(CompressZipDirectory(dir.path(), dir.filePath(QStringLiteral("no/such/o.zip"))), EFileError);
 }
 
-TEST(SystemUtils, SpreadsheetIdsFollowTheDesktopDefault)
-{
-    QTemporaryDir dir;
-    EnvVar config("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    EnvVar configDirs("XDG_CONFIG_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("etc"))));
-    EnvVar data("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-    EnvVar dataDirs("XDG_DATA_DIRS", QFile::encodeName(dir.filePath(QStringLiteral("share"))));
-    const QString xlsx = q("application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
-
-    EXPECT_FALSE(ProgIDExists(q("Excel.Application")));
-    // A default that names a program which is not installed does not count.
-    writeFile(dir.filePath(QStringLiteral("config/mimeapps.list")),
-              "[Default Applications]\n" + xlsx.toUtf8() + "=gone.desktop;\n");
-    EXPECT_FALSE(ProgIDExists(q("Excel.Application")));
-
-    writeFile(dir.filePath(QStringLiteral("share/applications/calc.desktop")),
-              "[Desktop Entry]\nType=Application\nName=Calc\nExec=calc %f\nMimeType=text/csv;" + xlsx.toUtf8() + ";\n");
-    EXPECT_EQ(DefaultApplicationFor(xlsx), q("calc.desktop"));
-    EXPECT_TRUE(ProgIDExists(q("Excel.Application")));
-    EXPECT_TRUE(ProgIDExists(q("com.sun.star.ServiceManager")));
-    EXPECT_FALSE(ProgIDExists(q("Word.Application")));
-    EXPECT_FALSE(ProgIDExists(QString()));
-
-    writeFile(dir.filePath(QStringLiteral("data/applications/sheets.desktop")),
-              "[Desktop Entry]\nType=Application\nName=Sheets\nExec=sheets\n");
-    writeFile(dir.filePath(QStringLiteral("config/mimeapps.list")),
-              "[Added Associations]\nx=y\n[Default Applications]\n" + xlsx.toUtf8() + "=gone.desktop;sheets.desktop\n");
-    EXPECT_EQ(DefaultApplicationFor(xlsx), q("sheets.desktop"));
-}
-
-TEST(SystemUtils, RolesAndFontStyles)
-{
-    EXPECT_EQ(StrToArrayOfRoles(QString()), TArrayOfRoles{});
-    EXPECT_EQ(StrToArrayOfRoles(q("clerk,,manager")), (TArrayOfRoles{q("clerk"), QString(), q("manager")}));
-    EXPECT_EQ(StrToArrayOfRoles(q("a, b")), (TArrayOfRoles{q("a"), q(" b")}));
-    EXPECT_EQ(StrToArrayOfRoles(q(",")), (TArrayOfRoles{QString(), QString()}));
-
-    EXPECT_EQ(IntToFontStyles(0), TFontStyles());
-    EXPECT_EQ(IntToFontStyles(5), TFontStyles(fsBold | fsUnderline));
-    EXPECT_EQ(IntToFontStyles(0x10F), TFontStyles(fsBold | fsItalic | fsUnderline | fsStrikeOut));
-    QFont f;
-    ApplyFontStyles(f, IntToFontStyles(10));
-    EXPECT_TRUE(f.italic() && f.strikeOut() && !f.bold() && !f.underline());
-}
-
-TEST(SystemUtils, RichTextLanguage)
-{
-    const struct {
-        int id;
-        const char* name;
-    } ids[] = {{1058, "Ukrainian"}, {31748, "Chinese (Big5)"}, {2052, "English (US)"}, {1028, "English (US)"},
-               {2068, "English (US)"}, {1059, "Russian"}, {20490, "Spanish"}, {2077, "Swedish"}, {1033, "English (US)"}};
-    for (const auto& c : ids)
-        EXPECT_EQ(RichViewLanguageFor(c.id), q(c.name)) << c.id;
-    EXPECT_EQ(LanguageIdOf(QLocale(q("de_CH"))), 2055);
-    EXPECT_EQ(LanguageIdOf(QLocale(q("es_AR"))), 11274);
-    EXPECT_EQ(LanguageIdOf(QLocale(q("zh_CN"))), 2052);
-    EXPECT_EQ(LanguageIdOf(QLocale(q("en_GB"))), 1033);
-}
-
-TEST(SystemUtils, LanguageIdentifierOfALocale)
-{
-    const struct {
-        const char* locale;
-        int id;
-    } cases[] = {
-        // the eight Russian-speaking pairs
-        {"ru_RU", 1049}, {"uk_UA", 1058}, {"be_BY", 1059}, {"kk_KZ", 1087}, {"az_Cyrl_AZ", 2092},
-        {"hy_AM", 1067}, {"ky_KG", 1088}, {"tg_TJ", 1064},
-        // Russian elsewhere: Moldova's own identifier, any other territory the neutral language
-        {"ru_MD", 2073}, {"ru_UA", 0x19}, {"ru_KZ", 0x19}, {"az_Latn_AZ", 1068},
-        {"C", 1033}, {"en_US", 1033}, {"de_DE", 1031}, {"zh_TW", 1028}, {"sr_Latn_RS", 2074}, {"sr_Cyrl_RS", 3098},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(LanguageIdOf(QLocale(QString::fromLatin1(c.locale))), c.id) << c.locale;
-
-    // every language a script constant names gives at least its primary language
-    const struct {
-        const char* locale;
-        int primary;
-    } primaries[] = {
-        {"af_ZA", 0x36}, {"sq_AL", 0x1C}, {"ar_SA", 0x01}, {"eu_ES", 0x2D}, {"be_BY", 0x23}, {"bg_BG", 0x02},
-        {"ca_ES", 0x03}, {"zh_CN", 0x04}, {"hr_HR", 0x1A}, {"cs_CZ", 0x05}, {"da_DK", 0x06}, {"nl_NL", 0x13},
-        {"en_GB", 0x09}, {"et_EE", 0x25}, {"fo_FO", 0x38}, {"fa_IR", 0x29}, {"fi_FI", 0x0B}, {"fr_FR", 0x0C},
-        {"de_AT", 0x07}, {"el_GR", 0x08}, {"he_IL", 0x0D}, {"hu_HU", 0x0E}, {"is_IS", 0x0F}, {"id_ID", 0x21},
-        {"it_IT", 0x10}, {"ja_JP", 0x11}, {"ko_KR", 0x12}, {"lv_LV", 0x26}, {"lt_LT", 0x27}, {"nb_NO", 0x14},
-        {"pl_PL", 0x15}, {"pt_BR", 0x16}, {"ro_RO", 0x18}, {"ru_BY", 0x19}, {"sr_RS", 0x1A}, {"sk_SK", 0x1B},
-        {"sl_SI", 0x24}, {"es_ES", 0x0A}, {"sv_SE", 0x1D}, {"th_TH", 0x1E}, {"tr_TR", 0x1F}, {"uk_UA", 0x22},
-        {"vi_VN", 0x2A},
-    };
-    for (const auto& c : primaries)
-        EXPECT_EQ(LanguageIdOf(QLocale(QString::fromLatin1(c.locale))) & 0xFF, c.primary) << c.locale;
-}
-
-TEST(SystemUtils, HintSwitchesToTheControlsPageAndFindsForms)
-{
-    QWidget form;
-    form.setObjectName(q("frmHintTest"));
-    auto* tabs = new QTabWidget(&form);
-    auto* first = new QWidget;
-    auto* second = new QWidget;
-    tabs->addTab(first, q("one"));
-    tabs->addTab(second, q("two"));
-    auto* edit = new QLineEdit(second);
-    form.resize(300, 200);
-    tabs->resize(300, 200);
-    form.show();
-    ASSERT_EQ(tabs->currentIndex(), 0);
-
-    ShowHint(edit, q("Fill this in"));
-    EXPECT_EQ(tabs->currentIndex(), 1);
-    EXPECT_TRUE(edit->hasFocus() || !form.isActiveWindow());
-    // Beside the control, never over it.
-    auto* hint = qobject_cast<QLabel*>(shownBalloon());
-    ASSERT_NE(hint, nullptr);
-    EXPECT_EQ(hint->text(), q("Fill this in"));
-    EXPECT_FALSE(hint->frameGeometry().intersects(QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size())));
-    ShowHint(nullptr, q("At a point"), 10, 10, 500);
-    EXPECT_EQ(QToolTip::text(), q("At a point"));
-    QToolTip::hideText();
-
-    struct Balloon : ShellServices {
-        QWidget* main;
-        QString text;
-        QRect around;
-        QWidget* mainWindow() override { return main; }
-        void showBalloonHint(const QString& d, int, const QRect& r) override { text = d; around = r; }
-    } shell;
-    shell.main = &form;
-    setShellServices(&shell);
-    ShowHint(edit, q("Through the shell"));
-    setShellServices(nullptr);
-    EXPECT_EQ(shell.text, q("Through the shell"));
-    EXPECT_EQ(shell.around, QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()));
-
-    EXPECT_EQ(FindFormByName(q("frmHintTest")), &form);
-    EXPECT_EQ(FindFormByName(q("frmhinttest")), nullptr);
-}

@@ -8,7 +8,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbMemo.h"
 #include "database/Globals.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 #include "script/api/ApiForms.h"

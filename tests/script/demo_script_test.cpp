@@ -7,7 +7,7 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbLabel.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "database/Globals.h"
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,9 @@
 
 #include "HostFixture.h"
 
+#include "controls/Hints.h"
 #include "platform/core/Languages.h"
+#include "platform/core/Processes.h"
 #include "script/api/system/Sounds.h"
 #include "script/api/system/SystemGlobals.h"
 

@@ -6,7 +6,7 @@
 
 #include "controls/VirtualKeys.h"
 #include "controls/TAForm.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/core/HandleTable.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/sql/Connection.h"

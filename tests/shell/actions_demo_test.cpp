@@ -9,7 +9,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/CreateTable.h"
 #include "database/Globals.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 #include "shell/TfrmMainKestro.h"

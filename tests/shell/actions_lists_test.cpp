@@ -9,7 +9,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "controls/tree/TdbTreeView.h"
 #include "database/Globals.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/ResultSet.h"

@@ -15,7 +15,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Settings.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "mysql/MySqlTestServer.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"

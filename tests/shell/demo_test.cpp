@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 
 #include "controls/TdbImage.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "shell/ProjectPictures.h"
 #include "shell/ShellGlobals.h"
 

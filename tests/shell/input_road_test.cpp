@@ -15,7 +15,7 @@
 #include "platform/core/BalloonHint.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 #include "shell/TfrmMainKestro.h"

@@ -9,7 +9,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/map/TdbMap.h"
 #include "database/Globals.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "shell/TfrmMainKestro.h"
 #include "shell/actions/Actions.h"
 #include "platform/core/ScriptCalls.h"

@@ -10,7 +10,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/report/Report.h"
 #include "shell/ReportComponents.h"
 #include "shell/ShellGlobals.h"

@@ -7,7 +7,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Settings.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/ScriptCalls.h"

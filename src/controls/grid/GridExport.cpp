@@ -7,7 +7,7 @@
 
 #include "database/Lang.h"
 #include "database/Schema.h"
-#include "platform/core/Languages.h"
+#include "platform/core/DesktopPrograms.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
 

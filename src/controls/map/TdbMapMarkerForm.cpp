@@ -11,7 +11,6 @@
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbEdit.h"
 #include "database/ShellServices.h"
-#include "platform/core/Languages.h"
 
 using kestro::DbControl;
 using kestro::Variant;

@@ -13,7 +13,7 @@
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/core/Format.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"

@@ -14,7 +14,7 @@
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "platform/core/Languages.h"
+#include "controls/FormComponents.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"

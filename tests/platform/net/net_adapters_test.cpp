@@ -1,7 +1,7 @@
 // The network adapter list: which interfaces count and as what kind, read
 // from a fixture of the system's interface folder, and the MAC text.
 
-#include "platform/core/Languages.h"
+#include "platform/net/NetAdapters.h"
 
 #include <gtest/gtest.h>
 
@@ -72,4 +72,14 @@ TEST(NetAdapters, KindsNamesAndAddressesFromTheInterfaceFolder)
     EXPECT_EQ(NetAdapterTypeName(71), QStringLiteral("Wireless Network Adapter"));
     EXPECT_EQ(NetAdapterTypeName(144), QStringLiteral("FireWire Network Adapter"));
     EXPECT_EQ(NetAdapterTypeName(24), QString());
+}
+
+TEST(NetAdapters, LocalAddressIsNeverLoopback)
+{
+    const QString ip = GetIPAddress();
+    if (ip == u"No. IP Address")
+        return;
+    const QStringList parts = ip.split(u'.');
+    ASSERT_EQ(parts.size(), 4) << ip.toStdString();
+    EXPECT_NE(parts[0], u"127");
 }

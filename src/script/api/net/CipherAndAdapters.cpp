@@ -1,7 +1,7 @@
 #include "script/api/net/CipherAndAdapters.h"
 
 #include "database/Settings.h"
-#include "platform/core/Languages.h"
+#include "platform/net/NetAdapters.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/StringList.h"
