@@ -4,7 +4,7 @@
 #include "database/ShellServices.h"
 #include "database/Lang.h"
 #include "database/SqlExec.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "platform/core/Ui.h"

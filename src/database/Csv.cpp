@@ -1,6 +1,6 @@
 #include "database/Csv.h"
 
-#include "database/FileUtils.h"
+#include "platform/core/FileUtils.h"
 #include "database/Settings.h"
 
 #include <QFile>

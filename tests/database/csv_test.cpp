@@ -1,5 +1,5 @@
 #include "database/Csv.h"
-#include "database/FileUtils.h"
+#include "platform/core/FileUtils.h"
 
 #include <QBuffer>
 #include <QFile>

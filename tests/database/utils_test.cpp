@@ -1,5 +1,5 @@
-#include "database/FileUtils.h"
-#include "database/PictureUtils.h"
+#include "platform/core/FileUtils.h"
+#include "platform/graphics/HeldPicture.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "controls/grid/GridCellValues.h"
 
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "database/SqlText.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"

@@ -4,7 +4,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 
 #include "database/Globals.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "platform/sql/ResultSet.h"
 
 #include <QHeaderView>

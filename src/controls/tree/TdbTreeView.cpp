@@ -9,7 +9,7 @@
 #include "database/Lang.h"
 #include "database/SqlExec.h"
 #include "database/Lookup.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "platform/core/Format.h"

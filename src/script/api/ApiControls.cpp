@@ -12,7 +12,7 @@
 #include "controls/TdbImageDataBase.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "platform/pascal/Engine.h"
 #include "script/api/ApiCanvas.h"
 #include "script/api/Members.h"

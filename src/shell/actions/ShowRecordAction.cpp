@@ -10,7 +10,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"

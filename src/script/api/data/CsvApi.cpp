@@ -1,7 +1,7 @@
 #include "script/api/data/CsvApi.h"
 
 #include "database/Csv.h"
-#include "database/FileUtils.h"
+#include "platform/core/FileUtils.h"
 #include "platform/pascal/Held.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/Members.h"

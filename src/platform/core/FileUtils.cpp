@@ -1,4 +1,4 @@
-#include "database/FileUtils.h"
+#include "platform/core/FileUtils.h"
 
 #include <QDir>
 #include <QFile>

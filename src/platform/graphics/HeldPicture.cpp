@@ -1,6 +1,6 @@
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 
-#include "database/FileUtils.h"
+#include "platform/core/FileUtils.h"
 
 #include <QBuffer>
 #include <QFile>
