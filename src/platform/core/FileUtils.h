@@ -1,5 +1,5 @@
 #pragma once
-// File routines of the database layer: sizes, times, listings, and the error
+// File routines: sizes, times, listings, zipping a folder, and the error
 // they raise when a file cannot be opened, created, read or written.
 
 #include <QByteArray>
