@@ -1,7 +1,7 @@
 #include "shell/ImportDialog.h"
 
 #include "controls/ListRefresh.h"
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"

@@ -1,4 +1,4 @@
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Settings.h"

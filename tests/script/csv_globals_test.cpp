@@ -2,7 +2,7 @@
 // calls them: arguments in their order, defaults for those left out, and a
 // script error for an empty separator.
 
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
 #include "platform/core/Ui.h"

@@ -1,6 +1,6 @@
 #include "script/api/data/CsvApi.h"
 
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "platform/core/FileUtils.h"
 #include "platform/pascal/Held.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

@@ -1,11 +1,11 @@
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "platform/core/FileUtils.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "test_helpers.h"
+#include "../../database/test_helpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 
 #include "platform/core/FileUtils.h"
 #include "database/Settings.h"
