@@ -5,6 +5,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
+#include "database/Settings.h"
 #include "database/ShellServices.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
@@ -252,7 +253,7 @@ void TfrmKestroImport::LoadCSVFile(const QString& FileName)
     csv_ = std::make_unique<TCsv>(u',', true, u'"');
     csv_->SetFieldSeparator(CsvSeparatorChoice(ui_->cbSeparator->currentIndex(), ui_->edSeparator->text()));
     if (ui_->cbEncoding->currentIndex() == 1)
-        csv_->LoadAnsiFile(FileName);
+        csv_->LoadAnsiFile(FileName, AnsiCodePage());
     else
         csv_->LoadUtf8File(FileName);
 

@@ -1,7 +1,8 @@
 #pragma once
 // CSV documents: TCsv holds every line as its encoded CSV text in UTF-8 with
 // a field count and decodes one line at a time, so a large file costs little
-// more than its own size; TCsvWriter streams fields to a file or device.
+// more than its own size. Reading a text is CsvScanner; streaming fields out
+// is TCsvWriter (CsvWriter.h).
 
 #include "platform/core/LargeBuffer.h"
 
@@ -12,8 +13,6 @@
 #include <exception>
 #include <memory>
 #include <vector>
-
-class QIODevice;
 
 namespace kestro {
 
@@ -47,9 +46,6 @@ public:
     // "windows-1252"); bytes are compared, the line texts stored as UTF-8.
     void LoadAnsiString(const QByteArray& text, const QByteArray& codePage);
     void LoadAnsiFile(const QString& fileName, const QByteArray& codePage);
-    // The same in the code page of the [Options] AnsiCodePage setting.
-    void LoadAnsiString(const QByteArray& text);
-    void LoadAnsiFile(const QString& fileName);
 
     QByteArray ToUtf8(TCsvEndOfLine endOfLine = ceCrLf) const;
     QString ToString(TCsvEndOfLine endOfLine = ceCrLf) const;
@@ -159,40 +155,6 @@ private:
     bool enclosing_;
     QChar enc_;
     QChar sep_;
-};
-
-class TCsvWriter {
-public:
-    // Writes into a device that stays the caller's.
-    TCsvWriter(QIODevice* stream, QChar fieldSeparator, TCsvEndOfLine endOfLine, bool enclosing,
-               QChar enclosingChar);
-    // Creates (or empties) the file and owns it.
-    explicit TCsvWriter(const QString& fileName, QChar fieldSeparator = u',',
-                        TCsvEndOfLine endOfLine = ceCrLf, bool enclosing = true,
-                        QChar enclosingChar = u'"');
-    ~TCsvWriter();
-    TCsvWriter(const TCsvWriter&) = delete;
-    TCsvWriter& operator=(const TCsvWriter&) = delete;
-
-    void Write(const QString& field);
-    void NextLine();
-    // Hands what is gathered to the device (the destructor does too, but
-    // cannot report a failure); raises EFileError when it is not written.
-    void Flush();
-
-private:
-    char* room(qsizetype bytes);
-
-    QIODevice* stream_;
-    bool destroyStream_;
-    bool enclosing_;
-    QChar enc_;
-    QChar sep_;
-    QByteArray sepUtf8_, encUtf8_;
-    QByteArray endOfLine_;
-    bool wasSeparator_ = true;
-    std::unique_ptr<char[]> buf_;
-    qsizetype cap_ = 0, used_ = 0;
 };
 
 } // namespace kestro

@@ -1,11 +1,10 @@
 #include "platform/csv/Csv.h"
+#include "platform/csv/CsvWriter.h"
 #include "platform/core/FileUtils.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include "../../database/test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,9 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace kestro;
 

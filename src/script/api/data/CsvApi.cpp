@@ -1,6 +1,8 @@
 #include "script/api/data/CsvApi.h"
 
+#include "database/Settings.h"
 #include "platform/csv/Csv.h"
+#include "platform/csv/CsvWriter.h"
 #include "platform/core/FileUtils.h"
 #include "platform/pascal/Held.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
@@ -53,7 +55,7 @@ void insertField(ApiCall& c) { csvErrors([&] { csv(c)->InsertField(c.arg(0).toIn
 void insertLine(ApiCall& c) { csvErrors([&] { csv(c)->InsertLine(c.arg(0).toInt()); }); }
 void loadString(ApiCall& c) { csvErrors([&] { csv(c)->LoadString(c.arg(0).toString()); }); }
 void loadUtf8File(ApiCall& c) { csvErrors([&] { csv(c)->LoadUtf8File(c.arg(0).toString()); }); }
-void loadAnsiFile(ApiCall& c) { csvErrors([&] { csv(c)->LoadAnsiFile(c.arg(0).toString()); }); }
+void loadAnsiFile(ApiCall& c) { csvErrors([&] { csv(c)->LoadAnsiFile(c.arg(0).toString(), AnsiCodePage()); }); }
 void toString(ApiCall& c) { csvErrors([&] { c.result = Variant(csv(c)->ToString(endOfLine(c, 0))); }); }
 void toUtf8File(ApiCall& c) { csvErrors([&] { csv(c)->ToUtf8File(c.arg(0).toString(), endOfLine(c, 1)); }); }
 void fieldCount(ApiCall& c) { csvErrors([&] { c.result = Variant(csv(c)->GetFieldCount(c.arg(0).toInt())); }); }
