@@ -17,7 +17,7 @@
 #include "shell/ErrorChannel.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TfrmMainKestro.h"
-#include "script/api/data/MySqlApi.h"
+#include "script/api/data/MySqlMembers.h"
 
 #include <QDir>
 #include <QWheelEvent>

@@ -12,7 +12,7 @@
 #include "database/Globals.h"
 #include "platform/grid/GridModel.h"
 #include "platform/sql/Connection.h"
-#include "script/api/ApiCanvas.h"
+#include "script/api/CanvasMembers.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "controls/FormComponents.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
-#include "script/api/ApiForms.h"
+#include "script/api/FormMembers.h"
 #include "shell/FormBase.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "HostFixture.h"
 
 #include "controls/TAForm.h"
-#include "script/api/ApiTreeView.h"
+#include "script/api/TreeViewMembers.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "HostFixture.h"
 
-#include "script/api/data/StringStreamApi.h"
+#include "script/api/data/StringStreamMembers.h"
 
 #include <gtest/gtest.h>
 

@@ -20,12 +20,12 @@
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/Streams.h"
 #include "platform/sql/Connection.h"
-#include "script/api/ApiForms.h"
+#include "script/api/FormMembers.h"
 #include "script/api/charts/ChartMembers.h"
 #include "script/api/data/CsvGlobals.h"
-#include "script/api/data/DataSetApi.h"
+#include "script/api/data/DataSetMembers.h"
 #include "script/api/data/DataSetXml.h"
-#include "script/api/data/StringStreamApi.h"
+#include "script/api/data/StringStreamMembers.h"
 #include "script/TScript.h"
 
 #include <QDir>

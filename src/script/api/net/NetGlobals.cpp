@@ -1,5 +1,5 @@
 #include "script/api/GlobalFunctions.h"
-#include "script/api/net/CipherAndAdapters.h"
+#include "script/api/text/Cipher.h"
 #include "script/api/net/NetFunctions.h"
 
 namespace kestro::api {

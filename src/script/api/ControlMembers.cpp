@@ -1,4 +1,4 @@
-#include "script/api/ApiControls.h"
+#include "script/api/ControlMembers.h"
 
 #include "controls/Events.h"
 #include "controls/TAForm.h"
@@ -14,7 +14,7 @@
 #include "controls/TdbMonthCalendar.h"
 #include "platform/graphics/HeldPicture.h"
 #include "platform/pascal/Engine.h"
-#include "script/api/ApiCanvas.h"
+#include "script/api/CanvasMembers.h"
 #include "script/api/Members.h"
 #include "script/api/system/WindowMessages.h"
 

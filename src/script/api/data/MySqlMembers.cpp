@@ -1,11 +1,11 @@
-#include "script/api/data/MySqlApi.h"
+#include "script/api/data/MySqlMembers.h"
 
 #include "database/DataComponents.h"
 #include "platform/pascal/Held.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/sql/Error.h"
 #include "script/api/Members.h"
-#include "script/api/data/DataSetApi.h"
+#include "script/api/data/DataSetMembers.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "script/api/text/RegExpApi.h"
+#include "script/api/text/RegExpMembers.h"
 
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

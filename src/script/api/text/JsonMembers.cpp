@@ -1,4 +1,4 @@
-#include "script/api/text/JsonApi.h"
+#include "script/api/text/JsonMembers.h"
 
 #include "platform/core/ClassRegistry.h"
 #include "platform/pascal/Engine.h"

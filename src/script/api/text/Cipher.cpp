@@ -1,4 +1,4 @@
-#include "script/api/net/CipherAndAdapters.h"
+#include "script/api/text/Cipher.h"
 
 #include "database/Settings.h"
 #include "platform/net/NetAdapters.h"

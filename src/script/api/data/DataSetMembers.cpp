@@ -1,4 +1,4 @@
-#include "script/api/data/DataSetApi.h"
+#include "script/api/data/DataSetMembers.h"
 
 #include "database/SqlText.h"
 #include "platform/core/ClassRegistry.h"
@@ -6,8 +6,8 @@
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/sql/Connection.h"
 #include "script/api/Members.h"
-#include "script/api/data/MySqlApi.h"
-#include "script/api/data/ParamsApi.h"
+#include "script/api/data/MySqlMembers.h"
+#include "script/api/data/ParamsMembers.h"
 
 namespace kestro::api {
 

@@ -1,4 +1,4 @@
-#include "script/api/files/ZipApi.h"
+#include "script/api/files/ZipMembers.h"
 
 #include "platform/archive/Zip.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

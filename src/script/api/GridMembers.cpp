@@ -1,4 +1,4 @@
-#include "script/api/ApiGrid.h"
+#include "script/api/GridMembers.h"
 
 #include "controls/TAForm.h"
 #include "controls/grid/TdbStringGridEx.h"
@@ -6,8 +6,8 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "platform/pascal/binding/Binding.h"
-#include "script/api/ApiCanvas.h"
-#include "script/api/ApiForms.h"
+#include "script/api/CanvasMembers.h"
+#include "script/api/FormMembers.h"
 #include "script/api/Members.h"
 
 #include <QFile>

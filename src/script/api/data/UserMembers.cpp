@@ -1,4 +1,4 @@
-#include "script/api/data/UserApi.h"
+#include "script/api/data/UserMembers.h"
 
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/Members.h"

@@ -1,4 +1,4 @@
-#include "script/api/ApiTreeView.h"
+#include "script/api/TreeViewMembers.h"
 
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/binding/Binding.h"

@@ -1,4 +1,4 @@
-#include "script/api/ApiCanvas.h"
+#include "script/api/CanvasMembers.h"
 
 #include "controls/TCheckComboBox.h"
 #include "platform/core/HandleTable.h"

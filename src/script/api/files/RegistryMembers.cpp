@@ -1,4 +1,4 @@
-#include "script/api/files/RegistryApi.h"
+#include "script/api/files/RegistryMembers.h"
 
 #include "database/Registry.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

@@ -1,11 +1,11 @@
-#include "script/api/data/ReportApi.h"
+#include "script/api/data/ReportMembers.h"
 
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/report/Export.h"
 #include "platform/report/Report.h"
 #include "platform/report/ScriptModule.h"
 #include "script/api/Members.h"
-#include "script/api/data/DataSetApi.h"
+#include "script/api/data/DataSetMembers.h"
 #include "shell/ReportComponents.h"
 
 namespace kestro::api {

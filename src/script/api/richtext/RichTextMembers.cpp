@@ -1,4 +1,4 @@
-#include "script/api/richtext/RichTextApi.h"
+#include "script/api/richtext/RichTextMembers.h"
 
 #include "database/Settings.h"
 #include "platform/core/FontStyles.h"
@@ -11,7 +11,7 @@
 #include "platform/rtf/RtfDocument.h"
 #include "platform/rtf/TframeRichView.h"
 #include "script/api/Members.h"
-#include "script/api/data/StringStreamApi.h"
+#include "script/api/data/StringStreamMembers.h"
 #include "script/api/files/ScriptPath.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "database/ShellServices.h"
 #include "platform/core/Desktop.h"
 #include "platform/pascal/binding/Binding.h"
-#include "script/api/ApiForms.h"
+#include "script/api/FormMembers.h"
 #include "script/api/Members.h"
 #include "script/api/Screen.h"
 #include "script/api/ScriptObjects.h"

@@ -1,4 +1,4 @@
-#include "script/api/files/SearchObj.h"
+#include "script/api/files/SearchObjMembers.h"
 
 #include "platform/core/DateTime.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

@@ -1,4 +1,4 @@
-#include "script/api/files/ListsApi.h"
+#include "script/api/files/ListsMembers.h"
 
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/FileDialog.h"
@@ -7,7 +7,7 @@
 #include "platform/pascal/stdlib/List.h"
 #include "platform/pascal/stdlib/StringList.h"
 #include "script/api/Members.h"
-#include "script/api/data/StringStreamApi.h"
+#include "script/api/data/StringStreamMembers.h"
 
 namespace kestro::api {
 

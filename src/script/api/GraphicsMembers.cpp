@@ -1,4 +1,4 @@
-#include "script/api/ApiGraphics.h"
+#include "script/api/GraphicsMembers.h"
 
 #include "controls/TdbImage.h"
 #include "controls/TdbImageDataBase.h"

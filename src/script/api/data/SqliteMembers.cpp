@@ -1,4 +1,4 @@
-#include "script/api/data/SqliteApi.h"
+#include "script/api/data/SqliteMembers.h"
 
 #include "database/DataComponents.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

@@ -1,4 +1,4 @@
-#include "script/api/ApiMap.h"
+#include "script/api/MapMembers.h"
 
 #include "controls/map/MapItems.h"
 #include "controls/map/MapShapes.h"

@@ -1,4 +1,4 @@
-#include "script/api/data/ParamsApi.h"
+#include "script/api/data/ParamsMembers.h"
 
 #include "database/DataComponents.h"
 #include "database/SqlText.h"

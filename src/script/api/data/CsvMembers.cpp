@@ -1,4 +1,4 @@
-#include "script/api/data/CsvApi.h"
+#include "script/api/data/CsvMembers.h"
 
 #include "database/Settings.h"
 #include "platform/csv/Csv.h"

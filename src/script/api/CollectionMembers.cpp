@@ -1,4 +1,4 @@
-#include "script/api/ApiCollections.h"
+#include "script/api/CollectionMembers.h"
 
 #include "platform/core/Collection.h"
 #include "platform/pascal/Engine.h"

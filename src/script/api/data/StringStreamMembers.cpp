@@ -1,4 +1,4 @@
-#include "script/api/data/StringStreamApi.h"
+#include "script/api/data/StringStreamMembers.h"
 
 #include "database/Settings.h"
 #include "platform/pascal/stdlib/Streams.h"
