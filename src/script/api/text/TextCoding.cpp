@@ -1,7 +1,7 @@
 // Digests and encodings of text: MD5 and SHA-1, Base64 of UTF-8 and of the
 // ANSI code page, and the URL query encoding.
 
-#include "script/api/net/NetFunctions.h"
+#include "script/api/text/TextCoding.h"
 
 #include "database/Settings.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
