@@ -307,6 +307,18 @@ TScript* hostForMainWindow()
 
 TScript* scriptHost() { return host().get(); }
 
+pascal::Engine* projectEngine()
+{
+    TScript* h = scriptHost();
+    return h ? &h->fsScript() : nullptr;
+}
+
+pascal::Binding* projectBinding()
+{
+    TScript* h = scriptHost();
+    return h ? &h->binding() : nullptr;
+}
+
 void setBuilderErrorsForTests(BuilderErrorFn fn) { g_builderErrors = fn; }
 
 void installScriptHost()

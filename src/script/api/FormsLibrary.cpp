@@ -14,7 +14,7 @@
 #include "script/api/text/JsonMembers.h"
 #include "script/api/data/DataSetMembers.h"
 #include "script/api/ScriptObjects.h"
-#include "script/TScript.h"
+#include "script/InScript.h"
 #include "script/api/CanvasMembers.h"
 #include "script/api/TreeViewMembers.h"
 #include "script/api/charts/ChartMembers.h"

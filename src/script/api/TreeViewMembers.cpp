@@ -4,7 +4,7 @@
 #include "platform/pascal/binding/Binding.h"
 #include "script/Adapters.h"
 #include "script/api/Members.h"
-#include "script/TScript.h"
+#include "script/InScript.h"
 #include "controls/TAForm.h"
 
 #include <QPointer>
@@ -24,7 +24,7 @@ template <class F>
 Variant guarded(F&& call)
 {
     InScript running;
-    if (TScript* host = scriptHost()) return host->binding().guarded(std::forward<F>(call));
+    if (pascal::Binding* binding = projectBinding()) return binding->guarded(std::forward<F>(call));
     return call();
 }
 
@@ -330,7 +330,7 @@ void TTreeView::expanded(QTreeWidgetItem* node)
         allowed = allowExpansion(node);
     } catch (const pascal::ScriptError& e) {
         // no script waits for this answer: the error goes to the error handler
-        if (TScript* host = scriptHost()) host->binding().reportError(e);
+        if (pascal::Binding* binding = projectBinding()) binding->reportError(e);
     }
     if (allowed || !self) return;
     if (TreeNodeItem* n = treeNode(h); n && n->treeWidget() == this) {
