@@ -1,4 +1,4 @@
-#include "platform/net/ClientComponent.h"
+#include "script/api/net/ClientComponent.h"
 
 #include "platform/net/HttpComponents.h"
 

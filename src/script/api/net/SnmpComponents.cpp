@@ -1,4 +1,4 @@
-#include "platform/net/SnmpComponents.h"
+#include "script/api/net/SnmpComponents.h"
 
 namespace kestro {
 

@@ -1,4 +1,4 @@
-#include "platform/net/FtpComponent.h"
+#include "script/api/net/FtpComponent.h"
 
 #include "platform/net/NetError.h"
 

@@ -1,4 +1,4 @@
-#include "platform/net/MailComponents.h"
+#include "script/api/net/MailComponents.h"
 
 #include "platform/net/NetError.h"
 

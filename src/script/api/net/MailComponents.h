@@ -6,7 +6,7 @@
 // travel in clear.
 
 #include "platform/core/HandleRef.h"
-#include "platform/net/ClientComponent.h"
+#include "script/api/net/ClientComponent.h"
 #include "platform/net/MailMessage.h"
 #include "platform/net/MimeParser.h"
 #include "platform/net/Pop3Client.h"

@@ -2,7 +2,7 @@
 // The FTP client scripts reach by its published settings (TIdFTP). An
 // "anonymous" login counts as none: TLS is then used when offered.
 
-#include "platform/net/ClientComponent.h"
+#include "script/api/net/ClientComponent.h"
 #include "platform/net/FtpClient.h"
 
 #include <memory>
