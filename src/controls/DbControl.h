@@ -4,6 +4,15 @@
 // names and the translation of the widget's own events into named events.
 // Each control class derives from its Qt widget and from DbControl, and
 // publishes the shared properties through the macros of ControlProperties.h.
+//
+// A control answers for its own part of a record through one interface (its
+// types in RecordValues.h): the field binding (dbTable, dbField,
+// dbDefaultValue), reset for a new record, clearing before a record is
+// shown, whether a required value is missing, its value in SQL form for a
+// save or a placeholder, the column(s) a save writes, and the fields a shown
+// record reads with loading them from its row. The shell's record actions
+// only loop over a form's controls and ask. Controls that list records
+// answer as a RecordList (the selected record's id, the listed table).
 
 #include "controls/ControlEnums.h"
 #include "controls/Events.h"

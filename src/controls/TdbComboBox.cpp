@@ -221,11 +221,11 @@ void TdbComboBox::addItem(const QString& text, int id)
 void TdbComboBox::showError(const QString& message, const QString& sql, bool fromScript)
 {
     // A read the script asked for is told without an owner window and names its function.
-    kestro::SqlSource source;
-    source.owner = fromScript ? nullptr : window();
-    source.label = kestro::SqlSource::componentLabel(window(), this);
-    if (fromScript)
+    kestro::SqlSource source = kestro::SqlSource::ofControl(this);
+    if (fromScript) {
+        source.owner = nullptr;
         source.label += QStringLiteral("\r\r") + kestro::FixedText::Script() + QStringLiteral("\rfunction dbSQLExecute");
+    }
     kestro::ShowSqlError(source, message, sql);
 }
 

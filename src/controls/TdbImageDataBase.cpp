@@ -215,9 +215,9 @@ bool TdbImageDataBase::LoadFromDatabase(const QString& TableName, const QString&
         }
     } catch (const kestro::sql::Error& e) {
         // Told without an owner window, naming the script function that read.
-        kestro::SqlSource source;
-        source.label = kestro::SqlSource::componentLabel(window(), this) + CR + CR + kestro::FixedText::Script() +
-                       CR + QStringLiteral("function LoadFromDatabase");
+        kestro::SqlSource source = kestro::SqlSource::ofControl(this);
+        source.owner = nullptr;
+        source.label += CR + CR + kestro::FixedText::Script() + CR + QStringLiteral("function LoadFromDatabase");
         kestro::ShowSqlError(source, e.message(), sql);
         return false;
     }

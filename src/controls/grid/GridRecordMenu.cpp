@@ -45,10 +45,7 @@ void TdbStringGridEx::DeleteRecord()
             throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
         conn->execute(sql);
     } catch (const kestro::sql::Error& e) {
-        kestro::SqlSource source;
-        source.owner = form();
-        source.label = kestro::SqlSource::componentLabel(form(), this);
-        kestro::ShowSqlError(source, e.message(), sql);
+        kestro::ShowSqlError(kestro::SqlSource::ofControl(this), e.message(), sql);
     }
     const int rows = gridModel()->RowCount();
     if (kestro::shellServices().mayAct())

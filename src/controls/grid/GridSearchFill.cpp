@@ -432,9 +432,7 @@ bool TdbStringGridEx::runQuery(const QString& sql, kestro::sql::ResultSet& rs, b
     using kestro::FixedText::Component;
     using kestro::Lang;
     kestro::sql::Connection* conn = searchConnection();
-    kestro::SqlSource source;
-    source.control = this;
-    source.owner = form();
+    kestro::SqlSource source = kestro::SqlSource::ofControl(this);
     if (freeSql) {
         // The free SQL path reports at once, without an owner: no hook, no reconnect.
         source.owner = nullptr;
@@ -444,8 +442,6 @@ bool TdbStringGridEx::runQuery(const QString& sql, kestro::sql::ResultSet& rs, b
                        form()->objectName() + u'.' + objectName();
     } else if (kestro::IsMySQL) {
         source.label = kestro::SqlSource::actionLabel(kestro::FixedText::ActionSearch(), form());
-    } else {
-        source.label = kestro::SqlSource::componentLabel(form(), this);
     }
     const bool ran = kestro::RunSql(source, sql, conn, [&] {
         if (!conn || !conn->isOpen())

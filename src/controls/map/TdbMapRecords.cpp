@@ -246,11 +246,10 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
         + fieldName(ForeignKey) + u'=' + QString::number(ParentID);
 
     kestro::sql::Connection* conn = kestro::currentConnection();
-    kestro::SqlSource source;
-    source.control = this;
+    kestro::SqlSource source = kestro::SqlSource::ofControl(this);
+    source.owner = nullptr;
     source.askScript = false;
     source.reconnect = false;
-    source.label = kestro::SqlSource::componentLabel(window(), this);
     kestro::sql::ResultSet rs;
     const bool ran = kestro::RunSql(source, sql, conn, [&] {
         if (!conn || !conn->isOpen())

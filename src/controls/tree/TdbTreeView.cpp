@@ -408,10 +408,7 @@ kestro::sql::Connection* TdbTreeView::treeConnection() const
 
 void TdbTreeView::reportError(const QString& message, const QString& sql)
 {
-    kestro::SqlSource source;
-    source.owner = window();
-    source.label = kestro::SqlSource::componentLabel(window(), this);
-    kestro::ShowSqlError(source, message, sql);
+    kestro::ShowSqlError(kestro::SqlSource::ofControl(this), message, sql);
 }
 
 void TdbTreeView::refreshList()
