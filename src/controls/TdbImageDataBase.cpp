@@ -217,7 +217,7 @@ bool TdbImageDataBase::LoadFromDatabase(const QString& TableName, const QString&
         // Told without an owner window, naming the script function that read.
         kestro::SqlSource source = kestro::SqlSource::ofControl(this);
         source.owner = nullptr;
-        source.label += CR + CR + kestro::FixedText::Script() + CR + QStringLiteral("function LoadFromDatabase");
+        source.label += QString(CR) + CR + kestro::FixedText::Script() + CR + QStringLiteral("function LoadFromDatabase");
         kestro::ShowSqlError(source, e.message(), sql);
         return false;
     }

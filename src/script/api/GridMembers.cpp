@@ -1162,4 +1162,4 @@ void rowMembers(Members& c)
 
 } // namespace kestro::api
 
-#include "ApiGrid.moc"
+#include "GridMembers.moc"

@@ -1,5 +1,6 @@
 // Picture formats by signature, the size rule and resizing into JPEG.
 
+#include "platform/core/FileUtils.h"
 #include "platform/graphics/HeldPicture.h"
 
 #include <gtest/gtest.h>
