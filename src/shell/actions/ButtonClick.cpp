@@ -111,7 +111,7 @@ bool saveCallingForm(TdbButton* b, TAForm* form)
     const ClickResult saved = ClickButton(save);
     if (saved.insertedId == -1)
         return false;
-    if (saved.insertedId == previousId && (previousTable == save->dbGeneralTable() || saved.insertedTable.isEmpty()))
+    if (saved.insertedId == previousId && saved.insertedTable == previousTable)
         return false;
     FillForm2(saved.insertedId, form, save->dbGeneralTable());
     return true;
