@@ -3,6 +3,8 @@
 
 #include "platform/core/DesktopPrograms.h"
 
+#include "database/test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,39 +13,12 @@
 #include <QTemporaryDir>
 
 using namespace kestro;
+using kestro::test::EnvVar;
+using kestro::test::writeFile;
 
 namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
-
-// Sets one environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const QByteArray& value) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvVar()
-    {
-        if (had_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 } // namespace
 

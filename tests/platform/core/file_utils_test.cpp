@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "database/test_helpers.h"
+
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -17,18 +19,11 @@
 #include <unistd.h>
 
 using namespace kestro;
+using kestro::test::writeFile;
 
 namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 double expectedLocal(qint64 secs, int ms)
 {

@@ -3,6 +3,8 @@
 #include "platform/core/FileUtils.h"
 #include "platform/graphics/HeldPicture.h"
 
+#include "database/test_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,18 +15,11 @@
 #include <QTemporaryDir>
 
 using namespace kestro;
+using kestro::test::writeFile;
 
 namespace {
 
 QString q(const char* s) { return QString::fromUtf8(s); }
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 } // namespace
 
