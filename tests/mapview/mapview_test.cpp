@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,8 +221,16 @@ void startXServer()
         _exit(127);
     }
     close(fds[1]);
+    // The server writes the number and the newline apart, and dies when the
+    // pipe is gone before the newline: read up to it.
     char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof number - 1) && !std::memchr(number, '\n', size_t(got))) {
+        const ssize_t n = read(fds[0], number + got, sizeof number - 1 - size_t(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
     close(fds[0]);
     if (got <= 0) {
         kill(pid, SIGTERM);
