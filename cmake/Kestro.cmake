@@ -30,11 +30,12 @@ function(kestro_library name dir)
   endif()
 endfunction()
 
-# kestro_test(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR,
-# registered with CTest test by test.
+# kestro_test(NAME DIR [LIBS ...]): one GoogleTest program of every .cpp in DIR
+# and its sub-folders (which mirror the library's), registered with CTest
+# test by test.
 function(kestro_test name dir)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   if(NOT srcs)
     return()
   endif()

@@ -7,7 +7,7 @@
 // transaction) is printed for reference.
 //   csv_import_bench [--lines=N] [benchmark options]
 
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
 #include "platform/sql/SqliteConnection.h"

@@ -17,7 +17,7 @@
 // the time the other programs had the processor.
 //   csv_load_bench [--rows=N] [benchmark options]
 
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 // values as the database returns them.
 
 #include "controls/TAForm.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"

@@ -12,7 +12,7 @@
 // its own, with the pages it took; the ratio is that of the loads after it,
 // as every record shown after the first one costs.
 
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"

@@ -6,7 +6,7 @@
 #include "../support/RealTimeRecorder.h"
 
 #include "net/LoopbackServer.h"
-#include "platform/net/FtpComponent.h"
+#include "script/api/net/FtpComponent.h"
 #include "platform/net/MailMessage.h"
 #include "platform/net/MimeParser.h"
 #include "platform/net/NetError.h"

@@ -9,7 +9,7 @@
 // rows it shows, so the ratio stays far below the hundredfold of the sizes.
 
 #include "controls/TAForm.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"

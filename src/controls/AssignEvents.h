@@ -1,6 +1,6 @@
 #pragma once
-// Which event of which control class goes to which handler of the main
-// window, and AssignEvents, which gives a control that wiring.
+// Which event of which control class goes to which handler of the event
+// sink, and AssignEvents, which gives a control that wiring.
 
 #include <QByteArray>
 #include <QList>

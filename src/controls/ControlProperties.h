@@ -42,13 +42,21 @@
 
 #define KESTRO_COLOR_PROPERTY Q_PROPERTY(int Color READ Color WRITE setColor)
 
+// The role behaviour a class publishes; the class answers roleKind() by it.
+#define KESTRO_ROLE_KIND(K) \
+public: \
+    kestro::RoleKind roleKind() const override { return kestro::RoleKind::K; } \
+private:
 #define KESTRO_ROLE_BTN \
     Q_PROPERTY(ctl::TRoleBtnBehavior RoleBtnBehavior READ RoleBtnBehavior WRITE setRoleBtnBehavior) \
-    Q_PROPERTY(QString RoleMessage READ RoleMessage WRITE setRoleMessage)
+    Q_PROPERTY(QString RoleMessage READ RoleMessage WRITE setRoleMessage) \
+    KESTRO_ROLE_KIND(Button)
 #define KESTRO_ROLE_INPUT \
-    Q_PROPERTY(ctl::TRoleInputBehavior RoleInputBehavior READ RoleInputBehavior WRITE setRoleInputBehavior)
+    Q_PROPERTY(ctl::TRoleInputBehavior RoleInputBehavior READ RoleInputBehavior WRITE setRoleInputBehavior) \
+    KESTRO_ROLE_KIND(Input)
 #define KESTRO_ROLE_STD \
-    Q_PROPERTY(ctl::TRoleStdBehavior RoleStdBehavior READ RoleStdBehavior WRITE setRoleStdBehavior)
+    Q_PROPERTY(ctl::TRoleStdBehavior RoleStdBehavior READ RoleStdBehavior WRITE setRoleStdBehavior) \
+    KESTRO_ROLE_KIND(Std)
 
 #define KESTRO_DBON(N) Q_PROPERTY(QString dbOn##N READ dbOn##N WRITE setDbOn##N)
 

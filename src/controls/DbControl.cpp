@@ -304,6 +304,13 @@ void DbControl::eventWired(const QString& event)
 
 DbControl* dbControl(QObject* object) { return dynamic_cast<DbControl*>(object); }
 
+RecordList* recordList(QObject* object) { return dynamic_cast<RecordList*>(object); }
+
+bool DbControl::acceptsDroppedFiles() const
+{
+    return self_->metaObject()->indexOfProperty("dbOnDropFiles") >= 0;
+}
+
 } // namespace kestro
 
 namespace kestro {

@@ -4,6 +4,15 @@
 // names and the translation of the widget's own events into named events.
 // Each control class derives from its Qt widget and from DbControl, and
 // publishes the shared properties through the macros of ControlProperties.h.
+//
+// A control answers for its own part of a record through one interface (its
+// types in RecordValues.h): the field binding (dbTable, dbField,
+// dbDefaultValue), reset for a new record, clearing before a record is
+// shown, whether a required value is missing, its value in SQL form for a
+// save or a placeholder, the column(s) a save writes, and the fields a shown
+// record reads with loading them from its row. The shell's record actions
+// only loop over a form's controls and ask. Controls that list records
+// answer as a RecordList (the selected record's id, the listed table).
 
 #include "controls/ControlEnums.h"
 #include "controls/Events.h"
@@ -67,6 +76,11 @@ private:
     bool clickFromMouse_;
     bool pressedInside_ = false;
 };
+
+// Which role behaviour a control class publishes, and so how a role the
+// user lacks restricts it: a button by RoleBtnBehavior, an input by
+// RoleInputBehavior, any other control by RoleStdBehavior.
+enum class RoleKind { None, Button, Input, Std };
 
 class DbControl : public EventSource {
 public:
@@ -148,6 +162,12 @@ public:
     void setRoleInputBehavior(ctl::TRoleInputBehavior v) { roleInput_ = v; }
     ctl::TRoleStdBehavior RoleStdBehavior() const { return roleStd_; }
     void setRoleStdBehavior(ctl::TRoleStdBehavior v) { roleStd_ = v; }
+    // Answered by the role macro the class publishes its behaviour with.
+    virtual RoleKind roleKind() const { return RoleKind::None; }
+
+    // Whether files dropped on the control can reach a procedure: the
+    // classes that publish dbOnDropFiles.
+    virtual bool acceptsDroppedFiles() const;
 
     // The field binding (published by the classes bound to a field).
     QString dbTable() const { return dbTable_; }
@@ -228,6 +248,26 @@ private:
     QHash<QString, QString> procedures_;
     QString dbTable_, dbField_, dbDefaultValue_;
 };
+
+// A control that lists the records of one table and selects one of them:
+// the grid, the tree and the lookup combo box.
+class RecordList {
+public:
+    // The selected record's id; -1 when none.
+    virtual int dbItemID() const = 0;
+    virtual void setdbItemID(int id) = 0;
+    // The table whose records it lists: the grid's dbGeneralTable, the
+    // tree's and the combo box's dbGetTableName.
+    virtual QString listTable() const = 0;
+    // A lookup (combo box, tree) picks a record of its table for a field
+    // (dbForeignKey); the grid lists the records its search found.
+    virtual bool isLookup() const = 0;
+
+protected:
+    ~RecordList() = default;
+};
+
+RecordList* recordList(QObject* object);
 
 // The bound controls of a form's record: true when table and field are set.
 inline bool isBound(const DbControl& c) { return !c.dbTable().isEmpty() && !c.dbField().isEmpty(); }

@@ -1,7 +1,5 @@
 #include "controls/Events.h"
 
-#include "database/ShellServices.h"
-
 #include <QObject>
 #include <QPointer>
 
@@ -9,31 +7,27 @@ namespace kestro {
 
 namespace {
 
-// Hands events to the shell's services as they are installed at call time.
-class ShellSink : public EventSink {
+EventSink* g_sink = nullptr;
+
+// Hands an event to the sink installed when it is raised.
+class InstalledSink : public EventSink {
 public:
     void handle(const QString& handler, QObject* sender, VariantArray& args) override
     {
-        if (handler == QLatin1String("OnButtonClick"))
-            shellServices().OnButtonClick(sender);
-        else
-            shellServices().handleEvent(handler.toLatin1().constData(), sender, args);
+        if (g_sink)
+            g_sink->handle(handler, sender, args);
     }
 };
 
-EventSink* g_sink = nullptr;
+InstalledSink installedSink;
 ScriptEventHook g_scriptHook = nullptr;
 
 } // namespace
 
-void setEventSink(EventSink* sink) { g_sink = sink; }
+void setEventSink(EventSink* sink) { g_sink = sink == &installedSink ? nullptr : sink; }
 void setScriptEventHook(ScriptEventHook hook) { g_scriptHook = hook; }
 
-EventSink* eventSink()
-{
-    static ShellSink shell;
-    return g_sink ? g_sink : &shell;
-}
+EventSink* eventSink() { return g_sink ? g_sink : &installedSink; }
 
 void EventSource::wireEvent(const QString& event, const QString& handler, EventSink* sink)
 {

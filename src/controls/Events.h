@@ -1,9 +1,10 @@
 #pragma once
-// How control events reach the main window. A control raises an event by its
+// How control events reach the actions. A control raises an event by its
 // name ("OnClick", "OnMapZoomChange", ...); when the wiring names a handler
-// for that event, the sink (the main window) receives the handler's name,
-// the sender and the event's arguments. `var` arguments (Key, Accept,
-// AllowChange, Action) are read back from `args` after the call.
+// for that event, the sink receives the handler's name, the sender and the
+// event's arguments. `var` arguments (Key, Accept, AllowChange, Action) are
+// read back from `args` after the call. The actions library installs the
+// one sink of the program (installActions); the controls only declare it.
 
 #include "platform/core/Variant.h"
 
@@ -22,8 +23,9 @@ public:
     virtual void handle(const QString& handler, QObject* sender, VariantArray& args) = 0;
 };
 
-// The sink AssignEvents points controls at: the shell's services
-// (ShellServices::OnButtonClick and handleEvent) unless another is set.
+// The sink AssignEvents points controls at. A control wired before a sink
+// is installed reaches the one installed when its event is raised; with
+// none installed an event reaches nothing. Null uninstalls.
 void setEventSink(EventSink* sink);
 EventSink* eventSink();
 

@@ -2,6 +2,8 @@
 
 #include "controls/TAForm.h"
 
+#include <QApplication>
+
 namespace kestro {
 
 // Children are kept in the order they were made, and the loader makes a
@@ -19,6 +21,15 @@ QList<QObject*> OwnedComponents(TAForm* form)
         out << o;
     }
     return out;
+}
+
+QWidget* FindFormByName(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == name)
+            return w;
+    }
+    return nullptr;
 }
 
 } // namespace kestro

@@ -4,8 +4,8 @@
 #include "controls/ListSharing.h"
 #include "controls/TAForm.h"
 #include "controls/TdbComboBox.h"
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTreeView.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/tree/TdbTreeView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -47,8 +47,7 @@ void FillDictionaries(const QString& TableName, int idNewRecord)
         for (const QPointer<QObject>& c : components) {
             if (!c || !form)
                 continue;
-            if (qstrcmp(c->metaObject()->className(), "TdbStringGridEx") == 0) {
-                auto* grid = static_cast<TdbStringGridEx*>(c.data());
+            if (TdbStringGridEx* grid = searchGrid(c.data())) {
                 if (grid->dbGeneralTable().compare(TableName, Qt::CaseInsensitive) != 0 || !form->isVisible())
                     continue;
                 if (!grid->dbAutoExecute() && !grid->dbSQL().isEmpty())
@@ -63,7 +62,6 @@ void FillDictionaries(const QString& TableName, int idNewRecord)
                 else
                     combo->dbUpdate();
             } else if (auto* tree = qobject_cast<TdbTreeView*>(c.data())) {
-                // The tree's own rebuild, not the grid search it inherits.
                 if (TableName.isEmpty() || TableName.compare(tree->dbGetTableName(), Qt::CaseInsensitive) == 0)
                     tree->refreshList();
             }

@@ -1,13 +1,13 @@
 #include "controls/TdbComboBox.h"
 
 #include "controls/ListSharing.h"
-#include "controls/TreeBuild.h"
 #include "controls/detail/ItemList.h"
 #include "controls/detail/Numbers.h"
 #include "controls/detail/Query.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
+#include "database/Lookup.h"
 #include "database/Schema.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
@@ -43,12 +43,7 @@ QString TdbComboBox::dbGetTableName() const
     return kestro::LookupTableName(dbForeignKey());
 }
 
-QString TdbComboBox::dbForeignKeyShort() const
-{
-    const QString fk = dbForeignKey();
-    const int dot = fk.indexOf(u'.');
-    return dot < 0 ? fk : fk.mid(dot + 1);
-}
+QString TdbComboBox::dbForeignKeyShort() const { return kestro::LookupFieldName(dbForeignKey()); }
 
 int TdbComboBox::dbItemID() const
 {
@@ -226,11 +221,11 @@ void TdbComboBox::addItem(const QString& text, int id)
 void TdbComboBox::showError(const QString& message, const QString& sql, bool fromScript)
 {
     // A read the script asked for is told without an owner window and names its function.
-    kestro::SqlSource source;
-    source.owner = fromScript ? nullptr : window();
-    source.label = kestro::SqlSource::componentLabel(window(), this);
-    if (fromScript)
+    kestro::SqlSource source = kestro::SqlSource::ofControl(this);
+    if (fromScript) {
+        source.owner = nullptr;
         source.label += QStringLiteral("\r\r") + kestro::FixedText::Script() + QStringLiteral("\rfunction dbSQLExecute");
+    }
     kestro::ShowSqlError(source, message, sql);
 }
 

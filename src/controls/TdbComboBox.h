@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QVector>
 
-class TdbComboBox : public TCheckComboBox, public kestro::DbControl {
+class TdbComboBox : public TCheckComboBox, public kestro::DbControl, public kestro::RecordList {
     Q_OBJECT
     KESTRO_CONTROL_PROPERTIES
     KESTRO_FONT_PROPERTIES
@@ -72,8 +72,11 @@ public:
 
     QString dbGetTableName() const;
     QString dbForeignKeyShort() const;
-    int dbItemID() const;
-    void setdbItemID(int id);
+    // The list (see RecordList).
+    int dbItemID() const override;
+    void setdbItemID(int id) override;
+    QString listTable() const override { return dbGetTableName(); }
+    bool isLookup() const override { return true; }
     QString sqlValue() const;
     bool FirstEmptyItem() const { return firstItemIsAll(); }
     void setFirstEmptyItem(bool v) { setFirstItemIsAll(v); }

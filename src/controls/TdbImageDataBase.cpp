@@ -4,7 +4,7 @@
 #include "database/ShellServices.h"
 #include "database/Lang.h"
 #include "database/SqlExec.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "platform/core/Ui.h"
@@ -215,9 +215,9 @@ bool TdbImageDataBase::LoadFromDatabase(const QString& TableName, const QString&
         }
     } catch (const kestro::sql::Error& e) {
         // Told without an owner window, naming the script function that read.
-        kestro::SqlSource source;
-        source.label = kestro::SqlSource::componentLabel(window(), this) + CR + CR + kestro::FixedText::Script() +
-                       CR + QStringLiteral("function LoadFromDatabase");
+        kestro::SqlSource source = kestro::SqlSource::ofControl(this);
+        source.owner = nullptr;
+        source.label += QString(CR) + CR + kestro::FixedText::Script() + CR + QStringLiteral("function LoadFromDatabase");
         kestro::ShowSqlError(source, e.message(), sql);
         return false;
     }

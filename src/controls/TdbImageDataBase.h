@@ -6,7 +6,7 @@
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 
 #include <QLabel>
 #include <QPointer>

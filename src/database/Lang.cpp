@@ -1,6 +1,6 @@
 #include "database/Lang.h"
 
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 
 #include <algorithm>
 #include <iterator>

@@ -91,4 +91,24 @@ void FillLookupItems(const QString& Table, const QString& Field, LookupItems& It
     } while (rows.next());
 }
 
+QString LookupTableName(const QString& dbForeignKey)
+{
+    const QString& fk = dbForeignKey;
+    const int dot = int(fk.indexOf(u'.'));
+    if (dot < 0)
+        return fk;
+    if (fk.endsWith(QLatin1String(".id"), Qt::CaseInsensitive))
+        return fk.left(fk.size() - 3);
+    QString t = fk.mid(dot + 1).mid(3);
+    for (int i = 0; i < 2 && !t.isEmpty() && t.back().isDigit(); ++i)
+        t.chop(1);
+    return t;
+}
+
+QString LookupFieldName(const QString& dbForeignKey)
+{
+    const qsizetype dot = dbForeignKey.indexOf(u'.');
+    return dot < 0 ? dbForeignKey : dbForeignKey.mid(dot + 1);
+}
+
 } // namespace kestro

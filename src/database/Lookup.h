@@ -22,6 +22,15 @@ using LookupItems = QList<LookupItem>;
 void FillLookupItems(const QString& Table, const QString& Field, LookupItems& Items, const QString& FieldType,
                      bool Sorted);
 
+// The table a tree or lookup combo box lists, from its dbForeignKey:
+// "table.id" names the table itself, "other.id_table" (optionally followed
+// by one or two digits) a foreign key to it, a bare name the table. Not the
+// grid's rule.
+QString LookupTableName(const QString& dbForeignKey);
+// The field of dbForeignKey a tree or lookup combo box fills: the part
+// after the first ".", the whole name when there is none.
+QString LookupFieldName(const QString& dbForeignKey);
+
 // The display text of one value of a lookup column (V read as text).
 struct LookupFormat {
     QString numberFormat, prefix, suffix;

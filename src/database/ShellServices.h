@@ -1,18 +1,17 @@
 #pragma once
 // What the database layer, the controls and the loader use of the shell's
-// main window. The shell implements this interface and installs it at
-// start-up; until then (and in tests that install nothing) a null
-// implementation answers: no windows, nothing to refill, dialogs cancelled.
-// Script calls go through ScriptCalls, boxes through Ui (platform/core).
-
-#include "platform/core/Variant.h"
+// main window: its windows, dialogs, image lists, menus and hints, and
+// whether forms may act yet. The shell implements this interface and
+// installs it at start-up; until then (and in tests that install nothing) a
+// null implementation answers: no windows, dialogs cancelled, forms act.
+// Script calls go through ScriptCalls, boxes through Ui (platform/core),
+// control events through the controls' event sink.
 
 #include <QIcon>
 #include <QList>
 #include <QPixmap>
 #include <QString>
 
-class QObject;
 class QPoint;
 class QRect;
 class QWidget;
@@ -56,20 +55,10 @@ public:
     virtual QWidget* mainWindow() { return nullptr; }
     virtual QWidget* fixedWindow(FixedWindow) { return nullptr; }
 
-    // Reloads grids of TableName on visible forms, and lookup combo boxes and
-    // trees of TableName (all of them when TableName is empty) on every form.
-    virtual void FillDictionaries(const QString& /*TableName*/, int /*idNewRecord*/) {}
-    // Calls the dbOnAfterAddMarker procedure of a map.
-    virtual void DoOnMapAfterAddMarker(QObject* /*Sender*/, int /*IdMarker*/) {}
-
-    // A button click: runs the button's action (search, save, show record,
-    // delete, ...) with its dbOnClick and dbOnAfterClick procedures.
-    virtual void OnButtonClick(QObject* /*Sender*/) {}
-    // Every other wired event: Handler is the main window's handler name
-    // ("OnDefaultClick", "OnGridEditAccept", ...). Args are the event's
-    // arguments after the sender; var arguments (Key, Accept, AllowChange)
-    // come back changed.
-    virtual void handleEvent(const char* /*Handler*/, QObject* /*Sender*/, VariantArray& /*Args*/) {}
+    // Whether the project's forms may act now (run an action, a relay, a
+    // list refresh): a login the project requires has succeeded, asked for
+    // first when a connection is open and nobody has logged in yet.
+    virtual bool mayAct() { return true; }
 
     // TAForm behaviour that the shell adds: open the form on a record, and
     // reset its data controls for a new one.

@@ -91,6 +91,15 @@ QString SqlSource::actionLabel(const QString& prefix, QObject* form)
     return prefix + CR + nameOf(form);
 }
 
+SqlSource SqlSource::ofControl(QWidget* control)
+{
+    SqlSource s;
+    s.control = control;
+    s.owner = control ? control->window() : nullptr;
+    s.label = componentLabel(s.owner, control);
+    return s;
+}
+
 void ShowSqlError(const SqlSource& source, const QString& message, const QString& SQL)
 {
     const bool english = source.fixedEnglish;

@@ -57,6 +57,9 @@ struct SqlSource {
     static QString componentLabel(QObject* form, QObject* control);
     // The action's prefix ("Action (Search): "), CR and the form's name.
     static QString actionLabel(const QString& prefix, QObject* form);
+    // A control's own statement: the control for the script hook, its
+    // window owning the boxes, which name the form and the control.
+    static SqlSource ofControl(QWidget* control);
 };
 
 // The one failure path of the statements the runtime runs. Runs `run`,

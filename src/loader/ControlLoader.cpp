@@ -6,7 +6,7 @@
 #include "loader/LoadContext.h"
 
 #include "database/ShellServices.h"
-#include "database/SystemUtils.h"
+#include "loader/Converters.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -246,4 +246,11 @@ std::vector<QByteArray> SetElementNames(const SetType& type, uint32_t bits)
     return names;
 }
 
+TArrayOfRoles StrToArrayOfRoles(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return text.split(u',');
+}
+
 } // namespace kestro::loader

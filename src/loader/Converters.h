@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -110,5 +111,10 @@ uint32_t SetOrdinalBySize(const SetType& type, uint32_t bits);
 uint32_t StrToSetValue(const SetType& type, QStringView text);
 // The element names of the bits that are set, in element order.
 std::vector<QByteArray> SetElementNames(const SetType& type, uint32_t bits);
+
+// A control's Roles attribute.
+using TArrayOfRoles = QStringList;
+// Split at every comma, nothing trimmed; the empty text gives no element.
+TArrayOfRoles StrToArrayOfRoles(const QString& text);
 
 } // namespace kestro::loader

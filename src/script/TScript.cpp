@@ -17,7 +17,7 @@
 #include "shell/ErrorChannel.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TfrmMainKestro.h"
-#include "script/api/data/MySqlApi.h"
+#include "script/api/data/MySqlMembers.h"
 
 #include <QDir>
 #include <QWheelEvent>
@@ -306,6 +306,18 @@ TScript* hostForMainWindow()
 } // namespace
 
 TScript* scriptHost() { return host().get(); }
+
+pascal::Engine* projectEngine()
+{
+    TScript* h = scriptHost();
+    return h ? &h->fsScript() : nullptr;
+}
+
+pascal::Binding* projectBinding()
+{
+    TScript* h = scriptHost();
+    return h ? &h->binding() : nullptr;
+}
 
 void setBuilderErrorsForTests(BuilderErrorFn fn) { g_builderErrors = fn; }
 

@@ -6,6 +6,7 @@
 // case, through the same code the registered member runs.
 
 #include "platform/core/ScriptCalls.h"
+#include "script/InScript.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/binding/Binding.h"
 #include "shell/ShellPieces.h"
@@ -33,22 +34,6 @@ public:
 private:
     QString cls_, msg_, pos_;
     QByteArray what_;
-};
-
-// Marks script code running on the stack (a run, a call by name, a
-// dispatcher call). An error leaving the outermost call becomes a
-// ScriptRunError for the runtime's handlers; inside a running script it
-// stays the engine's, so the calling script sees its class.
-class InScript {
-public:
-    InScript() { ++depth_; }
-    ~InScript() { --depth_; }
-    InScript(const InScript&) = delete;
-    InScript& operator=(const InScript&) = delete;
-    static bool active() { return depth_ > 0; }
-
-private:
-    static inline int depth_ = 0;
 };
 
 // "line:column" as the compiler gives it: -1 for a part that is no integer;

@@ -3,7 +3,7 @@
 // choices, the RFC link, and which tables the current user may move through
 // CSV files.
 
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,7 @@
 // beside its place and put there only when it is whole, so a failed export
 // leaves an earlier file as it was.
 
-#include "database/Csv.h"
+#include "platform/csv/CsvWriter.h"
 
 #include <QString>
 #include <functional>

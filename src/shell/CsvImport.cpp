@@ -1,6 +1,6 @@
 #include "shell/CsvImport.h"
 
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"

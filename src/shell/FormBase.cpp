@@ -6,7 +6,7 @@
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
-#include "database/SystemUtils.h"
+#include "controls/Hints.h"
 #include "platform/core/Ui.h"
 
 #include <QApplication>
@@ -21,10 +21,6 @@
 namespace kestro {
 
 namespace {
-
-QString classOf(const QObject* o) { return QString::fromLatin1(o->metaObject()->className()); }
-
-QString text(const QObject* o, const char* name) { return o->property(name).toString(); }
 
 QList<QObject*> components(TAForm* form) { return OwnedComponents(form); }
 
@@ -187,17 +183,11 @@ void installFormBehaviour(TAForm* form)
 
 void stopAcceptingDroppedFiles()
 {
-    static const QStringList kinds = {
-        QStringLiteral("TdbButton"),        QStringLiteral("TdbEdit"),          QStringLiteral("TdbEditCount"),
-        QStringLiteral("TdbMemo"),          QStringLiteral("TdbStringGridEx"),  QStringLiteral("TdbTreeView"),
-        QStringLiteral("TdbComboBox"),      QStringLiteral("TdbFileToDatabase"), QStringLiteral("TdbGroupBox"),
-        QStringLiteral("TdbPageControl"),   QStringLiteral("TdbTabSheet"),      QStringLiteral("TdbPanel"),
-    };
     for (TAForm* form : allForms()) {
         if (!form->dbOnDropFiles().isEmpty())
             form->setAcceptDrops(false);
         for (QWidget* w : form->findChildren<QWidget*>())
-            if (kinds.contains(classOf(w)) && !text(w, "dbOnDropFiles").isEmpty())
+            if (DbControl* dc = dbControl(w); dc && dc->acceptsDroppedFiles() && !dc->dbOnDropFiles().isEmpty())
                 w->setAcceptDrops(false);
     }
 }

@@ -1,9 +1,11 @@
 #include "shell/ImportDialog.h"
 
-#include "database/Csv.h"
+#include "controls/ListRefresh.h"
+#include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
+#include "database/Settings.h"
 #include "database/ShellServices.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
@@ -251,7 +253,7 @@ void TfrmKestroImport::LoadCSVFile(const QString& FileName)
     csv_ = std::make_unique<TCsv>(u',', true, u'"');
     csv_->SetFieldSeparator(CsvSeparatorChoice(ui_->cbSeparator->currentIndex(), ui_->edSeparator->text()));
     if (ui_->cbEncoding->currentIndex() == 1)
-        csv_->LoadAnsiFile(FileName);
+        csv_->LoadAnsiFile(FileName, AnsiCodePage());
     else
         csv_->LoadUtf8File(FileName);
 
@@ -344,7 +346,8 @@ void TfrmKestroImport::bImportClick()
     }
     Ui::message(Lang.Import, Lang.Records_imported + QStringLiteral(": ") + QString::number(n),
                 MsgIcon::Information, MsgOk, progress_);
-    shellServices().FillDictionaries(ui_->cbTableName->currentText(), -1);
+    if (shellServices().mayAct())
+        FillDictionaries(ui_->cbTableName->currentText(), -1);
 }
 
 int TfrmKestroImport::ImportCSV()

@@ -4,7 +4,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbImage.h"
 #include "database/Lang.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "database/Settings.h"
 #include "database/ShellServices.h"
 #include "platform/archive/Archive.h"

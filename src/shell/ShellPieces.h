@@ -5,14 +5,11 @@
 // windows. Each is a plain hook; an empty hook makes its step do nothing,
 // except where doing nothing would be unsafe (noted at the hook).
 
-#include "platform/core/Variant.h"
-
 #include <QString>
 
 #include <exception>
 #include <functional>
 
-class QObject;
 class QWidget;
 
 namespace kestro {
@@ -60,14 +57,9 @@ struct ShellPieces {
     // Creates one of the fixed windows that the shell does not make itself
     // (owned by the caller); null when the piece that provides it is missing.
     std::function<QWidget*(FixedWindow)> CreateFixedWindow;
-    // Reloads lists after a data change; reached through the main window.
-    std::function<void(const QString&, int)> FillDictionaries;
     // Fills `form` with record `id` of `table` (read through `another` when
     // given, else the main connection) and shows it (modal).
     std::function<void(QWidget* form, const QString& table, int id, sql::Connection* another)> FillForm;
-    std::function<void(QObject*)> OnButtonClick;
-    // The other relays: handler name, sender and event arguments.
-    std::function<void(const char*, QObject*, VariantArray&)> HandleEvent;
 };
 
 // The one set of pieces; the layers that supply a piece fill it in before

@@ -1,6 +1,6 @@
 #include "shell/TfrmMainKestro.h"
 #include "shell/NetComponents.h"
-#include "controls/TWebGMapsGeocoding.h"
+#include "controls/map/TWebGMapsGeocoding.h"
 #include "database/DataComponents.h"
 #include "shell/ReportComponents.h"
 #include "platform/report/Export.h"
@@ -8,16 +8,15 @@
 
 #include "controls/Anchors.h"
 #include "controls/ListRefresh.h"
-#include "database/BalloonHint.h"
+#include "platform/core/BalloonHint.h"
 #include "database/CreateTable.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
-#include "database/MySQLLogin.h"
-#include "database/OptionsKestro.h"
+#include "shell/MySQLLogin.h"
+#include "shell/OptionsKestro.h"
 #include "database/Schema.h"
 #include "database/Settings.h"
-#include "database/SystemUtils.h"
 #include "loader/FormsLoader.h"
 #include "platform/core/DeferredIcon.h"
 #include "platform/core/HandleTable.h"
@@ -369,7 +368,8 @@ InitEnd TfrmMainKestro::Init()
         shellPieces().RegisterReportFunctions();
     if (DatabaseReady) {
         const ListsWhenNeeded firstFill;
-        FillDictionaries(QString(), -1);
+        if (mayAct())
+            kestro::FillDictionaries(QString(), -1);
     }
     if (ScriptEnabled)
         setdbAction(QStringLiteral("Start"));
@@ -577,7 +577,7 @@ bool TfrmMainKestro::formsMayAct() const { return !CurrentUser().Enabled || logg
 
 // A connection the script opened without announcing it still gets its login
 // before the first action of a form.
-bool TfrmMainKestro::loginBeforeActing()
+bool TfrmMainKestro::mayAct()
 {
     if (formsMayAct())
         return true;
@@ -588,33 +588,9 @@ bool TfrmMainKestro::loginBeforeActing()
 
 // --- services ---------------------------------------------------------------
 
-void TfrmMainKestro::FillDictionaries(const QString& TableName, int idNewRecord)
-{
-    if (loginBeforeActing() && shellPieces().FillDictionaries)
-        shellPieces().FillDictionaries(TableName, idNewRecord);
-}
-
-void TfrmMainKestro::OnButtonClick(QObject* Sender)
-{
-    if (loginBeforeActing() && shellPieces().OnButtonClick)
-        shellPieces().OnButtonClick(Sender);
-}
-
-void TfrmMainKestro::handleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
-{
-    if (loginBeforeActing() && shellPieces().HandleEvent)
-        shellPieces().HandleEvent(Handler, Sender, Args);
-}
-
-void TfrmMainKestro::DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
-{
-    VariantArray args{Variant(IdMarker)};
-    handleEvent("DoOnMapAfterAddMarker", Sender, args);
-}
-
 void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
 {
-    if (loginBeforeActing() && shellPieces().FillForm)
+    if (mayAct() && shellPieces().FillForm)
         shellPieces().FillForm(Form, TableName, id, another);
 }
 

@@ -77,9 +77,8 @@ public:
     // login runs first when roles are on and nobody has logged in yet.
     void MySQLConnectionAfterConnect();
     // Project forms act (buttons, relays) only once a required login has
-    // succeeded.
+    // succeeded; mayAct() first asks for a login a connection still owes.
     bool formsMayAct() const;
-    bool loginBeforeActing();
     bool loggedIn() const { return loggedIn_; }
     // The login that a later connection asked for was refused.
     bool loginRefusedLater() const { return loginRefusedLater_; }
@@ -98,10 +97,7 @@ public:
     // ShellServices
     QWidget* mainWindow() override { return this; }
     QWidget* fixedWindow(kestro::FixedWindow w) override;
-    void FillDictionaries(const QString& TableName, int idNewRecord) override;
-    void OnButtonClick(QObject* Sender) override;
-    void handleEvent(const char* Handler, QObject* Sender, kestro::VariantArray& Args) override;
-    void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker) override;
+    bool mayAct() override;
     void ShowRecord(QWidget* Form, const QString& TableName, int id, kestro::sql::Connection* another) override;
     void NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID) override;
     QList<QPixmap> imageList(kestro::ImageListKind kind) override;

@@ -4,6 +4,9 @@
 #include "shell/User.h"
 
 #include "controls/DbControl.h"
+#include "controls/TdbPageControl.h"
+#include "controls/TdbRichEdit.h"
+#include "controls/TdbTabSheet.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -12,35 +15,6 @@
 namespace kestro {
 
 namespace {
-
-enum class Behaviour { Button, Input, Std };
-
-struct RoleClass {
-    const char* name;
-    Behaviour behaviour;
-};
-
-// Tested in this order, so the tree is found before the grid it derives from.
-const RoleClass kRoleClasses[] = {
-    {"TdbButton", Behaviour::Button},          {"TdbLabel", Behaviour::Std},
-    {"TdbEdit", Behaviour::Input},             {"TdbMemo", Behaviour::Input},
-    {"TdbRichEdit", Behaviour::Input},         {"TdbComboBox", Behaviour::Std},
-    {"TdbCheckBox", Behaviour::Std},           {"TdbDateTimePicker", Behaviour::Std},
-    {"TdbImageDataBase", Behaviour::Std},      {"TdbFileToDatabase", Behaviour::Std},
-    {"TdbMonthCalendar", Behaviour::Std},      {"TdbTreeView", Behaviour::Std},
-    {"TdbStringGridEx", Behaviour::Std},       {"TdbEditCount", Behaviour::Input},
-    {"TdbPanel", Behaviour::Std},              {"TdbGroupBox", Behaviour::Std},
-    {"TdbPageControl", Behaviour::Std},        {"TdbTabSheet", Behaviour::Std},
-    {"TdbImage", Behaviour::Std},              {"TdbMap", Behaviour::Std},
-};
-
-const RoleClass* roleClassOf(QObject* o)
-{
-    for (const RoleClass& c : kRoleClasses)
-        if (o->inherits(c.name))
-            return &c;
-    return nullptr;
-}
 
 bool roleListed(const QStringList& roles, const QString& role)
 {
@@ -61,24 +35,26 @@ void disableRichEditBars(QWidget* richEdit)
 
 void hide(QWidget* w)
 {
-    if (w->inherits("TdbTabSheet"))
+    if (qobject_cast<TdbTabSheet*>(w))
         w->setProperty("TabVisible", false);
     else
         w->setVisible(false);
 }
 
-void restrict(QWidget* w, DbControl& dc, const RoleClass& c)
+void restrict(QWidget* w, DbControl& dc)
 {
-    const bool rich = w->inherits("TdbRichEdit");
-    switch (c.behaviour) {
-    case Behaviour::Button:
+    const bool rich = qobject_cast<TdbRichEdit*>(w);
+    switch (dc.roleKind()) {
+    case RoleKind::None:
+        break;
+    case RoleKind::Button:
         if (dc.RoleBtnBehavior() == ctl::rbbDisabled)
             w->setEnabled(false);
         else if (dc.RoleBtnBehavior() == ctl::rbbHide)
             hide(w);
         // rbbShowMessage: the click refuses with the button's message.
         break;
-    case Behaviour::Input:
+    case RoleKind::Input:
         if (dc.RoleInputBehavior() == ctl::ribHide) {
             hide(w);
         } else if (dc.RoleInputBehavior() == ctl::ribReadOnly) {
@@ -91,7 +67,7 @@ void restrict(QWidget* w, DbControl& dc, const RoleClass& c)
                 disableRichEditBars(w);
         }
         break;
-    case Behaviour::Std:
+    case RoleKind::Std:
         if (dc.RoleStdBehavior() == ctl::rsbHide)
             hide(w);
         else
@@ -108,10 +84,9 @@ void TUser::ApplyRolesForms()
     for (QWidget* form : QApplication::topLevelWidgets()) {
         for (QWidget* w : form->findChildren<QWidget*>()) {
             DbControl* dc = dbControl(w);
-            const RoleClass* c = dc ? roleClassOf(w) : nullptr;
-            if (!c || dc->Roles().isEmpty() || roleListed(dc->Roles(), role))
+            if (!dc || dc->Roles().isEmpty() || roleListed(dc->Roles(), role))
                 continue;
-            restrict(w, *dc, *c);
+            restrict(w, *dc);
         }
     }
 }

@@ -1,7 +1,8 @@
 #include "shell/UsersDialog.h"
 
+#include "controls/Events.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/ShellServices.h"
 #include "shell/User.h"
 #include "shell/UserFormDialog.h"
@@ -56,7 +57,10 @@ TfrmKestroUsers::TfrmKestroUsers(QWidget* parent, TfrmKestroUserForm* editor)
     bDel_->setdbConfirmDelete(true);
     // The engine asks for confirmation and deletes the selected rows; this
     // list opens only for administrators.
-    connect(bDel_, &QPushButton::clicked, this, [this] { shellServices().OnButtonClick(bDel_); });
+    connect(bDel_, &QPushButton::clicked, this, [this] {
+        VariantArray none;
+        eventSink()->handle(QStringLiteral("OnButtonClick"), bDel_, none);
+    });
 
     setDialogButtonIcon(ui_->bNewUser, 0);
     setDialogButtonIcon(ui_->bEdit, 1);

@@ -11,15 +11,15 @@
 #include "controls/TdbImage.h"
 #include "controls/TdbImageDataBase.h"
 #include "controls/TdbLabel.h"
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
 #include "controls/TdbPageControl.h"
 #include "controls/TdbPanel.h"
 #include "controls/TdbRichEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 
 #include <functional>
 #include <map>

@@ -1,11 +1,31 @@
 #include "Fixtures.h"
 
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
 #include "mysql/MySqlTestServer.h"
 #include "platform/sql/SqliteConnection.h"
 
 #include <QFile>
+
+RefreshedLists::RefreshedLists(const QString& table, const QString& field) : form_(std::make_unique<TAForm>())
+{
+    form_->setObjectName(QStringLiteral("frmRefreshedLists"));
+    grid_ = new TdbStringGridEx(form_.get());
+    grid_->setObjectName(QStringLiteral("grdRefreshed"));
+    grid_->setdbGeneralTable(table);
+    grid_->setdbListFields(table + u'.' + field);
+    grid_->wireEvent(QStringLiteral("OnDataChange"), QStringLiteral("OnGridChange"), this);
+    form_->show();
+}
+
+RefreshedLists::~RefreshedLists() = default;
+
+void RefreshedLists::handle(const QString& handler, QObject* sender, kestro::VariantArray&)
+{
+    if (handler == u"OnGridChange" && sender == grid_)
+        reloads << grid_->dbGeneralTable() + u':' + QString::number(grid_->dbItemID());
+}
 
 SqlTrace::SqlTrace()
 {

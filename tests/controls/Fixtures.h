@@ -25,6 +25,9 @@
 #include <QVector>
 #include <gtest/gtest.h>
 #include <memory>
+#include <type_traits>
+
+class TdbStringGridEx;
 
 struct RecordingSink : kestro::EventSink {
     struct Call { QString handler; QObject* sender; kestro::VariantArray args; };
@@ -45,6 +48,22 @@ struct RecordingSink : kestro::EventSink {
             out << c.handler;
         return out;
     }
+};
+
+// The lists a refresh after a data change reloaded: a grid over one column
+// of `table` on a form on screen, as such a refresh reloads. Each reload is
+// noted as "table:selected id"; a refresh that selects no new record keeps
+// the selection, here none (-1).
+class RefreshedLists : public kestro::EventSink {
+public:
+    RefreshedLists(const QString& table, const QString& field);
+    ~RefreshedLists() override;
+    QStringList reloads;
+    void handle(const QString& handler, QObject* sender, kestro::VariantArray& args) override;
+
+private:
+    std::unique_ptr<TAForm> form_;
+    TdbStringGridEx* grid_ = nullptr;
 };
 
 // Every statement the sql layer runs while it lives.
@@ -82,8 +101,9 @@ private:
     std::unique_ptr<kestro::sql::Connection> conn_;
 };
 
-// An empty form on a project database, with the test's shell services
-// installed and a user without roles, as a control meets them at run time.
+// An empty form on a project database, with the test's shell services and
+// event sink installed (whichever `Shell` is) and a user without roles, as a
+// control meets them at run time.
 template <class Shell, class Base = ::testing::Test>
 class FormOnDatabase : public Base {
 protected:
@@ -92,7 +112,10 @@ protected:
         kestro::LoadLanguage(false);
         project = std::make_unique<TestProject>(db, QString::fromLatin1(tablesIni));
         kestro::CurrentUser() = kestro::TUserState{};
-        kestro::setShellServices(&shell);
+        if constexpr (std::is_base_of_v<kestro::ShellServices, Shell>)
+            kestro::setShellServices(&shell);
+        if constexpr (std::is_base_of_v<kestro::EventSink, Shell>)
+            kestro::setEventSink(&shell);
         form = std::make_unique<TAForm>();
         form->setObjectName(QString::fromLatin1(formName));
     }
@@ -100,6 +123,7 @@ protected:
     {
         form.reset();
         kestro::setShellServices(nullptr);
+        kestro::setEventSink(nullptr);
         kestro::CurrentUser() = kestro::TUserState{};
         project.reset();
     }

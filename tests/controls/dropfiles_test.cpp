@@ -7,7 +7,7 @@
 #include "controls/TAForm.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbLabel.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 

@@ -10,7 +10,7 @@
 #include "controls/TdbEditCount.h"
 #include "controls/TdbMemo.h"
 #include "controls/TdbRichEdit.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Globals.h"
 #include "platform/core/FormatSettings.h"
 

@@ -7,7 +7,7 @@
 #include "controls/TdbImageDataBase.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
-#include "database/PictureUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "platform/core/Ui.h"
 
 #include <gtest/gtest.h>

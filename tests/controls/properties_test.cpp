@@ -6,7 +6,7 @@
 
 #include "controls/DbControl.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "platform/grid/GridView.h"
 
 #include <gtest/gtest.h>

@@ -17,10 +17,9 @@
 #include "controls/TdbPageControl.h"
 #include "controls/TdbPanel.h"
 #include "controls/TdbRichEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
-#include "controls/TdbTreeView.h"
-#include "database/ShellServices.h"
+#include "controls/tree/TdbTreeView.h"
 
 #include <gtest/gtest.h>
 
@@ -240,27 +239,19 @@ TEST(Wiring, PageControlAsksNothingWhenThePageStays)
     EXPECT_TRUE(sink.calls.isEmpty());
 }
 
-namespace {
-struct RecordingShell : kestro::ShellServices {
-    QStringList seen;
-    void OnButtonClick(QObject*) override { seen << QStringLiteral("button"); }
-    void handleEvent(const char* handler, QObject*, kestro::VariantArray&) override
-    {
-        seen << QString::fromLatin1(handler);
-    }
-};
-} // namespace
-
-TEST(Wiring, WithoutOwnSinkEventsGoToTheShellServices)
+// A control wired before any sink is installed reaches the one installed
+// when its event is raised.
+TEST(Wiring, WithoutOwnSinkEventsGoToTheInstalledSink)
 {
-    RecordingShell shell;
-    kestro::setShellServices(&shell);
+    kestro::setEventSink(nullptr);
     TdbButton b;
     ASSERT_TRUE(AssignEvents(&b));
+    RecordingSink sink;
+    kestro::setEventSink(&sink);
     b.click();
     kestro::eventSource(&b)->fire(QStringLiteral("OnEnter"));
-    EXPECT_EQ(shell.seen, (QStringList{QStringLiteral("button"), QStringLiteral("OnDefaultEnter")}));
-    kestro::setShellServices(nullptr);
+    EXPECT_EQ(sink.handlers(), (QStringList{QStringLiteral("OnButtonClick"), QStringLiteral("OnDefaultEnter")}));
+    kestro::setEventSink(nullptr);
 }
 
 TEST(Wiring, AFocusedControlDestroyedRaisesNothingFromItsOwnDestructor)

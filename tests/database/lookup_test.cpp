@@ -182,3 +182,26 @@ TEST_P(LookupTest, DecimalCommaUser)
 
 INSTANTIATE_TEST_SUITE_P(Databases, LookupTest, ::testing::Values(Db::SQLite, Db::MySQL),
                          [](const auto& info) { return info.param == Db::SQLite ? "SQLite" : "MySQL"; });
+
+// The table and the field a tree's or lookup combo box's dbForeignKey names.
+TEST(LookupTableName, FollowsItsOwnRule)
+{
+    const struct {
+        const char* fk;
+        const char* table;
+        const char* field;
+    } cases[] = {
+        {"", "", ""},
+        {"clients", "clients", "clients"},
+        {"clients.id", "clients", "id"},
+        {"clients.ID", "clients", "ID"},
+        {"orders.id_clients", "clients", "id_clients"},
+        {"orders.id_clients2", "clients", "id_clients2"},
+        {"orders.id_clients12", "clients", "id_clients12"},
+        {"orders.id_clients123", "clients1", "id_clients123"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LookupTableName(QString::fromLatin1(c.fk)), QString::fromLatin1(c.table)) << c.fk;
+        EXPECT_EQ(LookupFieldName(QString::fromLatin1(c.fk)), QString::fromLatin1(c.field)) << c.fk;
+    }
+}

@@ -1,4 +1,4 @@
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Settings.h"
@@ -333,7 +333,7 @@ TEST_F(SettingsTest, AnsiCodePageSetting)
     writeFile(project + q("settings.ini"), "[Options]\nAnsiCodePage=windows-1251\n");
     EXPECT_EQ(AnsiCodePage(), QByteArray("windows-1251"));
     TCsv csv;
-    csv.LoadAnsiString(QByteArray("\xC4\xE0,\xCD\xE5\xF2"));
+    csv.LoadAnsiString(QByteArray("\xC4\xE0,\xCD\xE5\xF2"), AnsiCodePage());
     EXPECT_EQ(csv.GetField(0, 0), q("Да"));
     EXPECT_EQ(csv.GetField(0, 1), q("Нет"));
     // A changed file is read again, also when rewritten at once in place.

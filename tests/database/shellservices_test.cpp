@@ -9,12 +9,16 @@ using namespace kestro;
 namespace {
 struct RecordingShell : ShellServices {
     QStringList calls;
-    void FillDictionaries(const QString& t, int id) override { calls << QStringLiteral("Fill %1 %2").arg(t).arg(id); }
-    void handleEvent(const char* h, QObject*, VariantArray& args) override
+    bool mayAct() override
     {
-        calls << QString::fromLatin1(h);
-        if (!args.isEmpty())
-            args[0] = Variant(true);   // a var argument written back
+        calls << QStringLiteral("mayAct");
+        return false;
+    }
+    bool runFileDialog(FileDialogKind, QString& name, const QString& dir, const QString&) override
+    {
+        calls << QStringLiteral("dialog %1 %2").arg(name, dir);
+        name = QStringLiteral("chosen.txt");   // a var argument written back
+        return true;
     }
 };
 }
@@ -27,19 +31,19 @@ TEST(ShellServices, NullImplementationAnswersWithoutAShell)
     EXPECT_FALSE(shellServices().runFileDialog(FileDialogKind::OpenDialog, name, {}, {}));
     EXPECT_EQ(name, QStringLiteral("x.txt"));
     EXPECT_TRUE(shellServices().imageList(ImageListKind::ImageListButtonIcons).isEmpty());
-    shellServices().FillDictionaries(QString(), -1);   // nothing to refill, no crash
+    EXPECT_TRUE(shellServices().mayAct());   // no login to wait for
 }
 
 TEST(ShellServices, InstalledShellReceivesCallsAndVarArgumentsComeBack)
 {
     RecordingShell shell;
     setShellServices(&shell);
-    shellServices().FillDictionaries(QStringLiteral("orders"), 7);
-    VariantArray args{Variant(false)};
-    shellServices().handleEvent("OnGridEditAccept", nullptr, args);
+    EXPECT_FALSE(shellServices().mayAct());
+    QString name = QStringLiteral("orders.csv");
+    EXPECT_TRUE(shellServices().runFileDialog(FileDialogKind::SaveDialog, name, QStringLiteral("/tmp"), {}));
     setShellServices(nullptr);
-    EXPECT_EQ(shell.calls, QStringList({QStringLiteral("Fill orders 7"), QStringLiteral("OnGridEditAccept")}));
-    EXPECT_TRUE(args[0].toBool());
+    EXPECT_EQ(shell.calls, QStringList({QStringLiteral("mayAct"), QStringLiteral("dialog orders.csv /tmp")}));
+    EXPECT_EQ(name, QStringLiteral("chosen.txt"));
     EXPECT_EQ(&shellServices() == &shell, false);
 }
 

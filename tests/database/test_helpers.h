@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the database tests: readable Qt strings in failures, scoped
+// Shared by the tests: readable Qt strings in failures, scoped
 // environment variables, fixture files, and the logged Ui mode with its
 // boxes read back.
 

@@ -204,3 +204,12 @@ TEST(AttributeText, LineBreaks)
 }
 
 } // namespace
+
+TEST(RolesAttribute, SplitsAtEveryComma)
+{
+    EXPECT_EQ(StrToArrayOfRoles(QString()), TArrayOfRoles{});
+    EXPECT_EQ(StrToArrayOfRoles(QStringLiteral("clerk,,manager")),
+              (TArrayOfRoles{QStringLiteral("clerk"), QString(), QStringLiteral("manager")}));
+    EXPECT_EQ(StrToArrayOfRoles(QStringLiteral("a, b")), (TArrayOfRoles{QStringLiteral("a"), QStringLiteral(" b")}));
+    EXPECT_EQ(StrToArrayOfRoles(QStringLiteral(",")), (TArrayOfRoles{QString(), QString()}));
+}

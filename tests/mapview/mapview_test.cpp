@@ -3,7 +3,7 @@
 // user's click on a marker makes of it.
 
 #include "controls/Events.h"
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 #include "database/Globals.h"
 #include "support/MapServices.h"
 
@@ -221,18 +221,18 @@ void startXServer()
         _exit(127);
     }
     close(fds[1]);
-    // the number may come in pieces, and a signal may cut the wait short:
-    // read to the newline, or the server finds its pipe closed and quits
+    // The server writes the number and the newline apart, and dies when the
+    // pipe is gone before the newline: read up to it.
     char number[16] = {};
-    size_t got = 0;
-    while (got < sizeof number - 1 && !memchr(number, '\n', got)) {
-        const ssize_t n = read(fds[0], number + got, sizeof number - 1 - got);
+    ssize_t got = 0;
+    while (got < ssize_t(sizeof number - 1) && !std::memchr(number, '\n', size_t(got))) {
+        const ssize_t n = read(fds[0], number + got, sizeof number - 1 - size_t(got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        got += size_t(n);
+        got += n;
     }
     close(fds[0]);
-    if (!memchr(number, '\n', got)) {
+    if (got <= 0) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return;

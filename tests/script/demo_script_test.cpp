@@ -7,7 +7,7 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbLabel.h"
-#include "database/SystemUtils.h"
+#include "controls/FormComponents.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // (its attributes given), tables.ini and settings.ini, started in-process
 // with the box log and its answers.
 
+#include "controls/Events.h"
 #include "database/Globals.h"
 #include "database/Settings.h"
 #include "mysql/MySqlTestServer.h"
@@ -115,6 +116,22 @@ public:
     QString dir;
     QString log;
     std::unique_ptr<Startup> startup;
+};
+
+// Counts the refills of the lists, seen on a tree of the main form whose
+// procedure makes its refill run at once and raise its change.
+struct WatchedLists : EventSink {
+    int refills = 0;
+    WatchedLists(ProjectFolder& p, const QString& mainAttrs)
+    {
+        p.write("tables.ini", QByteArray(kTables) + "\n[regions]\n-name=TEXT\n_parent=INTEGER\n");
+        p.setMainForm(mainAttrs, QStringLiteral("<TdbTreeView Name=\"treeWatched\" dbForeignKey=\"regions.id\" "
+                                                "dbFieldParentID=\"parent\" dbListFields=\"regions.name\" "
+                                                "dbOnChange=\"RegionsChanged\"/>"));
+        setEventSink(this);
+    }
+    ~WatchedLists() override { setEventSink(nullptr); }
+    void handle(const QString& handler, QObject*, VariantArray&) override { refills += handler == u"OnGridChange"; }
 };
 
 // The demo project's files in the folder (its database is made at start-up).

@@ -5,10 +5,10 @@
 
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
-#include "database/SystemUtils.h"
+#include "controls/FormComponents.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/sql/Connection.h"
@@ -115,6 +115,20 @@ protected:
 TEST_F(Click, NoneRunsOnlyItsClickProcedure)
 {
     button(main, "btnNone")->click();
+    EXPECT_EQ(script.calls, QStringList({"Clicked"}));
+}
+
+// A click reaches its action straight from the button, once the main window
+// lets forms act: while a login the project requires is missing, nothing runs.
+TEST_F(Click, AClickActsOnlyOnceTheRequiredLoginIsDone)
+{
+    TdbButton* b = button(main, "btnNone");
+    CurrentUser().Enabled = true;
+    ASSERT_FALSE(main->formsMayAct());
+    b->click();
+    EXPECT_TRUE(script.calls.isEmpty());
+    CurrentUser().Enabled = false;
+    b->click();
     EXPECT_EQ(script.calls, QStringList({"Clicked"}));
 }
 

@@ -7,7 +7,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbEditCount.h"
 #include "controls/TdbMemo.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
 #include "platform/core/FormatSettings.h"

@@ -10,7 +10,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbPageControl.h"
 #include "controls/TdbRichEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "loader/FormsLoader.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
@@ -282,16 +282,6 @@ TEST_F(Relays, EditShowsWebLinksOnly)
 
 } // namespace
 
-namespace {
-// Hands every wired event to the relays, as the main window does.
-struct ToRelays : EventSink {
-    void handle(const QString& handler, QObject* sender, VariantArray& args) override
-    {
-        HandleEvent(handler.toLatin1().constData(), sender, args);
-    }
-};
-} // namespace
-
 // From forms.xml to the script: each event a class lists, raised on a loaded
 // control, calls the procedure its dbOn attribute names with the control
 // first; an event the class does not list calls nothing.
@@ -330,8 +320,7 @@ TEST_F(Relays, EveryListedEventCallsTheProcedureItsAttributeNames)
     file.write(xml.toUtf8());
     file.close();
 
-    ToRelays relays;
-    setEventSink(&relays);
+    setEventSink(&actionSink());
     TAForm mainForm;
     const loader::LoadResult loaded = loader::loadFormsXml(&mainForm, file.fileName());
     ASSERT_TRUE(loaded.ok) << qPrintable(loaded.error.text());
@@ -394,8 +383,7 @@ TEST_F(Relays, RichEditEditorEventsReachTheRichEditsProcedureAndShortcuts)
     QAction* bold = rich->findChild<QAction*>(QStringLiteral("rvActionFontBold1"));
     ASSERT_TRUE(bold);
     rich->setDbOnEnter(QStringLiteral("RichEnter"));
-    ToRelays relays;
-    ASSERT_TRUE(AssignEvents(rich, &relays));
+    ASSERT_TRUE(AssignEvents(rich, &actionSink()));
     form.show();
     QApplication::setActiveWindow(&form);
     rich->RichViewEdit()->setFocus();
@@ -414,8 +402,7 @@ TEST_F(Relays, RichEditEditorEventsReachTheRichEditsProcedureAndShortcuts)
 // exactly the edit's own default colour, cursor and style, its background untouched.
 TEST_F(Relays, AnEditLeavingALinkTakesBackExactlyItsDefaultLook)
 {
-    ToRelays relays;
-    setEventSink(&relays);
+    setEventSink(&actionSink());
     auto* edit = new TdbEdit(&form);
     ASSERT_TRUE(AssignEvents(edit));
     edit->setColor(0x00FFFF); // yellow background, 0x00BBGGRR
@@ -441,7 +428,6 @@ TEST_F(Relays, AnEditLeavingALinkTakesBackExactlyItsDefaultLook)
     EXPECT_EQ(edit->FontColor(), 0x0000FF);
     EXPECT_FALSE(edit->font().underline());
     EXPECT_TRUE(edit->font().bold());
-    delete edit; // wired to `relays`, which goes before the form
     setEventSink(nullptr);
 }
 

@@ -3,7 +3,7 @@
 
 #include "CsvFixture.h"
 
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "shell/CsvExport.h"

@@ -4,7 +4,7 @@
 
 #include "CsvFixture.h"
 
-#include "database/Csv.h"
+#include "platform/csv/Csv.h"
 #include "shell/CsvExport.h"
 #include "shell/CsvImport.h"
 

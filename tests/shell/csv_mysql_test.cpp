@@ -4,8 +4,8 @@
 
 #include "CsvFixture.h"
 
-#include "database/Csv.h"
-#include "database/OptionsKestro.h"
+#include "platform/csv/Csv.h"
+#include "shell/OptionsKestro.h"
 #include "database/Settings.h"
 #include "mysql/MySqlTestServer.h"
 #include "shell/CsvExport.h"

@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 
 #include "controls/TdbImage.h"
-#include "database/SystemUtils.h"
+#include "controls/FormComponents.h"
 #include "shell/ProjectPictures.h"
 #include "shell/ShellGlobals.h"
 

@@ -5,7 +5,7 @@
 #include "ShellFixture.h"
 
 #include "database/CurrentUser.h"
-#include "database/OptionsKestro.h"
+#include "shell/OptionsKestro.h"
 #include "database/Settings.h"
 #include "mysql/MySqlTestServer.h"
 #include "shell/ShellGlobals.h"
@@ -144,12 +144,10 @@ TEST(MySQLRoads, ScriptConnectsByItselfAndTheLoginFollowsItsFirstConnection)
         FreshMySqlDatabase db;
         ProjectFolder p;
         makeMySQLProject(p, db, mysqlParams().password);
-        p.setMainForm("ScriptEnabled=\"True\" RolesEnabled=\"True\" Directives=\"" + c.directives + "\"");
+        WatchedLists lists(p, "ScriptEnabled=\"True\" RolesEnabled=\"True\" Directives=\"" + c.directives + "\"");
         int scriptRuns = 0, logins = 0;
         shellPieces().RunScript = [&] { ++scriptRuns; };
         shellPieces().login.LoginShowDialog = [&] { ++logins; return true; };
-        int refills = 0;
-        shellPieces().FillDictionaries = [&](const QString&, int) { ++refills; };
         Startup& s = p.start();
         EXPECT_EQ(s.end(), InitEnd::Completed);
         EXPECT_EQ(scriptRuns, 1);
@@ -157,13 +155,12 @@ TEST(MySQLRoads, ScriptConnectsByItselfAndTheLoginFollowsItsFirstConnection)
         EXPECT_FALSE(MySQLConnection->isOpen());
         EXPECT_FALSE(DatabaseReady);
         EXPECT_EQ(tablesOf(db), QStringList{});
-        // Nothing of the project acts before the login.
+        // Nothing of the project acts before the login: no refill, no click.
+        EXPECT_EQ(lists.refills, 0);
         EXPECT_FALSE(s.mainWindow()->formsMayAct());
-        s.mainWindow()->FillDictionaries(QString(), -1);
-        EXPECT_EQ(refills, 0);
         int clicks = 0;
-        shellPieces().OnButtonClick = [&](QObject*) { ++clicks; };
-        s.mainWindow()->OnButtonClick(s.mainWindow());
+        const auto click = [&] { clicks += s.mainWindow()->mayAct(); };
+        click();
         EXPECT_EQ(clicks, 0);
 
         // The script's connection.
@@ -171,7 +168,7 @@ TEST(MySQLRoads, ScriptConnectsByItselfAndTheLoginFollowsItsFirstConnection)
         s.mainWindow()->MySQLConnectionAfterConnect();
         EXPECT_EQ(logins, 1);
         EXPECT_TRUE(s.mainWindow()->formsMayAct());
-        s.mainWindow()->OnButtonClick(s.mainWindow());
+        click();
         EXPECT_EQ(clicks, 1);
         s.mainWindow()->MySQLConnectionAfterConnect();
         EXPECT_EQ(logins, 1);
@@ -190,15 +187,15 @@ TEST(MySQLRoads, AnUnannouncedScriptConnectionLogsInBeforeTheFirstAction)
     shellPieces().RunScript = [&] { static_cast<sql::MariaDbConnection*>(MySQLConnection)->open(params); };
     int logins = 0, clicks = 0;
     shellPieces().login.LoginShowDialog = [&] { ++logins; return true; };
-    shellPieces().OnButtonClick = [&](QObject*) { ++clicks; };
     Startup& s = p.start();
+    const auto click = [&] { clicks += s.mainWindow()->mayAct(); };
     EXPECT_EQ(s.end(), InitEnd::Completed);
     EXPECT_TRUE(MySQLConnection->isOpen());
     EXPECT_EQ(logins, 0);
-    s.mainWindow()->OnButtonClick(s.mainWindow());
+    click();
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(clicks, 1);
-    s.mainWindow()->OnButtonClick(s.mainWindow());
+    click();
     EXPECT_EQ(logins, 1);
     EXPECT_EQ(clicks, 2);
 }

@@ -4,7 +4,7 @@
 #include "ShellFixture.h"
 
 #include "controls/TdbButton.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "platform/report/Report.h"
 #include "shell/TfrmMainKestro.h"

@@ -4,7 +4,7 @@
 // on SQLite and on MariaDB.
 #include "ShellFixture.h"
 
-#include "controls/SearchControls.h"
+#include "controls/grid/SearchControls.h"
 #include "controls/TAForm.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbDateTimePicker.h"

@@ -4,7 +4,7 @@
 #include "ShellFixture.h"
 
 #include "database/CurrentUser.h"
-#include "database/OptionsKestro.h"
+#include "shell/OptionsKestro.h"
 #include "platform/sql/SqliteConnection.h"
 #include "shell/ShellGlobals.h"
 
@@ -237,12 +237,11 @@ TEST(StartupRoads, ListsAreFilledOnlyWhenTheDatabaseIsReady)
         ProjectFolder p;
         if (missingFile)
             p.write("settings.ini", "[Options]\nserver=gone.db\n");
-        QStringList calls;
-        shellPieces().FillDictionaries = [&](const QString& t, int id) { calls << t + u'/' + QString::number(id); };
+        WatchedLists lists(p, QString());
         int reports = 0;
         shellPieces().RegisterReportFunctions = [&] { ++reports; };
         p.start();
-        EXPECT_EQ(calls, missingFile ? QStringList{} : QStringList{"/-1"});
+        EXPECT_EQ(lists.refills, missingFile ? 0 : 1);
         EXPECT_EQ(reports, missingFile ? 0 : 1);
     }
 }
@@ -314,10 +313,8 @@ TEST(StartupRoads, AnExistingPerUserSettingsIniIsNeverOverwritten)
 TEST(StartupRoads, ADatabaseThatCannotBeOpenedIsShownAndStartUpGoesOn)
 {
     ProjectFolder p;
-    p.setMainForm("ScriptEnabled=\"True\"");
+    WatchedLists lists(p, "ScriptEnabled=\"True\"");
     QDir().mkpath(p.dir + "sqlite.db");
-    int refills = 0;
-    shellPieces().FillDictionaries = [&](const QString&, int) { ++refills; };
     Startup& s = p.start();
     EXPECT_EQ(s.end(), InitEnd::Completed);
     const QList<Box> boxes = p.boxes();
@@ -329,6 +326,6 @@ TEST(StartupRoads, ADatabaseThatCannotBeOpenedIsShownAndStartUpGoesOn)
     EXPECT_EQ(boxes[1].icon, "error");
     EXPECT_TRUE(boxes[1].text.startsWith("Exception raised with message: \r"));
     EXPECT_FALSE(DatabaseReady);
-    EXPECT_EQ(refills, 0);
+    EXPECT_EQ(lists.refills, 0);
     EXPECT_EQ(s.mainWindow()->dbAction(), "Start");
 }

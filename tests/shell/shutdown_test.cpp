@@ -4,10 +4,10 @@
 
 #include "ShellFixture.h"
 
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Settings.h"
-#include "database/SystemUtils.h"
+#include "controls/FormComponents.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/ScriptCalls.h"

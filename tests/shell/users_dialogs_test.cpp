@@ -5,7 +5,7 @@
 
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Lang.h"
 #include "shell/ChangePasswordDialog.h"
 #include "shell/LoginDialog.h"

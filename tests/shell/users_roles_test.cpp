@@ -12,9 +12,9 @@
 #include "controls/TdbMemo.h"
 #include "controls/TdbPageControl.h"
 #include "controls/TdbRichEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
-#include "controls/TdbTreeView.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Lang.h"
 #include "shell/actions/Actions.h"
 

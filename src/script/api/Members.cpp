@@ -2,7 +2,7 @@
 
 #include "platform/pascal/binding/Binding.h"
 #include "script/Registration.h"
-#include "script/TScript.h"
+#include "script/InScript.h"
 
 #include <QHash>
 

@@ -13,11 +13,7 @@ class TAForm;
 
 namespace kestro::actions {
 
-inline QString classOf(const QObject* o) { return QString::fromLatin1(o->metaObject()->className()); }
-inline bool isClass(const QObject* o, const char* name) { return o && qstrcmp(o->metaObject()->className(), name) == 0; }
 inline QString str(const QObject* o, const char* p) { return o->property(p).toString(); }
-inline int num(const QObject* o, const char* p) { return o->property(p).toInt(); }
-inline bool flag(const QObject* o, const char* p) { return o->property(p).toBool(); }
 
 // The project form a control sits on (the control itself for a form).
 TAForm* formOf(QObject* o);

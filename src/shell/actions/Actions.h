@@ -1,7 +1,7 @@
 #pragma once
-// The runtime's button actions and the handlers the main window reaches
-// through its shell pieces: the click dispatch, record form filling, list
-// refresh after data changes, linked combo boxes and the event relays.
+// The runtime's button actions and the event relays the controls reach
+// through the action sink: the click dispatch, record form filling, list
+// refresh after data changes, linked combo boxes and the relays.
 
 #include "controls/ListRefresh.h"
 #include "platform/core/Variant.h"
@@ -20,9 +20,14 @@ namespace sql {
 class Connection;
 }
 
-// Points the main window's pieces (button clicks, relays, list refresh,
-// record display) at the functions below.
+class EventSink;
+
+// Installs the action sink as the controls' event sink, and the record
+// display and report buttons as the main window's pieces.
 void installActions();
+// The sink of every wired event: asks the main window whether forms may
+// act, then runs the click (ClickButton) or the relay (HandleEvent).
+EventSink& actionSink();
 
 // What one click did: whether its action ran to the end (the common end
 // followed) and the row a save inserted.
@@ -50,10 +55,10 @@ void OnComboChange(QObject* Sender);
 // Selects ItemID in a dependent combo box and walks up its parents.
 void SetLinkedComboBoxValue(TdbComboBox* ChildComboBox, int ItemID);
 
-// Every other wired event: Handler is the main window's handler name.
+// Every wired event but a button's click: Handler is the wiring table's
+// handler name ("OnDefaultClick", "OnGridEditAccept", ...); var arguments
+// come back changed in Args.
 void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args);
-// The grid reloaded its rows / the map added a marker.
-void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker);
 
 // Shows a form modally and returns once it is hidden again.
 void ShowModal(TAForm* form);

@@ -7,12 +7,13 @@
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTreeView.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/SqlText.h"
-#include "database/SystemUtils.h"
+#include "controls/FormComponents.h"
+#include "platform/core/DesktopPrograms.h"
 #include "platform/core/Ui.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
@@ -71,8 +72,8 @@ void showForm(TdbButton* b, TAForm* form)
     if (!target)
         return;
     for (QObject* c : componentsOf(target)) {
-        if (isClass(c, "TdbStringGridEx") && flag(c, "dbAutoExecute"))
-            static_cast<TdbStringGridEx*>(c)->dbExecute(-1);
+        if (TdbStringGridEx* grid = searchGrid(c); grid && grid->dbAutoExecute())
+            grid->dbExecute(-1);
         else if (auto* save = qobject_cast<TdbButton*>(c); save && save->dbActionType() == ctl::adbSaveRecord)
             save->setdbGeneralTableId(-1);
     }
@@ -110,7 +111,7 @@ bool saveCallingForm(TdbButton* b, TAForm* form)
     const ClickResult saved = ClickButton(save);
     if (saved.insertedId == -1)
         return false;
-    if (saved.insertedId == previousId && (previousTable == save->dbGeneralTable() || saved.insertedTable.isEmpty()))
+    if (saved.insertedId == previousId && saved.insertedTable == previousTable)
         return false;
     FillForm2(saved.insertedId, form, save->dbGeneralTable());
     return true;
@@ -133,9 +134,9 @@ bool newRecord(TdbButton* b, TAForm* form)
     if (saved.isEmpty())
         return true;
     for (QObject* c : componentsOf(form)) {
-        if (!isClass(c, "TdbStringGridEx") || str(c, "dbGeneralTable") != saved)
+        TdbStringGridEx* grid = searchGrid(c);
+        if (!grid || grid->dbGeneralTable() != saved)
             continue;
-        auto* grid = static_cast<TdbStringGridEx*>(c);
         if (grid->dbAutoExecute()) {
             grid->dbExecute(-1);
             continue;
@@ -158,35 +159,26 @@ void noSelection(QWidget* owner)
 bool showRecord(TdbButton* b, TAForm* form)
 {
     QObject* c = componentNamed(form, b->dbResultControl());
-    if (!c)
+    RecordList* list = recordList(c);
+    if (!list)
         return true;
-    if (isClass(c, "TdbStringGridEx")) {
-        auto* grid = static_cast<TdbStringGridEx*>(c);
-        const int id = grid->dbItemID();
-        if (id == -1) {
-            noSelection(form);
-            return false;
-        }
-        b->setdbGeneralTable(grid->dbGeneralTable());
-        b->setdbParentTable(grid->dbGeneralTable());
-        b->setdbParentTableId(id);
-        FillForm(id, b, grid->dbGeneralTable());
+    const int id = list->dbItemID();
+    if (id == -1) {
+        noSelection(formOf(c));
+        return false;
+    }
+    const QString table = list->listTable();
+    b->setdbGeneralTable(table);
+    b->setdbParentTable(table);
+    b->setdbParentTableId(id);
+    const QString saved = FillForm(id, b, table);
+    // A lookup ends the click when the form saved nothing, and picks the
+    // record again after its refill; the grid keeps its own selection.
+    if (!list->isLookup())
         return true;
-    }
-    if (isClass(c, "TdbComboBox") || isClass(c, "TdbTreeView")) {
-        const int id = num(c, "dbItemID");
-        if (id == -1) {
-            noSelection(formOf(c));
-            return false;
-        }
-        const QString table = str(c, "dbGetTableName");
-        b->setdbGeneralTable(table);
-        b->setdbParentTable(table);
-        b->setdbParentTableId(id);
-        if (FillForm(id, b, table).isEmpty())
-            return false;
-        c->setProperty("dbItemID", id);
-    }
+    if (saved.isEmpty())
+        return false;
+    list->setdbItemID(id);
     return true;
 }
 
@@ -208,7 +200,8 @@ void search(TdbButton* b, TAForm* form)
     grid->setdbSortField(b->dbSortField());
     grid->setdbSortAsc(b->dbSortAsc());
     grid->setdbCustomOrderBy(b->dbCustomOrderBy());
-    grid->dbExecute(-1);
+    // The button's search, into a tree named as the result as well.
+    grid->TdbStringGridEx::dbExecute(-1);
     b->setdbGetSqlStatement(grid->dbGetSqlStatement());
 }
 

@@ -7,8 +7,8 @@
 
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbStringGridEx.h"
-#include "controls/TdbTreeView.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "controls/tree/TdbTreeView.h"
 #include "database/Lang.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
@@ -60,15 +60,12 @@ bool DeleteAction(TdbButton* b, TAForm* form)
     QString table;
     b->setdbGeneralTableId(-1);
     QObject* c = componentNamed(form, b->dbResultControl());
-    TdbStringGridEx* grid = nullptr;
-    TdbTreeView* tree = nullptr;
-    if (isClass(c, "TdbStringGridEx")) {
-        grid = static_cast<TdbStringGridEx*>(c);
-        id = grid->dbItemID();
-        table = grid->dbGeneralTable();
-    } else if ((tree = qobject_cast<TdbTreeView*>(c))) {
-        id = tree->dbItemID();
-        table = tree->dbGetTableName();
+    // A grid or a tree; the tree deletes its record's branch itself.
+    auto* list = qobject_cast<TdbStringGridEx*>(c);
+    auto* tree = qobject_cast<TdbTreeView*>(c);
+    if (list) {
+        id = list->dbItemID();
+        table = list->listTable();
     }
     if (id == -1) {
         Ui::message(Lang.Info, Lang.Entry_to_be_deleted_is_not_selected, MsgIcon::Information, MsgOk, form);
@@ -84,11 +81,11 @@ bool DeleteAction(TdbButton* b, TAForm* form)
         tree->DeleteRecord(id);
     } else {
         QString condition = QStringLiteral("id=") + QString::number(id);
-        const QList<int> rows = grid->selectedRows();
+        const QList<int> rows = list->selectedRows();
         if (rows.size() > 1) {
             QStringList ids;
             for (int r : rows)
-                ids << QStringLiteral("id=") + QString::number(grid->dbIndexToID(r));
+                ids << QStringLiteral("id=") + QString::number(list->dbIndexToID(r));
             condition = ids.join(QStringLiteral(" OR "));
         }
         QString error;
@@ -97,9 +94,9 @@ bool DeleteAction(TdbButton* b, TAForm* form)
             return false;
     }
     for (QObject* o : componentsOf(form)) {
-        if (!isClass(o, "TdbStringGridEx") || o->objectName() != b->dbResultControl())
+        TdbStringGridEx* g = searchGrid(o);
+        if (!g || o->objectName() != b->dbResultControl())
             continue;
-        auto* g = static_cast<TdbStringGridEx*>(o);
         if (g->dbSQL().isEmpty())
             g->dbExecute(-1);
         else

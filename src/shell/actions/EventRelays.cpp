@@ -10,9 +10,9 @@
 #include "controls/TdbComboBox.h"
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbEdit.h"
-#include "controls/TdbMap.h"
+#include "controls/map/TdbMap.h"
 #include "controls/TdbRichEdit.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/ShellServices.h"
 #include "platform/core/Desktop.h"
 #include "shell/ShellGlobals.h"
@@ -64,10 +64,10 @@ void clickSearchButton(QObject* control)
         return;
     auto* b = qobject_cast<TdbButton*>(componentNamed(formOf(control), name));
     if (b && (b->dbActionType() == ctl::adbSearch || b->dbActionType() == ctl::adbSQL))
-        OnButtonClick(b);
+        ClickButton(b);
 }
 
-bool isGridOrTree(QObject* o) { return o && o->inherits("TdbStringGridEx"); }
+TdbStringGridEx* gridOrTree(QObject* o) { return qobject_cast<TdbStringGridEx*>(o); }
 
 void numbersOnly(QObject* sender, VariantArray& args, bool)
 {
@@ -91,15 +91,13 @@ void prepareShownForm(QObject* sender, VariantArray&, bool)
         first->setFocus();
     if (isMainForm(form) && DatabaseReady)
         for (QObject* c : componentsOf(form))
-            if (isClass(c, "TdbStringGridEx") && flag(c, "dbAutoExecute"))
-                static_cast<TdbStringGridEx*>(c)->dbExecute(-1);
+            if (TdbStringGridEx* grid = searchGrid(c); grid && grid->dbAutoExecute())
+                grid->dbExecute(-1);
     if (!form->dbOnDropFiles().isEmpty())
         acceptDroppedFiles(form, true);
-    for (QObject* c : componentsOf(form)) {
-        auto* w = qobject_cast<QWidget*>(c);
-        if (w && !str(c, "dbOnDropFiles").isEmpty() && !c->inherits("TdbImage") && !c->inherits("TdbLabel"))
-            acceptDroppedFiles(w, true);
-    }
+    for (QObject* c : componentsOf(form))
+        if (DbControl* dc = dbControl(c); dc && dc->acceptsDroppedFiles() && !dc->dbOnDropFiles().isEmpty())
+            acceptDroppedFiles(dc->widget(), true);
 }
 
 // An edit's cursor, font colour and font style as the procedure found them.
@@ -189,29 +187,30 @@ const QHash<QString, Relay>& relays()
         t["OnDefaultExit"] = {Args::None, -1, false,
                               [](QObject* s, VariantArray&, bool) { richEditShortcuts(s, false); }};
         t["OnDefaultKeyDown"] = {Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
-            if (!isGridOrTree(s))
+            TdbStringGridEx* list = gridOrTree(s);
+            if (!list)
                 return;
             int key = a[0].toInt();
-            static_cast<TdbStringGridEx*>(s)->StringGridKeyDown(s, key, a.value(1).toInt());
+            list->StringGridKeyDown(s, key, a.value(1).toInt());
             a[0] = Variant(key);
         }};
         t["OnDefaultKeyPress"] = {Args::KeyPress, 1, true, numbersOnly, [](QObject* s, VariantArray& a, bool) {
-            if (!isClass(s, "TdbStringGridEx"))
+            TdbStringGridEx* list = gridOrTree(s);
+            if (!list)
                 return;
             const QString k = a[0].toString();
             QChar c = k.isEmpty() ? QChar(0) : k[0];
-            static_cast<TdbStringGridEx*>(s)->StringGridKeyPress(s, c);
+            list->StringGridKeyPress(s, c);
             a[0] = Variant(QString(c));
         }};
         t["OnDefaultKeyUp"] = {Args::Key, 1, true, {}, [](QObject* s, VariantArray& a, bool) {
             const int key = a[0].toInt();
-            if (isGridOrTree(s) && (key == 38 || key == 40))
+            if (gridOrTree(s) && (key == 38 || key == 40))
                 clickSearchButton(s);
         }};
         t["OnDefaultMouseDown"] = {Args::MouseButton, -1, false, {}, [](QObject* s, VariantArray& a, bool) {
-            if (isGridOrTree(s))
-                static_cast<TdbStringGridEx*>(s)->StringGridMouseDown(s, a[0].toInt(), a[1].toInt(), a[2].toInt(),
-                                                                      a[3].toInt());
+            if (TdbStringGridEx* list = gridOrTree(s))
+                list->StringGridMouseDown(s, a[0].toInt(), a[1].toInt(), a[2].toInt(), a[3].toInt());
         }};
         t["OnDefaultMouseUp"] = {Args::MouseButton};
         t["OnDefaultMouseMove"] = {Args::MouseMove};
@@ -238,12 +237,8 @@ const QHash<QString, Relay>& relays()
         t["OnGridAfterSort"] = {Args::Same};
         t["OnGridCellClick"] = {Args::Same};
         t["OnGridCellDoubleClick"] = {Args::Same, -1, false, {}, [](QObject* s, VariantArray& a, bool) {
-            if (s->inherits("TdbTreeView")) {
-                if (flag(s, "AllowEdit"))
-                    QMetaObject::invokeMethod(s, "EditRecord");
-            } else if (isClass(s, "TdbStringGridEx")) {
-                static_cast<TdbStringGridEx*>(s)->StringGridDblClick(s, a.value(0).toInt(), a.value(1).toInt());
-            }
+            if (TdbStringGridEx* list = gridOrTree(s))
+                list->StringGridDblClick(s, a.value(0).toInt(), a.value(1).toInt());
         }};
         t["OnGridColumnResize"] = {Args::Same};
         t["OnGridFooterClick"] = {Args::Same};
@@ -254,17 +249,19 @@ const QHash<QString, Relay>& relays()
         t["OnGridAfterEdit"] = {Args::Same};
         t["OnGridBeforeEdit"] = {Args::Same, 3};
         t["OnGridEditAccept"] = {Args::Same, 4, false, {}, [](QObject* s, VariantArray& a, bool) {
-            if (!isGridOrTree(s) || !a.value(3).toBool())
+            TdbStringGridEx* list = gridOrTree(s);
+            if (!list || !a.value(3).toBool())
                 return;
             bool accept = true;
-            static_cast<TdbStringGridEx*>(s)->NextGridEditAccept(s, a[0].toInt(), a[1].toInt(), a[2].toString(), accept);
+            list->NextGridEditAccept(s, a[0].toInt(), a[1].toInt(), a[2].toString(), accept);
             a[3] = Variant(accept);
         }};
         t["OnGridInputAccept"] = {Args::Same, 1, false, {}, [](QObject* s, VariantArray& a, bool) {
-            if (!isGridOrTree(s) || !a.value(0).toBool())
+            TdbStringGridEx* list = gridOrTree(s);
+            if (!list || !a.value(0).toBool())
                 return;
             bool accept = true;
-            static_cast<TdbStringGridEx*>(s)->NextGridInputAccept(s, accept);
+            list->NextGridInputAccept(s, accept);
             a[0] = Variant(accept);
         }};
         t["OnGridInputSelectCell"] = {Args::Same};
@@ -387,10 +384,6 @@ void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
         OnComboChange(Sender);
         return;
     }
-    if (handler == u"OnButtonClick") {
-        OnButtonClick(Sender);
-        return;
-    }
     // A handler without a relay of its own passes the event's arguments.
     static const Relay passOn{Args::Same};
     const auto it = relays().constFind(handler);
@@ -415,12 +408,6 @@ void HandleEvent(const char* Handler, QObject* Sender, VariantArray& Args)
     }
     if (sender && r.after)
         r.after(sender, Args, called);
-}
-
-void DoOnMapAfterAddMarker(QObject* Sender, int IdMarker)
-{
-    VariantArray args{Variant(IdMarker)};
-    HandleEvent("DoOnMapAfterAddMarker", Sender, args);
 }
 
 } // namespace kestro

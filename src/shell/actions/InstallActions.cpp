@@ -1,18 +1,16 @@
 #include "shell/actions/Actions.h"
 #include "shell/actions/ActionSteps.h"
 
+#include "controls/Events.h"
 #include "shell/ShellPieces.h"
 
 namespace kestro {
 
 void installActions()
 {
-    ShellPieces& p = shellPieces();
-    p.OnButtonClick = OnButtonClick;
+    setEventSink(&actionSink());
     installReportAction();
-    p.HandleEvent = HandleEvent;
-    p.FillDictionaries = FillDictionaries;
-    p.FillForm = [](QWidget* form, const QString& table, int id, sql::Connection* another) {
+    shellPieces().FillForm = [](QWidget* form, const QString& table, int id, sql::Connection* another) {
         ShowRecordOnForm(form, table, id, another);
     };
 }

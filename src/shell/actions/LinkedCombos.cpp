@@ -129,7 +129,7 @@ void OnComboChange(QObject* Sender)
     if (!combo->dbIncremSearch().isEmpty() && !combo->Searchable() && !combo->property("MultiSelect").toBool()) {
         auto* b = qobject_cast<TdbButton*>(componentNamed(formOf(combo), combo->dbIncremSearch()));
         if (b && (b->dbActionType() == ctl::adbSearch || b->dbActionType() == ctl::adbSQL))
-            OnButtonClick(b);
+            ClickButton(b);
     }
 }
 

@@ -7,10 +7,10 @@
 #include "shell/actions/ReportQueryBuilder.h"
 #include "shell/actions/SqlValueFormatter.h"
 
-#include "controls/SearchControls.h"
+#include "controls/grid/SearchControls.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Settings.h"
@@ -148,7 +148,7 @@ bool resultControl(TdbButton* b, TAForm* form)
     if (b->dbResultControl().isEmpty())
         return true;
     QObject* c = componentNamed(form, b->dbResultControl());
-    auto* grid = c && c->inherits("TdbStringGridEx") ? static_cast<TdbStringGridEx*>(c) : nullptr;
+    auto* grid = qobject_cast<TdbStringGridEx*>(c);
     if (grid && grid->grid()->RowCount() == 0) {
         Ui::message(Lang.Info, Lang.Please_select_record_in_grid, MsgIcon::Information, MsgOk, form);
         return false;

@@ -5,7 +5,7 @@
 // statement it gives each search control's displayed value (the report's
 // variables) and what building did to the controls (applied by the caller).
 
-#include "controls/SearchStatement.h"
+#include "controls/grid/SearchStatement.h"
 
 #include <QList>
 #include <QString>

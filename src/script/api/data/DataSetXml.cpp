@@ -2,7 +2,7 @@
 
 #include "database/SqlText.h"
 #include "platform/core/AtomicFile.h"
-#include "script/api/data/DataSetApi.h"
+#include "script/api/data/DataSetMembers.h"
 
 #include <QDateTime>
 #include <QXmlStreamWriter>

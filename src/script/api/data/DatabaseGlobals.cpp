@@ -20,13 +20,13 @@
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/Streams.h"
 #include "platform/sql/Connection.h"
-#include "script/api/ApiForms.h"
+#include "script/api/FormMembers.h"
 #include "script/api/charts/ChartMembers.h"
 #include "script/api/data/CsvGlobals.h"
-#include "script/api/data/DataSetApi.h"
+#include "script/api/data/DataSetMembers.h"
 #include "script/api/data/DataSetXml.h"
-#include "script/api/data/StringStreamApi.h"
-#include "script/TScript.h"
+#include "script/api/data/StringStreamMembers.h"
+#include "script/InScript.h"
 
 #include <QDir>
 #include <QFile>
@@ -333,9 +333,9 @@ bool calculatorMayCall(const QString& lowerName)
 
 Variant calculator(VariantArray& a)
 {
-    TScript* host = scriptHost();
-    if (!host) scriptError(QStringLiteral("No project script is running"));
-    return host->fsScript().evaluate(text(a, 0), calculatorMayCall);
+    pascal::Engine* engine = projectEngine();
+    if (!engine) scriptError(QStringLiteral("No project script is running"));
+    return engine->evaluate(text(a, 0), calculatorMayCall);
 }
 
 const GlobalFunction rows[] = {

@@ -4,8 +4,8 @@
 
 #include "script/api/GlobalFunctions.h"
 
-#include "database/FileUtils.h"
-#include "database/PictureUtils.h"
+#include "platform/core/FileUtils.h"
+#include "platform/graphics/HeldPicture.h"
 #include "database/Settings.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/Zip.h"

@@ -3,7 +3,7 @@
 
 #include "script/api/net/NetClients.h"
 
-#include "platform/net/FtpComponent.h"
+#include "script/api/net/FtpComponent.h"
 #include "script/api/files/ScriptPath.h"
 #include "script/api/net/ComponentMembers.h"
 

@@ -2,7 +2,7 @@
 
 #include "script/api/net/NetFunctions.h"
 
-#include "database/SystemUtils.h"
+#include "platform/net/NetAdapters.h"
 #include "platform/net/IcmpPing.h"
 #include "platform/net/NetError.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

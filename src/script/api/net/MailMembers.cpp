@@ -3,7 +3,7 @@
 
 #include "script/api/net/NetClients.h"
 
-#include "platform/net/MailComponents.h"
+#include "script/api/net/MailComponents.h"
 #include "platform/net/NetError.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/StringList.h"

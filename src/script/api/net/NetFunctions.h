@@ -1,5 +1,5 @@
 #pragma once
-// The handlers of the internet, mail and security global functions.
+// The handlers of the internet and mail global functions.
 
 #include "platform/core/Variant.h"
 
@@ -25,21 +25,9 @@ Variant httpGet(VariantArray& a);
 Variant httpGetFile(VariantArray& a);
 Variant httpPost(VariantArray& a);
 
-Variant strToMD5(VariantArray& a);
-Variant strToSHA1(VariantArray& a);
-Variant strToBase64(VariantArray& a);
-Variant base64ToStr(VariantArray& a);
-Variant httpEncode(VariantArray& a);
-Variant encodeString(VariantArray& a);
-Variant decodeString(VariantArray& a);
-
 Variant sendMail(VariantArray& a);
 Variant ping(VariantArray& a);
 Variant pingEx(VariantArray& a);
 Variant getIPAddress(VariantArray& a);
-
-// Text in the [Options] AnsiCodePage code page and back.
-QByteArray toAnsi(const QString& text);
-QString fromAnsi(const QByteArray& bytes);
 
 } // namespace kestro::api

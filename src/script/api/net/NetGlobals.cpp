@@ -1,11 +1,14 @@
 #include "script/api/GlobalFunctions.h"
-#include "script/api/net/CipherAndAdapters.h"
 #include "script/api/net/NetFunctions.h"
+#include "script/api/system/NetworkAdapters.h"
+#include "script/api/text/Cipher.h"
+#include "script/api/text/TextCoding.h"
 
 namespace kestro::api {
 
-// Internet, mail and security.
-// Rows without a handler answer 0 until their code is built.
+// Internet, mail and security. The security rows' handlers are the text
+// area's (TextCoding, Cipher) and the adapter list the system area's; their
+// rows stay here, in the order scripts and reports list them.
 std::span<const GlobalFunction> netGlobals()
 {
     static const GlobalFunction rows[] = {

@@ -2,7 +2,7 @@
 
 #include "script/api/net/NetClients.h"
 
-#include "platform/net/SnmpComponents.h"
+#include "script/api/net/SnmpComponents.h"
 #include "script/api/net/ComponentMembers.h"
 
 namespace kestro::api {

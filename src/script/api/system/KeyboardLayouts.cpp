@@ -1,6 +1,6 @@
 #include "script/api/system/KeyboardLayouts.h"
 
-#include "database/SystemUtils.h"
+#include "platform/core/Languages.h"
 #include "platform/core/LazyLibrary.h"
 
 #include <QGuiApplication>

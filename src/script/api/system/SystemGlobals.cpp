@@ -4,7 +4,9 @@
 #include "script/api/system/SystemGlobals.h"
 
 #include "database/ShellServices.h"
-#include "database/SystemUtils.h"
+#include "controls/Hints.h"
+#include "platform/core/Languages.h"
+#include "platform/core/Processes.h"
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/GlobalFunctions.h"

@@ -1,0 +1,104 @@
+#include "script/api/text/RegExpMembers.h"
+
+#include "platform/pascal/Engine.h"
+#include "platform/pascal/stdlib/LibraryUtil.h"
+#include "platform/pascal/stdlib/StringList.h"
+#include "platform/text/RegExp.h"
+#include "script/api/Members.h"
+
+namespace kestro::api {
+
+namespace {
+
+const QString kClass = QStringLiteral("TRegExp");
+
+struct ScriptRegExp {
+    explicit ScriptRegExp(const QString& pattern) : re(pattern)
+    {
+        // the list is the object's: scripts read it, freeing the object ends it
+        matchHandle = HandleTable::instance().add(&match, QStringLiteral("TStringList"));
+    }
+    ~ScriptRegExp() { HandleTable::instance().release(matchHandle); }
+
+    text::RegExp re;
+    QString input;
+    text::RegExpMatches found;   // of the last Exec that matched
+    std::size_t current = 0;
+    pascal::lib::StringList match;
+    Handle matchHandle = 0;
+
+    void show(std::size_t m)
+    {
+        current = m;
+        match.clear();
+        for (int g = 0; g <= found.groups; ++g) match.add(found.text(m, g));
+    }
+};
+
+[[noreturn]] void fail(const QString& message) { throw pascal::ScriptError(QStringLiteral("Exception"), message); }
+
+ScriptRegExp* regExpOf(Handle h) { return pascal::lib::object<ScriptRegExp>(h, kClass); }
+
+void create(ApiCall& c)
+{
+    std::unique_ptr<ScriptRegExp> r;
+    try {
+        r = std::make_unique<ScriptRegExp>(c.arg(0).toString());
+    } catch (const text::RegExpError& e) {
+        fail(e.text);
+    }
+    c.result = Variant::object(
+        HandleTable::instance().add(r.release(), kClass, [](void* p) { delete static_cast<ScriptRegExp*>(p); }));
+}
+
+void release(ApiCall& c) { HandleTable::instance().release(c.instance); }
+
+void exec(ApiCall& c)
+{
+    ScriptRegExp* r = regExpOf(c.instance);
+    text::RegExpMatches all;
+    try {
+        all = r->re.matchAll(r->input);
+    } catch (const text::RegExpError& e) {
+        fail(e.text);
+    }
+    // no match changes nothing
+    if (all.count() == 0) {
+        c.result = Variant(false);
+        return;
+    }
+    r->found = std::move(all);
+    r->show(0);
+    c.result = Variant(true);
+}
+
+void execNext(ApiCall& c)
+{
+    ScriptRegExp* r = regExpOf(c.instance);
+    const std::size_t next = r->current + 1;
+    if (next >= r->found.count()) {
+        c.result = Variant(false);
+        return;
+    }
+    r->show(next);
+    c.result = Variant(true);
+}
+
+void input(ApiCall& c) { c.result = Variant(regExpOf(c.instance)->input); }
+void setInput(ApiCall& c) { regExpOf(c.instance)->input = c.arg(0).toString(); }
+void matchList(ApiCall& c) { c.result = Variant::object(regExpOf(c.instance)->matchHandle); }
+
+} // namespace
+
+void regExpMembers(Members& c)
+{
+    c.constructor("constructor Create(const RegExp: string)", create);
+    c.method("procedure Free", release);
+    c.method("procedure Destroy", release);
+    c.method("function Exec: boolean", exec);
+    c.method("function ExecNext: boolean", execNext);
+    c.property("InputString", "String", input, setInput);
+    c.readOnly("Match", "TStringList", matchList);
+}
+
+} // namespace kestro::api

@@ -1,0 +1,111 @@
+// The grid's own accessors, popup menu and captions, without a database.
+
+#include "controls/TAForm.h"
+#include "controls/grid/TdbStringGridEx.h"
+#include "database/Lang.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+
+TEST(GridBase, ForeignKeyPartsOfTheGeneralTable)
+{
+    struct Case { const char* general; const char* table; const char* name; };
+    const Case cases[] = {
+        {"orders", "", ""}, {"orders.id_customers", "orders", "id_customers"}, {"a.b.c", "a", "b.c"}, {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        TdbStringGridEx g;
+        g.setdbGeneralTable(QString::fromLatin1(c.general));
+        EXPECT_EQ(g.dbGetFKTable(), QString::fromLatin1(c.table)) << c.general;
+        EXPECT_EQ(g.dbGetFKName(), QString::fromLatin1(c.name)) << c.general;
+    }
+}
+
+TEST(GridBase, PopupMenuItemsAndTheDeleteSwitch)
+{
+    kestro::LoadLanguage(false);
+    TAForm form;
+    auto* g = new TdbStringGridEx(&form);
+    QStringList names;
+    for (QAction* a : g->dbPopupMenu()->actions())
+        names << a->objectName();
+    EXPECT_EQ(names, (QStringList{"mniShowRecord", "mniDeleteRecord", "mniSep22", "mniCopyCell", "mniCopy",
+                                  "mniCopyAll", "mniSep23", "mniFind"}));
+    QAction* del = g->dbPopupMenu()->actions().at(1);
+    EXPECT_EQ(del->text(), kestro::Lang.Delete_record);
+    EXPECT_FALSE(del->isVisible());
+    g->setAllowDelete(true);
+    EXPECT_TRUE(del->isVisible());
+    EXPECT_TRUE(del->isEnabled());
+    EXPECT_EQ(del->shortcut(), QKeySequence(Qt::Key_Delete));
+    g->setAllowDelete(false);
+    EXPECT_FALSE(del->isVisible());
+    EXPECT_FALSE(del->isEnabled());
+    EXPECT_TRUE(del->shortcut().isEmpty());
+    EXPECT_EQ(g->dbPopupMenu()->actions().at(5)->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+}
+
+// The items sit on the grid itself, so their shortcuts work before the menu
+// is first asked for; the menu then shows those same items.
+TEST(GridBase, MenuItemsActOnTheGridBeforeTheMenuIsMade)
+{
+    kestro::LoadLanguage(false);
+    TAForm form;
+    auto* g = new TdbStringGridEx(&form);
+    auto* m = g->gridModel();
+    m->addColumn(kestro::grid::GridColumn());
+    m->addColumn(kestro::grid::GridColumn());
+    const int r = m->appendRow(1);
+    m->setText(0, r, QStringLiteral("a"));
+    m->setText(1, r, QStringLiteral("b"));
+    QStringList names;
+    QAction* copyAll = nullptr;
+    for (QAction* a : g->actions()) {
+        names << a->objectName();
+        if (a->objectName() == u"mniCopyAll")
+            copyAll = a;
+    }
+    EXPECT_EQ(names, (QStringList{"mniShowRecord", "mniDeleteRecord", "mniCopyCell", "mniCopy", "mniCopyAll", "mniFind"}));
+    ASSERT_NE(copyAll, nullptr);
+    EXPECT_EQ(copyAll->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_EQ(g->findChild<QMenu*>(), nullptr);
+    copyAll->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\tb\r\n"));
+    EXPECT_EQ(g->dbPopupMenu()->actions().at(5), copyAll);
+    EXPECT_EQ(g->dbPopupMenu(), g->findChild<QMenu*>());
+}
+
+TEST(GridBase, FillColumnsNameSetsOnlyExistingColumnsAndEmptiesTheRows)
+{
+    TdbStringGridEx g;
+    g.grid()->addColumn({});
+    g.grid()->addColumn({});
+    g.grid()->appendRow(1);
+    g.setdbListFieldsNames(QStringLiteral("Total\\r\\nEUR,a;comma b,extra"));
+    g.dbFillColumnsName();
+    EXPECT_EQ(g.grid()->RowCount(), 0);
+    EXPECT_EQ(g.grid()->ColumnCount(), 2);
+    EXPECT_EQ(g.grid()->column(0).caption, QStringLiteral("Total\nEUR"));
+    EXPECT_EQ(g.grid()->column(1).caption, QStringLiteral("a, b"));
+    g.dbClear();
+    EXPECT_EQ(g.grid()->ColumnCount(), 0);
+}
+
+TEST(GridBase, SwitchesSetTheirGridOptions)
+{
+    TdbStringGridEx g;
+    g.setAllowCreate(true);
+    g.setSecondClickEdit(true);
+    EXPECT_TRUE(g.Options() & gridpack::goInput);
+    EXPECT_TRUE(g.Options() & gridpack::goSecondClickEdit);
+    EXPECT_TRUE(g.editTriggers() & QAbstractItemView::SelectedClicked);
+    g.setAllowCreate(false);
+    g.setSecondClickEdit(false);
+    EXPECT_FALSE(g.Options() & gridpack::goInput);
+    EXPECT_FALSE(g.Options() & gridpack::goSecondClickEdit);
+    EXPECT_FALSE(g.editTriggers() & QAbstractItemView::SelectedClicked);
+}

@@ -1,0 +1,234 @@
+// The JSON and regular-expression classes as a project script uses them:
+// parsing, walking pairs and arrays, writing back, freeing a tree and the
+// handles into it; Exec and ExecNext over every match, a failed Exec keeping
+// the last match, invalid patterns and runaway backtracking as script errors.
+
+#include "../../HostFixture.h"
+
+#include "platform/core/HandleTable.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestro;
+using namespace kestro::test;
+
+namespace {
+
+const char* kForms = kMainWindowOnly;
+
+const char* kScript = R"(
+var Root: TJSONValue;
+    Kept: TJSONValue;
+
+procedure Parse(S: string);
+var J: TJSONObject; V: TJSONValue;
+begin
+  J := TJSONObject.Create;
+  V := J.ParseJSONValue(S);
+  if V = nil then Note('nil') else begin Note(V.ClassName + ' ' + V.ToString); V.Free; end;
+  J.Free;
+end;
+
+procedure Walk(S: string);
+var J: TJSONObject; O: TJSONObject; P: TJSONPair; A: TJSONArray; i: Integer;
+begin
+  J := TJSONObject.Create;
+  O := TJSONObject(J.ParseJSONValue(S));
+  Note(IntToStr(O.Size));
+  for i := 0 to O.Size - 1 do Note(O.GetPairByIndex(i).JsonValue.ToString + ' ' + O.GetPairByIndex(i).JsonValue.ClassName);
+  P := O.GetPairByName('list');
+  A := TJSONArray(P.JsonValue);
+  Note(IntToStr(A.Size) + ' ' + A.Value + ' ' + TJSONString(A.Get(0)).Value + ' ' + TJSONString(A.Get(1)).Value);
+  if O.GetPairByName('missing') = nil then Note('no pair');
+  Note(O.GetPairByName('dup').JsonValue.ToString);
+  O.Free;
+  J.Free;
+end;
+
+procedure KeepChild;
+var J: TJSONObject;
+begin
+  J := TJSONObject.Create;
+  Root := J.ParseJSONValue('{"a": {"b": [1, 2]}}');
+  Kept := TJSONObject(Root).GetPairByName('a').JsonValue;
+  Note(Kept.ToString);
+  Root.Free;
+  J.Free;
+end;
+
+procedure UseKept;
+begin
+  Note(Kept.ToString);
+end;
+
+procedure Assign;
+var J: TJSONObject; A, B: TJSONObject; V: TJSONValue;
+begin
+  J := TJSONObject.Create;
+  A := TJSONObject(J.ParseJSONValue('{"x": 1, "y": 2}'));
+  V := J.ParseJSONValue('[true, null]');
+  A.GetPairByName('x').JsonValue := V;
+  Note(A.ToString);
+  B := TJSONObject(J.ParseJSONValue('{"z": 0}'));
+  try
+    B.GetPairByName('z').JsonValue := V;
+  except
+    Note('second owner refused');
+  end;
+  try
+    A.GetPairByName('y').JsonValue := A;
+  except
+    Note('cycle refused');
+  end;
+  A.Free;
+  B.Free;
+  J.Free;
+end;
+
+procedure Match(Pattern, Subject: string);
+var R: TRegExp; S: string;
+begin
+  R := TRegExp.Create(Pattern);
+  R.InputString := Subject;
+  if R.Exec then
+    repeat
+      S := '';
+      if R.Match.Count > 0 then S := R.Match.CommaText;
+      Note(S);
+    until not R.ExecNext
+  else Note('no match');
+  R.Free;
+end;
+
+procedure Walks;
+var R: TRegExp;
+begin
+  R := TRegExp.Create('(\w)(\d)');
+  Note(BoolToStr(R.ExecNext, True));
+  R.InputString := 'a1 b2 c3';
+  Note(BoolToStr(R.Exec, True) + ' ' + R.Match.CommaText);
+  R.InputString := 'zz';
+  Note(BoolToStr(R.Exec, True) + ' ' + R.Match.CommaText);
+  Note(BoolToStr(R.ExecNext, True) + ' ' + R.Match.CommaText);
+  Note(BoolToStr(R.ExecNext, True) + ' ' + R.Match.CommaText);
+  Note(BoolToStr(R.ExecNext, True) + ' ' + R.Match.CommaText);
+  Note(R.InputString);
+  R.Destroy;
+end;
+
+procedure BadPattern;
+var R: TRegExp;
+begin
+  try
+    R := TRegExp.Create('a(b');
+    Note('created');
+  except
+    Note('raised');
+  end;
+end;
+
+procedure Runaway;
+var R: TRegExp;
+begin
+  R := TRegExp.Create('(a+)+$');
+  R.InputString := StringOfChar('a', 64) + 'b';
+  try
+    R.Exec;
+    Note('ended');
+  except
+    Note('limit');
+  end;
+  R.Free;
+end;
+
+begin
+end.
+)";
+
+class JsonRegExpApi : public ScriptApiTest {
+protected:
+    JsonRegExpApi() : ScriptApiTest(kForms, kScript) {}
+};
+
+TEST_F(JsonRegExpApi, ParseAnswersEachKindAsItsClassAndNilForInvalidText)
+{
+    const struct { const char* in; const char* out; } rows[] = {
+        {R"({ "b": 1.50, "a": [1E3, "x"], "b": null })", R"(TJSONObject {"b":1.50,"a":[1E3,"x"],"b":null})"},
+        {R"([ ])", "TJSONArray []"},
+        {R"("t\u00e9xt")", "TJSONString \"téxt\""},
+        {"-0.25e2", "TJSONNumber -0.25e2"},
+        {"true", "TJSONTrue true"},
+        {"false", "TJSONFalse false"},
+        {"null", "TJSONNull null"},
+        {"{", "nil"},
+        {"[1,]", "nil"},
+        {"", "nil"},
+        {"[1] [2]", "nil"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(call(QStringLiteral("Parse"), {Variant(QString::fromUtf8(r.in))}), QString::fromUtf8(r.out)) << r.in;
+}
+
+TEST_F(JsonRegExpApi, PairsArraysAndStringValues)
+{
+    EXPECT_EQ(call(QStringLiteral("Walk"), {Variant(QStringLiteral(R"({"dup": 1, "list": ["é", 2], "dup": 2})"))}),
+              QStringLiteral("3\n"
+                             "1 TJSONNumber\n"
+                             "[\"é\",2] TJSONArray\n"
+                             "2 TJSONNumber\n"
+                             "2 [\"é\",2] é 2\n"
+                             "no pair\n"
+                             "1"));
+}
+
+TEST_F(JsonRegExpApi, FreeingARootEndsTheHandlesIntoItsTree)
+{
+    call(QStringLiteral("Parse"), {Variant(QStringLiteral("[]"))});   // the notes list exists from here on
+    const std::size_t before = HandleTable::instance().size();
+    EXPECT_EQ(call(QStringLiteral("KeepChild")), QStringLiteral(R"({"b":[1,2]})"));
+    EXPECT_EQ(HandleTable::instance().size(), before);
+    // the child's old handle finds nothing: a script error, not a read of freed memory
+    EXPECT_THROW(run(QStringLiteral("UseKept")), std::exception);
+}
+
+TEST_F(JsonRegExpApi, AValueHasOneOwner)
+{
+    EXPECT_EQ(call(QStringLiteral("Assign")),
+              QStringLiteral("{\"x\":[true,null],\"y\":2}\nsecond owner refused\ncycle refused"));
+}
+
+TEST_F(JsonRegExpApi, ExecCollectsEveryMatchAndExecNextWalksThem)
+{
+    const struct { const char* pattern; const char* subject; const char* notes; } rows[] = {
+        {"(\\w+)=(\\d+)?", "a=1, b=, c=33", "a=1,a,1\nb=,b,\nc=33,c,33"},
+        {"x*", "", "\"\""},                              // an empty match of an empty text
+        {"x", "", "no match"},
+        {"x*", "ab", "\"\"\n\"\"\n\"\""},                // empty matches before a, b and at the end
+        {"(?i)straße", "STRASSE Straße STRAßE", "Straße\nSTRAßE"},
+        {"\\w+", "naïve café", "na\nve\ncaf"},             // ASCII \w
+        {"\\d", "٣4", "4"},                               // ASCII \d
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(call(QStringLiteral("Match"), {Variant(QString::fromUtf8(r.pattern)), Variant(QString::fromUtf8(r.subject))}),
+                  QString::fromUtf8(r.notes))
+            << r.pattern << " / " << r.subject;
+}
+
+TEST_F(JsonRegExpApi, AFailedExecKeepsTheLastMatchesAndTheWalk)
+{
+    EXPECT_EQ(call(QStringLiteral("Walks")), QStringLiteral("False\n"
+                                                            "True a1,a,1\n"
+                                                            "False a1,a,1\n"
+                                                            "True b2,b,2\n"
+                                                            "True c3,c,3\n"
+                                                            "False c3,c,3\n"
+                                                            "zz"));
+}
+
+TEST_F(JsonRegExpApi, BadPatternsAndRunawayMatchesAreScriptErrors)
+{
+    EXPECT_EQ(call(QStringLiteral("BadPattern")), QStringLiteral("raised"));
+    EXPECT_EQ(call(QStringLiteral("Runaway")), QStringLiteral("limit"));
+}
+
+} // namespace
