@@ -19,6 +19,7 @@
 #include "database/Settings.h"
 #include "database/SystemUtils.h"
 #include "loader/FormsLoader.h"
+#include "platform/core/AppTitle.h"
 #include "platform/core/DeferredIcon.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
@@ -29,6 +30,7 @@
 #include "shell/ErrorChannel.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/FormBase.h"
+#include "shell/MenuLetters.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellPieces.h"
 
@@ -39,7 +41,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -71,16 +72,9 @@ bool programEndsAt(InitEnd end)
 
 namespace {
 
-// The caption of a plain message: the application's title.
-QString appTitle()
-{
-    const QString t = QGuiApplication::applicationDisplayName();
-    return t.isEmpty() ? QStringLiteral("Kestro") : t;
-}
-
 void showPlain(const QString& text, QWidget* owner)
 {
-    kestro::Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner);
+    kestro::Ui::message(kestro::applicationTitle(), text, MsgIcon::None, MsgOk, owner);
 }
 
 Variant scriptObject(QObject* o)
@@ -205,6 +199,7 @@ void TfrmMainKestro::buildMenu()
         menu_.value(id)->setVisible(false);
     menu_.value(MainMenuItem::mniReport)->setVisible(bool(report::designerHook()));
     setMenuBar(menuBar_);
+    new kestro::MenuLetters(menuBar_, this);
 }
 
 void TfrmMainKestro::setMenuItemVisible(MainMenuItem item, bool Visible)
