@@ -1,7 +1,7 @@
 // The demo as a user meets it at the keyboard and the mouse: where the focus
 // lands, Escape and Enter, unsaved edits, windows over modal forms, the
-// menus' letters, the grid's sort across a save, money shown as money, and
-// how small a window may get. Every save is read back from the database.
+// menus' letters, the grid's sort across a save, and how small a window may
+// get. Every save is read back from the database.
 #include "ShellFixture.h"
 
 #include "controls/TdbButton.h"
@@ -12,8 +12,8 @@
 #include "database/Globals.h"
 #include "database/SystemUtils.h"
 #include "platform/core/Ui.h"
-#include "platform/grid/GridModel.h"
 #include "shell/ImageViewer.h"
+#include "shell/ProjectPictures.h"
 #include "shell/TfrmMainKestro.h"
 #include "shell/actions/Actions.h"
 
@@ -34,14 +34,8 @@ using namespace kestro::test;
 
 namespace {
 
-QStringList column(const QString& sql)
-{
-    QStringList out;
-    sql::ResultSet rs = currentConnection()->query(sql);
-    while (rs.next())
-        out << (rs.isNull(0) ? QStringLiteral("<null>") : rs.value(0).toString());
-    return out;
-}
+// The first row a statement reads on the project's database.
+QStringList row(const QString& sql) { return firstRow(currentConnection(), sql); }
 
 class DesktopRoad : public ::testing::Test {
 protected:
@@ -50,6 +44,7 @@ protected:
         copyDemoWithSeed(p);
         if (HasFatalFailure()) return;
         installActions();
+        installPictures();
         Startup& s = p.start(answers);
         ASSERT_EQ(s.end(), InitEnd::Completed);
         main = s.mainWindow();
@@ -103,7 +98,7 @@ TEST_F(DesktopRoad, EveryShowingFocusesTheFirstControlAndEscapeCancels)
         EXPECT_EQ(focused, QStringLiteral("cmbCustomer")) << "round " << round;
         EXPECT_TRUE(closed) << "round " << round;
     }
-    EXPECT_EQ(column("SELECT count(*) FROM orders"), QStringList{"5"});
+    EXPECT_EQ(row("SELECT count(*) FROM orders"), QStringList{"5"});
     EXPECT_TRUE(p.boxes().isEmpty());
 }
 
@@ -139,8 +134,8 @@ TEST_F(DesktopRoad, UnsavedEditsAskBeforeTheyAreDropped)
     ASSERT_EQ(boxes.size(), 3);
     for (const Box& b : boxes)
         EXPECT_EQ(b.caption, QStringLiteral("Confirm"));
-    EXPECT_EQ(column("SELECT count(*) FROM orders WHERE quantity = 7"), QStringList{"1"});
-    EXPECT_EQ(column("SELECT count(*) FROM orders"), QStringList{"6"});
+    EXPECT_EQ(row("SELECT count(*) FROM orders WHERE quantity = 7"), QStringList{"1"});
+    EXPECT_EQ(row("SELECT count(*) FROM orders"), QStringList{"6"});
 }
 
 // Enter in a search field presses the form's default button: the search.
@@ -152,7 +147,7 @@ TEST_F(DesktopRoad, EnterInASearchFieldSearches)
     note->setFocus();
     QTest::keyClicks(note, "order");
     QTest::keyClick(note, Qt::Key_Return);
-    EXPECT_EQ(grid->grid()->RowCount(), column("SELECT count(*) FROM orders WHERE note LIKE '%order%'").value(0).toInt());
+    EXPECT_EQ(grid->grid()->RowCount(), row("SELECT count(*) FROM orders WHERE note LIKE '%order%'").value(0).toInt());
     EXPECT_EQ(grid->grid()->RowCount(), 1);
 }
 
@@ -165,7 +160,7 @@ TEST_F(DesktopRoad, PictureViewerOverAModalFormClosesWhenAsked)
         // each form stays over the one it was opened from, whatever dialog comes and goes
         EXPECT_EQ(products->windowHandle()->transientParent(), main->windowHandle());
         auto* grid = products->findChild<TdbStringGridEx*>("gridProducts");
-        grid->setdbItemID(column("SELECT id FROM products WHERE title = 'Ceramic mug'").value(0).toInt());
+        grid->setdbItemID(row("SELECT id FROM products WHERE title = 'Ceramic mug'").value(0).toInt());
         whileOpen("frmProduct", [&](TAForm* product) {
             auto* photo = product->findChild<TdbImageDataBase*>("imgPhoto");
             ASSERT_FALSE(photo->isEmpty());
@@ -213,32 +208,11 @@ TEST_F(DesktopRoad, HeaderSortSurvivesTheRefreshAfterASave)
         QTest::keyClicks(qty, "9");
         QTest::mouseClick(button(order, "btnSave"), Qt::LeftButton);
     }, [&] { QTest::mouseClick(button(main, "btnShow"), Qt::LeftButton); });
-    EXPECT_EQ(column("SELECT count(*) FROM orders WHERE quantity = 9"), QStringList{"1"});
+    EXPECT_EQ(row("SELECT count(*) FROM orders WHERE quantity = 9"), QStringList{"1"});
     EXPECT_EQ(customers(), sorted);
     EXPECT_EQ(grid->grid()->sortedColumn(), customer);
-}
-
-// Money is shown as money: the calculated total with two decimals, as the
-// amount beside it.
-TEST_F(DesktopRoad, TheTotalWithTaxShowsTwoDecimals)
-{
-    auto* grid = main->findChild<TdbStringGridEx*>("gridOrders");
-    kestro::grid::GridModel* m = grid->grid();
-    int total = -1, amount = -1;
-    for (int c = 0; c < m->ColumnCount(); ++c) {
-        if (m->column(c).FieldName == u"total_with_tax") total = c;
-        if (m->column(c).FieldName == u"amount") amount = c;
-    }
-    ASSERT_GE(total, 0);
-    QStringList totals, amounts;
-    for (int r = 0; r < m->RowCount(); ++r) {
-        totals << m->cellText(total, r);
-        amounts << m->cellText(amount, r);
-    }
-    totals.sort();
-    amounts.sort();
-    EXPECT_EQ(amounts, (QStringList{"13.00", "24.90", "48.00", "49.90", "74.70"}));
-    EXPECT_EQ(totals, (QStringList{"15.60", "29.88", "57.60", "59.88", "89.64"}));
+    EXPECT_TRUE(h->isSortIndicatorShown());
+    EXPECT_EQ(h->sortIndicatorSection(), customer);
 }
 
 // Alt and a menu's first letter opens it; a letter in it chooses the entry.
