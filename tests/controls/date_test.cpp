@@ -178,7 +178,7 @@ TEST(TdbDateTimePicker, UntickedDateIsGreyedUntilTheUserGivesIt)
 
 // The picker writes a date with the user's short date format, as the grids
 // beside it do.
-TEST(TdbDateTimePicker, ShowsAndTakesTheUsersShortDate)
+TEST(TdbDateTimePicker, ShowsTheUsersShortDate)
 {
     kestro::FormatSettings saved = kestro::FormatSettings::global();
     kestro::FormatSettings& fs = kestro::FormatSettings::global();
