@@ -60,7 +60,7 @@ QString recordState(TAForm* form)
             if (!c)
                 continue;
             const SqlValue v = c->sqlValueFor(SqlValueMode::Report);
-            state += name + u'=' + v.text.value_or(v.refused) + u'|' + text(c->widget(), "dbFileName") + u'\n';
+            state += name + u'=' + v.text.value_or(v.refused) + u'|' + c->widget()->property("dbFileName").toString() + u'\n';
         }
     }
     return state;
