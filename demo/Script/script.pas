@@ -12,11 +12,24 @@ end;
 
 procedure frmMainShow(Sender: TObject);
 begin
+  // the invoice exports are written as Invoice.pdf, Invoice.rtf, ...
+  frmMain.btnInvPdf.dbReportResultFile := 'Invoice';
+  frmMain.btnInvWord.dbReportResultFile := 'Invoice';
+  frmMain.btnInvExcel.dbReportResultFile := 'Invoice';
+  frmMain.btnInvHtml.dbReportResultFile := 'Invoice';
+  frmMain.btnInvOdt.dbReportResultFile := 'Invoice';
+  frmMain.btnInvOds.dbReportResultFile := 'Invoice';
   ShowUnpaid;
 end;
 
+// A calculated column shows its value as the database gives it; the total
+// with tax is money, so it gets two decimals.
 procedure OrdersChanged(Sender: TObject);
+var i: Integer;
 begin
+  for i := 0 to frmMain.gridOrders.Columns.Count - 1 do
+    if frmMain.gridOrders.Columns[i].FieldName = 'total_with_tax' then
+      frmMain.gridOrders.Columns[i].FormatMask := '0.00';
   ShowUnpaid;
 end;
 

@@ -2,6 +2,7 @@
 
 #include "controls/DbControl.h"
 #include "controls/TdbPageControl.h"
+#include "controls/TAForm.h"
 #include "controls/TdbTabSheet.h"
 
 #include <QEvent>
@@ -111,6 +112,87 @@ void takeAnchorPlaces(QWidget* form)
     for (QWidget* w : form->findChildren<QWidget*>())
         if (DbControl* c = !w->isWindow() ? dbControl(w) : nullptr)
             c->takeAnchorPlace();
+}
+
+namespace {
+
+struct Placed {
+    QRect r;
+    bool nearSide, farSide; // anchored on this axis
+    int minSize;            // what a stretched control keeps
+};
+
+// How far one axis may shrink: `along` reads the axis of a rectangle
+// (position, size), `across` tells whether two controls share a line.
+template <class Along, class Across>
+int shrinkRoom(const QList<Placed>& controls, int base, Along along, Across across)
+{
+    int room = base;
+    for (const Placed& c : controls) {
+        const auto [pos, size] = along(c.r);
+        if (c.nearSide && c.farSide) {
+            room = qMin(room, size - c.minSize);
+        } else if (c.farSide) {
+            room = qMin(room, pos);
+            // it moves toward the fixed controls before it
+            for (const Placed& f : controls) {
+                const auto [fpos, fsize] = along(f.r);
+                if (&f != &c && f.nearSide && !f.farSide && fpos + fsize <= pos && across(f.r, c.r))
+                    room = qMin(room, pos - (fpos + fsize));
+            }
+        } else if (c.nearSide) {
+            room = qMin(room, base - (pos + size));
+        } else {
+            room = qMin(room, 2 * pos); // centred: moves by half
+        }
+    }
+    return qMax(0, room);
+}
+
+} // namespace
+
+QSize fittingMinimumSize(QWidget* container)
+{
+    QList<std::pair<QWidget*, DbControl*>> placed;
+    for (QObject* o : container->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (DbControl* c = w && !w->isWindow() && !w->isHidden() ? dbControl(w) : nullptr)
+            placed.append({w, c});
+    }
+    if (placed.isEmpty() || container->layout())
+        return {};
+    const QSize base = anchorContainerSize(container);
+    const auto axis = [&](bool horizontal) {
+        QList<Placed> out;
+        for (const auto& [w, c] : placed) {
+            const ctl::TAnchors a = c->Anchors();
+            const QSize least = w->minimumSizeHint().expandedTo(QSize(24, 16)).expandedTo(w->minimumSize());
+            out.append({w->geometry(), bool(a & (horizontal ? ctl::akLeft : ctl::akTop)),
+                        bool(a & (horizontal ? ctl::akRight : ctl::akBottom)), horizontal ? least.width() : least.height()});
+        }
+        return out;
+    };
+    const auto overlapsV = [](const QRect& a, const QRect& b) { return a.top() < b.bottom() && b.top() < a.bottom(); };
+    const auto overlapsH = [](const QRect& a, const QRect& b) { return a.left() < b.right() && b.left() < a.right(); };
+    const int width = base.width() - shrinkRoom(axis(true), base.width(),
+                                                [](const QRect& r) { return std::pair{r.x(), r.width()}; }, overlapsV);
+    const int height = base.height() - shrinkRoom(axis(false), base.height(),
+                                                  [](const QRect& r) { return std::pair{r.y(), r.height()}; }, overlapsH);
+    return {width, height};
+}
+
+void keepControlsFitting(QWidget* form)
+{
+    QWidget* area = clientAreaOf(form);
+    const QSize least = fittingMinimumSize(area);
+    if (least.isEmpty())
+        return;
+    DbControl* c = dbControl(form);
+    const int menu = form->height() - area->height();
+    if (c && c->MinWidth() <= 0)
+        form->setMinimumWidth(least.width());
+    if (c && c->MinHeight() <= 0)
+        form->setMinimumHeight(least.height() + menu);
 }
 
 } // namespace kestro

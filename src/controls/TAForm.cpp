@@ -1,6 +1,7 @@
 #include "controls/TAForm.h"
 
 #include "database/ShellServices.h"
+#include "platform/core/WindowStack.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -136,6 +137,9 @@ int TAForm::ShowModal()
     HideWatch watch(loop);
     installEventFilter(&watch);
     QObject::connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    // over the form it was opened from, so no other window comes between
+    if (!isVisible())
+        kestro::stackOverActive(this, calledForm_);
     show();
     if (isVisible())
         loop.exec();

@@ -5,6 +5,7 @@
 #include "database/Schema.h"
 #include "database/SqlText.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/QtDateTimeFormat.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -192,22 +193,20 @@ void TdbDateTimePicker::wheelEvent(QWheelEvent* e)
 
 void TdbDateTimePicker::applyFormat()
 {
+    // The user's short date, the one the grids show the same records in.
+    const kestro::FormatSettings& fs = kestro::FormatSettings::global();
     QString f;
     switch (kind_) {
-    case ctl::dkTime: f = QStringLiteral("HH:mm:ss"); break;
-    case ctl::dkDateTime: f = QStringLiteral("dd.MM.yyyy HH:mm:ss"); break;
-    default: f = dateFormat_ == ctl::dfLong ? QStringLiteral("dddd, d MMMM yyyy") : QStringLiteral("dd.MM.yyyy"); break;
+    case ctl::dkTime: f = fs.longTimeFormat; break;
+    case ctl::dkDateTime: f = fs.shortDateFormat + u' ' + fs.longTimeFormat; break;
+    default: f = dateFormat_ == ctl::dfLong ? fs.longDateFormat : fs.shortDateFormat; break;
     }
-    if (!format_.isEmpty() && kind_ != ctl::dkDateTime) {
-        // Project formats spell minutes "nn" and months "mm".
-        QString g = format_;
-        g.replace(QLatin1String("mm"), QLatin1String("MM")).replace(QLatin1String("nn"), QLatin1String("mm"))
-            .replace(QLatin1String("hh"), QLatin1String("HH"));
-        f = g;
-    }
+    if (!format_.isEmpty() && kind_ != ctl::dkDateTime)
+        f = format_;
+    const QString qt = kestro::qtDateTimeFormat(f, fs);
     // Setting a format rebuilds the sections and the text even when unchanged.
-    if (f != displayFormat())
-        setDisplayFormat(f);
+    if (qt != displayFormat())
+        setDisplayFormat(qt);
 }
 
 void TdbDateTimePicker::placeCheckBox()

@@ -186,7 +186,7 @@ void TdbFileToDatabase::RunFile()
         const QString path = linkedPath();
         if (path.isEmpty() || (dbType() == ctl::tflLinkFile && refusedAsProgram(path)))
             return;
-        kestro::Desktop::open(path);
+        kestro::Desktop::openDocument(path, window());
         return;
     }
     const std::optional<QByteArray> data = storedFile();
@@ -202,7 +202,7 @@ void TdbFileToDatabase::RunFile()
         return;
     }
     if (!refusedAsProgram(path))
-        kestro::Desktop::open(path);
+        kestro::Desktop::openDocument(path, window());
 }
 
 void TdbFileToDatabase::SaveFile()

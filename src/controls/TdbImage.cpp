@@ -1,4 +1,5 @@
 #include "controls/TdbImage.h"
+#include "controls/PicturePaint.h"
 
 #include <QPixmap>
 
@@ -13,4 +14,10 @@ void TdbImage::setPicture(kestro::HeldPicture picture)
 {
     held_ = std::move(picture);
     setPixmap(QPixmap::fromImage(held_.image));
+}
+
+void TdbImage::paintEvent(QPaintEvent* e)
+{
+    if (!Proportional() || !kestro::paintProportional(this))
+        QLabel::paintEvent(e);
 }

@@ -38,6 +38,9 @@ public:
     void setPicture(kestro::HeldPicture picture);
     const kestro::HeldPicture& picture() const { return held_; }
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     bool autoSize_ = false;
     kestro::HeldPicture held_;

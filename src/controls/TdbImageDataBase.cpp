@@ -1,4 +1,5 @@
 #include "controls/TdbImageDataBase.h"
+#include "controls/PicturePaint.h"
 
 #include "database/Globals.h"
 #include "database/ShellServices.h"
@@ -118,7 +119,8 @@ void TdbImageDataBase::resizeEvent(QResizeEvent* e)
 void TdbImageDataBase::paintEvent(QPaintEvent* e)
 {
     if (!isEmpty()) {
-        QLabel::paintEvent(e);
+        if (!Proportional() || !kestro::paintProportional(this))
+            QLabel::paintEvent(e);
         return;
     }
     if (width() < 1 || height() < 1)

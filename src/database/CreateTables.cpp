@@ -5,10 +5,10 @@
 #include "database/Schema.h"
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
+#include "platform/core/AppTitle.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
 
-#include <QGuiApplication>
 
 namespace kestro {
 
@@ -16,7 +16,7 @@ namespace {
 
 void showPlainMessage(const QString& text)
 {
-    Ui::message(QGuiApplication::applicationDisplayName(), text, MsgIcon::None, MsgOk, shellServices().mainWindow());
+    Ui::message(applicationTitle(), text, MsgIcon::None, MsgOk, shellServices().mainWindow());
 }
 
 // Runs the statements in order; the first failure is shown and ends the series.

@@ -220,6 +220,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     readWindowAttributes(r, main, FormKind::MainWindow);
     scaleToScreen(ctx, r, main, FormKind::MainWindow);
     takeAnchorPlaces(main);
+    keepControlsFitting(main);
 }
 
 QWidget* newForm()
@@ -248,6 +249,7 @@ void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QStrin
     scaleToScreen(ctx, r, form, FormKind::Other);
     ActivatePageControls(form);
     takeAnchorPlaces(form);
+    keepControlsFitting(form);
 }
 
 } // namespace

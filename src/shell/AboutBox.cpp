@@ -26,7 +26,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
     auto* name = new QLabel(QStringLiteral("<b>Kestro</b>"), this);
     name->setObjectName(QStringLiteral("lblName"));
     layout->addWidget(name);
-    auto* version = new QLabel(QCoreApplication::applicationVersion(), this);
+    auto* version = new QLabel(QStringLiteral("Version " KESTRO_VERSION), this);
     version->setObjectName(QStringLiteral("lblVersion"));
     layout->addWidget(version);
     const QString page = makerPage();

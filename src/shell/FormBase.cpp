@@ -12,11 +12,15 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVariant>
 #include <QWindowStateChangeEvent>
+
+#include <optional>
 
 namespace kestro {
 
@@ -42,31 +46,138 @@ void restoreFromTray(TAForm* form)
         f->setVisible(f->property("FPreviousVisible").toBool());
 }
 
+// The values the form's save buttons would write, each with the file a
+// picture or file control holds: what tells unsaved edits.
+QString recordState(TAForm* form)
+{
+    QString state;
+    for (QObject* o : components(form)) {
+        auto* b = qobject_cast<TdbButton*>(o);
+        if (!b || b->dbActionType() != ctl::adbSaveRecord || b->dbListControls().isEmpty())
+            continue;
+        for (const QString& name : b->dbListControls().split(u',')) {
+            DbControl* c = dbControl(formSibling(b, name.trimmed()));
+            if (!c)
+                continue;
+            const SqlValue v = c->sqlValueFor(SqlValueMode::Report);
+            state += name + u'=' + v.text.value_or(v.refused) + u'|' + c->widget()->property("dbFileName").toString() + u'\n';
+        }
+    }
+    return state;
+}
+
+TdbButton* firstSaveButton(TAForm* form)
+{
+    for (QObject* o : components(form))
+        if (auto* b = qobject_cast<TdbButton*>(o); b && b->dbActionType() == ctl::adbSaveRecord)
+            return b;
+    return nullptr;
+}
+
 class FormBehaviour : public QObject {
 public:
     explicit FormBehaviour(TAForm* form) : QObject(form), form_(form) {}
 
+    // taken once the form shows its record, and after each save
+    std::optional<QString> shownState;
+    bool userClose = false;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        // The window system may report the minimising once more after the
-        // forms are hidden; the forms' remembered visibility must survive it.
-        if (watched == form_ && e->type() == QEvent::WindowStateChange && form_->MinimizeToTray()
-            && (form_->windowState() & Qt::WindowMinimized) && !trayIconOf(form_)) {
-            IconTray(form_, 1, QApplication::windowIcon());
-            for (TAForm* f : allForms()) {
-                f->setProperty("FPreviousVisible", f->isVisible());
-                f->hide();
+        if (watched != form_)
+            return false;
+        switch (e->type()) {
+        case QEvent::WindowStateChange:
+            minimiseToTray();
+            return false;
+        case QEvent::Show:
+            if (!e->spontaneous()) {
+                shownState.reset();
+                // once the record is filled and the show procedure has run
+                QTimer::singleShot(0, this, [this] { RememberRecordState(form_); });
             }
-            form_->setWindowState(form_->windowState() & ~Qt::WindowMinimized);
+            return false;
+        case QEvent::Hide:
+            if (!e->spontaneous())
+                shownState.reset();
+            return false;
+        case QEvent::Close:
+            if ((e->spontaneous() || userClose) && HasUnsavedEdits(form_) && !mayDropUnsavedEdits()) {
+                e->ignore();
+                return true;
+            }
+            return false;
+        case QEvent::KeyPress:
+            return dialogKey(static_cast<QKeyEvent*>(e));
+        default:
             return false;
         }
-        return false;
     }
 
 private:
+    // The window system may report the minimising once more after the
+    // forms are hidden; the forms' remembered visibility must survive it.
+    void minimiseToTray()
+    {
+        if (!form_->MinimizeToTray() || !(form_->windowState() & Qt::WindowMinimized) || trayIconOf(form_))
+            return;
+        IconTray(form_, 1, QApplication::windowIcon());
+        for (TAForm* f : allForms()) {
+            f->setProperty("FPreviousVisible", f->isVisible());
+            f->hide();
+        }
+        form_->setWindowState(form_->windowState() & ~Qt::WindowMinimized);
+    }
+
+    // Yes saves first (a failed save keeps the form), No drops the edits.
+    bool mayDropUnsavedEdits()
+    {
+        const MsgButton answer = Ui::message(Lang.Confirm, QStringLiteral("Save the changes to this record?"),
+                                             MsgIcon::Question, MsgYes | MsgNo | MsgCancel, form_, MsgCancel);
+        if (answer == MsgNo)
+            return true;
+        TdbButton* save = answer == MsgYes ? firstSaveButton(form_) : nullptr;
+        if (!save)
+            return false;
+        save->click();
+        return !HasUnsavedEdits(form_);
+    }
+
+    // The form's dialog keys, when the focused control left the key alone:
+    // Escape clicks its Cancel button, Enter the focused button or else its
+    // Default button.
+    bool dialogKey(QKeyEvent* e)
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        const bool escape = e->key() == Qt::Key_Escape;
+        if ((!enter && !escape) || (e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        TdbButton* target = enter ? qobject_cast<TdbButton*>(QApplication::focusWidget()) : nullptr;
+        if (target && target->window() != form_)
+            target = nullptr;
+        for (QObject* o : components(form_)) {
+            if (target)
+                break;
+            auto* b = qobject_cast<TdbButton*>(o);
+            if (b && b->isVisible() && b->isEnabled() && (escape ? b->Cancel() : b->Default()))
+                target = b;
+        }
+        if (!target || !target->isEnabled())
+            return false;
+        e->accept();
+        target->click();
+        return true;
+    }
+
     TAForm* form_;
 };
+
+FormBehaviour* behaviourOf(TAForm* form)
+{
+    return static_cast<FormBehaviour*>(
+        form->findChild<QObject*>(QStringLiteral("kestroFormBehaviour"), Qt::FindDirectChildrenOnly));
+}
 
 } // namespace
 
@@ -97,19 +208,28 @@ bool CheckNotNull(TAForm* form, const QStringList& controls)
     return true;
 }
 
-void SetFocusNextControl(QWidget* form)
+namespace {
+
+// Walks the focus chain from `from` to the next control of the form that takes Tab.
+void focusAfter(QWidget* form, QWidget* from)
 {
-    QWidget* current = form->focusWidget();
-    if (!current)
-        current = form;
-    // Walk the focus chain to the next control of this form that takes Tab.
-    for (QWidget* w = current->nextInFocusChain(); w && w != current; w = w->nextInFocusChain()) {
+    for (QWidget* w = from->nextInFocusChain(); w && w != from; w = w->nextInFocusChain()) {
         if (w->window() == form && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(form)) {
             w->setFocus(Qt::TabFocusReason);
             return;
         }
     }
 }
+
+} // namespace
+
+void SetFocusNextControl(QWidget* form)
+{
+    QWidget* current = form->focusWidget();
+    focusAfter(form, current ? current : form);
+}
+
+void FocusFirstControl(QWidget* form) { focusAfter(form, form); }
 
 void NewRecordPrepare(TAForm* form, const QString& parentTable, int parentTableId)
 {
@@ -173,12 +293,34 @@ void IconTray(TAForm* form, int n, const QIcon& icon)
 
 void installFormBehaviour(TAForm* form)
 {
-    static const QString name = QStringLiteral("kestroFormBehaviour");
-    if (form->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+    if (behaviourOf(form))
         return;
     auto* behaviour = new FormBehaviour(form);
-    behaviour->setObjectName(name);
+    behaviour->setObjectName(QStringLiteral("kestroFormBehaviour"));
     form->installEventFilter(behaviour);
+}
+
+void RememberRecordState(TAForm* form)
+{
+    if (FormBehaviour* b = behaviourOf(form); b && form->isVisible())
+        b->shownState = recordState(form);
+}
+
+bool HasUnsavedEdits(TAForm* form)
+{
+    FormBehaviour* b = behaviourOf(form);
+    return b && b->shownState && *b->shownState != recordState(form);
+}
+
+void CloseByUser(TAForm* form)
+{
+    FormBehaviour* b = behaviourOf(form);
+    if (b)
+        b->userClose = true;
+    QPointer<TAForm> alive = form;
+    form->close();
+    if (alive && b)
+        b->userClose = false;
 }
 
 void stopAcceptingDroppedFiles()

@@ -23,6 +23,8 @@ bool CheckNotNull(TAForm* form, const QStringList& controls);
 
 // Moves the focus to the next tab stop after the form's active control.
 void SetFocusNextControl(QWidget* form);
+// Gives the focus to the form's first control in tab order that can take it.
+void FocusFirstControl(QWidget* form);
 
 // Resets the form's data controls for a new record and points its save
 // buttons at the parent record.
@@ -35,7 +37,18 @@ QString trayTip(const QString& caption);
 
 // Minimising a form with MinimizeToTray hides every project form behind
 // the icon; a left click on it restores each form's own visibility.
+// Escape clicks the form's Cancel button and Enter its Default button (or
+// the focused button) when the focused control leaves the key alone.
+// Closing by the user (the close box, a close button, Escape) with unsaved
+// edits asks first whether to save them.
 void installFormBehaviour(TAForm* form);
+
+// Unsaved edits: the values the form's save buttons would write differ from
+// those taken when the form showed its record or was last saved.
+void RememberRecordState(TAForm* form);
+bool HasUnsavedEdits(TAForm* form);
+// A close the user asked for, which offers unsaved edits for saving.
+void CloseByUser(TAForm* form);
 
 // Shutdown: no form or control takes dropped files any more.
 void stopAcceptingDroppedFiles();

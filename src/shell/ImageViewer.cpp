@@ -1,5 +1,7 @@
 #include "shell/ImageViewer.h"
 
+#include "platform/core/WindowStack.h"
+
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -81,6 +83,8 @@ void TfrmKestroImageViewer::setWorkAreaForTests(std::function<QRect()> source) {
 void TfrmKestroImageViewer::ShowImageViewer(const QImage& Pic)
 {
     view_->setImage(Pic);
+    // over a modal form too, where it must still close when asked
+    stackOverActive(this);
     const QRect area = workArea();
     if (Pic.width() - 20 <= area.width() && Pic.height() - 20 <= area.height()) {
         setWindowState(Qt::WindowNoState);

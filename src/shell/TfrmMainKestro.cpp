@@ -18,6 +18,7 @@
 #include "database/Schema.h"
 #include "database/Settings.h"
 #include "loader/FormsLoader.h"
+#include "platform/core/AppTitle.h"
 #include "platform/core/DeferredIcon.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
@@ -28,6 +29,7 @@
 #include "shell/ErrorChannel.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/FormBase.h"
+#include "shell/MenuLetters.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellPieces.h"
 
@@ -38,7 +40,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
@@ -70,16 +71,9 @@ bool programEndsAt(InitEnd end)
 
 namespace {
 
-// The caption of a plain message: the application's title.
-QString appTitle()
-{
-    const QString t = QGuiApplication::applicationDisplayName();
-    return t.isEmpty() ? QStringLiteral("Kestro") : t;
-}
-
 void showPlain(const QString& text, QWidget* owner)
 {
-    kestro::Ui::message(appTitle(), text, MsgIcon::None, MsgOk, owner);
+    kestro::Ui::message(kestro::applicationTitle(), text, MsgIcon::None, MsgOk, owner);
 }
 
 Variant scriptObject(QObject* o)
@@ -204,6 +198,7 @@ void TfrmMainKestro::buildMenu()
         menu_.value(id)->setVisible(false);
     menu_.value(MainMenuItem::mniReport)->setVisible(bool(report::designerHook()));
     setMenuBar(menuBar_);
+    new kestro::MenuLetters(menuBar_, this);
 }
 
 void TfrmMainKestro::setMenuItemVisible(MainMenuItem item, bool Visible)

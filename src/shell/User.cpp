@@ -8,6 +8,7 @@
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "database/TablesIni.h"
+#include "platform/core/AppTitle.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/Ui.h"
@@ -17,7 +18,6 @@
 #include "shell/UserPassword.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QSet>
 
 namespace kestro {
@@ -38,13 +38,7 @@ private:
     QByteArray bytes_;
 };
 
-QString appTitle()
-{
-    const QString t = QGuiApplication::applicationDisplayName();
-    return t.isEmpty() ? QStringLiteral("Kestro") : t;
-}
-
-void showPlain(const QString& text) { Ui::message(appTitle(), text, MsgIcon::None, MsgOk); }
+void showPlain(const QString& text) { Ui::message(applicationTitle(), text, MsgIcon::None, MsgOk); }
 
 void showError(const QString& text, QWidget* owner)
 {

@@ -7,6 +7,8 @@
 #include "controls/TdbDateTimePicker.h"
 #include "controls/TdbMonthCalendar.h"
 #include "database/Globals.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Format.h"
 #include "platform/core/FormatSettings.h"
 
 #include <QApplication>
@@ -172,4 +174,22 @@ TEST(TdbDateTimePicker, UntickedDateIsGreyedUntilTheUserGivesIt)
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_TRUE(picker->Checked());
     EXPECT_EQ(text->palette().color(QPalette::Text), normal);
+}
+
+// The picker writes a date with the user's short date format, as the grids
+// beside it do.
+TEST(TdbDateTimePicker, ShowsTheUsersShortDate)
+{
+    kestro::FormatSettings saved = kestro::FormatSettings::global();
+    kestro::FormatSettings& fs = kestro::FormatSettings::global();
+    fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    fs.dateSeparator = u'-';
+    TdbDateTimePicker p;
+    p.setdbSQLDateTime(QStringLiteral("2021-04-19"));
+    p.show();
+    QLineEdit* text = p.findChild<QLineEdit*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), kestro::FormatDateTime(fs.shortDateFormat, kestro::QDateToDateTime(QDate(2021, 4, 19)), fs));
+    EXPECT_EQ(text->text(), QStringLiteral("19-04-2021"));
+    kestro::FormatSettings::global() = saved;
 }

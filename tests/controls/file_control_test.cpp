@@ -241,6 +241,8 @@ TEST_P(FileControl, LinkedPathsResolveInTheDatabaseFolderOnlyWithAStorageFolder)
     file->setdbType(ctl::tflLinkFile);
     show(1, QStringLiteral("\\files\\a pdf.pdf"));
     file->RunFile();
+    // each opener is a process of its own: the first has written before the second starts
+    ASSERT_EQ(openedArgs(1).size(), 1);
     file->setdbCopyTo(QStringLiteral("files"));
     file->RunFile();
     const QStringList args = openedArgs(2);

@@ -7,7 +7,9 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
 #include "controls/TdbLabel.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "controls/FormComponents.h"
+#include "platform/grid/GridModel.h"
 
 #include <gtest/gtest.h>
 
@@ -113,4 +115,40 @@ TEST(DemoScript, OrdersGoToThePdfFileTheUserNames)
     QTest::mouseClick(exportButton, Qt::LeftButton);
     EXPECT_EQ(p.boxes().size(), 3) << p.boxDump();   // the dialog alone
     EXPECT_TRUE(QDir(p.dir + "exports").entryList(QDir::Files).isEmpty());
+}
+
+// Money is shown as money: the calculated total with two decimals, as the
+// amount beside it; the invoice exports are named by the script.
+TEST(DemoScript, TheTotalWithTaxShowsTwoDecimals)
+{
+    ScriptProject p;
+    copyDemoWithSeed(p);
+    if (::testing::Test::HasFatalFailure()) return;
+    installActions();
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
+    QWidget* main = s.mainWindow();
+    main->show();
+    auto* grid = main->findChild<TdbStringGridEx*>("gridOrders");
+    ASSERT_NE(grid, nullptr);
+    kestro::grid::GridModel* m = grid->grid();
+    int total = -1, amount = -1;
+    for (int c = 0; c < m->ColumnCount(); ++c) {
+        if (m->column(c).FieldName == u"total_with_tax") total = c;
+        if (m->column(c).FieldName == u"amount") amount = c;
+    }
+    ASSERT_GE(total, 0);
+    ASSERT_GE(amount, 0);
+    QStringList totals, amounts;
+    for (int r = 0; r < m->RowCount(); ++r) {
+        totals << m->cellText(total, r);
+        amounts << m->cellText(amount, r);
+    }
+    totals.sort();
+    amounts.sort();
+    EXPECT_EQ(amounts, (QStringList{"13.00", "24.90", "48.00", "49.90", "74.70"}));
+    EXPECT_EQ(totals, (QStringList{"15.60", "29.88", "57.60", "59.88", "89.64"}));
+    EXPECT_EQ(m->column(total).alignment, Qt::AlignRight);
+    EXPECT_EQ(main->findChild<TdbButton*>("btnInvPdf")->dbReportResultFile(), "Invoice");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }

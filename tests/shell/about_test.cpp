@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QRegularExpression>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -35,4 +36,15 @@ TEST(AboutBox, LinkComesFromTheSettingAndOnlyForWebAddresses)
             EXPECT_TRUE(link->text().contains(AboutBox::makerPage().toHtmlEscaped()));
         }
     }
+}
+
+TEST(AboutBox, ShowsTheVersion)
+{
+    ProjectFolder p;
+    Startup& s = p.start();
+    AboutBox box(s.mainWindow());
+    auto* version = box.findChild<QLabel*>("lblVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Version \\d+\\.\\d+")).match(version->text()).hasMatch())
+        << version->text().toStdString();
 }

@@ -49,7 +49,7 @@ QString tempXlsxName()
     return f.fileName();
 }
 
-void openWithDefaultProgram(const QString& path) { kestro::Desktop::open(path); }
+void openWithDefaultProgram(const QString& path, QWidget* owner) { kestro::Desktop::openDocument(path, owner); }
 
 } // namespace
 
@@ -146,7 +146,7 @@ int TdbStringGridEx::ExportToExcel(const QString& FileName, bool ExcelVisible, b
         return 0;
     }
     if (ExcelVisible)
-        openWithDefaultProgram(target);
+        openWithDefaultProgram(target, form());
     return 0;
 }
 
@@ -170,6 +170,6 @@ bool TdbStringGridEx::ExportToLibreCalc(bool FirsRowColumns)
                             form());
         return false;
     }
-    openWithDefaultProgram(target);
+    openWithDefaultProgram(target, form());
     return true;
 }

@@ -133,7 +133,7 @@ QString TdbStringGridEx::dbSQLExecute(int idNewRecord)
     if (widths.isEmpty())
         bestFitColumns(15);
     if (keptSort >= 0 && keptSort < m->ColumnCount())
-        m->sortBy(keptSort, keptAsc);
+        sortColumn(keptSort, keptAsc);
     restorePlace(idNewRecord);
     rs = kestro::sql::ResultSet();
     fire(QStringLiteral("OnDataChange"));

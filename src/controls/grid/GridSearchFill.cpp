@@ -475,8 +475,9 @@ QString TdbStringGridEx::dbExecute(int idNewRecord)
     fillFromSearch(rs, st);
     rs = kestro::sql::ResultSet(); // the result is released before the shell runs scripts
 
+    // the user's sort comes back with its mark on the header
     if (keptSort >= 0 && keptSort < m->ColumnCount())
-        m->sortBy(keptSort, keptAsc);
+        sortColumn(keptSort, keptAsc);
     else {
         for (int c = 0; c < m->ColumnCount(); ++c)
             if (m->column(c).TableName + u'.' + m->column(c).FieldName == dbSortField()) {

@@ -1,11 +1,14 @@
 #include "Desktop.h"
+#include "Ui.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
+#include <QWidget>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -35,7 +38,40 @@ bool isPrivateFolder(const QByteArray& path)
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+void tellWhere(const QString& path, QWidget* owner)
+{
+    Ui::message(QStringLiteral("Information"),
+                QStringLiteral("No program on this computer opened the file.\rIt is saved at:\r%1").arg(path),
+                MsgIcon::Information, MsgOk, owner);
+}
+
 } // namespace
+
+void Desktop::openDocument(const QString& path, QWidget* owner)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        tellWhere(path, owner);
+        return;
+    }
+    // Without a parent: a viewer the opener still waits for outlives us, as
+    // a destroyed QProcess would end it.
+    auto* process = new QProcess;
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QPointer<QWidget> box = owner;
+    QObject::connect(process, &QProcess::finished, process, [process, path, box](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status != QProcess::NormalExit || code != 0)
+            tellWhere(path, box);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, path, box](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        tellWhere(path, box);
+    });
+    process->start(opener, {path});
+}
 
 bool Desktop::open(const QString& pathOrUrl)
 {

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QUrl;
+class QWidget;
 
 namespace kestro {
 
@@ -16,6 +17,11 @@ public:
     // PATH so tests can put a stub there). False when it could not be started.
     static bool open(const QString& pathOrUrl);
     static bool openUrl(const QUrl& url);
+    // Opens a file written for the user (an export, a stored document).
+    // When no program takes it (the opener is missing or fails), one box
+    // tells where the file is; the opener's answer comes later, so the box
+    // may follow after this returns.
+    static void openDocument(const QString& path, QWidget* owner = nullptr);
 
     // Shows the file selected in the file manager; where none answers on the
     // session bus, opens the folder holding it.

@@ -1,4 +1,5 @@
 #include "platform/core/Printing.h"
+#include "platform/core/SaveDialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,30 @@ void paintPages(Device& device, QPainter& p, const QVector<QSizeF>& sizes, int f
     }
 }
 
+// The pages as one PDF file; a file that cannot be written says so.
+bool writePdf(const QString& file, const QString& title, const QVector<QSizeF>& sizes, int first, int last,
+              const Printing::PagePainter& paint, QString* error)
+{
+    {
+        QPdfWriter w(file);
+        w.setResolution(300);
+        w.setPageMargins(QMarginsF(0, 0, 0, 0));
+        w.setTitle(title);
+        if (first < last) w.setPageSize(pageSize(sizes[first]));
+        QPainter p;
+        if (!p.begin(&w)) {
+            if (error) *error = QStringLiteral("Cannot write the PDF file %1").arg(file);
+            return false;
+        }
+        paintPages(w, p, sizes, first, last, 300 / 96.0, paint);
+    }
+    if (!QFileInfo(file).isFile() || QFileInfo(file).size() == 0) {
+        if (error) *error = QStringLiteral("Cannot write the PDF file %1").arg(file);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void Printing::setTestDirectory(const QString& dir) { testDir() = dir; }
@@ -65,6 +90,9 @@ bool Printing::print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, 
 {
     const int copies = std::max(1, setup.copies);
     const auto [first, last] = pageRange(setup, int(pageSizes.size()));
+    // A file chosen in the print dialog is no printer, in tests too.
+    if (!setup.outputFile.isEmpty())
+        return writePdf(setup.outputFile, setup.title, pageSizes, first, last, paint, error);
     const QString test = testDirectory();
     if (!test.isEmpty()) {
         QDir().mkpath(test);
@@ -72,15 +100,8 @@ bool Printing::print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, 
         QString file;
         do file = QDir(test).filePath(QStringLiteral("print-%1.pdf").arg(++job));
         while (QFile::exists(file));
-        {
-            QPdfWriter w(file);
-            w.setResolution(300);
-            w.setPageMargins(QMarginsF(0, 0, 0, 0));
-            w.setTitle(setup.title);
-            if (first < last) w.setPageSize(pageSize(pageSizes[first]));
-            QPainter p(&w);
-            paintPages(w, p, pageSizes, first, last, 300 / 96.0, paint);
-        }
+        if (!writePdf(file, setup.title, pageSizes, first, last, paint, error))
+            return false;
         QFile log(QDir(test).filePath(QStringLiteral("print.log")));
         if (log.open(QIODevice::Append)) {
             const QJsonObject o{{QStringLiteral("printer"), isDefault(setup.printer) ? QStringLiteral("Default") : setup.printer},
@@ -90,6 +111,14 @@ bool Printing::print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, 
             log.write(QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n');
         }
         return true;
+    }
+    if (isDefault(setup.printer) && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // No printer on this machine: the pages still go to a PDF file the
+        // user names; cancelling that prints nothing and is no error.
+        const QString name = (setup.title.isEmpty() ? QStringLiteral("Printout") : setup.title) + QStringLiteral(".pdf");
+        const QString file = saveFileNameWithExtension(QStringLiteral("No printer is installed: print to a PDF file"), name,
+                                                     QStringLiteral("PDF files|*.pdf"));
+        return !file.isEmpty() && writePdf(file, setup.title, pageSizes, first, last, paint, error);
     }
     QPrinter qp(QPrinter::HighResolution);
     if (!isDefault(setup.printer)) {
@@ -105,11 +134,19 @@ bool Printing::print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, 
     if (first < last) qp.setPageSize(pageSize(pageSizes[first]));
     QPainter p;
     if (!p.begin(&qp)) {
-        if (error) *error = QStringLiteral("Cannot print on %1").arg(setup.printer);
+        if (error)
+            *error = isDefault(setup.printer) ? QStringLiteral("Cannot print on the default printer %1: the printing system refused the job")
+                                                    .arg(qp.printerName())
+                                              : QStringLiteral("Cannot print on %1: the printing system refused the job")
+                                                    .arg(setup.printer);
         return false;
     }
     paintPages(qp, p, pageSizes, first, last, qp.resolution() / 96.0, paint);
-    return p.end();
+    if (!p.end()) {
+        if (error) *error = QStringLiteral("Printing on %1 failed").arg(qp.printerName());
+        return false;
+    }
+    return true;
 }
 
 } // namespace kestro

@@ -1,6 +1,7 @@
 #pragma once
 // The printing seam: every print path of the runtime goes through it.
-// An empty printer or "Default" is the default printer. In test mode
+// An empty printer or "Default" is the default printer; on a machine with
+// no printer at all the pages go to a PDF file the user names. In test mode
 // (KESTRO_PRINT_DIR or setTestDirectory) each job is written there as a PDF
 // and logged as a line {"printer","copies","pages","file"} in print.log.
 
@@ -21,6 +22,9 @@ struct PrintSetup {
     int fromPage = 0; // from 1; 0 prints from the first page
     int toPage = 0;   // 0 prints to the last page
     QString title;    // the document's name in the printer's queue
+    // Not empty: a PDF file takes the pages instead of a printer ("Print to
+    // file" in the dialog; a logged print dialog takes "file=PATH").
+    QString outputFile;
 };
 
 class Printing {

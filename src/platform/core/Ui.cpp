@@ -1,9 +1,13 @@
 #include "platform/core/Ui.h"
 #include "platform/core/UiLog.h"
 #include "platform/core/Printing.h"
+#include "platform/core/AppTitle.h"
+#include "platform/core/SaveDialog.h"
+#include "platform/core/WindowStack.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -11,7 +15,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QWindow>
 
 #include <map>
 
@@ -98,7 +104,7 @@ QMessageBox::Icon boxIcon(MsgIcon icon)
 
 QString titleOr(const QString& caption)
 {
-    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+    return caption.isEmpty() ? applicationTitle() : caption;
 }
 
 QString loggedFileDialog(const char* kind, const QString& caption, const QString& dir, const QString& filter)
@@ -147,6 +153,10 @@ PrintSetup readPrintAnswer(const QString& answer, PrintSetup s)
         bool ok = true;
         if (is(key, "printer")) {
             s.printer = value;
+            s.outputFile.clear();
+        } else if (is(key, "file")) {
+            s.outputFile = value;
+            s.printer.clear();
         } else if (is(key, "copies")) {
             const int n = value.toInt(&ok);
             ok = ok && n > 0;
@@ -194,18 +204,43 @@ QString Ui::displayText(const QString& text)
     return out;
 }
 
+QString applicationTitle() { return QStringLiteral("Kestro"); }
+
 QString Ui::dialogFilter(const QString& filter)
 {
     if (!filter.contains(u'|'))
         return filter;
+    // A label that shows patterns of its own ("PDF files (*.pdf)") keeps its
+    // words; the dialog shows the patterns it really filters by, once.
+    static const QRegularExpression shownPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
     const QStringList parts = filter.split(u'|');
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString label = parts[i].trimmed();
+        label.remove(shownPatterns);
         QString patterns = parts[i + 1];
         patterns.replace(u';', u' ');
-        out << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.simplified());
+        out << QStringLiteral("%1 (%2)").arg(label, patterns.simplified());
     }
     return out.join(QStringLiteral(";;"));
+}
+
+QString withFilterExtension(const QString& fileName, const QString& filter)
+{
+    static const QRegularExpression patternsPart(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    const QString entry = Ui::dialogFilter(filter).section(QStringLiteral(";;"), 0, 0);
+    const QRegularExpressionMatch m = patternsPart.match(entry);
+    const QStringList patterns = (m.hasMatch() ? m.captured(1) : entry).split(u' ', Qt::SkipEmptyParts);
+    const QString name = QFileInfo(fileName).fileName();
+    if (fileName.isEmpty() || name.isEmpty())
+        return fileName;
+    for (const QString& p : patterns)
+        if (QDir::match(p, name))
+            return fileName;
+    for (const QString& p : patterns)
+        if (p.startsWith(QLatin1String("*.")) && p.size() > 2 && !p.mid(2).contains(u'*') && !p.mid(2).contains(u'?'))
+            return fileName + p.mid(1);
+    return fileName;
 }
 
 MsgButton Ui::message(const QString& caption, const QString& text, MsgIcon icon, MsgButtons buttons,
@@ -341,6 +376,37 @@ QString Ui::saveFileName(const QString& caption, const QString& dir, const QStri
     return QFileDialog::getSaveFileName(parentFor(owner), caption, dir, dialogFilter(filter));
 }
 
+QString saveFileNameWithExtension(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
+{
+    if (uilog::active())
+        return withFilterExtension(loggedFileDialog("save", caption, dir, filter), filter);
+    if (!canShow())
+        return QString();
+    QString selected;
+    const QString chosen =
+        QFileDialog::getSaveFileName(parentFor(owner), caption, dir, Ui::dialogFilter(filter), &selected);
+    return withFilterExtension(chosen, selected.isEmpty() ? filter : selected);
+}
+
+void stackOverActive(QWidget* window, QWidget* opener)
+{
+    QWidget* over = opener && opener->isVisible() ? opener : QApplication::activeModalWidget();
+    if (!over || over->window() == window || !over->isVisible())
+        over = QApplication::activeWindow();
+    if (!over || over->window() == window)
+        return;
+    window->winId();
+    QWindow* handle = window->windowHandle();
+    QWindow* parent = over->window()->windowHandle();
+    if (!handle || !parent)
+        return;
+    // never a loop of windows each over the other
+    for (QWindow* w = parent; w; w = w->transientParent())
+        if (w == handle)
+            return;
+    handle->setTransientParent(parent);
+}
+
 bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner)
 {
     if (uilog::active()) {
@@ -373,7 +439,10 @@ bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, Q
     }
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    setup.printer = printer.printerName();
+    // "Print to file" names no printer: the pages go to that PDF file.
+    const bool toFile = !printer.outputFileName().isEmpty();
+    setup.outputFile = toFile ? printer.outputFileName() : QString();
+    setup.printer = toFile ? QString() : printer.printerName();
     setup.copies = printer.copyCount();
     const bool range = printer.printRange() == QPrinter::PageRange;
     setup.fromPage = range ? printer.fromPage() : 0;

@@ -301,6 +301,25 @@ bool writeOdsDocument(const TfrxReport& report, const QString& file, QString& er
     return pkg.write(file, xmlOf(doc), error);
 }
 
+// Each cell of the layout with its sheet row and column; cells that would
+// share a column move to the next one.
+template <class Fn>
+void forEachSheetCell(const ExportLayout& layout, Fn fn)
+{
+    lxw_row_t r = 0;
+    for (const LayoutPage& page : layout.pages) {
+        for (const LayoutRow& row : page.rows) {
+            lxw_col_t at = 0;
+            for (const LayoutCell& cell : row.cells) {
+                const lxw_col_t c = std::max<lxw_col_t>(at, lxw_col_t(cell.column));
+                at = c + 1;
+                fn(r, c, cell);
+            }
+            ++r;
+        }
+    }
+}
+
 bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& error)
 {
     const ExportLayout layout = layoutOf(report);
@@ -314,34 +333,34 @@ bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& e
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Report");
     lxw_format* wrap = workbook_add_format(wb);
     format_set_text_wrap(wrap);
+    // A number that does not fit its column shows as "###": such a column
+    // is as wide as its longest number, whatever the page gave it.
+    QVector<double> numberWidths(layout.columnLefts.size(), 0);
+    forEachSheetCell(layout, [&](lxw_row_t, lxw_col_t c, const LayoutCell& cell) {
+        double v = 0;
+        if (cell.image.isNull() && c < lxw_col_t(numberWidths.size()) && cellNumber(cell.text, v))
+            numberWidths[int(c)] = std::max(numberWidths[int(c)], QString::number(v, 'g', 15).size() + 2.0);
+    });
     for (int c = 0; c < layout.columnLefts.size(); ++c) {
         const double right = c + 1 < layout.columnLefts.size() ? layout.columnLefts[c + 1] : layout.columnLefts[c] + 100;
         // column widths in characters of about 7 pixels
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::max(2.0, (right - layout.columnLefts[c]) / 7.0), nullptr);
+        const double width = std::max({2.0, (right - layout.columnLefts[c]) / 7.0, numberWidths[c]});
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, nullptr);
     }
     std::vector<QByteArray> images; // alive until the workbook is closed
-    lxw_row_t r = 0;
-    for (const LayoutPage& page : layout.pages) {
-        for (const LayoutRow& row : page.rows) {
-            lxw_col_t at = 0;
-            for (const LayoutCell& cell : row.cells) {
-                const lxw_col_t c = std::max<lxw_col_t>(at, lxw_col_t(cell.column));
-                at = c + 1;
-                if (!cell.image.isNull()) {
-                    images.push_back(png(cell.image));
-                    worksheet_insert_image_buffer(ws, r, c, reinterpret_cast<const unsigned char*>(images.back().constData()),
-                                                  size_t(images.back().size()));
-                    continue;
-                }
-                double v = 0;
-                if (cellNumber(cell.text, v))
-                    worksheet_write_number(ws, r, c, v, nullptr);
-                else
-                    worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), cell.text.contains(u'\n') ? wrap : nullptr);
-            }
-            ++r;
+    forEachSheetCell(layout, [&](lxw_row_t r, lxw_col_t c, const LayoutCell& cell) {
+        if (!cell.image.isNull()) {
+            images.push_back(png(cell.image));
+            worksheet_insert_image_buffer(ws, r, c, reinterpret_cast<const unsigned char*>(images.back().constData()),
+                                          size_t(images.back().size()));
+            return;
         }
-    }
+        double v = 0;
+        if (cellNumber(cell.text, v))
+            worksheet_write_number(ws, r, c, v, nullptr);
+        else
+            worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), cell.text.contains(u'\n') ? wrap : nullptr);
+    });
     return putInPlace(tmp, file, workbook_close(wb) == LXW_NO_ERROR, error);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/report/Export.h"
+#include "platform/core/SaveDialog.h"
 
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
@@ -42,7 +43,7 @@ bool TfrxReport::Export(TfrxCustomExportFilter* filter)
     if (!filter) return false;
     QString file = filter->FileName;
     if (filter->ShowDialog) {
-        file = Ui::saveFileName(QString(), file, filter->FilterDesc());
+        file = saveFileNameWithExtension(QString(), file, filter->FilterDesc());
         if (file.isEmpty()) return false;
         filter->FileName = file;
     }
@@ -59,7 +60,7 @@ bool TfrxReport::Export(TfrxCustomExportFilter* filter)
             return false;
         }
     }
-    if (filter->opensResult()) Desktop::open(file);
+    if (filter->opensResult()) Desktop::openDocument(file);
     return true;
 }
 

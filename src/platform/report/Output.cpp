@@ -4,6 +4,7 @@
 #include "platform/report/Report.h"
 
 #include "platform/core/Printing.h"
+#include "platform/core/SaveDialog.h"
 #include "platform/core/Ui.h"
 #include "platform/core/LazyLibrary.h"
 
@@ -355,8 +356,12 @@ bool TfrxReport::exportImages(const QString& file, const QByteArray& format, int
 bool TfrxReport::exportHtml(const QString& file)
 {
     const QFileInfo fi(file);
+    // The report's own name; an output written under a generated name says nothing.
+    QString title = root_->attr(QStringLiteral("ReportOptions.Name"));
+    if (title.isEmpty()) title = QFileInfo(fileName_).completeBaseName();
+    if (title.isEmpty()) title = fi.completeBaseName();
     QString html = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>%1</title></head>\n"
-                                  "<body style=\"background:#ccc\">\n").arg(fi.completeBaseName().toHtmlEscaped());
+                                  "<body style=\"background:#ccc\">\n").arg(title.toHtmlEscaped());
     int pictures = 0;
     auto px = [](double v) { return QString::number(v, 'f', 1) + QStringLiteral("px"); };
     auto css = [](const QColor& c) { return c.name(); };
@@ -492,9 +497,12 @@ void TfrxReport::ShowPreparedReport()
         QObject::connect(b, &QPushButton::clicked, &dlg, fn);
         bar->addWidget(b);
     };
-    add(QStringLiteral("pbPrint"), QStringLiteral("Print"), [&] { Print(root_->attr(QStringLiteral("PrintOptions.Printer")), 1, true); });
+    add(QStringLiteral("pbPrint"), QStringLiteral("Print"), [&] {
+        if (!Print(root_->attr(QStringLiteral("PrintOptions.Printer")), 1, true) && !error_.isEmpty())
+            Ui::message(QStringLiteral("Print"), error_, MsgIcon::Error, MsgOk, &dlg);
+    });
     add(QStringLiteral("pbExport"), QStringLiteral("Export PDF"), [&] {
-        const QString f = Ui::saveFileName(QStringLiteral("Export"), {}, QStringLiteral("PDF files (*.pdf)"), &dlg);
+        const QString f = saveFileNameWithExtension(QStringLiteral("Export"), {}, QStringLiteral("PDF files (*.pdf)"), &dlg);
         if (!f.isEmpty() && !exportPdf(f)) Ui::message(QStringLiteral("Export"), error_, MsgIcon::Error);
     });
     add(QStringLiteral("pbZoom"), QStringLiteral("Zoom in"), [&] { zoom = std::min(4.0, zoom * 1.25); show(); });

@@ -74,7 +74,7 @@ QVector<PropDef> geometry()
 {
     return {{QStringLiteral("Name"), PropKind::Text, {}},     {QStringLiteral("Left"), PropKind::Number, {}},
             {QStringLiteral("Top"), PropKind::Number, {}},    {QStringLiteral("Width"), PropKind::Number, {}},
-            {QStringLiteral("Height"), PropKind::Number, {}}, {QStringLiteral("Visible"), PropKind::Bool, {}}};
+            {QStringLiteral("Height"), PropKind::Number, {}}, {QStringLiteral("Visible"), PropKind::Bool, {}, true}};
 }
 
 QVector<PropDef> font()
@@ -104,7 +104,7 @@ QVector<PropDef> memo()
     QVector<PropDef> p{{QStringLiteral("Text"), PropKind::Memo, {}},
                        {QStringLiteral("HAlign"), PropKind::Enum, items("haLeft,haRight,haCenter,haBlock")},
                        {QStringLiteral("VAlign"), PropKind::Enum, items("vaTop,vaBottom,vaCenter")},
-                       {QStringLiteral("WordWrap"), PropKind::Bool, {}},
+                       {QStringLiteral("WordWrap"), PropKind::Bool, {}, true},
                        {QStringLiteral("AutoWidth"), PropKind::Bool, {}},
                        {QStringLiteral("StretchMode"), PropKind::Enum, items("smDontStretch,smActualHeight,smMaxHeight")},
                        {QStringLiteral("DisplayFormat.Kind"), PropKind::Enum, items("fkText,fkNumeric,fkDateTime,fkBoolean")},
@@ -120,7 +120,7 @@ QVector<PropDef> band(const Node& n)
     QVector<PropDef> p{{QStringLiteral("Name"), PropKind::Text, {}},
                        {QStringLiteral("Height"), PropKind::Number, {}},
                        {QStringLiteral("Top"), PropKind::Number, {}},
-                       {QStringLiteral("Visible"), PropKind::Bool, {}}};
+                       {QStringLiteral("Visible"), PropKind::Bool, {}, true}};
     const BandKind* k = bandKind(n.className);
     if (k && k->data) {
         p.append({QStringLiteral("DataSetName"), PropKind::DataSet, {}});
@@ -129,7 +129,7 @@ QVector<PropDef> band(const Node& n)
     if (n.className == u"TfrxGroupHeader") p.append({QStringLiteral("Condition"), PropKind::Text, {}});
     p += QVector<PropDef>{{QStringLiteral("StartNewPage"), PropKind::Bool, {}},
                           {QStringLiteral("Stretched"), PropKind::Bool, {}},
-                          {QStringLiteral("PrintOnFirstPage"), PropKind::Bool, {}},
+                          {QStringLiteral("PrintOnFirstPage"), PropKind::Bool, {}, true},
                           {QStringLiteral("Child"), PropKind::Text, {}},
                           {QStringLiteral("OnBeforePrint"), PropKind::Event, {}},
                           {QStringLiteral("OnAfterPrint"), PropKind::Event, {}}};
@@ -163,8 +163,8 @@ QVector<PropDef> object(const Node& n)
     QVector<PropDef> p = geometry();
     if (c == u"TfrxMemoView" || c == u"TfrxSysMemoView" || c == u"TfrxRichView") return p + memo();
     if (c == u"TfrxPictureView")
-        return p + data() + QVector<PropDef>{{QStringLiteral("KeepAspectRatio"), PropKind::Bool, {}},
-                                             {QStringLiteral("Stretched"), PropKind::Bool, {}}} + frame();
+        return p + data() + QVector<PropDef>{{QStringLiteral("KeepAspectRatio"), PropKind::Bool, {}, true},
+                                             {QStringLiteral("Stretched"), PropKind::Bool, {}, true}} + frame();
     if (c == u"TfrxLineView")
         return p + QVector<PropDef>{{QStringLiteral("Diagonal"), PropKind::Bool, {}},
                                     {QStringLiteral("Frame.Width"), PropKind::Number, {}},

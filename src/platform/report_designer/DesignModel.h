@@ -44,6 +44,7 @@ struct PropDef {
     QString name;
     PropKind kind;
     QStringList values; // enumeration items, or set items from bit 0 up
+    bool on = false;    // a flag the file leaves out reads as this
 };
 // The properties the inspector shows for a class, in order; attributes of
 // the node that are not among them follow as text.

@@ -106,8 +106,9 @@ void PropertyPanel::setNode(Node* n)
             }
         } else if (d.kind == PropKind::Bool) {
             v->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-            v->setText(value);
-            v->setCheckState(n->flag(d.name) ? Qt::Checked : Qt::Unchecked);
+            const bool on = n->flag(d.name, d.on);
+            v->setText(n->has(d.name) ? value : on ? QStringLiteral("True") : QStringLiteral("False"));
+            v->setCheckState(on ? Qt::Checked : Qt::Unchecked);
         } else {
             QString shown = value;
             shown.replace(QLatin1String("\r\n"), QLatin1String("\\n"));

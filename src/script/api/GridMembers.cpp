@@ -91,6 +91,7 @@ class TNxCustomColumn : public QObject {
     Q_PROPERTY(QString ForeignKeyFull READ ForeignKeyFull WRITE setForeignKeyFull)
     Q_PROPERTY(QString FieldTypeCalc READ FieldTypeCalc WRITE setFieldTypeCalc)
     Q_PROPERTY(QString TagString READ TagString WRITE setTagString)
+    Q_PROPERTY(QString FormatMask READ FormatMask WRITE setFormatMask)
 public:
     TNxCustomColumn(grid::GridView* g, QObject* owner, int col) : QObject(owner), grid(g), col(col) {}
     grid::GridView* grid;
@@ -128,6 +129,14 @@ public:
     }
     int Color() const { return column().color; }
     void setColor(int v) { if (alive()) grid->gridModel()->setColumnColor(col, v); }
+    // How a number column writes its cells ("#,##0.00"); empty: as they are.
+    QString FormatMask() const { return column().formatMask; }
+    void setFormatMask(const QString& v)
+    {
+        if (!alive()) return;
+        column().formatMask = v;
+        grid->gridModel()->columnChanged(col);
+    }
 
 #define KESTRO_COLUMN_TEXT(Name) \
     QString Name() const { return column().Name; } \

@@ -85,7 +85,7 @@ void showForm(TdbButton* b, TAForm* form)
 void closeForm(TAForm* form)
 {
     form->setdbAction(QStringLiteral("CloseForm"));
-    form->close();
+    CloseByUser(form);
 }
 
 TdbButton* firstSaveButton(TAForm* form)

@@ -15,6 +15,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/ShellServices.h"
 #include "platform/core/Desktop.h"
+#include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 
 #include <QAction>
@@ -86,9 +87,9 @@ void prepareShownForm(QObject* sender, VariantArray&, bool)
     auto* form = qobject_cast<TAForm*>(sender);
     if (!form)
         return;
-    if (QWidget* first = form->nextInFocusChain(); first && first != form && first->focusPolicy() != Qt::NoFocus
-        && first->isEnabled() && first->isVisible())
-        first->setFocus();
+    // The first control in tab order that can take the focus gets it, at
+    // every showing: a reopened form never keeps it on the button last used.
+    FocusFirstControl(form);
     if (isMainForm(form) && DatabaseReady)
         for (QObject* c : componentsOf(form))
             if (TdbStringGridEx* grid = searchGrid(c); grid && grid->dbAutoExecute())

@@ -41,6 +41,8 @@ bool collect(RecordSave& st, TdbButton* b, TAForm* form)
 
 void closeAfterSave(TdbButton* b, TAForm* form)
 {
+    // what is stored now is no unsaved edit
+    RememberRecordState(form);
     if (b->dbDoCloseForm() && b->dbCloseFormAfterSave()) {
         form->setdbAction(QStringLiteral("SaveRecord"));
         form->close();

@@ -2,6 +2,7 @@
 // are recognised, and the private folder is only used while it is private.
 
 #include "platform/core/Desktop.h"
+#include "platform/core/Ui.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QUrl>
 
@@ -88,6 +90,39 @@ TEST_F(DesktopTest, NoOpenerAnswersFalse)
 {
     qputenv("PATH", dir.filePath(QStringLiteral("tmp")).toUtf8());
     EXPECT_FALSE(Desktop::open(QStringLiteral("/srv/a.pdf")));
+}
+
+// A document nobody could open is not lost from sight: one box names where
+// it lies. The opener's exit code tells: 0 opened, anything else did not.
+TEST_F(DesktopTest, OpenDocumentTellsWhereTheFileIsWhenNoProgramTakesIt)
+{
+    const QString boxes = dir.filePath(QStringLiteral("ui.jsonl"));
+    const QString file = dir.filePath(QStringLiteral("Invoice.pdf"));
+    auto boxText = [&] {
+        QFile f(boxes);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    struct Case { const char* opener; bool told; };
+    for (const Case c : {Case{"exit 0", false}, Case{"exit 3", true}, Case{"exit 4", true}, Case{nullptr, true}}) {
+        QFile::remove(boxes);
+        kestro::Ui::setLogForTests(boxes, {});
+        if (c.opener) {
+            writeFile(dir.filePath(QStringLiteral("bin/xdg-open")),
+                      QStringLiteral("#!/bin/sh\necho \"[$1]\" >> '%1'\n%2\n").arg(log, QLatin1String(c.opener)).toUtf8());
+        } else {
+            QFile::remove(dir.filePath(QStringLiteral("bin/xdg-open")));
+            qputenv("PATH", dir.filePath(QStringLiteral("bin")).toUtf8());
+        }
+        QFile::remove(log);
+        Desktop::openDocument(file);
+        if (c.opener)
+            EXPECT_EQ(opened(1), u'[' + file + QStringLiteral("]\n")) << c.opener;
+        // the opener's answer arrives through the event loop
+        EXPECT_EQ(QTest::qWaitFor([&] { return boxText().contains(u"saved at"); }, c.told ? 5000 : 1000), c.told) << (c.opener ? c.opener : "no opener");
+        if (c.told)
+            EXPECT_TRUE(boxText().contains(file)) << boxText().toStdString();
+    }
+    kestro::Ui::setLogForTests(QString(), {});
 }
 
 TEST_F(DesktopTest, LaunchablesByContentAndName)

@@ -1,4 +1,5 @@
 #include "platform/core/Format.h"
+#include "platform/core/QtDateTimeFormat.h"
 
 #include "QtPrinting.h"
 
@@ -134,4 +135,27 @@ TEST(FormatSettings, LocalesGiveSettingsThatReadWhatTheyWrite)
     const FormatSettings us = FormatSettings::fromLocale(QLocale(QStringLiteral("en_US")));
     EXPECT_EQ(DateTimeToStr(dt, us), QStringLiteral("3/5/2024 2:07:09 PM"));
     EXPECT_EQ(FormatSettings::fromSystemLocale().longMonthNames.size(), 12);
+}
+
+// Our formats as the date-time edits take them, so a picker writes a date
+// as the grids beside it do.
+TEST(QtDateTimeFormat, TranslatesLettersSeparatorsAndLiterals)
+{
+    kestro::FormatSettings fs = kestro::FormatSettings::invariant();
+    fs.dateSeparator = u'.';
+    fs.timeSeparator = u':';
+    struct Case { const char* ours; const char* qt; };
+    const Case cases[] = {
+        {"dd/mm/yyyy", "dd'.'MM'.'yyyy"},
+        {"d/m/yy", "d'.'M'.'yy"},
+        {"hh:nn:ss", "HH':'mm':'ss"},
+        {"hh:mm", "HH':'mm"},
+        {"h:mm am/pm", "h':'mm AP"},
+        {"dddd, d mmmm yyyy", "dddd, d MMMM yyyy"},
+        {"yyyy-mm-dd hh:nn:ss.zzz", "yyyy-MM-dd HH':'mm':'ss.zzz"},
+        {"dd 'at' hh", "dd 'at' HH"},
+        {"mmm", "MMM"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kestro::qtDateTimeFormat(QString::fromUtf8(c.ours), fs), QString::fromUtf8(c.qt)) << c.ours;
 }

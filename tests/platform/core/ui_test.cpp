@@ -1,5 +1,6 @@
 #include "platform/core/Ui.h"
 #include "platform/core/Printing.h"
+#include "platform/core/SaveDialog.h"
 
 #include "QtPrinting.h"
 
@@ -12,6 +13,7 @@
 #include <QListView>
 #include <QTest>
 #include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -216,6 +218,8 @@ TEST_F(UiLogTest, PrintDialogTakesPrinterCopiesAndPages)
         {"pages=all;copies=1", true, "Office", 1, 0, 0},
         // what cannot be read is left as proposed
         {"copies=0;pages=4-2;colour=red;printer=Lab", true, "Lab", 2, 0, 0},
+        // printing to a file names no printer
+        {"file=/tmp/out.pdf", true, "", 2, 0, 0},
         {nullptr, true, "Office", 2, 0, 0},
     };
     QStringList list;
@@ -229,6 +233,8 @@ TEST_F(UiLogTest, PrintDialogTakesPrinterCopiesAndPages)
         EXPECT_EQ(s.copies, c.copies) << c.answer;
         EXPECT_EQ(s.fromPage, c.from) << c.answer;
         EXPECT_EQ(s.toPage, c.to) << c.answer;
+        EXPECT_EQ(s.outputFile, c.answer && QByteArray(c.answer).startsWith("file=") ? QStringLiteral("/tmp/out.pdf") : QString())
+            << c.answer;
     }
     const QList<QJsonObject> l = lines();
     ASSERT_EQ(l.size(), int(std::size(cases)));
@@ -258,6 +264,29 @@ TEST(Ui, DisplayTextAndFilters)
     EXPECT_EQ(Ui::dialogFilter(QStringLiteral("Pictures|*.jpg;*.png|All files|*.*")),
               QStringLiteral("Pictures (*.jpg *.png);;All files (*.*)"));
     EXPECT_EQ(Ui::dialogFilter(QStringLiteral("Text (*.txt)")), QStringLiteral("Text (*.txt)"));
+    // A label that shows its patterns lists them once, and the ones really used.
+    EXPECT_EQ(Ui::dialogFilter(QStringLiteral("PDF files (*.pdf)|*.pdf")), QStringLiteral("PDF files (*.pdf)"));
+    EXPECT_EQ(Ui::dialogFilter(QStringLiteral("All (*.gif;*.png)|*.gif;*.png;*.tif|TIFF (*.tif; *.tiff)|*.tif;*.tiff")),
+              QStringLiteral("All (*.gif *.png *.tif);;TIFF (*.tif *.tiff)"));
+}
+
+TEST(Ui, FilterExtensionIsAddedOnlyWhereTheNameHasNone)
+{
+    struct Case { const char* name; const char* filter; const char* expected; };
+    const Case cases[] = {
+        {"/tmp/report", "PDF file (*.pdf)", "/tmp/report.pdf"},
+        {"/tmp/report.pdf", "PDF file (*.pdf)", "/tmp/report.pdf"},
+        {"/tmp/REPORT.PDF", "PDF file (*.pdf)", "/tmp/REPORT.PDF"},
+        {"/tmp/a.b/report", "JPEG image|*.jpg;*.jpeg", "/tmp/a.b/report.jpg"},
+        {"/tmp/photo.jpeg", "JPEG image|*.jpg;*.jpeg", "/tmp/photo.jpeg"},
+        {"/tmp/report.v2", "PDF files|*.pdf", "/tmp/report.v2.pdf"},
+        {"/tmp/notes", "All files (*)", "/tmp/notes"},
+        {"/tmp/notes", "", "/tmp/notes"},
+        {"", "PDF file (*.pdf)", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kestro::withFilterExtension(QString::fromUtf8(c.name), QString::fromUtf8(c.filter)),
+                  QString::fromUtf8(c.expected)) << c.name << " " << c.filter;
 }
 
 // The shown boxes, driven by a timer that presses a button once the box is up.
@@ -300,14 +329,17 @@ TEST_F(UiShownTest, MessageBoxShowsLineBreaksAndReturnsThePressedButton)
     EXPECT_EQ(shownText, QStringLiteral("Delete the record?\nIt cannot be undone."));
     EXPECT_EQ(shownTitle, QStringLiteral("Delete"));
 
-    whenShown([](QWidget* w) {
+    whenShown([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
+        shownTitle = box->windowTitle();
         for (QAbstractButton* b : box->buttons())
             if (b->text() == QStringLiteral("All"))
                 b->click();
     });
     EXPECT_EQ(Ui::message(QString(), QStringLiteral("x"), MsgIcon::None, MsgAll | MsgCancel), MsgAll);
+    // a box given no caption carries the program's name, not its file's
+    EXPECT_EQ(shownTitle, QStringLiteral("Kestro"));
 }
 
 TEST_F(UiShownTest, InputBoxReturnsTheTypedText)
@@ -385,6 +417,27 @@ TEST_F(UiShownTest, FolderDialogKeepsToItsRootAndShowsWhatItIsAskedFor)
         EXPECT_EQ(newFolderShown, c.newFolder);
         EXPECT_EQ(listed, c.listed);
     }
+}
+
+// The user types a bare name in a save dialog that adds its filter's extension.
+TEST_F(UiShownTest, SaveDialogAddsTheChosenFiltersExtension)
+{
+    QTemporaryDir dir;
+    QStringList filters;
+    whenShown([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("invoice"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    const QString chosen = kestro::saveFileNameWithExtension(QStringLiteral("Export"), dir.path(),
+                                                             QStringLiteral("PDF files (*.pdf)|*.pdf"));
+    EXPECT_EQ(QFileInfo(chosen).fileName(), QStringLiteral("invoice.pdf"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("PDF files (*.pdf)")});
 }
 
 TEST_F(UiShownTest, TimedBoxClosesItselfAndStaysOnTop)

@@ -161,3 +161,33 @@ TEST_F(DocumentExport, UnwritableFileFailsWithItsName)
         EXPECT_TRUE(r.errorText().startsWith(f->FileName)) << r.errorText().toStdString();
     }
 }
+
+// A column squeezed by an object that starts just right of it on another row
+// still shows its numbers whole (a too narrow one shows "###").
+TEST(DocumentExportColumns, XlsxColumnsAreWideEnoughForTheirNumbers)
+{
+    Orders orders;
+    auto ds = orders.dataSet();
+    TfrxReport r;
+    r.addDataSet(ds.get());
+    const QString title = band(QStringLiteral("TfrxReportTitle"), QStringLiteral("T"), 0, 30,
+                               memo(QStringLiteral("Head"), QStringLiteral("Shop"), 320, 0, 200));
+    const QString data = band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 40, 20,
+                              memo(QStringLiteral("C"), QStringLiteral("[Orders.\"customer\"]"), 0, 0, 200)
+                                  + memo(QStringLiteral("A"), QStringLiteral("[Orders.\"amount\"*1000.25]"), 300, 0, 100),
+                              QStringLiteral("DataSetName=\"Orders\""));
+    ASSERT_TRUE(r.LoadFromText(reportXml(title + data)));
+    ASSERT_TRUE(r.PrepareReport()) << r.errorText().toStdString();
+    QTemporaryDir out;
+    TfrxXLSExport f;
+    f.ShowDialog = false;
+    f.FileName = out.filePath("r.xlsx");
+    ASSERT_TRUE(r.Export(&f)) << r.errorText().toStdString();
+    const QString sheet = readOut("unzip", {"-p", f.FileName, "xl/worksheets/sheet1.xml"});
+    // the amounts (10502.625 the longest) stand in the second column
+    const QRegularExpression col(QStringLiteral("<col min=\"2\" max=\"2\" width=\"([0-9.]+)\""));
+    const QRegularExpressionMatch m = col.match(sheet);
+    ASSERT_TRUE(m.hasMatch()) << sheet.toStdString();
+    EXPECT_GE(m.captured(1).toDouble(), QStringLiteral("10502.625").size() + 1.0) << sheet.toStdString();
+    EXPECT_TRUE(readOut("xlsx2csv", {f.FileName}).contains("10502.625"));
+}

@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <tiffio.h>
 
@@ -154,6 +155,57 @@ TEST_F(Output, PrintDialogChoosesThePrinterCopiesAndPages)
     EXPECT_EQ(pdfPages(pdf), 1);
     EXPECT_TRUE(pdfText(pdf).contains(QLatin1String("Page 2 of 2")));
     EXPECT_FALSE(pdfText(pdf).contains(QLatin1String("Adams")));
+}
+
+// "Print to file" in the print dialog writes that PDF file, also where the
+// machine has no printer at all.
+TEST_F(Output, PrintToFileChosenInTheDialogWritesThePdf)
+{
+    const QString file = out.filePath(QStringLiteral("printed.pdf"));
+    Ui::setLogForTests(out.filePath(QStringLiteral("ui.jsonl")), {QStringLiteral("file=") + file});
+    const bool printed = report.Print(QStringLiteral("Default"), 1, true);
+    Ui::setLogForTests(QString(), {});
+    EXPECT_TRUE(printed) << report.errorText().toStdString();
+    EXPECT_EQ(pdfPages(file), 2);
+    EXPECT_TRUE(pdfText(file).contains(QLatin1String("Clark 2")));
+}
+
+// Without any printer a print without a dialog asks for a PDF file and
+// writes it there (the extension added); cancelling prints nothing and is
+// no error.
+TEST_F(Output, WithoutPrintersAPrintGoesToAPdfFileTheUserNames)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has printers: a job would really print";
+    const QString log = out.filePath(QStringLiteral("ui.jsonl"));
+    Ui::setLogForTests(log, {out.filePath(QStringLiteral("invoice")), QStringLiteral("cancel")});
+    const bool printed = report.Print(QStringLiteral("Default"), 1, false);
+    const bool cancelled = !report.Print(QString(), 1, false);
+    const QString cancelError = report.errorText();
+    Ui::setLogForTests(QString(), {});
+    EXPECT_TRUE(printed) << report.errorText().toStdString();
+    EXPECT_EQ(pdfPages(out.filePath(QStringLiteral("invoice.pdf"))), 2);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(cancelError.isEmpty()) << cancelError.toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().count("\"kind\":\"save\""), 2);
+}
+
+// The HTML page is titled by the report, not by the file's generated name.
+TEST_F(Output, HtmlTitleIsTheReportsName)
+{
+    const QString html = out.filePath(QStringLiteral("tmpA1b2C3.html"));
+    struct Case { const char* reportName; const char* fileName; const char* title; };
+    for (const Case c : {Case{"Orders by customer", "", "Orders by customer"}, Case{"", "/x/Report/Invoice.fr3", "Invoice"},
+                         Case{"", "", "tmpA1b2C3"}}) {
+        report.model().set(QStringLiteral("ReportOptions.Name"), QString::fromUtf8(c.reportName));
+        report.setFileName(QString::fromUtf8(c.fileName));
+        ASSERT_TRUE(report.exportHtml(html));
+        QFile f(html);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().contains(QStringLiteral("<title>%1</title>").arg(QString::fromUtf8(c.title)).toUtf8())) << c.title;
+    }
 }
 
 TEST_F(Output, PreviewOpensAndClosesUnattended)

@@ -384,3 +384,28 @@ TEST(DesignerPalette, EveryWindowShowsEachKindWithItsOwnIcon)
     EXPECT_NE(first[0], first[1]);
     EXPECT_NE(first[1], first[2]);
 }
+
+// A flag the file leaves out reads as the engine reads it: objects and
+// bands print unless Visible says otherwise, memos wrap.
+TEST(DesignerEditing, FlagsLeftOutShowTheirDefaultAndToggleFromThere)
+{
+    DesignerFixture f;
+    ASSERT_TRUE(f.window->openReport(write(f.path(QStringLiteral("a.fr3")), ordersReport())));
+    Node* a = f.report.model().find(QStringLiteral("mCustomer"));
+    ASSERT_FALSE(a->has(QStringLiteral("Visible")));
+    f.canvas()->setSelection({a});
+    PropertyPanel* in = f.inspector();
+    for (const char* name : {"Visible", "WordWrap"}) {
+        const int row = in->rowOf(QLatin1String(name));
+        ASSERT_GE(row, 0) << name;
+        EXPECT_EQ(in->item(row, 1)->checkState(), Qt::Checked) << name;
+        EXPECT_EQ(in->item(row, 1)->text(), QStringLiteral("True")) << name;
+    }
+    EXPECT_EQ(in->item(in->rowOf(QStringLiteral("HideZeros")), 1)->checkState(), Qt::Unchecked);
+    f.clickProperty(QStringLiteral("Visible"));
+    QTest::keyClick(in, Qt::Key_Space);
+    DesignerFixture::settle();
+    EXPECT_EQ(a->attr(QStringLiteral("Visible")), QStringLiteral("False"));
+    f.canvas()->setSelection({f.report.model().find(QStringLiteral("MasterData1"))});
+    EXPECT_EQ(in->item(in->rowOf(QStringLiteral("Visible")), 1)->checkState(), Qt::Checked);
+}

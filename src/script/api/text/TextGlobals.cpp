@@ -3,6 +3,7 @@
 #include "script/api/GlobalFunctions.h"
 
 #include "platform/core/Format.h"
+#include "platform/core/AppTitle.h"
 #include "platform/core/Ui.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
@@ -10,7 +11,6 @@
 #include "platform/text/DecimalRounding.h"
 
 #include <QDate>
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <limits>
@@ -74,7 +74,7 @@ Variant sqlDateTimeToDateTime(VariantArray& a)
     try {
         StrToDateTime(s, fs);
     } catch (const ConversionError& e) {
-        Ui::message(QGuiApplication::applicationDisplayName(), QStringLiteral("EConvertError") + u'\r' + e.message());
+        Ui::message(applicationTitle(), QStringLiteral("EConvertError") + u'\r' + e.message());
     }
     return Variant::dateTime(0);
 }
