@@ -4,6 +4,8 @@
 #include "database/Lang.h"
 #include "database/Registry.h"
 #include "database/ShellServices.h"
+#include "platform/archive/Archive.h"
+#include "platform/core/Format.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/Ui.h"
 
@@ -391,11 +393,54 @@ QByteArray AnsiCodePage()
     return IsRussianLocale() ? QByteArrayLiteral("windows-1251") : QByteArrayLiteral("windows-1252");
 }
 
-qint64 ArchiveEntryLimit()
+namespace {
+
+struct LimitRow {
+    Limit which;
+    const char* key;
+    qint64 fallback;
+};
+
+// Form controls: Qt paints a widget's siblings recursively, and a form of
+// about 30,000 overflowed the stack at its first paint. Pictures: a flat
+// bitmap compresses about a thousand times, so the ratio counts only past
+// the archive layer's first megabytes of an entry.
+constexpr LimitRow limitRows[] = {
+    {Limit::FormControls, "FormControlLimit", 10000},
+    {Limit::GridColumns, "GridColumnLimit", 10000},
+    {Limit::ArchiveEntry, "ArchiveEntryLimit", qint64(256) << 20},
+    {Limit::ArchiveTotal, "ArchiveTotalLimit", qint64(1) << 30},
+    {Limit::ArchiveRatio, "ArchiveRatioLimit", 100},
+};
+
+const LimitRow& limitRow(Limit which)
 {
+    for (const LimitRow& r : limitRows)
+        if (r.which == which)
+            return r;
+    return limitRows[0];
+}
+
+} // namespace
+
+QString LimitKey(Limit which)
+{
+    return QString::fromLatin1(limitRow(which).key);
+}
+
+qint64 ReadLimit(Limit which)
+{
+    const LimitRow& row = limitRow(which);
     bool ok = false;
-    const qint64 limit = openSettings().readString(QStringLiteral("Options"), QStringLiteral("ArchiveEntryLimit")).trimmed().toLongLong(&ok);
-    return ok && limit > 0 ? limit : qint64(256) * 1024 * 1024;
+    const qint64 value =
+        openSettings().readString(QStringLiteral("Options"), QString::fromLatin1(row.key)).trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : row.fallback;
+}
+
+archive::ArchiveLimits ReadArchiveLimits(bool pictures)
+{
+    return {ReadLimit(Limit::ArchiveEntry), ReadLimit(Limit::ArchiveTotal),
+            pictures ? ReadLimit(Limit::ArchiveRatio) : 0};
 }
 
 } // namespace kestro

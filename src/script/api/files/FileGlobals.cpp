@@ -333,7 +333,7 @@ Variant decompressFiles(VariantArray& a)
 {
     const QString archive = existingPlace(a, 0), folder = existingPlace(a, 1);
     return fileErrorsToScript([&] {
-        archive::DecompressFiles(archive, folder, AnsiCodePage(), ArchiveEntryLimit());
+        archive::DecompressFiles(archive, folder, AnsiCodePage(), ReadArchiveLimits(false));
         return Variant(0);
     });
 }
