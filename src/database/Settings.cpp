@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <cstdio>
 #include <mutex>
 
 namespace kestro {
@@ -318,26 +319,36 @@ void LoadGridSettings()
 
 void LoadGridSettings(const QList<GridLayout*>& grids)
 {
-    const IniDocument ini = openSettings();
     const QString section = QStringLiteral("Grids");
+    // One pass over the section: a key looked up alone is a pass each.
+    const QHash<QString, QString> keys = openSettings().entries(section);
+    auto integer = [&keys](const QString& key, int def) {
+        std::int32_t v = 0;
+        return TryStrToInt(keys.value(key.toCaseFolded()), v) ? int(v) : def;
+    };
+    const qint64 limit = ReadLimit(Limit::GridColumns);
     for (GridLayout* g : grids) {
         const QString prefix = gridKey(g);
-        const int added = ini.hasKey(section, prefix + QStringLiteral("ColCount"))
-                              ? ini.readInteger(section, prefix + QStringLiteral("ColCount"), 0)
-                              : 0;
-        {
-            g->layoutBeginUpdate();
-            struct EndUpdate {
-                GridLayout* g;
-                ~EndUpdate() { g->layoutEndUpdate(); }
-            } end{g};
-            for (int i = 0; i < added; ++i)
-                g->layoutAddTextColumn(10);
+        const QString countKey = prefix + QStringLiteral("ColCount");
+        int added = integer(countKey, 0);
+        // The program writes this file itself: one damaged count must not
+        // keep the user out by adding columns for ever.
+        if (added < 0 || added > limit) {
+            std::fprintf(stderr, "kestro: %s: [%s] %s=%d is not a column count from 0 to %lld (%s); ignored\n",
+                         qPrintable(SettingsFile()), qPrintable(section), qPrintable(countKey), added,
+                         static_cast<long long>(limit), qPrintable(LimitKey(Limit::GridColumns)));
+            added = 0;
         }
+        g->layoutBeginUpdate();
+        struct EndUpdate {
+            GridLayout* g;
+            ~EndUpdate() { g->layoutEndUpdate(); }
+        } end{g};
+        g->layoutAddTextColumns(added, 10);
         for (int j = 0; j < g->layoutColumnCount(); ++j) {
             const QString key = prefix + QString::number(j);
-            if (ini.hasKey(section, key))
-                g->layoutSetColumnWidth(j, ini.readInteger(section, key, 100));
+            if (keys.contains(key.toCaseFolded()))
+                g->layoutSetColumnWidth(j, integer(key, 100));
         }
     }
 }

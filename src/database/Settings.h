@@ -46,7 +46,7 @@ public:
     virtual QString layoutGridName() const = 0;  // Name of the grid
     virtual bool layoutUsed() const = 0;         // filled from the database since start-up
     virtual int layoutColumnCount() const = 0;
-    virtual void layoutAddTextColumn(int width) = 0;
+    virtual void layoutAddTextColumns(int count, int width) = 0;
     virtual int layoutColumnWidth(int column) const = 0;
     virtual void layoutSetColumnWidth(int column, int width) = 0;
     virtual void layoutBeginUpdate() {}
