@@ -171,6 +171,49 @@ TEST(StartupRoads, FormsFileMissingOrBrokenEndsTheProgram)
     }
 }
 
+// The bound on controls per form is a setting; a form at it loads, one
+// above it stops start-up with a box naming the form and its count.
+TEST(StartupRoads, AFormAboveTheControlLimitEndsTheProgram)
+{
+    auto labels = [](int n) {
+        QString xml;
+        for (int i = 0; i < n; ++i)
+            xml += QStringLiteral("<TdbLabel Caption=\"x\"/>");
+        return xml;
+    };
+    const struct {
+        const char* name;
+        int mainControls, otherControls;
+        InitEnd end;
+        const char* says;
+    } cases[] = {
+        {"at the limit", 50, 50, InitEnd::Completed, ""},
+        {"main form above it", 51, 0, InitEnd::FormsFailed, "The form \"frmMain\" holds 51 controls; at most 50"},
+        {"nested in a panel on a later form", 0, 51, InitEnd::FormsFailed, "The form \"frmOther\" holds 51 controls"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFolder p;
+        p.write("settings.ini", "[Options]\nFormControlLimit=50\n");
+        p.write("forms.xml", QStringLiteral("<main><frmMain Caption=\"M\">%1</frmMain><frmOther Caption=\"O\">"
+                                            "<TdbPanel Name=\"pnl\">%2</TdbPanel></frmOther></main>")
+                                 .arg(labels(c.mainControls), labels(c.otherControls - 1))
+                                 .toUtf8());
+        Startup& s = p.start();
+        EXPECT_EQ(s.end(), c.end);
+        if (c.end == InitEnd::Completed) {
+            EXPECT_TRUE(p.boxes().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(s.programEnds());
+        EXPECT_EQ(s.exitCode(), 1);
+        ASSERT_EQ(p.boxes().size(), 1);
+        EXPECT_EQ(p.boxes()[0].caption, "Error");
+        EXPECT_TRUE(p.boxes()[0].text.contains(QString::fromUtf8(c.says))) << p.boxes()[0].text.toStdString();
+        EXPECT_TRUE(p.boxes()[0].text.contains("FormControlLimit")) << p.boxes()[0].text.toStdString();
+    }
+}
+
 TEST(StartupRoads, FailedCreationRemovesTheNewFileAndTheNextStartCreatesIt)
 {
     ProjectFolder p;
