@@ -294,6 +294,18 @@ TEST(StartupRoads, FailedCreationRemovesTheNewFileAndTheNextStartCreatesIt)
     EXPECT_EQ(tablesOf(p.dir + "sqlite.db"), (QStringList{"customers", "orders"}));
 }
 
+// tables.ini, not the database, is at fault: the box says where.
+TEST(StartupRoads, AFailedCreationNamesTheFileTheSectionAndTheLine)
+{
+    ProjectFolder p;
+    p.write("tables.ini", "[customers]\n-name=TEXT\n\n[orders]\n_qty=INTEGER\n\n[customers]\n_name=TEXT\n");
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::DatabaseFailed);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].text, "Exception raised with message: duplicate column name: name\r" + p.dir +
+                                     "tables.ini, section [customers], line 7");
+}
+
 TEST(StartupRoads, FailedCreationNeverTouchesAFileThatExisted)
 {
     ProjectFolder p;
