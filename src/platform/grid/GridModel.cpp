@@ -27,8 +27,10 @@ int GridModel::addColumns(int count, const GridColumn& col)
     if (count <= 0)
         return c;
     beginInsertColumns({}, c, c + count - 1);
-    columns_.reserve(c + count);
-    cells_.reserve(c + count);
+    if (count > 1) { // one at a time keeps the lists' own growth
+        columns_.reserve(c + count);
+        cells_.reserve(c + count);
+    }
     for (int i = 0; i < count; ++i) {
         columns_.append(col);
         cells_.append(newCells(col.kind));
