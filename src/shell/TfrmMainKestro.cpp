@@ -438,12 +438,10 @@ InitEnd TfrmMainKestro::openSQLite()
     }
     QApplication::restoreOverrideCursor();
     if (!unusable.isEmpty()) {
-        // As for a missing file: told once, then the options choose another.
+        // As for a missing file: told once, in the box of any other
+        // unhandled error, then the options choose another.
         sqlite_->close();
-        kestro::Ui::message(Lang.Error,
-                            QStringLiteral("Exception raised with message: \rThe database file \"%1\" cannot be opened: %2")
-                                .arg(SQLiteDatabaseFile, unusable),
-                            MsgIcon::Error, MsgOk, this);
+        AppException(QStringLiteral("The database file \"%1\" cannot be opened: %2").arg(SQLiteDatabaseFile, unusable));
         if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro))
             options->show();
         return InitEnd::DatabaseUnusable;

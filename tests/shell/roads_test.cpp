@@ -193,8 +193,8 @@ TEST(StartupRoads, AnUnusableDatabaseFileIsToldOnceAndTheOptionsWindowOpens)
         EXPECT_EQ(s.exitCode(), 3);
         const QList<Box> boxes = p.boxes();
         ASSERT_EQ(boxes.size(), 1);
-        EXPECT_EQ(show(boxes[0]), "Error|error|Exception raised with message: \rThe database file \"" + p.dir +
-                                      "sqlite.db\" cannot be opened: " + c.reason);
+        EXPECT_EQ(show(boxes[0]), "Exception|error|The database file \"" + p.dir + "sqlite.db\" cannot be opened: " +
+                                      c.reason + "\rScript position: ");
         EXPECT_EQ(SQLConnection, nullptr);
         EXPECT_FALSE(DatabaseReady);
         EXPECT_EQ(scriptRuns, 0);
