@@ -268,6 +268,9 @@ SqliteConnection::Prepared SqliteConnection::prepare(const QString& sql, const P
     int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &p.stmt, &tail);
     if (rc != SQLITE_OK)
         failFromDb(rc);
+    // SQLite ends the text at a NUL: the part before it would run alone.
+    if (tail && tail < utf8.constData() + utf8.size() && !*tail)
+        fail(Error::LayerError, QStringLiteral("The statement holds a NUL character"));
     if (tail && *tail) {
         // Running only the first of several statements would report the rest
         // as done; refuse instead. Blanks and comments after it are fine.

@@ -55,6 +55,20 @@ TEST(Sqlite, SecondStatementInOneCallIsRefusedBeforeAnythingRuns)
     EXPECT_EQ(c.execute(QStringLiteral("  -- nothing to run\n")), 0);
 }
 
+TEST(Sqlite, ANulInTheTextIsRefusedRatherThanEndingTheStatement)
+{
+    QTemporaryDir dir;
+    SqliteConnection c;
+    c.open(dir.filePath(QStringLiteral("t.db")));
+    c.execute(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+    c.execute(QStringLiteral("INSERT INTO t VALUES (1), (2)"));
+    const QString cut = QStringLiteral("DELETE FROM t") + QChar(0) + QStringLiteral(" WHERE v = 1");
+    EXPECT_THROW(c.execute(cut), Error);
+    ResultSet rs = c.query(QStringLiteral("SELECT COUNT(*) FROM t"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 2);
+}
+
 TEST(Sqlite, StatementsOnAClosedConnectionFail)
 {
     SqliteConnection c;
