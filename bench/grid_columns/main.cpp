@@ -4,7 +4,7 @@
 
 #include "../support/RealTimeRecorder.h"
 #include "controls/TAForm.h"
-#include "controls/TdbStringGridEx.h"
+#include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "database/Settings.h"
 
