@@ -14,8 +14,12 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
 
 namespace kestro {
 
@@ -160,10 +164,11 @@ CsvImportValue ConvertCsvField(const QString& type, const QString& s, bool dateR
 namespace {
 
 // Synchronous writes are off on SQLite while the import runs and back on
-// whichever way it ends.
+// whichever way it ends. Inside a transaction a script began the mode
+// cannot change; it stays as it is.
 class SynchronousOff {
 public:
-    SynchronousOff() : connection_(IsMySQL ? nullptr : SQLConnection)
+    SynchronousOff() : connection_(IsMySQL || !SQLConnection || SQLConnection->inTransaction() ? nullptr : SQLConnection)
     {
         if (connection_)
             connection_->execute(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -197,9 +202,122 @@ QString insertText(const QString& table, const QString& fields, const QStringLis
            QStringLiteral(") VALUES (") + values.join(u',') + u')';
 }
 
+// The lines written since the last commit, in one transaction. A statement
+// the database refuses changes nothing of its own and leaves the
+// transaction open, so the good rows of its batch stay. Where the database
+// rolls the whole transaction back instead (SQLite does on a full disk or an
+// I/O error), the batch's good lines are written again in a transaction of
+// their own; only when that fails too are they lost, and counted so.
+class Batch {
+public:
+    // `insertLine` writes one line again; it raises sql::Error on failure.
+    Batch(sql::Connection* connection, int linesPerCommit, std::function<void(int line)> insertLine)
+        : connection_(connection), linesPerCommit_(std::max(linesPerCommit, 1)), insertLine_(std::move(insertLine))
+    {
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Before a line's INSERT; raises sql::Error when no transaction can start.
+    // Inside a transaction a script began, the rows are its to commit.
+    void begin()
+    {
+        if (open_ || joined_)
+            return;
+        if (connection_->inTransaction()) {
+            joined_ = true;
+            return;
+        }
+        connection_->begin();
+        open_ = true;
+    }
+    void inserted(int line)
+    {
+        if (joined_)
+            ++committed_;
+        else
+            pending_.append(line);
+    }
+
+    struct End {
+        bool ok = true;
+        int lostRecords = 0;
+        QString why;
+    };
+    // After a failed line: when the transaction went with it, the batch is
+    // written again at once.
+    End afterFailure() { return open_ && !connection_->inTransaction() ? end() : End{}; }
+    // After a line: commits once the batch is full.
+    End lineDone() { return open_ && ++lines_ >= linesPerCommit_ ? end() : End{}; }
+    // Commits what the batch holds.
+    End end()
+    {
+        if (!open_)
+            return {};
+        open_ = false;
+        lines_ = 0;
+        const QList<int> lines = std::exchange(pending_, {});
+        QString why = QStringLiteral("the database ended the transaction");
+        if (connection_->inTransaction()) {
+            try {
+                connection_->commit();
+                committed_ += int(lines.size());
+                return {};
+            } catch (const sql::Error& e) {
+                why = e.message();
+                rollback();
+            }
+        }
+        if (lines.isEmpty())
+            return {false, 0, why};
+        try {
+            connection_->begin();
+            for (int line : lines)
+                insertLine_(line);
+            connection_->commit();
+            committed_ += int(lines.size());
+            return {};
+        } catch (const sql::Error& e) {
+            rollback();
+            return {false, int(lines.size()), e.message()};
+        }
+    }
+    int committed() const { return committed_; }
+
+private:
+    void rollback()
+    {
+        try {
+            if (connection_->inTransaction())
+                connection_->rollback();
+        } catch (const sql::Error&) {
+            // The failure that brought us here is the one to report.
+        }
+    }
+
+    sql::Connection* connection_;
+    int linesPerCommit_;
+    std::function<void(int)> insertLine_;
+    bool open_ = false;
+    bool joined_ = false;
+    int lines_ = 0;
+    QList<int> pending_; // the lines inserted since the last commit
+    int committed_ = 0;
+};
+
 } // namespace
 
-int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImportHooks& hooks)
+QString CsvImportSummaryDetails(const CsvImportTally& tally)
+{
+    QString out = QStringLiteral("Values refused: %1. Lines failed: %2.").arg(tally.refusedValues).arg(tally.failedLines);
+    if (tally.stoppedAtLine > 0)
+        out += QStringLiteral("\rThe import stopped at line %1: %2").arg(tally.stoppedAtLine).arg(tally.stopReason);
+    if (tally.lostRecords > 0)
+        out += QStringLiteral("\r%1 records read before it were not stored.").arg(tally.lostRecords);
+    return out;
+}
+
+int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImportHooks& hooks, CsvImportTally* tally)
 {
     QList<Assigned> assigned;
     QStringList quotedFields;
@@ -213,90 +331,147 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
     if (settings.table.isEmpty() || assigned.isEmpty() || !CsvTableAllowed(settings.table))
         return -1;
     const QString fieldList = quotedFields.join(u',');
+    CsvImportTally own;
+    CsvImportTally& t = tally ? *tally : own;
+    t = CsvImportTally{};
     auto log = [&](const QString& line, bool show) {
         if (hooks.log)
             hooks.log(line, show);
     };
 
     const int lines = csv.LineCount();
+    const int first = settings.firstRowFieldsName ? 1 : 0;
+    const int rows = std::max(lines - first, 0);
     if (hooks.start)
-        hooks.start(lines - 1);
+        hooks.start(rows);
     log(QStringLiteral("Start."), false);
-    int count = 0;
+
+    sql::Connection* connection = currentConnection();
+    // The full statement is the same for every complete line.
+    QStringList placeholders;
+    for (int i = 0; i < assigned.size(); ++i)
+        placeholders << QStringLiteral("?");
+    const QString fullInsert = insertText(settings.table, fieldList, placeholders);
+    struct LineValues {
+        sql::Params params;
+        QStringList literals;
+    };
+    QString value;
+    // `report`: refused values are counted and logged (not when a line is
+    // written a second time).
+    auto valuesOf = [&](int k, bool report) {
+        LineValues out;
+        int fieldCount = csv.GetFieldCount(k);
+        // An empty line is read as one empty field; it holds none.
+        if (fieldCount == 1 && csv.GetField(k, 0).isEmpty())
+            fieldCount = 0;
+        for (const Assigned& a : std::as_const(assigned)) {
+            if (a.column >= fieldCount)
+                continue;
+            csv.ReadField(k, a.column, value);
+            CsvImportValue v = ConvertCsvField(a.type, value, settings.dateRegional, settings.timeRegional);
+            if (v.refused && report) {
+                ++t.refusedValues;
+                log(CsvRefusedValueText(k + 1, a.column + 1, value, a.type), true);
+            }
+            out.params.add(std::move(v.bound));
+            out.literals << v.literal;
+        }
+        return out;
+    };
+    auto statementFor = [&](const LineValues& v) {
+        return v.literals.size() == assigned.size()
+                   ? fullInsert
+                   : insertText(settings.table, fieldList, QStringList(v.literals.size(), QStringLiteral("?")));
+    };
+    Batch batch(connection, settings.linesPerCommit, [&](int k) {
+        const LineValues v = valuesOf(k, false);
+        connection->execute(statementFor(v), v.params);
+    });
+    auto stopAt = [&](int line, const QString& reason) {
+        t.stoppedAtLine = line;
+        t.stopReason = reason;
+        log(QStringLiteral("Stopped at line %1: %2").arg(line).arg(reason), true);
+    };
+    auto lose = [&](const Batch::End& e) {
+        t.lostRecords += e.lostRecords;
+        if (e.lostRecords > 0)
+            log(QStringLiteral("%1 records read before it were not stored.").arg(e.lostRecords), true);
+    };
+    std::optional<SynchronousOff> synchronousOff;
+    // The batch is committed before synchronous writes come back on.
     auto finish = [&] {
+        const Batch::End e = batch.end();
+        if (!e.ok && t.stoppedAtLine == 0)
+            stopAt(lines, e.why);
+        lose(e);
+        synchronousOff.reset();
         if (hooks.finished)
             hooks.finished();
+        log(QStringLiteral("Imported %1 records.").arg(batch.committed()), false);
+        log(QStringLiteral("Done."), false);
     };
     try {
-        SynchronousOff synchronousOff;
+        synchronousOff.emplace();
         SqlSource source;
         source.owner = shellServices().mainWindow();
         source.errorBox = false;
         source.reconnectBox = false;
-        // The full statement is the same for every complete line.
-        QStringList placeholders;
-        for (int i = 0; i < assigned.size(); ++i)
-            placeholders << QStringLiteral("?");
-        const QString fullInsert = insertText(settings.table, fieldList, placeholders);
 
-        QString value;
-        for (int k = settings.firstRowFieldsName ? 1 : 0; k < lines; ++k) {
+        for (int k = first; k < lines; ++k) {
             if (hooks.cancelled && hooks.cancelled()) {
                 log(QStringLiteral("Canceled."), true);
                 break;
             }
-            if (hooks.position)
-                hooks.position(k);
-            int fieldCount = csv.GetFieldCount(k);
-            // An empty line is read as one empty field; it holds none.
-            if (fieldCount == 1 && csv.GetField(k, 0).isEmpty())
-                fieldCount = 0;
-            sql::Params params;
-            QStringList literals;
-            for (const Assigned& a : std::as_const(assigned)) {
-                if (a.column >= fieldCount)
-                    continue;
-                csv.ReadField(k, a.column, value);
-                CsvImportValue v = ConvertCsvField(a.type, value, settings.dateRegional, settings.timeRegional);
-                if (v.refused)
-                    log(CsvRefusedValueText(k + 1, a.column + 1, value, a.type), true);
-                params.add(std::move(v.bound));
-                literals << v.literal;
-            }
-            if (!literals.isEmpty()) {
-                const QString statement =
-                    literals.size() == assigned.size()
-                        ? fullInsert
-                        : insertText(settings.table, fieldList, QStringList(literals.size(), QStringLiteral("?")));
-                sql::Connection* connection = currentConnection();
+            const LineValues v = valuesOf(k, true);
+            bool stopped = false;
+            if (!v.literals.isEmpty()) {
                 try {
                     if (!connection)
                         throw sql::Error(0, FixedText::NotConnected());
-                    connection->execute(statement, params);
-                    ++count;
+                    batch.begin();
+                    connection->execute(statementFor(v), v.params);
+                    batch.inserted(k);
                 } catch (const sql::Error& e) {
+                    ++t.failedLines;
                     // The hook and the log read the statement as literal text;
                     // it is only spelled out for a line that failed.
                     QString errorText;
-                    RunSql(source, insertText(settings.table, fieldList, literals), connection,
+                    RunSql(source, insertText(settings.table, fieldList, v.literals), connection,
                            [&e] { throw e; }, &errorText);
                     if (!errorText.isEmpty())
                         log(QStringLiteral("Line: %1; SQL error: %2").arg(k + 1).arg(errorText), true);
+                    const Batch::End again = connection ? batch.afterFailure() : Batch::End{};
+                    lose(again);
+                    // Every later line would meet the same wall.
+                    if (!connection || connection->isStorageFailure(e.code()) || !again.ok) {
+                        stopAt(k + 1, e.message());
+                        stopped = true;
+                    }
+                }
+                if (!stopped) {
+                    const Batch::End e = batch.lineDone();
+                    if (!e.ok) {
+                        stopAt(k + 1, e.why);
+                        lose(e);
+                        stopped = true;
+                    }
                 }
             }
+            const int done = k - first + 1;
+            if (hooks.position)
+                hooks.position(done);
             if (hooks.progress)
-                hooks.progress(QStringLiteral("%1 of %2").arg(k + 1).arg(lines));
+                hooks.progress(QStringLiteral("%1 of %2").arg(done).arg(rows));
+            if (stopped)
+                break;
         }
     } catch (...) {
         finish();
-        log(QStringLiteral("Imported %1 records.").arg(count), false);
-        log(QStringLiteral("Done."), false);
         throw;
     }
     finish();
-    log(QStringLiteral("Imported %1 records.").arg(count), false);
-    log(QStringLiteral("Done."), false);
-    return count;
+    return batch.committed();
 }
 
 } // namespace kestro

@@ -6,6 +6,7 @@
 
 #include "database/CurrentUser.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/sql/SqliteConnection.h"
 #include "shell/CsvInstall.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +33,9 @@ inline QStringList rowsOf(sql::Connection* c, const QString& sql)
 
 class CsvProject : public ProjectFolder {
 public:
-    explicit CsvProject(const QStringList& answers = {})
+    explicit CsvProject(const QStringList& answers = {}, const QByteArray& tables = kCsvTables)
     {
-        write("tables.ini", kCsvTables);
+        write("tables.ini", tables);
         installCsvDialogs();
         Startup& s = start(answers);
         EXPECT_EQ(s.end(), InitEnd::Completed);
@@ -44,6 +45,13 @@ public:
 
     void exec(const QString& sql) { SQLConnection->execute(sql); }
     QStringList rows(const QString& sql) { return rowsOf(SQLConnection, sql); }
+    // Read through a connection of its own: only what was committed.
+    QStringList committedRows(const QString& sql)
+    {
+        sql::SqliteConnection other;
+        other.open(SQLiteDatabaseFile, sql::SqliteConnection::OpenMode::ReadOnly);
+        return rowsOf(&other, sql);
+    }
     static QByteArray read(const QString& file)
     {
         QFile f(file);

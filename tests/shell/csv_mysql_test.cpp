@@ -18,10 +18,10 @@ namespace {
 
 class MySqlCsvProject : public ProjectFolder {
 public:
-    MySqlCsvProject()
+    explicit MySqlCsvProject(const QByteArray& tables = kCsvTables)
     {
         const sql::MySqlConnectParams params = db.params();
-        write("tables.ini", kCsvTables);
+        write("tables.ini", tables);
         write("settings.ini", QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\n"
                                              "database=%4\nsavepassword=1\n")
                                   .arg(params.host)
@@ -83,4 +83,36 @@ TEST(CsvMySql, ExportFormatsAndReadsBack)
     h.log = [&](const QString& line, bool) { log << line; };
     EXPECT_EQ(ImportCsv(csv, s, h), 2) << log.join('\n').toStdString();
     EXPECT_EQ(p.rows(select), before);
+}
+
+// A calculated field exports its value under its name, as the grid reads
+// it: a quoted name would be an unknown column here.
+TEST(CsvMySql, ExportCalculatedFieldWritesItsValue)
+{
+    MySqlCsvProject p(QByteArray(kCsvTables) + "\n[orders]\n_amount=REAL\n%total_with_tax=orders.amount * 1.2\n");
+    MySQLConnection->execute("INSERT INTO orders (amount) VALUES (13)");
+    const QString file = p.dir + "orders.csv";
+    const QString sql = CsvExportStatement("orders", {"amount", "total_with_tax"}, "amount > 1");
+    ASSERT_EQ(ExportQueryToCsv(file, sql, {u',', true, ceCrLf, true}, {}, nullptr), 1) << sql.toStdString();
+    EXPECT_EQ(QString(CsvProject::read(file)), "amount,total_with_tax\r\n13,15.6\r\n");
+}
+
+// Batches on the server: a refused line keeps the other rows of its batch,
+// and every batch is committed (read through a connection of its own).
+TEST(CsvMySql, ImportBatchesKeepEveryGoodRowAroundARefusedLine)
+{
+    MySqlCsvProject p;
+    TCsv csv;
+    csv.LoadString(",1\r\nb,2\r\nc,3\r\n,4\r\ne,5\r\nf,6\r\n,7\r\n");
+    CsvImportSettings s;
+    s.table = "items";
+    s.columnFields = {"name", "qty"};
+    s.linesPerCommit = 3;
+    CsvImportTally tally;
+    EXPECT_EQ(ImportCsv(csv, s, {}, &tally), 4);
+    EXPECT_EQ(tally.failedLines, 3);
+    EXPECT_EQ(tally.stoppedAtLine, 0);
+    EXPECT_FALSE(MySQLConnection->inTransaction());
+    auto other = p.db.connect();
+    EXPECT_EQ(rowsOf(other.get(), "SELECT qty FROM items ORDER BY id"), (QStringList{"2", "3", "5", "6"}));
 }

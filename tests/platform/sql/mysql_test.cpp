@@ -64,6 +64,25 @@ TEST(MySql, LostConnectionIsReportedByCodeAndReconnectStartsAFreshSession)
     EXPECT_EQ(c->lastInsertId(), 2);
 }
 
+// A connection lost inside a transaction ends it, and says so by its code.
+TEST(MySql, LostConnectionEndsTheTransactionAndIsAStorageFailure)
+{
+    test::FreshMySqlDatabase fresh;
+    auto c = fresh.connect();
+    c->execute(QStringLiteral("CREATE TABLE t (v INT) ENGINE=InnoDB"));
+    c->begin();
+    c->execute(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+    EXPECT_TRUE(c->inTransaction());
+    killFromOutside(*c, fresh);
+    const int code = failureCode([&] { c->execute(QStringLiteral("INSERT INTO t (v) VALUES (2)")); });
+    EXPECT_TRUE(c->isStorageFailure(code)) << code;
+    c->reconnect();
+    EXPECT_FALSE(c->inTransaction());
+    ResultSet rs = c->query(QStringLiteral("SELECT COUNT(*) FROM t"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 0);
+}
+
 TEST(MySql, ChangingStatementAfterLossFailsAndIsNotRunAgain)
 {
     test::FreshMySqlDatabase fresh;

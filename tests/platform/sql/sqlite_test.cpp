@@ -76,5 +76,30 @@ TEST(Sqlite, ErrorWhileReadingRowsIsRaisedByNext)
     EXPECT_THROW(rs.next(), Error); // integer overflow in abs()
 }
 
+// A database grown to its page limit stands for a full disk: the error
+// counts as a storage failure, a refused row does not.
+TEST(Sqlite, FullDatabaseIsAStorageFailure)
+{
+    QTemporaryDir dir;
+    SqliteConnection c;
+    c.open(dir.filePath(QStringLiteral("t.db")));
+    c.execute(QStringLiteral("CREATE TABLE t (v TEXT NOT NULL)"));
+    try {
+        c.execute(QStringLiteral("INSERT INTO t VALUES (NULL)"));
+        FAIL() << "NULL stored in a NOT NULL column";
+    } catch (const Error& e) {
+        EXPECT_FALSE(c.isStorageFailure(e.code())) << e.what();
+    }
+    c.execute(QStringLiteral("PRAGMA max_page_count = 4"));
+    try {
+        for (int i = 0; i < 100; ++i)
+            c.execute(QStringLiteral("INSERT INTO t VALUES (:v)"), Params{{QStringLiteral("v"), Variant(QString(500, u'x'))}});
+        FAIL() << "no page limit";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.code() & 0xff, 13) << e.what(); // SQLITE_FULL
+        EXPECT_TRUE(c.isStorageFailure(e.code()));
+    }
+}
+
 } // namespace
 } // namespace kestro::sql
