@@ -30,7 +30,7 @@ CsvImportValue refused()
     CsvImportValue v;
     v.refused = true;
     v.bound = Variant::null();
-    v.literal = QStringLiteral("NULL");
+    v.numberText = QStringLiteral("NULL");
     return v;
 }
 
@@ -38,7 +38,7 @@ CsvImportValue number(const Variant& bound, const QString& literal)
 {
     CsvImportValue v;
     v.bound = bound;
-    v.literal = literal;
+    v.numberText = literal;
     return v;
 }
 
@@ -46,7 +46,6 @@ CsvImportValue text(const QString& t)
 {
     CsvImportValue v;
     v.bound = Variant(t);
-    v.literal = QuotedSqlString(t);
     return v;
 }
 
@@ -66,8 +65,14 @@ bool strictInt32(const QString& s, qint32& out)
 
 bool finiteNumber(const QString& s, QChar decimal, double& out)
 {
-    FormatSettings fs = FormatSettings::invariant();
-    fs.decimalSeparator = decimal;
+    // Made once: the settings carry the month and day names.
+    static const FormatSettings withDot = FormatSettings::invariant();
+    static const FormatSettings withComma = [] {
+        FormatSettings fs = FormatSettings::invariant();
+        fs.decimalSeparator = u',';
+        return fs;
+    }();
+    const FormatSettings& fs = decimal == u',' ? withComma : withDot;
     return TryStrToFloat(s, out, fs) && std::isfinite(out);
 }
 
@@ -118,6 +123,11 @@ CsvImportValue temporal(FieldType type, const QString& s, bool regional)
 }
 
 } // namespace
+
+QString CsvImportValue::literal() const
+{
+    return bound.isString() ? QuotedSqlString(bound.rawString()) : numberText;
+}
 
 QString CsvRefusedValueText(int line, int column, const QString& value, const QString& type)
 {
@@ -354,12 +364,13 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
     const QString fullInsert = insertText(settings.table, fieldList, placeholders);
     struct LineValues {
         sql::Params params;
-        QStringList literals;
+        int count = 0;
+        QStringList literals; // spelled out only for a line that failed
     };
     QString value;
     // `report`: refused values are counted and logged (not when a line is
-    // written a second time).
-    auto valuesOf = [&](int k, bool report) {
+    // read a second time).
+    auto valuesOf = [&](int k, bool report, bool literals) {
         LineValues out;
         int fieldCount = csv.GetFieldCount(k);
         // An empty line is read as one empty field; it holds none.
@@ -374,18 +385,20 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
                 ++t.refusedValues;
                 log(CsvRefusedValueText(k + 1, a.column + 1, value, a.type), true);
             }
+            if (literals)
+                out.literals << v.literal();
             out.params.add(std::move(v.bound));
-            out.literals << v.literal;
+            ++out.count;
         }
         return out;
     };
     auto statementFor = [&](const LineValues& v) {
-        return v.literals.size() == assigned.size()
+        return v.count == assigned.size()
                    ? fullInsert
-                   : insertText(settings.table, fieldList, QStringList(v.literals.size(), QStringLiteral("?")));
+                   : insertText(settings.table, fieldList, QStringList(v.count, QStringLiteral("?")));
     };
     Batch batch(connection, settings.linesPerCommit, [&](int k) {
-        const LineValues v = valuesOf(k, false);
+        const LineValues v = valuesOf(k, false, false);
         connection->execute(statementFor(v), v.params);
     });
     auto stopAt = [&](int line, const QString& reason) {
@@ -423,9 +436,9 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
                 log(QStringLiteral("Canceled."), true);
                 break;
             }
-            const LineValues v = valuesOf(k, true);
+            const LineValues v = valuesOf(k, true, false);
             bool stopped = false;
-            if (!v.literals.isEmpty()) {
+            if (v.count > 0) {
                 try {
                     if (!connection)
                         throw sql::Error(0, FixedText::NotConnected());
@@ -437,7 +450,7 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
                     // The hook and the log read the statement as literal text;
                     // it is only spelled out for a line that failed.
                     QString errorText;
-                    RunSql(source, insertText(settings.table, fieldList, v.literals), connection,
+                    RunSql(source, insertText(settings.table, fieldList, valuesOf(k, false, true).literals), connection,
                            [&e] { throw e; }, &errorText);
                     if (!errorText.isEmpty())
                         log(QStringLiteral("Line: %1; SQL error: %2").arg(k + 1).arg(errorText), true);

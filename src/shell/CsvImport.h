@@ -64,12 +64,14 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
 QString CsvImportSummaryDetails(const CsvImportTally& tally);
 
 // One field converted for its column's type (INTEGER, REAL, ..., as the
-// schema names it): the value bound into the INSERT and its SQL literal (for
-// the log and the SQL error hook), or refused.
+// schema names it): the value bound into the INSERT, or refused.
 struct CsvImportValue {
     bool refused = false;
     Variant bound;
-    QString literal;
+    QString numberText; // the literal of a number or NULL; a text is quoted from `bound`
+    // Its SQL literal, for the log and the SQL error hook; spelled out only
+    // when asked, as a long import needs it for failed lines alone.
+    QString literal() const;
 };
 CsvImportValue ConvertCsvField(const QString& type, const QString& text, bool dateRegional, bool timeRegional);
 

@@ -50,6 +50,14 @@ void clickCell(GridView* g, int column, int row, bool rightEdge = false)
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellPoint(g, column, row, rightEdge));
 }
 
+// A click delivered as the window system delivers it: to the widget's
+// window, where a modal dialog that blocks the window drops it.
+void clickThroughWindow(QWidget* w)
+{
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
+    QApplication::processEvents();
+}
+
 // Checks the row's box as a user does: the cell made current, then Space.
 void checkRow(GridView* g, int row)
 {
@@ -244,7 +252,7 @@ TEST(CsvDialogs, ImportCancelTakesTwoClicks)
     // The first click comes once line 3 is read.
     QObject::connect(child<QProgressBar>(pw, "ProgressBar"), &QProgressBar::valueChanged, child<QPushButton>(pw, "bCancel"), [&](int v) {
         if (v == 3)
-            QTest::mouseClick(child<QPushButton>(pw, "bCancel"), Qt::LeftButton);
+            clickThroughWindow(child<QPushButton>(pw, "bCancel"));
     });
     QTest::mouseClick(child<QPushButton>(d, "bImport"), Qt::LeftButton);
     EXPECT_EQ(p.rows("SELECT COUNT(*) FROM notes"), QStringList{"3"});
@@ -349,9 +357,9 @@ TEST(CsvDialogs, ImportLogStaysReachableBesideTheModalDialog)
         EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
 
         // The window takes the user's clicks although the dialog is modal.
-        QTest::mouseClick(child<QPushButton>(pw, "bMore"), Qt::LeftButton);
+        clickThroughWindow(child<QPushButton>(pw, "bMore"));
         EXPECT_FALSE(log->isVisible());
-        QTest::mouseClick(child<QPushButton>(pw, "bCancel"), Qt::LeftButton);
+        clickThroughWindow(child<QPushButton>(pw, "bCancel"));
         EXPECT_FALSE(pw->isVisible());
         EXPECT_TRUE(d->isVisible());
     });

@@ -67,7 +67,7 @@ TEST(CsvImport, ConversionTable)
         SCOPED_TRACE(std::string(c.type) + " " + c.text);
         const CsvImportValue v = ConvertCsvField(c.type, c.text, c.regional, c.regional);
         EXPECT_EQ(v.refused, c.literal == nullptr);
-        EXPECT_EQ(v.literal, c.literal ? QString(c.literal) : QString("NULL"));
+        EXPECT_EQ(v.literal(), c.literal ? QString(c.literal) : QString("NULL"));
     }
     EXPECT_EQ(CsvRefusedValueText(3, 2, "abc", "INTEGER"), "Line: 3 Column: 2 \"abc\" is not valid INTEGER value");
 }

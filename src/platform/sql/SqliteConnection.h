@@ -4,6 +4,7 @@
 #include "platform/sql/Connection.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kestro::sql {
 
@@ -39,6 +40,8 @@ private:
 
     sqlite3* db_ = nullptr;
     QString fileName_;
+    sqlite3_stmt* keptStmt_ = nullptr; // what execute() ran last, kept prepared
+    QString keptSql_;
 };
 
 } // namespace kestro::sql
