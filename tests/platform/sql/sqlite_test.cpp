@@ -101,5 +101,46 @@ TEST(Sqlite, FullDatabaseIsAStorageFailure)
     }
 }
 
+// The statement run last stays prepared for its next run: it takes the new
+// values only, sees a table made anew, stays usable after its own failure
+// and keeps no lock from another connection.
+TEST(Sqlite, StatementRunAgainTakesNewValuesAndHoldsNoLock)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    SqliteConnection c;
+    c.open(path);
+    c.execute(QStringLiteral("CREATE TABLE t (v INTEGER NOT NULL, w TEXT)"));
+    const QString insert = QStringLiteral("INSERT INTO t (v, w) VALUES (?, :w)");
+    auto run = [&](Variant v, const QString& w) {
+        Params p;
+        p.add(std::move(v));
+        p.set(QStringLiteral("w"), Variant(w));
+        return c.execute(insert, p);
+    };
+    EXPECT_EQ(run(Variant(1), QStringLiteral("one")), 1);
+    EXPECT_THROW(run(Variant::null(), QStringLiteral("none")), Error);
+    EXPECT_EQ(run(Variant(2), QStringLiteral("two")), 1);
+    // A value missing now is not taken from the run before.
+    EXPECT_THROW(c.execute(insert, Params{{QStringLiteral("w"), Variant(QStringLiteral("x"))}}), Error);
+
+    SqliteConnection other;
+    other.open(path, SqliteConnection::OpenMode::ReadWrite);
+    other.execute(QStringLiteral("PRAGMA busy_timeout = 0"));
+    EXPECT_EQ(run(Variant(2), QStringLiteral("two")), 1);
+    other.execute(QStringLiteral("DROP TABLE t"));
+    other.execute(QStringLiteral("CREATE TABLE t (w TEXT, v INTEGER NOT NULL)"));
+    EXPECT_EQ(run(Variant(3), QStringLiteral("three")), 1);
+    c.execute(QStringLiteral("SELECT * FROM t"));
+    other.execute(QStringLiteral("INSERT INTO t (v) VALUES (4)"));
+    ResultSet rs = other.query(QStringLiteral("SELECT v, w FROM t ORDER BY v"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 3);
+    EXPECT_EQ(rs.value(1).toString(), QStringLiteral("three"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 4);
+    EXPECT_FALSE(rs.next());
+}
+
 } // namespace
 } // namespace kestro::sql
