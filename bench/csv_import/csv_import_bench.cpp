@@ -9,6 +9,7 @@
 // transaction). The import's time and the peak memory it added are printed.
 //   csv_import_bench [--lines=N] [benchmark options]
 
+#include "../support/ProcessMemory.h"
 #include "database/Csv.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
@@ -29,6 +30,9 @@
 #include <string>
 
 namespace {
+
+using kestro::bench::resetPeak;
+using kestro::bench::statusKb;
 
 QTemporaryDir* g_dir = nullptr;
 QString g_file;
@@ -63,25 +67,6 @@ QString freshDatabase(const char* name)
     return path;
 }
 
-qint64 statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-// The peak resident size starts again from the present one.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 double seconds(std::chrono::steady_clock::time_point t0)
 {

@@ -93,6 +93,16 @@ TfrmKestroImport* importDialog(CsvProject& p)
     return qobject_cast<TfrmKestroImport*>(p.startup->mainWindow()->fixedWindow(FixedWindow::frmKestroImport));
 }
 
+// The import dialog shown without its modal loop, active for typed keys.
+TfrmKestroImport* shownImportDialog(CsvProject& p)
+{
+    TfrmKestroImport* d = importDialog(p);
+    d->show();
+    QApplication::setActiveWindow(d);
+    QApplication::processEvents();
+    return d;
+}
+
 } // namespace
 
 TEST(CsvDialogs, MenuOffersBothDialogs)
@@ -268,10 +278,7 @@ TEST(CsvDialogs, TypedFileWithoutTableDropsTheTableList)
 {
     CsvProject p;
     p.write("data.csv", "a,b\r\n");
-    TfrmKestroImport* d = importDialog(p);
-    d->show();
-    QApplication::setActiveWindow(d);
-    QApplication::processEvents();
+    TfrmKestroImport* d = shownImportDialog(p);
     QTest::keyClicks(child<QLineEdit>(d, "edFileName"), p.dir + "data.csv");
     GridView* g = child<GridView>(d, "GridData");
     ASSERT_EQ(g->gridModel()->ColumnCount(), 2);
@@ -400,10 +407,7 @@ TEST(CsvDialogs, ImportUnbalancedQuoteIsReportedByTheDialog)
 {
     CsvProject p;
     p.write("bad.csv", "name,qty\r\nanna,1\r\nbob,\"2\r\ncarl,3\r\n");
-    TfrmKestroImport* d = importDialog(p);
-    d->show();
-    QApplication::setActiveWindow(d);
-    QApplication::processEvents();
+    TfrmKestroImport* d = shownImportDialog(p);
     p.answer({"ok", "ok"});
     QTest::keyClicks(child<QLineEdit>(d, "edFileName"), p.dir + "bad.csv");
     ASSERT_EQ(p.boxes().size(), 1);

@@ -1,8 +1,8 @@
 // Behaviour both databases share, one table of cases run on each.
 
 #include "DialectFixture.h"
+#include "FailureCode.h"
 
-#include <functional>
 #include <limits>
 
 namespace kestro::sql::testing {
@@ -349,16 +349,6 @@ TEST_P(DialectTest, TransactionRollsBackUnlessCommitted)
     ASSERT_TRUE(rs.next());
     EXPECT_EQ(rs.value(0).toInt(), 2);
     EXPECT_FALSE(rs.next());
-}
-
-int failureCode(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
 }
 
 // A row the database refuses leaves the transaction and the rows before it

@@ -1,5 +1,6 @@
 // What only the MySQL connection does: reconnecting, choosing databases, logins.
 
+#include "FailureCode.h"
 #include "mysql/MySqlTestServer.h"
 #include "platform/sql/MariaDbConnection.h"
 
@@ -23,16 +24,6 @@ void killFromOutside(Connection& victim, const test::FreshMySqlDatabase& db)
     const std::int64_t id = connectionId(victim);
     auto admin = db.connect();
     admin->execute(QStringLiteral("KILL %1").arg(id));
-}
-
-int failureCode(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
 }
 
 TEST(MySql, LostConnectionIsReportedByCodeAndReconnectStartsAFreshSession)
