@@ -150,6 +150,9 @@ TfrmKestroImport::TfrmKestroImport(QWidget* parent, TfrmKestroImportProgress* pr
     connect(ui_->bImport, &QPushButton::clicked, this, &TfrmKestroImport::bImportClick);
     ui_->lbRFC->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(CsvRfcAddress()));
     ui_->lbRFC->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // The whole address, above the warning's empty left part.
+    ui_->lbRFC->adjustSize();
+    ui_->lbRFC->raise();
     connect(ui_->lbRFC, &QLabel::linkActivated, this, &TfrmKestroImport::lbRFCClick);
 }
 

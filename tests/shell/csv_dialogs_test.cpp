@@ -189,6 +189,8 @@ TEST(CsvDialogs, ImportPreviewPickListsAndProgress)
     d->show();
     QApplication::processEvents();
     EXPECT_TRUE(child<QLabel>(d, "lbSqliteWarning")->isVisible());
+    // The link shows its whole address.
+    EXPECT_GE(child<QLabel>(d, "lbRFC")->width(), child<QLabel>(d, "lbRFC")->sizeHint().width());
     // A larger window keeps the grid's margins and the bottom row's place.
     d->resize(1184, 782);
     QApplication::processEvents();
