@@ -327,63 +327,89 @@ QString CsvImportSummaryDetails(const CsvImportTally& tally)
     return out;
 }
 
-int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImportHooks& hooks, CsvImportTally* tally)
-{
-    QList<Assigned> assigned;
-    QStringList quotedFields;
-    for (int i = 0; i < settings.columnFields.size(); ++i) {
-        const QString& field = settings.columnFields[i];
-        if (field.isEmpty())
-            continue;
-        assigned.append({i, field, GetTableFieldType(settings.table, field)});
-        quotedFields << QuoteIdentifier(field);
+namespace {
+
+// One run of the import: the file's lines, one INSERT each, in batches.
+class LineImport {
+public:
+    LineImport(const TCsv& csv, const CsvImportSettings& settings, const CsvImportHooks& hooks,
+               const QList<Assigned>& assigned, CsvImportTally& tally)
+        : csv_(csv), settings_(settings), hooks_(hooks), assigned_(assigned), tally_(tally),
+          connection_(currentConnection()),
+          batch_(connection_, settings.linesPerCommit, [this](int k) {
+              const Values v = values(k, false, false);
+              connection_->execute(statementFor(v), v.params);
+          })
+    {
+        QStringList quoted, placeholders;
+        for (const Assigned& a : assigned) {
+            quoted << QuoteIdentifier(a.field);
+            placeholders << QStringLiteral("?");
+        }
+        fieldList_ = quoted.join(u',');
+        fullInsert_ = insertText(settings.table, fieldList_, placeholders);
+        source_.owner = shellServices().mainWindow();
+        source_.errorBox = false;
+        source_.reconnectBox = false;
     }
-    if (settings.table.isEmpty() || assigned.isEmpty() || !CsvTableAllowed(settings.table))
-        return -1;
-    const QString fieldList = quotedFields.join(u',');
-    CsvImportTally own;
-    CsvImportTally& t = tally ? *tally : own;
-    t = CsvImportTally{};
-    auto log = [&](const QString& line, bool show) {
-        if (hooks.log)
-            hooks.log(line, show);
-    };
 
-    const int lines = csv.LineCount();
-    const int first = settings.firstRowFieldsName ? 1 : 0;
-    const int rows = std::max(lines - first, 0);
-    if (hooks.start)
-        hooks.start(rows);
-    log(QStringLiteral("Start."), false);
+    // The number of records stored.
+    int run()
+    {
+        const int lines = csv_.LineCount();
+        const int first = settings_.firstRowFieldsName ? 1 : 0;
+        const int rows = std::max(lines - first, 0);
+        if (hooks_.start)
+            hooks_.start(rows);
+        log(QStringLiteral("Start."), false);
+        try {
+            synchronousOff_.emplace();
+            for (int k = first; k < lines; ++k) {
+                if (hooks_.cancelled && hooks_.cancelled()) {
+                    log(QStringLiteral("Canceled."), true);
+                    break;
+                }
+                const bool stopped = !insert(k);
+                const int done = k - first + 1;
+                if (hooks_.position)
+                    hooks_.position(done);
+                if (hooks_.progress)
+                    hooks_.progress(QStringLiteral("%1 of %2").arg(done).arg(rows));
+                if (stopped)
+                    break;
+            }
+        } catch (...) {
+            finish(lines);
+            throw;
+        }
+        finish(lines);
+        return batch_.committed();
+    }
 
-    sql::Connection* connection = currentConnection();
-    // The full statement is the same for every complete line.
-    QStringList placeholders;
-    for (int i = 0; i < assigned.size(); ++i)
-        placeholders << QStringLiteral("?");
-    const QString fullInsert = insertText(settings.table, fieldList, placeholders);
-    struct LineValues {
+private:
+    struct Values {
         sql::Params params;
         int count = 0;
         QStringList literals; // spelled out only for a line that failed
     };
-    QString value;
+
     // `report`: refused values are counted and logged (not when a line is
     // read a second time).
-    auto valuesOf = [&](int k, bool report, bool literals) {
-        LineValues out;
-        int fieldCount = csv.GetFieldCount(k);
+    Values values(int k, bool report, bool literals)
+    {
+        Values out;
+        int fieldCount = csv_.GetFieldCount(k);
         // An empty line is read as one empty field; it holds none.
-        if (fieldCount == 1 && csv.GetField(k, 0).isEmpty())
+        if (fieldCount == 1 && csv_.GetField(k, 0).isEmpty())
             fieldCount = 0;
-        for (const Assigned& a : std::as_const(assigned)) {
+        for (const Assigned& a : assigned_) {
             if (a.column >= fieldCount)
                 continue;
-            csv.ReadField(k, a.column, value);
-            CsvImportValue v = ConvertCsvField(a.type, value, settings.dateRegional, settings.timeRegional);
+            csv_.ReadField(k, a.column, value_);
+            CsvImportValue v = ConvertCsvField(a.type, value_, settings_.dateRegional, settings_.timeRegional);
             if (v.refused && report) {
-                ++t.refusedValues;
-                log(CsvRefusedValueText(k + 1, a.column + 1, value, a.type), true);
+                ++tally_.refusedValues;
+                log(CsvRefusedValueText(k + 1, a.column + 1, value_, a.type), true);
             }
             if (literals)
                 out.literals << v.literal();
@@ -391,100 +417,117 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
             ++out.count;
         }
         return out;
-    };
-    auto statementFor = [&](const LineValues& v) {
-        return v.count == assigned.size()
-                   ? fullInsert
-                   : insertText(settings.table, fieldList, QStringList(v.count, QStringLiteral("?")));
-    };
-    Batch batch(connection, settings.linesPerCommit, [&](int k) {
-        const LineValues v = valuesOf(k, false, false);
-        connection->execute(statementFor(v), v.params);
-    });
-    auto stopAt = [&](int line, const QString& reason) {
-        t.stoppedAtLine = line;
-        t.stopReason = reason;
-        log(QStringLiteral("Stopped at line %1: %2").arg(line).arg(reason), true);
-    };
-    auto lose = [&](const Batch::End& e) {
-        t.lostRecords += e.lostRecords;
-        if (e.lostRecords > 0)
-            log(QStringLiteral("%1 records read before it were not stored.").arg(e.lostRecords), true);
-    };
-    std::optional<SynchronousOff> synchronousOff;
+    }
+
+    // The full statement is the same for every complete line.
+    QString statementFor(const Values& v) const
+    {
+        return v.count == assigned_.size()
+                   ? fullInsert_
+                   : insertText(settings_.table, fieldList_, QStringList(v.count, QStringLiteral("?")));
+    }
+
+    // Line k; false when the import stops there.
+    bool insert(int k)
+    {
+        const Values v = values(k, true, false);
+        if (v.count == 0)
+            return true;
+        try {
+            if (!connection_)
+                throw sql::Error(0, FixedText::NotConnected());
+            batch_.begin();
+            connection_->execute(statementFor(v), v.params);
+            batch_.inserted(k);
+        } catch (const sql::Error& e) {
+            ++tally_.failedLines;
+            // The hook and the log read the statement as literal text.
+            QString errorText;
+            RunSql(source_, insertText(settings_.table, fieldList_, values(k, false, true).literals), connection_,
+                   [&e] { throw e; }, &errorText);
+            if (!errorText.isEmpty())
+                log(QStringLiteral("Line: %1; SQL error: %2").arg(k + 1).arg(errorText), true);
+            const Batch::End again = connection_ ? batch_.afterFailure() : Batch::End{};
+            lose(again);
+            // Every later line would meet the same wall.
+            if (!connection_ || connection_->isStorageFailure(e.code()) || !again.ok) {
+                stopAt(k + 1, e.message());
+                return false;
+            }
+        }
+        const Batch::End e = batch_.lineDone();
+        if (!e.ok) {
+            stopAt(k + 1, e.why);
+            lose(e);
+            return false;
+        }
+        return true;
+    }
+
     // The batch is committed before synchronous writes come back on.
-    auto finish = [&] {
-        const Batch::End e = batch.end();
-        if (!e.ok && t.stoppedAtLine == 0)
+    void finish(int lines)
+    {
+        const Batch::End e = batch_.end();
+        if (!e.ok && tally_.stoppedAtLine == 0)
             stopAt(lines, e.why);
         lose(e);
-        synchronousOff.reset();
-        if (hooks.finished)
-            hooks.finished();
-        log(QStringLiteral("Imported %1 records.").arg(batch.committed()), false);
+        synchronousOff_.reset();
+        if (hooks_.finished)
+            hooks_.finished();
+        log(QStringLiteral("Imported %1 records.").arg(batch_.committed()), false);
         log(QStringLiteral("Done."), false);
-    };
-    try {
-        synchronousOff.emplace();
-        SqlSource source;
-        source.owner = shellServices().mainWindow();
-        source.errorBox = false;
-        source.reconnectBox = false;
-
-        for (int k = first; k < lines; ++k) {
-            if (hooks.cancelled && hooks.cancelled()) {
-                log(QStringLiteral("Canceled."), true);
-                break;
-            }
-            const LineValues v = valuesOf(k, true, false);
-            bool stopped = false;
-            if (v.count > 0) {
-                try {
-                    if (!connection)
-                        throw sql::Error(0, FixedText::NotConnected());
-                    batch.begin();
-                    connection->execute(statementFor(v), v.params);
-                    batch.inserted(k);
-                } catch (const sql::Error& e) {
-                    ++t.failedLines;
-                    // The hook and the log read the statement as literal text;
-                    // it is only spelled out for a line that failed.
-                    QString errorText;
-                    RunSql(source, insertText(settings.table, fieldList, valuesOf(k, false, true).literals), connection,
-                           [&e] { throw e; }, &errorText);
-                    if (!errorText.isEmpty())
-                        log(QStringLiteral("Line: %1; SQL error: %2").arg(k + 1).arg(errorText), true);
-                    const Batch::End again = connection ? batch.afterFailure() : Batch::End{};
-                    lose(again);
-                    // Every later line would meet the same wall.
-                    if (!connection || connection->isStorageFailure(e.code()) || !again.ok) {
-                        stopAt(k + 1, e.message());
-                        stopped = true;
-                    }
-                }
-                if (!stopped) {
-                    const Batch::End e = batch.lineDone();
-                    if (!e.ok) {
-                        stopAt(k + 1, e.why);
-                        lose(e);
-                        stopped = true;
-                    }
-                }
-            }
-            const int done = k - first + 1;
-            if (hooks.position)
-                hooks.position(done);
-            if (hooks.progress)
-                hooks.progress(QStringLiteral("%1 of %2").arg(done).arg(rows));
-            if (stopped)
-                break;
-        }
-    } catch (...) {
-        finish();
-        throw;
     }
-    finish();
-    return batch.committed();
+
+    void stopAt(int line, const QString& reason)
+    {
+        tally_.stoppedAtLine = line;
+        tally_.stopReason = reason;
+        log(QStringLiteral("Stopped at line %1: %2").arg(line).arg(reason), true);
+    }
+
+    void lose(const Batch::End& e)
+    {
+        tally_.lostRecords += e.lostRecords;
+        if (e.lostRecords > 0)
+            log(QStringLiteral("%1 records read before it were not stored.").arg(e.lostRecords), true);
+    }
+
+    void log(const QString& line, bool show) const
+    {
+        if (hooks_.log)
+            hooks_.log(line, show);
+    }
+
+    const TCsv& csv_;
+    const CsvImportSettings& settings_;
+    const CsvImportHooks& hooks_;
+    const QList<Assigned>& assigned_;
+    CsvImportTally& tally_;
+    sql::Connection* connection_;
+    Batch batch_;
+    QString fieldList_;
+    QString fullInsert_;
+    SqlSource source_;
+    std::optional<SynchronousOff> synchronousOff_;
+    QString value_; // one buffer for every field read
+};
+
+} // namespace
+
+int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImportHooks& hooks, CsvImportTally* tally)
+{
+    QList<Assigned> assigned;
+    for (int i = 0; i < settings.columnFields.size(); ++i) {
+        const QString& field = settings.columnFields[i];
+        if (!field.isEmpty())
+            assigned.append({i, field, GetTableFieldType(settings.table, field)});
+    }
+    if (settings.table.isEmpty() || assigned.isEmpty() || !CsvTableAllowed(settings.table))
+        return -1;
+    CsvImportTally own;
+    CsvImportTally& t = tally ? *tally : own;
+    t = CsvImportTally{};
+    return LineImport(csv, settings, hooks, assigned, t).run();
 }
 
 } // namespace kestro
