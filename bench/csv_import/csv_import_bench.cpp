@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 
 namespace {
@@ -81,6 +82,8 @@ void BM_Import(benchmark::State& state)
         c.execute(kCreate);
         kestro::SQLConnection = &c;
         kestro::IsMySQL = false;
+        // Memory an earlier run freed goes back first, so the import's own counts.
+        malloc_trim(0);
         resetPeak();
         const qint64 rssBefore = statusKb("VmRSS:");
         const auto t0 = std::chrono::steady_clock::now();
