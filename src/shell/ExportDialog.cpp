@@ -2,7 +2,6 @@
 
 #include "database/Lang.h"
 #include "database/Schema.h"
-#include "database/SqlText.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
 #include "platform/grid/GridModel.h"
