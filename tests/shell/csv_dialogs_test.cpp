@@ -83,18 +83,18 @@ void chooseItem(QComboBox* box, const QString& text)
         QTest::keyClick(box, Qt::Key_Up);
 }
 
-TfrmKestroExport* exportDialog(CsvProject& p)
+TfrmKestroExport* exportDialog(CsvFolder& p)
 {
     return qobject_cast<TfrmKestroExport*>(p.startup->mainWindow()->fixedWindow(FixedWindow::frmKestroExport));
 }
 
-TfrmKestroImport* importDialog(CsvProject& p)
+TfrmKestroImport* importDialog(CsvFolder& p)
 {
     return qobject_cast<TfrmKestroImport*>(p.startup->mainWindow()->fixedWindow(FixedWindow::frmKestroImport));
 }
 
 // The import dialog shown without its modal loop, active for typed keys.
-TfrmKestroImport* shownImportDialog(CsvProject& p)
+TfrmKestroImport* shownImportDialog(CsvFolder& p)
 {
     TfrmKestroImport* d = importDialog(p);
     d->show();
@@ -168,7 +168,7 @@ TEST(CsvDialogs, ExportChosenFieldsInTheirMovedOrder)
     const QString file = p.dir + "chosen.csv";
     p.answer({file, "ok"});
     QTest::mouseClick(child<QPushButton>(d, "bExport"), Qt::LeftButton);
-    EXPECT_EQ(CsvProject::read(file), "qty,name\r3,\"two words\"\r");
+    EXPECT_EQ(CsvFolder::read(file), "qty,name\r3,\"two words\"\r");
     ASSERT_EQ(p.boxes().size(), 2);
     EXPECT_EQ(p.boxes()[1].text, "Records exported: 1");
     EXPECT_EQ(progress, (QStringList{"Exported 0 records.", "Exported 1 records."}));
@@ -178,7 +178,7 @@ TEST(CsvDialogs, ExportChosenFieldsInTheirMovedOrder)
     QTest::keyClicks(child<QLineEdit>(d, "edSeparator"), ";");
     p.answer({file, "ok"});
     QTest::mouseClick(child<QPushButton>(d, "bExport"), Qt::LeftButton);
-    EXPECT_EQ(CsvProject::read(file), "qty;name\r3;\"two words\"\r");
+    EXPECT_EQ(CsvFolder::read(file), "qty;name\r3;\"two words\"\r");
 }
 
 TEST(CsvDialogs, ImportPreviewPickListsAndProgress)
@@ -301,7 +301,7 @@ namespace {
 
 // Opens the import dialog from the menu, as a user does (modally), runs
 // `steps` inside it and closes it again.
-void insideImportDialog(CsvProject& p, const std::function<void(TfrmKestroImport*)>& steps)
+void insideImportDialog(CsvFolder& p, const std::function<void(TfrmKestroImport*)>& steps)
 {
     TfrmKestroImport* d = importDialog(p);
     QTimer::singleShot(0, d, [d, &steps] {
@@ -315,7 +315,7 @@ void insideImportDialog(CsvProject& p, const std::function<void(TfrmKestroImport
 // Loads `file` with its column names in the first line and maps its
 // columns to `fields` through the input line's lists.
 // The box log then starts afresh, with "ok" for the next box.
-void openAndMap(CsvProject& p, TfrmKestroImport* d, const QString& file, const QStringList& fields)
+void openAndMap(CsvFolder& p, TfrmKestroImport* d, const QString& file, const QStringList& fields)
 {
     p.answer({file});
     QTest::mouseClick(child<QToolButton>(d, "bOpen"), Qt::LeftButton);
@@ -333,12 +333,13 @@ QString integrity(sql::Connection* c)
 
 } // namespace
 
+namespace {
+
 // Refused values and a short line while the dialog is modal: the summary
 // counts them on its second line, and the progress window with the whole
 // log can be read, moved and closed while the dialog stays open.
-TEST(CsvDialogs, ImportLogStaysReachableBesideTheModalDialog)
+void importLogStaysReachable(CsvFolder& p)
 {
-    CsvProject p;
     p.write("items.csv", "name,qty,price\r\nanna,1,1.5\r\nbob,abc,12.3x\r\nshort\r\n");
     bool ran = false;
     insideImportDialog(p, [&](TfrmKestroImport* d) {
@@ -374,6 +375,20 @@ TEST(CsvDialogs, ImportLogStaysReachableBesideTheModalDialog)
     });
     EXPECT_TRUE(ran);
     EXPECT_FALSE(importDialog(p)->isVisible());
+}
+
+} // namespace
+
+TEST(CsvDialogs, ImportLogStaysReachableBesideTheModalDialog)
+{
+    CsvProject p;
+    importLogStaysReachable(p);
+}
+
+TEST(CsvDialogsMySql, ImportLogStaysReachableBesideTheModalDialog)
+{
+    MySqlCsvProject p;
+    importLogStaysReachable(p);
 }
 
 // The progress window's place: beside the dialog where the screen has room,
@@ -467,11 +482,16 @@ TEST(CsvDialogs, ImportStopsWhenTheDatabaseIsFull)
     });
 }
 
+namespace {
+
+const QByteArray kOrdersWithTax =
+    QByteArray(kCsvTables) + "\n[orders]\n_amount=REAL\n%total_with_tax=orders.amount * 1.2\n";
+
 // A calculated field exports its value under its name, as the grid shows it.
-TEST(CsvDialogs, ExportCalculatedFieldWritesItsValue)
+void exportCalculatedField(CsvFolder& p)
 {
-    CsvProject p({}, QByteArray(kCsvTables) + "\n[orders]\n_amount=REAL\n%total_with_tax=orders.amount * 1.2\n");
     p.exec("INSERT INTO orders (amount) VALUES (13)");
+    p.exec("INSERT INTO orders (amount) VALUES (0.5)");
     TfrmKestroExport* d = exportDialog(p);
     d->progressPauseMs = 0;
     d->show();
@@ -484,10 +504,25 @@ TEST(CsvDialogs, ExportCalculatedFieldWritesItsValue)
     checkRow(fields, 1);
     checkRow(fields, 2);
     QTest::mouseClick(child<QCheckBox>(d, "chbColumnNamesRow"), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(d, "edWhere"), "amount > 1");
     const QString file = p.dir + "orders.csv";
     p.answer({file, "ok"});
     QTest::mouseClick(child<QPushButton>(d, "bExport"), Qt::LeftButton);
-    EXPECT_EQ(QString(CsvProject::read(file)), "amount,total_with_tax\r\n13,15.6\r\n");
+    EXPECT_EQ(QString(CsvFolder::read(file)), "amount,total_with_tax\r\n13,15.6\r\n");
     ASSERT_EQ(p.boxes().size(), 2);
     EXPECT_EQ(p.boxes()[1].text, "Records exported: 1");
+}
+
+} // namespace
+
+TEST(CsvDialogs, ExportCalculatedFieldWritesItsValue)
+{
+    CsvProject p({}, kOrdersWithTax);
+    exportCalculatedField(p);
+}
+
+TEST(CsvDialogsMySql, ExportCalculatedFieldWritesItsValue)
+{
+    MySqlCsvProject p(kOrdersWithTax);
+    exportCalculatedField(p);
 }

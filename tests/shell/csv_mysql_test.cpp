@@ -5,9 +5,6 @@
 #include "CsvFixture.h"
 
 #include "database/Csv.h"
-#include "database/OptionsKestro.h"
-#include "database/Settings.h"
-#include "mysql/MySqlTestServer.h"
 #include "shell/CsvExport.h"
 #include "shell/CsvImport.h"
 
@@ -15,32 +12,6 @@ using namespace kestro;
 using namespace kestro::test;
 
 namespace {
-
-class MySqlCsvProject : public ProjectFolder {
-public:
-    explicit MySqlCsvProject(const QByteArray& tables = kCsvTables)
-    {
-        const sql::MySqlConnectParams params = db.params();
-        write("tables.ini", tables);
-        write("settings.ini", QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\n"
-                                             "database=%4\nsavepassword=1\n")
-                                  .arg(params.host)
-                                  .arg(params.port)
-                                  .arg(params.user, db.name())
-                                  .toUtf8());
-        ProjectDir = dir;
-        SettingsDir = dir;
-        ScrambleMySQLPassword(mysqlParams().password, false);
-        installCsvDialogs();
-        EXPECT_EQ(start().end(), InitEnd::Completed);
-        saved = FormatSettings::global();
-    }
-    ~MySqlCsvProject() { FormatSettings::global() = saved; }
-    QStringList rows(const QString& sql) { return rowsOf(MySQLConnection, sql); }
-
-    FreshMySqlDatabase db;
-    FormatSettings saved;
-};
 
 const char* kColumns = "name, qty, price, paid, day, at, stamp, cost";
 
@@ -85,18 +56,6 @@ TEST(CsvMySql, ExportFormatsAndReadsBack)
     EXPECT_EQ(p.rows(select), before);
 }
 
-// A calculated field exports its value under its name, as the grid reads
-// it: a quoted name would be an unknown column here.
-TEST(CsvMySql, ExportCalculatedFieldWritesItsValue)
-{
-    MySqlCsvProject p(QByteArray(kCsvTables) + "\n[orders]\n_amount=REAL\n%total_with_tax=orders.amount * 1.2\n");
-    MySQLConnection->execute("INSERT INTO orders (amount) VALUES (13)");
-    const QString file = p.dir + "orders.csv";
-    const QString sql = CsvExportStatement("orders", {"amount", "total_with_tax"}, "amount > 1");
-    ASSERT_EQ(ExportQueryToCsv(file, sql, {u',', true, ceCrLf, true}, {}, nullptr), 1) << sql.toStdString();
-    EXPECT_EQ(QString(CsvProject::read(file)), "amount,total_with_tax\r\n13,15.6\r\n");
-}
-
 // Batches on the server: a refused line keeps the other rows of its batch,
 // and every batch is committed (read through a connection of its own).
 TEST(CsvMySql, ImportBatchesKeepEveryGoodRowAroundARefusedLine)
@@ -113,6 +72,5 @@ TEST(CsvMySql, ImportBatchesKeepEveryGoodRowAroundARefusedLine)
     EXPECT_EQ(tally.failedLines, 3);
     EXPECT_EQ(tally.stoppedAtLine, 0);
     EXPECT_FALSE(MySQLConnection->inTransaction());
-    auto other = p.db.connect();
-    EXPECT_EQ(rowsOf(other.get(), "SELECT qty FROM items ORDER BY id"), (QStringList{"2", "3", "5", "6"}));
+    EXPECT_EQ(p.committedRows("SELECT qty FROM items ORDER BY id"), (QStringList{"2", "3", "5", "6"}));
 }
