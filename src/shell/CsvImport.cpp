@@ -12,7 +12,6 @@
 #include "platform/sql/Params.h"
 #include "shell/CsvChoices.h"
 
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -49,15 +48,31 @@ CsvImportValue text(const QString& t)
     return v;
 }
 
-// A sign and decimal digits within 32 bits; nothing else.
-bool strictInt32(const QString& s, qint32& out)
+// ASCII digits at `i`, at least `least` and at most `most` of them; `i`
+// moves past them. Scanned by hand: a long import reads one per field.
+bool digitsAt(QStringView s, qsizetype& i, int least, int most, qint64& value)
 {
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    if (!digits.match(s).hasMatch())
+    value = 0;
+    int n = 0;
+    for (; n < most && i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i, ++n)
+        value = value * 10 + (s[i].unicode() - u'0');
+    return n >= least;
+}
+
+// A sign and decimal digits within 32 bits; nothing else.
+bool strictInt32(QStringView s, qint32& out)
+{
+    const bool negative = s.startsWith(u'-');
+    qsizetype i = negative || s.startsWith(u'+') ? 1 : 0;
+    const qsizetype first = i;
+    while (i < s.size() && s[i] == u'0') // leading zeros do not count against the range
+        ++i;
+    qint64 v = 0;
+    digitsAt(s, i, 0, 10, v);
+    if (i == first || i != s.size())
         return false;
-    bool ok = false;
-    const qlonglong v = s.toLongLong(&ok);
-    if (!ok || v < INT32_MIN || v > INT32_MAX)
+    v = negative ? -v : v;
+    if (v < INT32_MIN || v > INT32_MAX)
         return false;
     out = qint32(v);
     return true;
@@ -76,35 +91,51 @@ bool finiteNumber(const QString& s, QChar decimal, double& out)
     return TryStrToFloat(s, out, fs) && std::isfinite(out);
 }
 
-// "SQL format": a date yyyy-mm-dd with an optional time, or a time alone
-// hh:nn[:ss[.zzz]]; ":" or the user's time separator between the time's parts.
-bool sqlFormatTemporal(const QString& s)
+// hh:nn[:ss[.zzz]] at `i`, to the end of `s`; ":" or `sep` between the parts.
+bool sqlTimeAt(QStringView s, qsizetype i, QChar sep)
 {
-    // Built again only when the user's separator changes.
-    static QChar builtFor;
-    static QRegularExpression re;
-    const QChar sep = FormatSettings::global().timeSeparator;
-    if (builtFor != sep || !re.isValid() || re.pattern().isEmpty()) {
-        const QString t = QStringLiteral("[:\\x{%1}]").arg(sep.unicode(), 0, 16);
-        re.setPattern(
-            QStringLiteral("^(?:(\\d{4})-(\\d{2})-(\\d{2})(?: +(\\d{1,2})%1(\\d{2})(?:%1(\\d{2})(?:\\.\\d{1,3})?)?)?"
-                           "|(\\d{1,2})%1(\\d{2})(?:%1(\\d{2})(?:\\.\\d{1,3})?)?)$")
-                .arg(t));
-        builtFor = sep;
-    }
-    const QRegularExpressionMatch m = re.match(s);
-    if (!m.hasMatch())
+    auto separator = [&] {
+        if (i < s.size() && (s[i] == u':' || s[i] == sep)) {
+            ++i;
+            return true;
+        }
         return false;
-    const bool hasDate = !m.captured(1).isEmpty();
-    if (hasDate) {
-        TDateTime d;
-        if (!TryEncodeDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), d))
+    };
+    qint64 h = 0, m = 0, sec = 0, ms = 0;
+    if (!digitsAt(s, i, 1, 2, h) || !separator() || !digitsAt(s, i, 2, 2, m))
+        return false;
+    if (separator()) {
+        if (!digitsAt(s, i, 2, 2, sec))
+            return false;
+        if (i < s.size() && s[i] == u'.' && (++i, !digitsAt(s, i, 1, 3, ms)))
             return false;
     }
-    const int base = hasDate ? 4 : 7;
-    if (m.captured(base).isEmpty())
+    return i == s.size() && h < 24 && m < 60 && sec < 60;
+}
+
+// "SQL format": a date yyyy-mm-dd with an optional time, or a time alone
+// hh:nn[:ss[.zzz]]; ":" or the user's time separator between the time's parts.
+bool sqlFormatTemporal(QStringView s)
+{
+    const QChar sep = FormatSettings::global().timeSeparator;
+    qsizetype i = 0;
+    qint64 y = 0, mo = 0, d = 0;
+    const bool hasDate = digitsAt(s, i, 4, 4, y) && i < s.size() && s[i] == u'-';
+    if (!hasDate)
+        return sqlTimeAt(s, 0, sep);
+    ++i;
+    if (!digitsAt(s, i, 2, 2, mo) || i >= s.size() || s[i] != u'-' || (++i, !digitsAt(s, i, 2, 2, d)))
+        return false;
+    TDateTime date;
+    if (!TryEncodeDate(int(y), int(mo), int(d), date))
+        return false;
+    if (i == s.size())
         return true;
-    return m.captured(base).toInt() < 24 && m.captured(base + 1).toInt() < 60 && m.captured(base + 2).toInt() < 60;
+    if (s[i] != u' ')
+        return false;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    return sqlTimeAt(s, i, sep);
 }
 
 CsvImportValue temporal(FieldType type, const QString& s, bool regional)
@@ -126,7 +157,9 @@ CsvImportValue temporal(FieldType type, const QString& s, bool regional)
 
 QString CsvImportValue::literal() const
 {
-    return bound.isString() ? QuotedSqlString(bound.rawString()) : numberText;
+    if (bound.isString())
+        return QuotedSqlString(bound.rawString());
+    return numberText.isEmpty() ? sqlNumber(bound.toDouble()) : numberText;
 }
 
 QString CsvRefusedValueText(int line, int column, const QString& value, const QString& type)
@@ -134,11 +167,13 @@ QString CsvRefusedValueText(int line, int column, const QString& value, const QS
     return QStringLiteral("Line: %1 Column: %2 \"%3\" is not valid %4 value").arg(line).arg(column).arg(value, type);
 }
 
-CsvImportValue ConvertCsvField(const QString& type, const QString& s, bool dateRegional, bool timeRegional)
+namespace {
+
+// The type is looked up once per column, not once per field.
+CsvImportValue convertField(FieldType t, const QString& s, bool dateRegional, bool timeRegional)
 {
     if (s.isEmpty())
         return number(Variant::null(), QStringLiteral("NULL"));
-    const FieldType t = fieldTypeNamed(type);
     switch (t) {
     case FieldType::Integer: {
         qint32 v = 0;
@@ -150,7 +185,7 @@ CsvImportValue ConvertCsvField(const QString& type, const QString& s, bool dateR
         if (finiteNumber(s, u'.', v))
             return number(Variant(v), s);
         if (finiteNumber(s, u',', v))
-            return number(Variant(v), sqlNumber(v));
+            return number(Variant(v), QString()); // spelled out by literal() when asked
         return refused();
     }
     case FieldType::Boolean: {
@@ -169,6 +204,13 @@ CsvImportValue ConvertCsvField(const QString& type, const QString& s, bool dateR
     default:
         return text(s);
     }
+}
+
+} // namespace
+
+CsvImportValue ConvertCsvField(const QString& type, const QString& s, bool dateRegional, bool timeRegional)
+{
+    return convertField(fieldTypeNamed(type), s, dateRegional, timeRegional);
 }
 
 namespace {
@@ -203,7 +245,8 @@ private:
 struct Assigned {
     int column;
     QString field;
-    QString type;
+    QString type; // as the schema names it, for the log
+    FieldType kind;
 };
 
 QString insertText(const QString& table, const QString& fields, const QStringList& values)
@@ -406,7 +449,7 @@ private:
             if (a.column >= fieldCount)
                 continue;
             csv_.ReadField(k, a.column, value_);
-            CsvImportValue v = ConvertCsvField(a.type, value_, settings_.dateRegional, settings_.timeRegional);
+            CsvImportValue v = convertField(a.kind, value_, settings_.dateRegional, settings_.timeRegional);
             if (v.refused && report) {
                 ++tally_.refusedValues;
                 log(CsvRefusedValueText(k + 1, a.column + 1, value_, a.type), true);
@@ -519,8 +562,10 @@ int ImportCsv(const TCsv& csv, const CsvImportSettings& settings, const CsvImpor
     QList<Assigned> assigned;
     for (int i = 0; i < settings.columnFields.size(); ++i) {
         const QString& field = settings.columnFields[i];
-        if (!field.isEmpty())
-            assigned.append({i, field, GetTableFieldType(settings.table, field)});
+        if (field.isEmpty())
+            continue;
+        const QString type = GetTableFieldType(settings.table, field);
+        assigned.append({i, field, type, fieldTypeNamed(type)});
     }
     if (settings.table.isEmpty() || assigned.isEmpty() || !CsvTableAllowed(settings.table))
         return -1;

@@ -68,7 +68,10 @@ QString CsvImportSummaryDetails(const CsvImportTally& tally);
 struct CsvImportValue {
     bool refused = false;
     Variant bound;
-    QString numberText; // the literal of a number or NULL; a text is quoted from `bound`
+    // The literal of a number or NULL as the file wrote it; empty for a
+    // number rewritten from "," (spelled out from `bound`); a text is quoted
+    // from `bound`.
+    QString numberText;
     // Its SQL literal, for the log and the SQL error hook; spelled out only
     // when asked, as a long import needs it for failed lines alone.
     QString literal() const;
