@@ -460,13 +460,19 @@ int TfrmKestroImport::ImportCSV(CsvImportTally* tally)
 void TfrmKestroImport::placeProgressWindow()
 {
     TfrmKestroImportProgress* p = progress_;
+    // Before its first showing the window manager has not framed it yet:
+    // its frame is taken to be as wide as the dialog's.
+    const QWidget* framed = p->frameGeometry() != p->geometry() ? static_cast<QWidget*>(p) : this;
+    const QPoint clientOffset = framed->geometry().topLeft() - framed->frameGeometry().topLeft();
+    const QSize frameExtra = framed->frameGeometry().size() - framed->geometry().size();
     // Its tallest, with the log shown, so that showing the log covers nothing more.
-    const QSize frameExtra = p->frameGeometry().size() - p->geometry().size();
     const QSize size = QSize(p->width(), p->ui().mmLog->geometry().bottom() + 1 + 8) + frameExtra;
     const QScreen* screen = this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 16, 1 << 16));
     const QRect grid(ui_->GridData->mapToGlobal(QPoint(0, 0)), ui_->GridData->size());
-    p->move(ImportProgressPlace(area, frameGeometry(), grid, size));
+    // The client area's place: a move() of a window never shown would put
+    // the client where the frame belongs, its title bar above the screen.
+    p->setGeometry(QRect(ImportProgressPlace(area, frameGeometry(), grid, size) + clientOffset, p->size()));
 }
 
 void TfrmKestroImport::lbRFCClick()
