@@ -1,12 +1,15 @@
 // Imports a generated CSV file of 200,000 lines x 6 columns (INTEGER, REAL
 // written with ",", quoted TEXT holding separators, SQL-format DATE,
-// BOOLEAN yes/no, TEXT) into SQLite through the import, against a bare loop
-// that reads the same file with TCsv and runs one prepared INSERT per line
-// with the same values bound, both with synchronous writes off and one
-// statement per line. The sqlite3 shell's .import of the file (one
-// transaction) is printed for reference.
+// BOOLEAN yes/no, TEXT) into SQLite through the import (batched commits),
+// against a bare loop that reads the same file with TCsv and runs one
+// prepared INSERT per line with the same values bound, committing every
+// 1,000 lines as the import does; both with synchronous writes off. Printed
+// for reference: the same bare loop committing every line (as the import
+// did before it batched), and the sqlite3 shell's .import of the file (one
+// transaction). The import's time and the peak memory it added are printed.
 //   csv_import_bench [--lines=N] [benchmark options]
 
+#include "../support/ProcessMemory.h"
 #include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
@@ -24,14 +27,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <string>
 
 namespace {
 
+using kestro::bench::resetPeak;
+using kestro::bench::statusKb;
+
 QTemporaryDir* g_dir = nullptr;
 QString g_file;
 int g_lines = 200000;
-double g_importSeconds = 0, g_bareSeconds = 0, g_shellSeconds = 0;
+double g_importSeconds = 0, g_bareSeconds = 0, g_rowByRowSeconds = 0, g_shellSeconds = 0;
+qint64 g_importPeakBytes = 0;
+constexpr int kLinesPerCommit = 1000; // the import's default
 
 const char* kCreate = "CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, n INTEGER, r REAL, q TEXT, d TEXT, "
                       "b INTEGER, s TEXT)";
@@ -59,6 +68,7 @@ QString freshDatabase(const char* name)
     return path;
 }
 
+
 double seconds(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -72,6 +82,10 @@ void BM_Import(benchmark::State& state)
         c.execute(kCreate);
         kestro::SQLConnection = &c;
         kestro::IsMySQL = false;
+        // Memory an earlier run freed goes back first, so the import's own counts.
+        malloc_trim(0);
+        resetPeak();
+        const qint64 rssBefore = statusKb("VmRSS:");
         const auto t0 = std::chrono::steady_clock::now();
         kestro::TCsv csv;
         csv.LoadUtf8File(g_file);
@@ -80,43 +94,60 @@ void BM_Import(benchmark::State& state)
         s.columnFields = {"n", "r", "q", "d", "b", "s"};
         const int n = kestro::ImportCsv(csv, s, {});
         g_importSeconds = seconds(t0);
+        g_importPeakBytes = (statusKb("VmHWM:") - rssBefore) * 1024;
         if (n != g_lines)
             state.SkipWithError("not every line was imported");
         kestro::SQLConnection = nullptr;
     }
 }
 
-// The same values, converted the simplest way, through one prepared statement.
+// The same values, converted the simplest way, through one prepared
+// statement, committed every `linesPerCommit` lines (0: every line alone).
+double bareLoop(const char* name, int linesPerCommit)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(freshDatabase(name).toUtf8().constData(), &db);
+    sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    const auto t0 = std::chrono::steady_clock::now();
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    kestro::TCsv csv;
+    csv.LoadUtf8File(g_file);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO \"t\" (\"n\",\"r\",\"q\",\"d\",\"b\",\"s\") VALUES (?,?,?,?,?,?)", -1, &st,
+                       nullptr);
+    for (int k = 0; k < csv.LineCount(); ++k) {
+        if (linesPerCommit > 0 && k % linesPerCommit == 0)
+            sqlite3_exec(db, k == 0 ? "BEGIN" : "COMMIT; BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_bind_int(st, 1, csv.GetField(k, 0).toInt());
+        sqlite3_bind_double(st, 2, QString(csv.GetField(k, 1)).replace(u',', u'.').toDouble());
+        const QByteArray q = csv.GetField(k, 2).toUtf8(), d = csv.GetField(k, 3).toUtf8(),
+                         s = csv.GetField(k, 5).toUtf8();
+        sqlite3_bind_text(st, 3, q.constData(), int(q.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 5, csv.GetField(k, 4) == u"yes" ? 1 : 0);
+        sqlite3_bind_text(st, 6, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    if (linesPerCommit > 0)
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA synchronous = ON", nullptr, nullptr, nullptr);
+    const double s = seconds(t0);
+    sqlite3_close(db);
+    return s;
+}
+
 void BM_BareLoop(benchmark::State& state)
 {
-    for (auto _ : state) {
-        sqlite3* db = nullptr;
-        sqlite3_open(freshDatabase("bare.db").toUtf8().constData(), &db);
-        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
-        const auto t0 = std::chrono::steady_clock::now();
-        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-        kestro::TCsv csv;
-        csv.LoadUtf8File(g_file);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO \"t\" (\"n\",\"r\",\"q\",\"d\",\"b\",\"s\") VALUES (?,?,?,?,?,?)", -1, &st,
-                           nullptr);
-        for (int k = 0; k < csv.LineCount(); ++k) {
-            sqlite3_bind_int(st, 1, csv.GetField(k, 0).toInt());
-            sqlite3_bind_double(st, 2, QString(csv.GetField(k, 1)).replace(u',', u'.').toDouble());
-            const QByteArray q = csv.GetField(k, 2).toUtf8(), d = csv.GetField(k, 3).toUtf8(),
-                             s = csv.GetField(k, 5).toUtf8();
-            sqlite3_bind_text(st, 3, q.constData(), int(q.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 5, csv.GetField(k, 4) == u"yes" ? 1 : 0);
-            sqlite3_bind_text(st, 6, s.constData(), int(s.size()), SQLITE_TRANSIENT);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "PRAGMA synchronous = ON", nullptr, nullptr, nullptr);
-        g_bareSeconds = seconds(t0);
-        sqlite3_close(db);
-    }
+    for (auto _ : state)
+        g_bareSeconds = bareLoop("bare.db", kLinesPerCommit);
+}
+
+void BM_BareLoopRowByRow(benchmark::State& state)
+{
+    for (auto _ : state)
+        g_rowByRowSeconds = bareLoop("rows.db", 0);
 }
 
 void BM_Sqlite3ShellImport(benchmark::State& state)
@@ -134,6 +165,7 @@ void BM_Sqlite3ShellImport(benchmark::State& state)
 
 BENCHMARK(BM_BareLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoopRowByRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3ShellImport)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -159,7 +191,10 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("lines: %d\n", g_lines);
+    std::printf("import: %.2f s, peak memory added %.1f MB\n", g_importSeconds, g_importPeakBytes / 1e6);
     std::printf("import vs bare prepared loop: %.2fx (goal at most 1.5x)\n", g_importSeconds / g_bareSeconds);
+    std::printf("import vs bare loop committing every line (for reference): %.2fx\n",
+                g_importSeconds / g_rowByRowSeconds);
     if (g_shellSeconds > 0)
         std::printf("import vs sqlite3 .import (one transaction, for reference): %.2fx\n",
                     g_importSeconds / g_shellSeconds);

@@ -17,6 +17,7 @@
 // the time the other programs had the processor.
 //   csv_load_bench [--rows=N] [benchmark options]
 
+#include "../support/ProcessMemory.h"
 #include "platform/csv/Csv.h"
 
 #include <QByteArray>
@@ -39,6 +40,9 @@
 #include <string>
 
 namespace {
+
+using kestro::bench::resetPeak;
+using kestro::bench::statusKb;
 
 QString g_file;
 qint64 g_fileSize = 0;
@@ -97,25 +101,6 @@ qint64 heapInUse()
 {
     const struct mallinfo2 mi = mallinfo2();
     return static_cast<qint64>(mi.uordblks + mi.hblkhd);
-}
-
-qint64 statusKb(const char* key)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(static_cast<int>(std::strlen(key))).trimmed().split(' ').value(0).toLongLong();
-    }
-    return 0;
-}
-
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 void BM_TCsvLoadAndReadAll(benchmark::State& state)

@@ -104,17 +104,25 @@ QString createStatement(const TablesIni& ini, const QString& table, bool mysql)
 
 } // namespace
 
-QStringList BuildCreateTableSql(const QString& IniFileName, const QString& OnlyTable)
+QVector<CreateStatement> BuildCreateStatements(const QString& IniFileName, const QString& OnlyTable)
 {
     const TablesIni ini(IniFileName);
-    QStringList statements;
+    QVector<CreateStatement> statements;
     for (const QString& table : ini.sections()) {
         if (table == QStringLiteral("_pxn_roles"))
             continue;
         if (!OnlyTable.isEmpty() && table.compare(OnlyTable, Qt::CaseInsensitive) != 0)
             continue;
-        statements << createStatement(ini, table, IsMySQL);
+        statements.append({table, createStatement(ini, table, IsMySQL)});
     }
+    return statements;
+}
+
+QStringList BuildCreateTableSql(const QString& IniFileName, const QString& OnlyTable)
+{
+    QStringList statements;
+    for (const CreateStatement& s : BuildCreateStatements(IniFileName, OnlyTable))
+        statements << s.sql;
     return statements;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <bitset>
 
 namespace kestro {
@@ -12,6 +13,12 @@ namespace kestro {
 // Statements for every table of the file (or only OnlyTable, compared
 // without regard to case), in file order; empty when the file is missing.
 QStringList BuildCreateTableSql(const QString& IniFileName, const QString& OnlyTable = QString());
+// The same with the section each comes from.
+struct CreateStatement {
+    QString table;
+    QString sql;
+};
+QVector<CreateStatement> BuildCreateStatements(const QString& IniFileName, const QString& OnlyTable = QString());
 
 // The MySQL privileges, numbered as the grants are tested.
 enum TMySQLPrivilege {

@@ -5,6 +5,8 @@
 #include "database/Schema.h"
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
+#include "database/TablesIni.h"
+#include "database/TablesIniCheck.h"
 #include "platform/core/AppTitle.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
@@ -19,14 +21,17 @@ void showPlainMessage(const QString& text)
     Ui::message(applicationTitle(), text, MsgIcon::None, MsgOk, shellServices().mainWindow());
 }
 
-// Runs the statements in order; the first failure is shown and ends the series.
-bool runCreateStatements(sql::Connection& connection, const QStringList& statements)
+// Runs the statements of tables.ini in order; the first failure is shown,
+// with the section and line it comes from, and ends the series.
+bool runCreateStatements(sql::Connection& connection)
 {
-    for (const QString& statement : statements) {
+    const QString file = TablesIniFileName();
+    for (const CreateStatement& statement : BuildCreateStatements(file)) {
         try {
-            connection.execute(statement);
+            connection.execute(statement.sql);
         } catch (const sql::Error& e) {
-            showPlainMessage(QStringLiteral("Exception raised with message: ") + e.message());
+            showPlainMessage(QStringLiteral("Exception raised with message: ") + e.message() + u'\r' +
+                             TablesIniPlace(file, TablesIni(file), statement.table));
             return false;
         }
     }
@@ -59,11 +64,10 @@ bool CreateDatabaseTablesMySQL()
 {
     if (!MySQLConnection || !MySQLConnection->isOpen())
         return false;
-    const QStringList statements = BuildCreateTableSql(TablesIniFileName());
     bool ok = false;
     try {
         MySQLConnection->execute(QStringLiteral("SET foreign_key_checks = 0;"));
-        ok = runCreateStatements(*MySQLConnection, statements);
+        ok = runCreateStatements(*MySQLConnection);
     } catch (const sql::Error& e) {
         showPlainMessage(QStringLiteral("Exception raised with message: ") + e.message());
     }
@@ -78,7 +82,7 @@ bool CreateDatabaseTablesSQLite()
     // All tables or none: tables are created only for a new file, so a
     // half-made schema would never be completed.
     sql::Transaction transaction(*SQLConnection);
-    if (!runCreateStatements(*SQLConnection, BuildCreateTableSql(TablesIniFileName())))
+    if (!runCreateStatements(*SQLConnection))
         return false;
     transaction.commit();
     return true;

@@ -2,8 +2,12 @@
 
 #include "database/Globals.h"
 #include "database/TablesIni.h"
+#include "database/TablesIniCheck.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 
 namespace kestro {
@@ -97,6 +101,9 @@ void LoadTablesIni(const QString& FileName)
     FreeSchema();
     loadedFile = FileName;
     const TablesIni ini(FileName);
+    // The model takes the file as written; what looks like a slip is said.
+    for (const TablesIniNote& note : CheckTablesIni(ini, QFileInfo::exists(FileName)))
+        std::fprintf(stderr, "kestro: %s\n", qPrintable(TablesIniNoteText(FileName, note)));
     slTables = ini.sections();
     for (qsizetype i = 0; i < slTables.size(); ++i)
         if (slTables[i].compare(kRolesSection, Qt::CaseInsensitive) == 0) {

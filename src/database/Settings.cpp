@@ -4,6 +4,8 @@
 #include "database/Lang.h"
 #include "database/Registry.h"
 #include "database/ShellServices.h"
+#include "platform/archive/Archive.h"
+#include "platform/core/Format.h"
 #include "platform/core/IniDocument.h"
 #include "platform/core/Ui.h"
 
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <cstdio>
 #include <mutex>
 
 namespace kestro {
@@ -316,26 +319,36 @@ void LoadGridSettings()
 
 void LoadGridSettings(const QList<GridLayout*>& grids)
 {
-    const IniDocument ini = openSettings();
     const QString section = QStringLiteral("Grids");
+    // One pass over the section: a key looked up alone is a pass each.
+    const QHash<QString, QString> keys = openSettings().entries(section);
+    auto integer = [&keys](const QString& key, int def) {
+        std::int32_t v = 0;
+        return TryStrToInt(keys.value(key.toCaseFolded()), v) ? int(v) : def;
+    };
+    const qint64 limit = ReadLimit(Limit::GridColumns);
     for (GridLayout* g : grids) {
         const QString prefix = gridKey(g);
-        const int added = ini.hasKey(section, prefix + QStringLiteral("ColCount"))
-                              ? ini.readInteger(section, prefix + QStringLiteral("ColCount"), 0)
-                              : 0;
-        {
-            g->layoutBeginUpdate();
-            struct EndUpdate {
-                GridLayout* g;
-                ~EndUpdate() { g->layoutEndUpdate(); }
-            } end{g};
-            for (int i = 0; i < added; ++i)
-                g->layoutAddTextColumn(10);
+        const QString countKey = prefix + QStringLiteral("ColCount");
+        int added = integer(countKey, 0);
+        // The program writes this file itself: one damaged count must not
+        // keep the user out by adding columns for ever.
+        if (added < 0 || added > limit) {
+            std::fprintf(stderr, "kestro: %s: [%s] %s=%d is not a column count from 0 to %lld (%s); ignored\n",
+                         qPrintable(SettingsFile()), qPrintable(section), qPrintable(countKey), added,
+                         static_cast<long long>(limit), qPrintable(LimitKey(Limit::GridColumns)));
+            added = 0;
         }
+        g->layoutBeginUpdate();
+        struct EndUpdate {
+            GridLayout* g;
+            ~EndUpdate() { g->layoutEndUpdate(); }
+        } end{g};
+        g->layoutAddTextColumns(added, 10);
         for (int j = 0; j < g->layoutColumnCount(); ++j) {
             const QString key = prefix + QString::number(j);
-            if (ini.hasKey(section, key))
-                g->layoutSetColumnWidth(j, ini.readInteger(section, key, 100));
+            if (keys.contains(key.toCaseFolded()))
+                g->layoutSetColumnWidth(j, integer(key, 100));
         }
     }
 }
@@ -391,11 +404,54 @@ QByteArray AnsiCodePage()
     return IsRussianLocale() ? QByteArrayLiteral("windows-1251") : QByteArrayLiteral("windows-1252");
 }
 
-qint64 ArchiveEntryLimit()
+namespace {
+
+struct LimitRow {
+    Limit which;
+    const char* key;
+    qint64 fallback;
+};
+
+// Form controls: Qt paints a widget's siblings recursively, and a form of
+// about 30,000 overflowed the stack at its first paint. Pictures: a flat
+// bitmap compresses about a thousand times, so the ratio counts only past
+// the archive layer's first megabytes of an entry.
+constexpr LimitRow limitRows[] = {
+    {Limit::FormControls, "FormControlLimit", 10000},
+    {Limit::GridColumns, "GridColumnLimit", 10000},
+    {Limit::ArchiveEntry, "ArchiveEntryLimit", qint64(256) << 20},
+    {Limit::ArchiveTotal, "ArchiveTotalLimit", qint64(1) << 30},
+    {Limit::ArchiveRatio, "ArchiveRatioLimit", 100},
+};
+
+const LimitRow& limitRow(Limit which)
 {
+    for (const LimitRow& r : limitRows)
+        if (r.which == which)
+            return r;
+    return limitRows[0];
+}
+
+} // namespace
+
+QString LimitKey(Limit which)
+{
+    return QString::fromLatin1(limitRow(which).key);
+}
+
+qint64 ReadLimit(Limit which)
+{
+    const LimitRow& row = limitRow(which);
     bool ok = false;
-    const qint64 limit = openSettings().readString(QStringLiteral("Options"), QStringLiteral("ArchiveEntryLimit")).trimmed().toLongLong(&ok);
-    return ok && limit > 0 ? limit : qint64(256) * 1024 * 1024;
+    const qint64 value =
+        openSettings().readString(QStringLiteral("Options"), QString::fromLatin1(row.key)).trimmed().toLongLong(&ok);
+    return ok && value > 0 ? value : row.fallback;
+}
+
+archive::ArchiveLimits ReadArchiveLimits(bool pictures)
+{
+    return {ReadLimit(Limit::ArchiveEntry), ReadLimit(Limit::ArchiveTotal),
+            pictures ? ReadLimit(Limit::ArchiveRatio) : 0};
 }
 
 } // namespace kestro

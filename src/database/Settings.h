@@ -16,6 +16,10 @@
 
 class QWidget;
 
+namespace kestro::archive {
+struct ArchiveLimits;
+}
+
 namespace kestro {
 
 // The MySQL connection dialog's fields, as the settings read and write them.
@@ -42,7 +46,7 @@ public:
     virtual QString layoutGridName() const = 0;  // Name of the grid
     virtual bool layoutUsed() const = 0;         // filled from the database since start-up
     virtual int layoutColumnCount() const = 0;
-    virtual void layoutAddTextColumn(int width) = 0;
+    virtual void layoutAddTextColumns(int count, int width) = 0;
     virtual int layoutColumnWidth(int column) const = 0;
     virtual void layoutSetColumnWidth(int column, int width) = 0;
     virtual void layoutBeginUpdate() {}
@@ -149,8 +153,21 @@ struct SmsSettings {
 };
 SmsSettings ReadSmsSettings();
 
-// [Options] ArchiveEntryLimit: the largest entry, in bytes, an archive may
-// unpack to (256 MiB by default); a larger one counts as damage.
-qint64 ArchiveEntryLimit();
+// Bounds on what project files, archives and saved layouts may ask of the
+// program, so that a damaged or hostile file is refused with a clear error
+// rather than crashing or hanging it. Each is a key of [Options]; a missing
+// value, or one that is not a positive number, takes the default.
+enum class Limit {
+    FormControls,  // FormControlLimit: controls on one form (10,000)
+    GridColumns,   // GridColumnLimit: columns a saved grid layout adds (10,000)
+    ArchiveEntry,  // ArchiveEntryLimit: bytes one archive entry unpacks to (256 MiB)
+    ArchiveTotal,  // ArchiveTotalLimit: bytes one archive unpacks to in all (1 GiB)
+    ArchiveRatio,  // ArchiveRatioLimit: times its compressed size a picture may grow (100)
+};
+qint64 ReadLimit(Limit which);
+// The key that sets it, for messages.
+QString LimitKey(Limit which);
+// The archive bounds above; the picture container adds the ratio.
+archive::ArchiveLimits ReadArchiveLimits(bool pictures);
 
 } // namespace kestro

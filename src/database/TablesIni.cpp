@@ -27,15 +27,19 @@ void TablesIni::parse(const QString& text)
 {
     Section* current = nullptr;
     const QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    int number = 0;
     for (const QString& raw : lines) {
+        ++number;
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(u';'))
             continue;
         if (line.startsWith(u'[')) {
             const QString name = line.endsWith(u']') ? line.mid(1, line.size() - 2) : line.mid(1);
             current = const_cast<Section*>(find(name));
-            if (!current) {
-                sections_.append(Section{name, {}});
+            if (current) {
+                current->repeatedAt.append(number);
+            } else {
+                sections_.append(Section{name, number, {}, {}, {}});
                 current = &sections_.last();
             }
             continue;
@@ -44,6 +48,7 @@ void TablesIni::parse(const QString& text)
         if (eq < 0 || !current)
             continue;
         current->entries.append({line.left(eq).trimmed(), line.mid(eq + 1).trimmed()});
+        current->lines.append(number);
     }
 }
 
@@ -61,6 +66,30 @@ QStringList TablesIni::sections() const
     for (const Section& s : sections_)
         out << s.name;
     return out;
+}
+
+int TablesIni::sectionLine(const QString& section) const
+{
+    const Section* s = find(section);
+    return s ? s->line : 0;
+}
+
+QList<int> TablesIni::repeatedHeaderLines(const QString& section) const
+{
+    const Section* s = find(section);
+    return s ? s->repeatedAt : QList<int>();
+}
+
+int TablesIni::keyLine(const QString& section, int i) const
+{
+    const Section* s = find(section);
+    return s && i >= 0 && i < s->lines.size() ? s->lines[i] : 0;
+}
+
+QString TablesIni::keyValue(const QString& section, int i) const
+{
+    const Section* s = find(section);
+    return s && i >= 0 && i < s->entries.size() ? s->entries[i].second : QString();
 }
 
 QStringList TablesIni::keys(const QString& section) const

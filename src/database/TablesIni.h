@@ -2,7 +2,8 @@
 // Read-only view of tables.ini: sections and keys in file order, names found
 // without regard to case, values after the first "=", both sides trimmed.
 // Lines starting with ";" and lines without "=" carry no key. A section that
-// appears twice is one section (the first spelling is kept).
+// appears twice is one section (the first spelling is kept). Each section
+// and key knows its line, so messages can point at it.
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,14 @@ public:
 
     QStringList sections() const;
     bool hasSection(const QString& section) const { return find(section) != nullptr; }
+    // The line (from 1) of the section's first header, and of the headers
+    // that open it again; 0 and none for a section not in the file.
+    int sectionLine(const QString& section) const;
+    QList<int> repeatedHeaderLines(const QString& section) const;
+    // The line and the value of the i-th key of keys(section); 0 and empty
+    // when there is none.
+    int keyLine(const QString& section, int i) const;
+    QString keyValue(const QString& section, int i) const;
     // Keys of a section in file order (duplicates kept, as written).
     QStringList keys(const QString& section) const;
     QString readString(const QString& section, const QString& key, const QString& def = QString()) const;
@@ -32,7 +41,10 @@ public:
 private:
     struct Section {
         QString name;
+        int line = 0;
+        QList<int> repeatedAt;
         QVector<std::pair<QString, QString>> entries;
+        QVector<int> lines; // of the entries
     };
     const Section* find(const QString& section) const;
     void parse(const QString& text);

@@ -8,6 +8,7 @@
 #include "controls/Anchors.h"
 #include "controls/AssignEvents.h"
 #include "controls/TAForm.h"
+#include "database/Settings.h"
 #include "database/ShellServices.h"
 
 #include <QDir>
@@ -223,6 +224,46 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     keepControlsFitting(main);
 }
 
+// The control elements below a form element, at any depth (walked without
+// recursion: the depth is not checked yet).
+qint64 controlCount(pugi::xml_node form)
+{
+    qint64 n = 0;
+    pugi::xml_node node = form.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element && kindForElement(node.name()))
+            ++n;
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != form && !node.next_sibling())
+            node = node.parent();
+        node = node == form ? pugi::xml_node() : node.next_sibling();
+    }
+    return n;
+}
+
+// Qt paints the siblings of a window recursively: a form with too many
+// controls would overflow the stack at its first paint. Refused before
+// anything is built.
+void checkControlCounts(pugi::xml_node root, qint64 limit)
+{
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element)
+            continue;
+        const qint64 n = controlCount(node);
+        if (n > limit)
+            throw LoadFailure(QStringLiteral("main/") + QString::fromUtf8(node.name()), QString(),
+                              QStringLiteral("The form \"%1\" holds %2 controls; at most %3 can be shown (%4 in "
+                                             "[Options] of settings.ini).")
+                                  .arg(QString::fromUtf8(node.name()))
+                                  .arg(n)
+                                  .arg(limit)
+                                  .arg(LimitKey(Limit::FormControls)));
+    }
+}
+
 QWidget* newForm()
 {
     return new TAForm(nullptr);
@@ -299,6 +340,7 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
     QList<QPointer<QWidget>> mainControls;
     QSet<QString> formNames;
     try {
+        checkControlCounts(root, ReadLimit(Limit::FormControls));
         int index = 0;
         for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
             if (node.type() != pugi::node_element)

@@ -107,6 +107,21 @@ QString CsvExportText(const sql::ResultSet& rows, int column)
     return exportText(rows, column, numberSettings());
 }
 
+QString CsvExportStatement(const QString& table, const QStringList& fields, const QString& where)
+{
+    QStringList items;
+    for (const QString& f : fields) {
+        const QString quoted = QuoteIdentifier(f);
+        items << (GetFieldType(table, f) == FieldType::Calc
+                      ? ExpandCalcFields(QuoteIdentifier(table) + u'.' + quoted, false)
+                      : quoted);
+    }
+    QString sql = QStringLiteral("SELECT ") + items.join(u',') + QStringLiteral(" FROM ") + QuoteIdentifier(table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    return sql;
+}
+
 int ExportQueryToCsv(const QString& FileName, const QString& SQL, const CsvExportFormat& format,
                      const CsvExportProgress& progress, QObject* form)
 {

@@ -41,6 +41,11 @@ int ExportQueryToCsv(const QString& FileName, const QString& SQL, const CsvExpor
 bool ExportTablesToCsv(const QString& Path, bool OverwriteIfExists, const CsvExportFormat& format,
                        const CsvExportProgress& progress, const CsvOverwriteQuestion& ask, QObject* form);
 
+// The statement of the dialog's export: the chosen fields of one table in
+// their order, a calculated field as its expression under its own name (as
+// the grid reads it), then " WHERE " and the condition as typed.
+QString CsvExportStatement(const QString& table, const QStringList& fields, const QString& where);
+
 // The text a field of the current row is written as.
 QString CsvExportText(const sql::ResultSet& rows, int column);
 

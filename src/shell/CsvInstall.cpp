@@ -34,7 +34,8 @@ QWidget* createCsvWindow(FixedWindow w)
         return d;
     }
     case FixedWindow::frmKestroImport: {
-        auto* d = new TfrmKestroImport(main, new TfrmKestroImportProgress(main));
+        // Its progress window is its own, so the dialog's modality leaves it usable.
+        auto* d = new TfrmKestroImport(main);
         offerInMenu(MainMenuItem::mniImportData, d);
         return d;
     }

@@ -2,7 +2,6 @@
 
 #include "database/Lang.h"
 #include "database/Schema.h"
-#include "database/SqlText.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
 #include "platform/grid/GridModel.h"
@@ -242,7 +241,7 @@ void TfrmKestroExport::bExportClick()
     QStringList checked;
     for (int r = 0; r < fields->RowCount(); ++r) {
         if (fields->cellNumber(0, r) != 0)
-            checked << QuoteIdentifier(fields->cellText(1, r));
+            checked << fields->cellText(1, r);
     }
     const QString where = ui_->edWhere->text();
     if (tableRow < 0 || checked.isEmpty() || CsvTextNamesDeniedTable(where)) {
@@ -256,9 +255,7 @@ void TfrmKestroExport::bExportClick()
         return;
     if (QFileInfo(file).suffix().isEmpty())
         file += QStringLiteral(".csv");
-    QString sql = QStringLiteral("SELECT ") + checked.join(u',') + QStringLiteral(" FROM ") + QuoteIdentifier(table);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
+    const QString sql = CsvExportStatement(table, checked, where);
     const CsvExportFormat f = currentFormat();
     const int n = ExportToCSV(file, sql, true, f.firstRowFieldsName, f.separator, f.enclosing, f.endOfLine);
     Ui::message(Lang._Export, Lang.Records_exported + QStringLiteral(": ") + QString::number(n),

@@ -2,6 +2,7 @@
 
 #include "controls/ListRefresh.h"
 #include "platform/csv/Csv.h"
+#include "platform/core/FileUtils.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
@@ -17,8 +18,10 @@
 #include "ui_frmKestroImportProgress.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -46,6 +49,10 @@ TfrmKestroImportProgress::TfrmKestroImportProgress(QWidget* parent)
 {
     ui_->setupUi(this);
     setFixedWidth(394);
+    // A long line (an SQL error with its statement) wraps, so the whole log
+    // reads by scrolling down alone.
+    ui_->mmLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    ui_->mmLog->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     connect(ui_->bCancel, &QPushButton::clicked, this, &TfrmKestroImportProgress::bCancelClick);
     connect(ui_->bMore, &QPushButton::clicked, this, &TfrmKestroImportProgress::bMoreClick);
     ShowMoreInfo(false);
@@ -117,8 +124,7 @@ TfrmKestroImport::TfrmKestroImport(QWidget* parent, TfrmKestroImportProgress* pr
       ui_(std::make_unique<::Ui::frmKestroImport>()), progress_(progress)
 {
     ui_->setupUi(this);
-    if (!progress_)
-        progress_ = new TfrmKestroImportProgress(this);
+    setProgressWindow(progress_ ? progress_ : new TfrmKestroImportProgress(this));
 
     // The picture is made when the button is first drawn.
     const QList<QIcon> icons = shellServices().imageIcons(ImageListKind::ImageListButtonEdit);
@@ -146,10 +152,51 @@ TfrmKestroImport::TfrmKestroImport(QWidget* parent, TfrmKestroImportProgress* pr
     connect(ui_->bImport, &QPushButton::clicked, this, &TfrmKestroImport::bImportClick);
     ui_->lbRFC->setText(QStringLiteral("<a href=\"%1\">%1</a>").arg(CsvRfcAddress()));
     ui_->lbRFC->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // The whole address, above the warning's empty left part.
+    ui_->lbRFC->adjustSize();
+    ui_->lbRFC->raise();
     connect(ui_->lbRFC, &QLabel::linkActivated, this, &TfrmKestroImport::lbRFCClick);
 }
 
 TfrmKestroImport::~TfrmKestroImport() = default;
+
+void TfrmKestroImport::setProgressWindow(TfrmKestroImportProgress* progress)
+{
+    progress_ = progress;
+    // A window of the dialog's own: the dialog's modality does not block it,
+    // so it can be moved, read and closed while the dialog stays open.
+    if (progress_ && progress_->parentWidget() != this)
+        progress_->setParent(this, progress_->windowFlags());
+}
+
+QPoint ImportProgressPlace(const QRect& area, const QRect& dialog, const QRect& keepClear, const QSize& size)
+{
+    const int gap = 8;
+    auto clamped = [&](QPoint at) {
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        return at;
+    };
+    const QPoint tries[] = {
+        {dialog.right() + 1 + gap, dialog.top()},              // right of it
+        {dialog.left() - gap - size.width(), dialog.top()},    // left of it
+        {dialog.right() + 1 - size.width(), dialog.bottom() + 1 + gap}, // below
+        {dialog.right() + 1 - size.width(), dialog.top() - gap - size.height()}, // above
+        {dialog.right() + 1 - size.width(), dialog.top()},     // over its file settings
+    };
+    QPoint best;
+    qint64 leastCovered = -1;
+    for (const QPoint& t : tries) {
+        const QPoint at = clamped(t);
+        const QRect covered = QRect(at, size).intersected(keepClear);
+        const qint64 coveredArea = covered.isEmpty() ? 0 : qint64(covered.width()) * covered.height();
+        if (leastCovered < 0 || coveredArea < leastCovered) {
+            best = at;
+            leastCovered = coveredArea;
+        }
+    }
+    return best;
+}
 
 QString TfrmKestroImport::skipEntry()
 {
@@ -239,12 +286,26 @@ void TfrmKestroImport::SettingsOnChange()
     ui_->edSeparator->setEnabled(custom);
     ui_->edSeparator->setBackgroundRole(custom ? QPalette::Base : QPalette::Button);
     const QString file = ui_->edFileName->text();
-    if (!file.isEmpty() && QFileInfo(file).isFile()) {
+    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+        clearPreview();
+        return;
+    }
+    QString fault;
+    try {
         LoadCSVFile(file);
         cbTableNameChange();
-    } else {
-        clearPreview();
+        return;
+    } catch (const ECsvError& e) {
+        fault = e.line() > 0 ? QStringLiteral("Line %1, column %2: %3").arg(e.line()).arg(e.column()).arg(e.reason())
+                             : e.message();
+    } catch (const EFileError& e) {
+        fault = e.message();
     }
+    // Nothing of a file that cannot be read is offered for import.
+    csv_.reset();
+    clearPreview();
+    Ui::message(Lang.Import, QStringLiteral("The file \"%1\" cannot be read.\r%2").arg(QDir::toNativeSeparators(file), fault),
+                MsgIcon::Error, MsgOk, this);
 }
 
 void TfrmKestroImport::LoadCSVFile(const QString& FileName)
@@ -327,6 +388,8 @@ void TfrmKestroImport::bImportClick()
 {
     ui_->bImport->setEnabled(false);
     setEnabled(false);
+    // Its own window stays usable: Cancel and the log.
+    progress_->setEnabled(true);
     struct Enable {
         TfrmKestroImport* d;
         ~Enable()
@@ -339,18 +402,21 @@ void TfrmKestroImport::bImportClick()
         Ui::message(Lang.Import, Lang.Import_is_not_configured_correctly, MsgIcon::Warning, MsgOk, this);
         return;
     }
-    const int n = ImportCSV();
+    CsvImportTally tally;
+    const int n = ImportCSV(&tally);
     if (n == -1) {
         Ui::message(Lang.Import, Lang.Import_is_not_configured_correctly, MsgIcon::Warning, MsgOk, this);
         return;
     }
-    Ui::message(Lang.Import, Lang.Records_imported + QStringLiteral(": ") + QString::number(n),
-                MsgIcon::Information, MsgOk, progress_);
+    const bool stopped = tally.stoppedAtLine > 0 || tally.lostRecords > 0;
+    Ui::message(Lang.Import,
+                Lang.Records_imported + QStringLiteral(": ") + QString::number(n) + u'\r' + CsvImportSummaryDetails(tally),
+                stopped ? MsgIcon::Warning : MsgIcon::Information, MsgOk, progress_);
     if (shellServices().mayAct())
         FillDictionaries(ui_->cbTableName->currentText(), -1);
 }
 
-int TfrmKestroImport::ImportCSV()
+int TfrmKestroImport::ImportCSV(CsvImportTally* tally)
 {
     GridModel* m = ui_->GridData->gridModel();
     CsvImportSettings settings;
@@ -369,15 +435,18 @@ int TfrmKestroImport::ImportCSV()
     TfrmKestroImportProgress* p = progress_;
     auto& pu = p->ui();
     CsvImportHooks hooks;
-    hooks.start = [p, &pu](int maximum) {
-        // The window stays open after an import; a new one starts it afresh.
-        if (p->isVisible())
+    hooks.start = [this, p, &pu](int rows) {
+        // The window stays open after an import; a new one starts it afresh
+        // where the user left it.
+        if (p->isVisible()) {
             p->FormShow();
-        else
+        } else {
+            placeProgressWindow();
             p->show();
-        pu.ProgressBar->setMaximum(std::max(maximum, 0));
+        }
+        pu.ProgressBar->setMaximum(std::max(rows, 1));
     };
-    hooks.position = [&pu](int k) { pu.ProgressBar->setValue(k); };
+    hooks.position = [&pu](int done) { pu.ProgressBar->setValue(done); };
     hooks.progress = [&pu](const QString& text) {
         pu.lbProgress->setText(text);
         QCoreApplication::processEvents();
@@ -388,7 +457,25 @@ int TfrmKestroImport::ImportCSV()
         setTag(pu.bCancel, 1);
         pu.bCancel->setText(Lang.Close.isEmpty() ? QStringLiteral("Close") : Lang.Close);
     };
-    return ImportCsv(*csv_, settings, hooks);
+    return ImportCsv(*csv_, settings, hooks, tally);
+}
+
+void TfrmKestroImport::placeProgressWindow()
+{
+    TfrmKestroImportProgress* p = progress_;
+    // Before its first showing the window manager has not framed it yet:
+    // its frame is taken to be as wide as the dialog's.
+    const QWidget* framed = p->frameGeometry() != p->geometry() ? static_cast<QWidget*>(p) : this;
+    const QPoint clientOffset = framed->geometry().topLeft() - framed->frameGeometry().topLeft();
+    const QSize frameExtra = framed->frameGeometry().size() - framed->geometry().size();
+    // Its tallest, with the log shown, so that showing the log covers nothing more.
+    const QSize size = QSize(p->width(), p->ui().mmLog->geometry().bottom() + 1 + 8) + frameExtra;
+    const QScreen* screen = this->screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 16, 1 << 16));
+    const QRect grid(ui_->GridData->mapToGlobal(QPoint(0, 0)), ui_->GridData->size());
+    // The client area's place: a move() of a window never shown would put
+    // the client where the frame belongs, its title bar above the screen.
+    p->setGeometry(QRect(ImportProgressPlace(area, frameGeometry(), grid, size) + clientOffset, p->size()));
 }
 
 void TfrmKestroImport::lbRFCClick()

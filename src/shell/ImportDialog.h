@@ -4,6 +4,9 @@
 // and its progress window with the log (frmKestroImportProgress).
 
 #include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <memory>
 
 namespace Ui {
@@ -14,6 +17,13 @@ class frmKestroImportProgress;
 namespace kestro {
 
 class TCsv;
+struct CsvImportTally;
+
+// Where the progress window's frame of `size` goes: beside `dialog` within
+// `area` where the screen has room (right, left, below, above), else over
+// the dialog's file settings; always where it covers least of `keepClear`,
+// the column mapping.
+QPoint ImportProgressPlace(const QRect& area, const QRect& dialog, const QRect& keepClear, const QSize& size);
 
 class TfrmKestroImportProgress : public QDialog {
     Q_OBJECT
@@ -49,7 +59,8 @@ public:
     explicit TfrmKestroImport(QWidget* parent = nullptr, TfrmKestroImportProgress* progress = nullptr);
     ~TfrmKestroImport() override;
 
-    void setProgressWindow(TfrmKestroImportProgress* progress) { progress_ = progress; }
+    // The progress window becomes the dialog's own window.
+    void setProgressWindow(TfrmKestroImportProgress* progress);
     TfrmKestroImportProgress* progressWindow() const { return progress_; }
 
     void FormShow();
@@ -60,7 +71,8 @@ public:
     void chbColumnNamesRowClick();
     void GridDataInputSelectCell(int column);
     void bImportClick();
-    int ImportCSV();
+    // `tally`, when given, receives what was refused, failed or lost.
+    int ImportCSV(CsvImportTally* tally = nullptr);
     void lbRFCClick();
 
     // The text of the skip entry of the pick lists.
@@ -75,6 +87,7 @@ protected:
 
 private:
     void clearPreview();
+    void placeProgressWindow();
     QStringList pickList(const QString& table) const;
 
     std::unique_ptr<::Ui::frmKestroImport> ui_;

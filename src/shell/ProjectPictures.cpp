@@ -60,7 +60,7 @@ void LoadPicturesFromArchive(const QString& archivePath, const QString& prefix)
 {
     const QString lead = prefix.endsWith(u'\\') ? prefix : prefix + u'\\';
     try {
-        archive::ArchiveReader reader(archivePath, AnsiCodePage(), ArchiveEntryLimit());
+        archive::ArchiveReader reader(archivePath, AnsiCodePage(), ReadArchiveLimits(true));
         while (reader.next()) {
             const QByteArray data = reader.readAll();
             const QString name = lead + reader.name();

@@ -55,6 +55,7 @@ int exitCodeOf(InitEnd end)
     case InitEnd::FormsFailed:
     case InitEnd::Aborted: return 1;
     case InitEnd::DatabaseFileMissing:
+    case InitEnd::DatabaseUnusable:
     case InitEnd::DatabaseFailed:
     case InitEnd::MySQLFailed: return 3;
     case InitEnd::LoginRefused: return 4;
@@ -411,24 +412,40 @@ InitEnd TfrmMainKestro::openSQLite()
         }
         SQLiteDatabaseFile = path;
     }
-    const bool existed = QFileInfo::exists(SQLiteDatabaseFile);
+    const QFileInfo before(SQLiteDatabaseFile);
+    // A file of no bytes holds no database yet: it gets its tables as a new one.
+    const bool existed = before.exists();
+    const bool fresh = !existed || (before.isFile() && before.size() == 0);
+    QString unusable;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        if (before.isDir())
+            throw sql::Error(sql::Error::LayerError, QStringLiteral("it is a folder"));
         sqlite_->open(SQLiteDatabaseFile);
         sqlite_->execute(QStringLiteral("PRAGMA foreign_keys=ON;"));
         sqlite_->execute(QStringLiteral("PRAGMA busy_timeout=3000;"));
+        // One read now: a file that is no database, or one another program
+        // holds locked, would otherwise fail every statement of the run.
+        sqlite_->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
         SQLConnection = sqlite_.get();
-        QApplication::restoreOverrideCursor();
     } catch (const sql::Error& e) {
-        QApplication::restoreOverrideCursor();
-        kestro::Ui::message(QStringLiteral("Zenthra"), QStringLiteral("Exception raised with message") + e.message(),
-                            MsgIcon::None, MsgOk, this);
+        unusable = e.message();
+    }
+    QApplication::restoreOverrideCursor();
+    if (!unusable.isEmpty()) {
+        // As for a missing file: told once, in the box of any other
+        // unhandled error, then the options choose another.
+        sqlite_->close();
+        AppException(QStringLiteral("The database file \"%1\" cannot be opened: %2").arg(SQLiteDatabaseFile, unusable));
+        if (QWidget* options = fixedWindow(FixedWindow::frmOptionsKestro))
+            options->show();
+        return InitEnd::DatabaseUnusable;
     }
     // Opening the file is connecting, so the script runs at the same point
     // with or without "{$SQLite run_script_before_connect}".
     if (ScriptEnabled)
         runScriptGuarded();
-    if (SQLConnection && !createTablesOnNewFile(existed))
+    if (SQLConnection && !createTablesOnNewFile(fresh, existed))
         return InitEnd::DatabaseFailed;
 
     DatabaseReady = true;
@@ -446,10 +463,11 @@ InitEnd TfrmMainKestro::openSQLite()
 
 // A new file gets every table or none: CREATE runs only for a new file, so a
 // half-made schema would never be completed. A file this start created and
-// left without tables is removed, so the next start creates it again.
-bool TfrmMainKestro::createTablesOnNewFile(bool existed)
+// left without tables is removed (one that had no bytes is emptied again),
+// so the next start creates them again.
+bool TfrmMainKestro::createTablesOnNewFile(bool fresh, bool existed)
 {
-    if (existed)
+    if (!fresh)
         return true;
     if (CreateDatabaseTablesSQLite())
         return true;
@@ -461,7 +479,9 @@ bool TfrmMainKestro::createTablesOnNewFile(bool existed)
     }
     sqlite_->close();
     SQLConnection = nullptr;
-    if (empty)
+    if (empty && existed)
+        QFile::resize(SQLiteDatabaseFile, 0);
+    else if (empty)
         QFile::remove(SQLiteDatabaseFile);
     return false;
 }

@@ -35,6 +35,7 @@ enum class InitEnd {
     Completed,          // 0
     FormsFailed,        // forms.xml missing or unusable: program ends, 1
     DatabaseFileMissing,// the SQLite file named in settings.ini: options window shown, 3
+    DatabaseUnusable,   // the SQLite file is no database, a folder or locked: options window shown, 3
     DatabaseFailed,     // the SQLite tables could not be created: 3
     MySQLFailed,        // "Can't connect to MySQL server": 3
     MySQLClosed,        // connection dialog closed without connecting: program ends, 5
@@ -126,7 +127,7 @@ private:
     bool runLogin();
     void runScriptGuarded();
     void runScript();
-    bool createTablesOnNewFile(bool existed);
+    bool createTablesOnNewFile(bool fresh, bool existed);
     void FormClose();
     void showAbout();
     void showSettings();

@@ -1,9 +1,11 @@
 #include "database/Globals.h"
 #include "database/Schema.h"
 #include "database/TablesIni.h"
+#include "database/TablesIniCheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <tuple>
 #include <gtest/gtest.h>
 
 using namespace kestro;
@@ -256,4 +258,46 @@ TEST(TablesIni, IntegerReader)
         if (c.ok)
             EXPECT_EQ(v, c.value) << c.text;
     }
+}
+
+// What the model takes as written but a person should hear of, with the
+// section and the line it is on.
+TEST(TablesIniCheck, NotesNameTheSectionAndTheLine)
+{
+    using Note = std::tuple<QString, int, QString>; // section, line, start of the text
+    const struct {
+        const char* what;
+        const char* text; // nullptr: no file
+        QList<Note> notes;
+    } cases[] = {
+        {"a sound file", "[customers]\n-name=TEXT\n>id_x=x\n*record_count=1\n%calc=a\n[_pxn_roles]\nadmin=1\n", {}},
+        {"no file", nullptr, {{"", 0, "the file does not exist"}}},
+        {"an empty file", "", {{"", 0, "the file declares no table"}}},
+        {"only roles", "[_PXN_roles]\nadmin=1\n", {{"", 0, "the file declares no table"}}},
+        {"a section opened again", "[a]\n-x=TEXT\n\n[b]\n_y=TEXT\n[A]\n_z=TEXT\n",
+         {{"a", 6, "the section is opened again (first at line 1)"}}},
+        {"a field declared twice", "[a]\n-x=TEXT\n_y=TEXT\n>X=other\n",
+         {{"a", 4, "the field \"X\" is declared again (first at line 2)"}}},
+        {"the table's own key", "[a]\n_id=INTEGER\n", {{"a", 2, "the field \"id\" is the table's own key"}}},
+        {"no type", "[a]\n_x=\n", {{"a", 2, "the field \"x\" has no type"}}},
+        {"types the schema does not know", "[a]\n_x=integer\n-y=INTEGER(99999999999)\n",
+         {{"a", 2, "the type \"integer\" of the field \"x\" is none of INTEGER, REAL"},
+          {"a", 3, "the type \"INTEGER(99999999999)\" of the field \"y\""}}},
+    };
+    for (const auto& c : cases) {
+        const TablesIni ini = c.text ? TablesIni::fromText(QString::fromUtf8(c.text)) : TablesIni();
+        const QVector<TablesIniNote> got = CheckTablesIni(ini, c.text != nullptr);
+        ASSERT_EQ(got.size(), c.notes.size()) << c.what;
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].section, std::get<0>(c.notes[i])) << c.what;
+            EXPECT_EQ(got[i].line, std::get<1>(c.notes[i])) << c.what;
+            EXPECT_TRUE(got[i].text.startsWith(std::get<2>(c.notes[i]))) << c.what << ": " << got[i].text.toStdString();
+        }
+    }
+    const TablesIni twice = TablesIni::fromText(QStringLiteral("[a]\n-x=TEXT\n\n[a]\n_x=TEXT\n"));
+    EXPECT_EQ(TablesIniNoteText("/p/tables.ini", CheckTablesIni(twice, true).value(0)),
+              "/p/tables.ini:4: [a] the section is opened again (first at line 1); its keys are read as part of the first");
+    EXPECT_EQ(TablesIniPlace("/p/tables.ini", twice, "A"), "/p/tables.ini, section [A], line 4");
+    EXPECT_EQ(TablesIniPlace("/p/tables.ini", TablesIni::fromText("\n[a]\n-x=TEXT\n"), "a"),
+              "/p/tables.ini, section [a], line 2");
 }

@@ -53,7 +53,7 @@ struct FakeGrid : QObject, GridLayout {
     QString layoutGridName() const override { return name; }
     bool layoutUsed() const override { return used; }
     int layoutColumnCount() const override { return int(widths.size()); }
-    void layoutAddTextColumn(int width) override { widths << width; }
+    void layoutAddTextColumns(int count, int width) override { widths += QList<int>(count, width); }
     int layoutColumnWidth(int c) const override { return widths[c]; }
     void layoutSetColumnWidth(int c, int w) override { widths[c] = w; }
     void layoutBeginUpdate() override { ++updates; }
@@ -291,6 +291,36 @@ TEST_F(SettingsTest, GridLayoutsRoundTrip)
     EXPECT_EQ(old2.widths, (QList<int>{33, 100}));
     EXPECT_EQ(new2.widths, (QList<int>{50}));
     EXPECT_EQ(items2.updates, 0);
+}
+
+// The count is written by the program; a damaged one (hand-edited, cut,
+// a bit flipped) adds nothing rather than columns without end.
+TEST_F(SettingsTest, AColumnCountOutOfRangeIsIgnored)
+{
+    const struct {
+        const char* options;
+        const char* count;
+        int columns;
+    } cases[] = {
+        {"", "3", 3},
+        {"", "2147483647", 0},
+        {"", "-4", 0},
+        {"", "10000", 10000},
+        {"", "10001", 0},
+        {"GridColumnLimit=5\n", "5", 5},
+        {"GridColumnLimit=5\n", "6", 0},
+    };
+    for (const auto& c : cases) {
+        writeFile(project + q("settings.ini"), QByteArray("[Options]\n") + c.options + "[Grids]\nfrmA.g.ColCount=" +
+                                                   c.count + "\nfrmA.g.1=70\n");
+        FakeGrid g;
+        g.form = q("frmA");
+        g.name = q("g");
+        LoadGridSettings({&g});
+        EXPECT_EQ(g.widths.size(), c.columns) << c.options << c.count;
+        if (c.columns > 1)
+            EXPECT_EQ(g.widths.mid(0, 3), (QList<int>{10, 70, 10}).mid(0, c.columns)) << c.count;
+    }
 }
 
 TEST_F(SettingsTest, AllGridLayoutsFindsTheGridsOfEveryWindowWhileTheyLive)

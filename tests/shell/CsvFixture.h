@@ -1,11 +1,16 @@
 #pragma once
-// A started SQLite project with one table of every column type, the CSV
-// dialogs installed, and small helpers to read files and rows back.
+// A started project on SQLite or on the test run's MariaDB server, with one
+// table of every column type, the CSV dialogs installed, and small helpers
+// to read files and rows back.
 
 #include "ShellFixture.h"
 
 #include "database/CurrentUser.h"
+#include "shell/OptionsKestro.h"
+#include "database/Settings.h"
+#include "mysql/MySqlTestServer.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/sql/SqliteConnection.h"
 #include "shell/CsvInstall.h"
 
 #include <gtest/gtest.h>
@@ -30,20 +35,18 @@ inline QStringList rowsOf(sql::Connection* c, const QString& sql)
     return out;
 }
 
-class CsvProject : public ProjectFolder {
+// What the CSV tests ask of a project on either database.
+class CsvFolder : public ProjectFolder {
 public:
-    explicit CsvProject(const QStringList& answers = {})
-    {
-        write("tables.ini", kCsvTables);
-        installCsvDialogs();
-        Startup& s = start(answers);
-        EXPECT_EQ(s.end(), InitEnd::Completed);
-        saved_ = FormatSettings::global();
-    }
-    ~CsvProject() { FormatSettings::global() = saved_; }
+    CsvFolder() : saved_(FormatSettings::global()) {}
+    ~CsvFolder() { FormatSettings::global() = saved_; }
 
-    void exec(const QString& sql) { SQLConnection->execute(sql); }
-    QStringList rows(const QString& sql) { return rowsOf(SQLConnection, sql); }
+    virtual void exec(const QString& sql) = 0;
+    // Read through the project's connection.
+    virtual QStringList rows(const QString& sql) = 0;
+    // Read through a connection of its own: only what was committed.
+    virtual QStringList committedRows(const QString& sql) = 0;
+
     static QByteArray read(const QString& file)
     {
         QFile f(file);
@@ -58,6 +61,57 @@ public:
 
 private:
     FormatSettings saved_;
+};
+
+class CsvProject : public CsvFolder {
+public:
+    explicit CsvProject(const QStringList& answers = {}, const QByteArray& tables = kCsvTables)
+    {
+        write("tables.ini", tables);
+        installCsvDialogs();
+        Startup& s = start(answers);
+        EXPECT_EQ(s.end(), InitEnd::Completed);
+    }
+
+    void exec(const QString& sql) override { SQLConnection->execute(sql); }
+    QStringList rows(const QString& sql) override { return rowsOf(SQLConnection, sql); }
+    QStringList committedRows(const QString& sql) override
+    {
+        sql::SqliteConnection other;
+        other.open(SQLiteDatabaseFile, sql::SqliteConnection::OpenMode::ReadOnly);
+        return rowsOf(&other, sql);
+    }
+};
+
+// The same on a fresh database of the test run's MariaDB server.
+class MySqlCsvProject : public CsvFolder {
+public:
+    explicit MySqlCsvProject(const QByteArray& tables = kCsvTables)
+    {
+        const sql::MySqlConnectParams params = db.params();
+        write("tables.ini", tables);
+        write("settings.ini", QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\n"
+                                             "database=%4\nsavepassword=1\n")
+                                  .arg(params.host)
+                                  .arg(params.port)
+                                  .arg(params.user, db.name())
+                                  .toUtf8());
+        ProjectDir = dir;
+        SettingsDir = dir;
+        ScrambleMySQLPassword(mysqlParams().password, false);
+        installCsvDialogs();
+        EXPECT_EQ(start().end(), InitEnd::Completed);
+    }
+
+    void exec(const QString& sql) override { MySQLConnection->execute(sql); }
+    QStringList rows(const QString& sql) override { return rowsOf(MySQLConnection, sql); }
+    QStringList committedRows(const QString& sql) override
+    {
+        auto other = db.connect();
+        return rowsOf(other.get(), sql);
+    }
+
+    FreshMySqlDatabase db;
 };
 
 } // namespace kestro::test

@@ -8,7 +8,11 @@
 #include "shell/CsvExport.h"
 #include "shell/CsvImport.h"
 
+#include <QFileInfo>
+
+#include <csignal>
 #include <stdexcept>
+#include <sys/resource.h>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -31,6 +35,12 @@ TEST(CsvImport, ConversionTable)
         {"INTEGER", "-42", false, "-42"},
         {"INTEGER", "+7", false, "+7"},
         {"INTEGER", "2147483648", false, nullptr},
+        {"INTEGER", "-2147483648", false, "-2147483648"},
+        {"INTEGER", "-2147483649", false, nullptr},
+        {"INTEGER", "000000000000042", false, "000000000000042"},
+        {"INTEGER", "99999999999999999999", false, nullptr},
+        {"INTEGER", "-", false, nullptr},
+        {"INTEGER", "5 ", false, nullptr},
         {"INTEGER", "$1F", false, nullptr},
         {"INTEGER", "0x1F", false, nullptr},
         {"INTEGER", " 5", false, nullptr},
@@ -47,6 +57,11 @@ TEST(CsvImport, ConversionTable)
         {"DATE", "2021-04-19", false, "'2021-04-19'"},
         {"DATE", "2021-04-19 00:00:00.000", false, "'2021-04-19 00:00:00.000'"},
         {"DATE", "2021-02-30", false, nullptr},
+        {"DATE", "2021-4-19", false, nullptr},
+        {"DATETIME", "2021-04-19  9:05", false, "'2021-04-19  9:05'"},
+        {"DATETIME", "2021-04-19T09:05", false, nullptr},
+        {"DATETIME", "2021-04-19 09:05:07.1234", false, nullptr},
+        {"DATETIME", "2021-04-19 24:00", false, nullptr},
         {"DATE", "19/04/2021", false, nullptr},
         {"DATE", "'); DROP TABLE items; --", false, nullptr},
         {"DATE", "19/04/2021", true, "'2021-04-19 00:00:00.000'"},
@@ -55,6 +70,9 @@ TEST(CsvImport, ConversionTable)
         {"TIME", "1899-12-30 10:20:30.000", false, "'1899-12-30 10:20:30.000'"},
         {"TIME", "10.20", false, "'10.20'"},
         {"TIME", "25:00", false, nullptr},
+        {"TIME", "10:2", false, nullptr},
+        {"TIME", "10:20:60", false, nullptr},
+        {"TIME", "10:20:30.5", false, "'10:20:30.5'"},
         {"TIME", "10.20.30", true, "'1899-12-30 10:20:30.000'"},
         {"TEXT", "it's", false, "'it''s'"},
         {"FILE", "a.pdf", false, "'a.pdf'"},
@@ -63,7 +81,7 @@ TEST(CsvImport, ConversionTable)
         SCOPED_TRACE(std::string(c.type) + " " + c.text);
         const CsvImportValue v = ConvertCsvField(c.type, c.text, c.regional, c.regional);
         EXPECT_EQ(v.refused, c.literal == nullptr);
-        EXPECT_EQ(v.literal, c.literal ? QString(c.literal) : QString("NULL"));
+        EXPECT_EQ(v.literal(), c.literal ? QString(c.literal) : QString("NULL"));
     }
     EXPECT_EQ(CsvRefusedValueText(3, 2, "abc", "INTEGER"), "Line: 3 Column: 2 \"abc\" is not valid INTEGER value");
 }
@@ -110,11 +128,16 @@ TEST(CsvImport, LinesLogAndSynchronousWrites)
     s.table = "items";
     s.columnFields = {"name", "qty", "price"};
     s.firstRowFieldsName = true;
-    const int n = ImportCsv(csv, s, run.hooks());
+    CsvImportTally tally;
+    const int n = ImportCsv(csv, s, run.hooks(), &tally);
     // "bob" misses a column, so its INSERT fails; the empty line is skipped
     // silently; the NOT NULL name refuses the line with an empty one.
     EXPECT_EQ(n, 1);
-    EXPECT_EQ(p.rows("SELECT name, qty, price FROM items"), QStringList{"anna|<null>|12.5"});
+    EXPECT_EQ(p.committedRows("SELECT name, qty, price FROM items"), QStringList{"anna|<null>|12.5"});
+    EXPECT_EQ(tally.refusedValues, 1);
+    EXPECT_EQ(tally.failedLines, 3);
+    EXPECT_EQ(tally.stoppedAtLine, 0);
+    EXPECT_EQ(CsvImportSummaryDetails(tally), "Values refused: 1. Lines failed: 3.");
     ASSERT_GE(run.log.size(), 5);
     EXPECT_EQ(run.log[0], "Start.");
     EXPECT_EQ(run.log[1], "Line: 2 Column: 2 \"abc\" is not valid INTEGER value");
@@ -122,8 +145,10 @@ TEST(CsvImport, LinesLogAndSynchronousWrites)
     EXPECT_TRUE(run.log[2].contains("   SQL: INSERT INTO \"items\" (\"name\",\"qty\",\"price\") VALUES ('bob',2)"));
     EXPECT_TRUE(run.log[3].startsWith("Line: 5; SQL error: ")) << run.log[3].toStdString();
     EXPECT_EQ(run.log.mid(run.log.size() - 2), (QStringList{"Imported 1 records.", "Done."}));
+    // Counts are of data rows: the line of column names is none.
     EXPECT_EQ(run.positions, (QList<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(run.progress.first(), "2 of 6");
+    EXPECT_EQ(run.progress.first(), "1 of 5");
+    EXPECT_EQ(run.progress.last(), "5 of 5");
     EXPECT_TRUE(run.finished);
     for (int mode : run.synchronous)
         EXPECT_EQ(mode, 0);
@@ -191,4 +216,148 @@ TEST(CsvImport, ExportReadsBackEveryType)
     ImportRun run;
     EXPECT_EQ(ImportCsv(csv, s, run.hooks()), 2);
     EXPECT_EQ(p.rows("SELECT " + cols + " FROM items ORDER BY id"), before);
+}
+
+namespace {
+
+// Lines of the table "items" whose names are `width` characters long; the
+// name is empty (refused by NOT NULL) on the lines listed in `emptyAt`.
+QString itemLines(int count, int width, const QList<int>& emptyAt = {})
+{
+    QString text;
+    for (int i = 1; i <= count; ++i) {
+        const QString name = emptyAt.contains(i) ? QString() : QString::number(i).leftJustified(width, u'x');
+        text += name + "," + QString::number(i) + "\r\n";
+    }
+    return text;
+}
+
+int importText(const QString& text, const CsvImportSettings& s, const CsvImportHooks& hooks,
+               CsvImportTally* tally = nullptr)
+{
+    TCsv csv;
+    csv.LoadString(text);
+    return ImportCsv(csv, s, hooks, tally);
+}
+
+CsvImportSettings itemSettings(int linesPerCommit)
+{
+    CsvImportSettings s;
+    s.table = "items";
+    s.columnFields = {"name", "qty"};
+    s.linesPerCommit = linesPerCommit;
+    return s;
+}
+
+QString integrity()
+{
+    return firstRow(SQLConnection, "PRAGMA integrity_check").value(0);
+}
+
+} // namespace
+
+// Lines go in batches; a refused line, also the first or last of its batch,
+// takes none of the other rows along, and every batch is committed.
+TEST(CsvImport, BatchesKeepEveryGoodRowAroundARefusedLine)
+{
+    CsvProject p;
+    ImportRun run;
+    CsvImportTally tally;
+    EXPECT_EQ(importText(itemLines(7, 1, {1, 4, 7}), itemSettings(3), run.hooks(), &tally), 4);
+    EXPECT_EQ(p.committedRows("SELECT qty FROM items ORDER BY id"), (QStringList{"2", "3", "5", "6"}));
+    EXPECT_EQ(tally.failedLines, 3);
+    EXPECT_EQ(tally.stoppedAtLine, 0);
+    EXPECT_FALSE(SQLConnection->inTransaction());
+}
+
+// Inside a transaction a script began, the rows are left for it to commit.
+TEST(CsvImport, ScriptTransactionIsLeftToTheScript)
+{
+    CsvProject p;
+    SQLConnection->begin();
+    EXPECT_EQ(importText(itemLines(5, 1), itemSettings(2), {}), 5);
+    EXPECT_TRUE(SQLConnection->inTransaction());
+    EXPECT_EQ(p.committedRows("SELECT COUNT(*) FROM items"), QStringList{"0"});
+    SQLConnection->commit();
+    EXPECT_EQ(p.committedRows("SELECT COUNT(*) FROM items"), QStringList{"5"});
+}
+
+// A database at its size limit stands for a full disk: the import stops at
+// the first line that does not fit, keeps the rows before it, and says so.
+TEST(CsvImport, FullDatabaseStopsAtTheFirstLineThatDoesNotFit)
+{
+    CsvProject p;
+    const int pages = firstRow(SQLConnection, "PRAGMA page_count").value(0).toInt();
+    p.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 8));
+    ImportRun run;
+    CsvImportTally tally;
+    const int n = importText(itemLines(2000, 300), itemSettings(50), run.hooks(), &tally);
+    EXPECT_GT(n, 0);
+    EXPECT_LT(n, 2000);
+    EXPECT_EQ(p.committedRows("SELECT COUNT(*) FROM items"), QStringList{QString::number(n)});
+    EXPECT_EQ(tally.failedLines, 1);
+    EXPECT_EQ(tally.stoppedAtLine, n + 1);
+    EXPECT_EQ(tally.lostRecords, 0);
+    EXPECT_EQ(run.positions.size(), n + 1) << "went on after the stop";
+    EXPECT_EQ(run.log.filter("SQL error").size(), 1);
+    EXPECT_TRUE(run.log.contains(QStringLiteral("Stopped at line %1: database or disk is full").arg(n + 1)))
+        << run.log.join('\n').toStdString();
+    EXPECT_EQ(run.log.last(), "Done.");
+    EXPECT_EQ(CsvImportSummaryDetails(tally),
+              QStringLiteral("Values refused: 0. Lines failed: 1.\rThe import stopped at line %1: database or disk is full")
+                  .arg(n + 1));
+    EXPECT_EQ(integrity(), "ok");
+}
+
+namespace {
+
+// Files of this process may grow only to `bytes` while it lives; a write
+// past that fails with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+} // namespace
+
+// A commit the disk cannot take: the batch it held is not stored, the
+// import stops there and counts only what was committed.
+TEST(CsvImport, FailedCommitLosesOnlyItsBatchAndSaysSo)
+{
+    CsvProject p;
+    const qint64 size = QFileInfo(SQLiteDatabaseFile).size();
+    ImportRun run;
+    CsvImportTally tally;
+    int n = 0;
+    {
+        // Room for a few batches of 40 rows of about 400 bytes.
+        FileSizeLimit limit(rlim_t(size + 64 * 1024));
+        n = importText(itemLines(1000, 400), itemSettings(40), run.hooks(), &tally);
+    }
+    EXPECT_GT(n, 0);
+    EXPECT_EQ(n % 40, 0);
+    EXPECT_EQ(p.committedRows("SELECT COUNT(*) FROM items"), QStringList{QString::number(n)});
+    EXPECT_EQ(tally.stoppedAtLine, n + 40);
+    EXPECT_EQ(tally.lostRecords, 40);
+    EXPECT_TRUE(run.log.contains("40 records read before it were not stored.")) << run.log.join('\n').toStdString();
+    EXPECT_TRUE(CsvImportSummaryDetails(tally).endsWith("\r40 records read before it were not stored."));
+    EXPECT_FALSE(SQLConnection->inTransaction());
+    EXPECT_EQ(integrity(), "ok");
+    EXPECT_EQ(importText(itemLines(3, 1), itemSettings(40), {}), 3) << "the database takes rows again";
 }

@@ -16,32 +16,6 @@ using namespace kestro::test;
 
 namespace {
 
-class MySqlCsvProject : public ProjectFolder {
-public:
-    MySqlCsvProject()
-    {
-        const sql::MySqlConnectParams params = db.params();
-        write("tables.ini", kCsvTables);
-        write("settings.ini", QStringLiteral("[Options]\nDBMS=mysql\n[mysql]\nhost=%1\nport=%2\nusername=%3\n"
-                                             "database=%4\nsavepassword=1\n")
-                                  .arg(params.host)
-                                  .arg(params.port)
-                                  .arg(params.user, db.name())
-                                  .toUtf8());
-        ProjectDir = dir;
-        SettingsDir = dir;
-        ScrambleMySQLPassword(mysqlParams().password, false);
-        installCsvDialogs();
-        EXPECT_EQ(start().end(), InitEnd::Completed);
-        saved = FormatSettings::global();
-    }
-    ~MySqlCsvProject() { FormatSettings::global() = saved; }
-    QStringList rows(const QString& sql) { return rowsOf(MySQLConnection, sql); }
-
-    FreshMySqlDatabase db;
-    FormatSettings saved;
-};
-
 const char* kColumns = "name, qty, price, paid, day, at, stamp, cost";
 
 } // namespace
@@ -83,4 +57,23 @@ TEST(CsvMySql, ExportFormatsAndReadsBack)
     h.log = [&](const QString& line, bool) { log << line; };
     EXPECT_EQ(ImportCsv(csv, s, h), 2) << log.join('\n').toStdString();
     EXPECT_EQ(p.rows(select), before);
+}
+
+// Batches on the server: a refused line keeps the other rows of its batch,
+// and every batch is committed (read through a connection of its own).
+TEST(CsvMySql, ImportBatchesKeepEveryGoodRowAroundARefusedLine)
+{
+    MySqlCsvProject p;
+    TCsv csv;
+    csv.LoadString(",1\r\nb,2\r\nc,3\r\n,4\r\ne,5\r\nf,6\r\n,7\r\n");
+    CsvImportSettings s;
+    s.table = "items";
+    s.columnFields = {"name", "qty"};
+    s.linesPerCommit = 3;
+    CsvImportTally tally;
+    EXPECT_EQ(ImportCsv(csv, s, {}, &tally), 4);
+    EXPECT_EQ(tally.failedLines, 3);
+    EXPECT_EQ(tally.stoppedAtLine, 0);
+    EXPECT_FALSE(MySQLConnection->inTransaction());
+    EXPECT_EQ(p.committedRows("SELECT qty FROM items ORDER BY id"), (QStringList{"2", "3", "5", "6"}));
 }

@@ -115,6 +115,55 @@ TEST(ProjectPictures, ADamagedContainerIsToldAndStartUpGoesOn)
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("byte "))) << boxes[0].text.toStdString();
 }
 
+// A container written by hand: each entry's bytes deflated in memory, so a
+// large entry needs no large file.
+QByteArray containerOf(const QList<std::pair<QByteArray, QByteArray>>& entries)
+{
+    auto int32 = [](qint32 v) {
+        const char b[4] = {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char((v >> 24) & 0xFF)};
+        return QByteArray(b, 4);
+    };
+    QByteArray out = int32(qint32(entries.size()));
+    for (const auto& [name, data] : entries)
+        out += int32(qint32(name.size())) + name + int32(qint32(data.size())) + qCompress(data, 9).mid(4);
+    return out;
+}
+
+TEST(ProjectPictures, AContainerThatUnpacksBeyondItsBoundsIsToldAsDamage)
+{
+    const QByteArray small = pictureBytes(3, 3, "BMP");
+    const struct {
+        const char* what;
+        QByteArray settings;
+        QByteArray second;   // the entry after a good first picture
+        const char* reason;  // in the box
+    } cases[] = {
+        // 20 MiB of one byte deflate to some 20 KiB: past the first 16 MiB
+        // no picture grows a hundredfold
+        {"a thousandfold entry", "[Options]\n", QByteArray(20 << 20, '\0'), "times its compressed size"},
+        {"a total above the setting", "[Options]\nArchiveTotalLimit=" + QByteArray::number(small.size() + 10), small,
+         "in all"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProjectFolder p;
+        p.setMainForm(QString(), images(2));
+        p.write("settings.ini", c.settings);
+        p.write("graphics.dll", containerOf({{"x.frmMain.Image1.bmp", small}, {"x.frmMain.Image2.bmp", c.second}}));
+        installPictures();
+        Startup& s = p.start();
+        ASSERT_EQ(s.end(), InitEnd::Completed);
+        EXPECT_EQ(s.mainWindow()->findChild<TdbImage*>("Image1")->pixmap().size(), QSize(3, 3));
+        EXPECT_TRUE(s.mainWindow()->findChild<TdbImage*>("Image2")->pixmap().isNull());
+        const QList<Box> boxes = p.boxes();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].icon, "error");
+        EXPECT_TRUE(boxes[0].text.contains(p.dir + "graphics.dll\" is damaged at entry \"x.frmMain.Image2.bmp\""))
+            << boxes[0].text.toStdString();
+        EXPECT_TRUE(boxes[0].text.contains(QString::fromLatin1(c.reason))) << boxes[0].text.toStdString();
+    }
+}
+
 TEST(ProjectPictures, ViewerShowsNaturalSizeUpTo20PixelsOverTheWorkAreaElseMaximised)
 {
     TfrmKestroImageViewer::setWorkAreaForTests([] { return QRect(0, 0, 1920, 1080); });

@@ -127,4 +127,49 @@ TEST_F(ProjectRun, AFormsFileWithoutAFormEndsWithABox)
     EXPECT_FALSE(QFileInfo::exists(project() + "/sqlite.db"));
 }
 
+// Qt paints a window's controls recursively, sibling after sibling: a form
+// of 30,000 overflowed the stack at its first paint. It is refused with a
+// box naming the form and the count, before anything is built.
+TEST_F(ProjectRun, AFormWithTooManyControlsIsRefusedWithABox)
+{
+    QByteArray labels;
+    for (int i = 0; i < 30000; ++i)
+        labels += "<TdbLabel Caption=\"x\" Left=\"" + QByteArray::number(i % 300) + "\" Top=\"" +
+                  QByteArray::number(i / 300 % 200) + "\" Width=\"20\" Height=\"14\"/>";
+    writeProject("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n<frmMain Caption=\"Many\" Width=\"300\" "
+                 "Height=\"200\">\n" +
+                 labels + "\n</frmMain>\n</main>\n");
+    const RunResult r = run({"--project", project()});
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.boxes.contains("The form \\\"frmMain\\\" holds 30000 controls")) << r.boxes.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(project() + "/sqlite.db"));
+}
+
+// What tables.ini holds is taken as written, but a slip is told on standard
+// error with the file, the line and the section.
+TEST_F(ProjectRun, TablesIniSlipsAreToldWithTheirPlace)
+{
+    writeProject("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                 "  <frmMain Caption=\"T\" Width=\"300\" Height=\"200\" ScriptEnabled=\"True\" dbOnShow=\"MainShow\"/>\n"
+                 "</main>\n",
+                 "procedure MainShow(Sender: TObject; Action: string);\nbegin\n  frmMain.Close;\nend;\n\nbegin\nend.\n");
+    write("project/tables.ini", "[customers]\n-name=TEXT\n_note=\n_size=INTEGER(99999999999)\n\n[orders]\n_qty=integer\n"
+                                "[customers]\n_city=TEXT\n");
+    const RunResult r = run({"--project", project()});
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString file = project() + "/tables.ini";
+    for (const QString& told : {file + ":3: [customers] the field \"note\" has no type",
+                                file + ":4: [customers] the type \"INTEGER(99999999999)\" of the field \"size\"",
+                                file + ":8: [customers] the section is opened again (first at line 1)",
+                                file + ":7: [orders] the type \"integer\" of the field \"qty\""})
+        EXPECT_TRUE(r.err.contains(told)) << told.toStdString() << "\n" << r.err.toStdString();
+
+    QFile::remove(file);
+    const RunResult none = run({"--project", project()});
+    EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains(file + ": the file does not exist")) << none.err.toStdString();
+}
+
 } // namespace

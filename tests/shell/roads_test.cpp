@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QTabWidget>
 #include <functional>
@@ -76,8 +77,11 @@ TEST(StartupRoads, Table)
          [](ProjectFolder& p) {
              p.write("data/app.db", "");
          },
-         // An empty file existed: it is opened and gets no tables.
-         InitEnd::Completed, 0, {}, "data/app.db", {}, "", true},
+         // A file of no bytes holds no database yet: it gets its tables.
+         InitEnd::Completed, 0, {}, "data/app.db", {"customers", "orders"}, "", true},
+        {"sqlite.db of no bytes gets its tables", "", "[Options]\n",
+         [](ProjectFolder& p) { p.write("sqlite.db", ""); }, InitEnd::Completed, 0, {}, {}, {"customers", "orders"}, "",
+         true},
         {"server names a missing file: message, no database, no Start", "ScriptEnabled=\"True\"",
          "[Options]\nserver=/no/such/file.db\n", {}, InitEnd::DatabaseFileMissing, 3,
          {"Error|information|" + missing + "\r/no/such/file.db"}, "", {"<no file>"}, "", false},
@@ -152,6 +156,61 @@ TEST(StartupRoads, MissingFileOpensTheOptionsWindowWithItsDatabasePage)
     EXPECT_TRUE(options->PageControl1()->isTabVisible(options->PageControl1()->indexOf(options->TabDatabaseLoc())));
 }
 
+// A file that cannot serve as the database is told once, naming it and why,
+// and start-up ends as for a missing file: nothing runs on the broken file.
+TEST(StartupRoads, AnUnusableDatabaseFileIsToldOnceAndTheOptionsWindowOpens)
+{
+    const struct {
+        const char* name;
+        std::function<void(ProjectFolder&)> prepare;
+        const char* reason;
+    } cases[] = {
+        {"not a database", [](ProjectFolder& p) { p.write("sqlite.db", QByteArray(2048, 'x')); }, "file is not a database"},
+        {"a folder", [](ProjectFolder& p) { QDir().mkpath(p.dir + "sqlite.db"); }, "it is a folder"},
+        {"locked by another connection", {}, "database is locked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFolder p;
+        p.setMainForm("ScriptEnabled=\"True\"");
+        int scriptRuns = 0;
+        shellPieces().RunScript = [&] { ++scriptRuns; };
+        int fills = 0;
+        shellPieces().FillDictionaries = [&](const QString&, int) { ++fills; };
+        sql::SqliteConnection holder;
+        if (c.prepare) {
+            c.prepare(p);
+        } else {
+            holder.open(p.dir + "sqlite.db");
+            holder.execute(QStringLiteral("CREATE TABLE kept (x INTEGER)"));
+            holder.execute(QStringLiteral("BEGIN EXCLUSIVE"));
+            holder.execute(QStringLiteral("INSERT INTO kept VALUES (1)"));
+        }
+        const QFileInfo before(p.dir + "sqlite.db");
+        Startup& s = p.start();
+        EXPECT_EQ(s.end(), InitEnd::DatabaseUnusable);
+        EXPECT_FALSE(s.programEnds());
+        EXPECT_EQ(s.exitCode(), 3);
+        const QList<Box> boxes = p.boxes();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(show(boxes[0]), "Exception|error|The database file \"" + p.dir + "sqlite.db\" cannot be opened: " +
+                                      c.reason + "\rScript position: ");
+        EXPECT_EQ(SQLConnection, nullptr);
+        EXPECT_FALSE(DatabaseReady);
+        EXPECT_EQ(scriptRuns, 0);
+        EXPECT_EQ(fills, 0);
+        EXPECT_EQ(s.mainWindow()->dbAction(), "");
+        EXPECT_TRUE(s.mainWindow()->fixedWindow(FixedWindow::frmOptionsKestro)->isVisible());
+        EXPECT_EQ(QFileInfo(p.dir + "sqlite.db").size(), before.size());
+        EXPECT_EQ(QFileInfo(p.dir + "sqlite.db").isDir(), before.isDir());
+        if (holder.isOpen()) {
+            holder.execute(QStringLiteral("COMMIT"));
+            holder.close();
+            EXPECT_EQ(tablesOf(p.dir + "sqlite.db"), QStringList{"kept"});
+        }
+    }
+}
+
 TEST(StartupRoads, FormsFileMissingOrBrokenEndsTheProgram)
 {
     for (const QByteArray& content : {QByteArray(), QByteArray("<main><frmMain"), QByteArray("<main>\n</main>\n")}) {
@@ -168,6 +227,49 @@ TEST(StartupRoads, FormsFileMissingOrBrokenEndsTheProgram)
         EXPECT_TRUE(p.boxes()[0].text.contains("forms.xml"));
         // No database is opened for a project that has no forms.
         EXPECT_FALSE(QFileInfo::exists(p.dir + "sqlite.db"));
+    }
+}
+
+// The bound on controls per form is a setting; a form at it loads, one
+// above it stops start-up with a box naming the form and its count.
+TEST(StartupRoads, AFormAboveTheControlLimitEndsTheProgram)
+{
+    auto labels = [](int n) {
+        QString xml;
+        for (int i = 0; i < n; ++i)
+            xml += QStringLiteral("<TdbLabel Caption=\"x\"/>");
+        return xml;
+    };
+    const struct {
+        const char* name;
+        int mainControls, otherControls;
+        InitEnd end;
+        const char* says;
+    } cases[] = {
+        {"at the limit", 50, 50, InitEnd::Completed, ""},
+        {"main form above it", 51, 0, InitEnd::FormsFailed, "The form \"frmMain\" holds 51 controls; at most 50"},
+        {"nested in a panel on a later form", 0, 51, InitEnd::FormsFailed, "The form \"frmOther\" holds 51 controls"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectFolder p;
+        p.write("settings.ini", "[Options]\nFormControlLimit=50\n");
+        p.write("forms.xml", QStringLiteral("<main><frmMain Caption=\"M\">%1</frmMain><frmOther Caption=\"O\">"
+                                            "<TdbPanel Name=\"pnl\">%2</TdbPanel></frmOther></main>")
+                                 .arg(labels(c.mainControls), labels(c.otherControls - 1))
+                                 .toUtf8());
+        Startup& s = p.start();
+        EXPECT_EQ(s.end(), c.end);
+        if (c.end == InitEnd::Completed) {
+            EXPECT_TRUE(p.boxes().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(s.programEnds());
+        EXPECT_EQ(s.exitCode(), 1);
+        ASSERT_EQ(p.boxes().size(), 1);
+        EXPECT_EQ(p.boxes()[0].caption, "Error");
+        EXPECT_TRUE(p.boxes()[0].text.contains(QString::fromUtf8(c.says))) << p.boxes()[0].text.toStdString();
+        EXPECT_TRUE(p.boxes()[0].text.contains("FormControlLimit")) << p.boxes()[0].text.toStdString();
     }
 }
 
@@ -192,6 +294,18 @@ TEST(StartupRoads, FailedCreationRemovesTheNewFileAndTheNextStartCreatesIt)
     EXPECT_EQ(tablesOf(p.dir + "sqlite.db"), (QStringList{"customers", "orders"}));
 }
 
+// tables.ini, not the database, is at fault: the box says where.
+TEST(StartupRoads, AFailedCreationNamesTheFileTheSectionAndTheLine)
+{
+    ProjectFolder p;
+    p.write("tables.ini", "[customers]\n-name=TEXT\n\n[orders]\n_qty=INTEGER\n\n[customers]\n_name=TEXT\n");
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::DatabaseFailed);
+    ASSERT_EQ(p.boxes().size(), 1);
+    EXPECT_EQ(p.boxes()[0].text, "Exception raised with message: duplicate column name: name\r" + p.dir +
+                                     "tables.ini, section [customers], line 7");
+}
+
 TEST(StartupRoads, FailedCreationNeverTouchesAFileThatExisted)
 {
     ProjectFolder p;
@@ -199,11 +313,18 @@ TEST(StartupRoads, FailedCreationNeverTouchesAFileThatExisted)
     {
         sql::SqliteConnection c;
         c.open(p.dir + "sqlite.db");
+        c.execute(QStringLiteral("CREATE TABLE other (x INTEGER)"));
     }
     EXPECT_EQ(p.start().end(), InitEnd::Completed);
     p.startup.reset();
+    EXPECT_EQ(tablesOf(p.dir + "sqlite.db"), QStringList{"other"});
+
+    // A file of no bytes is tried as a new one, and stays, empty.
+    p.write("sqlite.db", "");
+    EXPECT_EQ(p.start().end(), InitEnd::DatabaseFailed);
+    p.startup.reset();
     EXPECT_TRUE(QFileInfo::exists(p.dir + "sqlite.db"));
-    EXPECT_EQ(tablesOf(p.dir + "sqlite.db"), QStringList{});
+    EXPECT_EQ(QFileInfo(p.dir + "sqlite.db").size(), 0);
 }
 
 TEST(StartupRoads, LoginShowsTheUserMenusAndAppliesRolesToOthers)
@@ -310,22 +431,3 @@ TEST(StartupRoads, AnExistingPerUserSettingsIniIsNeverOverwritten)
     EXPECT_TRUE(mine.readAll().contains("user.db"));
 }
 
-TEST(StartupRoads, ADatabaseThatCannotBeOpenedIsShownAndStartUpGoesOn)
-{
-    ProjectFolder p;
-    WatchedLists lists(p, "ScriptEnabled=\"True\"");
-    QDir().mkpath(p.dir + "sqlite.db");
-    Startup& s = p.start();
-    EXPECT_EQ(s.end(), InitEnd::Completed);
-    const QList<Box> boxes = p.boxes();
-    ASSERT_EQ(boxes.size(), 2);
-    EXPECT_EQ(boxes[0].caption, "Zenthra");
-    EXPECT_TRUE(boxes[0].text.startsWith("Exception raised with message")) << boxes[0].text.toStdString();
-    EXPECT_FALSE(boxes[0].text.startsWith("Exception raised with message:"));
-    EXPECT_EQ(boxes[1].caption, "Error");
-    EXPECT_EQ(boxes[1].icon, "error");
-    EXPECT_TRUE(boxes[1].text.startsWith("Exception raised with message: \r"));
-    EXPECT_FALSE(DatabaseReady);
-    EXPECT_EQ(lists.refills, 0);
-    EXPECT_EQ(s.mainWindow()->dbAction(), "Start");
-}

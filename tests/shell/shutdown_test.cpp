@@ -45,7 +45,7 @@ public:
     QString layoutGridName() const override { return objectName(); }
     bool layoutUsed() const override { return used_; }
     int layoutColumnCount() const override { return widths.size(); }
-    void layoutAddTextColumn(int width) override { widths << width; }
+    void layoutAddTextColumns(int count, int width) override { widths += QList<int>(count, width); }
     int layoutColumnWidth(int c) const override { return widths.value(c); }
     void layoutSetColumnWidth(int c, int w) override { widths[c] = w; }
     QList<int> widths{80, 120};
@@ -119,6 +119,40 @@ TEST(Shutdown, ADataGridKeepsItsColumnWidthsBetweenRuns)
     EXPECT_EQ(ini.readString("Grids", "frmMain.grid.0"), "77");
     EXPECT_EQ(ini.readString("Grids", "frmMain.grid.1"), "66");
     EXPECT_TRUE(p.boxes().isEmpty());
+}
+
+// settings.ini is written by the program: a damaged count must not hold
+// start-up for ever. Within the bound, a wide saved layout is laid in at
+// once; beyond it the count is ignored and the grid fits its columns.
+TEST(Shutdown, ADamagedColumnCountNeitherHangsStartUpNorLosesTheGrid)
+{
+    const struct {
+        const char* count;
+        int widths[2]; // 0: fitted to the contents
+    } cases[] = {{"2147483647", {0, 0}}, {"9000", {77, 55}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        ProjectFolder p;
+        installActions();
+        p.write("settings.ini", QByteArray("[Options]\n[Grids]\nfrmMain.grid.ColCount=") + c.count +
+                                    "\nfrmMain.grid.0=77\nfrmMain.grid.1=55\n");
+        p.setMainForm(QString(), "<TdbStringGrid Name=\"grid\" dbGeneralTable=\"customers\" "
+                                 "dbListFields=\"customers.name,customers.city\" dbAutoExecute=\"True\" "
+                                 "Width=\"300\" Height=\"200\"/>");
+        Startup& s = p.start();
+        ASSERT_EQ(s.end(), InitEnd::Completed);
+        s.mainWindow()->show();
+        auto* grid = s.mainWindow()->findChild<TdbStringGridEx*>("grid");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->gridModel()->ColumnCount(), 2);
+        for (int i = 0; i < 2; ++i) {
+            if (c.widths[i])
+                EXPECT_EQ(grid->columnWidth(i), c.widths[i]);
+            else
+                EXPECT_NE(grid->columnWidth(i), 10);
+        }
+        EXPECT_TRUE(p.boxes().isEmpty());
+    }
 }
 
 TEST(Shutdown, AFailingCloseProcedureIsShownAndTheLayoutsAreStillSaved)

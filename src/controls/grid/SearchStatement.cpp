@@ -14,6 +14,34 @@ namespace {
 
 const QString DQ = QStringLiteral("\"");
 
+// A NUL, pasted into a search control, would end the statement's text.
+QString searchText(QString text)
+{
+    text.remove(QChar(0));
+    return text;
+}
+
+// Column LIKE 'before + value + after', where the typed value matches only
+// itself: its "%", "_" and "!" are escaped with "!", and when it needed that
+// (or holds a backslash, MySQL's own escape) an ESCAPE '!' clause follows.
+// `before` and `after` are the pattern's own wildcards.
+QString likeCondition(const QString& column, const QString& before, const QString& value, const QString& after)
+{
+    QString pattern;
+    pattern.reserve(value.size());
+    bool escape = false;
+    for (const QChar c : value) {
+        if (c == u'%' || c == u'_' || c == u'!') {
+            pattern += u'!';
+            escape = true;
+        }
+        escape = escape || c == u'\\';
+        pattern += c;
+    }
+    return column + QStringLiteral(" LIKE '") + before + escape_special_characters(pattern) + after + u'\'' +
+           (escape ? QStringLiteral(" ESCAPE '!'") : QString());
+}
+
 const FormatSettings& dotSettings()
 {
     static const FormatSettings fs = [] {
@@ -161,7 +189,7 @@ void Builder::edit(const SearchControl& c)
 {
     if (c.isEmpty)
         return;
-    QString v = c.hasEditMask ? c.text.trimmed() : c.text;
+    QString v = searchText(c.hasEditMask ? c.text.trimmed() : c.text);
     bool n = false;
     const FieldType type = GetFieldType(c.dbTable, c.dbField);
     const bool numericType = isNumberType(type);
@@ -191,15 +219,14 @@ void Builder::edit(const SearchControl& c)
             return;
         }
     }
-    v = escape_special_characters(v);
     if (op == u"=")
-        write(n ? col + u'=' + v : col + QStringLiteral(" LIKE '") + v + u'\'');
+        write(n ? col + u'=' + v : likeCondition(col, QString(), v, QString()));
     else if (op == u"<>")
-        write(n ? col + QStringLiteral("<>") + v : col + QStringLiteral(" <> '") + v + u'\'');
+        write(n ? col + QStringLiteral("<>") + v : col + QStringLiteral(" <> '") + escape_special_characters(v) + u'\'');
     else if (op == u"%s%")
-        write(col + QStringLiteral(" LIKE '%") + v + QStringLiteral("%'"));
+        write(likeCondition(col, QStringLiteral("%"), v, QStringLiteral("%")));
     else if (op == u"s%")
-        write(col + QStringLiteral(" LIKE '") + v + QStringLiteral("%'"));
+        write(likeCondition(col, QString(), v, QStringLiteral("%")));
     else if (n && (op == u">" || op == u">=" || op == u"<" || op == u"<="))
         write(col + op + v);
     // A comparison on a text field, or an unknown operator, adds nothing.
@@ -359,7 +386,7 @@ void Builder::conditionsOfControls()
             break;
         case SearchControl::Memo:
             if (!c.text.isEmpty() && !c.dbTable.isEmpty() && !c.dbField.isEmpty())
-                write(column(c) + QStringLiteral(" LIKE '") + escape_special_characters(c.text) + u'\'');
+                write(likeCondition(column(c), QString(), searchText(c.text), QString()));
             break;
         case SearchControl::EditCount: {
             if (c.text.isEmpty())

@@ -163,9 +163,12 @@ void TdbStringGridEx::buildPopupMenu()
             [this](const QPoint& p) { popup_.menu()->popup(viewport()->mapToGlobal(p)); });
 }
 
-void TdbStringGridEx::layoutAddTextColumn(int width)
+void TdbStringGridEx::layoutAddTextColumns(int count, int width)
 {
-    setColumnWidth(gridModel()->addColumn(kestro::grid::GridColumn()), width);
+    // One insertion: each column added alone made the view place all of them.
+    const int first = gridModel()->addColumns(count, kestro::grid::GridColumn());
+    for (int c = first; c < first + count; ++c)
+        setColumnWidth(c, width);
 }
 
 void TdbStringGridEx::dbClear()

@@ -169,7 +169,10 @@ public:
     QString layoutGridName() const override { return objectName(); }
     bool layoutUsed() const override { return dbIfUsed(); }
     int layoutColumnCount() const override { return unpreparedModel()->ColumnCount(); }
-    void layoutAddTextColumn(int width) override;
+    void layoutAddTextColumns(int count, int width) override;
+    // A view that neither paints nor places its sections while many change.
+    void layoutBeginUpdate() override { setUpdatesEnabled(false); }
+    void layoutEndUpdate() override { setUpdatesEnabled(true); }
     int layoutColumnWidth(int column) const override { return columnWidth(column); }
     void layoutSetColumnWidth(int column, int width) override { setColumnWidth(column, width); }
 

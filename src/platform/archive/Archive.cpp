@@ -54,8 +54,8 @@ void writeAll(QSaveFile& out, const char* data, qint64 n)
 
 // --- reading ------------------------------------------------------------------
 
-ArchiveReader::ArchiveReader(const QString& path, const QByteArray& codePage, qint64 entryLimit)
-    : file_(path), path_(path), codePage_(codePage), entryLimit_(entryLimit)
+ArchiveReader::ArchiveReader(const QString& path, const QByteArray& codePage, const ArchiveLimits& limits)
+    : file_(path), path_(path), codePage_(codePage), limits_(limits)
 {
     if (!file_.open(QIODevice::ReadOnly))
         throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, file_.errorString()));
@@ -125,8 +125,10 @@ bool ArchiveReader::next()
     size_ = readInt32();
     if (size_ < -1)
         damaged(QStringLiteral("size %1").arg(size_));
-    if (size_ > entryLimit_)
-        damaged(QStringLiteral("size %1 is above the limit of %2 bytes").arg(size_).arg(entryLimit_));
+    if (size_ > limits_.entry)
+        damaged(QStringLiteral("size %1 is above the limit of %2 bytes").arg(size_).arg(limits_.entry));
+    if (inflated_ + std::max<qint32>(size_, 0) > limits_.total)
+        damaged(QStringLiteral("the entries unpack to more than the limit of %1 bytes in all").arg(limits_.total));
     pending_ = size_ != -1;
     return true;
 }
@@ -157,8 +159,11 @@ void ArchiveReader::inflate(const std::function<void(const char*, qsizetype)>& s
         pos_ = buffer_.size() - z.avail_in;
         const qsizetype produced = out.size() - z.avail_out;
         total += produced;
+        inflated_ += produced;
         if (total > size_)
             damaged(QStringLiteral("the data inflates to more than %1 bytes").arg(size_));
+        if (limits_.ratio > 0 && total > RatioGrace && total > limits_.ratio * qint64(z.total_in))
+            damaged(QStringLiteral("the data inflates to more than %1 times its compressed size").arg(limits_.ratio));
         if (produced > 0)
             sink(out.constData(), produced);
         if (rc == Z_STREAM_END)
@@ -286,12 +291,12 @@ void CompressFiles(const QStringList& files, const QStringList& names, const QSt
 }
 
 void DecompressFiles(const QString& archivePath, const QString& destDirectory, const QByteArray& codePage,
-                     qint64 entryLimit)
+                     const ArchiveLimits& limits)
 {
     // First the whole archive: damage or one unsafe name writes nothing.
     QStringList paths;
     {
-        ArchiveReader check(archivePath, codePage, entryLimit);
+        ArchiveReader check(archivePath, codePage, limits);
         while (check.next()) {
             const QString path = SafeEntryPath(check.name());
             if (path.isEmpty())
@@ -305,7 +310,7 @@ void DecompressFiles(const QString& archivePath, const QString& destDirectory, c
     if (!QDir().mkpath(destDirectory))
         throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(destDirectory));
     const QString root = QFileInfo(destDirectory).canonicalFilePath();
-    ArchiveReader reader(archivePath, codePage, entryLimit);
+    ArchiveReader reader(archivePath, codePage, limits);
     for (int i = 0; reader.next(); ++i) {
         const QString target = QDir(root).filePath(paths[i]);
         const QString folder = QFileInfo(target).absolutePath();

@@ -31,13 +31,27 @@ private:
 };
 
 constexpr qint64 DefaultEntryLimit = qint64(256) * 1024 * 1024;
+constexpr qint64 DefaultTotalLimit = qint64(1024) * 1024 * 1024;
+// An entry's first bytes may inflate beyond the ratio: a picture of one
+// flat colour compresses about a thousand times.
+constexpr qint64 RatioGrace = qint64(16) * 1024 * 1024;
+
+// What one archive may unpack to: bytes per entry, bytes in all, and (0:
+// no bound) how many times its compressed size an entry may grow past its
+// first RatioGrace bytes. Sizes stated in the archive are not trusted: the
+// bytes really inflated count.
+struct ArchiveLimits {
+    qint64 entry = DefaultEntryLimit;
+    qint64 total = DefaultTotalLimit;
+    qint64 ratio = 0;
+};
 
 // Reads the entries of one archive in order.
 class ArchiveReader {
 public:
-    // Throws ArchiveError when the file cannot be opened. An entry larger
-    // than `entryLimit` counts as damage.
-    ArchiveReader(const QString& path, const QByteArray& codePage, qint64 entryLimit = DefaultEntryLimit);
+    // Throws ArchiveError when the file cannot be opened. An entry or an
+    // archive beyond `limits` counts as damage.
+    ArchiveReader(const QString& path, const QByteArray& codePage, const ArchiveLimits& limits = {});
     ~ArchiveReader();
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
@@ -67,7 +81,8 @@ private:
     QFile file_;
     QString path_;
     QByteArray codePage_;
-    qint64 entryLimit_;
+    ArchiveLimits limits_;
+    qint64 inflated_ = 0; // by all entries so far
     QByteArray buffer_;
     qint64 bufferStart_ = 0; // file offset of buffer_[0]
     qsizetype pos_ = 0;
@@ -98,6 +113,6 @@ void CompressFiles(const QStringList& files, const QStringList& names, const QSt
 // gives. The whole archive is read and every name checked first: a damaged
 // archive or one unsafe name writes nothing.
 void DecompressFiles(const QString& archivePath, const QString& destDirectory, const QByteArray& codePage,
-                     qint64 entryLimit = DefaultEntryLimit);
+                     const ArchiveLimits& limits = {});
 
 } // namespace kestro::archive

@@ -2,11 +2,19 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <zip.h>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace kestro::archive {
 
@@ -39,12 +47,6 @@ bool isSymbolicLink(zip_t* z, zip_uint64_t index)
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
-struct Entry {
-    zip_uint64_t index;
-    QString path; // below the destination
-    bool folder;
-};
-
 } // namespace
 
 ZipFile::~ZipFile()
@@ -69,6 +71,11 @@ void ZipFile::add(const QString& file, const QString& entryName)
         throw ArchiveError(QStringLiteral("The archive must be open for writing to add \"%1\"").arg(entryName));
     if (!QFileInfo(file).isFile())
         throw ArchiveError(QStringLiteral("Cannot open file \"%1\". The file does not exist").arg(file));
+    // What no reader may unpack is not written either.
+    if (SafeEntryPath(entryName).isEmpty())
+        throw ArchiveError(QStringLiteral("The entry name \"%1\" would lead out of the folder the archive is unpacked "
+                                          "into; \"%2\" was not added.")
+                               .arg(entryName, file));
     zip_source_t* source = zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1);
     if (!source) throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(file, zipError(zip_)));
     const zip_int64_t index = zip_file_add(zip_, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
@@ -120,64 +127,277 @@ void CompressZipFile(const QString& file, const QString& entryName, const QStrin
     zip.close();
 }
 
-void ExtractZipFile(const QString& zipPath, const QString& destDirectory)
-{
-    int code = 0;
-    ZipHandle zip;
-    zip.z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (!zip.z) throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(zipPath, openError(code)));
+namespace {
 
-    // Every name first: one unsafe entry writes nothing.
-    std::vector<Entry> entries;
-    const zip_int64_t count = zip_get_num_entries(zip.z, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(zip.z, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
-        const QString name = raw ? QString::fromUtf8(raw) : QString();
-        QString trimmed = name;
-        const bool folder = trimmed.endsWith(u'/') || trimmed.endsWith(u'\\');
-        while (trimmed.endsWith(u'/') || trimmed.endsWith(u'\\')) trimmed.chop(1);
-        const QString path = SafeEntryPath(trimmed);
-        if (path.isEmpty() || isSymbolicLink(zip.z, zip_uint64_t(i)))
-            throw ArchiveError(QStringLiteral("The archive \"%1\" holds the entry \"%2\", which would be written "
-                                              "outside \"%3\"; nothing was unpacked.")
-                                   .arg(zipPath, name, destDirectory));
-        entries.push_back({zip_uint64_t(i), path, folder});
+// The entries of an archive about to be unpacked, each checked against the
+// others and against what the destination already holds before anything
+// is written.
+class Extraction {
+public:
+    Extraction(const QString& zipPath, const QString& destDirectory, const ArchiveLimits& limits)
+        : zipPath_(zipPath), dest_(destDirectory), limits_(limits)
+    {
     }
 
-    if (!QDir().mkpath(destDirectory))
-        throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(destDirectory));
-    const QString root = QFileInfo(destDirectory).canonicalFilePath();
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    for (const Entry& e : entries) {
-        const QString target = QDir(root).filePath(e.path);
-        const QString folder = e.folder ? target : QFileInfo(target).absolutePath();
-        if (!QDir().mkpath(folder))
-            throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
-        // links already in the destination may not lead out of it
-        if (!IsInsideFolder(root, folder) || (!e.folder && !IsInsideFolder(root, target)))
-            throw ArchiveError(QStringLiteral("The entry \"%1\" would be written outside \"%2\".")
-                                   .arg(e.path, destDirectory));
-        if (e.folder) continue;
-        zip_file_t* in = zip_fopen_index(zip.z, e.index, 0);
-        if (!in) throw ArchiveError(QStringLiteral("Cannot read \"%1\" in \"%2\": %3").arg(e.path, zipPath, zipError(zip.z)));
-        struct Close {
-            zip_file_t* f;
-            ~Close() { zip_fclose(f); }
-        } close{in};
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly))
-            throw ArchiveError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, out.errorString()));
-        for (;;) {
-            const zip_int64_t got = zip_fread(in, chunk.data(), zip_uint64_t(chunk.size()));
-            if (got < 0)
-                throw ArchiveError(QStringLiteral("The archive \"%1\" is damaged at \"%2\": %3")
-                                       .arg(zipPath, e.path, QString::fromLocal8Bit(zip_file_strerror(in))));
-            if (got == 0) break;
-            if (out.write(chunk.constData(), got) != got)
-                throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(target, out.errorString()));
+    void run()
+    {
+        open();
+        readEntries();
+        checkAgainstEachOther();
+        makeDestination();
+        checkAgainstDestination();
+        stage();
+        moveIntoPlace();
+    }
+
+    ~Extraction()
+    {
+        // What this call made of the destination's own folders goes again
+        // when it failed; a finished call has emptied the list.
+        staging_.reset();
+        for (auto it = madeFolders_.rbegin(); it != madeFolders_.rend(); ++it)
+            QDir().rmdir(*it);
+    }
+
+private:
+    struct Entry {
+        zip_uint64_t index;
+        QString name; // as stored
+        QString path; // below the destination
+        bool folder;
+        qint64 size;  // as the directory states it
+    };
+
+    [[noreturn]] void refuse(const QString& entry, const QString& why) const
+    {
+        throw ArchiveError(QStringLiteral("The archive \"%1\" holds the entry \"%2\", %3; nothing was unpacked.")
+                               .arg(zipPath_, entry, why));
+    }
+
+    void open()
+    {
+        int code = 0;
+        zip_.z = zip_open(QFile::encodeName(zipPath_).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        // The consistency check refuses a name stored twice without saying
+        // which: open without it and name the entry below.
+        if (!zip_.z && code == ZIP_ER_EXISTS)
+            zip_.z = zip_open(QFile::encodeName(zipPath_).constData(), ZIP_RDONLY, &code);
+        if (!zip_.z)
+            throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(zipPath_, openError(code)));
+    }
+
+    void readEntries()
+    {
+        const zip_int64_t count = zip_get_num_entries(zip_.z, 0);
+        qint64 total = 0;
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const auto index = zip_uint64_t(i);
+            const char* raw = zip_get_name(zip_.z, index, ZIP_FL_ENC_GUESS);
+            const QString name = raw ? QString::fromUtf8(raw) : QString();
+            QString trimmed = name;
+            const bool folder = trimmed.endsWith(u'/') || trimmed.endsWith(u'\\');
+            while (trimmed.endsWith(u'/') || trimmed.endsWith(u'\\'))
+                trimmed.chop(1);
+            const QString path = SafeEntryPath(trimmed);
+            if (path.isEmpty())
+                refuse(name, QStringLiteral("which would be written outside \"%1\"").arg(dest_));
+            if (isSymbolicLink(zip_.z, index))
+                refuse(name, QStringLiteral("which is a symbolic link"));
+            zip_stat_t st;
+            zip_stat_init(&st);
+            const qint64 size = zip_stat_index(zip_.z, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+            if (!folder)
+                checkSize(name, size, total += size);
+            entries_.push_back({index, name, path, folder, size});
         }
-        if (!out.commit()) throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(target, out.errorString()));
     }
+
+    void checkSize(const QString& name, qint64 entryBytes, qint64 totalBytes) const
+    {
+        if (entryBytes > limits_.entry)
+            refuse(name, QStringLiteral("which unpacks to more than the limit of %1 bytes").arg(limits_.entry));
+        if (totalBytes > limits_.total)
+            refuse(name, QStringLiteral("which takes the archive past the limit of %1 bytes in all").arg(limits_.total));
+    }
+
+    // Two entries for one place, and a file where another entry needs a folder.
+    void checkAgainstEachOther() const
+    {
+        QHash<QString, const Entry*> byPath;
+        for (const Entry& e : entries_) {
+            const Entry* earlier = byPath.value(e.path);
+            if (earlier && !(earlier->folder && e.folder))
+                refuse(e.name, QStringLiteral("which has the same name as the entry \"%1\"").arg(earlier->name));
+            if (!earlier)
+                byPath.insert(e.path, &e);
+        }
+        for (const Entry& e : entries_) {
+            for (qsizetype slash = e.path.indexOf(u'/'); slash >= 0; slash = e.path.indexOf(u'/', slash + 1)) {
+                const Entry* parent = byPath.value(e.path.left(slash));
+                if (parent && !parent->folder)
+                    refuse(e.name, QStringLiteral("which needs a folder where the entry \"%1\" is a file").arg(parent->name));
+            }
+        }
+    }
+
+    void makeDestination()
+    {
+        QStringList missing;
+        for (QString d = QFileInfo(dest_).absoluteFilePath(); !QFileInfo::exists(d); d = QFileInfo(d).absolutePath())
+            missing.prepend(d);
+        for (const QString& d : missing) {
+            if (!QDir().mkdir(d))
+                throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(dest_));
+            madeFolders_ << d;
+        }
+        root_ = QFileInfo(dest_).canonicalFilePath();
+        if (root_.isEmpty() || !QFileInfo(root_).isDir())
+            throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(dest_));
+    }
+
+    // What is already there may not stand in an entry's way, and a link
+    // in the destination may not lead out of it.
+    void checkAgainstDestination() const
+    {
+        for (const Entry& e : entries_) {
+            const QStringList parts = e.path.split(u'/');
+            QString place = root_;
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                place += u'/' + parts[i];
+                const QFileInfo info(place);
+                if (!info.exists() && !info.isSymLink())
+                    break;
+                if (!IsInsideFolder(root_, place))
+                    refuse(e.name, QStringLiteral("which would be written outside \"%1\"").arg(dest_));
+                const bool last = i + 1 == parts.size();
+                if (!info.isDir() && (!last || e.folder))
+                    refuse(e.name, QStringLiteral("which needs a folder where the file \"%1\" is").arg(place));
+                if (info.isDir() && last && !e.folder)
+                    refuse(e.name, QStringLiteral("which would replace the folder \"%1\"").arg(place));
+            }
+        }
+    }
+
+    // Every file is written into a private folder in the destination first,
+    // counting the bytes it really inflates to.
+    void stage()
+    {
+        staging_ = std::make_unique<QTemporaryDir>(root_ + QStringLiteral("/.unzip-XXXXXX"));
+        if (!staging_->isValid())
+            throw ArchiveError(QStringLiteral("Cannot create folder in \"%1\": %2").arg(dest_, staging_->errorString()));
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        qint64 total = 0;
+        for (const Entry& e : entries_) {
+            if (e.folder)
+                continue;
+            const QString target = staging_->filePath(e.path);
+            if (!QDir().mkpath(QFileInfo(target).absolutePath()))
+                throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(QFileInfo(target).absolutePath()));
+            zip_file_t* in = zip_fopen_index(zip_.z, e.index, 0);
+            if (!in)
+                throw ArchiveError(
+                    QStringLiteral("Cannot read \"%1\" in \"%2\": %3").arg(e.name, zipPath_, zipError(zip_.z)));
+            struct Close {
+                zip_file_t* f;
+                ~Close() { zip_fclose(f); }
+            } close{in};
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly))
+                throw ArchiveError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, out.errorString()));
+            qint64 written = 0;
+            for (;;) {
+                const zip_int64_t got = zip_fread(in, chunk.data(), zip_uint64_t(chunk.size()));
+                if (got < 0)
+                    throw ArchiveError(QStringLiteral("The archive \"%1\" is damaged at \"%2\": %3")
+                                           .arg(zipPath_, e.name, QString::fromLocal8Bit(zip_file_strerror(in))));
+                if (got == 0)
+                    break;
+                written += got;
+                total += got;
+                if (written > e.size)
+                    refuse(e.name, QStringLiteral("which unpacks to more than the %1 bytes its header states").arg(e.size));
+                checkSize(e.name, written, total);
+                if (out.write(chunk.constData(), got) != got)
+                    throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(dest_, out.errorString()));
+            }
+            if (!out.flush() || out.error() != QFileDevice::NoError)
+                throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(dest_, out.errorString()));
+        }
+    }
+
+    // Renames in one file system; undone when one of them fails.
+    void moveIntoPlace()
+    {
+        struct Step {
+            QString placed;  // a new file or folder at its place
+            QString kept;    // the file it replaced, kept in the staging folder
+        };
+        std::vector<Step> done;
+        const QString keep = staging_->filePath(QStringLiteral(".replaced"));
+        auto undo = [&] {
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                if (QFileInfo(it->placed).isDir())
+                    QDir().rmdir(it->placed);
+                else
+                    QFile::remove(it->placed);
+                if (!it->kept.isEmpty())
+                    ::rename(QFile::encodeName(it->kept).constData(), QFile::encodeName(it->placed).constData());
+            }
+        };
+        auto move = [&](const QString& from, const QString& to) {
+            if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+                throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(to, QString::fromLocal8Bit(strerror(errno))));
+        };
+        try {
+            for (const Entry& e : entries_) {
+                const QStringList parts = e.path.split(u'/');
+                QString place = root_;
+                for (qsizetype i = 0; i + 1 < parts.size() || (e.folder && i < parts.size()); ++i) {
+                    place += u'/' + parts[i];
+                    if (QFileInfo(place).isDir())
+                        continue;
+                    if (!QDir().mkdir(place))
+                        throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(place));
+                    done.push_back({place, QString()});
+                }
+                if (e.folder)
+                    continue;
+                const QString target = root_ + u'/' + e.path;
+                Step step{target, QString()};
+                if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
+                    QDir().mkpath(keep);
+                    step.kept = keep + u'/' + QString::number(done.size());
+                    move(target, step.kept);
+                }
+                try {
+                    move(staging_->filePath(e.path), target);
+                } catch (...) {
+                    if (!step.kept.isEmpty())
+                        ::rename(QFile::encodeName(step.kept).constData(), QFile::encodeName(target).constData());
+                    throw;
+                }
+                done.push_back(step);
+            }
+        } catch (...) {
+            undo();
+            throw;
+        }
+        madeFolders_.clear();
+    }
+
+    QString zipPath_, dest_, root_;
+    ArchiveLimits limits_;
+    ZipHandle zip_;
+    std::vector<Entry> entries_;
+    QStringList madeFolders_;
+    std::unique_ptr<QTemporaryDir> staging_;
+};
+
+} // namespace
+
+void ExtractZipFile(const QString& zipPath, const QString& destDirectory, const ArchiveLimits& limits)
+{
+    Extraction(zipPath, destDirectory, limits).run();
 }
 
 } // namespace kestro::archive

@@ -28,7 +28,8 @@ public:
     bool isOpen() const { return zip_ != nullptr; }
     // `file` deflated under `entryName`, replacing an entry of that name.
     // The file is read when the archive is closed. Throws ArchiveError
-    // (not open for writing, no such file).
+    // (not open for writing, no such file, a name that is absolute, has a
+    // drive letter or a ".." part, or names no file).
     void add(const QString& file, const QString& entryName);
     // Writes the changes; nothing when none is open. Throws ArchiveError.
     void close();
@@ -48,10 +49,15 @@ bool IsZipFile(const QString& zipPath);
 void CompressZipFile(const QString& file, const QString& entryName, const QString& zipPath);
 
 // Unpacks every entry below `destDirectory`, creating the folders the names
-// give. Refused before anything is written: an archive whose directory is
-// damaged, an entry whose name is absolute, has a drive letter or a ".."
-// part, and a symbolic link entry. Files are written without the executable
-// bit whatever the archive records. Throws ArchiveError.
-void ExtractZipFile(const QString& zipPath, const QString& destDirectory);
+// give. Refused before anything is written, naming the entry: an archive
+// whose directory is damaged, a name that is absolute, has a drive letter
+// or a ".." part, a symbolic link, two entries for one place, a file where
+// another entry or the destination needs a folder (or the other way round),
+// and sizes beyond `limits` as the directory states them. The files are
+// unpacked into a private folder first, their real sizes held to `limits`,
+// then moved into place: a call that fails leaves the destination as it
+// was. Files are written without the executable bit whatever the archive
+// records. Throws ArchiveError.
+void ExtractZipFile(const QString& zipPath, const QString& destDirectory, const ArchiveLimits& limits = {});
 
 } // namespace kestro::archive

@@ -157,6 +157,22 @@ QStringList IniDocument::keys(const QString& section) const
     return out;
 }
 
+QHash<QString, QString> IniDocument::entries(const QString& section) const
+{
+    QHash<QString, QString> out;
+    const int header = findSection(section);
+    if (header < 0)
+        return out;
+    const int end = sectionEnd(header);
+    for (int i = header + 1; i < end; ++i)
+        if (lines_[i].kind == Line::Entry) {
+            const QString key = lines_[i].name.toCaseFolded();
+            if (!out.contains(key))
+                out.insert(key, lines_[i].value);
+        }
+    return out;
+}
+
 bool IniDocument::hasSection(const QString& section) const
 {
     return findSection(section) >= 0;

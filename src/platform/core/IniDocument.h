@@ -7,6 +7,7 @@
 // without a byte order mark (kept on save when read).
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -32,6 +33,9 @@ public:
 
     QStringList sections() const;
     QStringList keys(const QString& section) const;
+    // Every key of the section (case-folded) with its value, the first of
+    // duplicates winning: many keys of one section read in one pass.
+    QHash<QString, QString> entries(const QString& section) const;
     bool hasSection(const QString& section) const;
     bool hasKey(const QString& section, const QString& key) const;
 

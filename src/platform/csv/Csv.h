@@ -19,12 +19,27 @@ namespace kestro {
 class ECsvError : public std::exception {
 public:
     explicit ECsvError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    // A fault of a loaded text: "Error at <line>, <column>: <reason>".
+    static ECsvError at(qint64 line, qint64 column, const QString& reason)
+    {
+        ECsvError e(QStringLiteral("Error at %1, %2: %3").arg(line).arg(column).arg(reason));
+        e.line_ = line;
+        e.column_ = column;
+        e.reason_ = reason;
+        return e;
+    }
     const QString& message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
+    // Where in a loaded text the fault is (from 1); 0 for other errors.
+    qint64 line() const noexcept { return line_; }
+    qint64 column() const noexcept { return column_; }
+    const QString& reason() const noexcept { return reason_; }
 
 private:
     QString message_;
     QByteArray utf8_;
+    qint64 line_ = 0, column_ = 0;
+    QString reason_;
 };
 
 enum TCsvEndOfLine { ceCr, ceLf, ceCrLf };

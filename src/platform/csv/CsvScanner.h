@@ -50,7 +50,7 @@ template <class Ch>
             ++column;
         }
     }
-    throw ECsvError(QStringLiteral("Error at %1, %2: %3").arg(line).arg(column).arg(text));
+    throw ECsvError::at(line, column, text);
 }
 
 // Character classes for the scanners: the table covers the first 256 code

@@ -18,10 +18,23 @@ GridModel::~GridModel() = default;
 
 int GridModel::addColumn(const GridColumn& col)
 {
+    return addColumns(1, col);
+}
+
+int GridModel::addColumns(int count, const GridColumn& col)
+{
     const int c = ColumnCount();
-    beginInsertColumns({}, c, c);
-    columns_.append(col);
-    cells_.append(newCells(col.kind));
+    if (count <= 0)
+        return c;
+    beginInsertColumns({}, c, c + count - 1);
+    if (count > 1) { // one at a time keeps the lists' own growth
+        columns_.reserve(c + count);
+        cells_.reserve(c + count);
+    }
+    for (int i = 0; i < count; ++i) {
+        columns_.append(col);
+        cells_.append(newCells(col.kind));
+    }
     endInsertColumns();
     return c;
 }

@@ -72,6 +72,8 @@ public:
     GridColumn& column(int c) { return columns_[c]; }
     const GridColumn& column(int c) const { return columns_[c]; }
     int addColumn(const GridColumn& col);
+    // `count` copies of a column at the end in one insertion; the first's index.
+    int addColumns(int count, const GridColumn& col);
     // A new column at pos (clamped), its cells empty.
     int insertColumn(int pos, const GridColumn& col);
     void removeColumn(int c);

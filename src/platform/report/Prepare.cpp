@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <deque>
+#include <map>
 
 namespace kestro::report {
 
@@ -999,8 +1000,21 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
     const double designH = band->number(QStringLiteral("Height"));
     const bool stretchBand = band->flag(QStringLiteral("Stretched"));
     double height = designH;
-    struct Grow { double bottom, delta; };
-    QVector<Grow> grows;
+    // An object moves down by the most that an object above it grew. The
+    // growths kept are those no higher one outgrew: their deltas rise with
+    // their bottoms, so the one just above an object tells its shift.
+    std::map<double, double> grows; // design bottom -> growth
+    auto shiftAt = [&grows](double top) {
+        const auto above = grows.upper_bound(top + 0.5);
+        return above == grows.begin() ? 0.0 : std::prev(above)->second;
+    };
+    auto addGrowth = [&grows, &shiftAt](double bottom, double delta) {
+        if (shiftAt(bottom - 0.5) >= delta) return;
+        auto it = grows.lower_bound(bottom);
+        while (it != grows.end() && it->second <= delta) it = grows.erase(it);
+        grows[bottom] = delta;
+    };
+    QVector<Node*> nodes; // of the items, in step
     for (auto& oc : band->children) {
         Node* o = oc.get();
         if (!o->flag(QStringLiteral("Visible"), true)) continue;
@@ -1014,15 +1028,13 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
         if (o->className == u"TfrxDBCrossView" || o->className == u"TfrxCrossView") {
             const double bottom = crossTab(o, items);
             height = std::max(height, bottom); // a cross-tab always takes the room it needs
+            nodes.resize(items.size(), nullptr);
             continue;
         }
         PreparedItem it;
         if (!objectItem(o, it)) continue;
         const double designBottom = it.rect.bottom();
-        double shift = 0;
-        for (const Grow& g : grows)
-            if (it.rect.top() >= g.bottom - 0.5) shift = std::max(shift, g.delta);
-        it.rect.translate(0, shift);
+        it.rect.translate(0, shiftAt(it.rect.top()));
         const QString mode = o->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
         if (it.kind == PreparedItem::Text && mode != u"smDontStretch" && stretchBand) {
             QFontMetricsF fm(it.font);
@@ -1031,20 +1043,19 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
                                                 it.text.isEmpty() ? QStringLiteral(" ") : it.text);
             const double h = std::ceil(need.height() + 2 * it.gapY + 1);
             if (mode == u"smActualHeight" || h > it.rect.height()) {
-                grows.append({designBottom, h - it.rect.height()});
+                addGrowth(designBottom, h - it.rect.height());
                 it.rect.setHeight(h);
             }
         }
         if (stretchBand) height = std::max(height, it.rect.bottom());
         items.append(it);
+        nodes.append(o);
         fire(o, "OnAfterPrint");
     }
     // smMaxHeight objects reach the band's bottom
-    for (int i = 0; i < items.size(); ++i) {
-        Node* o = band->find(items[i].objectName);
-        if (o && o->attr(QStringLiteral("StretchMode")) == u"smMaxHeight" && stretchBand)
-            items[i].rect.setBottom(height);
-    }
+    if (stretchBand)
+        for (int i = 0; i < nodes.size(); ++i)
+            if (nodes[i] && nodes[i]->attr(QStringLiteral("StretchMode")) == u"smMaxHeight") items[i].rect.setBottom(height);
     return height;
 }
 

@@ -51,6 +51,15 @@ public:
     virtual void begin() = 0;
     void commit() { execute(QStringLiteral("COMMIT")); }
     void rollback() { execute(QStringLiteral("ROLLBACK")); }
+    // True while a transaction is open: false again once it ended, also when
+    // the database ended it by itself after a failure.
+    virtual bool inTransaction() const noexcept = 0;
+
+    // True for an error code that says the database takes no more writes
+    // for now (a full disk or table, an I/O error, a read-only, locked or
+    // damaged database, a lost connection), as opposed to one row it refused.
+    // Work that writes row after row stops at it instead of failing every row.
+    virtual bool isStorageFailure(int code) const noexcept = 0;
 
     // Process-wide; set it before statements run (tests capture SQL with it).
     // Returns the hook it replaces.

@@ -46,6 +46,8 @@ public:
     ResultSet query(const QString& sql, const Params& params = {}) override;
     std::optional<std::int64_t> lastInsertId() const override { return lastInsertId_; }
     void begin() override { execute(QStringLiteral("START TRANSACTION")); }
+    bool inTransaction() const noexcept override;
+    bool isStorageFailure(int code) const noexcept override;
 
     // Makes `name` the default database (also for later reconnects).
     void selectDatabase(const QString& name);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <sqlite3.h>
 #include <limits>
+#include <utility>
 
 namespace kestro::sql {
 
@@ -129,7 +130,14 @@ struct SqliteConnection::Prepared {
     sqlite3_stmt* stmt = nullptr;
     Prepared() = default;
     Prepared(Prepared&& o) noexcept : stmt(std::exchange(o.stmt, nullptr)) {}
-    Prepared& operator=(Prepared&&) = delete;
+    Prepared& operator=(Prepared&& o) noexcept
+    {
+        if (this != &o) {
+            sqlite3_finalize(stmt);
+            stmt = std::exchange(o.stmt, nullptr);
+        }
+        return *this;
+    }
     ~Prepared() { sqlite3_finalize(stmt); }
     sqlite3_stmt* release() { return std::exchange(stmt, nullptr); }
 };
@@ -170,6 +178,8 @@ void SqliteConnection::close()
 {
     if (!db_)
         return;
+    sqlite3_finalize(std::exchange(keptStmt_, nullptr));
+    keptSql_.clear();
     // Deferred until open result sets are finalized.
     sqlite3_close_v2(db_);
     db_ = nullptr;
@@ -237,20 +247,23 @@ void bindParams(sqlite3_stmt* stmt, const Params& params)
     for (int i = 1; i <= count; ++i) {
         const char* raw = sqlite3_bind_parameter_name(stmt, i);
         const Variant* v = nullptr;
-        QString label;
-        if (!raw || raw[0] == '?') {
+        int at = 0;
+        const bool positional = !raw || raw[0] == '?';
+        if (positional) {
             // "?" takes the next value; "?NNN" the NNN-th.
-            const int at = raw && raw[1] ? std::atoi(raw + 1) - 1 : nextPositional;
+            at = raw && raw[1] ? std::atoi(raw + 1) - 1 : nextPositional;
             nextPositional = at + 1;
             if (at >= 0 && at < params.positional().size())
                 v = &params.positional()[at];
-            label = QStringLiteral("?%1").arg(at + 1);
         } else {
-            label = QString::fromUtf8(raw);
-            v = params.find(QStringView(label).mid(1));
+            v = params.find(QStringView(QString::fromUtf8(raw)).mid(1));
         }
+        // The label is spelled out only for the error: a statement may run
+        // for many rows.
         if (!v)
-            throw Error(Error::LayerError, QStringLiteral("No value for the parameter %1").arg(label));
+            throw Error(Error::LayerError, QStringLiteral("No value for the parameter %1")
+                                               .arg(positional ? QStringLiteral("?%1").arg(at + 1)
+                                                               : QString::fromUtf8(raw)));
         bindValue(stmt, i, *v);
     }
 }
@@ -268,6 +281,9 @@ SqliteConnection::Prepared SqliteConnection::prepare(const QString& sql, const P
     int rc = sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &p.stmt, &tail);
     if (rc != SQLITE_OK)
         failFromDb(rc);
+    // SQLite ends the text at a NUL: the part before it would run alone.
+    if (tail && tail < utf8.constData() + utf8.size() && !*tail)
+        fail(Error::LayerError, QStringLiteral("The statement holds a NUL character"));
     if (tail && *tail) {
         // Running only the first of several statements would report the rest
         // as done; refuse instead. Blanks and comments after it are fine.
@@ -292,17 +308,41 @@ SqliteConnection::Prepared SqliteConnection::prepare(const QString& sql, const P
 std::int64_t SqliteConnection::execute(const QString& sql, const Params& params)
 {
     changes_ = 0;
-    Prepared p = prepare(sql, params);
-    if (!p.stmt) {
-        succeeded();
-        return 0;
+    // The statement run last stays prepared: an import or a script's loop
+    // runs one statement with new values many times.
+    Prepared fresh;
+    sqlite3_stmt* stmt = keptStmt_;
+    if (stmt && sql == keptSql_) {
+        trace(sql);
+        sqlite3_clear_bindings(stmt);
+        try {
+            bindParams(stmt, params);
+        } catch (const Error& e) {
+            fail(e.code(), e.message());
+        }
+    } else {
+        fresh = prepare(sql, params);
+        stmt = fresh.stmt;
+        if (!stmt) {
+            succeeded();
+            return 0;
+        }
     }
     const sqlite3_int64 before = sqlite3_total_changes64(db_);
     int rc;
-    while ((rc = sqlite3_step(p.stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE)
-        failFromDb(rc);
+    if (rc != SQLITE_DONE) {
+        const Error e = errorOf(db_);
+        sqlite3_reset(stmt);
+        fail(e.code() ? e.code() : rc, e.message());
+    }
+    sqlite3_reset(stmt);
+    if (fresh.stmt) {
+        sqlite3_finalize(keptStmt_);
+        keptStmt_ = fresh.release();
+        keptSql_ = sql;
+    }
     // sqlite3_changes keeps the count of the last INSERT/UPDATE/DELETE
     // through other statements; only trust it when this one changed something.
     if (sqlite3_total_changes64(db_) != before)
@@ -324,6 +364,29 @@ ResultSet SqliteConnection::query(const QString& sql, const Params& params)
         failFromDb(rc);
     succeeded();
     return ResultSet(std::make_unique<SqliteSource>(p.release(), rc));
+}
+
+bool SqliteConnection::inTransaction() const noexcept
+{
+    return db_ && !sqlite3_get_autocommit(db_);
+}
+
+bool SqliteConnection::isStorageFailure(int code) const noexcept
+{
+    switch (code & 0xff) { // the primary code of an extended one
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_IOERR:
+    case SQLITE_CORRUPT:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::optional<std::int64_t> SqliteConnection::lastInsertId() const

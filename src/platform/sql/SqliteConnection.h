@@ -4,6 +4,7 @@
 #include "platform/sql/Connection.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace kestro::sql {
 
@@ -26,6 +27,8 @@ public:
     ResultSet query(const QString& sql, const Params& params = {}) override;
     std::optional<std::int64_t> lastInsertId() const override;
     void begin() override { execute(QStringLiteral("BEGIN")); }
+    bool inTransaction() const noexcept override;
+    bool isStorageFailure(int code) const noexcept override;
 
     // The native handle, for the few things this layer does not wrap.
     sqlite3* handle() const noexcept { return db_; }
@@ -37,6 +40,8 @@ private:
 
     sqlite3* db_ = nullptr;
     QString fileName_;
+    sqlite3_stmt* keptStmt_ = nullptr; // what execute() ran last, kept prepared
+    QString keptSql_;
 };
 
 } // namespace kestro::sql

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -592,6 +593,55 @@ TEST_P(GridOnDatabase, CellEditsUpdateTheEditedRowOfTheMainTable)
     grid->setAllowEdit(false);
     grid->NextGridEditAccept(grid, 0, row2, QStringLiteral("ignored"), accept);
     EXPECT_TRUE(scalar(QStringLiteral("SELECT note FROM orders WHERE id=2")).isNull());
+}
+
+// What the user types is searched for as typed: "%" and "_" are no
+// wildcards, a backslash no escape, and a pasted NUL does not cut the
+// statement.
+TEST_P(GridOnDatabase, TypedWildcardsAndEscapesMatchThemselves)
+{
+    int id = 4;
+    for (const char* note : {"50%", "50 apples", "5_0", "5x0", "a\\b", "ab", "ok!", "ok"})
+        project->connection().execute(QStringLiteral("INSERT INTO orders (id, note, id_customers) VALUES (:id, :note, 1)"),
+                                      {{QStringLiteral("id"), kestro::Variant(id++)},
+                                       {QStringLiteral("note"), kestro::Variant(QString::fromUtf8(note))}});
+    auto* ed = new TdbEdit(form.get());
+    ed->setObjectName(QStringLiteral("edNote"));
+    ed->setdbTable(QStringLiteral("orders"));
+    ed->setdbField(QStringLiteral("note"));
+    grid->setdbListControls(QStringLiteral("edNote"));
+    const struct {
+        const char* op;
+        QString typed;
+        bool pasted;
+        QStringList found;
+    } cases[] = {
+        {"%s%", "50%", false, {"50%"}},
+        {"s%", "5_", false, {"5_0"}},
+        {"=", "5_0", false, {"5_0"}},
+        {"s%", "a\\", false, {"a\\b"}},
+        {"%s%", "k!", false, {"ok!"}},
+        {"%s%", QStringLiteral("app") + QChar(0) + QStringLiteral("les"), true, {"50 apples"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        BoxLog log;
+        ed->setdbFilter(QString::fromLatin1(c.op));
+        ed->clear();
+        ed->setFocus();
+        if (c.pasted) {
+            QApplication::clipboard()->setText(c.typed);
+            QTest::keyClick(ed, Qt::Key_V, Qt::ControlModifier);
+            ASSERT_EQ(ed->text(), c.typed);
+        } else {
+            QTest::keyClicks(ed, c.typed);
+        }
+        grid->dbExecute(-1);
+        QStringList found = column(4);
+        found.sort();
+        EXPECT_EQ(found, c.found) << grid->dbGetSqlStatement().toStdString();
+        EXPECT_TRUE(log.boxes().isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, GridOnDatabase,

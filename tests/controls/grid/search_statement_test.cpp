@@ -1,6 +1,7 @@
 // The grid's search statement, built from settings and control values alone.
 
 #include "controls/grid/SearchStatement.h"
+#include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "platform/core/DateTime.h"
@@ -177,10 +178,19 @@ TEST_F(SearchStatementTest, ConditionsByControlKindOperatorAndDatabase)
     timeWithCalendar.hasCalendarDate = true;
     timeWithCalendar.calendarDate = kestro::EncodeDate(2024, 3, 1);
 
+    SearchControl withNul = edit("orders", "note", "s%", "ab");
+    withNul.text = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+
     const Case cases[] = {
         {"text =", edit("orders", "note", "=", "a'b"), "Qorders.Qnote LIKE 'a''b'", "Qorders.Qnote LIKE 'a''b'"},
         {"text <>", edit("orders", "note", "<>", "x"), "Qorders.Qnote <> 'x'", "Qorders.Qnote <> 'x'"},
         {"text s%", edit("orders", "note", "s%", "x"), "Qorders.Qnote LIKE 'x%'", "Qorders.Qnote LIKE 'x%'"},
+        {"typed wildcards match themselves", edit("orders", "note", "%s%", "5%_!"),
+         "Qorders.Qnote LIKE '%5!%!_!!%' ESCAPE '!'", "Qorders.Qnote LIKE '%5!%!_!!%' ESCAPE '!'"},
+        {"a backslash is no escape", edit("orders", "note", "=", "a\\b"), "Qorders.Qnote LIKE 'a\\b' ESCAPE '!'",
+         "Qorders.Qnote LIKE 'a\\\\b' ESCAPE '!'"},
+        {"a NUL is dropped", withNul,
+         "Qorders.Qnote LIKE 'ab%'", "Qorders.Qnote LIKE 'ab%'"},
         {"text > number: nothing", edit("orders", "note", ">", "5"), nullptr, nullptr},
         {"real >=", edit("goods", "price", ">=", "10.5"), "Qgoods.Qprice>=10.5", "Qgoods.Qprice>=10.5"},
         {"real =", edit("goods", "price", "=", "2"), "Qgoods.Qprice=2", "Qgoods.Qprice=2"},
@@ -224,7 +234,9 @@ TEST_F(SearchStatementTest, ConditionsByControlKindOperatorAndDatabase)
     };
     for (const Case& c : cases) {
         for (bool mysql : {false, true}) {
+            kestro::IsMySQL = mysql; // values are escaped for the database in use
             const auto st = kestro::BuildSearchStatement(orders(mysql), {c.control});
+            kestro::IsMySQL = false;
             const char* want = mysql ? c.mysql : c.sqlite;
             const QString q = mysql ? QStringLiteral("`") : QStringLiteral("\"");
             ASSERT_FALSE(st.sql.isEmpty()) << c.what;

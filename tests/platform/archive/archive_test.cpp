@@ -69,10 +69,10 @@ struct Entry {
     QByteArray data;
 };
 
-QList<Entry> readAllEntries(const QString& path, qint64 limit = DefaultEntryLimit)
+QList<Entry> readAllEntries(const QString& path, const ArchiveLimits& limits = {})
 {
     QList<Entry> out;
-    ArchiveReader r(path, CodePage, limit);
+    ArchiveReader r(path, CodePage, limits);
     while (r.next())
         out << Entry{r.name(), r.readAll()};
     return out;
@@ -261,4 +261,50 @@ TEST_F(ArchiveTest, AFolderLinkMayNotLeadOutOfTheDestination)
     CompressFiles({path("a")}, {QStringLiteral("link\\escaped.txt")}, path("t.dat"), CodePage);
     EXPECT_THROW(DecompressFiles(path("t.dat"), path("dest"), CodePage), ArchiveError);
     EXPECT_FALSE(QFileInfo::exists(path("elsewhere/escaped.txt")));
+}
+
+TEST_F(ArchiveTest, BoundsCountTheBytesReallyInflated)
+{
+    writeFile(path("k"), QByteArray(1000, 'k'));
+    writeFile(path("grace"), QByteArray(1 << 20, '\0'));
+    writeFile(path("flat"), QByteArray(RatioGrace + (1 << 20), '\0'));
+    const struct {
+        const char* what;
+        QStringList files;
+        ArchiveLimits limits;
+        int read;            // entries read before the refusal; -1: all read
+        const char* reason;
+    } cases[] = {
+        {"total", {"k", "k", "k"}, {DefaultEntryLimit, 2500, 0}, 2, "in all"},
+        {"total exactly met", {"k", "k"}, {DefaultEntryLimit, 2000, 0}, -1, ""},
+        {"ratio past the grace", {"k", "flat"}, {DefaultEntryLimit, DefaultTotalLimit, 100}, 1, "times its compressed size"},
+        {"ratio within the grace", {"grace"}, {DefaultEntryLimit, DefaultTotalLimit, 100}, -1, ""},
+        {"no ratio bound", {"flat"}, {DefaultEntryLimit, DefaultTotalLimit, 0}, -1, ""},
+    };
+    for (const auto& c : cases) {
+        QStringList files, names;
+        for (int i = 0; i < c.files.size(); ++i) {
+            files << path(c.files[i]);
+            names << QStringLiteral("e%1").arg(i);
+        }
+        CompressFiles(files, names, path("b.dat"), CodePage);
+        int read = 0;
+        try {
+            ArchiveReader r(path("b.dat"), CodePage, c.limits);
+            while (r.next()) {
+                r.readAll();
+                ++read;
+            }
+            EXPECT_EQ(c.read, -1) << c.what << ": no error";
+        } catch (const ArchiveError& e) {
+            EXPECT_EQ(read, c.read) << c.what;
+            EXPECT_TRUE(e.message().contains(QStringLiteral("damaged at entry \"e%1\"").arg(c.read))) << c.what << ": "
+                                                                                              << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.reason))) << c.what << ": " << e.message().toStdString();
+        }
+        if (c.read >= 0) {
+            EXPECT_THROW(DecompressFiles(path("b.dat"), path("out"), CodePage, c.limits), ArchiveError) << c.what;
+            EXPECT_FALSE(QFileInfo::exists(path("out/e0"))) << c.what;
+        }
+    }
 }

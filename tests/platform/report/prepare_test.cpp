@@ -105,6 +105,28 @@ TEST_F(Prepare, StretchedMemoGrowsItsBandAndShiftsWhatIsBelow)
     EXPECT_NEAR(items[2].rect.top(), items[1].rect.bottom(), 0.5) << "the next row starts below the stretched band";
 }
 
+// Each printed object keeps its own stretch mode: one without a name, or
+// one whose name another object shares, is not looked up by that name.
+TEST_F(Prepare, MaxHeightReachesTheBandsBottomForEachObjectByItself)
+{
+    const QString longText = QStringLiteral("word ").repeated(80);
+    load(reportXml(band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 20,
+                        memo(QStringLiteral("Long"), longText, 0, 0, 150, 18, QStringLiteral("StretchMode=\"smActualHeight\""))
+                            + QStringLiteral("<TfrxMemoView Left=\"200\" Top=\"0\" Width=\"90\" Height=\"18\" Text=\"unnamed\" "
+                                             "StretchMode=\"smMaxHeight\"/>")
+                            + memo(QStringLiteral("Twin"), QStringLiteral("max"), 300, 0, 90, 18, QStringLiteral("StretchMode=\"smMaxHeight\""))
+                            + memo(QStringLiteral("Twin"), QStringLiteral("fixed"), 400, 0, 90, 18),
+                        QStringLiteral("RowCount=\"1\" Stretched=\"True\""))));
+    prepare();
+    const auto& items = report.preparedPages()[0].items;
+    ASSERT_EQ(items.size(), 4);
+    const double bottom = items[0].rect.bottom();
+    ASSERT_GT(bottom, 100);
+    EXPECT_NEAR(items[1].rect.bottom(), bottom, 0.5) << "the unnamed one";
+    EXPECT_NEAR(items[2].rect.bottom(), bottom, 0.5) << "the first twin";
+    EXPECT_NEAR(items[3].rect.height(), 18, 0.5) << "the second twin keeps its height";
+}
+
 TEST_F(Prepare, StartNewPageAndAppending)
 {
     load(reportXml(band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 20, memo(QStringLiteral("C"), QStringLiteral("[Orders.\"customer\"] p[Page#]")),

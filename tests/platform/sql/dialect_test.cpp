@@ -1,6 +1,7 @@
 // Behaviour both databases share, one table of cases run on each.
 
 #include "DialectFixture.h"
+#include "FailureCode.h"
 
 #include <limits>
 
@@ -348,6 +349,39 @@ TEST_P(DialectTest, TransactionRollsBackUnlessCommitted)
     ASSERT_TRUE(rs.next());
     EXPECT_EQ(rs.value(0).toInt(), 2);
     EXPECT_FALSE(rs.next());
+}
+
+// A row the database refuses leaves the transaction and the rows before it
+// alone; a lock another connection holds is a storage failure, which stops
+// a long import instead of waiting on every row.
+TEST_P(DialectTest, RefusedRowKeepsTheTransactionAndALockIsAStorageFailure)
+{
+    db().execute(QStringLiteral("CREATE TABLE t (v %1 UNIQUE)").arg(types().integer));
+    EXPECT_FALSE(db().inTransaction());
+    db().begin();
+    EXPECT_TRUE(db().inTransaction());
+    db().execute(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+    const int refused = failureCode([&] { db().execute(QStringLiteral("INSERT INTO t (v) VALUES (1)")); });
+    EXPECT_NE(refused, 0);
+    EXPECT_FALSE(db().isStorageFailure(refused)) << refused;
+    EXPECT_TRUE(db().inTransaction());
+    db().execute(QStringLiteral("INSERT INTO t (v) VALUES (2)"));
+    db().commit();
+    EXPECT_FALSE(db().inTransaction());
+
+    auto other = second();
+    other->begin();
+    other->execute(QStringLiteral("INSERT INTO t (v) VALUES (3)"));
+    db().execute(isMySql() ? QStringLiteral("SET SESSION innodb_lock_wait_timeout = 1")
+                           : QStringLiteral("PRAGMA busy_timeout = 0"));
+    const int locked = failureCode([&] { db().execute(QStringLiteral("INSERT INTO t (v) VALUES (3)")); });
+    EXPECT_TRUE(db().isStorageFailure(locked)) << locked << ": " << db().lastError().what();
+    other->rollback();
+    ResultSet rs = other->query(QStringLiteral("SELECT v FROM t ORDER BY v"));
+    QList<int> values;
+    while (rs.next())
+        values << rs.value(0).toInt();
+    EXPECT_EQ(values, (QList<int>{1, 2}));
 }
 
 TEST_P(DialectTest, ResultSetStaysReadableAfterItsConnectionCloses)

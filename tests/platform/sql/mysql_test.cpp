@@ -1,5 +1,6 @@
 // What only the MySQL connection does: reconnecting, choosing databases, logins.
 
+#include "FailureCode.h"
 #include "mysql/MySqlTestServer.h"
 #include "platform/sql/MariaDbConnection.h"
 
@@ -23,16 +24,6 @@ void killFromOutside(Connection& victim, const test::FreshMySqlDatabase& db)
     const std::int64_t id = connectionId(victim);
     auto admin = db.connect();
     admin->execute(QStringLiteral("KILL %1").arg(id));
-}
-
-int failureCode(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const Error& e) {
-        return e.code();
-    }
-    return 0;
 }
 
 TEST(MySql, LostConnectionIsReportedByCodeAndReconnectStartsAFreshSession)
@@ -62,6 +53,25 @@ TEST(MySql, LostConnectionIsReportedByCodeAndReconnectStartsAFreshSession)
     EXPECT_EQ(rs.value(0).toInt(), 1);
     c->execute(QStringLiteral("INSERT INTO t (v) VALUES (2)"));
     EXPECT_EQ(c->lastInsertId(), 2);
+}
+
+// A connection lost inside a transaction ends it, and says so by its code.
+TEST(MySql, LostConnectionEndsTheTransactionAndIsAStorageFailure)
+{
+    test::FreshMySqlDatabase fresh;
+    auto c = fresh.connect();
+    c->execute(QStringLiteral("CREATE TABLE t (v INT) ENGINE=InnoDB"));
+    c->begin();
+    c->execute(QStringLiteral("INSERT INTO t (v) VALUES (1)"));
+    EXPECT_TRUE(c->inTransaction());
+    killFromOutside(*c, fresh);
+    const int code = failureCode([&] { c->execute(QStringLiteral("INSERT INTO t (v) VALUES (2)")); });
+    EXPECT_TRUE(c->isStorageFailure(code)) << code;
+    c->reconnect();
+    EXPECT_FALSE(c->inTransaction());
+    ResultSet rs = c->query(QStringLiteral("SELECT COUNT(*) FROM t"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt(), 0);
 }
 
 TEST(MySql, ChangingStatementAfterLossFailsAndIsNotRunAgain)

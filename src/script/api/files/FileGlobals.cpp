@@ -333,7 +333,7 @@ Variant decompressFiles(VariantArray& a)
 {
     const QString archive = existingPlace(a, 0), folder = existingPlace(a, 1);
     return fileErrorsToScript([&] {
-        archive::DecompressFiles(archive, folder, AnsiCodePage(), ArchiveEntryLimit());
+        archive::DecompressFiles(archive, folder, AnsiCodePage(), ReadArchiveLimits(false));
         return Variant(0);
     });
 }
@@ -359,7 +359,7 @@ Variant extractZipFile(VariantArray& a)
 {
     const QString archive = existingPlace(a, 0), folder = existingPlace(a, 1);
     return fileErrorsToScript([&] {
-        archive::ExtractZipFile(archive, folder);
+        archive::ExtractZipFile(archive, folder, ReadArchiveLimits(false));
         return Variant(0);
     });
 }

@@ -1,5 +1,6 @@
 #include "script/api/files/ZipMembers.h"
 
+#include "database/Settings.h"
 #include "platform/archive/Zip.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/Members.h"
@@ -47,7 +48,7 @@ void release(ApiCall& c)
 void extract(ApiCall& c)
 {
     const QString zip = placeOf(c, 0), folder = placeOf(c, 1);
-    archiveErrors([&] { archive::ExtractZipFile(zip, folder); });
+    archiveErrors([&] { archive::ExtractZipFile(zip, folder, ReadArchiveLimits(false)); });
 }
 
 void open(ApiCall& c)

@@ -215,4 +215,83 @@ TEST_F(ZipApi, ExtractRefusesEntriesLeavingTheFolderBeforeWritingAnything)
     }
 }
 
+// Each refusal names the entry and what is wrong with it; the first entry,
+// written before the faulty one is met, is gone again.
+TEST_F(ZipApi, ExtractNamesTheFaultyEntryAndLeavesNothingBehind)
+{
+    p.write("settings.ini", "[Options]\nArchiveTotalLimit=5000\n");
+    QDir().mkpath(path("target/kept"));
+    p.write("target/old.txt", "old");
+    const struct {
+        const char* name;
+        const char* entries; // Python: one z.writestr(...) or ZipInfo step a line
+        const char* says;
+    } cases[] = {
+        {"duplicate", "z.writestr('a.txt', '1')\nz.writestr('a.txt', '2')",
+         "the entry \"a.txt\", which has the same name as the entry \"a.txt\""},
+        {"symbolic link", "i = zipfile.ZipInfo('ln'); i.external_attr = 0o120777 << 16; z.writestr(i, 'first.txt')",
+         "the entry \"ln\", which is a symbolic link"},
+        {"file, then a folder of that name", "z.writestr('x', 'file')\nz.writestr('x/y.txt', 'y')",
+         "the entry \"x/y.txt\", which needs a folder where the entry \"x\" is a file"},
+        {"a folder in the destination", "z.writestr('kept', 'file')", "which would replace the folder"},
+        {"a file in the destination", "z.writestr('old.txt/inner.txt', 'x')", "which needs a folder where the file"},
+        {"total above the setting", "z.writestr('old.txt', 'n' * 3000)\nz.writestr('big.txt', 'b' * 3000)",
+         "the entry \"big.txt\", which takes the archive past the limit of 5000 bytes in all"},
+    };
+    for (const auto& c : cases) {
+        const QString zip = path(QStringLiteral("bad.zip"));
+        const QString made = python(QStringLiteral("import sys, zipfile, warnings\nwarnings.simplefilter('ignore')\n"
+                                                   "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                                   "  z.writestr('first.txt', 'first')\n  ") +
+                                        QString::fromUtf8(c.entries).replace(u'\n', QStringLiteral("\n  ")) +
+                                        QStringLiteral("\nprint('made')\n"),
+                                    {zip});
+        ASSERT_EQ(made, "made") << c.name;
+        const QString result = op("Extract", zip, path("target"));
+        EXPECT_TRUE(result.startsWith("EInOutError: ")) << c.name << ": " << result.toStdString();
+        EXPECT_TRUE(result.contains(QString::fromUtf8(c.says))) << c.name << ": " << result.toStdString();
+        EXPECT_EQ(QDir(path("target")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  (QStringList{"kept", "old.txt"}))
+            << c.name;
+        EXPECT_EQ(p.output("target/old.txt"), "old") << c.name;
+    }
+}
+
+// A header that states fewer bytes than the entry inflates to is not
+// believed; a new destination folder goes again with the refusal.
+TEST_F(ZipApi, ExtractHoldsTheBytesReallyInflatedToTheHeader)
+{
+    const QString zip = path(QStringLiteral("lying.zip"));
+    const QString made = python(
+        "import sys, zipfile, struct\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "  z.writestr('first.txt', 'first')\n"
+        "  z.writestr('big.txt', 'x' * 100000)\n"
+        "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "for sig, at in ((b'PK\\x03\\x04', 22), (b'PK\\x01\\x02', 24)):\n"
+        "  i = b.rfind(sig)\n"
+        "  struct.pack_into('<I', b, i + at, 10)\n"
+        "open(sys.argv[1], 'wb').write(b)\n"
+        "print('made')\n",
+        {zip});
+    ASSERT_EQ(made, "made");
+    const QString result = op("Extract", zip, path("new/target"));
+    EXPECT_TRUE(result.startsWith("EInOutError: ")) << result.toStdString();
+    EXPECT_TRUE(result.contains("\"big.txt\"")) << result.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("new"))) << result.toStdString();
+}
+
+TEST_F(ZipApi, AddRefusesANameThatWouldLeadOutWhenUnpacked)
+{
+    const QString zip = path("out.zip");
+    ASSERT_EQ(op("Write", zip), "done");
+    for (const char* name : {"../../../evil.txt", "..\\evil.txt", "/abs.txt", "C:\\evil.txt", "dir/"}) {
+        const QString result = op("AddAs", path("in/a.txt"), QString::fromUtf8(name));
+        EXPECT_TRUE(result.startsWith("EInOutError: The entry name")) << name << ": " << result.toStdString();
+    }
+    ASSERT_EQ(op("AddAs", path("in/a.txt"), "sub/./ok.txt"), "done");
+    ASSERT_EQ(op("Close"), "done");
+    EXPECT_EQ(listing(zip), "sub/./ok.txt 8 5\nalpha");
+}
+
 } // namespace
