@@ -235,10 +235,11 @@ const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) 
     QString c = lower(cls);
     const QString n = lower(name);
     for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
-        const ClassInfo* ci = findClass(c);
-        if (!ci) return nullptr;
-        auto it = ci->byName.constFind(n);
-        if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+        // a class not registered here still leads to its recorded parents
+        if (const ClassInfo* ci = findClass(c)) {
+            auto it = ci->byName.constFind(n);
+            if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+        }
         c = lower(ClassRegistry::parentOf(c));
     }
     return nullptr;

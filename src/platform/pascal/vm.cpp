@@ -1234,13 +1234,16 @@ Vm::Resolved Vm::resolve(const QString& cls, const QString& name) const
             auto it = r->classes.constFind(c);
             if (it != r->classes.cend()) { ci = &*it; break; }
         }
-        if (!ci) break;
-        found.owner = ci;
-        if (n.isEmpty()) {
-            if (ci->defaultProperty >= 0) { found.index = ci->defaultProperty; return found; }
-        } else {
-            auto it = ci->byName.constFind(n);
-            if (it != ci->byName.cend()) { found.index = *it; return found; }
+        // a class this engine was not told about (another engine's, a
+        // report object's) still leads to the parents it was recorded with
+        if (ci) {
+            found.owner = ci;
+            if (n.isEmpty()) {
+                if (ci->defaultProperty >= 0) { found.index = ci->defaultProperty; return found; }
+            } else {
+                auto it = ci->byName.constFind(n);
+                if (it != ci->byName.cend()) { found.index = *it; return found; }
+            }
         }
         c = ClassRegistry::parentOf(c).toLower();
     }
@@ -1270,18 +1273,7 @@ bool Vm::isA(std::uint32_t h, const QString& cls)
 {
     if (cls.compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0) return true;
     if (binding::handleInherits(h, cls)) return true;
-    QString c = className(h, {});
-    for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
-        if (c.compare(cls, Qt::CaseInsensitive) == 0) return true;
-        const ClassInfo* ci = nullptr;
-        for (const Registry* r : env_.regs) {
-            auto it = r->classes.constFind(c.toLower());
-            if (it != r->classes.cend()) { ci = &*it; break; }
-        }
-        if (!ci) return false;
-        c = ClassRegistry::parentOf(c);
-    }
-    return false;
+    return ClassRegistry::inherits(className(h, {}), cls);
 }
 
 // One native call: its arguments as variants and its activation. The list
