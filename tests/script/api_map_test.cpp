@@ -44,6 +44,23 @@ begin
   Note(IntToStr(frmMain.map.Markers.Count) + ' ' + FloatToStr(frmMain.map.Markers[0].Latitude));
 end;
 
+// What scripts see of answers whose registration declares another type.
+procedure Kinds(Jpeg, Resized: string);
+var V: Variant;
+begin
+  frmMain.map.Markers.Add(10, 20);
+  V := frmMain.map.MapZoomTo(frmMain.map.Markers.Bounds);
+  Note('zoom ' + VarToStr(V));
+  V := frmMain.map.MapPanTo(1, 2);
+  Note('pan ' + VarToStr(V));
+  V := PostMessage(frmMain.Handle, 0, 0, 0);
+  Note('post ' + VarToStr(V));
+  V := JpegResize(Jpeg, Resized, 10);
+  Note('jpeg ' + VarToStr(V));
+  V := PictureResizeToJpg(Jpeg, Resized, 10);
+  Note('picture ' + VarToStr(V));
+end;
+
 procedure Outputs;
 var Lon, Lat: Double; X, Y: Integer;
 begin
@@ -182,6 +199,15 @@ TEST_F(MapApi, MarkersThroughTheCollection)
     auto* map = child<TdbMap>("map");
     ASSERT_EQ(map->markerCount(), 1);
     EXPECT_EQ(map->model().marker(0).dbID, 0);   // the deleted one had 42
+}
+
+TEST_F(MapApi, AnswersKeepTheKindTheirPartsGive)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(p.dir + "in.jpg", "JPEG"));
+    EXPECT_EQ(call("Kinds", {Variant(p.dir + "in.jpg"), Variant(p.dir + "out.jpg")}),
+              QStringLiteral("zoom 1\npan True\npost True\njpeg True\npicture True"));
 }
 
 TEST_F(MapApi, VarOutputsAreWrittenBackWhateverTheResult)

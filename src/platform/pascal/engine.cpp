@@ -456,6 +456,12 @@ bool Engine::addFunction(const QString& signature, NativeFn fn)
 
 bool Engine::hasFunction(const QString& name) const { return d->reg.functions.contains(name.toLower()); }
 
+void Engine::answerUnconverted(const QString& function)
+{
+    const auto it = d->reg.functions.find(function.toLower());
+    if (it != d->reg.functions.end() && it->isFunc) it->result = basicType(TK::Var);
+}
+
 bool Engine::addConstant(const QString& name, const QString& type, const Variant& value)
 {
     const QString l = name.toLower();
@@ -599,6 +605,14 @@ void ClassEntry::passUnconverted(const QString& method, int index)
     if (it == info_->byName.cend()) return;
     MemberInfo& m = info_->members[size_t(*it)];
     if (index >= 0 && size_t(index) < m.params.size()) m.params[size_t(index)].type = basicType(TK::Var);
+}
+
+void ClassEntry::answerUnconverted(const QString& method)
+{
+    const auto it = info_->byName.constFind(method.toLower());
+    if (it == info_->byName.cend()) return;
+    MemberInfo& m = info_->members[size_t(*it)];
+    if (m.k == MemberInfo::Method) m.type = basicType(TK::Var);
 }
 
 void ClassEntry::addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set)
