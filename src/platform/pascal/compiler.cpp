@@ -2133,7 +2133,7 @@ TypeP Compiler::callNative(const QString& l, const std::vector<NodeP>& args, con
     const int np = int(nf->params.size());
     const int ext = externIndex(Extern::Func, nf->name);
     put(OP_CALLN, {ext, np}, 1 - np);
-    const TypeP result = nf->isFunc ? nf->result : T(TK::Void);
+    const TypeP result = !nf->isFunc ? T(TK::Void) : nf->answerAsGiven ? T(TK::Var) : nf->result;
     if (!nf->isFunc) put(OP_POP);
     if (!wb.empty()) {
         int res = -1;

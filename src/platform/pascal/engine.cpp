@@ -459,7 +459,7 @@ bool Engine::hasFunction(const QString& name) const { return d->reg.functions.co
 void Engine::answerUnconverted(const QString& function)
 {
     const auto it = d->reg.functions.find(function.toLower());
-    if (it != d->reg.functions.end() && it->isFunc) it->result = basicType(TK::Var);
+    if (it != d->reg.functions.end()) it->answerAsGiven = true;
 }
 
 bool Engine::addConstant(const QString& name, const QString& type, const Variant& value)
@@ -611,8 +611,7 @@ void ClassEntry::answerUnconverted(const QString& method)
 {
     const auto it = info_->byName.constFind(method.toLower());
     if (it == info_->byName.cend()) return;
-    MemberInfo& m = info_->members[size_t(*it)];
-    if (m.k == MemberInfo::Method) m.type = basicType(TK::Var);
+    info_->members[size_t(*it)].answerAsGiven = true;
 }
 
 void ClassEntry::addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set)

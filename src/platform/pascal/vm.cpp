@@ -1324,7 +1324,7 @@ Value Vm::callNative(int ext, Value* args, int n)
     NativeCall call(*this, args, n, &nf->params);
     const Variant r = nf->fn(call.vals);
     writeBackRefs(args, n, call.vals, &nf->params);
-    return nf->isFunc ? toValue(r, nf->result) : Value();
+    return nf->isFunc ? toValue(r, nf->answerAsGiven ? basicType(TK::Var) : nf->result) : Value();
 }
 
 void Vm::forgetSites()
@@ -1481,7 +1481,7 @@ Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
     const Variant r = m->call(h, call.vals);
     writeBackRefs(args, n, call.vals, &m->params);
     if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
-    return toValue(r, m->type ? m->type : basicType(TK::Var));
+    return toValue(r, m->type && !m->answerAsGiven ? m->type : basicType(TK::Var));
 }
 
 Value Vm::indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue)
