@@ -9,8 +9,6 @@
 #include <QVector>
 #include <functional>
 
-#include <functional>
-
 namespace kestro::pascal::lib {
 
 struct StringList {
