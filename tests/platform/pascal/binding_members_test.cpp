@@ -310,7 +310,7 @@ TEST_F(Members, AClassThisEngineDoesNotKnowAnswersThroughItsRecordedParents)
         {"TObject(%1).Level := 3", "", "set TTestBase LEVEL=3"},
         {"WriteLn(TObject(%1).RootOnly)", "0\n", "obj TTestRoot ROOTONLY()"},
         {"WriteLn(TObject(%1)[2])", "20\n", "obj TTestBase ITEMS.GET(2)"},
-        {"WriteLn(TObject(%1) is TTestBase, TObject(%1) is TTestRoot, TObject(%1) is TTestWidget)", "TrueTrueFalse\n", ""},
+        {"WriteLn(TObject(%1) is TTestBase, TObject(%1) is TTestRoot, TObject(%1) is TTestWidget)", "TRUETRUEFALSE\n", ""},
     };
     for (const auto& c : cases) {
         log.clear();
