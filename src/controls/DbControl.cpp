@@ -349,11 +349,10 @@ QString DbControl::markerField(const QString&, bool) const { return {}; }
 void DbControl::showMarkerValue(const Variant&) {}
 Variant DbControl::markerValue() { return Variant::null(); }
 
-QString boundMarkerField(const DbControl& c, const QString& mapTable, bool exact)
+QString boundMarkerField(const DbControl& c, const QString& mapTable, bool fieldList)
 {
-    if (exact)
-        return c.dbTable() == mapTable ? c.dbField() : QString();
-    return c.dbTable().compare(mapTable, Qt::CaseInsensitive) == 0 && !c.dbField().isEmpty() ? c.dbField() : QString();
+    if (c.dbTable().compare(mapTable, Qt::CaseInsensitive) != 0) return {};
+    return fieldList || !c.dbField().isEmpty() ? c.dbField() : QString();
 }
 
 RequiredValue requiredOf(const QString& table, const QString& field, bool missing)

@@ -201,10 +201,11 @@ public:
     virtual void loadColumn(const RecordRow& row, int i);
 
     // As a control of a map's marker form: the field it stands for when it
-    // belongs to the map's table, empty when it does not. `exact` compares
-    // the table names exactly (the marker's field list); otherwise letter
-    // case is ignored and a bound field is required (filling the form).
-    virtual QString markerField(const QString& mapTable, bool exact) const;
+    // belongs to the map's table, empty when it does not. Table names
+    // compare without regard to case (forms.xml may write them otherwise
+    // than tables.ini). `fieldList`: for the marker's field list, where a
+    // control counts also without a bound field; filling the form needs one.
+    virtual QString markerField(const QString& mapTable, bool fieldList) const;
     // Shows a marker's value; null: the marker holds none for the field.
     virtual void showMarkerValue(const Variant& value);
     // The value a confirmed marker form gives the marker (a date picker is
@@ -275,7 +276,7 @@ inline bool isBound(const DbControl& c) { return !c.dbTable().isEmpty() && !c.db
 // is never checked.
 RequiredValue requiredOf(const QString& table, const QString& field, bool missing);
 // The marker field of a control bound by dbTable and dbField.
-QString boundMarkerField(const DbControl& c, const QString& mapTable, bool exact);
+QString boundMarkerField(const DbControl& c, const QString& mapTable, bool fieldList);
 // The component of the control's form named `name`, or null.
 QObject* formSibling(const QObject* control, const QString& name);
 

@@ -113,9 +113,9 @@ namespace {
 class HideWatch : public QObject {
 public:
     explicit HideWatch(QEventLoop& loop) : loop_(loop) {}
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::Hide)
+        if (e->type() == QEvent::Hide && !kestro::showingAgain(static_cast<QWidget*>(watched)))
             loop_.quit();
         return false;
     }
@@ -191,7 +191,7 @@ void TAForm::placeByPosition()
 void TAForm::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    if (!e->spontaneous())
+    if (!e->spontaneous() && !kestro::showingAgain(this))
         fire(QStringLiteral("OnShow"));
 }
 
@@ -240,10 +240,7 @@ void TAForm::applyWindowFlags()
         if (borderIcons_ & ctl::biHelp)
             f |= Qt::WindowContextHelpButtonHint;
     }
-    const bool shown = isVisible();
-    setWindowFlags(f);
-    if (shown)
-        show();
+    kestro::changeKeepingShown(this, [&] { setWindowFlags(f); });
 }
 
 namespace kestro {
@@ -253,6 +250,24 @@ QWidget* clientAreaOf(QWidget* w)
     auto* form = qobject_cast<TAForm*>(w);
     return form ? form->clientArea() : w;
 }
+
+namespace {
+const QWidget* g_showingAgain = nullptr;
+} // namespace
+
+void changeKeepingShown(QWidget* w, const std::function<void()>& change)
+{
+    const bool shown = w->isVisible();
+    const QWidget* outer = g_showingAgain;
+    if (shown)
+        g_showingAgain = w;
+    change();
+    if (shown)
+        w->show();
+    g_showingAgain = outer;
+}
+
+bool showingAgain(const QWidget* w) { return w && w == g_showingAgain; }
 
 QWidget* parentForScripts(const QWidget* w)
 {

@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class TAForm : public QWidget, public kestro::DbControl {
     Q_OBJECT
     KESTRO_CONTROL_PROPERTIES
@@ -121,4 +123,10 @@ namespace kestro {
 QWidget* clientAreaOf(QWidget* w);
 // The parent a script sees: the form rather than its client area.
 QWidget* parentForScripts(const QWidget* w);
+// Runs a change Qt makes by hiding a window (new window flags, a new
+// parent) and shows the window again when it was shown: that showing is
+// no new one, so it runs no show handler and ends no modal run.
+void changeKeepingShown(QWidget* w, const std::function<void()>& change);
+// Whether `w` is being shown again by changeKeepingShown.
+bool showingAgain(const QWidget* w);
 } // namespace kestro

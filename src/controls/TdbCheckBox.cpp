@@ -83,9 +83,9 @@ void TdbCheckBox::loadColumn(const kestro::RecordRow& row, int i)
 
 // --- the marker form --------------------------------------------------------
 
-QString TdbCheckBox::markerField(const QString& mapTable, bool exact) const
+QString TdbCheckBox::markerField(const QString& mapTable, bool fieldList) const
 {
-    return kestro::boundMarkerField(*this, mapTable, exact);
+    return kestro::boundMarkerField(*this, mapTable, fieldList);
 }
 
 void TdbCheckBox::showMarkerValue(const kestro::Variant& value)

@@ -745,12 +745,11 @@ void TdbComboBox::loadColumn(const kestro::RecordRow& row, int i)
 
 // --- the marker form --------------------------------------------------------
 
-QString TdbComboBox::markerField(const QString& mapTable, bool exact) const
+QString TdbComboBox::markerField(const QString& mapTable, bool fieldList) const
 {
     const QString table = dbForeignKey().section(u'.', 0, 0);
-    if (exact)
-        return table == mapTable ? dbForeignKeyShort() : QString();
-    return table.compare(mapTable, Qt::CaseInsensitive) == 0 && !dbField().isEmpty() ? dbForeignKeyShort() : QString();
+    if (table.compare(mapTable, Qt::CaseInsensitive) != 0) return {};
+    return fieldList || !dbField().isEmpty() ? dbForeignKeyShort() : QString();
 }
 
 void TdbComboBox::showMarkerValue(const kestro::Variant& value)

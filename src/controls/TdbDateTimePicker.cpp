@@ -355,9 +355,9 @@ void TdbDateTimePicker::loadColumn(const kestro::RecordRow& row, int i)
 
 // --- the marker form --------------------------------------------------------
 
-QString TdbDateTimePicker::markerField(const QString& mapTable, bool exact) const
+QString TdbDateTimePicker::markerField(const QString& mapTable, bool fieldList) const
 {
-    return kestro::boundMarkerField(*this, mapTable, exact);
+    return kestro::boundMarkerField(*this, mapTable, fieldList);
 }
 
 void TdbDateTimePicker::showMarkerValue(const kestro::Variant& value)

@@ -51,7 +51,7 @@ public:
     QString saveColumn(const kestro::RecordSave& save) const override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;
-    QString markerField(const QString& mapTable, bool exact) const override;
+    QString markerField(const QString& mapTable, bool fieldList) const override;
     void showMarkerValue(const kestro::Variant& value) override;
     kestro::Variant markerValue() override;
 

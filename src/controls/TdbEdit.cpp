@@ -504,12 +504,9 @@ void TdbEdit::showAsLink(bool link)
 
 // --- the marker form --------------------------------------------------------
 
-QString TdbEdit::markerField(const QString& mapTable, bool exact) const
+QString TdbEdit::markerField(const QString& mapTable, bool fieldList) const
 {
-    // on the field list an edit counts even without a field
-    if (exact)
-        return dbTable() == mapTable ? dbField() : QString();
-    return kestro::boundMarkerField(*this, mapTable, false);
+    return kestro::boundMarkerField(*this, mapTable, fieldList);
 }
 
 void TdbEdit::showMarkerValue(const kestro::Variant& value)

@@ -71,10 +71,9 @@ void TdbEditCount::loadColumn(const kestro::RecordRow& row, int i)
 
 // --- the marker form --------------------------------------------------------
 
-QString TdbEditCount::markerField(const QString& mapTable, bool exact) const
+QString TdbEditCount::markerField(const QString& mapTable, bool) const
 {
-    const bool same = exact ? dbTable() == mapTable : dbTable().compare(mapTable, Qt::CaseInsensitive) == 0;
-    return same ? QStringLiteral("record_count") : QString();
+    return dbTable().compare(mapTable, Qt::CaseInsensitive) == 0 ? QStringLiteral("record_count") : QString();
 }
 
 void TdbEditCount::showMarkerValue(const kestro::Variant& value)

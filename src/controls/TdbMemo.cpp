@@ -8,7 +8,47 @@ TdbMemo::TdbMemo(QWidget* parent) : QPlainTextEdit(parent), DbControl(this)
 {
     setTabChangesFocus(true);
     setScrollBars(ctl::ssNone);
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { fire(QStringLiteral("OnChange")); });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!syncingLines_ && lines_.alive()) linesFromText();
+        fire(QStringLiteral("OnChange"));
+    });
+    lines_.watch([this](const QStringList& lines) { textFromLines(lines); });
+}
+
+kestro::HandleRef TdbMemo::linesRef()
+{
+    const bool fresh = !lines_.alive();
+    const kestro::HandleRef ref = lines_.ref();
+    if (fresh) linesFromText();
+    return ref;
+}
+
+void TdbMemo::setLinesRef(kestro::HandleRef lines)
+{
+    // assigning a list copies its lines, as Assign does
+    const kestro::ScriptStringLists& s = kestro::ScriptStringLists::installed();
+    if (lines.handle == lines_.ref().handle || !s.lines) return;
+    setPlainText(s.lines(lines.handle).join(u'\n'));
+}
+
+void TdbMemo::linesFromText()
+{
+    QStringList lines = toPlainText().split(u'\n');
+    if (lines.last().isEmpty()) lines.removeLast();
+    syncingLines_ = true;
+    lines_.setLines(lines);
+    shownLines_ = lines_.lines();
+    syncingLines_ = false;
+}
+
+void TdbMemo::textFromLines(const QStringList& lines)
+{
+    // asked after every call on the list: a list left as it was costs nothing
+    if (syncingLines_ || lines == shownLines_) return;
+    shownLines_ = lines;
+    syncingLines_ = true;
+    setPlainText(lines.join(u'\n'));
+    syncingLines_ = false;
 }
 
 void TdbMemo::setScrollBars(ctl::TScrollStyle v)
@@ -84,9 +124,9 @@ void TdbMemo::loadColumn(const kestro::RecordRow& row, int i)
 
 // --- the marker form --------------------------------------------------------
 
-QString TdbMemo::markerField(const QString& mapTable, bool exact) const
+QString TdbMemo::markerField(const QString& mapTable, bool fieldList) const
 {
-    return kestro::boundMarkerField(*this, mapTable, exact);
+    return kestro::boundMarkerField(*this, mapTable, fieldList);
 }
 
 void TdbMemo::showMarkerValue(const kestro::Variant& value)

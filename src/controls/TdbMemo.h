@@ -3,6 +3,7 @@
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
+#include "platform/core/HandleRef.h"
 
 #include <QPlainTextEdit>
 
@@ -20,6 +21,7 @@ class TdbMemo : public QPlainTextEdit, public kestro::DbControl {
     KESTRO_DBON(MouseDown) KESTRO_DBON(MouseEnter) KESTRO_DBON(MouseLeave) KESTRO_DBON(MouseMove)
     KESTRO_DBON(MouseUp) KESTRO_DBON(DropFiles)
     Q_PROPERTY(QString Text READ Text WRITE setText)
+    Q_PROPERTY(kestro::HandleRef Lines READ linesRef WRITE setLinesRef)
     Q_PROPERTY(bool ReadOnly READ isReadOnly WRITE setReadOnly)
     Q_PROPERTY(ctl::TEditCharCase CharCase READ CharCase WRITE setCharCase)
     Q_PROPERTY(bool HideSelection READ HideSelection WRITE setHideSelection)
@@ -45,12 +47,16 @@ public:
     QString saveColumn(const kestro::RecordSave& save) const override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;
-    QString markerField(const QString& mapTable, bool exact) const override;
+    QString markerField(const QString& mapTable, bool fieldList) const override;
     void showMarkerValue(const kestro::Variant& value) override;
     kestro::Variant markerValue() override;
 
     QString Text() const { return toPlainText(); }
     void setText(const QString& v) { setPlainText(v); }
+    // The text as a script's string list: the two follow each other, a
+    // line a line (an empty last line is not counted).
+    kestro::HandleRef linesRef();
+    void setLinesRef(kestro::HandleRef lines);
     ctl::TEditCharCase CharCase() const { return charCase_; }
     void setCharCase(ctl::TEditCharCase v) { charCase_ = v; }
     bool HideSelection() const { return hideSelection_; }
@@ -74,6 +80,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    void linesFromText();
+    void textFromLines(const QStringList& lines);
+
+    kestro::OwnedStringList lines_{"TStrings"};
+    QStringList shownLines_; // the lines as the list and the text last agreed
+    bool syncingLines_ = false;
     ctl::TEditCharCase charCase_ = ctl::ecNormal;
     ctl::TScrollStyle scrollBars_ = ctl::ssNone;
     ctl::TAlignment alignment_ = ctl::taLeftJustify;

@@ -120,9 +120,9 @@ void TdbMonthCalendar::loadColumn(const kestro::RecordRow& row, int i)
 
 // --- the marker form --------------------------------------------------------
 
-QString TdbMonthCalendar::markerField(const QString& mapTable, bool exact) const
+QString TdbMonthCalendar::markerField(const QString& mapTable, bool fieldList) const
 {
-    return kestro::boundMarkerField(*this, mapTable, exact);
+    return kestro::boundMarkerField(*this, mapTable, fieldList);
 }
 
 void TdbMonthCalendar::showMarkerValue(const kestro::Variant& value)

@@ -31,8 +31,12 @@ void TParams::Clear()
 
 sql::Params TParams::binds() const
 {
+    // by name for ":name" markers, and in list order for "?" markers
     sql::Params out;
-    for (const TParam* p : items_) out.set(p->Name, p->Value);
+    for (const TParam* p : items_) {
+        out.set(p->Name, p->Value);
+        out.add(p->Value);
+    }
     return out;
 }
 

@@ -42,7 +42,8 @@ public:
     TParam* CreateParam(int fieldType, const QString& name, int paramType);
     TParam* FindParam(const QString& name) const;   // letter case ignored; null when none
     void Clear();
-    // The values as binds of a statement's ":name" placeholders.
+    // The values as binds of a statement's ":name" placeholders, or of its
+    // "?" placeholders in the list's order.
     kestro::sql::Params binds() const;
 
 private:

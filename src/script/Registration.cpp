@@ -46,6 +46,7 @@ void addGlobalFunctions(pascal::Binding& b)
         const api::GlobalHandler handler = row.handler;
         // a row whose code is not built yet answers 0
         b.addFunction(QString::fromUtf8(row.text), [handler](VariantArray& args) { return handler ? handler(args) : Variant(0); });
+        if (row.flags & api::GlobalAnswerAsIs) b.engine().answerUnconverted(api::globalFunctionName(row));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "script/api/GlobalFunctions.h"
 #include "shell/ReportComponents.h"
 
+#include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,47 @@ const char* kReport = R"(<?xml version="1.0" encoding="utf-8"?>
 class ReportFunctions : public ScriptApiTest {
 protected:
     ReportFunctions() : ScriptApiTest(kForms, kScript) { p.write("Report/r.fr3", kReport); }
+};
+
+// Every printed object, of whatever report class, answers the members of
+// its report parents; a JPEG export through the main window's filter.
+const char* kQrScript = R"(
+procedure frxReportBeforePrint(Sender: TfrxComponent);
+begin
+  Note(Sender.Name);
+  if Sender.Name = 'qrCode' then TfrxView(Sender).Visible := True;
+end;
+
+procedure ToJpeg(Report, Jpeg: string);
+var F: TfrxJPEGExport;
+begin
+  frmMain.frxReport.LoadFromFile(Report);
+  Note(BoolToStr(frmMain.frxReport.PrepareReport, True));
+  F := frmMain.frxJPEGExport1;
+  F.ShowDialog := False;
+  F.SeparateFiles := False;
+  F.FileName := Jpeg;
+  Note(BoolToStr(frmMain.frxReport.Export(F), True));
+end;
+
+begin
+end.
+)";
+
+const char* kQrReport = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.0" ScriptLanguage="PascalScript">
+<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+<TfrxReportTitle Name="Title1" Left="0" Top="0" Width="718" Height="120">
+<TfrxMemoView Name="mTitle" Left="0" Top="0" Width="400" Height="18" Text="Codes"/>
+<TfrxQRcode Name="qrCode" Left="0" Top="20" Width="60" Height="60" Text="https://example.org/1"/>
+</TfrxReportTitle>
+</TfrxReportPage>
+</TfrxReport>
+)";
+
+class ReportObjectsInTheProject : public ScriptApiTest {
+protected:
+    ReportObjectsInTheProject() : ScriptApiTest(kForms, kQrScript) { p.write("Report/qr.fr3", kQrReport); }
 };
 
 } // namespace
@@ -125,4 +167,20 @@ TEST_F(ReportFunctions, BeforePrintSeesEveryObjectOnceAndMayChangeIt)
     EXPECT_TRUE(text.contains("Stored 0"));
     // a database function of the project, called by the report
     EXPECT_TRUE(text.contains("Answer 42")) << text.toStdString();
+}
+
+TEST_F(ReportObjectsInTheProject, TheQrCodeAnswersItsNameAndTheJpegIsWritten)
+{
+    const QString jpeg = p.dir + "codes.jpg";
+    EXPECT_EQ(call("ToJpeg", {Variant(p.dir + "Report/qr.fr3"), Variant(jpeg)}),
+              "mTitle\nqrCode\nTrue\nTrue");
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    QImage page(jpeg);
+    ASSERT_FALSE(page.isNull());
+    // the code's dark modules reach the page
+    int dark = 0;
+    for (int y = 0; y < page.height() / 3; ++y)
+        for (int x = 0; x < page.width() / 3; ++x)
+            dark += qGray(page.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 500);
 }

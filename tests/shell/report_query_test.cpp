@@ -197,7 +197,14 @@ TEST_F(ReportQueryTest, ConditionsOfTheSearchControls)
              p->setdbKind("dtkMonthYear");
              p->setDateTimeValue(feb14);
          },
-         " WHERE (QordersQ.QdayQ >= '2021-02-01') AND (QordersQ.QdayQ <= '2021-02-28 23:59:59.999')"},
+         " WHERE (QordersQ.QdayQ >= '2021-02-01 00:00:00.000') AND (QordersQ.QdayQ <= '2021-02-28 23:59:59.999')"},
+        {"year picker, before",
+         [feb14](ReportQueryTest& t, ReportQuerySettings&) {
+             auto* p = t.control<TdbDateTimePicker>("p", "orders", "day", "<");
+             p->setdbKind("dtkYear");
+             p->setDateTimeValue(feb14);
+         },
+         " WHERE QordersQ.QdayQ < '2021-01-01 00:00:00.000'"},
         {"year picker, after",
          [feb14](ReportQueryTest& t, ReportQuerySettings&) {
              auto* p = t.control<TdbDateTimePicker>("p", "orders", "day", ">");

@@ -57,8 +57,8 @@ const FormatSettings& dotSettings()
 class Builder {
 public:
     Builder(const SearchSettings& s, const QVector<SearchControl>& controls,
-            CalendarCondition calendar = CalendarCondition::DateFunctions)
-        : s_(s), controls_(controls), calendar_(calendar)
+            ConditionsFor caller = ConditionsFor::Grid)
+        : s_(s), controls_(controls), for_(caller)
     {
         q_ = s.isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
     }
@@ -124,7 +124,7 @@ private:
 
     const SearchSettings& s_;
     const QVector<SearchControl>& controls_;
-    CalendarCondition calendar_;
+    ConditionsFor for_;
     QString q_;
     QString m_;
     QString joinFields_, joinText_, fkSelect_, conditions_;
@@ -270,7 +270,7 @@ QString Builder::monthOrYear(const QString& col, const QString& op, double value
     const double first = year ? EncodeDate(y, 1, 1) : EncodeDate(y, m, 1);
     const double last = year ? EncodeDate(y, 12, 31) : EncodeDate(y, m, DaysInMonth(value));
     // SQL text: fixed separators and single quotes, whatever the locale.
-    const QString a = SQLDateTimeLiteral(first).left(11) + u'\'';
+    const QString a = for_ == ConditionsFor::Report ? SQLDateTimeLiteral(first) : SQLDateTimeLiteral(first).left(11) + u'\'';
     const QString b = SQLDateTimeLiteral(last).left(12) + QStringLiteral("23:59:59.999'");
     if (op == u"=")
         return u'(' + col + QStringLiteral(" >= ") + a + QStringLiteral(") AND (") + col + QStringLiteral(" <= ") + b +
@@ -357,7 +357,7 @@ void Builder::picker(const SearchControl& c)
 
 void Builder::calendar(const SearchControl& c)
 {
-    if (calendar_ == CalendarCondition::Column) {
+    if (for_ == ConditionsFor::Report) {
         if (c.dbTable.isEmpty() || c.dbField.isEmpty() || GetFieldType(c.dbTable, c.dbField) != FieldType::Date ||
             !isComparison(c.op))
             return;
@@ -576,12 +576,12 @@ SearchStatement BuildSearchStatement(const SearchSettings& settings, const QVect
 }
 
 SearchConditions BuildSearchConditions(const QString& mainTable, const QVector<SearchControl>& controls, bool isMySQL,
-                                       CalendarCondition calendar)
+                                       ConditionsFor caller)
 {
     SearchSettings s;
     s.dbGeneralTable = mainTable;
     s.isMySQL = isMySQL;
-    return Builder(s, controls, calendar).conditionsOnly();
+    return Builder(s, controls, caller).conditionsOnly();
 }
 
 } // namespace kestro

@@ -90,9 +90,12 @@ SearchStatement BuildSearchStatement(const SearchSettings& settings, const QVect
 
 // The conditions of the search controls alone (" WHERE " the first,
 // " AND " the next), the "table.field," entries whose tables the statement
-// must join for them, and what they do to the controls. A grid compares a
-// month calendar through Date(); a report query compares the column.
-enum class CalendarCondition { DateFunctions, Column };
+// must join for them, and what they do to the controls. They differ by
+// whom they are for: a grid compares a month calendar through Date() and
+// starts a month or a year picker's period at its date; a report query
+// compares the calendar's column and starts the period at midnight, the
+// whole date-time written out.
+enum class ConditionsFor { Grid, Report };
 struct SearchConditions {
     QString joinFields;
     QString text;
@@ -100,7 +103,7 @@ struct SearchConditions {
     QList<SearchChange> changes;
 };
 SearchConditions BuildSearchConditions(const QString& mainTable, const QVector<SearchControl>& controls, bool isMySQL,
-                                       CalendarCondition calendar);
+                                       ConditionsFor caller);
 
 // Pieces shared with the tree and the result fill.
 QStringList SplitListItems(const QString& list);

@@ -48,7 +48,8 @@ bool TdbMap::FindMarkerFields(QWidget* Form)
         if (!c) continue;
         const QString field = c->markerField(dbTable(), true);
         // an edit of the map's table counts even without a field
-        if (!field.isEmpty() || (qobject_cast<TdbEdit*>(componentNamed(form, name)) && c->dbTable() == dbTable()))
+        if (!field.isEmpty()
+            || (qobject_cast<TdbEdit*>(componentNamed(form, name)) && c->dbTable().compare(dbTable(), Qt::CaseInsensitive) == 0))
             MarkerFields << field;
     }
     return !MarkerFields.isEmpty();

@@ -16,10 +16,14 @@ OwnedStringList::~OwnedStringList()
 HandleRef OwnedStringList::ref()
 {
     const ScriptStringLists& s = ScriptStringLists::installed();
-    if ((!handle_ || !HandleTable::instance().isAlive(handle_)) && s.create)
+    if (!alive() && s.create) {
         handle_ = s.create(QString::fromLatin1(className_), separator_);
+        if (watcher_ && s.watch) s.watch(handle_, watcher_);
+    }
     return {handle_};
 }
+
+bool OwnedStringList::alive() const { return handle_ && HandleTable::instance().isAlive(handle_); }
 
 QStringList OwnedStringList::lines() const
 {

@@ -7,6 +7,8 @@
 #include <QMetaType>
 #include <QStringList>
 
+#include <functional>
+
 namespace kestro {
 
 struct HandleRef {
@@ -20,6 +22,8 @@ struct ScriptStringLists {
     Handle (*create)(const QString& className, QChar nameValueSeparator) = nullptr;
     QStringList (*lines)(Handle list) = nullptr; // empty when not a live list
     void (*setLines)(Handle list, const QStringList& lines) = nullptr;
+    // `watcher` is told the lines after each script call on the list.
+    void (*watch)(Handle list, std::function<void(const QStringList&)> watcher) = nullptr;
 
     static ScriptStringLists& installed();
 };
@@ -34,13 +38,19 @@ public:
     OwnedStringList& operator=(const OwnedStringList&) = delete;
 
     HandleRef ref();
+    // Whether the script holds the list now (made and not freed).
+    bool alive() const;
     QStringList lines() const;
     void setLines(const QStringList& lines);
+    // Told the lines after each script call on the list, also on a list
+    // made anew after the script freed the last one.
+    void watch(std::function<void(const QStringList&)> watcher) { watcher_ = std::move(watcher); }
 
 private:
     const char* className_;
     QChar separator_;
     Handle handle_ = 0;
+    std::function<void(const QStringList&)> watcher_;
 };
 
 } // namespace kestro

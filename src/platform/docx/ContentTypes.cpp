@@ -66,6 +66,19 @@ void ContentTypes::ensureDefault(const QString& extension, const QString& type)
     changed_ = true;
 }
 
+void ContentTypes::removeDefaultsOf(const QString& type)
+{
+    pugi::xml_node types = xml_.child("Types");
+    for (pugi::xml_node d = types.child("Default"); d;) {
+        const pugi::xml_node next = d.next_sibling("Default");
+        if (QString::fromUtf8(d.attribute("ContentType").value()).compare(type, Qt::CaseInsensitive) == 0) {
+            types.remove_child(d);
+            changed_ = true;
+        }
+        d = next;
+    }
+}
+
 void ContentTypes::store(Package& p) const
 {
     if (changed_) p.setPart(kPart, writeXml(xml_));

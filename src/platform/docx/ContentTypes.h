@@ -14,6 +14,11 @@ inline constexpr const char* document = "application/vnd.openxmlformats-officedo
 inline constexpr const char* template_ = "application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml";
 inline constexpr const char* macroDocument = "application/vnd.ms-word.document.macroEnabled.main+xml";
 inline constexpr const char* macroTemplate = "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
+// The parts of a macro project: the project, its data and its signatures.
+inline constexpr const char* macroParts[] = {
+    "application/vnd.ms-office.vbaProject", "application/vnd.ms-word.vbaData+xml",
+    "application/vnd.ms-office.vbaProjectSignature", "application/vnd.ms-office.vbaProjectSignatureAgile",
+    "application/vnd.ms-office.vbaProjectSignatureV3"};
 } // namespace ctype
 
 class ContentTypes {
@@ -25,6 +30,8 @@ public:
     void removeOverride(const QString& partName);
     // Adds a default for the extension unless there is one.
     void ensureDefault(const QString& extension, const QString& type);
+    // Removes every default that gives an extension this type.
+    void removeDefaultsOf(const QString& type);
     // Writes the part back when something was changed.
     void store(Package& p) const;
 

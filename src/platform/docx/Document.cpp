@@ -614,16 +614,22 @@ QByteArray Document::toBytes(const QString& extension)
     ContentTypes types(out, what_);
     Relationships rels(out, mainPart_);
     if (!macros) {
-        // no macro part leaves with a document that is not meant to hold one
-        for (const QString& part : rels.removeType(reltype::macros)) {
-            Relationships inner(out, part);
-            for (const QString& data : inner.removeType(reltype::macroData)) {
-                out.removePart(data);
-                types.removeOverride(data);
-            }
+        // nothing of a macro project leaves with a document that is not meant
+        // to hold one: not its parts, their relationships nor their types
+        // (a file that still names one is taken for a macro document)
+        const auto drop = [&](const QString& part) {
             out.removePart(Relationships::relsNameOf(part));
             out.removePart(part);
             types.removeOverride(part);
+        };
+        for (const QString& part : rels.removeType(reltype::macros)) {
+            for (const QString& inner : Relationships(out, part).targets()) drop(inner);
+            drop(part);
+        }
+        for (const char* type : ctype::macroParts) {
+            for (const QString& part : out.names())
+                if (types.typeOf(part).compare(QLatin1String(type), Qt::CaseInsensitive) == 0) drop(part);
+            types.removeDefaultsOf(QString::fromLatin1(type));
         }
     }
     const char* main = macros ? (isTemplate ? ctype::macroTemplate : ctype::macroDocument) : (isTemplate ? ctype::template_ : ctype::document);

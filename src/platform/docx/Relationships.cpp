@@ -81,6 +81,15 @@ QString Relationships::add(const QString& type, const QString& target, bool exte
     return id;
 }
 
+QStringList Relationships::targets() const
+{
+    QStringList out;
+    for (pugi::xml_node r : xml_.child("Relationships").children("Relationship"))
+        if (qstrcmp(r.attribute("TargetMode").value(), "External") != 0)
+            out << resolve(QString::fromUtf8(r.attribute("Target").value()));
+    return out;
+}
+
 QStringList Relationships::removeType(const char* type)
 {
     QStringList targets;

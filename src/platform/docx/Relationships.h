@@ -36,6 +36,8 @@ public:
     QString add(const QString& type, const QString& target, bool external = false);
     // Removes every relationship of `type`; the targets they named.
     QStringList removeType(const char* type);
+    // The package names of every internal target.
+    QStringList targets() const;
 
     // Writes the part back when something was changed.
     void store(Package& p) const;

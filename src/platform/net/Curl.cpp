@@ -21,7 +21,9 @@ const Curl& curl()
                                 LazyLibrary::symbol("curl_easy_cleanup", api.cleanup),
                                 LazyLibrary::symbol("curl_easy_strerror", api.strerror),
                                 LazyLibrary::symbol("curl_slist_append", api.slistAppend),
-                                LazyLibrary::symbol("curl_slist_free_all", api.slistFree)});
+                                LazyLibrary::symbol("curl_slist_free_all", api.slistFree),
+                                LazyLibrary::symbol("curl_easy_send", api.send),
+                                LazyLibrary::symbol("curl_easy_recv", api.recv)});
     if (!library.load()) throw NetError{library.errorText()};
     // Once per process, before the first handle (GUI thread only).
     static const bool initialised = api.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;

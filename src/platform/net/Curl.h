@@ -17,6 +17,8 @@ struct Curl {
     decltype(&curl_easy_strerror) strerror = nullptr;
     decltype(&curl_slist_append) slistAppend = nullptr;
     decltype(&curl_slist_free_all) slistFree = nullptr;
+    decltype(&curl_easy_send) send = nullptr;
+    decltype(&curl_easy_recv) recv = nullptr;
 };
 
 // The loaded library; throws NetError when it cannot be opened.

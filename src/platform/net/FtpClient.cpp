@@ -1,12 +1,16 @@
 #include "platform/net/FtpClient.h"
 
 #include "platform/net/Curl.h"
+#include "platform/net/FtpDataConnection.h"
 #include "platform/net/NetError.h"
+#include "platform/net/TlsClient.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QUrl>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -33,12 +37,6 @@ QString quotedPath(const QByteArray& reply)
         }
     }
     return QString::fromUtf8(out);
-}
-
-size_t readFile(char* buffer, size_t size, size_t count, void* p)
-{
-    const qint64 n = static_cast<QFile*>(p)->read(buffer, qint64(size * count));
-    return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
 }
 
 // A download's file: written beside the target under a name of its own and
@@ -76,11 +74,7 @@ public:
         }
         return false;
     }
-    static size_t write(char* data, size_t size, size_t count, void* p)
-    {
-        auto* self = static_cast<DownloadFile*>(p);
-        return self->file_.write(data, qint64(size * count)) == qint64(size * count) ? size * count : 0;
-    }
+    bool append(const char* data, qint64 size) { return file_.write(data, size) == size; }
     bool failed() const { return file_.error() != QFileDevice::NoError; }
     QString errorString() const { return file_.errorString(); }
     // Puts the file in the target's place; false (the target untouched) on failure.
@@ -104,6 +98,75 @@ private:
     bool done_ = false;
 };
 
+// Takes one whole reply off the front of `buffer`: its lines up to the one
+// that starts with the first line's code and a blank. False while it is
+// still coming.
+bool takeReply(QByteArray& buffer, int& code, QByteArray& text)
+{
+    qsizetype from = 0;
+    QByteArray first;
+    QList<QByteArray> lines;
+    for (;;) {
+        const qsizetype end = buffer.indexOf('\n', from);
+        if (end < 0) return false;
+        QByteArray line = buffer.mid(from, end - from);
+        if (line.endsWith('\r')) line.chop(1);
+        from = end + 1;
+        lines << line;
+        if (first.isEmpty()) {
+            first = line.left(3);
+            if (line.size() < 3 || (line.size() > 3 && line[3] == '-')) continue;
+        } else if (!(line.startsWith(first) && (line.size() == 3 || line[3] == ' '))) {
+            continue;
+        }
+        buffer.remove(0, from);
+        bool ok = false;
+        code = first.toInt(&ok);
+        if (!ok) code = 0;
+        text = lines.join('\n');
+        return true;
+    }
+}
+
+// "229 Entering Extended Passive Mode (|||6446|)": the port, or -1.
+int extendedPassivePort(const QByteArray& reply)
+{
+    const qsizetype open = reply.indexOf('(');
+    if (open < 0 || open + 4 >= reply.size()) return -1;
+    const char d = reply[open + 1];
+    if (reply[open + 2] != d || reply[open + 3] != d) return -1;
+    const qsizetype end = reply.indexOf(d, open + 4);
+    bool ok = false;
+    const int port = reply.mid(open + 4, end - open - 4).toInt(&ok);
+    return ok && end > 0 && port > 0 && port < 65536 ? port : -1;
+}
+
+// "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)": the port, or -1. The
+// address named is not used: the data goes to the server we talk to.
+int passivePort(const QByteArray& reply)
+{
+    QList<int> numbers;
+    QByteArray digits;
+    for (qsizetype i = reply.indexOf(' ') + 1; i > 0 && i <= reply.size(); ++i) {
+        const char c = i < reply.size() ? reply[i] : ' ';
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        } else if (!digits.isEmpty()) {
+            numbers << digits.toInt();
+            digits.clear();
+        }
+    }
+    if (numbers.size() < 6) return -1;
+    const int port = numbers[numbers.size() - 2] * 256 + numbers.last();
+    return port > 0 && port < 65536 ? port : -1;
+}
+
+NetError refused(const QByteArray& command, const QByteArray& reply)
+{
+    const QByteArray verb = command.left(command.indexOf(' '));
+    return NetError{QStringLiteral("%1 failed: %2").arg(QString::fromUtf8(verb), QString::fromUtf8(reply.trimmed()))};
+}
+
 } // namespace
 
 FtpConnection::FtpConnection(const ServerOptions& options, bool passive)
@@ -117,6 +180,16 @@ FtpConnection::FtpConnection(const ServerOptions& options, bool passive)
 {
 }
 
+FtpConnection::~FtpConnection()
+{
+    if (!handle_) return;
+    try {
+        send("QUIT");
+    } catch (const NetError&) {
+        // gone already
+    }
+}
+
 QString FtpConnection::absolute(const QString& name) const
 {
     if (name.contains(u'\r') || name.contains(u'\n')) throw NetError{QStringLiteral("Invalid file name: it holds a line break")};
@@ -124,37 +197,143 @@ QString FtpConnection::absolute(const QString& name) const
     return cwd_.endsWith(u'/') ? cwd_ + name : cwd_ + u'/' + name;
 }
 
-void* FtpConnection::request(const QString& remotePath)
-{
-    // "%2F" makes the path absolute; no CWD, the full path goes with each command
-    const QByteArray path = remotePath.isEmpty() ? QByteArray("/") : "/%2F" + QUrl::toPercentEncoding(remotePath.mid(1), "/");
-    CURL* h = session_.request(path);
-    const Curl& c = curl();
-    c.setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
-    if (!passive_) c.setopt(h, CURLOPT_FTPPORT, "-");
-    return h;
-}
-
-QList<QByteArray> FtpConnection::quote(const QList<QByteArray>& commands)
-{
-    CURL* h = request({});
-    CurlList list;
-    for (const QByteArray& command : commands) list.append(command.constData());
-    curl().setopt(h, CURLOPT_QUOTE, list.get());
-    curl().setopt(h, CURLOPT_NOBODY, 1L);
-    return session_.perform();
-}
-
 void FtpConnection::connect()
 {
-    const QString home = quotedPath(lastReply(quote({"PWD"}), "257"));
+    CURL* h = static_cast<CURL*>(session_.request("/"));
+    const Curl& c = curl();
+    // curl connects and logs in; the session's commands are ours
+    c.setopt(h, CURLOPT_CONNECT_ONLY, 1L);
+    {
+        CurlTlsWatch watch(h);
+        session_.perform();
+        controlTls_ = watch.connection();
+    }
+    curl_socket_t s = CURL_SOCKET_BAD;
+    if (c.getinfo(h, CURLINFO_ACTIVESOCKET, &s) != CURLE_OK || s == CURL_SOCKET_BAD)
+        throw NetError{QStringLiteral("The connection to the server is not open")};
+    handle_ = h;
+    socket_ = long(s);
+    if (dataProtected()) {
+        command("PBSZ 0");
+        command("PROT P");
+    }
+    command("TYPE I");
+    const QString home = quotedPath(command("PWD").text);
     if (!home.isEmpty()) cwd_ = home;
+}
+
+void FtpConnection::wait(bool forWrite)
+{
+    pollfd p{int(socket_), short(forWrite ? POLLOUT : POLLIN), 0};
+    const int timeout = session_.options().readTimeoutMs;
+    for (;;) {
+        const int n = ::poll(&p, 1, timeout > 0 ? timeout : -1);
+        if (n > 0) return;
+        if (n == 0) throw NetError{QStringLiteral("Read timed out.")};
+        if (errno != EINTR) throw NetError{QString::fromLocal8Bit(std::strerror(errno))};
+    }
+}
+
+FtpConnection::Reply FtpConnection::readReply()
+{
+    Reply r;
+    const Curl& c = curl();
+    char buffer[4096];
+    while (!takeReply(received_, r.code, r.text)) {
+        size_t n = 0;
+        const CURLcode rc = c.recv(static_cast<CURL*>(handle_), buffer, sizeof buffer, &n);
+        if (rc == CURLE_AGAIN) {
+            wait(false);
+            continue;
+        }
+        if (rc != CURLE_OK || n == 0) throw NetError{QStringLiteral("The server closed the connection")};
+        received_.append(buffer, qsizetype(n));
+    }
+    return r;
+}
+
+FtpConnection::Reply FtpConnection::send(const QByteArray& line)
+{
+    if (!handle_) throw NetError{QStringLiteral("Not connected")};
+    const QByteArray out = line + "\r\n";
+    const Curl& c = curl();
+    for (qsizetype done = 0; done < out.size();) {
+        size_t n = 0;
+        const CURLcode rc = c.send(static_cast<CURL*>(handle_), out.constData() + done, size_t(out.size() - done), &n);
+        if (rc == CURLE_AGAIN) {
+            wait(true);
+            continue;
+        }
+        if (rc != CURLE_OK) throw NetError{QStringLiteral("The server closed the connection")};
+        done += qsizetype(n);
+    }
+    return readReply();
+}
+
+FtpConnection::Reply FtpConnection::command(const QByteArray& line, char wanted)
+{
+    const Reply r = send(line);
+    if (!r.text.startsWith(wanted)) throw refused(line, r.text);
+    return r;
+}
+
+std::unique_ptr<FtpDataConnection> FtpConnection::openData()
+{
+    const ServerOptions& o = session_.options();
+    if (passive_) {
+        const SocketAddress server = SocketAddress::peerOf(int(socket_));
+        Reply r = send("EPSV");
+        int port = r.text.startsWith('2') ? extendedPassivePort(r.text) : -1;
+        if (port < 0) {
+            r = command("PASV");
+            port = passivePort(r.text);
+        }
+        if (port < 0) throw refused("PASV", r.text);
+        return FtpDataConnection::connect(server, port, o.connectTimeoutMs, o.readTimeoutMs);
+    }
+    auto data = FtpDataConnection::listen(SocketAddress::localOf(int(socket_)), o.readTimeoutMs);
+    const SocketAddress at = data->listening();
+    const QByteArray port = QByteArray::number(at.port());
+    const Reply r = send("EPRT |" + QByteArray(at.family() == AF_INET6 ? "2" : "1") + '|' + at.host() + '|' + port + '|');
+    if (!r.text.startsWith('2')) {
+        if (at.family() == AF_INET6) throw refused("EPRT", r.text);
+        command("PORT " + at.host().replace('.', ',') + ',' + QByteArray::number(at.port() / 256) + ',' +
+                QByteArray::number(at.port() % 256));
+    }
+    return data;
+}
+
+void FtpConnection::transfer(const QByteArray& transferCommand, const std::function<void(FtpDataConnection&)>& move)
+{
+    const ServerOptions& o = session_.options();
+    std::unique_ptr<FtpDataConnection> data = openData();
+    const Reply start = send(transferCommand);
+    if (!start.text.startsWith('1')) throw refused(transferCommand, start.text);
+    try {
+        data->accept(SocketAddress::peerOf(int(socket_)), o.connectTimeoutMs);
+        // only now: some servers drop a data connection that speaks before the command came
+        if (dataProtected()) data->secure(o.host.trimmed(), o.tls, controlTls_);
+        move(*data);
+        data->finish();
+        data.reset();
+    } catch (...) {
+        // the server's word on the broken transfer keeps the replies in step
+        data.reset();
+        try {
+            readReply();
+        } catch (const NetError&) {
+        }
+        throw;
+    }
+    const Reply end = readReply();
+    if (!end.text.startsWith('2')) throw refused(transferCommand, end.text);
 }
 
 void FtpConnection::changeDir(const QString& dir)
 {
     const QString target = absolute(dir);
-    const QString now = quotedPath(lastReply(quote({"CWD " + target.toUtf8(), "PWD"}), "257"));
+    command("CWD " + target.toUtf8());
+    const QString now = quotedPath(command("PWD").text);
     cwd_ = now.isEmpty() ? target : now;
 }
 
@@ -163,13 +342,15 @@ void FtpConnection::put(const QString& localPath, const QString& remoteName)
     const QString remote = absolute(remoteName.isEmpty() ? QFileInfo(localPath).fileName() : remoteName);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) throw LocalIoError{QStringLiteral("Cannot open file \"%1\". %2").arg(localPath, file.errorString())};
-    CURL* h = request(remote);
-    const Curl& c = curl();
-    c.setopt(h, CURLOPT_UPLOAD, 1L);
-    c.setopt(h, CURLOPT_READFUNCTION, &readFile);
-    c.setopt(h, CURLOPT_READDATA, &file);
-    c.setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(file.size()));
-    session_.perform();
+    transfer("STOR " + remote.toUtf8(), [&](FtpDataConnection& data) {
+        QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        for (;;) {
+            const qint64 n = file.read(buffer.data(), buffer.size());
+            if (n < 0) throw LocalIoError{QStringLiteral("Cannot read file \"%1\". %2").arg(localPath, file.errorString())};
+            if (n == 0) return;
+            data.write(buffer.constData(), n);
+        }
+    });
 }
 
 void FtpConnection::get(const QString& remoteName, const QString& localPath, bool overwrite)
@@ -178,37 +359,33 @@ void FtpConnection::get(const QString& remoteName, const QString& localPath, boo
     if (!overwrite && QFileInfo::exists(localPath)) throw LocalIoError{QStringLiteral("File \"%1\" already exists.").arg(localPath)};
     DownloadFile file(localPath);
     if (!file.open()) throw LocalIoError{QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString())};
-    CURL* h = request(remote);
-    const Curl& c = curl();
-    c.setopt(h, CURLOPT_WRITEFUNCTION, &DownloadFile::write);
-    c.setopt(h, CURLOPT_WRITEDATA, &file);
-    c.setopt(h, CURLOPT_BUFFERSIZE, 256L * 1024);
-    try {
-        session_.perform();
-    } catch (const NetError&) {
-        if (file.failed()) throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.errorString())};
-        throw;
-    }
+    transfer("RETR " + remote.toUtf8(), [&](FtpDataConnection& data) {
+        QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        while (const qint64 n = data.read(buffer.data(), buffer.size()))
+            if (!file.append(buffer.constData(), n))
+                throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.errorString())};
+    });
     if (!file.commit()) throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.commitError())};
 }
 
 qint64 FtpConnection::size(const QString& remoteName)
 {
-    const QByteArray reply = lastReply(quote({"TYPE I", "SIZE " + absolute(remoteName).toUtf8()}), "213");
+    const QByteArray reply = command("SIZE " + absolute(remoteName).toUtf8()).text;
     bool ok = false;
     const qint64 n = reply.mid(4).trimmed().toLongLong(&ok);
     if (!ok) throw NetError{QStringLiteral("The server did not tell the size of %1").arg(remoteName)};
     return n;
 }
 
-void FtpConnection::remove(const QString& remoteName) { quote({"DELE " + absolute(remoteName).toUtf8()}); }
-void FtpConnection::makeDir(const QString& name) { quote({"MKD " + absolute(name).toUtf8()}); }
-void FtpConnection::removeDir(const QString& name) { quote({"RMD " + absolute(name).toUtf8()}); }
-void FtpConnection::noop() { quote({"NOOP"}); }
+void FtpConnection::remove(const QString& remoteName) { command("DELE " + absolute(remoteName).toUtf8()); }
+void FtpConnection::makeDir(const QString& name) { command("MKD " + absolute(name).toUtf8()); }
+void FtpConnection::removeDir(const QString& name) { command("RMD " + absolute(name).toUtf8()); }
+void FtpConnection::noop() { command("NOOP"); }
 
 void FtpConnection::rename(const QString& from, const QString& to)
 {
-    quote({"RNFR " + absolute(from).toUtf8(), "RNTO " + absolute(to).toUtf8()});
+    command("RNFR " + absolute(from).toUtf8(), '3');
+    command("RNTO " + absolute(to).toUtf8());
 }
 
 } // namespace kestro::net

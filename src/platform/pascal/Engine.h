@@ -45,6 +45,9 @@ public:
     // The method's argument `index` reaches it as the script gave it, not
     // converted to its declared type (a member that tells values apart by kind).
     void passUnconverted(const QString& method, int index);
+    // The method's answer reaches the script as the host gave it, whatever
+    // result type its signature declares.
+    void answerUnconverted(const QString& method);
     void addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set = {});
     void addIndexProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn);
     void addDefaultProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn);
@@ -129,6 +132,9 @@ public:
     // --- registrations; a known name is skipped where noted
     bool addFunction(const QString& signature, NativeFn fn);
     bool hasFunction(const QString& name) const;  // registered on this engine itself
+    // The function's answer reaches the script as the host gave it,
+    // whatever result type its signature declares.
+    void answerUnconverted(const QString& function);
     bool addConstant(const QString& name, const QString& type, const Variant& value); // skipped when known
     void addEnum(const QString& typeName, const QString& items);     // items: "a, b, c" -> 0, 1, 2
     void addSet(const QString& typeName, const QString& items);      // -> 1, 2, 4 ...

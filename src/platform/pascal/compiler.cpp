@@ -235,10 +235,11 @@ const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) 
     QString c = lower(cls);
     const QString n = lower(name);
     for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
-        const ClassInfo* ci = findClass(c);
-        if (!ci) return nullptr;
-        auto it = ci->byName.constFind(n);
-        if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+        // a class not registered here still leads to its recorded parents
+        if (const ClassInfo* ci = findClass(c)) {
+            auto it = ci->byName.constFind(n);
+            if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+        }
         c = lower(ClassRegistry::parentOf(c));
     }
     return nullptr;
@@ -2305,7 +2306,7 @@ TypeP Compiler::callNative(const QString& l, const std::vector<NodeP>& args, con
     const int np = int(nf->params.size());
     const int ext = externIndex(Extern::Func, nf->name);
     put(OP_CALLN, {ext, np}, 1 - np);
-    const TypeP result = nf->isFunc ? nf->result : T(TK::Void);
+    const TypeP result = !nf->isFunc ? T(TK::Void) : nf->answerAsGiven ? T(TK::Var) : nf->result;
     if (!nf->isFunc) put(OP_POP);
     if (!wb.empty()) {
         int res = -1;

@@ -471,6 +471,12 @@ bool Engine::addFunction(const QString& signature, NativeFn fn)
 
 bool Engine::hasFunction(const QString& name) const { return d->reg.functions.contains(name.toLower()); }
 
+void Engine::answerUnconverted(const QString& function)
+{
+    const auto it = d->reg.functions.find(function.toLower());
+    if (it != d->reg.functions.end()) it->answerAsGiven = true;
+}
+
 bool Engine::addConstant(const QString& name, const QString& type, const Variant& value)
 {
     const QString l = name.toLower();
@@ -629,6 +635,13 @@ void ClassEntry::passUnconverted(const QString& method, int index)
     if (it == info_->byName.cend()) return;
     MemberInfo& m = info_->members[size_t(*it)];
     if (index >= 0 && size_t(index) < m.params.size()) m.params[size_t(index)].type = basicType(TK::Var);
+}
+
+void ClassEntry::answerUnconverted(const QString& method)
+{
+    const auto it = info_->byName.constFind(method.toLower());
+    if (it == info_->byName.cend()) return;
+    info_->members[size_t(*it)].answerAsGiven = true;
 }
 
 void ClassEntry::addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set)

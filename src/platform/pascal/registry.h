@@ -16,6 +16,7 @@ struct NativeFunction {
     bool isFunc = false;
     TypeP result;
     NativeFn fn;
+    bool answerAsGiven = false; // the host's answer is not converted to `result`
 };
 
 struct MemberInfo {
@@ -24,6 +25,7 @@ struct MemberInfo {
     std::vector<ParamInfo> params;
     TypeP type;
     bool isDefault = false;
+    bool answerAsGiven = false; // a method's answer is not converted to `type`
     MethodFn call;
     GetterFn get;
     SetterFn set;

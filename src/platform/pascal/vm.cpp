@@ -1312,13 +1312,16 @@ Vm::Resolved Vm::resolve(const QString& cls, const QString& name) const
             auto it = r->classes.constFind(c);
             if (it != r->classes.cend()) { ci = &*it; break; }
         }
-        if (!ci) break;
-        found.owner = ci;
-        if (n.isEmpty()) {
-            if (ci->defaultProperty >= 0) { found.index = ci->defaultProperty; return found; }
-        } else {
-            auto it = ci->byName.constFind(n);
-            if (it != ci->byName.cend()) { found.index = *it; return found; }
+        // a class this engine was not told about (another engine's, a
+        // report object's) still leads to the parents it was recorded with
+        if (ci) {
+            found.owner = ci;
+            if (n.isEmpty()) {
+                if (ci->defaultProperty >= 0) { found.index = ci->defaultProperty; return found; }
+            } else {
+                auto it = ci->byName.constFind(n);
+                if (it != ci->byName.cend()) { found.index = *it; return found; }
+            }
         }
         c = ClassRegistry::parentOf(c).toLower();
     }
@@ -1387,18 +1390,7 @@ bool Vm::isA(std::uint32_t h, const QString& cls)
 {
     if (cls.compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0) return true;
     if (binding::handleInherits(h, cls)) return true;
-    QString c = className(h, {});
-    for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
-        if (c.compare(cls, Qt::CaseInsensitive) == 0) return true;
-        const ClassInfo* ci = nullptr;
-        for (const Registry* r : env_.regs) {
-            auto it = r->classes.constFind(c.toLower());
-            if (it != r->classes.cend()) { ci = &*it; break; }
-        }
-        if (!ci) return false;
-        c = ClassRegistry::parentOf(c);
-    }
-    return false;
+    return ClassRegistry::inherits(className(h, {}), cls);
 }
 
 // One native call: its arguments as variants and its activation. The list
@@ -1449,7 +1441,7 @@ Value Vm::callNative(int ext, Value* args, int n)
     NativeCall call(*this, args, n, &nf->params);
     const Variant r = nf->fn(call.vals);
     writeBackRefs(args, n, call.vals, &nf->params);
-    return nf->isFunc ? toValue(r, nf->result) : Value();
+    return nf->isFunc ? toValue(r, nf->answerAsGiven ? basicType(TK::Var) : nf->result) : Value();
 }
 
 void Vm::forgetSites()
@@ -1606,7 +1598,7 @@ Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
     const Variant r = m->call(h, call.vals);
     writeBackRefs(args, n, call.vals, &m->params);
     if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
-    return toValue(r, m->type ? m->type : basicType(TK::Var));
+    return toValue(r, m->type && !m->answerAsGiven ? m->type : basicType(TK::Var));
 }
 
 Value Vm::indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue)

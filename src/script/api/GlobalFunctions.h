@@ -30,6 +30,9 @@ enum GlobalFlag : unsigned {
     GlobalLibraryServed = 2,
     // Offered to report scripts only, not registered on the project engine.
     GlobalReportOnly = 4,
+    // Answers as its handler gives it where the text declares another
+    // result type (PostMessage's Boolean under an integer signature).
+    GlobalAnswerAsIs = 8,
 };
 
 struct GlobalFunction {

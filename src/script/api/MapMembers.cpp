@@ -636,6 +636,7 @@ void dbMapMembers(Members& c)
     c.method("procedure CloseAllMarkersInfoWindow", closeAllInfo);
     c.method("function MapPanTo(Latitude, Longitude: Double): Boolean", panTo);
     c.method("function MapZoomTo(Bounds: TBounds): Boolean", zoomTo);
+    c.answerUnconverted("MapZoomTo");
     c.method("function MapPanBy(X, Y: Integer): Boolean", panBy);
     c.method("function XYToLonLat(X, Y: Integer; var Lon, Lat: Double): Boolean", xyToLonLat);
     c.method("function LonLatToXY(Lon, Lat: Double; var X, Y: Integer): Boolean", lonLatToXY);

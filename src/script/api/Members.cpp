@@ -152,6 +152,11 @@ void Members::passUnconverted(const char* method, int index)
     if (bound_) bound_->entry().passUnconverted(text(method), index);
 }
 
+void Members::answerUnconverted(const char* method)
+{
+    if (bound_) bound_->entry().answerUnconverted(text(method));
+}
+
 void Members::property(const char* name, const char* type, Serve get, Serve set)
 {
     const QString key = text(name).toUpper();

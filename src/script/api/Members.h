@@ -69,6 +69,9 @@ public:
     void method(const char* signature, Serve fn = nullptr);
     // The method's argument `index` arrives as the script value itself.
     void passUnconverted(const char* method, int index);
+    // The method answers as its code gives it, not as its signature declares
+    // (where the two disagree and the answer's own kind is what scripts see).
+    void answerUnconverted(const char* method);
     void property(const char* name, const char* type, Serve get = nullptr, Serve set = nullptr);
     void readOnly(const char* name, const char* type, Serve get = nullptr);
     void indexProperty(const char* name, const char* indexTypes, const char* type, Serve get = nullptr, Serve set = nullptr);

@@ -22,7 +22,7 @@ public:
         ReportQuery out;
         out.variables = variables();
         const SearchConditions cond =
-            BuildSearchConditions(s_.dbGeneralTable, controls_, s_.isMySQL, CalendarCondition::Column);
+            BuildSearchConditions(s_.dbGeneralTable, controls_, s_.isMySQL, ConditionsFor::Report);
         out.changes = cond.changes;
         QString sql = QStringLiteral("SELECT DISTINCT ") + selectList() + QStringLiteral(" FROM ") +
                       quote(s_.dbGeneralTable) +

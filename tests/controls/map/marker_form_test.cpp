@@ -115,9 +115,11 @@ TEST_F(MarkerForm, FieldsFromTheSaveButtonOfTheMapsTable)
     ASSERT_TRUE(map->FindMarkerFields(markerForm.get()));
     EXPECT_EQ(map->MarkerComponents, (QStringList{"Edit1", "Edit2", "Memo1", "Check1", "Edit3", "Nothing"}));
     EXPECT_EQ(map->MarkerFields, (QStringList{"name", "price", "note", "open"}));
-    // table names compare exactly here
+    // table names compare without regard to case: forms.xml may write them
+    // otherwise than tables.ini, and a field left out would be lost
     map->setdbTable(QStringLiteral("SHOPS"));
-    EXPECT_FALSE(map->FindMarkerFields(markerForm.get()));
+    ASSERT_TRUE(map->FindMarkerFields(markerForm.get()));
+    EXPECT_EQ(map->MarkerFields, (QStringList{"name", "price", "note", "open"}));
     save->setdbActionType(ctl::adbSearch);
     map->setdbTable(QStringLiteral("shops"));
     EXPECT_FALSE(map->FindMarkerFields(markerForm.get()));

@@ -289,6 +289,40 @@ TEST(MemberResolution, AParentEngineClearedAndFilledAgainIsSeenByItsChild)
     EXPECT_EQ(runProgram(body, &child).output, QStringLiteral("secondsecond\n"));
 }
 
+// An object of a class that another engine registered (a report's objects
+// reach the project's procedures so) answers the members of the parents
+// recorded for it, however many of its ancestors this engine never saw.
+TEST_F(Members, AClassThisEngineDoesNotKnowAnswersThroughItsRecordedParents)
+{
+    Engine report;
+    report.addClass(QStringLiteral("TTestReportView"), QStringLiteral("TTestBase"));
+    report.addClass(QStringLiteral("TTestReportCode"), QStringLiteral("TTestReportView"));
+    int stored = 0;
+    const Handle h = HandleTable::instance().add(&stored, QStringLiteral("TTestReportCode"));
+    struct Release { Handle h; ~Release() { HandleTable::instance().release(h); } } release{h};
+    const struct {
+        const char* body;
+        const char* output;
+        const char* log;
+    } cases[] = {
+        {"WriteLn(TObject(%1).Describe)", "described\n", "obj TTestBase DESCRIBE()"},
+        {"WriteLn(TObject(%1).Level)", "42\n", "get TTestBase LEVEL"},
+        {"TObject(%1).Level := 3", "", "set TTestBase LEVEL=3"},
+        {"WriteLn(TObject(%1).RootOnly)", "0\n", "obj TTestRoot ROOTONLY()"},
+        {"WriteLn(TObject(%1)[2])", "20\n", "obj TTestBase ITEMS.GET(2)"},
+        {"WriteLn(TObject(%1) is TTestBase, TObject(%1) is TTestRoot, TObject(%1) is TTestWidget)", "TRUETRUEFALSE\n", ""},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        const Outcome r = run(QString::fromUtf8(c.body).arg(h));
+        EXPECT_EQ(r.error, QString()) << c.body;
+        EXPECT_EQ(r.output, QString::fromUtf8(c.output)) << c.body;
+        EXPECT_EQ(log.join(u'|'), QString::fromUtf8(c.log)) << c.body;
+    }
+    const Outcome unknown = run(QStringLiteral("WriteLn(TObject(%1).NoSuchMember)").arg(h));
+    EXPECT_EQ(unknown.error, QStringLiteral("Exception: Unknown member 'NoSuchMember' of class 'TTestReportCode' @3:1"));
+}
+
 TEST_F(Members, OwnerDestructionClearsHandles)
 {
     const Outcome r = run(QStringLiteral("n := Integer(frmMain.edtName); WriteLn(n > 0)"));

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTest>
 #include <QUrl>
 
 using namespace kestro;
@@ -121,6 +122,29 @@ begin
   Note(IntToStr(frmMain.memCity.CaretPosX) + ',' + IntToStr(frmMain.memCity.CaretPosY));
   frmMain.memCity.SelLength := 3;
   Note(frmMain.memCity.SelText);
+  frmMain.memCity.SaveToFileUTF8(FileName);
+end;
+
+procedure MemoLinesNote;
+begin
+  Note(IntToStr(frmMain.memCity.Lines.Count) + ':' + frmMain.memCity.Lines.Text);
+end;
+
+procedure MemoLinesEdit(const FileName: string);
+var S: TStringList;
+begin
+  frmMain.memCity.Lines.Add('Bern');
+  frmMain.memCity.Lines[0] := 'Basel';
+  S := TStringList.Create;
+  try
+    S.Add('kept');
+    S.AddStrings(frmMain.memCity.Lines);
+    frmMain.memCity.Lines := S;
+  finally
+    S.Free;
+  end;
+  frmMain.memCity.Lines.Delete(1);
+  Note(IntToStr(frmMain.memCity.Lines.Count));
   frmMain.memCity.SaveToFileUTF8(FileName);
 end;
 
@@ -244,6 +268,32 @@ TEST_F(ControlsApi, MemoCaretSelectionAndUtf8File)
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF" "first\r\nZ\xC3\xBCrich\r\n"));
+}
+
+// The memo's lines and its text are one: what the user types the script
+// reads as lines, what the script does to them the user sees and a save
+// stores.
+TEST_F(ControlsApi, MemoLinesFollowTheTextBothWays)
+{
+    auto* memo = child<TdbMemo>("memCity");
+    EXPECT_EQ(call("MemoLinesNote"), "0:");
+    memo->setFocus();
+    QTest::keyClicks(memo, QStringLiteral("Zug"));
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, QStringLiteral("Chur"));
+    EXPECT_EQ(call("MemoLinesNote"), "2:Zug\nChur");
+
+    const QString file = p.dir + "lines.txt";
+    EXPECT_EQ(call("MemoLinesEdit", {Variant(file)}), "3");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("kept\nChur\nBern"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xEF\xBB\xBF" "kept\r\nChur\r\nBern\r\n"));
+
+    QTest::keyClicks(child<TdbEdit>("edtName"), QStringLiteral("Ann"));
+    QTest::mouseClick(child<QWidget>("btnSave"), Qt::LeftButton);
+    EXPECT_EQ(firstRow(currentConnection(), QStringLiteral("SELECT name, city FROM customers")),
+              QStringList({"Ann", "kept\nChur\nBern"}));
 }
 
 TEST_F(ControlsApi, MemoFileThatCannotBeWrittenStopsTheScript)

@@ -9,9 +9,17 @@
 
 #include "controls/map/MapShapes.h"
 #include "controls/map/TdbMap.h"
+#include "controls/FormComponents.h"
+#include "database/Globals.h"
 #include "support/MapServices.h"
 
+#include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +50,23 @@ begin
   Note(IntToStr(frmMain.map.MapZoomTo(B)) + ' ' + BoolToStr(frmMain.map.MapPanTo(1, 2), True));
   frmMain.map.Markers.Delete(0);
   Note(IntToStr(frmMain.map.Markers.Count) + ' ' + FloatToStr(frmMain.map.Markers[0].Latitude));
+end;
+
+// What scripts see of answers whose registration declares another type.
+procedure Kinds(Jpeg, Resized: string);
+var V: Variant;
+begin
+  frmMain.map.Markers.Add(10, 20);
+  V := frmMain.map.MapZoomTo(frmMain.map.Markers.Bounds);
+  Note('zoom ' + VarToStr(V));
+  V := frmMain.map.MapPanTo(1, 2);
+  Note('pan ' + VarToStr(V));
+  V := PostMessage(frmMain.Handle, 0, 0, 0);
+  Note('post ' + VarToStr(V));
+  V := JpegResize(Jpeg, Resized, 10);
+  Note('jpeg ' + VarToStr(V));
+  V := PictureResizeToJpg(Jpeg, Resized, 10);
+  Note('picture ' + VarToStr(V));
 end;
 
 procedure Outputs;
@@ -184,6 +209,15 @@ TEST_F(MapApi, MarkersThroughTheCollection)
     EXPECT_EQ(map->model().marker(0).dbID, 0);   // the deleted one had 42
 }
 
+TEST_F(MapApi, AnswersKeepTheKindTheirPartsGive)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(p.dir + "in.jpg", "JPEG"));
+    EXPECT_EQ(call("Kinds", {Variant(p.dir + "in.jpg"), Variant(p.dir + "out.jpg")}),
+              QStringLiteral("zoom 1\npan True\npost True\njpeg True\npicture True"));
+}
+
 TEST_F(MapApi, VarOutputsAreWrittenBackWhateverTheResult)
 {
     EXPECT_EQ(call("Outputs"), QStringLiteral("True 37.6183333333333 -55.76\nFalse 0 0\n200,150\n0,0\n633"));
@@ -305,4 +339,100 @@ TEST_F(MapApi, FitToMarkersKeepsThemClearOfTheZoomButtons)
         EXPECT_TRUE(at.x() > 50 + 12 || at.y() - 41 > 80) << at.x() << "," << at.y();
         EXPECT_GE(at.y(), 41);
     }
+}
+
+namespace {
+
+// A marker form whose controls name the map's table in another case than
+// tables.ini: its fields are read with the stops and written back.
+const char* kStopTables = R"([routes]
+-name=TEXT
+
+[stops]
++id_routes=routes
+_lat=REAL
+_lng=REAL
+_note=TEXT
+_done=BOOLEAN
+)";
+
+const char* kStopForms = R"(<?xml version="1.0" encoding="utf-8"?>
+<main>
+  <frmMain Caption="Route" Width="600" Height="400" ScriptEnabled="True">
+    <TdbEdit Name="edtName" dbTable="routes" dbField="name" Width="100"/>
+    <TdbMap Name="mapStops" dbTable="stops" dbFieldLatitude="lat" dbFieldLongitude="lng" FormMarker="frmStop" Top="30" Width="300" Height="200"/>
+    <TdbButton Name="btnSave" dbActionType="adbSaveRecord" dbGeneralTable="routes" dbListControls="edtName,mapStops" dbCloseFormAfterSave="False" Top="240" Width="80" Height="25"/>
+  </frmMain>
+  <frmStop Caption="Stop" Width="300" Height="200">
+    <TdbEdit Name="edtNote" dbTable="Stops" dbField="note" Width="100"/>
+    <TdbCheckBox Name="chkDone" dbTable="STOPS" dbField="done" Caption="Done" Top="30" Width="100" Height="20"/>
+    <TdbButton Name="btnOk" dbActionType="adbSaveRecord" dbGeneralTable="stops" dbListControls="edtNote,chkDone" Top="60" Width="80" Height="25"/>
+  </frmStop>
+</main>
+)";
+
+const char* kStopScript = R"(
+procedure Open(Id: Integer);
+begin
+  ShowRecord(frmMain, 'routes', Id);
+  Note(IntToStr(frmMain.mapStops.Markers.Count));
+end;
+
+begin
+end.
+)";
+
+class MarkerFormInAnotherCase : public ScriptApiTest {
+protected:
+    MarkerFormInAnotherCase() : ScriptApiTest(kStopForms, kStopScript) { p.write("tables.ini", kStopTables); }
+    void started() override
+    {
+        SQLConnection->execute(QStringLiteral("INSERT INTO routes (name) VALUES ('Ring')"));
+        SQLConnection->execute(QStringLiteral("INSERT INTO stops (id_routes, lat, lng, note, done) VALUES (1, 55.75, 37.61, 'gate', 1)"));
+    }
+    // Double-clicks the stop; `onForm` sees the marker form as the user does
+    // and ends with its OK button.
+    void editStop(const std::function<void(QWidget* form)>& onForm)
+    {
+        auto* map = child<TdbMap>("mapStops");
+        QWidget* form = FindFormByName(QStringLiteral("frmStop"));
+        ASSERT_TRUE(map && form);
+        bool seen = false;
+        QTimer typing;
+        QObject::connect(&typing, &QTimer::timeout, [&] {
+            if (!form->isVisible() || seen) return;
+            seen = true;
+            onForm(form);
+            QTest::mouseClick(form->findChild<QWidget*>("btnOk"), Qt::LeftButton);
+            form->hide(); // a click the offscreen window missed must not hang the test
+        });
+        typing.start(20);
+        map::ViewEvent e;
+        e.kind = map::ViewEvent::MarkerDblClick;
+        e.id = map->model().marker(0).id;
+        map->handleViewEvent(e);
+        EXPECT_TRUE(seen);
+    }
+    QStringList stop() { return firstRow(SQLConnection, QStringLiteral("SELECT note, done FROM stops")); }
+};
+
+} // namespace
+
+TEST_F(MarkerFormInAnotherCase, ItsBooleanFieldIsShownKeptAndWrittenBack)
+{
+    ASSERT_EQ(call("Open", {Variant(1)}), "1");
+    Qt::CheckState shown = Qt::PartiallyChecked;
+    editStop([&](QWidget* form) { shown = form->findChild<QCheckBox*>("chkDone")->checkState(); });
+    EXPECT_EQ(shown, Qt::Checked);
+    QTest::mouseClick(child<QWidget>("btnSave"), Qt::LeftButton);
+    // confirmed untouched: nothing lost
+    EXPECT_EQ(stop(), QStringList({"gate", "1"}));
+
+    editStop([&](QWidget* form) {
+        QTest::mouseClick(form->findChild<QCheckBox*>("chkDone"), Qt::LeftButton);
+        QTest::keyClicks(form->findChild<QLineEdit*>("edtNote"), QStringLiteral(" west"));
+    });
+    QTest::mouseClick(child<QWidget>("btnSave"), Qt::LeftButton);
+    EXPECT_EQ(stop(), QStringList({"gate west", "0"}));
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }

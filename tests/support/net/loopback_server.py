@@ -354,7 +354,8 @@ def serve_pop3(folder, starttls):
 def serve_ftp(folder, tls):
     """FTP on DIR/root for user/secret and for anonymous, both allowed to
     write; with --tls explicit TLS (AUTH TLS) is offered, not required.
-    Each command is logged with its connection's number."""
+    Each command is logged with its connection's number, and each data
+    connection that went under TLS as {"data": "tls", "resumed": ...}."""
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler, TLS_FTPHandler
     from pyftpdlib.servers import FTPServer
@@ -386,6 +387,19 @@ def serve_ftp(folder, tls):
     Handler.authorizer = authorizer
     Handler.passive_ports = None
     if tls:
+        from pyftpdlib.handlers import TLS_DTPHandler
+        from OpenSSL._util import lib as ssl_lib
+
+        class Data(TLS_DTPHandler):
+            """Notes each data connection that went under TLS, and whether it
+            resumed the session of its control connection."""
+            def handle_ssl_established(self):
+                with lock, open(log, "a") as f:
+                    f.write(json.dumps({"conn": getattr(self.cmd_channel, "number", 0), "data": "tls",
+                                        "resumed": bool(ssl_lib.SSL_session_reused(self.socket._ssl))}) + "\n")
+                super().handle_ssl_established()
+
+        Handler.dtp_handler = Data
         cert, key = make_ca(folder)
         Handler.certfile = cert
         Handler.keyfile = key

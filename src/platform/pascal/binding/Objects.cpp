@@ -70,6 +70,7 @@ QVariant toQVariant(const Variant& v, const QMetaProperty& p)
         q.convert(t);
         return q;
     }
+    if (t == QMetaType::fromType<HandleRef>()) return QVariant::fromValue(HandleRef{v.toHandle()});
     switch (t.id()) {
     case QMetaType::Bool: return QVariant(v.toBool());
     case QMetaType::Int: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char:

@@ -159,6 +159,7 @@ void registerStreams(Engine& e)
     strings->addMethod(QStringLiteral("procedure LoadFromStream(Stream: TStream)"), [](std::uint32_t h, VariantArray& a) {
         Stream* st = stream(arg(a, 0).toHandle());
         object<StringList>(h, QStringLiteral("TStrings"))->setText(decode(st->read(st->size())));
+        listCalled(h);
         return Variant();
     });
     strings->addMethod(QStringLiteral("procedure SaveToStream(Stream: TStream)"), [](std::uint32_t h, VariantArray& a) {

@@ -21,6 +21,9 @@ struct StringList {
     QChar quoteChar = u'"';
     QChar nameValueSeparator = u'=';
     bool strictDelimiter = false;
+    // A component showing these lines (a memo's): told after each script
+    // call on the list, changing or not, so it compares before it redraws.
+    std::function<void(const QStringList&)> watcher;
 
     int count() const { return int(lines.size()); }
     int add(const QString& s, Handle object = 0);   // -1 when ignored as a duplicate
@@ -55,5 +58,9 @@ struct StringList {
 
 // A new TStringList handed to the script, holding `lines`.
 Handle newStringList(const QStringList& lines);
+
+// Tells the list's watcher, if it has one, after a call that may have
+// changed the list (the library's members call it themselves).
+void listCalled(Handle h);
 
 } // namespace kestro::pascal::lib

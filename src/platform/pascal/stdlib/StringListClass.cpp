@@ -38,11 +38,45 @@ void installForComponents()
             for (const QString& line : lines) l->add(line);
         }
     };
+    s.watch = [](Handle h, std::function<void(const QStringList&)> watcher) {
+        if (StringList* l = liveList(h)) l->watcher = std::move(watcher);
+    };
+}
+
+// Members that may change the list tell its watcher afterwards.
+MethodFn told(MethodFn fn)
+{
+    return [fn = std::move(fn)](std::uint32_t h, VariantArray& a) {
+        Variant r = fn(h, a);
+        listCalled(h);
+        return r;
+    };
+}
+SetterFn told(SetterFn fn)
+{
+    if (!fn) return fn;
+    return [fn = std::move(fn)](std::uint32_t h, const Variant& v) {
+        fn(h, v);
+        listCalled(h);
+    };
+}
+IndexFn told(IndexFn fn)
+{
+    return [fn = std::move(fn)](std::uint32_t h, VariantArray& a, bool write) {
+        Variant r = fn(h, a, write);
+        if (write) listCalled(h);
+        return r;
+    };
 }
 
 } // namespace
 
 Handle newStringList() { return adopt(new StringList, QStringLiteral("TStringList")); }
+
+void listCalled(Handle h)
+{
+    if (StringList* l = liveList(h); l && l->watcher) l->watcher(l->lines);
+}
 
 Handle newStringList(const QStringList& lines)
 {
@@ -60,9 +94,9 @@ void registerStringLists(Engine& e)
         return Variant::object(newStringList());
     });
 
-    auto method = [&](const char* sig, MethodFn fn) { strings->addMethod(QString::fromLatin1(sig), std::move(fn)); };
+    auto method = [&](const char* sig, MethodFn fn) { strings->addMethod(QString::fromLatin1(sig), told(std::move(fn))); };
     auto prop = [&](const char* name, const char* type, GetterFn get, SetterFn set = {}) {
-        strings->addProperty(QString::fromLatin1(name), QString::fromLatin1(type), std::move(get), std::move(set));
+        strings->addProperty(QString::fromLatin1(name), QString::fromLatin1(type), std::move(get), told(std::move(set)));
     };
 
     method("function Add(const S: string): Integer", [](std::uint32_t h, VariantArray& a) { return Variant(sl(h)->add(text(a, 0))); });
@@ -153,13 +187,13 @@ void registerStringLists(Engine& e)
          [](std::uint32_t h, const Variant& v) { sl(h)->caseSensitive = v.toBool(); });
 
     strings->addDefaultProperty(QStringLiteral("Strings"), QStringLiteral("Integer"), QStringLiteral("string"),
-                                [](std::uint32_t h, VariantArray& a, bool write) {
+                                told([](std::uint32_t h, VariantArray& a, bool write) {
                                     StringList* l = sl(h);
                                     const int i = int32(a, 0);
                                     l->checkIndex(i);
                                     if (write) { l->lines[i] = text(a, 1); return Variant(); }
                                     return Variant(l->lines[i]);
-                                });
+                                }));
     strings->addIndexProperty(QStringLiteral("Objects"), QStringLiteral("Integer"), QStringLiteral("TObject"),
                               [](std::uint32_t h, VariantArray& a, bool write) {
                                   StringList* l = sl(h);
@@ -173,19 +207,19 @@ void registerStringLists(Engine& e)
                                   return write ? Variant() : Variant(sl(h)->name(int32(a, 0)));
                               });
     strings->addIndexProperty(QStringLiteral("ValueFromIndex"), QStringLiteral("Integer"), QStringLiteral("string"),
-                              [](std::uint32_t h, VariantArray& a, bool write) {
+                              told([](std::uint32_t h, VariantArray& a, bool write) {
                                   StringList* l = sl(h);
                                   const int i = int32(a, 0);
                                   if (!write) return Variant(l->valueFromIndex(i));
                                   l->checkIndex(i);
                                   l->lines[i] = l->name(i) + l->nameValueSeparator + text(a, 1);
                                   return Variant();
-                              });
+                              }));
     strings->addIndexProperty(QStringLiteral("Values"), QStringLiteral("string"), QStringLiteral("string"),
-                              [](std::uint32_t h, VariantArray& a, bool write) {
+                              told([](std::uint32_t h, VariantArray& a, bool write) {
                                   if (write) { sl(h)->setValue(text(a, 0), text(a, 1)); return Variant(); }
                                   return Variant(sl(h)->value(text(a, 0)));
-                              });
+                              }));
 }
 
 } // namespace kestro::pascal::lib

@@ -241,7 +241,7 @@ std::span<const GlobalFunction> systemGlobals()
         {"function SetWindowPos(hWnd: integer; hWndInsertAfter: integer; X, Y, cx, cy: Integer; uFlags: integer): boolean", setWindowPosFn, GlobalNone, "System"},
         {"function SetWindowLong(hWnd: Integer; nIndex: Integer; dwNewLong: Integer): Integer", setWindowLongFn, GlobalNone, "System"},
         {"function GetWindowLong(hWnd: Integer; nIndex: Integer): Integer", getWindowLongFn, GlobalNone, "System"},
-        {"function PostMessage(hWnd, Msg, wParam, lParam: integer): integer", postMessageFn, GlobalNone, "System"},
+        {"function PostMessage(hWnd, Msg, wParam, lParam: integer): integer", postMessageFn, GlobalAnswerAsIs, "System"},
         {"function SendMessage(hWnd, Msg, wParam, lParam: integer): integer", sendMessageFn, GlobalNone, "System"},
         {"function ReleaseCapture: boolean", releaseCaptureFn, GlobalNone, nullptr},
         {"procedure GetCursorPos(var X, Y: integer)", getCursorPos, GlobalNone, "System"},

@@ -42,25 +42,20 @@ bool matches(const QString& wanted, const QString& actual)
     return wanted.isEmpty() || wanted == u"0" || wanted.compare(actual, Qt::CaseInsensitive) == 0;
 }
 
-// A change of window flags hides a window: show it again as it was.
+// A change of window flags hides a window: it is shown again as it was,
+// which is no new showing of it.
 void setFlag(QWidget* w, Qt::WindowType flag, bool on)
 {
     if (w->windowFlags().testFlag(flag) == on)
         return;
-    const bool shown = w->isVisible();
-    w->setWindowFlag(flag, on);
-    if (shown)
-        w->show();
+    changeKeepingShown(w, [&] { w->setWindowFlag(flag, on); });
 }
 
 void setType(QWidget* w, Qt::WindowType type)
 {
     if (!w->isWindow() || w->windowType() == type)
         return;
-    const bool shown = w->isVisible();
-    w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | type);
-    if (shown)
-        w->show();
+    changeKeepingShown(w, [&] { w->setWindowFlags((w->windowFlags() & ~Qt::WindowType_Mask) | type); });
 }
 
 int exStyle(QWidget* w)
@@ -251,16 +246,15 @@ Handle setParent(Handle child, Handle newParent)
     if (!c || (newParent && !p) || (p && (p == c || c->isAncestorOf(p))))
         return 0;
     const Handle former = c->isWindow() ? 0 : windowHandle(parentForScripts(c));
-    const bool shown = c->isVisible();
     const QRect geometry = c->geometry();
-    if (p) {
-        c->setParent(clientAreaOf(p), (c->windowFlags() & ~Qt::WindowType_Mask) | Qt::Widget);
-    } else {
-        c->setParent(nullptr, (c->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
-    }
-    c->setGeometry(geometry);
-    if (shown)
-        c->show();
+    changeKeepingShown(c, [&] {
+        if (p) {
+            c->setParent(clientAreaOf(p), (c->windowFlags() & ~Qt::WindowType_Mask) | Qt::Widget);
+        } else {
+            c->setParent(nullptr, (c->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+        }
+        c->setGeometry(geometry);
+    });
     return former;
 }
 

@@ -83,6 +83,19 @@ begin
   try Q.Params.ParamByName('none'); except on E: Exception do Note(E.ClassName + ': ' + E.Message); end;
 end;
 
+procedure BindPositional(Id: Integer; Name: string);
+var P: TParam;
+begin
+  Q.SQL.Text := 'INSERT INTO t (id, name) VALUES (?, ?)';
+  Q.Params.Clear;
+  P := Q.Params.CreateParam(ftInteger, '', ptInput);
+  P.AsInteger := Id;
+  P := Q.Params.CreateParam(ftString, '', ptInput);
+  P.AsString := Name;
+  Q.Execute;
+  Note(IntToStr(Q.Params.Count));
+end;
+
 procedure Several;
 begin
   try C.ExecSQL('DELETE FROM t; DROP TABLE t'); except on E: Exception do Note(E.ClassName); end;
@@ -185,6 +198,15 @@ TEST_F(MySqlComponents, ParametersAreBoundAndReadBackEqual)
     EXPECT_EQ(rs.value(0).toInt(), 8);
     EXPECT_TRUE(rs.value(1).isNull());
     EXPECT_FALSE(rs.next());
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+TEST_F(MySqlComponents, PositionalMarkersTakeTheListInOrder)
+{
+    const QString name = QStringLiteral("O'Brien ?");
+    EXPECT_EQ(call("BindPositional", {Variant(21), Variant(name)}), "2");
+    auto c = db.connect();
+    EXPECT_EQ(firstRow(c.get(), QStringLiteral("SELECT id, name FROM t WHERE id = 21")), QStringList({"21", name}));
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 

@@ -31,6 +31,22 @@ begin
   P.Free;
 end;
 
+// "?" markers take the list's values in order, as ":name" markers take them by name.
+procedure Positional;
+var P: TParams;
+    X: TParam;
+begin
+  P := TParams.Create(nil);
+  X := P.CreateParam(ftString, '', ptInput);
+  X.AsString := 'it''s marked';
+  Note(IntToStr(frmMain.SQLConnection.Execute('INSERT INTO n (v, s) VALUES (9, ?)', P)));
+  X := P.CreateParam(ftInteger, 'v', ptInput);
+  X.AsInteger := 9;
+  Note(IntToStr(frmMain.SQLConnection.Execute('UPDATE n SET s = ? || ''!'' WHERE v = ?', P)));
+  try frmMain.SQLConnection.Execute('UPDATE n SET s = ? WHERE v = ? OR v = ?', P); except on E: Exception do Note(E.ClassName); end;
+  P.Free;
+end;
+
 begin
 end.
 )";
@@ -52,6 +68,13 @@ TEST_F(SqliteComponents, ExecuteCountsChangedRowsAndBindsTheList)
     sql::ResultSet rs = SQLConnection->query(QStringLiteral("SELECT count(*) FROM n WHERE s = 'it''s; DROP TABLE n'"));
     ASSERT_TRUE(rs.next());
     EXPECT_EQ(rs.value(0).toInt(), 2);
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+}
+
+TEST_F(SqliteComponents, PositionalMarkersTakeTheListInOrder)
+{
+    EXPECT_EQ(call("Positional"), "1\n1\nEDatabaseError");
+    EXPECT_EQ(firstRow(SQLConnection, QStringLiteral("SELECT s FROM n WHERE v = 9")), QStringList({"it's marked!"}));
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 

@@ -114,3 +114,78 @@ TEST_F(ReportFromScript, AFreedDataSetLeavesTheReportsList)
 }
 
 } // namespace
+
+namespace {
+
+// A month picker searching a report button's query: the statement the
+// project reads after the click, and the days the printed report lists.
+const char* kMonthForms = R"(<?xml version="1.0" encoding="utf-8"?>
+<main>
+  <frmMain Caption="Days" Width="400" Height="300" ScriptEnabled="True">
+    <TdbDateTimePicker Name="pMonth" dbTable="orders" dbField="day" dbFilter="=" Kind="dtkMonthYear" ShowCheckbox="False" Left="10" Top="10" Width="120" Height="23"/>
+    <TdbButton Name="bDays" dbActionType="adbReportNoSQL" dbGeneralTable="orders" dbListFields="orders.label" dbListControls="pMonth" dbSortField="orders.day" dbSortAsc="True" dbReportFile="days.fr3" dbReportOpenIn="rpoPrintQuick" dbOnAfterClick="Printed" Left="10" Top="40" Width="80" Height="25"/>
+  </frmMain>
+</main>
+)";
+
+const char* kMonthScript = R"(
+procedure PickMonth(Y, M, D: Integer);
+begin
+  frmMain.pMonth.DateTime := EncodeDate(Y, M, D);
+  frmMain.bDays.Click;
+end;
+
+procedure Printed(Sender: TObject);
+begin
+  Note(TdbButton(Sender).dbGetSqlStatement);
+end;
+
+begin
+end.
+)";
+
+const char* kDaysReport = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.0" ScriptLanguage="PascalScript">
+<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">
+<TfrxMasterData Name="MasterData1" Left="0" Top="20" Width="718" Height="20" DataSet="Report" DataSetName="Report">
+<TfrxMemoView Name="mDay" Left="0" Top="0" Width="400" Height="18" Text="Day [Report.&#34;orders.label&#34;]"/>
+</TfrxMasterData>
+</TfrxReportPage>
+</TfrxReport>
+)";
+
+class MonthReport : public ScriptApiTest {
+protected:
+    MonthReport() : ScriptApiTest(kMonthForms, kMonthScript)
+    {
+        p.write("tables.ini", "[orders]\n-day=DATE\n_label=TEXT\n");
+        p.write("Report/days.fr3", kDaysReport);
+        report::Printing::setTestDirectory(p.dir + "print");
+    }
+    ~MonthReport() override { report::Printing::setTestDirectory(QString()); }
+    void started() override
+    {
+        for (const char* day : {"2021-01-31", "2021-02-01", "2021-02-28", "2021-03-01"})
+            SQLConnection->execute(QStringLiteral("INSERT INTO orders (day, label) VALUES ('%1 00:00:00.000', 'on %1')")
+                                       .arg(QLatin1String(day)));
+    }
+};
+
+} // namespace
+
+TEST_F(MonthReport, TheMonthStartsAtMidnightWrittenWhole)
+{
+    const QString sql = call("PickMonth", {Variant(2021), Variant(2), Variant(14)});
+    EXPECT_TRUE(sql.contains(QStringLiteral("WHERE (\"orders\".\"day\" >= '2021-02-01 00:00:00.000') AND "
+                                            "(\"orders\".\"day\" <= '2021-02-28 23:59:59.999')")))
+        << sql.toStdString();
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    QProcess text;
+    text.start("pdftotext", {p.dir + "print/print-1.pdf", "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("Day on 2021-02-01")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Day on 2021-02-28")) << out.toStdString();
+    EXPECT_FALSE(out.contains("2021-01-31")) << out.toStdString();
+    EXPECT_FALSE(out.contains("2021-03-01")) << out.toStdString();
+}

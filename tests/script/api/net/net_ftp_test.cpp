@@ -183,9 +183,8 @@ TEST_F(NetFtp, TlsBeforeAnyLoginAndAnonymousWithout)
         make(*c.server, c.user, c.useTls, c.trust, /*passive*/ &c - cases != 3);
         EXPECT_EQ(step("connect"), QLatin1String(c.ok ? "ok" : "raised"));
         if (c.ok) EXPECT_EQ(step("mkdir", QStringLiteral("d") + QString::number(&c - cases)), QStringLiteral("ok"));
-        // transfers in clear; the fixture server's TLS data channel refuses
-        // this client's handshake
-        if (c.ok && c.server == &plain) EXPECT_EQ(step("put", local("short.txt")), QStringLiteral("ok"));
+        // a transfer goes as the login went: under TLS when it did
+        if (c.ok) EXPECT_EQ(step("put", local("short.txt")), QStringLiteral("ok"));
         bool sawPass = false;
         for (const QJsonObject& e : c.server->ftpCommands())
             if (e.value(QStringLiteral("command")).toString() == QStringLiteral("PASS")) {
@@ -195,6 +194,58 @@ TEST_F(NetFtp, TlsBeforeAnyLoginAndAnonymousWithout)
         EXPECT_EQ(sawPass, c.ok);
         step("disconnect");
     }
+}
+
+// Files move both ways under explicit TLS, in passive and in active mode:
+// every data connection goes under TLS and resumes the control
+// connection's session (servers that want the data from the client that
+// logged in ask for it), and the bytes arrive whole.
+TEST_F(NetFtp, FilesMoveUnderTlsPassiveAndActive)
+{
+    LoopbackServer withTls(LoopbackServer::FtpWithTls);
+    const QString root = withTls.dataFolder() + u'/';
+    QByteArray big(600 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i) big[i] = char((i * 7 + i / 1024) & 0xFF);
+    p.write("big.bin", big);
+    for (const bool passive : {true, false}) {
+        SCOPED_TRACE(passive ? "passive" : "active");
+        withTls.clearLog();
+        make(withTls, "user", utUseExplicitTLS, true, passive);
+        const QString name = passive ? QStringLiteral("p") : QStringLiteral("a");
+        EXPECT_EQ(step("connect"), QStringLiteral("ok"));
+        EXPECT_EQ(step("putas", local("up.txt"), name + ".txt"), QStringLiteral("ok"));
+        EXPECT_EQ(read(root + name + ".txt"), QByteArray("uploaded contents"));
+        EXPECT_EQ(step("putas", local("big.bin"), name + ".bin"), QStringLiteral("ok"));
+        EXPECT_EQ(read(root + name + ".bin"), big);
+        EXPECT_EQ(step("getover", name + ".bin", local("back.bin")), QStringLiteral("ok"));
+        EXPECT_EQ(read(local("back.bin")), big);
+        EXPECT_EQ(step("getover", name + ".txt", local("back.txt")), QStringLiteral("ok"));
+        EXPECT_EQ(read(local("back.txt")), QByteArray("uploaded contents"));
+        EXPECT_EQ(step("size", name + ".bin"), QStringLiteral("614400\nok"));
+        EXPECT_EQ(step("get", QStringLiteral("none.txt"), local("never.txt")), QStringLiteral("raised"));
+        EXPECT_EQ(step("noop"), QStringLiteral("ok"));
+        EXPECT_EQ(step("disconnect"), QStringLiteral("ok"));
+
+        QStringList commands;
+        int data = 0;
+        for (const QJsonObject& e : withTls.ftpCommands()) {
+            if (e.value(QStringLiteral("data")).toString() == QStringLiteral("tls")) {
+                ++data;
+                EXPECT_TRUE(e.value(QStringLiteral("resumed")).toBool());
+            } else {
+                commands << e.value(QStringLiteral("command")).toString();
+                if (!commands.last().startsWith(QStringLiteral("AUTH")))
+                    EXPECT_TRUE(e.value(QStringLiteral("tls")).toBool()) << commands.last().toStdString();
+            }
+        }
+        EXPECT_EQ(data, 4);
+        EXPECT_TRUE(commands.contains(QStringLiteral("PROT P")));
+        // five data connections asked for, the last one refused (no such file)
+        const QString open = passive ? QStringLiteral("EPSV") : QStringLiteral("EPRT |1|127.0.0.1|");
+        EXPECT_EQ(commands.filter(open).size(), 5) << commands.join(u',').toStdString();
+        EXPECT_EQ(commands.last(), QStringLiteral("QUIT"));
+    }
+    for (const QString& m : messages) EXPECT_FALSE(m.contains(QStringLiteral("secret")));
 }
 
 } // namespace

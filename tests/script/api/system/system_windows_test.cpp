@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -302,3 +303,86 @@ TEST(VirtualKeys, OneTableBothWays)
 }
 
 } // namespace
+
+namespace {
+
+// Show procedures that make their window stay on top and a tool window:
+// the change of flags is no new showing.
+const char* kShowForms = R"(<?xml version="1.0" encoding="utf-8"?>
+<main>
+  <frmMain Caption="Main" Width="300" Height="200" ScriptEnabled="True" dbOnShow="MainShow"/>
+  <frmSecond Caption="Second" Width="200" Height="150" dbOnShow="SecondShow"/>
+</main>
+)";
+
+const char* kShowScript = R"(
+var MainShows, SecondShows: Integer;
+
+procedure MainShow(Sender: TObject; Action: string);
+begin
+  MainShows := MainShows + 1;
+  SetWindowPos(frmMain.Handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE or SWP_NOSIZE);
+  SetWindowLong(frmMain.Handle, GWL_EXSTYLE, GetWindowLong(frmMain.Handle, GWL_EXSTYLE) or $80);
+  MessageBox('Main shown ' + IntToStr(MainShows), 'Show', MB_OK);
+end;
+
+procedure SecondShow(Sender: TObject; Action: string);
+begin
+  SecondShows := SecondShows + 1;
+  SetWindowPos(frmSecond.Handle, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE or SWP_NOSIZE);
+  MessageBox('Second shown ' + IntToStr(SecondShows), 'Show', MB_OK);
+end;
+
+procedure OpenSecond;
+begin
+  NewRecord(frmSecond, '', -1);
+  Note('back with ' + IntToStr(SecondShows));
+end;
+
+procedure Counts;
+begin
+  Note(IntToStr(MainShows) + ' ' + IntToStr(SecondShows));
+end;
+
+begin
+end.
+)";
+
+class ShowHandlers : public ScriptApiTest {
+protected:
+    ShowHandlers() : ScriptApiTest(kShowForms, kShowScript) {}
+    QStringList boxTexts() const
+    {
+        QStringList out;
+        for (const Box& b : p.boxes()) out << b.text;
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ShowHandlers, AChangeOfFlagsRunsNoShowHandlerAndEndsNoModalRun)
+{
+    // the main window was shown once when the test started
+    EXPECT_EQ(call("Counts"), "1 0");
+    EXPECT_EQ(boxTexts(), QStringList({"Main shown 1"}));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(main->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(main->windowType(), Qt::Tool);
+
+    // the modal run of the second form lasts until the user closes it
+    QWidget* second = FindFormByName(QStringLiteral("frmSecond"));
+    ASSERT_NE(second, nullptr);
+    bool closedByUser = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (!second->isVisible() || closedByUser) return;
+        closedByUser = true;
+        second->close();
+    });
+    user.start(200);
+    EXPECT_EQ(call("OpenSecond"), "back with 1");
+    EXPECT_TRUE(closedByUser);
+    EXPECT_FALSE(second->isVisible());
+    EXPECT_EQ(boxTexts(), QStringList({"Main shown 1", "Second shown 1"}));
+}

@@ -394,3 +394,57 @@ TEST_F(WordApi, VisibleHandsChangedDocumentsToTheDesktop)
 }
 
 } // namespace
+
+// A macro document saved as .docx keeps nothing of its macro project: a
+// file that still declares one is refused by the word processors (and
+// taken for a macro document by those that open it).
+TEST_F(WordApi, SavedAsDocxTheMacroProjectLeavesNoTrace)
+{
+    const QString docm = dir.filePath(QStringLiteral("macros.docm"));
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(import docx, re, sys, zipfile
+d = docx.Document()
+d.add_paragraph('with macros')
+d.save(sys.argv[1] + '.plain')
+parts = {i.filename: zipfile.ZipFile(sys.argv[1] + '.plain').read(i.filename) for i in zipfile.ZipFile(sys.argv[1] + '.plain').infolist()}
+types = parts['[Content_Types].xml'].decode()
+types = types.replace('wordprocessingml.document.main+xml', 'PLACEHOLDER')
+types = types.replace('application/vnd.openxmlformats-officedocument.PLACEHOLDER', 'application/vnd.ms-word.document.macroEnabled.main+xml')
+types = re.sub(r'(<Types[^>]*>)', r'\1<Default Extension="bin" ContentType="application/vnd.ms-office.vbaProject"/>', types, count=1)
+types = types.replace('</Types>', '<Override PartName="/word/vbaData.xml" ContentType="application/vnd.ms-word.vbaData+xml"/></Types>')
+parts['[Content_Types].xml'] = types.encode()
+rels = parts['word/_rels/document.xml.rels'].decode()
+parts['word/_rels/document.xml.rels'] = rels.replace('</Relationships>', '<Relationship Id="rIdVba" Type="http://schemas.microsoft.com/office/2006/relationships/vbaProject" Target="vbaProject.bin"/></Relationships>').encode()
+parts['word/vbaProject.bin'] = b'MACROS'
+parts['word/_rels/vbaProject.bin.rels'] = b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.microsoft.com/office/2006/relationships/wordVbaData" Target="vbaData.xml"/></Relationships>'
+parts['word/vbaData.xml'] = b'<?xml version="1.0" encoding="UTF-8" standalone="yes"?><wne:vbaSuppData xmlns:wne="http://schemas.microsoft.com/office/word/2006/wordml"/>'
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name, data in parts.items():
+        z.writestr(name, data)
+)"), docm});
+    ASSERT_TRUE(py.waitForFinished(60000));
+    ASSERT_EQ(py.exitCode(), 0) << py.readAllStandardError().toStdString();
+
+    const QString saved = dir.filePath(QStringLiteral("plain.docx"));
+    EXPECT_EQ(act("open", docm), QString());
+    EXPECT_EQ(act("after", QStringLiteral(" and more")), QString());
+    EXPECT_EQ(act("save", saved), QString());
+
+    const docx::Package back = docx::Package::fromFile(saved);
+    for (const QString& name : back.names()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(name.contains(QStringLiteral("vba"), Qt::CaseInsensitive));
+        const QByteArray part = back.part(name);
+        if (name.endsWith(QStringLiteral(".xml")) || name.endsWith(QStringLiteral(".rels")))
+            for (const char* trace : {"vbaProject", "vbaData", "macroEnabled"})
+                EXPECT_FALSE(part.contains(trace)) << trace;
+    }
+    // an outside reader takes it for a plain document
+    QProcess read;
+    read.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"), QStringLiteral("import docx,sys\nprint('|'.join(p.text for p in docx.Document(sys.argv[1]).paragraphs))"), saved});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    const QString text = QString::fromUtf8(read.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("with macros"))) << text.toStdString() << read.readAllStandardError().toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("and more"))) << text.toStdString();
+}
