@@ -14,6 +14,7 @@
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
 #include "platform/core/Ui.h"
+#include "platform/grid/NumberColumns.h"
 #include "platform/grid/TextCells.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
@@ -50,7 +51,7 @@ struct TreeRead {
     QVector<Keep> keep;
     QVector<kestro::grid::TextCells> texts;    // by result column, in result order
     QVector<QVector<kestro::Variant>> values;  // the same for Keep::Value
-    QVector<kestro::TreeRecord> records;
+    kestro::TreeRecords records;
     QVector<QHash<qint64, int>> itemOfId;      // list columns: choice by record id
     // Without and with the empty first row; placed when first asked for.
     std::optional<QVector<kestro::TreePlacement>> placed[2];
@@ -59,7 +60,7 @@ struct TreeRead {
     {
         std::optional<QVector<kestro::TreePlacement>>& p = placed[emptyRow ? 1 : 0];
         if (!p)
-            p = kestro::NestTreeRecords(records, emptyRow);
+            p = kestro::NestTreeRecords(records.data(), qsizetype(records.size()), emptyRow);
         return *p;
     }
 };
@@ -229,7 +230,11 @@ std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString&
             rec.parentNull = parent.isNullOrEmpty();
             rec.parent = rec.parentNull ? 0 : parent.toInt64();
         }
-        rd.records.append(rec);
+        if (rd.records.size() == rd.records.capacity())
+            rd.records.reserve(kestro::grid::grownBytes((rd.records.size() + 1) * sizeof(rec),
+                                                        rd.records.capacity() * sizeof(rec)) /
+                               sizeof(rec));
+        rd.records.push_back(rec);
         // Texts go straight into one buffer per column, without a QString
         // each; an empty text leaves the cell empty.
         for (int i : std::as_const(textColumns)) {
@@ -286,7 +291,7 @@ void fillTreeModel(GridModel& m, TreeRead& read, bool emptyRow, bool own)
     const QVector<Rule>& rules = read.rules;
     const QVector<int>& source = read.source;
     const QVector<Keep>& keep = read.keep;
-    const QVector<kestro::TreeRecord>& records = read.records;
+    const kestro::TreeRecords& records = read.records;
     const QVector<kestro::TreePlacement>& placed = read.placing(emptyRow);
     // The model takes the ids, the parents and the text columns whole, each
     // column's texts in the placing's order; everything else is set cell by

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -153,14 +154,14 @@ private:
 
 } // namespace
 
-QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool emptyRow)
+QVector<TreePlacement> NestTreeRecords(const TreeRecord* records, qsizetype count, bool emptyRow)
 {
-    const int n = int(records.size());
+    const int n = int(count);
     // Ids and parent ids as dense numbers, so that everything below is
     // array access.
     qint64 lo = emptyRow ? -1 : std::numeric_limits<qint64>::max();
     qint64 hi = emptyRow ? -1 : std::numeric_limits<qint64>::min();
-    for (const TreeRecord& r : records) {
+    for (const TreeRecord& r : std::span(records, std::size_t(n))) {
         lo = std::min(lo, r.id);
         hi = std::max(hi, r.id);
         if (!r.parentNull) {

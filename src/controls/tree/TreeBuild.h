@@ -3,10 +3,13 @@
 // widget so both can be checked without a window.
 
 #include "controls/grid/SearchStatement.h"
+#include "platform/core/LargeBuffer.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <vector>
 
 namespace kestro {
 
@@ -42,6 +45,15 @@ struct TreePlacement {
 // or loop are left out. With emptyRow a first row carrying -1 stands at the
 // top. Returns the rows in display order (each parent before its children).
 // Time is n log n in the number of records, not n per pass.
-QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool emptyRow);
+QVector<TreePlacement> NestTreeRecords(const TreeRecord* records, qsizetype n, bool emptyRow);
+inline QVector<TreePlacement> NestTreeRecords(const QVector<TreeRecord>& records, bool emptyRow)
+{
+    return NestTreeRecords(records.constData(), records.size(), emptyRow);
+}
+
+// The records of one read. A tree of many records is read into huge pages
+// (LargeAllocator, grown as the grid's cells are): growing a list of them
+// on small pages cost a page fault every few hundred records.
+using TreeRecords = std::vector<TreeRecord, LargeAllocator<TreeRecord>>;
 
 } // namespace kestro

@@ -57,7 +57,7 @@ int GridModel::insertRow(int pos, int id)
     pos = std::clamp(pos, 0, RowCount());
     lastAdded_ = pos;
     if (tree_) {
-        treeInsertRow(pos, pos < RowCount() ? parents_[pos] : -1, id);
+        treeInsertRow(pos, pos < RowCount() ? rowParent(pos) : -1, id);
         return pos;
     }
     looks_.insertRows(pos, 1);
@@ -65,9 +65,11 @@ int GridModel::insertRow(int pos, int id)
     if (shown)
         beginInsertRows({}, pos, pos);
     ids_.insert(pos, id);
-    parents_.insert(pos, -1);
-    levels_.insert(pos, 0);
-    open_.insert(pos, false);
+    if (linked()) {
+        parents_.insert(pos, -1);
+        levels_.insert(pos, 0);
+        open_.insert(pos, false);
+    }
     numbers_.insertEmpty(pos);
     for (Cells& cells : cells_)
         cells.insertEmpty(pos);
@@ -95,9 +97,11 @@ void GridModel::deleteRow(int r)
     if (shown)
         beginRemoveRows({}, r, r);
     ids_.removeAt(r);
-    parents_.removeAt(r);
-    levels_.removeAt(r);
-    open_.removeAt(r);
+    if (linked()) {
+        parents_.removeAt(r);
+        levels_.removeAt(r);
+        open_.removeAt(r);
+    }
     numbers_.removeAt(r);
     for (Cells& cells : cells_)
         cells.removeAt(r);
@@ -208,9 +212,11 @@ void GridModel::beginFill(int expected)
     filling_ = true;
     const int n = RowCount() + std::max(expected, 0);
     ids_.reserve(n);
-    parents_.reserve(n);
-    levels_.reserve(n);
-    open_.reserve(n);
+    if (linked()) {
+        parents_.reserve(n);
+        levels_.reserve(n);
+        open_.reserve(n);
+    }
     numbers_.reserve(n);
     for (Cells& cells : cells_)
         cells.reserve(n);
@@ -219,9 +225,11 @@ void GridModel::beginFill(int expected)
 int GridModel::appendRow(int id)
 {
     ids_.append(id);
-    parents_.append(-1);
-    levels_.append(0);
-    open_.append(false);
+    if (linked()) {
+        parents_.append(-1);
+        levels_.append(0);
+        open_.append(false);
+    }
     treeBuilt_ = false;
     const int n = RowCount() - 1;
     lastAdded_ = n;
@@ -248,9 +256,11 @@ int GridModel::appendRows(int count)
     const int first = RowCount();
     const int n = first + std::max(count, 0);
     ids_.resize(n, -1);
-    parents_.resize(n, -1);
-    levels_.resize(n, 0);
-    open_.resize(n, false);
+    if (linked()) {
+        parents_.resize(n, -1);
+        levels_.resize(n, 0);
+        open_.resize(n, false);
+    }
     resizeCells(n);
     treeBuilt_ = false;
     lastAdded_ = n - 1;
@@ -262,9 +272,11 @@ void GridModel::dropRowsFrom(int r)
     if (r < 0 || r >= RowCount())
         return;
     ids_.resize(r);
-    parents_.resize(r);
-    levels_.resize(r);
-    open_.resize(r);
+    if (linked()) {
+        parents_.resize(r);
+        levels_.resize(r);
+        open_.resize(r);
+    }
     resizeCells(r);
     lastAdded_ = r - 1;
 }
@@ -302,7 +314,7 @@ int GridModel::placeOfRow(int r) const
         return -1;
     int p = r;
     for (int steps = 0; p >= 0 && pos_[p] < 0 && steps <= RowCount(); ++steps)
-        p = parents_[p];
+        p = rowParent(p);
     return p < 0 ? -1 : pos_[p];
 }
 
@@ -676,8 +688,18 @@ void GridModel::setTree(bool on)
     endResetModel();
 }
 
+void GridModel::linkRows()
+{
+    if (linked() || ids_.isEmpty())
+        return;
+    parents_.fill(-1, RowCount());
+    levels_.fill(0, RowCount());
+    open_.fill(false, RowCount());
+}
+
 void GridModel::setRowParent(int r, int parentRow)
 {
+    linkRows();
     parents_[r] = parentRow;
     levels_[r] = parentRow < 0 ? 0 : levels_[parentRow] + 1;
     treeBuilt_ = false;
@@ -687,6 +709,7 @@ void GridModel::buildChildren()
 {
     // Counted and placed through plain pointers: indexing the lists checks
     // for sharing on every access, which cost more than the work itself.
+    linkRows();
     const int n = RowCount();
     childStart_.fill(0, n + 2);
     childList_.resize(n);
@@ -809,6 +832,7 @@ void GridModel::rebuildShown()
 
 QVector<int> GridModel::setRowsExpanded(const QVector<int>& rows, bool on)
 {
+    linkRows();
     QVector<int> changed;
     bool relayout = false;
     for (int r : rows)
@@ -844,6 +868,7 @@ QVector<int> GridModel::setRowsExpanded(const QVector<int>& rows, bool on)
 
 QVector<int> GridModel::setAllExpanded(bool on)
 {
+    linkRows();
     QVector<int> rows;
     rows.reserve(RowCount());
     for (int r = 0; r < RowCount(); ++r)

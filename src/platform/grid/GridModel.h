@@ -158,8 +158,8 @@ public:
     // until endFill, and then as one reset, as with rows appended one by one;
     // called outside a fill, it is a fill of its own.
     void fillTreeRows(QVector<int> ids, QVector<int> parents, QVector<TextCells> texts);
-    int rowParent(int r) const { return parents_[r]; }
-    int rowLevel(int r) const { return levels_[r]; }
+    int rowParent(int r) const { return r < parents_.size() ? parents_[r] : -1; }
+    int rowLevel(int r) const { return r < levels_.size() ? levels_[r] : 0; }
     // The row of an index of this model, and the index of a row. A row
     // hidden under a collapsed one gets an index at its shown ancestor's
     // place that still names the row: the view opens the way to it when
@@ -280,8 +280,13 @@ private:
     // After the shown list changed under the view's indexes (`kept`, at
     // their new places).
     void serveAfterRelayout(const QModelIndexList& kept);
+    // Each row's parent, level and expanded mark; left empty while every
+    // row sits at the top, closed (a plain grid of many rows would fill
+    // them for nothing), and made on the first tree use.
     QVector<int> parents_, levels_;
     QVector<bool> open_;
+    bool linked() const { return !parents_.isEmpty(); }
+    void linkRows();
     // Shown rows in view order, and each row's place there (-1: hidden).
     QVector<int> shown_, pos_;
     void rebuildShown();

@@ -116,6 +116,8 @@ void GridModel::permuteRows(const QVector<int>& order)
         apply(cells.images);
     }
     looks_.reorder(order);
+    if (!linked())
+        return;
     QVector<int> newOf(order.size());
     for (int i = 0; i < int(order.size()); ++i)
         newOf[order[i]] = i;
@@ -134,6 +136,7 @@ void GridModel::remapTreeRows(const QVector<int>& newOfOld, const std::function<
     // Expanded marks follow their rows; the view's indexes follow the rows'
     // new places.
     const int oldCount = RowCount();
+    linkRows();
     emit layoutAboutToBeChanged();
     const QVector<bool> oldOpen = open_;
     const QModelIndexList before = persistentIndexList();
@@ -193,6 +196,7 @@ void GridModel::swapRows(int a, int b)
 
 void GridModel::treeInsertRow(int pos, int parentRow, int id)
 {
+    linkRows();
     const int n = RowCount();
     QVector<int> newOfOld(n);
     for (int o = 0; o < n; ++o)
@@ -215,6 +219,7 @@ void GridModel::treeInsertRow(int pos, int parentRow, int id)
 void GridModel::treeDeleteRow(int r)
 {
     // The row goes with its descendants: a child row never outlives its parent.
+    linkRows();
     const int n = RowCount();
     QVector<int> newOfOld(n);
     int kept = 0;
@@ -248,6 +253,7 @@ int GridModel::insertChildRow(int parentRow, bool first, int id)
 {
     if (!tree_ || parentRow < 0 || parentRow >= RowCount())
         return -1;
+    linkRows();
     int pos = parentRow + 1;
     if (!first) {
         // after the parent's last descendant

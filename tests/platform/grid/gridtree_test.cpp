@@ -304,3 +304,75 @@ TEST(GridTree, SeveralSelectedRowsStaySelectedThroughOpeningAndClosing)
     EXPECT_FALSE(view.selectionModel()->isRowSelected(0, {}));
     EXPECT_TRUE(view.selectionModel()->isRowSelected(2, {}));
 }
+
+// A plain grid keeps no parents, levels or marks for its rows; rows it
+// filled in blocks, inserted, deleted or sorted still take their parents
+// when the model becomes a tree.
+TEST(GridTree, RowsOfAPlainGridTakeParentsLater)
+{
+    const QStringList names{"A", "A1", "A1a", "A2", "B"};
+    auto append = [](GridModel& m, const QStringList& texts) {
+        for (const QString& t : texts)
+            m.setCell(0, m.appendRow(), t);
+    };
+    const struct {
+        const char* what;
+        std::function<void(GridModel&)> op;
+    } cases[] = {
+        {"filled in blocks",
+         [&](GridModel& m) {
+             m.beginFill();
+             const int first = m.appendRows(8);
+             for (int r = 0; r < names.size(); ++r)
+                 m.setCell(0, first + r, names[r]);
+             m.dropRowsFrom(first + int(names.size()));
+             m.endFill();
+         }},
+        {"inserted", [&](GridModel& m) {
+             append(m, {"A", "A1a", "A2", "B"});
+             m.setCell(0, m.insertRow(1), QStringLiteral("A1"));
+         }},
+        {"deleted", [&](GridModel& m) {
+             append(m, {"A", "A1", "X", "A1a", "A2", "B"});
+             m.deleteRow(2);
+         }},
+        {"sorted", [&](GridModel& m) {
+             append(m, {"B", "A2", "A1a", "A1", "A"});
+             m.sortBy(0, true);
+         }},
+    };
+    for (const auto& c : cases) {
+        GridView view;
+        GridModel* m = view.gridModel();
+        GridColumn col;
+        col.kind = ColumnKind::Text;
+        m->addColumn(col);
+        c.op(*m);
+        ASSERT_EQ(m->RowCount(), names.size()) << c.what;
+        for (int r = 0; r < m->RowCount(); ++r) {
+            EXPECT_EQ(m->cellText(0, r), names[r]) << c.what;
+            EXPECT_EQ(m->rowParent(r), -1) << c.what;
+            EXPECT_EQ(m->rowLevel(r), 0) << c.what;
+            EXPECT_FALSE(m->rowExpanded(r)) << c.what;
+        }
+        m->setTree(true);
+        m->beginFill();
+        const int parents[] = {-1, 0, 1, 0, -1};
+        for (int r = 0; r < 5; ++r)
+            m->setRowParent(r, parents[r]);
+        m->endFill();
+        view.expandAll();
+        QList<int> levels;
+        for (int r = 0; r < m->RowCount(); ++r)
+            levels << m->rowLevel(r);
+        EXPECT_EQ(levels, QList<int>({0, 1, 2, 1, 0})) << c.what;
+        EXPECT_EQ(m->descendants(0), QVector<int>({1, 2, 3})) << c.what;
+        EXPECT_EQ(marks(view), QList<bool>({true, true, true, true, true})) << c.what;
+        m->deleteRow(1); // with its child
+        QStringList left;
+        for (int r = 0; r < m->RowCount(); ++r)
+            left << m->cellText(0, r);
+        EXPECT_EQ(left, QStringList({"A", "A2", "B"})) << c.what;
+        EXPECT_EQ(m->rowParent(1), 0) << c.what;
+    }
+}
