@@ -89,6 +89,19 @@ void registerStringLists(Engine& e)
         return Variant();
     });
     method("procedure Sort", [](std::uint32_t h, VariantArray&) { sl(h)->sort(); return Variant(); });
+    method("procedure Move(CurIndex, NewIndex: Integer)", [](std::uint32_t h, VariantArray& a) {
+        sl(h)->move(int32(a, 0), int32(a, 1));
+        return Variant();
+    });
+    method("function IndexOfObject(AObject: TObject): Integer", [](std::uint32_t h, VariantArray& a) {
+        return Variant(sl(h)->indexOfObject(arg(a, 0).toHandle()));
+    });
+    list->addMethod(QStringLiteral("function Find(const S: string; var Index: Integer): Boolean"), [](std::uint32_t h, VariantArray& a) {
+        int at = 0;
+        const bool found = sl(h)->find(text(a, 0), at);
+        a[1] = Variant(at);
+        return Variant(found);
+    });
     method("procedure AddStrings(Strings: TStrings)", [](std::uint32_t h, VariantArray& a) {
         const StringList src = *sl(arg(a, 0).toHandle());
         StringList* l = sl(h);

@@ -1,0 +1,130 @@
+#include "pause.h"
+#include "Engine.h"
+#include "vm.h"
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+namespace kestro::pascal {
+
+namespace pause {
+
+std::atomic<void*> table[OP_COUNT];
+const QString kStoppedClass = QStringLiteral("EScriptStopped");
+
+namespace {
+
+void* handlers[OP_COUNT];
+void* checkLabel = nullptr;
+std::atomic<bool> ready{false};
+std::mutex installing;
+
+std::mutex hookLock;
+ScriptPause::Hook hook;
+std::atomic<std::thread::id> hookThread;
+
+std::atomic<std::int64_t> since{0};
+
+thread_local int depth = 0;
+thread_local bool pausedHere = false;
+thread_local bool stoppingHere = false;
+thread_local QString stopReason;
+
+// The jumps (loops go back through them) and the calls (recursion).
+bool checked(int op) { return jumpOperand(op) >= 0 || op == OP_CALL || op == OP_CALLN || op == OP_CALLM; }
+
+void point(bool atCheck)
+{
+    if (!ready.load(std::memory_order_acquire)) return;
+    for (int op = 0; op < OP_COUNT; ++op)
+        if (checked(op)) table[op].store(atCheck ? checkLabel : handlers[op], std::memory_order_relaxed);
+}
+
+std::int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+[[noreturn]] void throwStop() { throw Thrown{Value::exc(kStoppedClass, stopReason)}; }
+
+} // namespace
+
+bool installed() { return ready.load(std::memory_order_acquire); }
+
+void install(void* const* h, void* check)
+{
+    std::lock_guard<std::mutex> lock(installing);
+    if (ready.load(std::memory_order_relaxed)) return;
+    for (int op = 0; op < OP_COUNT; ++op) {
+        handlers[op] = h[op];
+        table[op].store(h[op], std::memory_order_relaxed);
+    }
+    checkLabel = check;
+    ready.store(true, std::memory_order_release);
+}
+
+void* handler(int op) { return handlers[op]; }
+
+void check()
+{
+    if (stoppingHere) throwStop();
+    point(false);
+    ScriptPause::Hook run;
+    {
+        std::lock_guard<std::mutex> lock(hookLock);
+        if (!hook || std::this_thread::get_id() != hookThread.load()) return;
+        run = hook;
+    }
+    QString why;
+    pausedHere = true;
+    try {
+        why = run();
+    } catch (...) {
+        why.clear();   // a failing hook stops nothing
+    }
+    pausedHere = false;
+    if (why.isEmpty()) return;
+    stoppingHere = true;
+    stopReason = why;
+    // every check point of the calls still under way stops them too
+    point(true);
+    throwStop();
+}
+
+bool enter()
+{
+    if (pausedHere) return false;
+    if (depth++ == 0 && std::this_thread::get_id() == hookThread.load(std::memory_order_relaxed)) since.store(nowMs(), std::memory_order_relaxed);
+    return true;
+}
+
+void leave()
+{
+    if (--depth > 0) return;
+    if (std::this_thread::get_id() == hookThread.load(std::memory_order_relaxed)) since.store(0, std::memory_order_relaxed);
+    if (stoppingHere) {
+        stoppingHere = false;
+        stopReason.clear();
+        point(false);
+    }
+}
+
+} // namespace pause
+
+void ScriptPause::setHook(Hook h)
+{
+    std::lock_guard<std::mutex> lock(pause::hookLock);
+    pause::hook = std::move(h);
+    pause::hookThread.store(std::this_thread::get_id());
+}
+
+void ScriptPause::request() { pause::point(true); }
+
+std::int64_t ScriptPause::runningSince() { return pause::since.load(std::memory_order_relaxed); }
+
+bool ScriptPause::paused() { return pause::pausedHere; }
+
+bool ScriptPause::stopping() { return pause::stoppingHere; }
+
+} // namespace kestro::pascal
