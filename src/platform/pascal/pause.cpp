@@ -10,7 +10,6 @@ namespace kestro::pascal {
 
 namespace pause {
 
-std::atomic<void*> table[OP_COUNT];
 const QString kStoppedClass = QStringLiteral("EScriptStopped");
 
 namespace {
@@ -18,7 +17,11 @@ namespace {
 void* handlers[OP_COUNT];
 void* checkLabel = nullptr;
 std::atomic<bool> ready{false};
-std::mutex installing;
+
+// the tables of the loops under way, and whether a request waits
+std::mutex tablesLock;
+Table* tables = nullptr;
+bool pending = false;
 
 std::mutex hookLock;
 ScriptPause::Hook hook;
@@ -34,11 +37,17 @@ thread_local QString stopReason;
 // The jumps (loops go back through them) and the calls (recursion).
 bool checked(int op) { return jumpOperand(op) >= 0 || op == OP_CALL || op == OP_CALLN || op == OP_CALLM; }
 
-void point(bool atCheck)
+void point(Table& t, bool atCheck)
 {
-    if (!ready.load(std::memory_order_acquire)) return;
     for (int op = 0; op < OP_COUNT; ++op)
-        if (checked(op)) table[op].store(atCheck ? checkLabel : handlers[op], std::memory_order_relaxed);
+        if (checked(op)) t.entries[op].store(atCheck ? checkLabel : handlers[op], std::memory_order_relaxed);
+}
+
+// Every table under way to the check (a request or a stop) or back; with tablesLock held.
+void pointAll(bool atCheck)
+{
+    pending = atCheck;
+    for (Table* t = tables; t; t = t->next) point(*t, atCheck);
 }
 
 std::int64_t nowMs()
@@ -54,22 +63,46 @@ bool installed() { return ready.load(std::memory_order_acquire); }
 
 void install(void* const* h, void* check)
 {
-    std::lock_guard<std::mutex> lock(installing);
+    std::lock_guard<std::mutex> lock(tablesLock);
     if (ready.load(std::memory_order_relaxed)) return;
-    for (int op = 0; op < OP_COUNT; ++op) {
-        handlers[op] = h[op];
-        table[op].store(h[op], std::memory_order_relaxed);
-    }
+    for (int op = 0; op < OP_COUNT; ++op) handlers[op] = h[op];
     checkLabel = check;
+    // the tables of VMs made before
+    for (Table* t = tables; t; t = t->next) {
+        for (int op = 0; op < OP_COUNT; ++op) t->entries[op].store(handlers[op], std::memory_order_relaxed);
+        if (pending) point(*t, true);
+    }
     ready.store(true, std::memory_order_release);
 }
 
 void* handler(int op) { return handlers[op]; }
 
+Table::Table()
+{
+    std::lock_guard<std::mutex> lock(tablesLock);
+    for (int op = 0; op < OP_COUNT; ++op) entries[op].store(handlers[op], std::memory_order_relaxed);
+    // a VM made while a request waits or a stop unwinds checks too
+    if (checkLabel && (pending || stoppingHere)) point(*this, true);
+    next = tables;
+    if (tables) tables->prev = this;
+    tables = this;
+}
+
+Table::~Table()
+{
+    std::lock_guard<std::mutex> lock(tablesLock);
+    if (prev) prev->next = next;
+    else tables = next;
+    if (next) next->prev = prev;
+}
+
 void check()
 {
     if (stoppingHere) throwStop();
-    point(false);
+    {
+        std::lock_guard<std::mutex> lock(tablesLock);
+        pointAll(false);
+    }
     ScriptPause::Hook run;
     {
         std::lock_guard<std::mutex> lock(hookLock);
@@ -87,15 +120,19 @@ void check()
     if (why.isEmpty()) return;
     stoppingHere = true;
     stopReason = why;
-    // every check point of the calls still under way stops them too
-    point(true);
+    {
+        // every check point of the calls still under way stops them too
+        std::lock_guard<std::mutex> lock(tablesLock);
+        pointAll(true);
+    }
     throwStop();
 }
 
 bool enter()
 {
     if (pausedHere) return false;
-    if (depth++ == 0 && std::this_thread::get_id() == hookThread.load(std::memory_order_relaxed)) since.store(nowMs(), std::memory_order_relaxed);
+    if (depth++ == 0 && std::this_thread::get_id() == hookThread.load(std::memory_order_relaxed))
+        since.store(nowMs(), std::memory_order_relaxed);
     return true;
 }
 
@@ -106,7 +143,8 @@ void leave()
     if (stoppingHere) {
         stoppingHere = false;
         stopReason.clear();
-        point(false);
+        std::lock_guard<std::mutex> lock(tablesLock);
+        pointAll(false);
     }
 }
 
@@ -119,7 +157,11 @@ void ScriptPause::setHook(Hook h)
     pause::hookThread.store(std::this_thread::get_id());
 }
 
-void ScriptPause::request() { pause::point(true); }
+void ScriptPause::request()
+{
+    std::lock_guard<std::mutex> lock(pause::tablesLock);
+    if (pause::ready.load(std::memory_order_relaxed)) pause::pointAll(true);
+}
 
 std::int64_t ScriptPause::runningSince() { return pause::since.load(std::memory_order_relaxed); }
 

@@ -1,9 +1,9 @@
 #pragma once
-// The loop's dispatch table and the checks behind ScriptPause (Engine.h).
-// Every VM of the process jumps through one table, so a request from any
-// thread reaches whichever script runs: it points the table's entries of the
-// jumps and calls at the check, which puts them back. The instructions run
-// no test of their own.
+// The checks behind ScriptPause (Engine.h). Each VM's loop dispatches
+// through the VM's own table, registered here while the VM lives, so a
+// request from any thread reaches every loop under way: it points the
+// tables' entries of the jumps and calls at the check, which puts them back.
+// The instructions run no test of their own.
 
 #include "opcodes.h"
 
@@ -12,13 +12,23 @@
 
 namespace kestro::pascal::pause {
 
-extern std::atomic<void*> table[OP_COUNT];
-
 bool installed();
 // Once, from the loop: its handler of every instruction and its check.
 void install(void* const* handlers, void* check);
 // The instruction's own handler, past the check.
 void* handler(int op);
+
+// A VM's dispatch table, registered while it lives; filled once the loop
+// has installed its handlers.
+struct Table {
+    Table();
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+    std::atomic<void*> entries[OP_COUNT];
+    Table* prev = nullptr;
+    Table* next = nullptr;
+};
 
 // At a check, with the VM's state current: returns to run the instruction,
 // or throws the stop.

@@ -619,8 +619,8 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     // code, so the branch predictor sees one indirect jump per instruction
     // kind instead of one for all. Instructions without their own label go
     // through the switch.
-    // The table is the process's (pause.h): a pause request turns the jumps
-    // and calls to `check`.
+    // The table is this VM's, registered while it lives (pause.h): a pause
+    // request turns its jumps and calls to `check`.
     if (!pause::installed()) {
         void* handlers[OP_COUNT];
         std::fill(std::begin(handlers), std::end(handlers), &&generic);
@@ -629,7 +629,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 #undef DIRECT
         pause::install(handlers, &&check);
     }
-    std::atomic<void*>* const dispatch = pause::table;
+    std::atomic<void*>* const dispatch = table_.entries;
 #define CASE(name) case OP_##name: L_##name:
 #define NEXT() do { op = *pc++; goto *dispatch[op].load(std::memory_order_relaxed); } while (0)
     int op;

@@ -5,6 +5,7 @@
 #include "registry.h"
 #include "binding/Objects.h"
 #include "opcodes.h"
+#include "pause.h"
 
 #include <deque>
 #include <functional>
@@ -80,8 +81,10 @@ public:
     static Env* running();
 
 private:
-    // one copy of the loop: its labels fill the process's dispatch table
+    // one copy of the loop: its labels are the handlers every table holds
     [[gnu::noinline, gnu::noclone]] void loop(size_t entryFrames, std::vector<Value>* capture);
+    // the loop's dispatch table, reached through `this` as every member is
+    pause::Table table_;
     Value* upSlot(int depth, int slot);
     void enter(int fn, int nargs, const std::int32_t* ret);
     [[noreturn, gnu::cold, gnu::noinline]] void error(const QString& cls, const QString& msg);
