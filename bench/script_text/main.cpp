@@ -37,10 +37,10 @@ namespace {
 const char* kPattern = R"(user=(\w+) id=(\d+))";
 
 const char* kScript = R"(
-function ExecOnce(S: string): Integer;
+function ExecOnce(S, Pattern: string): Integer;
 var R: TRegExp;
 begin
-  R := TRegExp.Create('user=(\w+) id=(\d+)');
+  R := TRegExp.Create(Pattern);
   R.InputString := S;
   if R.Exec then Result := 1 else Result := 0;
   R.Free;
@@ -60,15 +60,6 @@ begin
     until not R.ExecNext;
   R.Free;
   Result := n;
-end;
-
-function EmptyMatches(S: string): Integer;
-var R: TRegExp;
-begin
-  R := TRegExp.Create('\s*');
-  R.InputString := S;
-  if R.Exec then Result := 1 else Result := 0;
-  R.Free;
 end;
 
 function JsonRound(S: string): Integer;
@@ -209,15 +200,18 @@ kestro::TScript& host()
     return *theHost->script;
 }
 
-// Runs a script function on `text` and times it; Expected -1: any positive result.
+// Runs a script function on `text` (and `pattern` when given) and times it;
+// Expected -1: any positive result.
 template <int Expected(const Inputs&)>
-void scriptRun(benchmark::State& state, const char* function, const QString& text)
+void scriptRun(benchmark::State& state, const char* function, const QString& text, const QString& pattern = {})
 {
     kestro::TScript& h = host();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const int got = h.CallFunction(QString::fromLatin1(function), {kestro::Variant(text)}).toInt();
+        kestro::VariantArray args{kestro::Variant(text)};
+        if (!pattern.isEmpty()) args << kestro::Variant(pattern);
+        const int got = h.CallFunction(QString::fromLatin1(function), args).toInt();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         const int want = Expected(inputs());
         if (want >= 0 ? got != want : got <= 0) state.SkipWithError("the script gave another result");
@@ -228,10 +222,10 @@ int one(const Inputs&) { return 1; }
 int matchCount(const Inputs& in) { return in.matches; }
 int anyLength(const Inputs&) { return -1; }
 
-void BM_ScriptExec(benchmark::State& state) { scriptRun<one>(state, "ExecOnce", inputs().logText); }
+void BM_ScriptExec(benchmark::State& state) { scriptRun<one>(state, "ExecOnce", inputs().logText, QString::fromLatin1(kPattern)); }
 void BM_ScriptWalk(benchmark::State& state) { scriptRun<matchCount>(state, "Walk", inputs().logText); }
 void BM_ScriptJson(benchmark::State& state) { scriptRun<anyLength>(state, "JsonRound", inputs().jsonText); }
-void BM_ScriptEmptyMatches(benchmark::State& state) { scriptRun<one>(state, "EmptyMatches", inputs().logText.left(4000000)); }
+void BM_ScriptEmptyMatches(benchmark::State& state) { scriptRun<one>(state, "ExecOnce", inputs().logText.left(4000000), QStringLiteral("\\s*")); }
 
 void BM_Pcre2grep(benchmark::State& state)
 {

@@ -153,4 +153,14 @@ SmsSettings ReadSmsSettings();
 // unpack to (256 MiB by default); a larger one counts as damage.
 qint64 ArchiveEntryLimit();
 
+// [Script]: StopOfferAfter, the seconds a script may run without letting
+// the window answer before the user is asked whether to stop it (10 by
+// default, 0 never asks); CallMemory, the megabytes the calls under way of
+// a script may hold (1024 by default).
+struct ScriptSettings {
+    int stopOfferSeconds = 10;
+    qint64 callMemoryMB = 1024;
+};
+ScriptSettings ReadScriptSettings();
+
 } // namespace kestro
