@@ -60,6 +60,21 @@ TEST(RunawayScript, AnEndlessMainBlockEndsWhenTheUserTakesTheOfferToStopIt)
     EXPECT_TRUE(scriptHost()->CallFunction(QStringLiteral("NoSuchProcedure"), {}).isNull());
 }
 
+// A recursion whose frames grow ends at the memory settings.ini allows the calls.
+TEST(RunawayScript, ARecursionOfGrowingFramesEndsAtTheCallMemoryOfTheSettings)
+{
+    ScriptProject p;
+    p.write("forms.xml", kMainWindowOnly);
+    p.write("settings.ini", "[Options]\n[Script]\nCallMemory=32\n");
+    p.script(QStringLiteral("procedure R(S: string);\nbegin\n  R(S + 'x');\nend;\n\nbegin\n  R('');\nend.\n"));
+    Startup& s = p.start();
+    EXPECT_EQ(s.end(), InitEnd::Completed);
+    const QList<Box> boxes = p.boxes();
+    ASSERT_EQ(boxes.size(), 1) << boxesText(p).toStdString();
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Initialization section\rEStackOverflow error raised, with message : "
+                                            "Stack overflow: the calls under way hold more than 32 MB"));
+}
+
 TEST(RunawayScript, AnEndlessShowProcedureEndsWhenTheWindowIsAskedToClose)
 {
     ScriptProject p;
