@@ -1471,6 +1471,14 @@ namespace {
 // one-character text there, as in a variant.
 TypeP readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
 
+// What a member answered, as the script gets it; a Boolean member that
+// answers 1 or 0 gives that integer (a variant's True would be -1).
+Value memberValue(const Variant& r, const TypeP& t)
+{
+    if (t && t->k == TK::Bool && (r.type() == Variant::Type::Int32 || r.type() == Variant::Type::Int64)) return Value::integer(r.rawInt());
+    return toValue(r, t);
+}
+
 binding::MemberCache registered(std::uint32_t h, const MemberInfo* m, const ClassInfo* owner)
 {
     return binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)};
@@ -1493,7 +1501,7 @@ Value Vm::getMember(const Value& obj, Site site)
         if (c->kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c->index), basicType(TK::Var));
         } else if (const MemberInfo* m = registeredMember(c)) {
-            return toValue(m->get(h), readType(m->type));
+            return memberValue(m->get(h), readType(m->type));
         }
     }
     const QString& name = env_.prog->consts[size_t(site[0])].s();
@@ -1514,7 +1522,7 @@ Value Vm::getMember(const Value& obj, Site site)
         case MemberInfo::Property:
             if (!m->get) return Value::integer(0);
             remember(site, Access::Get, registered(h, m, owner));
-            return toValue(m->get(h), readType(m->type));
+            return memberValue(m->get(h), readType(m->type));
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
             return callMember(obj, site, &none, 0);
@@ -1610,7 +1618,7 @@ Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
     const Variant r = m->call(h, call.vals);
     writeBackRefs(args, n, call.vals, &m->params);
     if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
-    return toValue(r, m->type ? m->type : basicType(TK::Var));
+    return memberValue(r, m->type ? m->type : basicType(TK::Var));
 }
 
 Value Vm::indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue)
@@ -1642,7 +1650,7 @@ Value Vm::indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n
     NativeCall call(*this, args, n, &m->params);
     if (setValue) call.vals.push_back(toVariant(*setValue, m->type));
     const Variant r = m->index(h, call.vals, setValue != nullptr);
-    return setValue ? Value() : toValue(r, m->type);
+    return setValue ? Value() : memberValue(r, m->type);
 }
 
 // The default property of an object, kept for the last object asked: a
