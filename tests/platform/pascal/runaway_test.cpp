@@ -158,7 +158,7 @@ TEST_F(CallMemory, ARecursionWhoseFramesGrowEndsEarly)
         "begin try R('') except on E: EStackOverflow do WriteLn(E.ClassName, ': ', E.Message) end;\n"
         "  WriteLn(Depth > 1000, ' ', Depth < 20000) end."));
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("EStackOverflow: Stack overflow: the calls under way hold more than 64 MB\nTrue True\n"));
+    EXPECT_EQ(r.output, QStringLiteral("EStackOverflow: Stack overflow: the calls under way hold more than 64 MB\nTRUE TRUE\n"));
 }
 
 // Frames that share one text count it once, and frames of arrays count.

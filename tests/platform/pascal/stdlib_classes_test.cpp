@@ -56,7 +56,7 @@ TEST_F(Classes, StringLists)
         {"sl.Text := 'x=1'#13#10'y=2'#10'z'; WriteLn(sl.Count, sl.Names[1], sl.Values['Y'], sl.ValueFromIndex[0], sl.IndexOfName('z'));", "3y21-1\n"},
         {"sl.Values['k'] := 'v'; sl.Values['k'] := 'w'; WriteLn(sl.Text); sl.Values['k'] := ''; WriteLn(sl.Count);", "k=w\r\n\n0\n"},
         {"sl.Add('b'); sl.Add('A'); sl.Add('c'); sl.Sort; sl.Exchange(0, 2); WriteLn(sl.CommaText); sl.Delete(1); sl.Clear; WriteLn(sl.Count);", "c,b,A\n0\n"},
-        {"sl.AddObject('x', sl2); WriteLn(Integer(sl.Objects[0]) = Integer(sl2)); sl2.Assign(sl); WriteLn(sl2[0]);", "True\nx\n"},
+        {"sl.AddObject('x', sl2); WriteLn(Integer(sl.Objects[0]) = Integer(sl2)); sl2.Assign(sl); WriteLn(sl2[0]);", "TRUE\nx\n"},
         // a sorted list: Add of a line it has answers where that line is; Find searches it
         {"sl.Sorted := True; sl.Duplicates := dupIgnore; sl.Add('b'); sl.Add('a'); sl.Add('c'); WriteLn(sl.Add('b'), sl.Add('C'), sl.Count);", "123\n"},
         {"sl.Sorted := True; sl.Add('b'); sl.Add('a'); WriteLn(sl.Find('b', i), i, sl.Find('bb', i), i, sl.Find('B', i), i, sl.Find('0', i), i);",
@@ -117,7 +117,7 @@ TEST_F(Classes, Lists)
         "l.Pack; WriteLn(l.Count, ' ', l[0]);\n"
         "try l.Move(0, 1) except on E: EListError do WriteLn(E.Message) end; l.Free;"));
     EXPECT_EQ(moved.error, QString());
-    EXPECT_EQ(moved.output, QStringLiteral("021 4\n2 3 True 3\n1 1\nList index out of bounds (1)\n"));
+    EXPECT_EQ(moved.output, QStringLiteral("021 4\n2 3 TRUE 3\n1 1\nList index out of bounds (1)\n"));
 }
 
 TEST_F(Classes, Streams)
@@ -165,7 +165,7 @@ TEST_F(Classes, Components)
         "try WriteLn(c.Name) except on E: Exception do WriteLn('freed with its owner') end;"),
         QStringLiteral("var owner, c: TComponent;"));
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("1 Child 5 Top\nTrue True TComponent\nfreed with its owner\n"));
+    EXPECT_EQ(r.output, QStringLiteral("1 Child 5 Top\nTRUE TRUE TComponent\nfreed with its owner\n"));
 }
 
 TEST_F(Classes, DialogsGoThroughTheUiService)
@@ -182,7 +182,7 @@ TEST_F(Classes, DialogsGoThroughTheUiService)
         QStringLiteral("var s: string; d: TOpenDialog; sd: TSaveDialog;"));
     Ui::setLogForTests({}, {});
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("True\nTruetyped def\nTrue/tmp/a.txt1\nFalse/tmp/a.txt\nTrue/tmp/out.csv\n"));
+    EXPECT_EQ(r.output, QStringLiteral("TRUE\nTRUEtyped def\nTrue/tmp/a.txt1\nFalse/tmp/a.txt\nTrue/tmp/out.csv\n"));
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');

@@ -43,8 +43,8 @@ const Case kCases[] = {
     {"StrToIntDef('12x', -1)", "-1"}, {"StrToIntDef(' $1F', 0)", "31"}, {"StrToInt('-42')", "-42"},
     {"StringReplace('aXbxc', 'x', '-', [rfReplaceAll])", "aXb-c"}, {"StringReplace('aXbxc', 'x', '-', [rfReplaceAll, rfIgnoreCase])", "a-b-c"},
     {"StringReplace('xx', 'x', 'y', [])", "yx"},
-    {"CompareText('abc', 'ABD') < 0", "True"}, {"CompareStr('a', 'B') > 0", "True"}, {"SameText('Straße', 'STRASSE')", "False"},
-    {"SameText('abc', 'ABC')", "True"}, {"SameText('äbc', 'ÄBC')", "False"}, {"CompareText('ä', 'Ä') <> 0", "True"},
+    {"CompareText('abc', 'ABD') < 0", "TRUE"}, {"CompareStr('a', 'B') > 0", "TRUE"}, {"SameText('Straße', 'STRASSE')", "FALSE"},
+    {"SameText('abc', 'ABC')", "TRUE"}, {"SameText('äbc', 'ÄBC')", "FALSE"}, {"CompareText('ä', 'Ä') <> 0", "TRUE"},
     {"QuotedStr('it''s')", "'it''s'"}, {"StringOfChar('-', 3)", "---"}, {"'[' + StringOfChar('-', -2) + ']'", "[]"},
     {"UpCase('a') + UpCase('z') + UpCase('1') + UpCase('ä')", "AZ1ä"},
     {"Pos('a', 'banana', 3)", "4"}, {"Pos('a', 'banana', 7)", "0"}, {"Pos('a', 'banana', 0)", "0"}, {"Pos('na', 'banana')", "3"},
@@ -77,29 +77,29 @@ const Case kCases[] = {
     {"DateToStr(IncMonth(EncodeDate(2024, 1, 31), 1))", "29/02/2024"}, {"DateToStr(IncMonth(EncodeDate(2024, 3, 31), -1))", "29/02/2024"},
     {"DateToStr(IncMonth(EncodeDate(2024, 1, 15), 1.6))", "15/03/2024"}, {"DateToStr(IncMonth(EncodeDate(2024, 1, 15)))", "15/02/2024"},
     {"FormatDateTime('hh:nn', IncMonth(EncodeDate(2024, 1, 15) + 0.75, 1))", "18:00"},
-    {"IsLeapYear(1900) or IsLeapYear(2023)", "False"}, {"IsLeapYear(2000)", "True"}, {"DaysInMonth(EncodeDate(2023, 2, 10))", "28"},
+    {"IsLeapYear(1900) or IsLeapYear(2023)", "FALSE"}, {"IsLeapYear(2000)", "TRUE"}, {"DaysInMonth(EncodeDate(2023, 2, 10))", "28"},
     // math
     {"Round(2.5) + Round(3.5)", "6"}, {"Trunc(-2.7)", "-2"}, {"Int(-2.7)", "-2"}, {"Frac(2.75)", "0.75"},
     {"Power(2, 10)", "1024"}, {"Power(0, 0)", "1"}, {"Power(4, 0.5)", "2"}, {"IntPower(2, -2)", "0.25"},
     {"Sqr(3) + Sqr(1.5)", "11.25"}, {"Abs(-3) + Abs(-1.5)", "4.5"}, {"Min(3, 7) + Max(3, 7)", "10"}, {"Max(2, 2.5)", "2.5"},
-    {"Odd(3) and not Odd(4)", "True"}, {"Round(Exp(Ln(10)))", "10"}, {"Round(ArcTan(1) * 4 * 1000)", "3142"},
+    {"Odd(3) and not Odd(4)", "TRUE"}, {"Round(Exp(Ln(10)))", "10"}, {"Round(ArcTan(1) * 4 * 1000)", "3142"},
     {"Sin(0) + Cos(0)", "1"}, {"Sqrt(16)", "4"},
     {"Ceil(1.2)", "2"}, {"Ceil(-1.2)", "-1"}, {"Ceil(2.0)", "2"}, {"Floor(1.8)", "1"}, {"Floor(-1.2)", "-2"},
     {"FormatFloat('0.0000000000', Pi)", "3.1415926536"}, {"Log10(1000)", "3"}, {"Round(Tan(Pi / 4) * 1000000)", "1000000"},
     {"Sign(-3.5)", "-1"}, {"Sign(0)", "0"}, {"Sign(7)", "1"}, {"Sign(-2)", "-1"},
     {"MonthDays[True][2] + MonthDays[False][2] + MonthDays[False][12]", "88"}, {"MonthDays[IsLeapYear(2024), 2]", "29"},
-    {"(Trunc(Now) - Trunc(Date) <= 1) and (Time >= 0) and (Time < 1) and (Frac(Date) = 0)", "True"},
+    {"(Trunc(Now) - Trunc(Date) <= 1) and (Time >= 0) and (Time < 1) and (Frac(Date) = 0)", "TRUE"},
     // variants
-    {"VarIsNull(Null) and VarIsEmpty(Unassigned)", "True"}, {"VarToStr(Null) + '|' + VarToStr(12)", "|12"},
-    {"VarType(1) = varInteger", "True"}, {"VarType('a') = varUString", "True"}, {"VarType(Null)", "1"},
+    {"VarIsNull(Null) and VarIsEmpty(Unassigned)", "TRUE"}, {"VarToStr(Null) + '|' + VarToStr(12)", "|12"},
+    {"VarType(1) = varInteger", "TRUE"}, {"VarType('a') = varUString", "TRUE"}, {"VarType(Null)", "1"},
     {"VarArrayHighBound(VarArrayCreate([0, 4], varVariant), 1)", "4"}, {"VarArrayLowBound(VarArrayOf([1, 2]), 1)", "0"},
     {"VarArrayDimCount(5)", "0"}, {"VarArrayDimCount(VarArrayOf([1, VarArrayOf([2])]))", "1"},
     {"VarArrayDimCount(VarArrayCreate([1, 2, 0, 1, 5, 5], varVariant))", "3"},
-    {"VarIsClear(Unassigned) and not VarIsClear(Null)", "True"},
+    {"VarIsClear(Unassigned) and not VarIsClear(Null)", "TRUE"},
     {"VarAsType('12', varInteger) + 1", "13"}, {"VarType(VarAsType('12', varInteger))", "3"}, {"VarAsType(12, varString) + 'x'", "12x"},
     {"VarAsType('2.5', varDouble) * 2", "5"}, {"VarAsType(True, varInteger)", "-1"}, {"VarType(VarAsType(7, varInt64))", "20"},
     {"VarToStrDef(Null, 'def') + VarToStrDef(5, 'def') + '[' + VarToStrDef(Unassigned, 'd') + ']'", "def5[]"},
-    {"VarIsType('x', varUString) and VarIsType('x', [varInteger, varUString]) and not VarIsType('x', varString)", "True"},
+    {"VarIsType('x', varUString) and VarIsType('x', [varInteger, varUString]) and not VarIsType('x', varString)", "TRUE"},
 };
 
 TEST(Library, FunctionsAsScriptsSeeThem)
@@ -133,7 +133,7 @@ TEST(Library, VarParametersOfTheLibrary)
         "x := Random; WriteLn((x >= 0) and (x < 1), ' ', Random(0), ' ', Random(-5));"),
         QStringLiteral("var s: string; y, m, d, ms: Word; n, i, r: Integer; x: Double;"));
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("aXYdef\n2023-12-24\n1:2:3.4\n0\nTrue 0 0\n"));
+    EXPECT_EQ(r.output, QStringLiteral("aXYdef\n2023-12-24\n1:2:3.4\n0\nTRUE 0 0\n"));
 }
 
 // The variant kinds as VarIsNumeric, VarIsStr, VarIsOrdinal, VarIsFloat and
@@ -147,15 +147,15 @@ TEST(Library, VariantKinds)
                        "procedure Show(const n: string; const v: Variant);\n"
                        "begin WriteLn(n, ': ', VarIsNumeric(v), ' ', VarIsStr(v), ' ', VarIsOrdinal(v), ' ', VarIsFloat(v), ' ', VarIsClear(v)) end;"));
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("int: True False True False False\n"
-                                       "dbl: True False False True False\n"
-                                       "bool: True False True False False\n"
-                                       "str: False True False False False\n"
-                                       "empty: False False False False True\n"
-                                       "null: False False False False False\n"
-                                       "i64: True False True False False\n"
-                                       "date: False False False False False\n"
-                                       "curr: True False False True False\n"));
+    EXPECT_EQ(r.output, QStringLiteral("int: TRUE FALSE TRUE FALSE FALSE\n"
+                                       "dbl: TRUE FALSE FALSE TRUE FALSE\n"
+                                       "bool: TRUE FALSE TRUE FALSE FALSE\n"
+                                       "str: FALSE TRUE FALSE FALSE FALSE\n"
+                                       "empty: FALSE FALSE FALSE FALSE TRUE\n"
+                                       "null: FALSE FALSE FALSE FALSE FALSE\n"
+                                       "i64: TRUE FALSE TRUE FALSE FALSE\n"
+                                       "date: FALSE FALSE FALSE FALSE FALSE\n"
+                                       "curr: TRUE FALSE FALSE TRUE FALSE\n"));
 }
 
 // Val reads a number as far as it goes: the value, and the position of the
@@ -191,8 +191,8 @@ TEST(Library, TryConversionsLeaveTheVariableWhenTheyFail)
         "WriteLn(TryEncodeTime(23, 59, 59, 999, t), ' ', TryEncodeTime(24, 0, 0, 0, t), ' ', FormatDateTime('hh:nn:ss.zzz', t));"),
         QStringLiteral("var i: Integer; i64: Int64; d: Double; t: TDateTime;"));
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("True 42 False 42\nTrue 9999999999 False 9999999999\nTrue 2.5 False 2.5\n"
-                                       "True 29/02/2024 False 29/02/2024\nTrue False 23:59:59.999\n"));
+    EXPECT_EQ(r.output, QStringLiteral("TRUE 42 FALSE 42\nTRUE 9999999999 FALSE 9999999999\nTRUE 2.5 FALSE 2.5\n"
+                                       "TRUE 29/02/2024 FALSE 29/02/2024\nTRUE FALSE 23:59:59.999\n"));
 }
 
 TEST(Library, ErrorsAreScriptExceptions)
