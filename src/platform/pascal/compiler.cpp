@@ -2542,7 +2542,7 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
     if (l == u"ord") {
         need(1, 1);
         TypeP t = expr(args[0]);
-        if (t->k == TK::Var) put(OP_TOI64);
+        if (t->k == TK::Var) put(OP_ORDV);   // a member typed Boolean comes as a variant
         else if (t->k == TK::Bool) put(OP_NARROW, {8});
         else if (t->k == TK::Str) put(OP_S2C);
         else if (!isOrdinal(t->k) && !(setKind(t->k) && !isWideSet(t))) fail(QStringLiteral("Ordinal type required"), at);

@@ -35,7 +35,7 @@ thread_local bool stoppingHere = false;
 thread_local QString stopReason;
 
 // The jumps (loops go back through them) and the calls (recursion).
-bool checked(int op) { return jumpOperand(op) >= 0 || op == OP_CALL || op == OP_CALLN || op == OP_CALLM; }
+bool checked(int op) { return jumpOperand(op) >= 0 || op == OP_CALL || op == OP_CALLN || op == OP_CALLM || op == OP_CALLP; }
 
 void point(Table& t, bool atCheck)
 {

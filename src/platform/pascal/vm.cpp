@@ -194,6 +194,14 @@ bool valueToBool(const Value& v)
 
 namespace {
 
+// A variant's value made ready for a number type: Null refused, True -1,
+// text read; numbers stay as they are, without a copy.
+void fromVariant(Value& v, const char* target)
+{
+    refuseNull(v, target);
+    if (v.t == Tag::Bool || v.t == Tag::Str) [[unlikely]] v = numberOf(v, target);
+}
+
 void convert(int op, Value& v)
 {
     switch (op) {
@@ -201,12 +209,13 @@ void convert(int op, Value& v)
     case OP_C2S: v = Value::str(QString(QChar(char16_t(v.i)))); break;
     case OP_S2C: { const QString& s = strOf(v); v = Value::integer(s.isEmpty() ? 0 : s[0].unicode()); break; }
     // these come from a variant, where True is -1
-    case OP_TOINT: refuseNull(v, "Integer"); v = Value::integer(wrap32(valueToInt64(numberOf(v, "Integer")))); break;
-    case OP_TOI64: refuseNull(v, "Int64"); v = Value::integer(valueToInt64(numberOf(v, "Int64"))); break;
-    case OP_TOFLT: refuseNull(v, "Double"); v = Value::real(valueToDouble(numberOf(v, "Double"))); break;
-    case OP_TOCURR: refuseNull(v, "Currency"); v = Value::real(valueToDouble(numberOf(v, "Currency")), Tag::Curr); break;
-    case OP_TODATE: refuseNull(v, "Date"); v = Value::real(valueToDouble(numberOf(v, "Date")), Tag::Date); break;
+    case OP_TOINT: fromVariant(v, "Integer"); v = Value::integer(wrap32(valueToInt64(v))); break;
+    case OP_TOI64: fromVariant(v, "Int64"); v = Value::integer(valueToInt64(v)); break;
+    case OP_TOFLT: fromVariant(v, "Double"); v = Value::real(valueToDouble(v)); break;
+    case OP_TOCURR: fromVariant(v, "Currency"); v = Value::real(valueToDouble(v), Tag::Curr); break;
+    case OP_TODATE: fromVariant(v, "Date"); v = Value::real(valueToDouble(v), Tag::Date); break;
     case OP_TOVAR: if (v.t == Tag::Int) v.t = Tag::Wide; break;
+    case OP_ORDV: if (v.t == Tag::Bool) v = Value::integer(v.i != 0); else convert(OP_TOI64, v); break;
     case OP_WIDEN: {
         auto* s = new SetObj;
         for (int i = 0; i < 64; ++i) s->put(i, (std::uint64_t(v.i) >> i) & 1);
@@ -789,6 +798,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(I2F) sp[-1].d = double(sp[-1].i); sp[-1].t = Tag::Float; NEXT();
         CASE(C2S) CASE(S2C) CASE(TOINT) CASE(TOI64) CASE(TOFLT) CASE(TOSTR)
         CASE(TOBOOL) CASE(TOCURR) CASE(TODATE) CASE(TOCHAR) CASE(TOVAR)
+        case OP_ORDV:
             SYNC();
             convert(op, sp[-1]);
             NEXT();

@@ -59,8 +59,8 @@ TEST_F(Classes, StringLists)
         {"sl.AddObject('x', sl2); WriteLn(Integer(sl.Objects[0]) = Integer(sl2)); sl2.Assign(sl); WriteLn(sl2[0]);", "TRUE\nx\n"},
         // a sorted list: Add of a line it has answers where that line is; Find searches it
         {"sl.Sorted := True; sl.Duplicates := dupIgnore; sl.Add('b'); sl.Add('a'); sl.Add('c'); WriteLn(sl.Add('b'), sl.Add('C'), sl.Count);", "123\n"},
-        {"sl.Sorted := True; sl.Add('b'); sl.Add('a'); WriteLn(sl.Find('b', i), i, sl.Find('bb', i), i, sl.Find('B', i), i, sl.Find('0', i), i);",
-         "True1False2True1False0\n"},
+        {"sl.Sorted := True; sl.Add('b'); sl.Add('a'); WriteLn(Ord(sl.Find('b', i)), i, ' ', Ord(sl.Find('bb', i)), i, ' ', Ord(sl.Find('B', i)), i, ' ', Ord(sl.Find('0', i)), i);",
+         "11 02 11 00\n"},
         {"sl.Sorted := True; sl.Duplicates := dupError; sl.Add('a'); try sl.Add('A') except on E: EStringListError do WriteLn(E.Message) end;",
          "String list does not allow duplicates\n"},
         {"sl.Add('x'); sl.Add('y'); sl.Add('z'); sl.Move(0, 2); Write(sl.CommaText, ' '); sl.Move(2, 0); sl.Move(1, 1); WriteLn(sl.CommaText);",
