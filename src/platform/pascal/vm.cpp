@@ -194,12 +194,17 @@ bool valueToBool(const Value& v)
 
 namespace {
 
-// A variant's value made ready for a number type: Null refused, True -1,
-// text read; numbers stay as they are, without a copy.
-void fromVariant(Value& v, const char* target)
+[[gnu::cold, gnu::noinline]] void readVariant(Value& v, const char* target)
 {
     refuseNull(v, target);
-    if (v.t == Tag::Bool || v.t == Tag::Str) [[unlikely]] v = numberOf(v, target);
+    v = numberOf(v, target);
+}
+
+// A variant's value made ready for a number type: Null refused, True -1,
+// text read; numbers stay as they are, without a copy.
+inline void fromVariant(Value& v, const char* target)
+{
+    if (v.t == Tag::Null || v.t == Tag::Bool || v.t == Tag::Str) [[unlikely]] readVariant(v, target);
 }
 
 void convert(int op, Value& v)

@@ -70,6 +70,22 @@ TEST(Runaway, EveryLoopShapeStopsAtItsPause)
     }
 }
 
+// A call through a procedural value is a place the stop is checked at, as
+// a direct call is: past it this script runs no jump or call.
+TEST(Runaway, TheStopComesAtACallThroughAProceduralValue)
+{
+    Hook hook([](int) { return QStringLiteral("enough"); });
+    Pokeable p;
+    const Outcome r = runProgram(QStringLiteral(
+        "type TProc = procedure;\n"
+        "var P: TProc; Done: Boolean;\n"
+        "procedure Last; begin Done := True end;\n"
+        "begin WriteLn('in'); P := Last; Poke;\n"
+        "  P; Done := False end."), &p.e);
+    EXPECT_EQ(r.output, QStringLiteral("in\n"));
+    EXPECT_EQ(r.error, QStringLiteral("EScriptStopped: enough @5:3"));
+}
+
 TEST(Runaway, AHookThatLetsItGoOnPausesAgainAtTheNextRequest)
 {
     Hook hook([](int n) { return stopAt(n, 4); });
