@@ -78,6 +78,7 @@ net_clients/net_clients|mail parse / Python email|mail parse / Python email = \K
 script_text/script_text|regular expression Exec / pcre2grep|BM_ScriptExec / BM_Pcre2grep: +\K[0-9.]+|<=|1.5|x
 script_text/script_text|script match walk / Python finditer|BM_ScriptWalk / BM_PythonFinditer: +\K[0-9.]+|<|1|x
 script_text/script_text|JSON round trip / Python json|BM_ScriptJson / BM_PythonJson: +\K[0-9.]+|<=|1.5|x
+script_text/script_text|empty-match regex walk / Python finditer|BM_ScriptEmptyMatches / BM_PythonEmptyMatches: +\K[0-9.]+|<=|1.5|x
 EOF
 )
 

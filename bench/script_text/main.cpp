@@ -7,7 +7,10 @@
 //    Match[2] of every match) against python3's re.finditer reading the two
 //    groups;
 //  - ParseJSONValue and ToString of a 50 MB document against python3's
-//    json.loads and json.dumps.
+//    json.loads and json.dumps;
+//  - one TRegExp.Exec of a pattern that matches the empty text ('\s*') on
+//    the log's first 4 MB (a match at almost every place) against python3's
+//    re.finditer counting the same matches.
 // Real time; Python's is measured inside it, around the work alone.
 
 #include "../support/RealTimeRecorder.h"
@@ -34,10 +37,10 @@ namespace {
 const char* kPattern = R"(user=(\w+) id=(\d+))";
 
 const char* kScript = R"(
-function ExecOnce(S: string): Integer;
+function ExecOnce(S, Pattern: string): Integer;
 var R: TRegExp;
 begin
-  R := TRegExp.Create('user=(\w+) id=(\d+)');
+  R := TRegExp.Create(Pattern);
   R.InputString := S;
   if R.Exec then Result := 1 else Result := 0;
   R.Free;
@@ -82,6 +85,14 @@ for m in re.finditer(r'user=(\w+) id=(\d+)', text):
     a = m.group(1)
     b = m.group(2)
     n += 1
+print(time.perf_counter() - start, n)
+)";
+
+const char* kPythonEmpty = R"(
+import re, sys, time
+text = open(sys.argv[1], encoding='utf-8').read()[:4000000]
+start = time.perf_counter()
+n = sum(1 for m in re.finditer(r'\s*', text))
 print(time.perf_counter() - start, n)
 )";
 
@@ -189,15 +200,18 @@ kestro::TScript& host()
     return *theHost->script;
 }
 
-// Runs a script function on `text` and times it; Expected -1: any positive result.
+// Runs a script function on `text` (and `pattern` when given) and times it;
+// Expected -1: any positive result.
 template <int Expected(const Inputs&)>
-void scriptRun(benchmark::State& state, const char* function, const QString& text)
+void scriptRun(benchmark::State& state, const char* function, const QString& text, const QString& pattern = {})
 {
     kestro::TScript& h = host();
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        const int got = h.CallFunction(QString::fromLatin1(function), {kestro::Variant(text)}).toInt();
+        kestro::VariantArray args{kestro::Variant(text)};
+        if (!pattern.isEmpty()) args << kestro::Variant(pattern);
+        const int got = h.CallFunction(QString::fromLatin1(function), args).toInt();
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         const int want = Expected(inputs());
         if (want >= 0 ? got != want : got <= 0) state.SkipWithError("the script gave another result");
@@ -208,9 +222,10 @@ int one(const Inputs&) { return 1; }
 int matchCount(const Inputs& in) { return in.matches; }
 int anyLength(const Inputs&) { return -1; }
 
-void BM_ScriptExec(benchmark::State& state) { scriptRun<one>(state, "ExecOnce", inputs().logText); }
+void BM_ScriptExec(benchmark::State& state) { scriptRun<one>(state, "ExecOnce", inputs().logText, QString::fromLatin1(kPattern)); }
 void BM_ScriptWalk(benchmark::State& state) { scriptRun<matchCount>(state, "Walk", inputs().logText); }
 void BM_ScriptJson(benchmark::State& state) { scriptRun<anyLength>(state, "JsonRound", inputs().jsonText); }
+void BM_ScriptEmptyMatches(benchmark::State& state) { scriptRun<one>(state, "ExecOnce", inputs().logText.left(4000000), QStringLiteral("\\s*")); }
 
 void BM_Pcre2grep(benchmark::State& state)
 {
@@ -248,6 +263,7 @@ void python(benchmark::State& state, const char* program, const QString& file, i
 
 void BM_PythonFinditer(benchmark::State& state) { python(state, kPythonWalk, inputs().log, inputs().matches); }
 void BM_PythonJson(benchmark::State& state) { python(state, kPythonJson, inputs().json, -1); }
+void BM_PythonEmptyMatches(benchmark::State& state) { python(state, kPythonEmpty, inputs().log, -1); }
 
 BENCHMARK(BM_ScriptExec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Pcre2grep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -255,6 +271,8 @@ BENCHMARK(BM_ScriptWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_PythonFinditer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScriptJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PythonJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScriptEmptyMatches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PythonEmptyMatches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void printRatio(const kestro::bench::RealTimeRecorder& r, const char* ours, const char* bare, const char* target)
 {
@@ -277,6 +295,7 @@ int main(int argc, char** argv)
     printRatio(recorder, "BM_ScriptExec", "BM_Pcre2grep", "target at most 1.5");
     printRatio(recorder, "BM_ScriptWalk", "BM_PythonFinditer", "target below 1");
     printRatio(recorder, "BM_ScriptJson", "BM_PythonJson", "target at most 1.5");
+    printRatio(recorder, "BM_ScriptEmptyMatches", "BM_PythonEmptyMatches", "target at most 1.5");
     std::fflush(stdout);
     theHost.reset();
     return 0;

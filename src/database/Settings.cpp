@@ -454,4 +454,18 @@ archive::ArchiveLimits ReadArchiveLimits(bool pictures)
             pictures ? ReadLimit(Limit::ArchiveRatio) : 0};
 }
 
+ScriptSettings ReadScriptSettings()
+{
+    const IniDocument ini = openSettings();
+    const QString section = QStringLiteral("Script");
+    ScriptSettings out;
+    bool ok = false;
+    const int offer = ini.readString(section, QStringLiteral("StopOfferAfter")).trimmed().toInt(&ok);
+    if (ok && offer >= 0) out.stopOfferSeconds = offer;
+    const qint64 memory = ini.readString(section, QStringLiteral("CallMemory")).trimmed().toLongLong(&ok);
+    // below a few megabytes no ordinary script would run
+    if (ok && memory >= 16) out.callMemoryMB = std::min<qint64>(memory, qint64(1) << 30);
+    return out;
+}
+
 } // namespace kestro

@@ -170,4 +170,14 @@ QString LimitKey(Limit which);
 // The archive bounds above; the picture container adds the ratio.
 archive::ArchiveLimits ReadArchiveLimits(bool pictures);
 
+// [Script]: StopOfferAfter, the seconds a script may run without letting
+// the window answer before the user is asked whether to stop it (10 by
+// default, 0 never asks); CallMemory, the megabytes the calls under way of
+// a script may hold (1024 by default).
+struct ScriptSettings {
+    int stopOfferSeconds = 10;
+    qint64 callMemoryMB = 1024;
+};
+ScriptSettings ReadScriptSettings();
+
 } // namespace kestro

@@ -11,6 +11,7 @@
 #include "platform/report/ScriptModule.h"
 #include "script/Adapters.h"
 #include "script/Registration.h"
+#include "script/ScriptWatch.h"
 #include "script/api/GlobalFunctions.h"
 #include "script/api/Members.h"
 #include "script/api/Screen.h"
@@ -130,6 +131,7 @@ TScript::~TScript()
 
 void TScript::RunScript()
 {
+    applyScriptSettings();
     // 1-2: an empty engine below a fresh global unit, so a second run
     // registers everything again without meeting the first run's names
     fsScript_.clear();
@@ -327,6 +329,7 @@ void installScriptHost()
     static const bool reportModuleAdded = (report::addReportLibraryModule(), graphics::addGraphicsLibraryModule(), true);
     (void)reportModuleAdded;
     shellPieces().RunScript = [] { hostForMainWindow()->RunScript(); };
+    installScriptWatch();
     installReportFunctions();
     setScriptEventHook(&fireScriptEvent);
 }

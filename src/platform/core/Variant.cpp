@@ -1,6 +1,7 @@
 #include "platform/core/Variant.h"
 #include "platform/core/Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -53,6 +54,14 @@ Variant::Variant(const VariantArray& v)
     : t_(Type::Array), a_(std::make_shared<VariantArray>(v))
 {
     n_.i64 = 0;
+}
+
+Variant Variant::array(const VariantArray& items, std::int32_t low, int dims)
+{
+    Variant v(items);
+    v.low_ = low;
+    v.dims_ = std::uint8_t(std::clamp(dims, 1, 64));
+    return v;
 }
 
 Variant Variant::currency(double value)

@@ -48,6 +48,9 @@ public:
     static Variant currencyFromScaled(std::int64_t scaled) { Variant v; v.t_ = Type::Currency; v.n_.i64 = scaled; return v; }
     static Variant currency(double value);
     static Variant object(std::uint32_t handle) { Variant v; v.t_ = Type::Object; v.n_.i64 = handle; return v; }
+    // An array indexed from `low`; one of several dimensions holds as its
+    // elements the arrays of the next dimension.
+    static Variant array(const VariantArray& items, std::int32_t low, int dims = 1);
 
     Type type() const noexcept { return t_; }
     bool isEmpty() const noexcept { return t_ == Type::Empty; }
@@ -76,6 +79,8 @@ public:
     QByteArray toBytes() const;
     const VariantArray& toArray() const; // empty array when not an array
     VariantArray& array();               // detaches; makes an array of a non-array
+    std::int32_t arrayLow() const noexcept { return t_ == Type::Array ? low_ : 0; }
+    int arrayDims() const noexcept { return t_ == Type::Array ? dims_ : 0; }
     std::uint32_t toHandle() const;      // Object handle or integer holding one
 
     // Pascal-style comparison and equality; Null equals only Null.
@@ -86,6 +91,8 @@ public:
 
 private:
     Type t_;
+    std::uint8_t dims_ = 1;   // of an array
+    std::int32_t low_ = 0;
     union { std::int64_t i64; double d; } n_;
     QString s_;
     QByteArray b_;

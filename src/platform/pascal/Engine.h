@@ -79,6 +79,34 @@ struct Component {
     std::uint32_t handle = 0;
 };
 
+// Bounds of every script run in the process.
+struct ScriptLimits {
+    // bytes the frames of the calls under way may hold in all (their
+    // parameters and locals, with the texts and arrays these hold); a
+    // recursion that holds more ends in EStackOverflow
+    std::int64_t callMemory = std::int64_t(1) << 30;
+};
+
+// Stopping a script that runs too long without returning. Any thread may
+// ask (request) that the scripts of the process pause: the script running
+// on the hook's thread then runs the hook at its next backward jump or call,
+// between two instructions. The hook answers an empty text to go on, or
+// the reason to stop: the script then ends with an error of class
+// "EScriptStopped" that no handler of the script catches, up to the
+// outermost run. While the hook runs no script runs: a run asked for then
+// (an event's procedure) returns at once without running anything.
+class ScriptPause {
+public:
+    using Hook = std::function<QString()>;
+    static void setHook(Hook hook);   // on the thread that runs the scripts; empty: none
+    static void request();            // any thread
+    // any thread: when the outermost run under way on the hook's thread
+    // began (a steady clock's milliseconds), 0 when none is under way
+    static std::int64_t runningSince();
+    static bool paused();             // the hook runs on this thread
+    static bool stopping();           // a stop is unwinding the run on this thread
+};
+
 class Engine {
 public:
     Engine();
@@ -124,6 +152,9 @@ public:
     void setObjectHooks(ObjectHooks* hooks);
     static constexpr int kMaxCallDepth = 250000; // script-to-script calls: frames live in the VM, not on the C stack
     static constexpr int kMaxReentry = 200;       // a registered function calling back into the script costs C stack
+    static constexpr std::int64_t kMaxStringLength = std::int64_t(1) << 28;  // characters a string may be made to hold
+    static void setLimits(const ScriptLimits& limits);   // for every engine of the process
+    static ScriptLimits limits();
 
     // --- compiled form
     QByteArray saveCompiled() const;

@@ -40,7 +40,7 @@ struct Writer {
     {
         s << quint8(v.t);
         switch (v.t) {
-        case Tag::Int: case Tag::Bool: s << qint64(v.i); break;
+        case Tag::Int: case Tag::Wide: case Tag::Bool: s << qint64(v.i); break;
         case Tag::Float: case Tag::Curr: case Tag::Date: s << v.d; break;
         case Tag::Str: s << v.s(); break;
         case Tag::Arr:
@@ -120,6 +120,7 @@ struct Reader {
         case Tag::Empty: break;
         case Tag::Null: v = Value::null(); break;
         case Tag::Int: { qint64 i; s >> i; v = Value::integer(i); break; }
+        case Tag::Wide: { qint64 i; s >> i; v = Value::wide(i); break; }
         case Tag::Bool: { qint64 i; s >> i; v = Value::boolean(i != 0); break; }
         case Tag::Float: case Tag::Curr: case Tag::Date: { double d; s >> d; v = Value::real(d, Tag(tag)); break; }
         case Tag::Str: v = Value::str(str()); break;

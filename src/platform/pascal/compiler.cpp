@@ -501,6 +501,7 @@ bool Compiler::constEval(const NodeP& e, Value& v, TypeP& t)
             case Tk::Slash: if (y == 0) return false; v = Value::real(x / y); break;
             default: return false;
             }
+            if (!std::isfinite(v.d)) return false;   // an overflow raises when it runs
             t = T(TK::Float);
             return true;
         }
@@ -1434,7 +1435,8 @@ void Compiler::convert(const TypeP& from, const TypeP& to, const Pos& at)
     }
     switch (t) {
     case TK::Var:
-        if (f == TK::Char) put(OP_C2S);
+        if (f == TK::Int64 && !narrowBits(from)) put(OP_TOVAR);   // the variant holds an Int64
+        else if (f == TK::Char) put(OP_C2S);
         else if (f == TK::Bool) put(OP_TOBOOL);
         else if (f == TK::Float) put(OP_TOFLT);
         else if (f == TK::Curr) put(OP_TOCURR);
@@ -2400,7 +2402,7 @@ bool Compiler::typecast(const QString& l, const std::vector<NodeP>& args, const 
     case TK::Int: case TK::Int64:
         if (f == TK::Bool || f == TK::Char || f == TK::Enum || f == TK::Obj || f == TK::Int || f == TK::Int64 || (setKind(f) && !isWideSet(from))) {
             if (t->k == TK::Int && f == TK::Int64) put(OP_WRAP32);
-            if (f == TK::Bool) put(OP_TOI64);
+            if (f == TK::Bool) put(OP_NARROW, {8});   // 0 or 1: TOI64 would take it as a variant's -1
         } else if (f == TK::Var) {
             put(t->k == TK::Int ? OP_TOINT : OP_TOI64);
         } else {
@@ -2541,7 +2543,8 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
     if (l == u"ord") {
         need(1, 1);
         TypeP t = expr(args[0]);
-        if (t->k == TK::Var || t->k == TK::Bool) put(OP_TOI64);
+        if (t->k == TK::Var) put(OP_ORDV);   // a member typed Boolean comes as a variant
+        else if (t->k == TK::Bool) put(OP_NARROW, {8});
         else if (t->k == TK::Str) put(OP_S2C);
         else if (!isOrdinal(t->k) && !(setKind(t->k) && !isWideSet(t))) fail(QStringLiteral("Ordinal type required"), at);
         result = T(TK::Int);

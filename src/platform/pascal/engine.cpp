@@ -129,6 +129,8 @@ auto converting(F f) -> decltype(f())
 
 Variant Engine::Impl::callRoutine(int fi, VariantArray& args, bool readBack)
 {
+    // a run asked for while the pause hook runs runs nothing
+    if (ScriptPause::paused()) return Variant::null();
     return converting([&] { return callConverted(fi, args, readBack); });
 }
 

@@ -90,7 +90,8 @@ namespace kestro::pascal {
     X(HASM, 1, 0)       /* name constant: whether the object on top has that member */ \
     X(FMT, 1, 99)       /* 1 width, 2 decimals, 4 a Char, 8 a Boolean: the text Write makes */ \
     X(ARRCOPY, 1, 99)   /* arguments: Copy of a dynamic array */          \
-    X(EXCSET, 0, -2)    /* exception, text: the text becomes its message */
+    X(EXCSET, 0, -2)    /* exception, text: the text becomes its message */ \
+    X(ORDV, 0, 0)       /* Ord of a variant: a Boolean's is 0 or 1 */
 
 enum Op : std::int32_t {
 #define X(name, n, eff) OP_##name,

@@ -56,7 +56,8 @@ Value toValue(const Variant& v, const TypeP& type)
     switch (v.type()) {
     case Variant::Type::Empty: return Value();
     case Variant::Type::Null: return Value::null();
-    case Variant::Type::Int32: case Variant::Type::Int64: return Value::integer(v.rawInt());
+    case Variant::Type::Int32: return Value::integer(v.rawInt());
+    case Variant::Type::Int64: return Value::wide(v.rawInt());
     case Variant::Type::Bool: return Value::boolean(v.rawInt() != 0);
     case Variant::Type::Double: return Value::real(v.rawDouble());
     case Variant::Type::Currency: return Value::real(v.toDouble(), Tag::Curr);
@@ -66,6 +67,8 @@ Value toValue(const Variant& v, const TypeP& type)
     case Variant::Type::Object: return Value::integer(std::int64_t(v.rawHandle()));
     case Variant::Type::Array: {
         auto* a = new ArrObj;
+        a->low = v.arrayLow();
+        a->dims = v.arrayDims();
         for (const Variant& e : v.toArray()) a->v.push_back(toValue(e, basicType(TK::Var)));
         return Value::arr(a);
     }
@@ -89,7 +92,7 @@ Variant toVariant(const Value& v0, const TypeP& type)
     case TK::Date: return Variant::dateTime(valueToDouble(v));
     case TK::Bool: return Variant(valueToBool(v));
     case TK::Char:
-        if (v.t == Tag::Int) return Variant(QString(QChar(char16_t(v.i))));
+        if (v.t == Tag::Int || v.t == Tag::Wide) return Variant(QString(QChar(char16_t(v.i))));
         return Variant(valueToString(v).left(1));
     case TK::Str: return Variant(valueToString(v));
     default: break;
@@ -98,6 +101,7 @@ Variant toVariant(const Value& v0, const TypeP& type)
     case Tag::Empty: return Variant();
     case Tag::Null: return Variant::null();
     case Tag::Int: return v.i >= INT32_MIN && v.i <= INT32_MAX ? Variant(int(v.i)) : Variant(std::int64_t(v.i));
+    case Tag::Wide: return Variant(std::int64_t(v.i));
     case Tag::Bool: return Variant(v.i != 0);
     case Tag::Float: return Variant(v.d);
     case Tag::Curr: return Variant::currency(v.d);
@@ -107,7 +111,8 @@ Variant toVariant(const Value& v0, const TypeP& type)
         VariantArray out;
         const TypeP elem = type->elem ? type->elem : basicType(TK::Var);
         for (const Value& e : v.a()->v) out.push_back(toVariant(e, elem));
-        return Variant(out);
+        if (v.a()->low == 0 && v.a()->dims == 1) return Variant(out);
+        return Variant::array(out, std::int32_t(v.a()->low), v.a()->dims);
     }
     case Tag::Exc: return Variant(v.e()->msg);
     case Tag::Ref: case Tag::Set: return Variant();

@@ -9,7 +9,8 @@
 
 namespace kestro::pascal {
 
-enum class Tag : std::uint8_t { Empty, Null, Int, Float, Bool, Curr, Date, Ref, Str, Arr, Exc, Set };
+// Wide: an integer a variant holds as Int64 (typed code keeps every integer as Int).
+enum class Tag : std::uint8_t { Empty, Null, Int, Float, Bool, Curr, Date, Ref, Wide, Str, Arr, Exc, Set };
 
 struct Value;
 
@@ -23,6 +24,7 @@ struct StrObj final : HeapObj { QString s; };
 struct ArrObj final : HeapObj {
     std::vector<Value> v;
     std::int64_t low = 0;
+    std::int32_t dims = 1;   // a variant array's dimensions: the elements of one above 1 are its rows
 };
 
 struct ExcObj final : HeapObj {
@@ -48,6 +50,7 @@ struct Value {
 
     Value() noexcept : i(0) {}
     static Value integer(std::int64_t v) { Value x; x.t = Tag::Int; x.i = v; return x; }
+    static Value wide(std::int64_t v) { Value x; x.t = Tag::Wide; x.i = v; return x; }
     static Value real(double v, Tag tag = Tag::Float) { Value x; x.t = tag; x.d = v; return x; }
     static Value boolean(bool v) { Value x; x.t = Tag::Bool; x.i = v; return x; }
     static Value null() { Value x; x.t = Tag::Null; return x; }
@@ -102,7 +105,7 @@ struct Value {
     {
         if (t != Tag::Arr) { *this = arr(new ArrObj); }
         else if (h->rc > 1) {
-            auto* c = new ArrObj; c->v = a()->v; c->low = a()->low;
+            auto* c = new ArrObj; c->v = a()->v; c->low = a()->low; c->dims = a()->dims;
             *this = arr(c);
         }
         return a();

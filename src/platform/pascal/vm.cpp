@@ -1,5 +1,6 @@
 #include "vm.h"
 #include "binding/Objects.h"
+#include "pause.h"
 #include "writetext.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
@@ -37,9 +38,38 @@ bool isFloatTag(Tag t) { return t == Tag::Float || t == Tag::Curr || t == Tag::D
 
 [[noreturn]] void raise(const QString& cls, const QString& msg) { throw Thrown{Value::exc(cls, msg)}; }
 
-// A number from a string, as a Variant holding text converts: integer when it is one.
-Value numberOf(const Value& v)
+// A variant's text that is no number, made a number.
+[[noreturn]] void badCast(const char* target)
 {
+    raise(QStringLiteral("EVariantTypeCastError"), QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+                                                       .arg(QLatin1String(Variant::typeName(Variant::Type::String)), QLatin1String(target)));
+}
+
+// A float result no Double holds is an error, as the processor's float
+// exceptions make it: never an infinity or NaN passed on.
+[[noreturn, gnu::cold, gnu::noinline]] void floatFault(double r)
+{
+    if (std::isnan(r)) raise(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
+    raise(QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
+}
+
+[[noreturn, gnu::cold, gnu::noinline]] void floatDivideByZero(double dividend)
+{
+    if (dividend == 0 || std::isnan(dividend)) floatFault(std::nan(""));
+    raise(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+}
+
+double finite(double r)
+{
+    if (!std::isfinite(r)) [[unlikely]] floatFault(r);
+    return r;
+}
+
+// A number from a variant's value: text as it reads (integer when it is
+// one), True as -1. `target` names the type text that is no number was meant for.
+Value numberOf(const Value& v, const char* target = "Double")
+{
+    if (v.t == Tag::Bool) return Value::integer(-v.i);
     if (v.t != Tag::Str) return v;
     const QString s = v.s().trimmed();
     bool ok = false;
@@ -47,8 +77,8 @@ Value numberOf(const Value& v)
     if (ok) return Value::integer(i);
     try {
         return Value::real(Variant(v.s()).toDouble());
-    } catch (const ConversionError& e) {
-        raise(QStringLiteral("EConvertError"), e.message());
+    } catch (const ConversionError&) {
+        badCast(target);
     }
 }
 
@@ -98,13 +128,13 @@ std::int64_t valueToInt64(const Value& v)
 {
     switch (v.t) {
     case Tag::Empty: case Tag::Null: return 0;
-    case Tag::Int: case Tag::Bool: return v.i;
+    case Tag::Int: case Tag::Wide: case Tag::Bool: return v.i;
     case Tag::Float: case Tag::Curr: case Tag::Date: return roundHalfEven(v.d);
     case Tag::Str:
         try {
             return Variant(v.s()).toInt64();
-        } catch (const ConversionError& e) {
-            raise(QStringLiteral("EConvertError"), e.message());
+        } catch (const ConversionError&) {
+            badCast("Integer");
         }
     case Tag::Ref: return valueToInt64(*v.r);
     default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
@@ -115,13 +145,13 @@ double valueToDouble(const Value& v)
 {
     switch (v.t) {
     case Tag::Empty: case Tag::Null: return 0;
-    case Tag::Int: case Tag::Bool: return double(v.i);
+    case Tag::Int: case Tag::Wide: case Tag::Bool: return double(v.i);
     case Tag::Float: case Tag::Curr: case Tag::Date: return v.d;
     case Tag::Str:
         try {
             return Variant(v.s()).toDouble();
-        } catch (const ConversionError& e) {
-            raise(QStringLiteral("EConvertError"), e.message());
+        } catch (const ConversionError&) {
+            badCast("Double");
         }
     case Tag::Ref: return valueToDouble(*v.r);
     default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
@@ -133,7 +163,7 @@ QString valueToString(const Value& v)
     switch (v.t) {
     case Tag::Empty: case Tag::Null: return {};
     case Tag::Str: return v.s();
-    case Tag::Int: return QString::number(v.i);
+    case Tag::Int: case Tag::Wide: return QString::number(v.i);
     case Tag::Bool: return v.i ? QStringLiteral("True") : QStringLiteral("False");
     case Tag::Float: return Variant(v.d).toString();
     case Tag::Curr: return Variant::currency(v.d).toString();
@@ -149,13 +179,13 @@ bool valueToBool(const Value& v)
 {
     switch (v.t) {
     case Tag::Empty: case Tag::Null: return false;
-    case Tag::Int: case Tag::Bool: return v.i != 0;
+    case Tag::Int: case Tag::Wide: case Tag::Bool: return v.i != 0;
     case Tag::Float: case Tag::Curr: case Tag::Date: return v.d != 0;
     case Tag::Str:
         try {
             return Variant(v.s()).toBool();
-        } catch (const ConversionError& e) {
-            raise(QStringLiteral("EConvertError"), e.message());
+        } catch (const ConversionError&) {
+            badCast("Boolean");
         }
     case Tag::Ref: return valueToBool(*v.r);
     default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
@@ -164,17 +194,33 @@ bool valueToBool(const Value& v)
 
 namespace {
 
+[[gnu::cold, gnu::noinline]] void readVariant(Value& v, const char* target)
+{
+    refuseNull(v, target);
+    v = numberOf(v, target);
+}
+
+// A variant's value made ready for a number type: Null refused, True -1,
+// text read; numbers stay as they are, without a copy.
+inline void fromVariant(Value& v, const char* target)
+{
+    if (v.t == Tag::Null || v.t == Tag::Bool || v.t == Tag::Str) [[unlikely]] readVariant(v, target);
+}
+
 void convert(int op, Value& v)
 {
     switch (op) {
     case OP_I2F: v = Value::real(double(v.i)); break;
     case OP_C2S: v = Value::str(QString(QChar(char16_t(v.i)))); break;
     case OP_S2C: { const QString& s = strOf(v); v = Value::integer(s.isEmpty() ? 0 : s[0].unicode()); break; }
-    case OP_TOINT: refuseNull(v, "Integer"); v = Value::integer(wrap32(valueToInt64(v))); break;
-    case OP_TOI64: refuseNull(v, "Int64"); v = Value::integer(valueToInt64(v)); break;
-    case OP_TOFLT: refuseNull(v, "Double"); v = Value::real(valueToDouble(v)); break;
-    case OP_TOCURR: refuseNull(v, "Currency"); v = Value::real(valueToDouble(v), Tag::Curr); break;
-    case OP_TODATE: refuseNull(v, "Date"); v = Value::real(valueToDouble(v), Tag::Date); break;
+    // these come from a variant, where True is -1
+    case OP_TOINT: fromVariant(v, "Integer"); v = Value::integer(wrap32(valueToInt64(v))); break;
+    case OP_TOI64: fromVariant(v, "Int64"); v = Value::integer(valueToInt64(v)); break;
+    case OP_TOFLT: fromVariant(v, "Double"); v = Value::real(valueToDouble(v)); break;
+    case OP_TOCURR: fromVariant(v, "Currency"); v = Value::real(valueToDouble(v), Tag::Curr); break;
+    case OP_TODATE: fromVariant(v, "Date"); v = Value::real(valueToDouble(v), Tag::Date); break;
+    case OP_TOVAR: if (v.t == Tag::Int) v.t = Tag::Wide; break;
+    case OP_ORDV: if (v.t == Tag::Bool) v = Value::integer(v.i != 0); else convert(OP_TOI64, v); break;
     case OP_WIDEN: {
         auto* s = new SetObj;
         for (int i = 0; i < 64; ++i) s->put(i, (std::uint64_t(v.i) >> i) & 1);
@@ -214,20 +260,19 @@ Value arithV(int op, const Value& a0, const Value& b0)
         if ((a.t == Tag::Date || b.t == Tag::Date) && (op == OP_ADDV || op == OP_SUBV)) tag = a.t == b.t ? Tag::Float : Tag::Date;
         else if ((a.t == Tag::Curr || b.t == Tag::Curr) && op != OP_DIVV) tag = Tag::Curr;
         switch (op) {
-        case OP_ADDV: return Value::real(x + y, tag);
-        case OP_SUBV: return Value::real(x - y, tag);
-        case OP_MULV: return Value::real(x * y, tag);
+        case OP_ADDV: return Value::real(finite(x + y), tag);
+        case OP_SUBV: return Value::real(finite(x - y), tag);
+        case OP_MULV: return Value::real(finite(x * y), tag);
         default:
-            if (y == 0) raise(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
-            return Value::real(x / y);
+            if (y == 0) floatDivideByZero(x);
+            return Value::real(finite(x / y));
         }
     }
     const std::uint64_t x = std::uint64_t(valueToInt64(a)), y = std::uint64_t(valueToInt64(b));
-    switch (op) {
-    case OP_ADDV: return Value::integer(std::int64_t(x + y));
-    case OP_SUBV: return Value::integer(std::int64_t(x - y));
-    default: return Value::integer(std::int64_t(x * y));
-    }
+    // an Int64 in the sum keeps the result Int64
+    Value r = Value::integer(std::int64_t(op == OP_ADDV ? x + y : op == OP_SUBV ? x - y : x * y));
+    if (a.t == Tag::Wide || b.t == Tag::Wide) r.t = Tag::Wide;
+    return r;
 }
 
 inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
@@ -334,11 +379,69 @@ Value* Vm::upSlot(int depth, int slot)
     return stack_ + frames_[size_t(f)].base + slot;
 }
 
+namespace {
+ScriptLimits& processLimits()
+{
+    static ScriptLimits limits;
+    return limits;
+}
+
+// What a value holds beyond its slot: its share of a text or an array.
+std::int64_t heapBytes(const Value& v)
+{
+    switch (v.t) {
+    case Tag::Str: return (std::int64_t(v.s().capacity()) * 2 + 32) / v.h->rc;
+    case Tag::Arr: return (std::int64_t(v.a()->v.capacity()) * std::int64_t(sizeof(Value)) + 48) / v.h->rc;
+    case Tag::Exc: return std::int64_t(v.e()->msg.size() + v.e()->cls.size()) * 2 + 64;
+    case Tag::Set: return std::int64_t(sizeof(SetObj));
+    default: return 0;
+    }
+}
+} // namespace
+
+void Engine::setLimits(const ScriptLimits& limits) { processLimits() = limits; }
+ScriptLimits Engine::limits() { return processLimits(); }
+
+std::int64_t Vm::heldByFrames() const
+{
+    std::int64_t bytes = std::int64_t(sp_ - stack_) * std::int64_t(sizeof(Value));
+    for (const Value* v = stack_; v < sp_; ++v) bytes += heapBytes(*v);
+    return bytes;
+}
+
+// A deep recursion is measured now and then, the sooner the faster its
+// frames grew, so one whose frames hold large texts ends before it holds
+// much more than the limit.
+void Vm::checkCallMemory()
+{
+    const std::int64_t limit = processLimits().callMemory;
+    const std::int64_t held = heldByFrames();
+    const std::size_t depth = frames_.size();
+    if (held > limit)
+        error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow: the calls under way hold more than %1 MB")
+                                                    .arg(limit >> 20));
+    const double average = double(held) / double(std::max<std::size_t>(depth, 1));
+    const double recent = depth > checkedDepth_ ? double(held - checkedHeld_) / double(depth - checkedDepth_) : 0;
+    const double perFrame = std::max({average, recent, 1.0});
+    const auto frames = std::size_t(std::clamp(double(limit - held) / 2 / perFrame, 16.0, 4096.0));
+    checkedDepth_ = depth;
+    checkedHeld_ = held;
+    checkDepth_ = std::min(depth + frames, std::size_t(Engine::kMaxCallDepth));
+}
+
+void Vm::rearmCallMemory()
+{
+    checkDepth_ = frames_.size() + kFirstMemoryCheck;
+    checkedDepth_ = 0;
+    checkedHeld_ = 0;
+}
+
 void Vm::enter(int fi, int nargs, const std::int32_t* ret)
 {
     const Function& f = env_.prog->fns[size_t(fi)];
     if (int(frames_.size()) >= Engine::kMaxCallDepth)
         error(QStringLiteral("EStackOverflow"), QStringLiteral("Stack overflow: calls nested too deeply"));
+    if (frames_.size() >= checkDepth_) checkCallMemory();
     Value* base = sp_ - nargs;
     Value* top = base + f.nparams + int(f.slotInit.size()) + f.maxStack + 16;
     if (top > stack_ + capacity_)
@@ -365,6 +468,9 @@ Vm::Env* Vm::running() { return g_running; }
 
 Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
 {
+    // while the pause hook runs, no script does (the events it lets through ask for some)
+    if (!pause::enter()) return Value();
+    struct Leave { ~Leave() { pause::leave(); } } leave;
     if (frames_.empty()) forgetSites();
     if (!stack_) reserveStack();
     // what fails before the loop runs leaves as the host's error type
@@ -382,7 +488,10 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
         {
             g_running = outer;
             vm.pc_ = pc;
-            if (--vm.activations_ == 0) vm.trimStack();
+            if (--vm.activations_ == 0) {
+                vm.trimStack();
+                vm.rearmCallMemory();
+            }
         }
     } act(*this);
     const size_t entryFrames = frames_.size();
@@ -474,16 +583,20 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
         while (sp_ > sp) (--sp_)->release();
         frames_.resize(frames);
     };
+    // a stopped script runs none of its handlers: they could go on looping
+    if (e->cls == pause::kStoppedClass) handlers_.resize(handlersBase);
     if (handlers_.size() > handlersBase) {
         const Handler h = handlers_.back();
         handlers_.pop_back();
         unwindTo(size_t(h.frame) + 1, stack_ + h.sp);
+        if (frames_.size() < checkedDepth_ / 2) rearmCallMemory();
         *sp_++ = std::move(exc);
         pendingTarget_ = h.target;
         return true;
     }
     const Frame& entry = frames_[entryFrames];
     unwindTo(entryFrames, stack_ + entry.base - 0);
+    if (frames_.size() < checkedDepth_ / 2) rearmCallMemory();
     throw ScriptError(e->cls, e->msg, e->pos, e->unit);
 }
 
@@ -514,6 +627,8 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     Value* sp = sp_;
     Value* const globals = globals_.data();
     Value* const stackEnd = stack_ + capacity_;
+    // a return to this depth (below which the frames' memory was measured) looks at it again
+    std::size_t lowMark = std::max(entryFrames, checkedDepth_ / 2);
     // sp_ is the truth whenever something may throw or re-enter
 #define SYNC() (sp_ = sp, pc_ = pc)
 #define RELOAD() (sp = sp_)
@@ -521,18 +636,28 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     // code, so the branch predictor sees one indirect jump per instruction
     // kind instead of one for all. Instructions without their own label go
     // through the switch.
-    void* dispatch[OP_COUNT];
-    std::fill(std::begin(dispatch), std::end(dispatch), &&generic);
-#define DIRECT(name) dispatch[OP_##name] = &&L_##name;
-    KESTRO_VM_DIRECT(DIRECT)
+    // The table is this VM's, registered while it lives (pause.h): a pause
+    // request turns its jumps and calls to `check`.
+    if (!pause::installed()) {
+        void* handlers[OP_COUNT];
+        std::fill(std::begin(handlers), std::end(handlers), &&generic);
+#define DIRECT(name) handlers[OP_##name] = &&L_##name;
+        KESTRO_VM_DIRECT(DIRECT)
 #undef DIRECT
+        pause::install(handlers, &&check);
+    }
+    std::atomic<void*>* const dispatch = table_.entries;
 #define CASE(name) case OP_##name: L_##name:
 // a computed goto runs no destructors: a handler releases its local Values before NEXT
-#define NEXT() do { op = *pc++; goto *dispatch[op]; } while (0)
+#define NEXT() do { op = *pc++; goto *dispatch[op].load(std::memory_order_relaxed); } while (0)
     int op;
     for (;;) {
         op = *pc++;
-        goto *dispatch[op];
+        goto *dispatch[op].load(std::memory_order_relaxed);
+    check:
+        SYNC();
+        pause::check();
+        goto *pause::handler(op);
     generic:
         switch (op) {
         CASE(NOP) NEXT();
@@ -606,15 +731,19 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             sp[-1].i = (op == OP_DIVI || op == OP_MODI) ? wrap32(r) : r;
             NEXT();
         }
-        CASE(ADDF) --sp; sp[-1].d += sp[0].d; NEXT();
-        CASE(SUBF) --sp; sp[-1].d -= sp[0].d; NEXT();
-        CASE(MULF) --sp; sp[-1].d *= sp[0].d; NEXT();
+        // a result no Double holds raises (overflow, 0/0)
+#define FLOAT_RESULT() if (!std::isfinite(sp[-1].d)) [[unlikely]] { SYNC(); floatFault(sp[-1].d); }
+        CASE(ADDF) --sp; sp[-1].d += sp[0].d; FLOAT_RESULT(); NEXT();
+        CASE(SUBF) --sp; sp[-1].d -= sp[0].d; FLOAT_RESULT(); NEXT();
+        CASE(MULF) --sp; sp[-1].d *= sp[0].d; FLOAT_RESULT(); NEXT();
         CASE(DIVF)
             --sp;
-            if (sp[0].d == 0) { SYNC(); error(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero")); }
+            if (sp[0].d == 0) { SYNC(); floatDivideByZero(sp[-1].d); }
             sp[-1].d /= sp[0].d;
             sp[-1].t = Tag::Float;
+            FLOAT_RESULT();
             NEXT();
+#undef FLOAT_RESULT
         CASE(ADDS) {
             Value b = std::move(*--sp);
             Value& a = sp[-1];
@@ -674,6 +803,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(I2F) sp[-1].d = double(sp[-1].i); sp[-1].t = Tag::Float; NEXT();
         CASE(C2S) CASE(S2C) CASE(TOINT) CASE(TOI64) CASE(TOFLT) CASE(TOSTR)
         CASE(TOBOOL) CASE(TOCURR) CASE(TODATE) CASE(TOCHAR) CASE(TOVAR)
+        case OP_ORDV:
             SYNC();
             convert(op, sp[-1]);
             NEXT();
@@ -752,11 +882,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             // the call passes every parameter (checked when the code is made or loaded)
             Value* callee = sp - f.nparams;
             Value* top = sp + f.slotInit.size() + f.maxStack + 16;
-            if (f.level > 1 || frames_.size() >= size_t(Engine::kMaxCallDepth) || top > stackEnd) {
-                // nested routines link to their enclosing frame; the limits raise
+            if (f.level > 1 || frames_.size() >= checkDepth_ || top > stackEnd) {
+                // nested routines link to their enclosing frame; the limits raise or measure
                 SYNC();
                 enter(fi, f.nparams, pc);
                 RELOAD();
+                lowMark = std::max(entryFrames, checkedDepth_ / 2);
             } else {
                 if (top > peak_) peak_ = top;
                 // above the top no slot holds a reference: construct over it
@@ -790,10 +921,15 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             while (!handlers_.empty() && handlers_.back().frame >= frameIndex) handlers_.pop_back();
             pc = fr.ret;
             frames_.pop_back();
-            if (frames_.size() == entryFrames) {
-                if (!f.isFunc) new (sp++) Value();
-                SYNC();
-                return;
+            if (frames_.size() <= lowMark) {
+                if (frames_.size() == entryFrames) {
+                    if (!f.isFunc) new (sp++) Value();
+                    SYNC();
+                    return;
+                }
+                // far below the depth measured last: the next descent is measured afresh
+                rearmCallMemory();
+                lowMark = std::max(entryFrames, frames_.size() / 2);
             }
             const Frame& caller = frames_.back();
             code = codeFor(prog.fns[size_t(caller.fn)]);
@@ -990,7 +1126,7 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             for (int i = 0; i < nd; ++i) d[i] = sp[-nd + i].i;
             Value* target = sp[-nd - 1].r;
             if (dims < 0) {
-                if (d[0] < 0 || d[0] > (1 << 28)) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
+                if (d[0] < 0 || d[0] > Engine::kMaxStringLength) error(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
                 QString& s = target->mutableStr();
                 s.resize(qsizetype(d[0]), QChar(0));
             } else {
@@ -1139,7 +1275,7 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             bool set = true;
             switch (v.t) {
             case Tag::Empty: case Tag::Null: set = false; break;
-            case Tag::Int: case Tag::Bool: set = v.i != 0; break;
+            case Tag::Int: case Tag::Wide: case Tag::Bool: set = v.i != 0; break;
             case Tag::Float: case Tag::Curr: case Tag::Date: set = v.d != 0; break;
             case Tag::Str: set = !v.s().isEmpty(); break;
             default: break;
@@ -1459,6 +1595,14 @@ namespace {
 // one-character text there, as in a variant.
 TypeP readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
 
+// What a member answered, as the script gets it; a Boolean member that
+// answers 1 or 0 gives that integer (a variant's True would be -1).
+Value memberValue(const Variant& r, const TypeP& t)
+{
+    if (t && t->k == TK::Bool && (r.type() == Variant::Type::Int32 || r.type() == Variant::Type::Int64)) return Value::integer(r.rawInt());
+    return toValue(r, t);
+}
+
 binding::MemberCache registered(std::uint32_t h, const MemberInfo* m, const ClassInfo* owner)
 {
     return binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)};
@@ -1481,7 +1625,7 @@ Value Vm::getMember(const Value& obj, Site site)
         if (c->kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c->index), basicType(TK::Var));
         } else if (const MemberInfo* m = registeredMember(c)) {
-            return toValue(m->get(h), readType(m->type));
+            return memberValue(m->get(h), readType(m->type));
         }
     }
     const QString& name = env_.prog->consts[size_t(site[0])].s();
@@ -1502,7 +1646,7 @@ Value Vm::getMember(const Value& obj, Site site)
         case MemberInfo::Property:
             if (!m->get) return Value::integer(0);
             remember(site, Access::Get, registered(h, m, owner));
-            return toValue(m->get(h), readType(m->type));
+            return memberValue(m->get(h), readType(m->type));
         case MemberInfo::Method: case MemberInfo::Constructor: {
             Value none;
             return callMember(obj, site, &none, 0);
@@ -1598,7 +1742,7 @@ Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
     const Variant r = m->call(h, call.vals);
     writeBackRefs(args, n, call.vals, &m->params);
     if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
-    return toValue(r, m->type && !m->answerAsGiven ? m->type : basicType(TK::Var));
+    return memberValue(r, m->type && !m->answerAsGiven ? m->type : basicType(TK::Var));
 }
 
 Value Vm::indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue)
@@ -1630,7 +1774,7 @@ Value Vm::indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n
     NativeCall call(*this, args, n, &m->params);
     if (setValue) call.vals.push_back(toVariant(*setValue, m->type));
     const Variant r = m->index(h, call.vals, setValue != nullptr);
-    return setValue ? Value() : toValue(r, m->type);
+    return setValue ? Value() : memberValue(r, m->type);
 }
 
 // The default property of an object, kept for the last object asked: a
@@ -1654,7 +1798,7 @@ Value Vm::indexValue(Value v, Value* args, int n, const Value* setValue)
 {
     int i = 0;
     while (i < n) {
-        if (v.t == Tag::Int) {
+        if (v.t == Tag::Int || v.t == Tag::Wide) {
             const std::uint32_t h = std::uint32_t(v.i);
             if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '[]' of a nil object"));
             const MemberInfo* d = defaultProperty(h);

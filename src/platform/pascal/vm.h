@@ -5,6 +5,7 @@
 #include "registry.h"
 #include "binding/Objects.h"
 #include "opcodes.h"
+#include "pause.h"
 
 #include <deque>
 #include <functional>
@@ -81,7 +82,10 @@ public:
     static Env* running();
 
 private:
-    void loop(size_t entryFrames, std::vector<Value>* capture);
+    // one copy of the loop: its labels are the handlers every table holds
+    [[gnu::noinline, gnu::noclone]] void loop(size_t entryFrames, std::vector<Value>* capture);
+    // the loop's dispatch table, reached through `this` as every member is
+    pause::Table table_;
     Value* upSlot(int depth, int slot);
     void enter(int fn, int nargs, const std::int32_t* ret);
     [[noreturn, gnu::cold, gnu::noinline]] void error(const QString& cls, const QString& msg);
@@ -116,6 +120,14 @@ private:
     const std::int32_t* codeOf(const Function& f) const { return hooked_ ? f.code.data() : f.fast.data(); }
     void reserveStack();
     void trimStack();
+    // the frames' memory, measured when the calls reach checkDepth_
+    void checkCallMemory();
+    void rearmCallMemory();
+    std::int64_t heldByFrames() const;
+    static constexpr std::size_t kFirstMemoryCheck = 16;
+    std::size_t checkDepth_ = kFirstMemoryCheck;
+    std::size_t checkedDepth_ = 0;
+    std::int64_t checkedHeld_ = 0;
 
     Env& env_;
     // one reserved region: references into it (var parameters) stay valid

@@ -39,9 +39,8 @@ RegExp::RegExp(const QString& pattern) : code_(new Code)
 {
     int error = 0;
     PCRE2_SIZE at = 0;
-    // scripts may hand over texts with lone surrogates: matched, not refused
     code_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()), PCRE2_SIZE(pattern.size()),
-                                PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &error, &at, nullptr);
+                                PCRE2_UTF, &error, &at, nullptr);
     if (!code_->code) {
         delete code_;
         throw RegExpError(QStringLiteral("%1 at offset %2").arg(errorText(error)).arg(at));
@@ -64,42 +63,82 @@ RegExp::~RegExp()
     delete code_;
 }
 
-RegExpMatches RegExp::matchAll(const QString& subject) const
+namespace {
+
+// The stretches of the subject that are valid UTF-16: scripts may hand over
+// texts with lone surrogates, which no match may take in or cross.
+std::vector<std::pair<qsizetype, qsizetype>> validStretches(const QString& subject)
 {
-    RegExpMatches out;
-    out.groups = groups_;
-    out.subject = subject;
-    const auto* s = reinterpret_cast<PCRE2_SPTR16>(subject.utf16());
-    const auto len = PCRE2_SIZE(subject.size());
-    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code_->code, nullptr);
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    const qsizetype n = subject.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = subject[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(subject[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (!QChar::isSurrogate(c)) continue;
+        out.emplace_back(start, i);
+        start = i + 1;
+    }
+    out.emplace_back(start, n);
+    return out;
+}
+
+// Every match in subject[from, to): checked once for valid UTF, so each
+// search starts where the last ended and the walk stays linear.
+void matchStretch(const pcre2_code* code, pcre2_match_context* context, const QString& subject, qsizetype from,
+                  qsizetype to, std::uint32_t stretchOptions, pcre2_match_data* md, RegExpMatches& out)
+{
+    const auto* s = reinterpret_cast<PCRE2_SPTR16>(subject.utf16()) + from;
+    const auto len = PCRE2_SIZE(to - from);
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
-    const int pairs = groups_ + 1;
+    const int pairs = out.groups + 1;
     PCRE2_SIZE at = 0;
     std::uint32_t options = 0;
     for (;;) {
-        const int rc = pcre2_match(code_->code, s, len, at, options, md, code_->context);
+        const int rc = pcre2_match(code, s, len, at, options | stretchOptions, md, context);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (options == 0 || at >= len) break;
             // nothing non-empty here: go on one character later
             options = 0;
-            at += (at + 1 < len && QChar::isHighSurrogate(subject[qsizetype(at)].unicode())
-                   && QChar::isLowSurrogate(subject[qsizetype(at + 1)].unicode())) ? 2 : 1;
+            at += (at + 1 < len && QChar::isHighSurrogate(s[at]) && QChar::isLowSurrogate(s[at + 1])) ? 2 : 1;
             continue;
         }
-        if (rc < 0) {
-            pcre2_match_data_free(md);
-            throw RegExpError(errorText(rc));
-        }
+        if (rc < 0) throw RegExpError(errorText(rc));
         for (int g = 0; g < pairs; ++g) {
             const bool set = g < rc && ov[2 * g] != PCRE2_UNSET;
-            out.offsets.push_back(set ? std::int32_t(ov[2 * g]) : -1);
-            out.offsets.push_back(set ? std::int32_t(ov[2 * g + 1]) : -1);
+            out.offsets.push_back(set ? std::int32_t(from + qsizetype(ov[2 * g])) : -1);
+            out.offsets.push_back(set ? std::int32_t(from + qsizetype(ov[2 * g + 1])) : -1);
         }
         const PCRE2_SIZE end = ov[1];
         // an empty match: the next one starts here but may not be empty here
         options = end == ov[0] ? (PCRE2_NOTEMPTY_ATSTART | PCRE2_ANCHORED) : 0;
         at = end;
         if (at > len) break;
+    }
+}
+
+} // namespace
+
+RegExpMatches RegExp::matchAll(const QString& subject) const
+{
+    RegExpMatches out;
+    out.groups = groups_;
+    out.subject = subject;
+    pcre2_match_data* md = pcre2_match_data_create_from_pattern(code_->code, nullptr);
+    try {
+        for (const auto& [from, to] : validStretches(subject)) {
+            // each stretch is matched alone; its ends are no start or end of the subject
+            std::uint32_t options = PCRE2_NO_UTF_CHECK;
+            if (from > 0) options |= PCRE2_NOTBOL;
+            if (to < subject.size()) options |= PCRE2_NOTEOL;
+            matchStretch(code_->code, code_->context, subject, from, to, options, md, out);
+        }
+    } catch (...) {
+        pcre2_match_data_free(md);
+        throw;
     }
     pcre2_match_data_free(md);
     return out;

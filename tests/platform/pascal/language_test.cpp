@@ -228,6 +228,47 @@ const Case kCases[] = {
      "EVariantTypeCastError: Could not convert variant of type (Null) into type (Integer)\n"
      "Could not convert variant of type (Null) into type (Double)\n"
      "Could not convert variant of type (Null) into type (Integer)\n0\n"},
+    // float results no Double holds raise, all of them EMathError
+    {"float overflow and invalid operations are EMathError",
+     "var d, z: Double; v: Variant;\n"
+     "begin z := 0;\n"
+     "  try d := z / z except on E: EMathError do WriteLn(E.ClassName, ': ', E.Message) end;\n"
+     "  d := 1e308; try d := d * 10 except on E: EMathError do WriteLn(E.ClassName, ': ', E.Message) end;\n"
+     "  try d := 1e308 * 10 except on E: EOverflow do WriteLn(E.ClassName) end;\n"
+     "  d := -1e308; try d := d - 1e308 except on E: EOverflow do WriteLn(E.ClassName) end;\n"
+     "  try d := 1 / z except on E: EMathError do WriteLn(E.ClassName, ': ', E.Message) end;\n"
+     "  v := 1e308; try v := v + 1e308 except on E: EOverflow do WriteLn('variant ', E.ClassName) end;\n"
+     "  v := 0.0; try v := v / 0 except on E: EInvalidOp do WriteLn('variant ', E.ClassName) end;\n"
+     "  d := 1e-308; d := d * 1e-308; WriteLn(d) end.",
+     "EInvalidOp: Invalid floating point operation\nEOverflow: Floating point overflow\nEOverflow\nEOverflow\n"
+     "EZeroDivide: Floating point division by zero\nvariant EOverflow\nvariant EInvalidOp\n0\n"},
+    {"a variant keeps an Int64 as Int64 and takes True as -1",
+     "var v: Variant; i: Integer; i64: Int64; d: Double;\n"
+     "begin i64 := 5; v := i64; WriteLn(VarType(v), ' ', VarType(v + 1), ' ', v * 2, ' ', VarType(Round(2.5) + v));\n"
+     "  i := 7; v := i; WriteLn(VarType(v), ' ', VarType(v + 1));\n"
+     "  v := True; i := v; i64 := v; d := v; WriteLn(i, ' ', i64, ' ', d, ' ', v + 1) end.",
+     "20 20 10 20\n3 3\n-1 -1 -1 0\n"},
+    {"a variant's text that is no number is a variant type cast error",
+     "var v: Variant; i: Integer; b: Boolean;\n"
+     "begin v := 'abc';\n"
+     "  try i := v except on E: EVariantError do WriteLn(E.ClassName, ': ', E.Message) end;\n"
+     "  try v := v * 2 except on E: EVariantError do WriteLn(E.ClassName) end;\n"
+     "  try v := v - 2 except on E: EVariantError do WriteLn(E.ClassName) end;\n"
+     "  try b := v = 2; WriteLn(b) except on E: EVariantError do WriteLn(E.ClassName) end;\n"
+     "  v := ' 12 '; WriteLn(v * 2, ' ', v = 12) end.",
+     "EVariantTypeCastError: Could not convert variant of type (UnicodeString) into type (Integer)\n"
+     "EVariantTypeCastError\nEVariantTypeCastError\nEVariantTypeCastError\n24 TRUE\n"},
+    {"variant arrays keep their bounds and take two indices",
+     "var m, v: Variant;\n"
+     "begin m := VarArrayCreate([-2, 2], varInteger); m[-2] := 5;\n"
+     "  WriteLn(m[-2], ' ', m[0], ' ', VarArrayLowBound(m, 1), ' ', VarArrayHighBound(m, 1), ' ', VarArrayDimCount(m));\n"
+     "  m := VarArrayCreate([0, 2, 1, 3], varVariant); m[2, 3] := 'x'; m[0, 1] := 7;\n"
+     "  WriteLn(VarArrayDimCount(m), ' ', m[2, 3], ' ', m[0, 1], ' ', VarArrayLowBound(m, 2), ' ', VarArrayHighBound(m, 2), ' ', VarArrayHighBound(m, 1));\n"
+     "  v := m; v[2, 3] := 'y'; WriteLn(m[2, 3], v[2, 3], ' ', VarIsEmpty(m[1, 2]));\n"
+     "  v := VarArrayCreate([1, 2], varVariant); v[2] := 'b'; VarArrayRedim(v, 4); v[4] := 'd';\n"
+     "  WriteLn(VarArrayLowBound(v, 1), ' ', VarArrayHighBound(v, 1), ' ', v[2], v[4]); VarArrayRedim(v, 1); WriteLn(VarArrayHighBound(v, 1));\n"
+     "  VarArrayRedim(m, 5); m[0, 5] := 'z'; WriteLn(VarArrayHighBound(m, 2), ' ', m[0, 5], m[2, 3]) end.",
+     "5 0 -2 2 1\n2 x 7 1 3 2\nxy TRUE\n1 4 bd\n1\n5 zx\n"},
     {"typed constants",
      "type TRow = array[0..2] of Integer;\n"
      "const Primes: array[0..4] of Integer = (2, 3, 5, 7, 11); Limit: Integer = 10; Row: TRow = (4, 5, 6); Nine: Integer = (1 + 2) * 3;\n"
@@ -252,7 +293,8 @@ const Case kCases[] = {
     // run-time errors: "Class: message @line:column"
     {"uncaught error carries class and position",
      "var a: array[0..1] of Integer; i: Integer;\nbegin\n  i := 5;\n  a[i] := 1;\nend.", "!ERangeError: Index out of bounds (5) @4:3"},
-    {"conversion error", "var v: Variant; i: Integer; begin v := 'abc'; i := v end.", "!EConvertError: 'abc' is not a valid integer value @1:47"},
+    {"conversion error", "var v: Variant; i: Integer; begin v := 'abc'; i := v end.",
+     "!EVariantTypeCastError: Could not convert variant of type (UnicodeString) into type (Integer) @1:47"},
     {"uncaught Null conversion", "var v: Variant; d: Double; begin v := Null; d := v end.",
      "!EVariantTypeCastError: Could not convert variant of type (Null) into type (Double) @1:45"},
     {"runaway recursion is a script error",

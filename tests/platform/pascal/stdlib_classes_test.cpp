@@ -57,6 +57,20 @@ TEST_F(Classes, StringLists)
         {"sl.Values['k'] := 'v'; sl.Values['k'] := 'w'; WriteLn(sl.Text); sl.Values['k'] := ''; WriteLn(sl.Count);", "k=w\r\n\n0\n"},
         {"sl.Add('b'); sl.Add('A'); sl.Add('c'); sl.Sort; sl.Exchange(0, 2); WriteLn(sl.CommaText); sl.Delete(1); sl.Clear; WriteLn(sl.Count);", "c,b,A\n0\n"},
         {"sl.AddObject('x', sl2); WriteLn(Integer(sl.Objects[0]) = Integer(sl2)); sl2.Assign(sl); WriteLn(sl2[0]);", "TRUE\nx\n"},
+        // a sorted list: Add of a line it has answers where that line is; Find searches it
+        {"sl.Sorted := True; sl.Duplicates := dupIgnore; sl.Add('b'); sl.Add('a'); sl.Add('c'); WriteLn(sl.Add('b'), sl.Add('C'), sl.Count);", "123\n"},
+        {"sl.Sorted := True; sl.Add('b'); sl.Add('a'); WriteLn(Ord(sl.Find('b', i)), i, ' ', Ord(sl.Find('bb', i)), i, ' ', Ord(sl.Find('B', i)), i, ' ', Ord(sl.Find('0', i)), i);",
+         "11 02 11 00\n"},
+        {"sl.Sorted := True; sl.Duplicates := dupError; sl.Add('a'); try sl.Add('A') except on E: EStringListError do WriteLn(E.Message) end;",
+         "String list does not allow duplicates\n"},
+        {"sl.Add('x'); sl.Add('y'); sl.Add('z'); sl.Move(0, 2); Write(sl.CommaText, ' '); sl.Move(2, 0); sl.Move(1, 1); WriteLn(sl.CommaText);",
+         "y,z,x x,y,z\n"},
+        {"sl.Add('x'); try sl.Move(0, 5) except on E: EStringListError do WriteLn(E.Message) end; WriteLn(sl.CommaText);",
+         "List index out of bounds (5)\nx\n"},
+        // refused before anything moves: no line is lost
+        {"sl.Add('b'); sl.Add('a'); sl.Sorted := True; try sl.Move(0, 1) except on E: EStringListError do WriteLn(E.Message) end; WriteLn(sl.CommaText);",
+         "Operation not allowed on sorted list\na,b\n"},
+        {"sl.Add('x'); sl.AddObject('w', sl2); WriteLn(sl.IndexOfObject(sl2), sl.IndexOfObject(nil), sl.IndexOfObject(sl));", "10-1\n"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(QStringLiteral("sl := TStringList.Create; sl2 := TStringList.Create;\n%1\nsl.Free; sl2.Free;").arg(QString::fromUtf8(c.body)));
@@ -96,6 +110,14 @@ TEST_F(Classes, Lists)
         "try l[7] := 1 except on E: EListError do WriteLn(E.Message) end; l.Free;"));
     EXPECT_EQ(r.error, QString());
     EXPECT_EQ(r.output, QStringLiteral("3 5x 1\n1 1010\nList index out of bounds (7)\n"));
+
+    const Outcome moved = run(QStringLiteral(
+        "l := TList.Create; l.Add(1); l.Add(0); l.Add(2); l.Add(nil); l.Move(0, 2); WriteLn(l[0], l[1], l[2], ' ', l.Count);\n"
+        "WriteLn(l.Extract(2), ' ', l.Count, ' ', l.Extract(9) = nil, ' ', l.Count);\n"
+        "l.Pack; WriteLn(l.Count, ' ', l[0]);\n"
+        "try l.Move(0, 1) except on E: EListError do WriteLn(E.Message) end; l.Free;"));
+    EXPECT_EQ(moved.error, QString());
+    EXPECT_EQ(moved.output, QStringLiteral("021 4\n2 3 TRUE 3\n1 1\nList index out of bounds (1)\n"));
 }
 
 TEST_F(Classes, Streams)

@@ -44,7 +44,20 @@ const Case kCases[] = {
     {"StringReplace('aXbxc', 'x', '-', [rfReplaceAll])", "aXb-c"}, {"StringReplace('aXbxc', 'x', '-', [rfReplaceAll, rfIgnoreCase])", "a-b-c"},
     {"StringReplace('xx', 'x', 'y', [])", "yx"},
     {"CompareText('abc', 'ABD') < 0", "TRUE"}, {"CompareStr('a', 'B') > 0", "TRUE"}, {"SameText('Straße', 'STRASSE')", "FALSE"},
-    {"SameText('abc', 'ABC')", "TRUE"}, {"QuotedStr('it''s')", "'it''s'"}, {"StringOfChar('-', 3)", "---"},
+    {"SameText('abc', 'ABC')", "TRUE"}, {"SameText('äbc', 'ÄBC')", "FALSE"}, {"CompareText('ä', 'Ä') <> 0", "TRUE"},
+    {"QuotedStr('it''s')", "'it''s'"}, {"StringOfChar('-', 3)", "---"}, {"'[' + StringOfChar('-', -2) + ']'", "[]"},
+    {"UpCase('a') + UpCase('z') + UpCase('1') + UpCase('ä')", "AZ1ä"},
+    {"Pos('a', 'banana', 3)", "4"}, {"Pos('a', 'banana', 7)", "0"}, {"Pos('a', 'banana', 0)", "0"}, {"Pos('na', 'banana')", "3"},
+    {"LastDelimiter('/\\', 'c:\\a/b\\c.txt')", "7"}, {"LastDelimiter('.', 'abc')", "0"}, {"LastDelimiter('', 'abc')", "0"},
+    // FloatToStrF: the value rounded to Precision digits, then in its form
+    {"FloatToStrF(1234.5678, ffFixed, 15, 2)", "1234.57"}, {"FloatToStrF(-0.005, ffFixed, 15, 2)", "-0.01"},
+    {"FloatToStrF(2.5, ffFixed, 15, 0) + FloatToStrF(3.5, ffFixed, 15, 0)", "34"}, {"FloatToStrF(1234.5678, ffFixed, 5, 2)", "1234.60"},
+    {"FloatToStrF(1234.5678, ffFixed, 2, 2)", "1.2E3"}, {"FloatToStrF(1234567.891, ffNumber, 15, 2)", "1,234,567.89"},
+    {"FloatToStrF(1234.5678, ffGeneral, 6, 0)", "1234.57"}, {"FloatToStrF(0.000012345, ffGeneral, 3, 0)", "0.0000123"},
+    {"FloatToStrF(123456789, ffGeneral, 4, 0)", "1.235E8"}, {"FloatToStrF(1000, ffGeneral, 3, 0) + ' ' + FloatToStrF(100, ffGeneral, 3, 0)", "1E3 100"},
+    {"FloatToStrF(-1234.5, ffGeneral, 3, 2)", "-1.23E03"}, {"FloatToStrF(0.1, ffGeneral, 15, 0) + ' ' + FloatToStrF(0, ffGeneral, 15, 0)", "0.1 0"},
+    {"FloatToStrF(1234.5678, ffExponent, 4, 2)", "1.235E+03"}, {"FloatToStrF(-0.00012, ffExponent, 3, 0)", "-1.20E-4"},
+    {"FloatToStrF(0, ffExponent, 3, 2)", "0.00E+00"}, {"FloatToStrF(1234.5, ffCurrency, 15, 2)", "$1,234.50"},
     // Format against its documented results
     {"Format('%d|%5d|%-5d|%.3d', [42, 42, 42, 7])", "42|   42|42   |007"},
     {"Format('%s and %s', ['this', 'that'])", "this and that"}, {"Format('%.2s|%5s', ['abc', 'ab'])", "ab|   ab"},
@@ -71,11 +84,22 @@ const Case kCases[] = {
     {"Sqr(3) + Sqr(1.5)", "11.25"}, {"Abs(-3) + Abs(-1.5)", "4.5"}, {"Min(3, 7) + Max(3, 7)", "10"}, {"Max(2, 2.5)", "2.5"},
     {"Odd(3) and not Odd(4)", "TRUE"}, {"Round(Exp(Ln(10)))", "10"}, {"Round(ArcTan(1) * 4 * 1000)", "3142"},
     {"Sin(0) + Cos(0)", "1"}, {"Sqrt(16)", "4"},
+    {"Ceil(1.2)", "2"}, {"Ceil(-1.2)", "-1"}, {"Ceil(2.0)", "2"}, {"Floor(1.8)", "1"}, {"Floor(-1.2)", "-2"},
+    {"FormatFloat('0.0000000000', Pi)", "3.1415926536"}, {"Log10(1000)", "3"}, {"Round(Tan(Pi / 4) * 1000000)", "1000000"},
+    {"Sign(-3.5)", "-1"}, {"Sign(0)", "0"}, {"Sign(7)", "1"}, {"Sign(-2)", "-1"},
+    {"MonthDays[True][2] + MonthDays[False][2] + MonthDays[False][12]", "88"}, {"MonthDays[IsLeapYear(2024), 2]", "29"},
     {"(Trunc(Now) - Trunc(Date) <= 1) and (Time >= 0) and (Time < 1) and (Frac(Date) = 0)", "TRUE"},
     // variants
     {"VarIsNull(Null) and VarIsEmpty(Unassigned)", "TRUE"}, {"VarToStr(Null) + '|' + VarToStr(12)", "|12"},
     {"VarType(1) = varInteger", "TRUE"}, {"VarType('a') = varUString", "TRUE"}, {"VarType(Null)", "1"},
     {"VarArrayHighBound(VarArrayCreate([0, 4], varVariant), 1)", "4"}, {"VarArrayLowBound(VarArrayOf([1, 2]), 1)", "0"},
+    {"VarArrayDimCount(5)", "0"}, {"VarArrayDimCount(VarArrayOf([1, VarArrayOf([2])]))", "1"},
+    {"VarArrayDimCount(VarArrayCreate([1, 2, 0, 1, 5, 5], varVariant))", "3"},
+    {"VarIsClear(Unassigned) and not VarIsClear(Null)", "TRUE"},
+    {"VarAsType('12', varInteger) + 1", "13"}, {"VarType(VarAsType('12', varInteger))", "3"}, {"VarAsType(12, varString) + 'x'", "12x"},
+    {"VarAsType('2.5', varDouble) * 2", "5"}, {"VarAsType(True, varInteger)", "-1"}, {"VarType(VarAsType(7, varInt64))", "20"},
+    {"VarToStrDef(Null, 'def') + VarToStrDef(5, 'def') + '[' + VarToStrDef(Unassigned, 'd') + ']'", "def5[]"},
+    {"VarIsType('x', varUString) and VarIsType('x', [varInteger, varUString]) and not VarIsType('x', varString)", "TRUE"},
 };
 
 TEST(Library, FunctionsAsScriptsSeeThem)
@@ -112,6 +136,65 @@ TEST(Library, VarParametersOfTheLibrary)
     EXPECT_EQ(r.output, QStringLiteral("aXYdef\n2023-12-24\n1:2:3.4\n0\nTRUE 0 0\n"));
 }
 
+// The variant kinds as VarIsNumeric, VarIsStr, VarIsOrdinal, VarIsFloat and
+// VarIsClear see them, one line a value.
+TEST(Library, VariantKinds)
+{
+    const Outcome r = runWithLibrary(QStringLiteral(
+        "Show('int', 5); Show('dbl', 2.5); Show('bool', True); Show('str', 'x'); Show('empty', Unassigned); Show('null', Null);\n"
+        "i64 := 7; Show('i64', i64); Show('date', EncodeDate(2024, 1, 1)); c := 1.5; Show('curr', c);"),
+        QStringLiteral("var i64: Int64; c: Currency;\n"
+                       "procedure Show(const n: string; const v: Variant);\n"
+                       "begin WriteLn(n, ': ', VarIsNumeric(v), ' ', VarIsStr(v), ' ', VarIsOrdinal(v), ' ', VarIsFloat(v), ' ', VarIsClear(v)) end;"));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("int: TRUE FALSE TRUE FALSE FALSE\n"
+                                       "dbl: TRUE FALSE FALSE TRUE FALSE\n"
+                                       "bool: TRUE FALSE TRUE FALSE FALSE\n"
+                                       "str: FALSE TRUE FALSE FALSE FALSE\n"
+                                       "empty: FALSE FALSE FALSE FALSE TRUE\n"
+                                       "null: FALSE FALSE FALSE FALSE FALSE\n"
+                                       "i64: TRUE FALSE TRUE FALSE FALSE\n"
+                                       "date: FALSE FALSE FALSE FALSE FALSE\n"
+                                       "curr: TRUE FALSE FALSE TRUE FALSE\n"));
+}
+
+// Val reads a number as far as it goes: the value, and the position of the
+// first character that does not fit (0 when all of it does).
+TEST(Library, ValGivesTheErrorPosition)
+{
+    struct Case { const char* text; bool real; const char* expected; };
+    const Case cases[] = {
+        {"123", false, "123 0"}, {"12x", false, "0 3"}, {"", false, "0 1"}, {" 12", false, "12 0"}, {"12 ", false, "0 3"},
+        {"-", false, "0 2"}, {"$1F", false, "31 0"}, {"0x1F", false, "31 0"}, {"1e3", false, "0 2"}, {"-12", false, "-12 0"},
+        {"2147483647", false, "2147483647 0"}, {"-2147483648", false, "-2147483648 0"}, {"2147483648", false, "0 10"},
+        {"1.5", true, "1.5 0"}, {"1.5e", true, "0 5"}, {"1.5ex", true, "0 5"}, {"1e", true, "0 3"}, {" 2.5", true, "2.5 0"},
+        {"2.5 ", true, "0 4"}, {".5", true, "0.5 0"}, {"5.", true, "5 0"}, {"-", true, "0 2"}, {"1,5", true, "0 2"},
+        {"+1.5E-2", true, "0.015 0"}, {"abc", true, "0 1"}, {"", true, "0 1"}, {"1e3", true, "1000 0"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = runWithLibrary(QStringLiteral("%1 := -7; Val('%2', %1, code); WriteLn(%1, ' ', code)")
+                                             .arg(c.real ? QStringLiteral("d") : QStringLiteral("i"), QString::fromUtf8(c.text)),
+                                         QStringLiteral("var i, code: Integer; d: Double;"));
+        EXPECT_EQ(r.error, QString()) << c.text;
+        EXPECT_EQ(r.output, QString::fromUtf8(c.expected) + u'\n') << c.text << (c.real ? " (Double)" : " (Integer)");
+    }
+}
+
+TEST(Library, TryConversionsLeaveTheVariableWhenTheyFail)
+{
+    Settings invariant;
+    const Outcome r = runWithLibrary(QStringLiteral(
+        "i := 5; WriteLn(TryStrToInt('42', i), ' ', i, ' ', TryStrToInt('4x', i), ' ', i);\n"
+        "WriteLn(TryStrToInt64('9999999999', i64), ' ', i64, ' ', TryStrToInt64('', i64), ' ', i64);\n"
+        "WriteLn(TryStrToFloat('2.5', d), ' ', d, ' ', TryStrToFloat('x', d), ' ', d);\n"
+        "WriteLn(TryEncodeDate(2024, 2, 29, t), ' ', DateToStr(t), ' ', TryEncodeDate(2023, 2, 29, t), ' ', DateToStr(t));\n"
+        "WriteLn(TryEncodeTime(23, 59, 59, 999, t), ' ', TryEncodeTime(24, 0, 0, 0, t), ' ', FormatDateTime('hh:nn:ss.zzz', t));"),
+        QStringLiteral("var i: Integer; i64: Int64; d: Double; t: TDateTime;"));
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("TRUE 42 FALSE 42\nTRUE 9999999999 FALSE 9999999999\nTRUE 2.5 FALSE 2.5\n"
+                                       "TRUE 29/02/2024 FALSE 29/02/2024\nTRUE FALSE 23:59:59.999\n"));
+}
+
 TEST(Library, ErrorsAreScriptExceptions)
 {
     Settings invariant;
@@ -128,6 +211,15 @@ TEST(Library, ErrorsAreScriptExceptions)
         {"WriteLn(Sqrt(-1))", "EInvalidOp"},
         {"WriteLn(Ln(0))", "EZeroDivide"},
         {"WriteLn(Power(-8, 0.5))", "EInvalidOp"},
+        {"WriteLn(Exp(1000))", "EOverflow"},
+        {"WriteLn(Power(10, 400))", "EOverflow"},
+        {"WriteLn(Log10(-1))", "EInvalidOp"},
+        {"WriteLn(Ceil(1E10))", "EInvalidOp"},
+        {"WriteLn(Length(StringOfChar('x', 268435457)))", "ERangeError"},
+        {"Abort", "EAbort"},
+        {"WriteLn(VarAsType('x', varInteger))", "EVariantTypeCastError"},
+        {"WriteLn(VarAsType(Null, varString))", "EVariantTypeCastError"},
+        {"WriteLn(VarArrayHighBound(VarArrayCreate([0, 1], varVariant), 2))", "EVariantError"},
     };
     for (const Bad& b : cases) {
         const Outcome r = runWithLibrary(QStringLiteral("try %1 except on E: Exception do WriteLn(E.ClassName) end;").arg(QString::fromUtf8(b.body)));

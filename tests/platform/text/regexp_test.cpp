@@ -10,9 +10,17 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
+
 using namespace kestro::text;
 
 namespace {
+
+QChar high() { return QChar(char16_t(0xD800)); }
 
 // Every match as "start-end" of each group ("u" unset), groups by ",",
 // matches by ";" (offsets in UTF-16 code units).
@@ -131,12 +139,50 @@ TEST(RegExp, EndlessBacktrackingEndsInAnError)
     EXPECT_THROW(alternatives.matchAll(QString(200, u'a') + u'b'), RegExpError);
 }
 
+// A lone surrogate is matched by nothing and no match crosses it: the text
+// on each side is matched as a text of its own that neither starts nor ends
+// the subject.
 TEST(RegExp, LoneSurrogatesInTheSubjectAreMatchedAround)
 {
-    QString s = QStringLiteral("ab");
-    s.insert(1, QChar(char16_t(0xD800)));
-    const RegExp re(QStringLiteral("[ab]"));
-    EXPECT_EQ(spans(re.matchAll(s)), QStringLiteral("0-1;2-3"));
+    const QChar high(char16_t(0xD800)), low(char16_t(0xDC00)), lowEnd(char16_t(0xDFFF));
+    const QString aXb = QStringLiteral("a") + high + QStringLiteral("b");
+    const QString xabx = low + QStringLiteral("ab") + high;
+    const QString lines = QStringLiteral("ab\ncd") + lowEnd + QStringLiteral("ef");
+    const struct { const char* pattern; QString subject; const char* spans; } rows[] = {
+        {"[ab]", aXb, "0-1;2-3"}, {".", aXb, "0-1;2-3"}, {"x*", aXb, "0-0;1-1;2-2;3-3"}, {"a.b", aXb, ""},
+        {"(?<=a)b", xabx, "2-3"}, {"^.", xabx, ""}, {".$", xabx, ""}, {"(?m)^\\w", lines, "0-1;3-4"},
+        {"\\w+$", lines, "6-8"}, {"\\W", lines, "2-3"},
+    };
+    for (const auto& r : rows) {
+        const RegExp re(QString::fromLatin1(r.pattern));
+        EXPECT_EQ(spans(re.matchAll(r.subject)), QString::fromLatin1(r.spans)) << r.pattern;
+    }
+}
+
+// Patterns that match the empty text find a match at every place of a large
+// subject; each search starts where the last ended, so the walk is linear.
+// The deadline only catches the walk that rescans the rest of the subject
+// at every place (minutes for a megabyte); the walk takes well under a second.
+TEST(RegExp, EmptyMatchesOverALargeSubjectAreWalkedOnce)
+{
+    const QString valid = QString(1'000'000, u'a') + QString(1000, u' ');
+    const QString withLoneSurrogate = QString(1'000'000, u'a') + high() + QString(1000, u' ');
+    const struct { const char* pattern; const QString& subject; std::size_t matches; } rows[] = {
+        {"x*", valid, 1'001'001}, {"\\s*", valid, 1'000'002}, {"", valid, 1'001'001},
+        {"x*", withLoneSurrogate, 1'001'002}, {"\\s*", withLoneSurrogate, 1'000'003},
+    };
+    for (const auto& r : rows) {
+        const RegExp re(QString::fromLatin1(r.pattern));
+        const QString subject = r.subject;
+        auto walk = std::make_shared<std::packaged_task<std::size_t()>>([&re, subject] { return re.matchAll(subject).count(); });
+        std::future<std::size_t> found = walk->get_future();
+        std::thread([walk] { (*walk)(); }).detach();
+        if (found.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << r.pattern << ": the walk did not end";
+            std::_Exit(1);   // the walk cannot be stopped; it would run on for hours
+        }
+        EXPECT_EQ(found.get(), r.matches) << r.pattern << (&r.subject == &valid ? "" : " (with a lone surrogate)");
+    }
 }
 
 } // namespace

@@ -39,6 +39,16 @@ int checkedIndex(const List* l, std::int64_t i)
     return int(i);
 }
 
+// nil as a list holds it: nothing, Null or the handle 0
+bool isNil(const Variant& v)
+{
+    switch (v.type()) {
+    case Variant::Type::Empty: case Variant::Type::Null: return true;
+    case Variant::Type::Int32: case Variant::Type::Int64: case Variant::Type::Object: return v.rawInt() == 0;
+    default: return false;
+    }
+}
+
 } // namespace
 
 int listAdd(Handle h, const Variant& item)
@@ -133,6 +143,22 @@ void registerClasses(Engine& e)
     tl->addMethod(QStringLiteral("procedure Exchange(Index1, Index2: Integer)"), [](std::uint32_t h, VariantArray& a) {
         List* l = list(h);
         std::swap(l->items[checkedIndex(l, integer(a, 0))], l->items[checkedIndex(l, integer(a, 1))]);
+        return Variant();
+    });
+    tl->addMethod(QStringLiteral("procedure Move(CurIndex, NewIndex: Integer)"), [](std::uint32_t h, VariantArray& a) {
+        List* l = list(h);
+        const int from = checkedIndex(l, integer(a, 0)), to = checkedIndex(l, integer(a, 1));
+        l->items.move(from, to);
+        return Variant();
+    });
+    // the item taken out of the list, or nil when the list has none such
+    tl->addMethod(QStringLiteral("function Extract(Item: Variant): Variant"), [](std::uint32_t h, VariantArray& a) {
+        List* l = list(h);
+        const qsizetype i = l->items.indexOf(arg(a, 0));
+        return i < 0 ? Variant::object(0) : l->items.takeAt(i);
+    });
+    tl->addMethod(QStringLiteral("procedure Pack"), [](std::uint32_t h, VariantArray&) {
+        list(h)->items.removeIf(isNil);
         return Variant();
     });
     tl->addMethod(QStringLiteral("function First: Variant"), [](std::uint32_t h, VariantArray&) {

@@ -34,6 +34,21 @@ Variant minMax(const VariantArray& a, bool wantMax)
 
 [[noreturn]] void invalidOp() { fail(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation")); }
 
+// A result no Double holds is an error, never an infinity passed on.
+Variant finite(double r)
+{
+    if (std::isnan(r)) invalidOp();
+    if (std::isinf(r)) fail(QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
+    return Variant(r);
+}
+
+// Ceil and Floor answer an Integer: a value beyond it has no answer.
+Variant whole(double r)
+{
+    if (!(r >= INT32_MIN && r <= INT32_MAX)) invalidOp();
+    return Variant(int(r));
+}
+
 const std::vector<Fn>& table()
 {
     static const std::vector<Fn> t = {
@@ -46,6 +61,18 @@ const std::vector<Fn>& table()
          }},
         {"function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime", [](VariantArray& a) {
              return Variant::dateTime(EncodeTime(int32(a, 0), int32(a, 1), int32(a, 2), int32(a, 3)));
+         }},
+        {"function TryEncodeDate(Year, Month, Day: Word; var Date: TDateTime): Boolean", [](VariantArray& a) {
+             TDateTime d = 0;
+             const bool ok = TryEncodeDate(int32(a, 0), int32(a, 1), int32(a, 2), d);
+             if (ok) a[3] = Variant::dateTime(d);
+             return Variant(ok);
+         }},
+        {"function TryEncodeTime(Hour, Min, Sec, MSec: Word; var Time: TDateTime): Boolean", [](VariantArray& a) {
+             TDateTime t = 0;
+             const bool ok = TryEncodeTime(int32(a, 0), int32(a, 1), int32(a, 2), int32(a, 3), t);
+             if (ok) a[4] = Variant::dateTime(t);
+             return Variant(ok);
          }},
         {"procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word)", [](VariantArray& a) {
              int y = 0, m = 0, d = 0;
@@ -103,26 +130,42 @@ const std::vector<Fn>& table()
         {"function Sqr(X: Variant): Variant", [](VariantArray& a) {
              const Variant x = arg(a, 0);
              if (x.isInteger()) return Variant(std::int64_t(x.toInt64() * x.toInt64()));
-             return Variant(x.toDouble() * x.toDouble());
+             return finite(x.toDouble() * x.toDouble());
          }},
         {"function Sin(X: Extended): Extended", [](VariantArray& a) { return Variant(std::sin(real(a, 0))); }},
         {"function Cos(X: Extended): Extended", [](VariantArray& a) { return Variant(std::cos(real(a, 0))); }},
+        {"function Tan(X: Extended): Extended", [](VariantArray& a) { return finite(std::tan(real(a, 0))); }},
         {"function ArcTan(X: Extended): Extended", [](VariantArray& a) { return Variant(std::atan(real(a, 0))); }},
-        {"function Exp(X: Extended): Extended", [](VariantArray& a) { return Variant(std::exp(real(a, 0))); }},
+        {"function Pi: Extended", [](VariantArray&) { return Variant(M_PI); }},
+        {"function Exp(X: Extended): Extended", [](VariantArray& a) { return finite(std::exp(real(a, 0))); }},
         {"function Ln(X: Extended): Extended", [](VariantArray& a) {
              const double x = real(a, 0);
              if (x < 0) invalidOp();
              if (x == 0) fail(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
              return Variant(std::log(x));
          }},
+        {"function Log10(const X: Extended): Extended", [](VariantArray& a) {
+             const double x = real(a, 0);
+             if (x < 0) invalidOp();
+             if (x == 0) fail(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+             return Variant(std::log10(x));
+         }},
+        {"function Ceil(const X: Extended): Integer", [](VariantArray& a) { return whole(std::ceil(real(a, 0))); }},
+        {"function Floor(const X: Extended): Integer", [](VariantArray& a) { return whole(std::floor(real(a, 0))); }},
+        {"function Sign(const AValue: Variant): Integer", [](VariantArray& a) {
+             const Variant x = arg(a, 0);
+             if (x.isInteger()) return Variant(int((x.toInt64() > 0) - (x.toInt64() < 0)));
+             const double d = x.toDouble();
+             return Variant(int((d > 0) - (d < 0)));
+         }},
         {"function Power(const Base: Extended; const Exponent: Extended): Extended", [](VariantArray& a) {
              const double b = real(a, 0), x = real(a, 1);
              if (x == 0) return Variant(1.0);
              if (b < 0 && x != std::trunc(x)) invalidOp();
-             return Variant(std::pow(b, x));
+             return finite(std::pow(b, x));
          }},
         {"function IntPower(const Base: Extended; const Exponent: Integer): Extended", [](VariantArray& a) {
-             return Variant(std::pow(real(a, 0), double(int32(a, 1))));
+             return finite(std::pow(real(a, 0), double(int32(a, 1))));
          }},
         // Random without a range gives a fraction in [0, 1); a range of 0 or less gives 0
         {"function Random(Range: Integer = -2147483648): Variant", [](VariantArray& a) {
@@ -142,6 +185,7 @@ const std::vector<Fn>& table()
              return Variant();
          }},
         {"function Odd(X: Int64): Boolean", [](VariantArray& a) { return Variant((integer(a, 0) & 1) != 0); }},
+        {"procedure Abort", [](VariantArray&) -> Variant { fail(QStringLiteral("EAbort"), QStringLiteral("Operation aborted")); }},
         {"function Min(A, B: Variant): Variant", [](VariantArray& a) { return minMax(a, false); }},
         {"function Max(A, B: Variant): Variant", [](VariantArray& a) { return minMax(a, true); }},
     };
@@ -150,6 +194,17 @@ const std::vector<Fn>& table()
 
 } // namespace
 
-void registerDatesAndMath(Engine& e) { addFunctions(e, table()); }
+void registerDatesAndMath(Engine& e)
+{
+    addFunctions(e, table());
+    // MonthDays[IsLeapYear(Year)][Month]: indexed by a Boolean, then by the month from 1
+    VariantArray years;
+    for (const bool leap : {false, true}) {
+        VariantArray days;
+        for (int m = 1; m <= 12; ++m) days << Variant(DaysInAMonth(leap ? 2000 : 1999, m));
+        years << Variant::array(days, 1);
+    }
+    e.addConstant(QStringLiteral("MonthDays"), QStringLiteral("Variant"), Variant::array(years, 0));
+}
 
 } // namespace kestro::pascal::lib

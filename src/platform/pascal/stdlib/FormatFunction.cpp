@@ -50,18 +50,34 @@ QString fixed(double v, int decimals, bool thousands, const FormatSettings& fs)
     return negative ? u'-' + r : r;
 }
 
-// "1.23450000000000E+003": precision significant digits, a three-digit exponent.
-QString scientific(double v, int precision, const FormatSettings& fs)
+// The digits of |v| rounded to `precision` significant ones, and the power
+// of ten of the first: 1234.5 at 3 gives "123" and 3.
+struct Decimal {
+    QString digits;
+    int exponent = 0;
+};
+
+Decimal decimal(double v, int precision)
 {
-    precision = std::clamp(precision, 1, 18);
-    QString s = QString::number(std::fabs(v), 'e', precision - 1);   // "1.2345e+03"
+    const QString s = QString::number(std::fabs(v), 'e', precision - 1);   // "1.2345e+03"
     const qsizetype e = s.indexOf(u'e');
-    QString mant = s.left(e), exp = s.mid(e + 1);
-    mant.replace(u'.', fs.decimalSeparator);
-    const QChar sign = exp[0];
-    exp = exp.mid(1);
-    while (exp.size() < 3) exp.prepend(u'0');
-    return (v < 0 ? QStringLiteral("-") : QString()) + mant + u'E' + sign + exp;
+    return Decimal{s.left(e).remove(u'.'), s.mid(e + 1).toInt()};
+}
+
+// The exponent part: "E", the sign (a plus only when asked) and at least `width` digits.
+QString exponentText(int exponent, int width, bool plus)
+{
+    const QString sign = exponent < 0 ? QStringLiteral("-") : plus ? QStringLiteral("+") : QString();
+    return u'E' + sign + QString::number(std::abs(exponent)).rightJustified(width, u'0');
+}
+
+// "1.23450000000000E+003": precision significant digits, an exponent of at least `width` digits.
+QString scientific(double v, int precision, const FormatSettings& fs, int width = 3)
+{
+    const Decimal d = decimal(v, std::clamp(precision, 1, 18));
+    QString mant = d.digits.left(1);
+    if (d.digits.size() > 1) mant += fs.decimalSeparator + d.digits.mid(1);
+    return (v < 0 ? QStringLiteral("-") : QString()) + mant + exponentText(d.exponent, width, true);
 }
 
 QString currency(double v, int decimals, const FormatSettings& fs)
@@ -90,7 +106,42 @@ QString currency(double v, int decimals, const FormatSettings& fs)
     }
 }
 
+// The shortest of the fixed and the exponent form, without trailing zeros.
+QString general(double v, int precision, int width, const FormatSettings& fs)
+{
+    if (v == 0) return QStringLiteral("0");
+    const Decimal d = decimal(v, precision);
+    QString digits = d.digits;
+    while (digits.size() > 1 && digits.endsWith(u'0')) digits.chop(1);
+    QString out = v < 0 ? QStringLiteral("-") : QString();
+    if (d.exponent >= precision || d.exponent < -5) {
+        out += digits.left(1);
+        if (digits.size() > 1) out += fs.decimalSeparator + digits.mid(1);
+        return out + exponentText(d.exponent, width, false);
+    }
+    if (d.exponent < 0) return out + u'0' + fs.decimalSeparator + QString(-d.exponent - 1, u'0') + digits;
+    const int whole = d.exponent + 1;
+    if (digits.size() <= whole) return out + digits + QString(whole - digits.size(), u'0');
+    return out + digits.left(whole) + fs.decimalSeparator + digits.mid(whole);
+}
+
 } // namespace
+
+QString floatToStrF(double v, int format, int precision, int digits)
+{
+    const FormatSettings& fs = FormatSettings::global();
+    precision = std::clamp(precision, 1, 15);
+    enum { General, Exponent, Fixed, Number, Currency };
+    if (format == General) return general(v, precision, std::clamp(digits, 0, 4), fs);
+    if (format == Exponent) return scientific(v, precision, fs, std::clamp(digits, 0, 4));
+    const Decimal d = decimal(v, precision);
+    if (v != 0 && d.exponent >= precision && format != Currency) return general(v, precision, 0, fs);
+    const double rounded = QString(QStringLiteral("%1e%2")).arg(d.digits).arg(d.exponent - precision + 1).toDouble();
+    const double value = v < 0 ? -rounded : rounded;
+    digits = std::clamp(digits, 0, 18);
+    if (format == Currency) return currency(value, digits, fs);
+    return fixed(value, digits, format == Number, fs);
+}
 
 QString format(const QString& fmt, const VariantArray& args)
 {

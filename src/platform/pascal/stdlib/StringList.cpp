@@ -17,9 +17,9 @@ int StringList::add(const QString& s, Handle object)
 {
     if (sorted) {
         int at = 0;
-        if (find(s, at)) {
-            if (duplicates == 0) return -1;
-            if (duplicates == 2) listError(QStringLiteral("String list does not allow duplicates"));
+        if (find(s, at) && duplicates != 1) {
+            if (duplicates == 0) return at;
+            listError(QStringLiteral("String list does not allow duplicates"));
         }
         lines.insert(at, s);
         objects.insert(at, object);
@@ -36,6 +36,17 @@ void StringList::insert(int index, const QString& s, Handle object)
     if (index < 0 || index > count()) listError(QStringLiteral("List index out of bounds (%1)").arg(index));
     lines.insert(index, s);
     objects.insert(index, object);
+}
+
+void StringList::move(int from, int to)
+{
+    if (from == to) return;
+    checkIndex(from);
+    checkIndex(to);
+    // refused before anything moves, so no line is lost
+    if (sorted) listError(QStringLiteral("Operation not allowed on sorted list"));
+    lines.move(from, to);
+    objects.move(from, to);
 }
 
 void StringList::checkIndex(int index) const
@@ -57,6 +68,8 @@ int StringList::indexOf(const QString& s) const
         if (QString::compare(lines[i], s, cs) == 0) return i;
     return -1;
 }
+
+int StringList::indexOfObject(Handle object) const { return int(objects.indexOf(object)); }
 
 int StringList::indexOfName(const QString& n) const
 {
@@ -227,7 +240,7 @@ bool StringList::find(const QString& s, int& index) const
         if (c < 0) lo = mid + 1;
         else {
             hi = mid - 1;
-            if (c == 0 && duplicates != 1) found = true;
+            if (c == 0) found = true;
         }
     }
     index = lo;

@@ -26,11 +26,13 @@ struct StringList {
     std::function<void(const QStringList&)> watcher;
 
     int count() const { return int(lines.size()); }
-    int add(const QString& s, Handle object = 0);   // -1 when ignored as a duplicate
+    int add(const QString& s, Handle object = 0);   // a sorted list's duplicate ignored: the index of the one there
     void insert(int index, const QString& s, Handle object = 0);
     void remove(int index);
+    void move(int from, int to);
     void clear() { lines.clear(); objects.clear(); }
     int indexOf(const QString& s) const;
+    int indexOfObject(Handle object) const;
     int indexOfName(const QString& name) const;
     QString name(int index) const;
     QString valueFromIndex(int index) const;
@@ -46,7 +48,8 @@ struct StringList {
     // change places while it runs.
     void customSort(const std::function<int(int, int)>& compare);
     void exchange(int i, int j);
-    bool find(const QString& s, int& index) const;   // binary search of a sorted list
+    // Binary search of a sorted list: the first equal line, or where s would go.
+    bool find(const QString& s, int& index) const;
     // UTF-8, or `plain`/`encode` when given; a byte-order mark (UTF-8 or
     // UTF-16) on reading decides the encoding.
     using Decode = QString (*)(const QByteArray&);

@@ -123,6 +123,19 @@ void registerStringLists(Engine& e)
         return Variant();
     });
     method("procedure Sort", [](std::uint32_t h, VariantArray&) { sl(h)->sort(); return Variant(); });
+    method("procedure Move(CurIndex, NewIndex: Integer)", [](std::uint32_t h, VariantArray& a) {
+        sl(h)->move(int32(a, 0), int32(a, 1));
+        return Variant();
+    });
+    method("function IndexOfObject(AObject: TObject): Integer", [](std::uint32_t h, VariantArray& a) {
+        return Variant(sl(h)->indexOfObject(arg(a, 0).toHandle()));
+    });
+    list->addMethod(QStringLiteral("function Find(const S: string; var Index: Integer): Boolean"), [](std::uint32_t h, VariantArray& a) {
+        int at = 0;
+        const bool found = sl(h)->find(text(a, 0), at);
+        a[1] = Variant(at);
+        return Variant(found);
+    });
     // the script's function compares two positions of the list, called back by its name
     e.addProcedureType(QStringLiteral("function TStringListSortCompare(List: TStringList; Index1, Index2: Integer): Integer"));
     list->addMethod(QStringLiteral("procedure CustomSort(Compare: TStringListSortCompare)"), [](std::uint32_t h, VariantArray& a) {

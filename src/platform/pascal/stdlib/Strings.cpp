@@ -26,21 +26,101 @@ int compareOrdinal(const QString& a, const QString& b)
     return c;
 }
 
+// UpperCase, CompareText and SameText change only the ASCII letters; the
+// Ansi forms every letter.
+QChar asciiUpper(QChar c) { return c >= u'a' && c <= u'z' ? QChar(c.unicode() - 32) : c; }
+
+QString asciiUpper(QString s)
+{
+    for (QChar& c : s) c = asciiUpper(c);
+    return s;
+}
+
+int pos(const QString& sub, const QString& s, std::int64_t offset)
+{
+    if (sub.isEmpty() || offset < 1 || offset > s.size()) return 0;
+    return int(s.indexOf(sub, qsizetype(offset - 1)) + 1);
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+int hexDigit(QChar c)
+{
+    if (isDigit(c)) return c.unicode() - '0';
+    const char16_t l = c.unicode() | 0x20;
+    return l >= 'a' && l <= 'f' ? l - 'a' + 10 : -1;
+}
+
+// Val of a whole number in lo..hi: leading blanks, a sign, decimal digits or
+// hexadecimal after "$" or "0x". Answers the 1-based position of the first
+// character that does not fit (past the end when a digit is missing), or 0.
+int valInteger(const QString& s, std::int64_t lo, std::int64_t hi, std::int64_t& out)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && s[i] == u' ') ++i;
+    const bool negative = i < n && s[i] == u'-';
+    if (i < n && (s[i] == u'-' || s[i] == u'+')) ++i;
+    int base = 10;
+    if (i < n && s[i] == u'$') { base = 16; ++i; }
+    else if (i + 1 < n && s[i] == u'0' && (s[i + 1] == u'x' || s[i + 1] == u'X')) { base = 16; i += 2; }
+    if (i >= n) return int(n + 1);
+    // the magnitude may reach one past hi for the lowest negative value
+    const std::uint64_t limit = negative ? std::uint64_t(-(lo + 1)) + 1 : std::uint64_t(hi);
+    std::uint64_t v = 0;
+    for (; i < n; ++i) {
+        const int d = base == 16 ? hexDigit(s[i]) : (isDigit(s[i]) ? s[i].unicode() - '0' : -1);
+        if (d < 0) return int(i + 1);
+        if (v > (limit - std::uint64_t(d)) / std::uint64_t(base)) return int(i + 1);
+        v = v * std::uint64_t(base) + std::uint64_t(d);
+    }
+    out = negative ? std::int64_t(0 - v) : std::int64_t(v);
+    return 0;
+}
+
+// Val of a real number with "." as the decimal point and an optional exponent.
+int valFloat(const QString& s, double& out)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    while (i < n && s[i] == u' ') ++i;
+    const qsizetype start = i;
+    if (i < n && (s[i] == u'-' || s[i] == u'+')) ++i;
+    qsizetype digits = 0;
+    while (i < n && isDigit(s[i])) { ++i; ++digits; }
+    if (i < n && s[i] == u'.') {
+        ++i;
+        while (i < n && isDigit(s[i])) { ++i; ++digits; }
+    }
+    if (digits == 0) return int(i + 1);
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'-' || s[i] == u'+')) ++i;
+        if (i >= n || !isDigit(s[i])) return int(i + 1);
+        while (i < n && isDigit(s[i])) ++i;
+    }
+    if (i < n) return int(i + 1);
+    out = s.mid(start).toDouble();
+    return 0;
+}
+
 const std::vector<Fn>& table()
 {
     static const std::vector<Fn> t = {
         {"function Copy(const S: string; Index, Count: Integer): string", [](VariantArray& a) {
              return Variant(copy(text(a, 0), integer(a, 1), integer(a, 2)));
          }},
-        {"function Pos(const SubStr, S: string): Integer", [](VariantArray& a) {
-             const QString sub = text(a, 0);
-             return Variant(sub.isEmpty() ? 0 : int(text(a, 1).indexOf(sub) + 1));
+        {"function Pos(const SubStr, S: string; Offset: Integer = 1): Integer", [](VariantArray& a) {
+             return Variant(pos(text(a, 0), text(a, 1), integer(a, 2)));
          }},
         {"function PosEx(const SubStr, S: string; Offset: Integer = 1): Integer", [](VariantArray& a) {
-             const QString sub = text(a, 0), s = text(a, 1);
-             const std::int64_t offset = integer(a, 2);
-             if (sub.isEmpty() || offset < 1 || offset > s.size()) return Variant(0);
-             return Variant(int(s.indexOf(sub, qsizetype(offset - 1)) + 1));
+             return Variant(pos(text(a, 0), text(a, 1), integer(a, 2)));
+         }},
+        {"function LastDelimiter(const Delimiters, S: string): Integer", [](VariantArray& a) {
+             const QString delimiters = text(a, 0), s = text(a, 1);
+             qsizetype i = s.size();
+             while (i > 0 && !delimiters.contains(s[i - 1])) --i;
+             return Variant(int(i));
          }},
         {"procedure Delete(var S: string; Index, Count: Integer)", [](VariantArray& a) {
              QString s = text(a, 0);
@@ -56,11 +136,10 @@ const std::vector<Fn>& table()
              a[1] = Variant(s);
              return Variant();
          }},
-        // UpperCase and LowerCase change only the ASCII letters; the Ansi forms every letter
-        {"function UpperCase(const S: string): string", [](VariantArray& a) {
-             QString s = text(a, 0);
-             for (QChar& c : s) if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-             return Variant(s);
+        {"function UpperCase(const S: string): string", [](VariantArray& a) { return Variant(asciiUpper(text(a, 0))); }},
+        {"function UpCase(C: Char): Char", [](VariantArray& a) {
+             const QString c = text(a, 0);
+             return Variant(c.isEmpty() ? c : QString(asciiUpper(c[0])));
          }},
         {"function LowerCase(const S: string): string", [](VariantArray& a) {
              QString s = text(a, 0);
@@ -88,6 +167,41 @@ const std::vector<Fn>& table()
              while (e > 0 && trimmed(s[e - 1])) --e;
              return Variant(s.left(e));
          }},
+        {"function TryStrToInt(const S: string; var Value: Integer): Boolean", [](VariantArray& a) {
+             std::int32_t v = 0;
+             const bool ok = TryStrToInt(text(a, 0), v);
+             if (ok) a[1] = Variant(int(v));
+             return Variant(ok);
+         }},
+        {"function TryStrToInt64(const S: string; var Value: Int64): Boolean", [](VariantArray& a) {
+             std::int64_t v = 0;
+             const bool ok = TryStrToInt64(text(a, 0), v);
+             if (ok) a[1] = Variant(v);
+             return Variant(ok);
+         }},
+        {"function TryStrToFloat(const S: string; var Value: Extended): Boolean", [](VariantArray& a) {
+             double v = 0;
+             const bool ok = TryStrToFloat(text(a, 0), v);
+             if (ok) a[1] = Variant(v);
+             return Variant(ok);
+         }},
+        // the kind of V decides how the text is read; V is 0 when it is no number
+        {"procedure Val(const S: string; var V: Variant; var Code: Integer)", [](VariantArray& a) {
+             const Variant::Type kind = arg(a, 1).type();
+             int code = 0;
+             if (kind == Variant::Type::Int32 || kind == Variant::Type::Int64) {
+                 std::int64_t v = 0;
+                 const bool wide = kind == Variant::Type::Int64;
+                 code = valInteger(text(a, 0), wide ? INT64_MIN : INT32_MIN, wide ? INT64_MAX : INT32_MAX, v);
+                 a[1] = wide ? Variant(v) : Variant(int(v));
+             } else {
+                 double v = 0;
+                 code = valFloat(text(a, 0), v);
+                 a[1] = kind == Variant::Type::Currency ? Variant::currency(v) : Variant(v);
+             }
+             a[2] = Variant(code);
+             return Variant();
+         }},
         {"function IntToStr(Value: Int64): string", [](VariantArray& a) { return Variant(QString::number(integer(a, 0))); }},
         // a negative value is no hexadecimal number to the runtime: a conversion error
         {"function IntToHex(Value: Int64; Digits: Integer): string", [](VariantArray& a) {
@@ -107,6 +221,9 @@ const std::vector<Fn>& table()
         {"function StrToFloat(const S: string): Extended", [](VariantArray& a) { return Variant(StrToFloat(text(a, 0))); }},
         {"function StrToFloatDef(const S: string; Default: Extended): Extended", [](VariantArray& a) {
              return Variant(StrToFloatDef(text(a, 0), real(a, 1)));
+         }},
+        {"function FloatToStrF(Value: Extended; Format: TFloatFormat; Precision, Digits: Integer): string", [](VariantArray& a) {
+             return Variant(floatToStrF(real(a, 0), int32(a, 1), int32(a, 2), int32(a, 3)));
          }},
         {"function FormatFloat(const Format: string; Value: Extended): string", [](VariantArray& a) {
              return Variant(FormatFloat(text(a, 0), real(a, 1)));
@@ -129,17 +246,13 @@ const std::vector<Fn>& table()
              return Variant(s);
          }},
         {"function CompareText(const S1, S2: string): Integer", [](VariantArray& a) {
-             // ASCII letters compare without case, as upper case
-             QString x = text(a, 0), y = text(a, 1);
-             for (QChar& c : x) if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-             for (QChar& c : y) if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-             return Variant(compareOrdinal(x, y));
+             return Variant(compareOrdinal(asciiUpper(text(a, 0)), asciiUpper(text(a, 1))));
          }},
         {"function CompareStr(const S1, S2: string): Integer", [](VariantArray& a) {
              return Variant(compareOrdinal(text(a, 0), text(a, 1)));
          }},
         {"function SameText(const S1, S2: string): Boolean", [](VariantArray& a) {
-             return Variant(QString::compare(text(a, 0), text(a, 1), Qt::CaseInsensitive) == 0);
+             return Variant(asciiUpper(text(a, 0)) == asciiUpper(text(a, 1)));
          }},
         {"function AnsiCompareText(const S1, S2: string): Integer", [](VariantArray& a) {
              return Variant(QString::localeAwareCompare(text(a, 0).toLower(), text(a, 1).toLower()));
@@ -154,7 +267,8 @@ const std::vector<Fn>& table()
          }},
         {"function StringOfChar(C: Char; Count: Integer): string", [](VariantArray& a) {
              const QString c = text(a, 0);
-             const std::int64_t n = std::clamp<std::int64_t>(integer(a, 1), 0, 1 << 28);
+             const std::int64_t n = std::max<std::int64_t>(integer(a, 1), 0);
+             if (n > Engine::kMaxStringLength) fail(QStringLiteral("ERangeError"), QStringLiteral("Invalid length"));
              return Variant(c.isEmpty() ? QString() : QString(qsizetype(n), c[0]));
          }},
         {"function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): string", [](VariantArray& a) {
