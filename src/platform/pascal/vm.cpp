@@ -1,6 +1,7 @@
 #include "vm.h"
 #include "binding/Objects.h"
 #include "pause.h"
+#include "remainder.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
 
@@ -593,7 +594,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(NEGI) X(NEGL) X(NEGF) X(NOTB) X(NOTI) X(ANDI) X(ORI) X(XORI) X(ANDNOT) X(SHLI) X(SHRI) \
     X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) X(BIT) X(I2F) X(C2S) X(S2C) \
     X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) X(TOCHAR) X(TOVAR) X(ADDIK) \
-    X(ADDLK) X(MODIK) X(CMPIK) X(LDLADDIK) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
+    X(ADDLK) X(MODIK) X(CMPIK) X(LDLADDIK) X(ADDILL) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
     X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY)
@@ -787,7 +788,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             NEXT();
         CASE(ADDIK) sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); NEXT();
         CASE(ADDLK) sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; NEXT();
-        CASE(MODIK) sp[-1].i = wrap32(sp[-1].i % *pc++); NEXT();
+        CASE(MODIK) {
+            const std::int64_t a = sp[-1].i;
+            sp[-1].i = a == std::int32_t(a) ? remainder::of(std::int32_t(a), pc[0], remainder::joined(pc[1], pc[2])) : wrap32(a % pc[0]);
+            pc += 3;
+            NEXT();
+        }
         CASE(CMPIK) sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; NEXT();
         CASE(JNCMPI)
             sp -= 2;
@@ -796,6 +802,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(LDLADDIK)
             plainCopy(*sp, base[pc[0]]);
             sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(std::int64_t(pc[1]))));
+            ++sp;
+            pc += 2;
+            NEXT();
+        CASE(ADDILL)
+            plainCopy(*sp, base[pc[0]]);
+            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(base[pc[1]].i)));
             ++sp;
             pc += 2;
             NEXT();
