@@ -198,7 +198,9 @@ bool verify(const Program& p, QString& error)
             case OP_LDGN: case OP_STGN: good = global(a[0]); break;
             case OP_LDLADDIK: good = slot(a[0]); break;
             case OP_ADDILL: good = slot(a[0]) && slot(a[1]); break;
-            case OP_MODIK: good = a[0] != 0 && a[0] != -1 && remainder::joined(a[1], a[2]) == remainder::reciprocal(a[0]); break;
+            case OP_MODIK: case OP_MODIKSTL:
+                good = a[0] != 0 && a[0] != -1 && remainder::joined(a[1], a[2]) == remainder::reciprocal(a[0]) && (op == OP_MODIK || slot(a[3]));
+                break;
             case OP_MOVLN: good = slot(a[0]) && slot(a[1]); break;
             case OP_JNCMPLK: good = slot(a[0]) && a[1] >= C_EQ && a[1] <= C_GE; break;
             case OP_ADDTOL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;

@@ -106,6 +106,8 @@ bool Compiler::fuse(int op, std::initializer_list<std::int32_t> operands)
             return true;
         }
     }
+    if (op == OP_STLN && pop == OP_MODIK && prev + 4 == here())
+        return replace({OP_MODIKSTL, code[size_t(prev) + 1], code[size_t(prev) + 2], code[size_t(prev) + 3], *operands.begin()}, -1);
     if (op == OP_STLN && pop == OP_LDLN && prev + 2 == here())
         return replace({OP_MOVLN, *operands.begin(), code[size_t(prev) + 1]}, -1);
     if (op == OP_JF && pop == OP_CMPI && prev + 2 == here())

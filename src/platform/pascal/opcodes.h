@@ -69,6 +69,7 @@ namespace kestro::pascal {
     X(UNDER, 1, 0)      /* applies a conversion to the value below the top */ \
     X(ADDIK, 1, 0) X(ADDLK, 1, 0)  /* constant right operand */             \
     X(MODIK, 3, 0)      /* constant, its reciprocal's low and high halves */ \
+    X(MODIKSTL, 4, -1)  /* as MODIK, then slot: an Integer local := top mod constant */ \
     X(CMPIK, 2, 0)      /* cond, constant */                                \
     X(JNCMPI, 2, -2)    /* cond, target: jump unless the comparison holds */ \
     X(JNCMPIK, 3, -1)   /* cond, constant, target */                        \

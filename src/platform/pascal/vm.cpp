@@ -261,6 +261,13 @@ Value arithV(int op, const Value& a0, const Value& b0)
     return r;
 }
 
+// a mod k for the operands of MODIK: k, then its reciprocal
+[[gnu::always_inline]] inline std::int64_t modConstant(std::int64_t a, const std::int32_t* k)
+{
+    if (a != std::int32_t(a)) [[unlikely]] return wrap32(a % k[0]);
+    return remainder::of(std::int32_t(a), k[0], remainder::joined(k[1], k[2]));
+}
+
 inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
 {
     switch (cond) {
@@ -594,7 +601,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(NEGI) X(NEGL) X(NEGF) X(NOTB) X(NOTI) X(ANDI) X(ORI) X(XORI) X(ANDNOT) X(SHLI) X(SHRI) \
     X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) X(BIT) X(I2F) X(C2S) X(S2C) \
     X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) X(TOCHAR) X(TOVAR) X(ADDIK) \
-    X(ADDLK) X(MODIK) X(CMPIK) X(LDLADDIK) X(ADDILL) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
+    X(ADDLK) X(MODIK) X(MODIKSTL) X(CMPIK) X(LDLADDIK) X(ADDILL) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
     X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY)
@@ -788,10 +795,13 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             NEXT();
         CASE(ADDIK) sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); NEXT();
         CASE(ADDLK) sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; NEXT();
-        CASE(MODIK) {
-            const std::int64_t a = sp[-1].i;
-            sp[-1].i = a == std::int32_t(a) ? remainder::of(std::int32_t(a), pc[0], remainder::joined(pc[1], pc[2])) : wrap32(a % pc[0]);
-            pc += 3;
+        CASE(MODIK) sp[-1].i = modConstant(sp[-1].i, pc); pc += 3; NEXT();
+        CASE(MODIKSTL) {
+            --sp;
+            Value& v = base[pc[3]];
+            v.t = sp->t;
+            v.i = modConstant(sp->i, pc);
+            pc += 4;
             NEXT();
         }
         CASE(CMPIK) sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; NEXT();
