@@ -40,7 +40,7 @@ const Case kCases[] = {
      "-2 -1 0 0\n477206 1 65535 1\n-1 -1\n0 -1\n"},
     // every constant divisor form against the same divisor held in a variable
     {"mod by a constant agrees with mod by a variable",
-     "function Check(seed: Integer): Integer;\nvar a, i, k, bad: Integer;\nbegin bad := 0; a := seed;\n"
+     "function Check(seed: Integer): Integer;\nvar a, i, k, r, bad: Integer; l: Int64;\nbegin bad := 0; a := seed;\n"
      "  for i := 1 to 20000 do begin\n    a := a * 1103515245 + 12345;\n"
      "    k := 2; if a mod 2 <> a mod k then bad := bad + 1;\n"
      "    k := 3; if a mod 3 <> a mod k then bad := bad + 1;\n"
@@ -52,7 +52,8 @@ const Case kCases[] = {
      "    k := 2147483647; if a mod 2147483647 <> a mod k then bad := bad + 1;\n"
      "    k := -3; if a mod -3 <> a mod k then bad := bad + 1;\n"
      "    k := -2147483647; if a mod -2147483647 <> a mod k then bad := bad + 1;\n"
-     "    k := 2147483646; if (a + 1) mod 2147483646 <> (a + 1) mod k then bad := bad + 1\n"
+     "    k := 2147483646; if (a + 1) mod 2147483646 <> (a + 1) mod k then bad := bad + 1;\n"
+     "    k := 1000003; r := a mod 1000003; l := a mod 1000003; if (r <> a mod k) or (l <> r) then bad := bad + 1\n"
      "  end;\n  Result := bad\nend;\nbegin WriteLn(Check(1), ' ', Check(-5)) end.",
      "0 0\n"},
     {"mod by a constant of an Int64 keeps the full width",
