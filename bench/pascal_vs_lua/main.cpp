@@ -37,6 +37,12 @@ const Workload kWorkloads[] = {
     {"loop50M",
      "var i: Integer; R: Int64;\nbegin R := 0; for i := 1 to 50000000 do R := R + i mod 7 end.",
      "local s = 0 for i = 1, 50000000 do s = s + i % 7 end return s"},
+    {"addmod50M",
+     "function AddMod: Integer;\nvar i, s: Integer;\n"
+     "begin s := 0; for i := 1 to 50000000 do s := (s + i) mod 1000003; Result := s end;\n"
+     "var R: Int64;\nbegin R := AddMod end.",
+     "local function addmod() local s = 0 for i = 1, 50000000 do s = (s + i) % 1000003 end return s end\n"
+     "return addmod()"},
     {"string1MB",
      "var s: string; i, n: Integer; R: Int64;\n"
      "begin\n  s := '';\n  for i := 1 to 1048576 do s := s + Chr(65 + i mod 26);\n"

@@ -3,6 +3,7 @@
 // damaged file fails cleanly instead of running.
 
 #include "engine_impl.h"
+#include "remainder.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -14,7 +15,7 @@ namespace kestro::pascal {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'P', 'S', 'C'};
-constexpr quint32 kVersion = 6;
+constexpr quint32 kVersion = 7;
 constexpr quint32 kMaxCount = 50'000'000;
 
 quint32 crc32(const QByteArray& data)
@@ -220,6 +221,10 @@ bool verify(const Program& p, QString& error)
             case OP_LDLN: case OP_STLN: good = slot(a[0]); break;
             case OP_LDGN: case OP_STGN: good = global(a[0]); break;
             case OP_LDLADDIK: good = slot(a[0]); break;
+            case OP_ADDILL: good = slot(a[0]) && slot(a[1]); break;
+            case OP_MODIK: case OP_MODIKSTL:
+                good = a[0] != 0 && a[0] != -1 && remainder::joined(a[1], a[2]) == remainder::reciprocal(a[0]) && (op == OP_MODIK || slot(a[3]));
+                break;
             case OP_MOVLN: good = slot(a[0]) && slot(a[1]); break;
             case OP_JNCMPLK: good = slot(a[0]) && a[1] >= C_EQ && a[1] <= C_GE; break;
             case OP_ADDTOL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
@@ -241,7 +246,6 @@ bool verify(const Program& p, QString& error)
             case OP_CALLM: case OP_IGETM: case OP_ISETM: good = isStrConst(a[0]) && (a[1] == -1 || isStrConst(a[1])) && a[2] >= 0 && a[2] < 256; break;
             case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_EXCIS: case OP_NEWEXC: good = isStrConst(a[0]); break;
             case OP_EXCGET: good = a[0] == 0 || a[0] == 1; break;
-            case OP_MODIK: good = a[0] != 0 && a[0] != -1; break;
             case OP_CMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; break;
             case OP_JNCMPI: good = a[0] >= C_EQ && a[0] <= C_GE; break;
             case OP_JNCMPIK: good = a[0] >= C_EQ && a[0] <= C_GE; break;

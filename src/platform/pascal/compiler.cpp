@@ -1,5 +1,6 @@
 #include "compiler.h"
 #include "compile_util.h"
+#include "remainder.h"
 
 #include "platform/core/ClassRegistry.h"
 
@@ -59,13 +60,32 @@ bool Compiler::fuse(int op, std::initializer_list<std::int32_t> operands)
         case OP_SUBI: return replace({OP_ADDIK, std::int32_t(0u - std::uint32_t(k))}, -1);
         case OP_ADDL: return replace({OP_ADDLK, k}, -1);
         case OP_SUBL: return k == INT_MIN ? false : replace({OP_ADDLK, -k}, -1);
-        case OP_MODI: return k == 0 || k == -1 ? false : replace({OP_MODIK, k}, -1);
+        case OP_MODI: {
+            if (k == 0 || k == -1) return false;
+            const std::uint64_t m = remainder::reciprocal(k);
+            return replace({OP_MODIK, k, remainder::lowHalf(m), remainder::highHalf(m)}, -1);
+        }
         case OP_CMPI: return replace({OP_CMPIK, *operands.begin(), k}, -1);
         // a character constant used as text is a text constant
         case OP_C2S: return replace({OP_PUSHK, constant(Value::str(QString(QChar(char16_t(k)))))}, 0);
         default: return false;
         }
     }
+    // a + b of two Integer locals, unless a jump lands on the second load
+    if (op == OP_ADDI && pop == OP_LDLN && prev + 2 == here() && st_->lastLabel != prev) {
+        const int first = st_->prevOp;
+        if (first >= 0 && first + 2 == prev && code[size_t(first)] == OP_LDLN) {
+            const std::int32_t a = code[size_t(first) + 1], b = code[size_t(prev) + 1];
+            code.resize(size_t(first));
+            code.insert(code.end(), {OP_ADDILL, a, b});
+            adjust(-1);
+            st_->lastOp = first;
+            st_->prevOp = -1;
+            return true;
+        }
+    }
+    if (op == OP_STLN && pop == OP_MODIK && prev + 4 == here())
+        return replace({OP_MODIKSTL, code[size_t(prev) + 1], code[size_t(prev) + 2], code[size_t(prev) + 3], *operands.begin()}, -1);
     if (op == OP_STLN && pop == OP_LDLN && prev + 2 == here())
         return replace({OP_MOVLN, *operands.begin(), code[size_t(prev) + 1]}, -1);
     if (op == OP_JF && pop == OP_CMPI && prev + 2 == here())
@@ -1091,13 +1111,14 @@ bool Compiler::addTo(const NodeP& lhs, const NodeP& rhs)
     // a Byte, Word, Cardinal... is cut to its width on store: the general path does that
     if ((s->type->k != TK::Int && s->type->k != TK::Int64) || narrowBits(s->type) || !sideEffectFree(rhs->kids[1])) return false;
     const size_t at = fn().code.size();
-    const int depth = st_->depth, lastOp = st_->lastOp, lastLabel = st_->lastLabel;
+    const int depth = st_->depth, lastOp = st_->lastOp, prevOp = st_->prevOp, lastLabel = st_->lastLabel;
     const TypeP t = expr(rhs->kids[1]);
     if (t->k != TK::Int && (t->k != TK::Int64 || s->type->k != TK::Int64)) {
         // other operand types take the general path, with its conversions and errors
         fn().code.resize(at);
         st_->depth = depth;
         st_->lastOp = lastOp;
+        st_->prevOp = prevOp;
         st_->lastLabel = lastLabel;
         return false;
     }
@@ -1902,10 +1923,10 @@ TypeP Compiler::setCons(const NodeP& n, const TypeP& want)
     }
     // emitted as a mask first; an item that needs a wide set starts again
     const size_t codeAt = fn().code.size();
-    const int depthAt = st_->depth, lastOpAt = st_->lastOp, lastLabelAt = st_->lastLabel;
+    const int depthAt = st_->depth, lastOpAt = st_->lastOp, prevOpAt = st_->prevOp, lastLabelAt = st_->lastLabel;
     auto restartWide = [&](const TypeP& elem) {
         fn().code.resize(codeAt);
-        st_->depth = depthAt; st_->lastOp = lastOpAt; st_->lastLabel = lastLabelAt;
+        st_->depth = depthAt; st_->lastOp = lastOpAt; st_->prevOp = prevOpAt; st_->lastLabel = lastLabelAt;
         return wideSetCons(n, makeType(Type{TK::Set, {}, elem, 0, -1, {}}));
     };
     put(OP_PUSHI, {0});

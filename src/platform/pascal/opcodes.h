@@ -67,11 +67,14 @@ namespace kestro::pascal {
     X(EXCGET, 1, 0)     /* 0 message, 1 class name */                      \
     X(NEWEXC, 1, 0)     /* class constant; message on the stack */        \
     X(UNDER, 1, 0)      /* applies a conversion to the value below the top */ \
-    X(ADDIK, 1, 0) X(ADDLK, 1, 0) X(MODIK, 1, 0)  /* constant right operand */ \
+    X(ADDIK, 1, 0) X(ADDLK, 1, 0)  /* constant right operand */             \
+    X(MODIK, 3, 0)      /* constant, its reciprocal's low and high halves */ \
+    X(MODIKSTL, 4, -1)  /* as MODIK, then slot: an Integer local := top mod constant */ \
     X(CMPIK, 2, 0)      /* cond, constant */                                \
     X(JNCMPI, 2, -2)    /* cond, target: jump unless the comparison holds */ \
     X(JNCMPIK, 3, -1)   /* cond, constant, target */                        \
     X(LDLADDIK, 2, 1)   /* slot, constant: an Integer local plus a constant */ \
+    X(ADDILL, 2, 1)     /* slot, slot: the sum of two Integer locals */    \
     X(JNCMPLK, 4, 0)    /* slot, cond, constant, target: compare an Integer local */ \
     X(LDIDXL, 1, 0) X(LDIDXG, 1, 0)     /* element of an array variable */ \
     X(LDSIDXL, 1, 0) X(LDSIDXG, 1, 0)   /* character of a string variable */ \

@@ -1,6 +1,7 @@
 #include "vm.h"
 #include "binding/Objects.h"
 #include "pause.h"
+#include "remainder.h"
 #include "writetext.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
@@ -273,6 +274,13 @@ Value arithV(int op, const Value& a0, const Value& b0)
     Value r = Value::integer(std::int64_t(op == OP_ADDV ? x + y : op == OP_SUBV ? x - y : x * y));
     if (a.t == Tag::Wide || b.t == Tag::Wide) r.t = Tag::Wide;
     return r;
+}
+
+// a mod k for the operands of MODIK: k, then its reciprocal
+[[gnu::always_inline]] inline std::int64_t modConstant(std::int64_t a, const std::int32_t* k)
+{
+    if (a != std::int32_t(a)) [[unlikely]] return wrap32(a % k[0]);
+    return remainder::of(std::int32_t(a), k[0], remainder::joined(k[1], k[2]));
 }
 
 inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
@@ -610,7 +618,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(NEGI) X(NEGL) X(NEGF) X(NOTB) X(NOTI) X(ANDI) X(ORI) X(XORI) X(ANDNOT) X(SHLI) X(SHRI) \
     X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) X(BIT) X(I2F) X(C2S) X(S2C) \
     X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) X(TOCHAR) X(TOVAR) X(ADDIK) \
-    X(ADDLK) X(MODIK) X(CMPIK) X(LDLADDIK) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
+    X(ADDLK) X(MODIK) X(MODIKSTL) X(CMPIK) X(LDLADDIK) X(ADDILL) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
     X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY) X(CALLP)
@@ -809,7 +817,15 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             NEXT();
         CASE(ADDIK) sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); NEXT();
         CASE(ADDLK) sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; NEXT();
-        CASE(MODIK) sp[-1].i = wrap32(sp[-1].i % *pc++); NEXT();
+        CASE(MODIK) sp[-1].i = modConstant(sp[-1].i, pc); pc += 3; NEXT();
+        CASE(MODIKSTL) {
+            --sp;
+            Value& v = base[pc[3]];
+            v.t = sp->t;
+            v.i = modConstant(sp->i, pc);
+            pc += 4;
+            NEXT();
+        }
         CASE(CMPIK) sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; NEXT();
         CASE(JNCMPI)
             sp -= 2;
@@ -818,6 +834,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(LDLADDIK)
             plainCopy(*sp, base[pc[0]]);
             sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(std::int64_t(pc[1]))));
+            ++sp;
+            pc += 2;
+            NEXT();
+        CASE(ADDILL)
+            plainCopy(*sp, base[pc[0]]);
+            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(base[pc[1]].i)));
             ++sp;
             pc += 2;
             NEXT();

@@ -274,7 +274,7 @@ const char* kCached = "{$I part.pas}\nconst Letters = ['a'..'z'];\nvar G: Intege
 
 struct CacheFixture : ::testing::Test {
     QTemporaryDir dir;
-    void SetUp() override { writeFile(dir.filePath(QStringLiteral("part.pas")), "function Helper(x: Integer): Integer; begin Result := x * 10 end;\n"); }
+    void SetUp() override { writeFile(dir.filePath(QStringLiteral("part.pas")), "function Helper(x: Integer): Integer; var y: Integer; begin y := x * 9; Result := (x + y) mod 1000003 end;\n"); }
     static void registerAll(Engine& e)
     {
         addStandardLibrary(e);

@@ -33,6 +33,36 @@ const Case kCases[] = {
     {"hex literal and shifts", "begin WriteLn($FF, ' ', 1 shl 4, ' ', 256 shr 2) end.", "255 16 64\n"},
     {"shr of a negative Integer is a 32-bit shift", "var i: Integer; begin i := -1; WriteLn(i shr 1, ' ', i shr 31) end.", "2147483647 1\n"},
     {"div mod and float division", "begin WriteLn(7 div 2, ' ', 7 mod 3, ' ', 7 / 2) end.", "3 1 3.5\n"},
+    {"mod by a constant keeps the dividend's sign across the Integer range",
+     "var a: Integer; begin a := -2147483647 - 1;\n"
+     "WriteLn(a mod 3, ' ', a mod 2147483647, ' ', a mod 1, ' ', a mod 65536);\n"
+     "a := 2147483647; WriteLn(a mod 1000003, ' ', a mod -7, ' ', a mod 65536, ' ', a mod 2);\n"
+     "a := -1; WriteLn(a mod 2, ' ', a mod 1000003); a := -1000003; WriteLn(a mod 1000003, ' ', a mod 1000002) end.",
+     "-2 -1 0 0\n477206 1 65535 1\n-1 -1\n0 -1\n"},
+    // every constant divisor form against the same divisor held in a variable
+    {"mod by a constant agrees with mod by a variable",
+     "function Check(seed: Integer): Integer;\nvar a, i, k, r, bad: Integer; l: Int64;\nbegin bad := 0; a := seed;\n"
+     "  for i := 1 to 20000 do begin\n    a := a * 1103515245 + 12345;\n"
+     "    k := 2; if a mod 2 <> a mod k then bad := bad + 1;\n"
+     "    k := 3; if a mod 3 <> a mod k then bad := bad + 1;\n"
+     "    k := 7; if a mod 7 <> a mod k then bad := bad + 1;\n"
+     "    k := 10; if a mod 10 <> a mod k then bad := bad + 1;\n"
+     "    k := 641; if a mod 641 <> a mod k then bad := bad + 1;\n"
+     "    k := 1000003; if a mod 1000003 <> a mod k then bad := bad + 1;\n"
+     "    k := 1073741824; if a mod 1073741824 <> a mod k then bad := bad + 1;\n"
+     "    k := 2147483647; if a mod 2147483647 <> a mod k then bad := bad + 1;\n"
+     "    k := -3; if a mod -3 <> a mod k then bad := bad + 1;\n"
+     "    k := -2147483647; if a mod -2147483647 <> a mod k then bad := bad + 1;\n"
+     "    k := 2147483646; if (a + 1) mod 2147483646 <> (a + 1) mod k then bad := bad + 1;\n"
+     "    k := 1000003; r := a mod 1000003; l := a mod 1000003; if (r <> a mod k) or (l <> r) then bad := bad + 1\n"
+     "  end;\n  Result := bad\nend;\nbegin WriteLn(Check(1), ' ', Check(-5)) end.",
+     "0 0\n"},
+    {"mod by a constant of an Int64 keeps the full width",
+     "var l: Int64; begin l := 4294967296 * 3 + 5; WriteLn(l mod 7, ' ', -l mod 1000003) end.", "3 -863241\n"},
+    {"sum of two Integer locals wraps at 32 bits",
+     "function F(a: Integer): Integer; var b: Integer; begin b := 1; Result := a + b end;\n"
+     "function G(a, b: Integer): Int64; begin Result := a + b end;\n"
+     "begin WriteLn(F(2147483647), ' ', G(-2147483647 - 1, -1), ' ', G(20, 22)) end.", "-2147483648 2147483647 42\n"},
     {"real arithmetic mixes with integers", "var d: Double; begin d := 1; d := d / 4 + 2; WriteLn(d) end.", "2.25\n"},
     {"char literals", "var s: string; begin s := 'a'#65#$42; WriteLn(s, Length(s)) end.", "aAB3\n"},
     {"quote doubling", "begin WriteLn('it''s') end.", "it's\n"},
