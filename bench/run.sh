@@ -47,6 +47,7 @@ grid_fill/grid_fill|grid memory / values, MariaDB|MariaDB +grid memory / value b
 load_forms/load_forms|loader / direct construction|ratio loader / direct construction = \K[0-9.]+|<=|1.5|x
 pascal_binding/pascal_binding|binding / Lua (slowest workload)|^\S+ +\K[0-9.]+(?=x +-?[0-9]+ +same result)|<=|2|x
 pascal_vs_lua/pascal_vs_lua|script engine / Lua (slowest, hook off)|^\S+ +\K[0-9.]+(?=x +[0-9.]+x)|<=|2|x
+pascal_start/pascal_start|runner start / lua5.4 start, empty program|runner / lua5.4 \(best wall time\): \K[0-9.]+|<=|3|x
 report_pdf/report_pdf|report PDF / bare drawing|report / bare drawing: \K[0-9.]+|<=|2|x
 rtf_load/rtf_load|RTF read / HTML read|BM_ReadRtf / BM_ReadHtml = \K[0-9.]+|<=|1.5|x
 rtf_load/rtf_load|RTF write / HTML write|BM_WriteRtf / BM_WriteHtml = \K[0-9.]+|<=|1.5|x

@@ -215,8 +215,7 @@ Compiler::Sym* Compiler::find(const QString& name)
 const NativeFunction* Compiler::findNative(const QString& l) const
 {
     for (const Registry* r : regs_) {
-        auto it = r->functions.constFind(l);
-        if (it != r->functions.cend()) return &*it;
+        if (const NativeFunction* f = r->function(l)) return f;
     }
     return nullptr;
 }
@@ -238,7 +237,8 @@ const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) 
         const ClassInfo* ci = findClass(c);
         if (!ci) return nullptr;
         auto it = ci->byName.constFind(n);
-        if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+        if (it != ci->byName.cend())
+            if (const MemberInfo* m = ci->member(*it)) return m;
         c = lower(ClassRegistry::parentOf(c));
     }
     return nullptr;

@@ -107,17 +107,6 @@ const Route& route(Access a, const QString& upperName) { return Routes::instance
 namespace {
 QString text(const char* s) { return QString::fromLatin1(s); }
 
-// The routine's name in a signature: the word after the keyword.
-QString upperNameOf(const char* signature)
-{
-    QString s = text(signature).trimmed();
-    const qsizetype space = s.indexOf(u' ');
-    if (space > 0) s = s.mid(space + 1).trimmed();
-    qsizetype i = 0;
-    while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == u'_')) ++i;
-    return s.left(i).toUpper();
-}
-
 pascal::CallMethodFn callVia(const Route& r)
 {
     return [&r](Handle h, const QString&, const QString&, VariantArray& p) { return r.run(h, p); };
@@ -142,9 +131,10 @@ void Members::constructor(const char* signature, Serve fn)
 
 void Members::method(const char* signature, Serve fn)
 {
-    const QString key = upperNameOf(signature);
+    const QString text = QString::fromLatin1(signature);
+    const QString key = pascal::routineName(text).toUpper();
     add(Access::Call, key, fn);
-    if (bound_) bound_->addMethod(text(signature), callVia(route(Access::Call, key)));
+    if (bound_) bound_->addMethod(text, callVia(route(Access::Call, key)));
 }
 
 void Members::passUnconverted(const char* method, int index)
