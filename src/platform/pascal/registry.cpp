@@ -6,6 +6,7 @@
 #include "platform/core/ClassRegistry.h"
 
 #include <cctype>
+#include <string_view>
 
 namespace kestro::pascal {
 
@@ -24,10 +25,16 @@ void typesChanged() { ++g_types; }
 // ---------------------------------------------------------------- reading late
 
 namespace {
+// Asked for every registration: compared by hand, without case folding
+// through the Unicode tables.
 bool isRoutineKeyword(QStringView w)
 {
-    for (const char* k : {"function", "procedure", "constructor", "destructor"})
-        if (w.compare(QLatin1String(k), Qt::CaseInsensitive) == 0) return true;
+    for (std::string_view k : {"function", "procedure", "constructor", "destructor"}) {
+        if (w.size() != qsizetype(k.size())) continue;
+        qsizetype i = 0;
+        while (i < w.size() && (w[i].unicode() | 0x20) == char16_t(k[size_t(i)])) ++i;
+        if (i == w.size()) return true;
+    }
     return false;
 }
 

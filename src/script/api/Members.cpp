@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace kestro::api {
 
@@ -68,6 +70,10 @@ public:
 private:
     Routes()
     {
+        for (int a = 0; a < 3; ++a) {
+            const auto& order = classOrder(Access(a));
+            for (int i = 0; i < int(order.size()); ++i) places_[a][order[size_t(i)]].push_back(i);
+        }
         g_recording = this;
         for (const ClassDef& d : scriptClasses()) {
             if (!d.members) continue;
@@ -77,10 +83,13 @@ private:
         g_recording = nullptr;
         for (int a = 0; a < 3; ++a) {
             const auto& order = classOrder(Access(a));
+            std::vector<int> enders;
+            for (int i = 0; i < int(order.size()); ++i)
+                if (endsCall(Access(a), order[size_t(i)])) enders.push_back(i);
             for (Route& r : table_[a]) {
                 if (r.servers_.empty()) continue;
-                for (int i = 0; i < int(order.size()); ++i)
-                    if (endsCall(Access(a), order[size_t(i)]) && i < r.servers_.back().rank)
+                for (int i : enders)
+                    if (i < r.servers_.back().rank)
                         r.enders_.push_back(Route::Server{i, QString::fromLatin1(order[size_t(i)]), nullptr});
             }
         }
@@ -89,15 +98,17 @@ private:
     {
         return a == Access::Call && (qstrcmp(cls, "TAForm") == 0 || qstrcmp(cls, "TForm") == 0);
     }
-    static int rankOf(Access a, const char* cls, int place)
+    int rankOf(Access a, const char* cls, int place) const
     {
-        const auto& order = classOrder(a);
-        for (int i = 0; i < int(order.size()); ++i)
-            if (qstrcmp(order[size_t(i)], cls) == 0 && --place == 0) return i;
-        qFatal("Script member of %s served outside the order of the classes", cls);
+        const auto it = places_[int(a)].find(cls);
+        if (it == places_[int(a)].end() || place < 1 || place > int(it->second.size()))
+            qFatal("Script member of %s served outside the order of the classes", cls);
+        return it->second[size_t(place - 1)];
     }
 
     QHash<QString, Route> table_[3];
+    // each class's places in the order of each access, asked for every member
+    std::unordered_map<std::string_view, std::vector<int>> places_[3];
 };
 
 const Route& route(Access a, const QString& upperName) { return Routes::instance().find(a, upperName); }
