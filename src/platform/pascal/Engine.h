@@ -112,6 +112,9 @@ public:
     // --- running; every error arrives as ScriptError
     void execute();
     bool hasRoutine(const QString& name) const;
+    // The engine whose script runs on this thread now (the innermost one),
+    // for library code that calls back a routine the script handed it.
+    static Engine* runningEngine();
     Variant call(const QString& name, const VariantArray& args = {});
     Variant callWithVars(const QString& name, VariantArray& args); // every element gets the parameter's final value
     Variant evaluate(const QString& expression);
@@ -154,6 +157,9 @@ public:
     void addSet(const QString& typeName, const QString& items);      // -> 1, 2, 4 ...
     // Another name for a type the engine knows ("Variant", "Integer", ...).
     void addTypeAlias(const QString& typeName, const QString& knownType);
+    // A procedural type: "function TCompare(A, B: Integer): Integer" names
+    // the type and gives the signature its values must have.
+    bool addProcedureType(const QString& signature);
     void addObject(const QString& name, const QString& className, std::uint32_t handle,
                    const QList<Component>& components = {});
     // Null when this engine knows the name. The parent goes to ClassRegistry,

@@ -14,7 +14,7 @@ namespace kestro::pascal {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'P', 'S', 'C'};
-constexpr quint32 kVersion = 5;
+constexpr quint32 kVersion = 6;
 constexpr quint32 kMaxCount = 50'000'000;
 
 quint32 crc32(const QByteArray& data)
@@ -59,6 +59,16 @@ struct Writer {
         if (!t) return;
         s << quint8(t->k) << t->name << qint64(t->lo) << qint64(t->hi) << t->items;
         type(t->elem);
+        s << quint32(t->fields.size());
+        for (const ParamInfo& f : t->fields) param(f);
+        type(t->index);
+    }
+    void param(const ParamInfo& pi)
+    {
+        s << pi.name;
+        type(pi.type);
+        s << pi.byRef << pi.hasDefault;
+        value(pi.def);
     }
 };
 
@@ -147,13 +157,27 @@ struct Reader {
         t.name = str();
         s >> lo >> hi;
         t.items = strList();
-        if (k > quint8(TK::Proc)) { s.setStatus(QDataStream::ReadCorruptData); return nullptr; }
+        if (k > quint8(TK::Record)) { s.setStatus(QDataStream::ReadCorruptData); return nullptr; }
         t.k = TK(k);
         t.lo = lo;
         t.hi = hi;
         t.elem = type();
+        for (quint32 i = 0, n = count(); i < n && ok(); ++i) {
+            t.fields.push_back(param());
+            if (!t.fields.back().type) s.setStatus(QDataStream::ReadCorruptData);
+        }
+        t.index = type();
         if (t.k == TK::Array && (!t.elem || hi < lo || quint64(hi) - quint64(lo) > 100000000u)) { s.setStatus(QDataStream::ReadCorruptData); return nullptr; }
         return std::make_shared<const Type>(std::move(t));
+    }
+    ParamInfo param()
+    {
+        ParamInfo pi;
+        pi.name = str();
+        pi.type = type();
+        s >> pi.byRef >> pi.hasDefault;
+        pi.def = value();
+        return pi;
     }
 };
 
@@ -229,6 +253,10 @@ bool verify(const Program& p, QString& error)
             case OP_WSETELEM: good = a[0] == 0 || a[0] == 1; break;
             case OP_WSETOP: good = a[0] >= 0 && a[0] <= 2; break;
             case OP_REBASE: good = konst(a[0]) && p.consts[size_t(a[0])].t == Tag::Int; break;
+            case OP_CALLP: good = a[0] >= 0 && a[0] < 256 && (a[1] == 0 || a[1] == 1); break;
+            case OP_HASM: good = isStrConst(a[0]); break;
+            case OP_FMT: good = a[0] >= 0 && a[0] <= 15 && (a[0] & 3) != 2 && (a[0] & 12) != 12; break;
+            case OP_ARRCOPY: good = a[0] >= 1 && a[0] <= 3; break;
             default: break;
             }
             if (!good) return bad(f, int(pc));
@@ -267,12 +295,7 @@ QByteArray saveProgram(const Program& p)
             s << f.name << qint32(f.level) << qint32(f.nparams) << f.isFunc;
             w.type(f.result);
             s << quint32(f.params.size());
-            for (const ParamInfo& pi : f.params) {
-                s << pi.name;
-                w.type(pi.type);
-                s << pi.byRef << pi.hasDefault;
-                w.value(pi.def);
-            }
+            for (const ParamInfo& pi : f.params) w.param(pi);
             s << quint32(f.slotInit.size());
             for (const Value& v : f.slotInit) w.value(v);
             s << qint32(f.maxStack) << quint32(f.code.size());
@@ -342,14 +365,7 @@ std::shared_ptr<Program> loadProgram(const QByteArray& data, QString& error)
         f.level = level;
         f.nparams = np;
         f.result = r.type();
-        for (quint32 j = 0, m = r.count(); j < m && r.ok(); ++j) {
-            ParamInfo pi;
-            pi.name = r.str();
-            pi.type = r.type();
-            s >> pi.byRef >> pi.hasDefault;
-            pi.def = r.value();
-            f.params.push_back(std::move(pi));
-        }
+        for (quint32 j = 0, m = r.count(); j < m && r.ok(); ++j) f.params.push_back(r.param());
         for (quint32 j = 0, m = r.count(); j < m && r.ok(); ++j) f.slotInit.push_back(r.value());
         qint32 maxStack;
         s >> maxStack;

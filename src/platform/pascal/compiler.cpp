@@ -1,45 +1,24 @@
 #include "compiler.h"
+#include "compile_util.h"
 
 #include "platform/core/ClassRegistry.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace kestro::pascal {
 
+using namespace compile;
+
 namespace {
-TypeP T(TK k) { return basicType(k); }
-TypeP makeType(Type t) { return std::make_shared<const Type>(std::move(t)); }
 TypeP byteRange()
 {
     static const TypeP t = makeType(Type{TK::Int, {}, {}, 0, 255, {}});
     return t;
 }
-bool floatKind(TK k) { return k == TK::Float || k == TK::Curr || k == TK::Date; }
-bool stringKind(TK k) { return k == TK::Str || k == TK::Char; }
-bool setKind(TK k) { return k == TK::Set || k == TK::HostSet; }
-bool arrayKind(TK k) { return k == TK::Array || k == TK::DynArray || k == TK::OpenArray; }
-QString lower(const QString& s) { return s.toLower(); }
-
-const QStringList& intrinsicNames()
-{
-    static const QStringList n = {"length", "high", "low", "setlength", "inc", "dec", "ord", "chr",
-                                  "succ", "pred", "assigned", "include", "exclude", "sizeof"};
-    return n;
-}
 } // namespace
-
-// Values of these types hold no heap reference: the VM copies them as raw bits.
-static bool plainType(const TypeP& t)
-{
-    switch (t->k) {
-    case TK::Int: case TK::Int64: case TK::Float: case TK::Curr: case TK::Date: case TK::Bool: case TK::Char: case TK::Enum:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // A jump to a return is the return itself.
 static void returnEarly(Function& f)
@@ -156,6 +135,22 @@ int Compiler::label()
     return st_->lastLabel;
 }
 
+// A new variable of a routine at `level`: the main block's are globals.
+Compiler::Sym Compiler::variable(const TypeP& t, int level)
+{
+    Sym s;
+    s.k = Sym::Var;
+    s.type = t;
+    s.level = level;
+    if (level == 0) {
+        s.slot = int(prog_.globalInit.size());
+        prog_.globalInit.push_back(zeroValue(t));
+    } else {
+        s.slot = temp(t);
+    }
+    return s;
+}
+
 int Compiler::temp(const TypeP& t)
 {
     fn().slotInit.push_back(zeroValue(t));
@@ -204,6 +199,11 @@ void Compiler::fail(const QString& msg, const Pos& p) { throw CompileError{msg, 
 
 Compiler::Sym* Compiler::find(const QString& name)
 {
+    if (name.startsWith(u'$')) {
+        bool ok = false;
+        const int i = name.mid(1).toInt(&ok);
+        return ok && i >= 0 && size_t(i) < hidden_.size() ? &hidden_[size_t(i)] : nullptr;
+    }
     const QString k = lower(name);
     for (Scope* s = scope_; s; s = s->parent) {
         auto it = s->syms.find(k);
@@ -304,16 +304,23 @@ TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
             Value lo, hi;
             TypeP lt, ht;
             const auto& r = ts->ranges[i];
+            TypeP index;
             if (!r.first) {
                 TypeP idx = r.second->k == N::Name ? namedType(r.second->s, scope, false) : nullptr;
                 std::int64_t l = 0, h = 0;
                 if (!idx || !ordinalRange(idx, l, h) || h - l > (1 << 24)) fail(QStringLiteral("Array bounds expected"), ts->pos);
                 lo = Value::integer(l); hi = Value::integer(h);
+                index = idx;
             } else if (!constEval(r.first, lo, lt) || !constEval(r.second, hi, ht) || lo.t != Tag::Int || hi.t != Tag::Int) {
                 fail(QStringLiteral("Constant expression expected"), ts->pos);
+            } else {
+                index = lt;
             }
             if (hi.i < lo.i || quint64(hi.i) - quint64(lo.i) > 100000000u) fail(QStringLiteral("Invalid array bounds"), ts->pos);
-            elem = makeType(Type{TK::Array, {}, elem, lo.i, hi.i, {}});
+            Type arr{TK::Array, {}, elem, lo.i, hi.i, {}};
+            // Low and High of an array indexed by Chars, an enumeration or Booleans are of that type
+            if (index && (index->k == TK::Char || index->k == TK::Enum || index->k == TK::Bool)) arr.index = index;
+            elem = makeType(std::move(arr));
         }
         // every element exists from the start: keep the whole array within reason
         std::int64_t total = 1;
@@ -337,13 +344,47 @@ TypeP Compiler::resolveType(const TypeSpecP& ts, Scope* scope)
         Value lo, hi;
         TypeP lt, ht;
         if (!constEval(ts->lo, lo, lt) || !constEval(ts->hi, hi, ht)) fail(QStringLiteral("Constant expression expected"), ts->pos);
-        if (lt->k == TK::Char) return T(TK::Char);
-        if (lt->k == TK::Enum) return lt;
+        if (lt->k == TK::Char || lt->k == TK::Enum) {
+            // Low, High and arrays indexed by it see its own bounds
+            if (ht->k != lt->k || hi.i < lo.i) fail(QStringLiteral("Invalid subrange"), ts->pos);
+            Type sub = *lt;
+            sub.lo = lo.i;
+            sub.hi = hi.i;
+            return makeType(std::move(sub));
+        }
         return makeType(Type{TK::Int, {}, {}, lo.i, hi.i, {}});
     }
-    case TypeSpec::ProcType: return T(TK::Proc);
+    case TypeSpec::ProcType: return procType(ts, scope);
+    case TypeSpec::Record: return recordType(ts, scope);
     }
     return T(TK::Var);
+}
+
+// record a, b: Integer; s: string; end: the fields in order, each with its type.
+TypeP Compiler::recordType(const TypeSpecP& ts, Scope* scope)
+{
+    Type rec{TK::Record, QStringLiteral("record"), {}, 0, -1, {}};
+    for (const Param& f : ts->params) {
+        const TypeP ft = resolveType(f.type, scope);
+        for (const QString& n : f.names) {
+            for (const ParamInfo& other : rec.fields)
+                if (other.name.compare(n, Qt::CaseInsensitive) == 0) fail(QStringLiteral("Duplicate identifier '%1'").arg(n), f.type->pos);
+            rec.fields.push_back(ParamInfo{n, ft, false, false, {}});
+        }
+    }
+    return makeType(std::move(rec));
+}
+
+// procedure(...) and function(...): T; their values are routine names.
+TypeP Compiler::procType(const TypeSpecP& ts, Scope* scope)
+{
+    Type sig{TK::Proc, ts->elem ? QStringLiteral("function") : QStringLiteral("procedure"), {}, 0, -1, {}};
+    if (ts->elem) sig.elem = resolveType(ts->elem, scope);
+    for (const Param& p : ts->params) {
+        const TypeP pt = p.type ? resolveType(p.type, scope) : T(TK::Var);
+        for (const QString& n : p.names) sig.fields.push_back(ParamInfo{n, pt, p.mode == 1 || p.mode == 3, false, {}});
+    }
+    return makeType(std::move(sig));
 }
 
 // A constant of type t for an initialised variable or typed constant.
@@ -423,15 +464,7 @@ bool Compiler::constEval(const NodeP& e, Value& v, TypeP& t)
         return e->op == Tk::Plus;
     }
     case N::SetCons: return constSet(e, v, t);
-    case N::Call: {
-        // Chr/Ord of constants, as in const CR = Chr(13);
-        if (e->kids[0]->k != N::Name || e->kids.size() != 2) return false;
-        const QString l = lower(e->kids[0]->s);
-        if (l != u"chr" && l != u"ord") return false;
-        if (!constEval(e->kids[1], v, t) || v.t != Tag::Int) return false;
-        t = T(l == u"chr" ? TK::Char : TK::Int);
-        return true;
-    }
+    case N::Call: return constCall(e, v, t);
     case N::Binary: {
         Value a, b;
         TypeP ta, tb;
@@ -476,6 +509,80 @@ bool Compiler::constEval(const NodeP& e, Value& v, TypeP& t)
     }
 }
 
+namespace {
+// The bounds of an ordinal type or a static array, typed as Low and High give them.
+bool typeBounds(const TypeP& t, std::int64_t& lo, std::int64_t& hi, TypeP& of)
+{
+    if (t->k == TK::Array) {
+        lo = t->lo;
+        hi = t->hi;
+        of = t->index ? t->index : T(TK::Int);
+        return true;
+    }
+    of = t;
+    return ordinalRange(t, lo, hi);
+}
+
+Value ordinalValue(std::int64_t v, const TypeP& t) { return t->k == TK::Bool ? Value::boolean(v != 0) : Value::integer(v); }
+} // namespace
+
+// Calls whose value is known when compiling: const N = Length(Name); Big = Int64(1) shl 40.
+bool Compiler::constCall(const NodeP& e, Value& v, TypeP& t)
+{
+    if (e->kids[0]->k != N::Name || e->kids.size() != 2) return false;
+    const QString l = lower(e->kids[0]->s);
+    const NodeP& arg = e->kids[1];
+    const Sym* s = find(e->kids[0]->s);
+    if (s && s->k != Sym::Type) return false;    // the script's own routine of that name
+    // a typecast to an ordinal type: Int64(1), Byte(300), Char(65), TDay(1)
+    if (const TypeP ct = s ? s->type : builtinType(l)) {
+        if (!isOrdinal(ct->k) || !constEval(arg, v, t) || (v.t != Tag::Int && v.t != Tag::Bool)) return false;
+        std::int64_t x = v.i;
+        if (const int bits = narrowBits(ct)) x = narrowValue(x, bits);
+        else if (ct->k == TK::Int) x = std::int32_t(std::uint32_t(std::uint64_t(x)));
+        else if (ct->k == TK::Char) x &= 0xFFFF;
+        v = ordinalValue(x, ct);
+        t = ct;
+        return true;
+    }
+    if (l == u"high" || l == u"low" || l == u"length") {
+        // of a type or of a variable's declared type
+        TypeP tt;
+        if (arg->k == N::Name) {
+            const Sym* a = find(arg->s);
+            if (a && (a->k == Sym::Type || a->k == Sym::Var)) tt = a->type;
+            else if (!a) tt = builtinType(lower(arg->s));
+        }
+        std::int64_t lo = 0, hi = 0;
+        TypeP of;
+        if (tt && l == u"length") {
+            if (tt->k != TK::Array) return false;
+            v = Value::integer(tt->hi - tt->lo + 1);
+            t = T(TK::Int);
+            return true;
+        }
+        if (tt) {
+            if (!typeBounds(tt, lo, hi, of)) return false;
+            v = ordinalValue(l == u"low" ? lo : hi, of);
+            t = of;
+            return true;
+        }
+        if (l != u"length" || !constEval(arg, v, t) || !stringKind(t->k)) return false;
+        v = Value::integer(t->k == TK::Char ? 1 : v.s().size());
+        t = T(TK::Int);
+        return true;
+    }
+    if (!constEval(arg, v, t)) return false;
+    const bool ordinal = v.t == Tag::Int || v.t == Tag::Bool;
+    if (l == u"chr" && v.t == Tag::Int) { v.i &= 0xFFFF; t = T(TK::Char); return true; }
+    if (l == u"ord" && ordinal) { v = Value::integer(v.i); t = T(t->k == TK::Int64 ? TK::Int64 : TK::Int); return true; }
+    if ((l == u"succ" || l == u"pred") && ordinal) { v = ordinalValue(v.i + (l == u"succ" ? 1 : -1), t); return true; }
+    if (l == u"odd" && v.t == Tag::Int) { v = Value::boolean(v.i & 1); t = T(TK::Bool); return true; }
+    if (l == u"abs" && v.t == Tag::Int && t->k != TK::Char) { v.i = v.i < 0 ? -v.i : v.i; return true; }
+    if (l == u"abs" && v.t == Tag::Float) { v.d = std::fabs(v.d); return true; }
+    return false;
+}
+
 // ---------------------------------------------------------------- declarations
 
 void Compiler::compileProgram(const ProgramAst& ast)
@@ -492,10 +599,7 @@ void Compiler::compileProgram(const ProgramAst& ast)
     std::vector<std::pair<std::shared_ptr<Routine>, Scope*>> bodies;
     declare(ast.decls, global, bodies);
     for (auto& [r, s] : bodies) compileBody(r, s);
-    for (auto it = global->syms.cbegin(); it != global->syms.cend(); ++it) {
-        if (it->k == Sym::Routine && !it->hasBody)
-            fail(QStringLiteral("Unsatisfied forward declaration: '%1'").arg(prog_.fns[size_t(it->fn)].name), {});
-    }
+    checkBodies(global, {});
     st_ = &mainState;
     scope_ = global;
     for (const NodeP& b : ast.initBlocks) block(b);
@@ -519,16 +623,7 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
             TypeP t = resolveType(d.type, scope);
             for (const QString& n : d.names) {
                 if (scope->syms.contains(lower(n))) fail(QStringLiteral("Identifier redeclared: '%1'").arg(n), d.pos);
-                Sym s;
-                s.k = Sym::Var;
-                s.type = t;
-                s.level = scope->level;
-                if (scope->level == 0) {
-                    s.slot = int(prog_.globalInit.size());
-                    prog_.globalInit.push_back(zeroValue(t));
-                } else {
-                    s.slot = temp(t);
-                }
+                const Sym s = variable(t, scope->level);
                 scope->syms.insert(lower(n), s);
                 if (d.init) {
                     Value v;
@@ -561,7 +656,12 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
             Sym s;
             s.k = Sym::Type;
             s.type = resolveType(d.type, scope);
-            if (s.type->k == TK::Enum) {
+            if ((s.type->k == TK::Record || hasSignature(s.type)) && d.type->k != TypeSpec::Named) {
+                Type named = *s.type;
+                named.name = d.names[0];
+                s.type = makeType(named);
+            }
+            if (s.type->k == TK::Enum && d.type->k != TypeSpec::Subrange) {
                 Type named = *s.type;
                 named.name = d.names[0];
                 s.type = makeType(named);
@@ -583,18 +683,19 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
     }
 }
 
-void Compiler::declareRoutine(const std::shared_ptr<Routine>& r, Scope* scope,
-                              std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies)
+namespace {
+bool sameParameters(const Function& a, const Function& b)
 {
-    const QString key = lower(r->name);
-    auto it = scope->syms.find(key);
-    if (it != scope->syms.end()) {
-        if (it->k != Sym::Routine || it->hasBody || r->forward)
-            fail(QStringLiteral("Identifier redeclared: '%1'").arg(r->name), r->pos);
-        it->hasBody = true;
-        bodies.push_back({r, scope});
-        return;
-    }
+    if (a.params.size() != b.params.size()) return false;
+    for (size_t i = 0; i < a.params.size(); ++i)
+        if (a.params[i].byRef != b.params[i].byRef || a.params[i].type->k != b.params[i].type->k) return false;
+    return true;
+}
+} // namespace
+
+// The function a routine declaration stands for: its parameters and result.
+Function Compiler::routineFunction(const std::shared_ptr<Routine>& r, Scope* scope)
+{
     Function f;
     f.name = r->name;
     f.level = scope->level + 1;
@@ -616,35 +717,79 @@ void Compiler::declareRoutine(const std::shared_ptr<Routine>& r, Scope* scope,
     }
     f.nparams = int(f.params.size());
     if (f.isFunc) f.slotInit.push_back(zeroValue(f.result));
+    return f;
+}
+
+void Compiler::declareRoutine(const std::shared_ptr<Routine>& r, Scope* scope,
+                              std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies)
+{
+    const QString key = lower(r->name);
+    auto it = scope->syms.find(key);
+    if (it != scope->syms.end() && it->k != Sym::Routine)
+        fail(QStringLiteral("Identifier redeclared: '%1'").arg(r->name), r->pos);
+    Function f = routineFunction(r, scope);
+    if (it != scope->syms.end()) {
+        const bool overloaded = it->overloads.size() > 1 || r->overload;
+        // the body of a forward declaration: of the same parameters when overloaded
+        for (int fi : it->overloads.empty() ? std::vector<int>{it->fn} : it->overloads) {
+            if (r->forward || !unbodied_.contains(fi) || (overloaded && !sameParameters(prog_.fns[size_t(fi)], f))) continue;
+            unbodied_.remove(fi);
+            r->fn = fi;
+            bodies.push_back({r, scope});
+            return;
+        }
+        if (!overloaded) fail(QStringLiteral("Identifier redeclared: '%1'").arg(r->name), r->pos);
+        if (it->overloads.empty()) it->overloads.push_back(it->fn);
+        for (int fi : it->overloads)
+            if (sameParameters(prog_.fns[size_t(fi)], f))
+                fail(QStringLiteral("Overloaded routine '%1' must differ in its parameters").arg(r->name), r->pos);
+        // each overload has a name of its own, for its procedural values
+        f.name = QStringLiteral("%1;%2").arg(r->name).arg(it->overloads.size() + 1);
+        prog_.fns.push_back(std::move(f));
+        r->fn = int(prog_.fns.size()) - 1;
+        it->overloads.push_back(r->fn);
+        if (r->forward) unbodied_.insert(r->fn);
+        else bodies.push_back({r, scope});
+        return;
+    }
     prog_.fns.push_back(std::move(f));
     Sym s;
     s.k = Sym::Routine;
     s.fn = int(prog_.fns.size()) - 1;
     s.level = scope->level + 1;
     s.type = prog_.fns.back().result;
-    s.hasBody = !r->forward;
+    r->fn = s.fn;
+    if (r->overload) s.overloads.push_back(s.fn);
     scope->syms.insert(key, s);
-    if (!r->forward) bodies.push_back({r, scope});
+    if (r->forward) unbodied_.insert(s.fn);
+    else bodies.push_back({r, scope});
+}
+
+// Every routine declared forward in the scope has its body by now.
+void Compiler::checkBodies(const Scope* scope, const Pos& at)
+{
+    for (auto it = scope->syms.cbegin(); it != scope->syms.cend(); ++it) {
+        if (it->k != Sym::Routine) continue;
+        for (int fi : it->overloads.empty() ? std::vector<int>{it->fn} : it->overloads)
+            if (unbodied_.contains(fi))
+                fail(QStringLiteral("Unsatisfied forward declaration: '%1'").arg(prog_.fns[size_t(fi)].name.section(u';', 0, 0)), at);
+    }
 }
 
 void Compiler::compileBody(const std::shared_ptr<Routine>& r, Scope* parent)
 {
-    const Sym* rs = nullptr;
-    for (Scope* s = parent; s && !rs; s = nullptr) {
-        auto it = s->syms.constFind(lower(r->name));
-        if (it != s->syms.cend()) rs = &*it;
-    }
-    if (!rs) fail(QStringLiteral("Internal error: routine lost"), r->pos);
+    if (r->fn < 0) fail(QStringLiteral("Internal error: routine lost"), r->pos);
+    const int level = prog_.fns[size_t(r->fn)].level;
     FnState state;
-    state.index = rs->fn;
-    state.level = rs->level;
+    state.index = r->fn;
+    state.level = level;
     FnState* savedSt = st_;
     Scope* savedScope = scope_;
     st_ = &state;
     scopes_.emplace_back();
     Scope* scope = &scopes_.back();
     scope->parent = parent;
-    scope->level = rs->level;
+    scope->level = level;
     scope_ = scope;
     Function& f = fn();
     for (int i = 0; i < f.nparams; ++i) {
@@ -652,7 +797,7 @@ void Compiler::compileBody(const std::shared_ptr<Routine>& r, Scope* parent)
         p.k = Sym::Var;
         p.type = f.params[size_t(i)].type;
         p.slot = i;
-        p.level = rs->level;
+        p.level = level;
         p.byRef = f.params[size_t(i)].byRef;
         if (scope->syms.contains(lower(f.params[size_t(i)].name)))
             fail(QStringLiteral("Identifier redeclared: '%1'").arg(f.params[size_t(i)].name), r->pos);
@@ -663,7 +808,7 @@ void Compiler::compileBody(const std::shared_ptr<Routine>& r, Scope* parent)
         res.k = Sym::Var;
         res.type = f.result;
         res.slot = f.nparams;
-        res.level = rs->level;
+        res.level = level;
         scope->syms.insert(QStringLiteral("result"), res);
     }
     std::vector<std::pair<std::shared_ptr<Routine>, Scope*>> bodies;
@@ -671,16 +816,14 @@ void Compiler::compileBody(const std::shared_ptr<Routine>& r, Scope* parent)
     block(r->body);
     put(OP_RET);
     for (auto& [nr, ns] : bodies) compileBody(nr, ns);
-    for (auto it = scope->syms.cbegin(); it != scope->syms.cend(); ++it) {
-        if (it->k == Sym::Routine && !it->hasBody)
-            fail(QStringLiteral("Unsatisfied forward declaration: '%1'").arg(it.key()), r->pos);
-    }
+    checkBodies(scope, r->pos);
     st_ = savedSt;
     scope_ = savedScope;
 }
 
 int Compiler::compileExpression(const NodeP& e)
 {
+    evaluating_ = true;
     scopes_.emplace_back();
     Scope* global = &scopes_.back();
     for (const auto& g : prog_.globals) {
@@ -698,7 +841,7 @@ int Compiler::compileExpression(const NodeP& e)
     for (size_t i = 1; i < prog_.fns.size(); ++i) {
         const Function& f = prog_.fns[i];
         if (f.level != 1 || f.name.startsWith(u'$')) continue;
-        Sym s; s.k = Sym::Routine; s.fn = int(i); s.level = 1; s.type = f.result; s.hasBody = true;
+        Sym s; s.k = Sym::Routine; s.fn = int(i); s.level = 1; s.type = f.result;
         global->syms.insert(lower(f.name), s);
     }
     scope_ = global;
@@ -737,26 +880,7 @@ void Compiler::statement(const NodeP& n)
     case N::Empty: return;
     case N::Compound: block(n); return;
     case N::Assign: assign(n); return;
-    case N::CallStmt: {
-        const NodeP& e = n->kids[0];
-        TypeP t;
-        if (e->k == N::Call) t = call(e, true);
-        else if (e->k == N::Name) {
-            Sym* s = find(e->s);
-            if (s && s->k == Sym::Routine) t = callRoutine(*s, {}, e->pos);
-            else {
-                auto wrap = node(N::Call, e->pos);
-                wrap->kids.push_back(e);
-                t = call(wrap, true);
-            }
-        } else if (e->k == N::Member) {
-            t = callMethod(e->kids[0], e->s, {}, e->pos);
-        } else {
-            fail(QStringLiteral("Statement expected"), n->pos);
-        }
-        if (t->k != TK::Void) put(OP_POP);
-        return;
-    }
+    case N::CallStmt: callStatement(n->kids[0]); return;
     case N::If: {
         exprTo(n->kids[0], T(TK::Bool));
         const int jf = jump(OP_JF);
@@ -796,7 +920,7 @@ void Compiler::statement(const NodeP& n)
         st_->loops.pop_back();
         return;
     }
-    case N::For: forStmt(n); return;
+    case N::For: if (n->op == Tk::In) forIn(n); else forStmt(n); return;
     case N::Case: caseStmt(n); return;
     case N::TryExcept: tryExcept(n); return;
     case N::TryFinally: tryFinally(n); return;
@@ -812,6 +936,33 @@ void Compiler::statement(const NodeP& n)
     case N::Exit: exitStmt(n); return;
     default: fail(QStringLiteral("Statement expected"), n->pos);
     }
+}
+
+// A call standing as a statement; its value, if any, is dropped.
+void Compiler::callStatement(const NodeP& e0)
+{
+    const NodeP e = withBound(e0);
+    if (e->k == N::WithChoice) {
+        withChoice(e, [this](const NodeP& a) { callStatement(a); });
+        return;
+    }
+    TypeP t;
+    if (e->k == N::Call) t = call(e, true);
+    else if (e->k == N::Name) {
+        Sym* s = find(e->s);
+        if (s && s->k == Sym::Routine) t = callRoutine(*s, {}, e->pos);
+        else {
+            auto wrap = node(N::Call, e->pos);
+            wrap->kids.push_back(e);
+            t = call(wrap, true);
+        }
+    } else if (e->k == N::Member) {
+        const TypeP ft = staticType(e);
+        t = ft && hasSignature(ft) ? callProc(e, ft, {}, e->pos) : callMethod(e->kids[0], e->s, {}, e->pos);
+    } else {
+        fail(QStringLiteral("Statement expected"), e->pos);
+    }
+    if (t->k != TK::Void) put(OP_POP);
 }
 
 // Runs the finally parts and drops the handlers of the tries being left by a
@@ -842,7 +993,7 @@ void Compiler::exitStmt(const NodeP& n)
 
 void Compiler::assign(const NodeP& n)
 {
-    const NodeP& lhs = n->kids[0];
+    const NodeP lhs = withBound(n->kids[0]);
     const NodeP& rhs = n->kids[1];
     // s := s + x + y appends in place when s is not shared
     if (lhs->k == N::Name && rhs->k == N::Binary && rhs->op == Tk::Plus) {
@@ -851,7 +1002,7 @@ void Compiler::assign(const NodeP& n)
             std::vector<NodeP> parts;
             NodeP cur = rhs;
             while (cur->k == N::Binary && cur->op == Tk::Plus) { parts.push_back(cur->kids[1]); cur = cur->kids[0]; }
-            if (cur->k == N::Name && lower(cur->s) == lower(lhs->s)) {
+            if (cur->k == N::Name && lower(cur->s) == lower(lhs->s) && withBound(cur) == cur) {
                 const int op = s->level == 0 ? OP_APPG : (s->byRef ? OP_APPLR : OP_APPL);
                 for (size_t i = parts.size(); i-- > 0;) {
                     TypeP t = expr(parts[i]);
@@ -867,20 +1018,27 @@ void Compiler::assign(const NodeP& n)
     // the function's own name on the left is its result
     if (lhs->k == N::Name) {
         Sym* s = find(lhs->s);
-        if (s && s->k == Sym::Routine && s->fn == st_->index && fn().isFunc) {
+        if (s && s->k == Sym::Routine && fn().isFunc
+            && (s->fn == st_->index || std::find(s->overloads.begin(), s->overloads.end(), st_->index) != s->overloads.end())) {
             exprTo(rhs, fn().result);
             put(plainType(fn().result) ? OP_STLN : OP_STL, {fn().nparams});
             return;
         }
     }
-    // event := procedure
+    // event := procedure: the procedure's name. A function is called for its
+    // value, unless the member is known to be an event.
     if (lhs->k == N::Member && (rhs->k == N::Name || rhs->k == N::AddrOf)) {
         Sym* s = find(rhs->s);
-        if (s && s->k == Sym::Routine) {
-            expr(lhs->kids[0]);
-            put(OP_PUSHK, {constant(Value::str(prog_.fns[size_t(s->fn)].name))});
-            put(OP_SETM, {constant(Value::str(lhs->s)), -1});
-            return;
+        const TypeP ot = staticType(lhs->kids[0]);
+        if (s && s->k == Sym::Routine && !(ot && ot->k == TK::Record)) {
+            const MemberInfo* m = ot && ot->k == TK::Obj ? findMember(ot->name, lhs->s) : nullptr;
+            const bool event = m ? m->k == MemberInfo::Event : !prog_.fns[size_t(s->fn)].isFunc;
+            if (rhs->k == N::AddrOf || event) {
+                expr(lhs->kids[0]);
+                put(OP_PUSHK, {constant(Value::str(prog_.fns[size_t(s->fn)].name))});
+                put(OP_SETM, {constant(Value::str(lhs->s)), -1});
+                return;
+            }
         }
     }
     TypeP target = nullptr;
@@ -889,16 +1047,13 @@ void Compiler::assign(const NodeP& n)
         if (s && s->k == Sym::Var) target = s->type;
         else if (!s) {
             Sym reg;
-            if (!findRegistered(lhs->s, reg)) {
-                TypeP wt;
-                if (!st_->withs.empty()) { target = T(TK::Var); }
-                else fail(QStringLiteral("Undeclared identifier: '%1'").arg(lhs->s), lhs->pos);
-            } else {
-                fail(QStringLiteral("Left side cannot be assigned to"), lhs->pos);
-            }
+            if (!findRegistered(lhs->s, reg)) fail(QStringLiteral("Undeclared identifier: '%1'").arg(lhs->s), lhs->pos);
+            fail(QStringLiteral("Left side cannot be assigned to"), lhs->pos);
         } else {
             fail(QStringLiteral("Left side cannot be assigned to"), lhs->pos);
         }
+    } else if (lhs->k == N::Member || lhs->k == N::Index) {
+        target = staticType(lhs);   // a record field or an array element: its type
     }
     TypeP vt;
     if (target) { exprTo(rhs, target); vt = target; }
@@ -950,25 +1105,25 @@ bool Compiler::addTo(const NodeP& lhs, const NodeP& rhs)
 }
 
 // Stores the value on top of the stack (of type vt) into target.
-void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
+void Compiler::storeTo(const NodeP& target0, const TypeP& vt, const Pos& at)
 {
+    const NodeP target = withBound(target0);
+    if (target->k == N::WithChoice) {
+        const int tmp = temp(vt);
+        put(OP_STL, {tmp});
+        withChoice(target, [&](const NodeP& a) {
+            put(OP_LDL, {tmp});
+            storeTo(a, vt, at);
+        });
+        return;
+    }
+    Sym* s = nullptr;
+    std::vector<PathStep> steps;
+    TypeP t;
     switch (target->k) {
     case N::Name: {
-        Sym* s = find(target->s);
-        if (!s) {
-            if (!st_->withs.empty()) {
-                // with-object member
-                const int slot = st_->withSlots.back();
-                const int tmp = temp(T(TK::Var));
-                coerce(vt, T(TK::Var), at);
-                put(OP_STL, {tmp});
-                put(OP_LDL, {slot});
-                put(OP_LDL, {tmp});
-                put(OP_SETM, {constant(Value::str(target->s)), -1});
-                return;
-            }
-            fail(QStringLiteral("Undeclared identifier: '%1'").arg(target->s), target->pos);
-        }
+        s = find(target->s);
+        if (!s) fail(QStringLiteral("Undeclared identifier: '%1'").arg(target->s), target->pos);
         if (s->k != Sym::Var) fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
         coerce(vt, s->type, at);
         if (s->level == 0) put(plainType(s->type) ? OP_STGN : OP_STG, {s->slot});
@@ -976,13 +1131,9 @@ void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
         else put(s->byRef ? OP_STUR : OP_STU, {st_->level - s->level, s->slot});
         return;
     }
-    case N::Index: {
-        // walk down to the root variable, collecting the indices
-        std::vector<NodeP> chain;
-        NodeP cur = target;
-        while (cur->k == N::Index) { chain.push_back(cur); cur = cur->kids[0]; }
-        Sym* s = cur->k == N::Name ? find(cur->s) : nullptr;
-        if (!s || s->k != Sym::Var || (s->type->k != TK::Var && s->type->k != TK::Str && !arrayKind(s->type->k))) {
+    case N::Index: case N::Member:
+        if (placePath(target, s, steps, t)) break;
+        if (target->k == N::Index) {
             // an indexed or default property of an object
             const NodeP& ix = target;
             const NodeP& base = ix->kids[0];
@@ -992,7 +1143,9 @@ void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
             QString name;
             int cls = -1;
             TypeP ot;
-            if (base->k == N::Member) { ot = expr(base->kids[0]); name = base->s; }
+            // obj.Items[i] is an indexed property; a record's field holding an object is indexed by default
+            const TypeP holder = base->k == N::Member ? staticType(base->kids[0]) : nullptr;
+            if (base->k == N::Member && !(holder && holder->k == TK::Record)) { ot = expr(base->kids[0]); name = base->s; }
             else { ot = expr(base); }
             if (!isObjectLike(ot)) fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
             if (ot->k == TK::Obj) cls = constant(Value::str(ot->name));
@@ -1001,61 +1154,56 @@ void Compiler::storeTo(const NodeP& target, const TypeP& vt, const Pos& at)
             const int nidx = int(ix->kids.size()) - 1;
             put(OP_ISETM, {constant(Value::str(name)), cls, nidx}, -(nidx + 2));
             return;
-        }
-        // element type: follow the declared type through the indices
-        TypeP t = s->type;
-        std::vector<NodeP> idx;
-        for (size_t c = chain.size(); c-- > 0;)
-            for (size_t i = 1; i < chain[c]->kids.size(); ++i) idx.push_back(chain[c]->kids[i]);
-        for (size_t i = 0; i < idx.size(); ++i) {
-            if (arrayKind(t->k)) t = t->elem;
-            else if (t->k == TK::Str) { if (i + 1 != idx.size()) fail(QStringLiteral("Too many indices"), at); t = T(TK::Char); }
-            else if (t->k == TK::Var) { /* stays Variant */ }
-            else fail(QStringLiteral("Array type required"), at);
-        }
-        const int tmp = temp(t);
-        coerce(vt, t, at);
-        put(OP_STL, {tmp});
-        for (const NodeP& i : idx) {
-            TypeP it = expr(i);
-            coerce(it, it->k == TK::Var ? T(TK::Int64) : it, i->pos);
-            if (!isOrdinal(it->k) && it->k != TK::Var) fail(QStringLiteral("Ordinal type required"), i->pos);
-        }
-        put(OP_LDL, {tmp});
-        int kind;
-        if (s->level == 0) kind = 1;
-        else if (s->level == st_->level) kind = s->byRef ? 3 : 0;
-        else kind = s->byRef ? 4 : 2;
-        const int n = int(idx.size());
-        if (n > 30) fail(QStringLiteral("Too many indices"), at);
-        // dynamic arrays are shared by reference: a write goes to the one array
-        // every holder sees; static and variant arrays are values and detach first
-        int detach = 0;
-        TypeP lt = s->type;
-        for (int i = 0; i < n; ++i) {
-            if (lt->k != TK::DynArray) detach |= 1 << i;
-            if (arrayKind(lt->k)) lt = lt->elem;
-        }
-        if (n == 1 && (kind == 0 || kind == 1) && (s->type->k == TK::Array || s->type->k == TK::DynArray)) {
-            put(kind == 0 ? OP_STIDXL : OP_STIDXG, {s->slot, detach});
+        } else {
+            const int tmp = temp(T(TK::Var));
+            coerce(vt, T(TK::Var), at);
+            put(OP_STL, {tmp});
+            TypeP ot = expr(target->kids[0]);
+            if (ot->k == TK::Exc) {
+                // E.Message := ...: the exception keeps its class, its text changes
+                if (lower(target->s) != u"message") fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
+                put(OP_LDL, {tmp});
+                put(OP_TOSTR);
+                put(OP_EXCSET);
+                return;
+            }
+            if (!isObjectLike(ot)) fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
+            put(OP_LDL, {tmp});
+            put(OP_SETM, {constant(Value::str(target->s)), ot->k == TK::Obj ? constant(Value::str(ot->name)) : -1});
             return;
         }
-        put(OP_STPATH, {kind, s->slot, st_->level - s->level, n, detach}, -(n + 1));
-        return;
-    }
-    case N::Member: {
-        const int tmp = temp(T(TK::Var));
-        coerce(vt, T(TK::Var), at);
-        put(OP_STL, {tmp});
-        TypeP ot = expr(target->kids[0]);
-        if (!isObjectLike(ot)) fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
-        put(OP_LDL, {tmp});
-        put(OP_SETM, {constant(Value::str(target->s)), ot->k == TK::Obj ? constant(Value::str(ot->name)) : -1});
-        return;
-    }
     default:
         fail(QStringLiteral("Left side cannot be assigned to"), target->pos);
     }
+    // a variable's element or field: the value, the path's indices, then the store
+    const int tmp = temp(t);
+    coerce(vt, t, at);
+    put(OP_STL, {tmp});
+    for (const PathStep& step : steps) {
+        if (!step.index) { put(OP_PUSHI, {step.field}); continue; }
+        TypeP it = expr(step.index);
+        coerce(it, it->k == TK::Var ? T(TK::Int64) : it, step.index->pos);
+        if (!isOrdinal(it->k) && it->k != TK::Var) fail(QStringLiteral("Ordinal type required"), step.index->pos);
+    }
+    put(OP_LDL, {tmp});
+    int kind;
+    if (s->level == 0) kind = 1;
+    else if (s->level == st_->level) kind = s->byRef ? 3 : 0;
+    else kind = s->byRef ? 4 : 2;
+    const int n = int(steps.size());
+    if (n > 30) fail(QStringLiteral("Too many indices"), at);
+    // dynamic arrays are shared by reference: a write goes to the one array
+    // every holder sees; records, static and variant arrays are values and
+    // detach first
+    int detach = 0;
+    for (int i = 0; i < n; ++i)
+        if (steps[size_t(i)].container->k != TK::DynArray) detach |= 1 << i;
+    const TK rk = s->type->k;
+    if (n == 1 && (kind == 0 || kind == 1) && (rk == TK::Array || rk == TK::DynArray || rk == TK::Record)) {
+        put(kind == 0 ? OP_STIDXL : OP_STIDXG, {s->slot, detach});
+        return;
+    }
+    put(OP_STPATH, {kind, s->slot, st_->level - s->level, n, detach}, -(n + 1));
 }
 
 void Compiler::forStmt(const NodeP& n)
@@ -1234,21 +1382,6 @@ void Compiler::raiseStmt(const NodeP& n)
     put(OP_RAISE);
 }
 
-void Compiler::withStmt(const NodeP& n)
-{
-    const size_t count = n->kids.size() - 1;
-    for (size_t i = 0; i < count; ++i) {
-        TypeP t = expr(n->kids[i]);
-        if (!isObjectLike(t)) fail(QStringLiteral("Object expected in 'with'"), n->kids[i]->pos);
-        const int slot = temp(T(TK::Var));
-        put(OP_STL, {slot});
-        st_->withs.push_back({n->kids[i], t});
-        st_->withSlots.push_back(slot);
-    }
-    statement(n->kids.back());
-    for (size_t i = 0; i < count; ++i) { st_->withs.pop_back(); st_->withSlots.pop_back(); }
-}
-
 // ---------------------------------------------------------------- expressions
 
 bool Compiler::isObjectLike(const TypeP& t) const { return t->k == TK::Obj || t->k == TK::Var || t->k == TK::Int || t->k == TK::Int64; }
@@ -1257,6 +1390,13 @@ TypeP Compiler::objectType(const TypeP& t) const { return t; }
 
 void Compiler::exprTo(const NodeP& n, const TypeP& t)
 {
+    // a routine named where a procedural value is wanted is that value, not a call
+    if (t->k == TK::Proc) {
+        if (const TypeP pt = procValue(n, t)) {
+            coerce(pt, t, n->pos);
+            return;
+        }
+    }
     if (n->k == N::SetCons) {
         if (setKind(t->k)) { setCons(n, t); return; }
         if (arrayKind(t->k) || t->k == TK::Var) { arrayCons(n, t->k == TK::Var ? T(TK::Var) : t->elem); return; }
@@ -1298,7 +1438,7 @@ void Compiler::convert(const TypeP& from, const TypeP& to, const Pos& at)
         else if (f == TK::Float) put(OP_TOFLT);
         else if (f == TK::Curr) put(OP_TOCURR);
         else if (f == TK::Date) put(OP_TODATE);
-        else if (f == TK::Void) bad();
+        else if (f == TK::Void || f == TK::Record) bad();
         return;
     case TK::Int: case TK::Enum: case TK::Set: case TK::HostSet:
         if (f == TK::Int || f == TK::Enum || f == TK::Set || f == TK::HostSet || f == TK::Obj || f == TK::Nil) return;
@@ -1343,13 +1483,17 @@ void Compiler::convert(const TypeP& from, const TypeP& to, const Pos& at)
     case TK::Proc:
         if (f == TK::Proc || f == TK::Nil || f == TK::Var || f == TK::Str) return;
         bad();
+    case TK::Record:
+        if (f == TK::Record && sameRecord(from, to)) return;
+        bad();
     default:
         bad();
     }
 }
 
-TypeP Compiler::expr(const NodeP& n)
+TypeP Compiler::expr(const NodeP& n0)
 {
+    const NodeP n = withBound(n0);
     switch (n->k) {
     case N::IntLit: case N::FloatLit: case N::StrLit: return literal(n);
     case N::Nil: put(OP_PUSHI, {0}); return T(TK::Nil);
@@ -1367,10 +1511,13 @@ TypeP Compiler::expr(const NodeP& n)
     case N::Call: return call(n, false);
     case N::AddrOf: {
         Sym* s = find(n->s);
+        if (s && s->k == Sym::Var && s->type->k == TK::Proc) return loadSym(*s, n->pos);   // @F: the variable's value
         if (!s || s->k != Sym::Routine) fail(QStringLiteral("Procedure expected: '%1'").arg(n->s), n->pos);
         put(OP_PUSHK, {constant(Value::str(prog_.fns[size_t(s->fn)].name))});
         return T(TK::Proc);
     }
+    case N::WithChoice: return withChoiceValue(n);
+    case N::Format: fail(QStringLiteral("Illegal use of ':'"), n->pos);
     case N::HostRef:
         if (!hostRefs_) fail(QStringLiteral("Undeclared identifier: '%1'").arg(n->s), n->pos);
         put(OP_HOSTREF, {constant(Value::str(n->s + QChar(0) + n->s2))});
@@ -1413,19 +1560,12 @@ TypeP Compiler::loadSym(const Sym& s, const Pos& at)
 TypeP Compiler::name(const NodeP& n)
 {
     const QString l = lower(n->s);
-    TypeP wt;
-    if (!st_->withs.empty()) {
-        for (size_t i = st_->withs.size(); i-- > 0;) {
-            const TypeP& ot = st_->withs[i].second;
-            if (ot->k == TK::Obj && findMember(ot->name, n->s)) {
-                put(OP_LDL, {st_->withSlots[i]});
-                put(OP_GETM, {constant(Value::str(n->s)), constant(Value::str(ot->name))});
-                const MemberInfo* m = findMember(ot->name, n->s);
-                return m->type && m->type->k == TK::Obj ? m->type : T(TK::Var);
-            }
-        }
+    if (Sym* s = find(n->s)) {
+        // a procedural variable of a function without parameters is called, as the function would be
+        if (s->k == Sym::Var && hasSignature(s->type) && s->type->elem && s->type->fields.empty())
+            return callProc(n, s->type, {}, n->pos);
+        return loadSym(*s, n->pos);
     }
-    if (Sym* s = find(n->s)) return loadSym(*s, n->pos);
     if (l == u"true" || l == u"false") {
         put(OP_PUSHK, {constant(Value::boolean(l == u"true"))});
         return T(TK::Bool);
@@ -1439,11 +1579,6 @@ TypeP Compiler::name(const NodeP& n)
         auto c = node(N::Call, n->pos);
         c->kids.push_back(n);
         return call(c, false);
-    }
-    if (!st_->withs.empty()) {
-        put(OP_LDL, {st_->withSlots.back()});
-        put(OP_GETM, {constant(Value::str(n->s)), -1});
-        return T(TK::Var);
     }
     fail(QStringLiteral("Undeclared identifier: '%1'").arg(n->s), n->pos);
 }
@@ -1619,6 +1754,18 @@ TypeP Compiler::compare(const NodeP& n)
     case Tk::Le: cond = C_LE; break;
     case Tk::Gt: cond = C_GT; break;
     default: cond = C_GE; break;
+    }
+    // a procedural variable against nil: its value, never a call
+    if ((cond == C_EQ || cond == C_NE) && (n->kids[0]->k == N::Nil) != (n->kids[1]->k == N::Nil)) {
+        const NodeP& other = n->kids[1]->k == N::Nil ? n->kids[0] : n->kids[1];
+        const Sym* var = other->k == N::Name ? find(other->s) : nullptr;
+        const TypeP ot = other->k != N::Name || (var && var->k == Sym::Var) ? staticType(other) : nullptr;
+        if (ot && ot->k == TK::Proc && procValue(other, nullptr)) {
+            put(OP_ASSIGNED);
+            put(OP_PUSHI, {0});
+            put(OP_CMPI, {cond});
+            return T(TK::Bool);
+        }
     }
     TypeP a;
     // [..] on the right of = compares sets
@@ -1908,17 +2055,20 @@ TypeP Compiler::index(const NodeP& n)
     bool objectProp = false;
     if (base->k == N::Member) {
         TypeP ot = expr(base->kids[0]);
-        if (ot->k == TK::Obj || (ot->k == TK::Var)) {
+        if (ot->k == TK::Record) {
+            // a record's field: an array or string indexed, an object's default property
+            bt = fieldRead(base, ot);
+            objectProp = bt->k == TK::Obj;
+        } else if (ot->k == TK::Obj || (ot->k == TK::Var)) {
             objectProp = true;
             propName = base->s;
             bt = ot;
         } else {
-            fn().code.resize(fn().code.size()); // keep what was emitted: member of a non-object
             fail(QStringLiteral("Object expected"), base->pos);
         }
     } else {
         // an array or string variable indexed directly: no copy of the variable on the stack
-        Sym* s = base->k == N::Name && st_->withs.empty() ? find(base->s) : nullptr;
+        Sym* s = base->k == N::Name ? find(base->s) : nullptr;
         if (s && s->k == Sym::Var && !s->byRef && (s->level == 0 || s->level == st_->level)
             && (s->type->k == TK::Array || s->type->k == TK::DynArray || s->type->k == TK::Str)) {
             TypeP it = expr(n->kids[1]);
@@ -1964,7 +2114,7 @@ TypeP Compiler::index(const NodeP& n)
 TypeP Compiler::member(const NodeP& n)
 {
     const NodeP& base = n->kids[0];
-    if (mayCall_) refuseInExpression(n->s, n->pos);
+    if (mayCall_ && !(staticType(base) && staticType(base)->k == TK::Record)) refuseInExpression(n->s, n->pos);
     // Exception.Create / TSomeClass.Create
     if (base->k == N::Name && !find(base->s)) {
         Sym reg;
@@ -1974,6 +2124,15 @@ TypeP Compiler::member(const NodeP& n)
         }
     }
     TypeP bt = expr(base);
+    if (bt->k == TK::Record) {
+        const TypeP ft = fieldRead(n, bt);
+        // a field of a parameterless function type is called, as the function would be
+        if (hasSignature(ft) && ft->elem && ft->fields.empty()) {
+            put(OP_CALLP, {0, 1});
+            return ft->elem;
+        }
+        return ft;
+    }
     if (bt->k == TK::Exc) {
         const QString l = lower(n->s);
         if (l == u"message") { put(OP_EXCGET, {0}); return T(TK::Str); }
@@ -1996,6 +2155,14 @@ TypeP Compiler::call(const NodeP& n, bool statement)
     Q_UNUSED(statement);
     const NodeP& callee = n->kids[0];
     std::vector<NodeP> args(n->kids.begin() + 1, n->kids.end());
+    // a procedural value held in a variable, a record's field or an array's element
+    if (callee->k == N::Member || callee->k == N::Index || callee->k == N::Name) {
+        const Sym* var = callee->k == N::Name ? find(callee->s) : nullptr;
+        if (callee->k != N::Name || (var && var->k == Sym::Var)) {
+            const TypeP pt = staticType(callee);
+            if (pt && hasSignature(pt)) return callProc(callee, pt, args, n->pos);
+        }
+    }
     if (callee->k == N::Member) {
         if (mayCall_) refuseInExpression(callee->s, n->pos);
         return callMethod(callee->kids[0], callee->s, args, n->pos);
@@ -2003,7 +2170,7 @@ TypeP Compiler::call(const NodeP& n, bool statement)
     if (callee->k != N::Name) fail(QStringLiteral("Procedure or function expected"), n->pos);
     const QString l = lower(callee->s);
     if (mayCall_) {
-        static const QStringList changing = {"setlength", "inc", "dec", "include", "exclude"};
+        static const QStringList changing = {"setlength", "inc", "dec", "include", "exclude", "str"};
         const Sym* s = find(callee->s);
         const NativeFunction* nf = s ? nullptr : findNative(l);
         bool byRef = false;
@@ -2021,21 +2188,24 @@ TypeP Compiler::call(const NodeP& n, bool statement)
         if (s->k == Sym::Var && args.empty()) return loadSym(*s, n->pos);
         fail(QStringLiteral("Procedure or function expected: '%1'").arg(callee->s), n->pos);
     }
+    if ((l == u"write" || l == u"writeln") && findNative(l)) {
+        writeCall(l, args, n->pos);
+        return T(TK::Void);
+    }
+    // Copy of a dynamic array: Copy(A), Copy(A, Start), Copy(A, Start, Count)
+    if (l == u"copy" && !args.empty() && args.size() <= 3) {
+        const TypeP at = staticType(args[0]);
+        if (at && arrayKind(at->k)) {
+            expr(args[0]);
+            for (size_t i = 1; i < args.size(); ++i) exprTo(args[i], T(TK::Int64));
+            put(OP_ARRCOPY, {int(args.size())}, 1 - int(args.size()));
+            return makeType(Type{TK::DynArray, {}, at->elem, 0, -1, {}});
+        }
+    }
     TypeP r;
     if (intrinsic(l, args, n->pos, r)) return r;
     if (typecast(l, args, n->pos, r)) return r;
     if (findNative(l)) return callNative(l, args, n->pos);
-    if (!st_->withs.empty()) {
-        auto m = node(N::Name, callee->pos);
-        m->s = QStringLiteral("$with");
-        const int slot = st_->withSlots.back();
-        put(OP_LDL, {slot});
-        std::vector<WriteBack> wb;
-        for (const NodeP& a : args) exprTo(a, T(TK::Var));
-        const int na = int(args.size());
-        put(OP_CALLM, {constant(Value::str(callee->s)), -1, na}, -na);
-        return T(TK::Var);
-    }
     fail(QStringLiteral("Undeclared identifier: '%1'").arg(callee->s), n->pos);
 }
 
@@ -2043,7 +2213,7 @@ TypeP Compiler::call(const NodeP& n, bool statement)
 // argument is no plain variable (the caller then passes a copy and writes back).
 bool Compiler::pushRef(const NodeP& arg)
 {
-    if (arg->k != N::Name) return false;
+    if (arg->k != N::Name || withBound(arg) != arg) return false;
     Sym* s = find(arg->s);
     if (!s || s->k != Sym::Var) return false;
     if (s->level == 0) put(OP_REFG, {s->slot});
@@ -2063,11 +2233,13 @@ void Compiler::pushArgs(const std::vector<ParamInfo>& params, const std::vector<
             put(OP_PUSHK, {constant(p.def)});
             continue;
         }
-        const NodeP& a = args[i];
         if (p.byRef) {
+            // the place is found once: its indices are not evaluated again for the write back
+            const NodeP a = pinned(withBound(args[i]));
             if (a->k == N::Name) {
                 Sym* s = find(a->s);
-                if (s && s->k == Sym::Var && p.type->k != TK::Var && s->type->k != p.type->k
+                if (s && s->k == Sym::Var && p.type->k != TK::Var
+                    && (s->type->k != p.type->k || (p.type->k == TK::Record && !sameRecord(s->type, p.type)))
                     && !(arrayKind(p.type->k) && arrayKind(s->type->k)))
                     fail(QStringLiteral("Types of actual and formal var parameters must be identical"), a->pos);
             }
@@ -2075,16 +2247,17 @@ void Compiler::pushArgs(const std::vector<ParamInfo>& params, const std::vector<
             Sym* whole = p.type->k == TK::OpenArray && a->k == N::Name ? find(a->s) : nullptr;
             const bool rebase = whole && whole->k == Sym::Var && whole->type->k == TK::Array && whole->type->lo != 0;
             if (!rebase && pushRef(a)) continue;
-            if (!rebase && a->k != N::Index && a->k != N::Member)
+            if (!rebase && a->k != N::Index && a->k != N::Member && a->k != N::WithChoice)
                 fail(QStringLiteral("Variable required"), a->pos);
             TypeP t = expr(a);
             if (rebase) put(OP_REBASE, {constant(Value::integer(0))});
             const int tmp = temp(t);
             put(OP_STL, {tmp});
             put(OP_REFL, {tmp});
-            wb.push_back({a, tmp, rebase, rebase ? whole->type->lo : 0});
+            wb.push_back({a, tmp, rebase, rebase ? whole->type->lo : 0, t});
             continue;
         }
+        const NodeP& a = args[i];
         if (p.type->k == TK::OpenArray && a->k != N::SetCons) {
             TypeP t = expr(a);
             coerce(t, p.type, a->pos);
@@ -2100,20 +2273,20 @@ void Compiler::writeBack(const std::vector<WriteBack>& wb)
     for (const WriteBack& w : wb) {
         put(OP_LDL, {w.tmp});
         if (w.rebase) put(OP_REBASE, {constant(Value::integer(w.low))});
-        storeTo(w.target, T(TK::Var), w.target->pos);
+        storeTo(w.target, w.type && w.type->k == TK::Record ? w.type : T(TK::Var), w.target->pos);
     }
 }
 
 TypeP Compiler::callRoutine(const Sym& s, const std::vector<NodeP>& args, const Pos& at)
 {
-    const Function& f = prog_.fns[size_t(s.fn)];
-    std::vector<ParamInfo> params = f.params;
+    const int fi = overloadFor(s, args, at);
+    std::vector<ParamInfo> params = prog_.fns[size_t(fi)].params;
     std::vector<WriteBack> wb;
     pushArgs(params, args, at, wb);
     const int np = int(params.size());
-    const TypeP result = prog_.fns[size_t(s.fn)].result;
-    const bool isFunc = prog_.fns[size_t(s.fn)].isFunc;
-    put(OP_CALL, {s.fn, np}, (isFunc ? 1 : 0) - np);
+    const TypeP result = prog_.fns[size_t(fi)].result;
+    const bool isFunc = prog_.fns[size_t(fi)].isFunc;
+    put(OP_CALL, {fi, np}, (isFunc ? 1 : 0) - np);
     if (!wb.empty()) {
         int res = -1;
         if (isFunc) { res = temp(result); put(OP_STL, {res}); }
@@ -2188,13 +2361,14 @@ TypeP Compiler::callMethod(const NodeP& obj, const QString& name, const std::vec
         // registered signature: var parameters get references
         for (size_t i = 0; i < args.size(); ++i) {
             const bool byRef = i < m->params.size() && m->params[i].byRef;
-            if (byRef && pushRef(args[i])) continue;
-            if (byRef && (args[i]->k == N::Index || args[i]->k == N::Member)) {
-                TypeP t = expr(args[i]);
+            const NodeP a = byRef ? pinned(withBound(args[i])) : args[i];
+            if (byRef && pushRef(a)) continue;
+            if (byRef && (a->k == N::Index || a->k == N::Member || a->k == N::WithChoice)) {
+                TypeP t = expr(a);
                 const int tmp = temp(t);
                 put(OP_STL, {tmp});
                 put(OP_REFL, {tmp});
-                wb.push_back({args[i], tmp});
+                wb.push_back({a, tmp, false, 0, t});
                 continue;
             }
             exprTo(args[i], i < m->params.size() ? m->params[i].type : T(TK::Var));
@@ -2270,17 +2444,19 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
     if (l == u"length" || l == u"high" || l == u"low") {
         need(1, 1);
         // High/Low of a type name or of a static array are constants
-        if (args[0]->k == N::Name) {
+        if (args[0]->k == N::Name && withBound(args[0]) == args[0]) {
             Sym* s = find(args[0]->s);
             TypeP tt = s && s->k == Sym::Type ? s->type : (!s ? namedType(args[0]->s, scope_, false) : nullptr);
-            if (s && s->k == Sym::Var && isOrdinal(s->type->k)) tt = s->type;   // High(b) of a Byte b is High(Byte)
+            // High(b) of a Byte b is High(Byte); Low(a) of an array['a'..'z'] is 'a'
+            if (s && s->k == Sym::Var && (isOrdinal(s->type->k) || s->type->k == TK::Array)) tt = s->type;
             std::int64_t lo = 0, hi = 0;
-            if (tt && l != u"length" && ordinalRange(tt, lo, hi)) {
+            TypeP of;
+            if (tt && l != u"length" && typeBounds(tt, lo, hi, of)) {
                 const std::int64_t v = l == u"low" ? lo : hi;
-                if (tt->k == TK::Bool) put(OP_PUSHK, {constant(Value::boolean(v != 0))});
+                if (of->k == TK::Bool) put(OP_PUSHK, {constant(Value::boolean(v != 0))});
                 else if (v >= INT_MIN && v <= INT_MAX) put(OP_PUSHI, {std::int32_t(v)});
                 else put(OP_PUSHK, {constant(Value::integer(v))});
-                result = tt;
+                result = of;
                 return true;
             }
             if (tt && tt->k == TK::Enum) {
@@ -2298,37 +2474,55 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
     }
     if (l == u"setlength") {
         if (args.size() < 2) fail(QStringLiteral("Not enough actual parameters"), at);
-        Sym* s = args[0]->k == N::Name ? find(args[0]->s) : nullptr;
-        if (!s || s->k != Sym::Var || (s->type->k != TK::DynArray && s->type->k != TK::Str && s->type->k != TK::Var))
+        // a variable, or an element or field of one (m[i] of an array of arrays) through a copy stored back
+        const NodeP target = pinned(withBound(args[0]));
+        const TypeP tt = target->k == N::WithChoice ? nullptr : staticType(target);
+        if (!tt || (tt->k != TK::DynArray && tt->k != TK::Str && tt->k != TK::Var) || target->k == N::Call)
             fail(QStringLiteral("Variable of dynamic array or string type required"), at);
-        pushRef(args[0]);
+        const Sym* s = target->k == N::Name ? find(target->s) : nullptr;
+        if (s && s->k != Sym::Var) fail(QStringLiteral("Variable of dynamic array or string type required"), at);
+        int copy = -1;
+        if (!s) {
+            expr(target);
+            copy = temp(tt);
+            put(OP_STL, {copy});
+            put(OP_REFL, {copy});
+        } else {
+            pushRef(target);
+        }
         for (size_t i = 1; i < args.size(); ++i) exprTo(args[i], T(TK::Int64));
-        TypeP elem = s->type;
+        TypeP elem = tt;
         for (size_t i = 1; i < args.size() && elem && elem->k == TK::DynArray; ++i) elem = elem->elem;
-        const bool isStr = s->type->k == TK::Str;
+        const bool isStr = tt->k == TK::Str;
         if (isStr && args.size() != 2) fail(QStringLiteral("Too many actual parameters"), at);
         const Value zero = isStr ? Value() : zeroValue(elem ? elem : T(TK::Var));
         const int dims = int(args.size()) - 1;
         put(OP_SETLEN, {isStr ? -1 : dims, constant(zero)}, -(dims + 1));
+        if (copy >= 0) {
+            put(OP_LDL, {copy});
+            storeTo(target, tt, at);
+        }
         result = T(TK::Void);
         return true;
     }
     if (l == u"inc" || l == u"dec") {
         need(1, 2);
-        TypeP t = expr(args[0]);
+        const NodeP target = pinned(args[0]);
+        TypeP t = expr(target);
         if (!isOrdinal(t->k) || t->k == TK::Bool) fail(QStringLiteral("Ordinal type required"), at);
         if (args.size() == 2) exprTo(args[1], T(TK::Int64)); else put(OP_PUSHI, {1});
         put(l == u"inc" ? OP_ADDL : OP_SUBL);
-        if (narrowBits(t)) { storeTo(args[0], T(TK::Int64), at); result = T(TK::Void); return true; }
+        if (narrowBits(t)) { storeTo(target, T(TK::Int64), at); result = T(TK::Void); return true; }
         if (t->k == TK::Int) put(OP_WRAP32);
         else if (t->k == TK::Char) { put(OP_PUSHI, {0xFFFF}); put(OP_ANDI); }
-        storeTo(args[0], t, at);
+        storeTo(target, t, at);
         result = T(TK::Void);
         return true;
     }
     if (l == u"include" || l == u"exclude") {
         need(2, 2);
-        TypeP st = expr(args[0]);
+        const NodeP target = pinned(args[0]);
+        TypeP st = expr(target);
         if (!setKind(st->k) && st->k != TK::Int) fail(QStringLiteral("Set type required"), at);
         if (isWideSet(st)) {
             ordinalItem(args[1]);
@@ -2339,7 +2533,7 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
             if (st->k == TK::Set) put(OP_BIT);
             put(l == u"include" ? OP_ORI : OP_ANDNOT);
         }
-        storeTo(args[0], st, at);
+        storeTo(target, st, at);
         result = T(TK::Void);
         return true;
     }
@@ -2373,10 +2567,21 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
     }
     if (l == u"assigned") {
         need(1, 1);
-        TypeP t = expr(args[0]);
+        // a procedural variable's value, not a call of it
+        const TypeP pt = args[0]->k != N::Name || (find(args[0]->s) && find(args[0]->s)->k == Sym::Var) ? staticType(args[0]) : nullptr;
+        TypeP t = pt && pt->k == TK::Proc ? procValue(args[0], nullptr) : nullptr;
+        if (!t) t = expr(args[0]);
         if (t->k == TK::Var || t->k == TK::Proc || t->k == TK::Str) { put(OP_ASSIGNED); }
         else { put(OP_PUSHI, {0}); put(OP_CMPI, {C_NE}); }
         result = T(TK::Bool);
+        return true;
+    }
+    if (l == u"str") {
+        // Str(X, S) and Str(X:Width:Decimals, S): the text Write would make
+        need(2, 2);
+        textArgument(args[0]);
+        storeTo(pinned(args[1]), T(TK::Str), at);
+        result = T(TK::Void);
         return true;
     }
     if (l == u"sizeof") {
@@ -2401,6 +2606,5 @@ bool Compiler::intrinsic(const QString& l, const std::vector<NodeP>& args, const
     return false;
 }
 
-bool Compiler::withMember(const QString&, const Pos&, TypeP&) { return false; }
 
 } // namespace kestro::pascal

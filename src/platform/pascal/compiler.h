@@ -6,6 +6,7 @@
 #include "registry.h"
 #include "opcodes.h"
 
+#include <QSet>
 #include <deque>
 
 namespace kestro::pascal {
@@ -30,7 +31,7 @@ private:
         bool byRef = false;
         Value val;
         int fn = -1;
-        bool hasBody = false;
+        std::vector<int> overloads;   // every function of an overloaded routine, fn first
     };
     struct Scope {
         QHash<QString, Sym> syms;
@@ -39,8 +40,11 @@ private:
     };
     struct Loop { std::vector<int> breaks, continues; size_t tryDepth; };
     // An argument passed to a var parameter through a temporary, stored back after the call.
-    struct WriteBack { NodeP target; int tmp; bool rebase = false; std::int64_t low = 0; };
+    struct WriteBack { NodeP target; int tmp; bool rebase = false; std::int64_t low = 0; TypeP type; };
     struct TryCtx { NodeP finallyBody; int excSlot = -1; };
+    // What `with` opened: a hidden variable holding the object, or the
+    // place of the record (its indices taken once).
+    struct WithItem { NodeP place; TypeP type; };
     struct FnState {
         int index = 0;
         int level = 0;
@@ -48,8 +52,7 @@ private:
         std::vector<Loop> loops;
         std::vector<TryCtx> tries;
         std::vector<int> handlerExc;   // exception slots of enclosing handlers, for `raise;`
-        std::vector<std::pair<NodeP, TypeP>> withs;  // with-objects kept in hidden slots
-        std::vector<int> withSlots;
+        std::vector<WithItem> withs;
         int lastOp = -1;       // start of the last instruction, for fusing
         int prevOp = -1;       // and of the one before it
         int lastLabel = -1;    // last position a jump may land on
@@ -65,6 +68,7 @@ private:
     void patch(int at, int target = -1);
     void adjust(int n);
     int temp(const TypeP& t);
+    Sym variable(const TypeP& t, int level);
     int constant(const Value& v);
     int externIndex(Extern::K k, const QString& name);
     int position(const Pos& p);
@@ -73,27 +77,50 @@ private:
     // declarations
     void declare(const std::vector<Decl>& decls, Scope* scope, std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies);
     void declareRoutine(const std::shared_ptr<Routine>& r, Scope* scope, std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies);
+    Function routineFunction(const std::shared_ptr<Routine>& r, Scope* scope);
     void compileBody(const std::shared_ptr<Routine>& r, Scope* parent);
+    void checkBodies(const Scope* scope, const Pos& at);
     TypeP resolveType(const TypeSpecP& ts, Scope* scope);
     TypeP namedType(const QString& name, Scope* scope, bool lenient);
     bool constEval(const NodeP& e, Value& v, TypeP& t);
+    bool constCall(const NodeP& e, Value& v, TypeP& t);
+    TypeP recordType(const TypeSpecP& ts, Scope* scope);
+    TypeP procType(const TypeSpecP& ts, Scope* scope);
     bool constInit(const NodeP& e, const TypeP& t, Value& v);
 
     // lookup
     Sym* find(const QString& name);
+    bool boundOutside(const QString& name);
+    TypeP staticType(const NodeP& n);
+    TypeP typeOf(const NodeP& e);
     bool findRegistered(const QString& lower, Sym& out);
     const NativeFunction* findNative(const QString& lower) const;
     const ClassInfo* findClass(const QString& lower) const;
     const MemberInfo* findMember(const QString& cls, const QString& name) const;
 
+    // places: hidden variables hold what must be evaluated once
+    NodeP hidden(const TypeP& t, const Pos& at);
+    NodeP held(const NodeP& e);
+    NodeP pinned(const NodeP& target);
+    struct PathStep { NodeP index; int field = -1; TypeP container; };
+    bool placePath(const NodeP& target, Sym*& root, std::vector<PathStep>& steps, TypeP& type);
+    TypeP fieldRead(const NodeP& member, const TypeP& record);
+
+    // inside `with`: a name the object has
+    NodeP withBound(const NodeP& n);
+    void withChoice(const NodeP& choice, const std::function<void(const NodeP&)>& alternative);
+    TypeP withChoiceValue(const NodeP& choice);
+
     // statements
     void statement(const NodeP& n);
+    void callStatement(const NodeP& e);
     void block(const NodeP& n);
     void assign(const NodeP& n);
     bool addTo(const NodeP& lhs, const NodeP& rhs);
     bool sideEffectFree(const NodeP& n);
     void storeTo(const NodeP& target, const TypeP& valueType, const Pos& at);
     void forStmt(const NodeP& n);
+    void forIn(const NodeP& n);
     void caseStmt(const NodeP& n);
     void tryExcept(const NodeP& n);
     void tryFinally(const NodeP& n);
@@ -123,6 +150,12 @@ private:
     TypeP member(const NodeP& n);
     TypeP call(const NodeP& n, bool statement);
     TypeP callRoutine(const Sym& s, const std::vector<NodeP>& args, const Pos& at);
+    int overloadFor(const Sym& s, const std::vector<NodeP>& args, const Pos& at);
+    TypeP procValue(const NodeP& n, const TypeP& want);
+    TypeP routineValue(const Sym& s, const TypeP& want, const Pos& at, bool address);
+    TypeP callProc(const NodeP& callee, const TypeP& sig, const std::vector<NodeP>& args, const Pos& at);
+    bool writeCall(const QString& lower, const std::vector<NodeP>& args, const Pos& at);
+    void textArgument(const NodeP& a);
     TypeP callNative(const QString& lower, const std::vector<NodeP>& args, const Pos& at);
     TypeP callMethod(const NodeP& obj, const QString& name, const std::vector<NodeP>& args, const Pos& at);
     void pushArgs(const std::vector<ParamInfo>& params, const std::vector<NodeP>& args, const Pos& at,
@@ -131,7 +164,6 @@ private:
     bool intrinsic(const QString& lower, const std::vector<NodeP>& args, const Pos& at, TypeP& result);
     bool typecast(const QString& lower, const std::vector<NodeP>& args, const Pos& at, TypeP& result);
     bool pushRef(const NodeP& arg);
-    bool withMember(const QString& name, const Pos& at, TypeP& result);
     TypeP objectType(const TypeP& t) const;
     bool isObjectLike(const TypeP& t) const;
 
@@ -145,6 +177,9 @@ private:
     FnState* st_ = nullptr;
     QHash<QString, int> constIndex_;
     QHash<QString, int> externIndex_;
+    std::deque<Sym> hidden_;            // named "$<index>"; never in a scope
+    QSet<int> unbodied_;                 // functions declared forward, still without a body
+    bool evaluating_ = false;           // compileExpression: no hidden variables
 };
 
 } // namespace kestro::pascal

@@ -115,6 +115,7 @@ bool Engine::Impl::link(Program& p, QString& error)
 void Engine::Impl::install(std::shared_ptr<Program> p)
 {
     prog = std::move(p);
+    routineIndexOf = nullptr;
     env.prog = prog.get();
     env.regs = registries();
     env.hooks = hooks;
@@ -135,11 +136,14 @@ void Engine::Impl::setError(const QString& msg, const Pos& pos, const QStringLis
 int Engine::Impl::findRoutine(const QString& name) const
 {
     if (!prog) return -1;
-    for (size_t i = 1; i < prog->fns.size(); ++i) {
-        const Function& f = prog->fns[i];
-        if (f.level == 1 && f.name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    // callers (event relays, a sort's comparison) ask for the same names again and again
+    if (routineIndexOf != prog.get()) {
+        routineIndex.clear();
+        for (size_t i = prog->fns.size(); i-- > 1;)
+            if (prog->fns[i].level == 1) routineIndex.insert(prog->fns[i].name.toLower(), int(i));
+        routineIndexOf = prog.get();
     }
-    return -1;
+    return routineIndex.value(name.toLower(), -1);
 }
 
 namespace {
@@ -217,6 +221,13 @@ Engine::Engine() : d(std::make_unique<Impl>())
 {
     d->self = this;
     d->reg.owner = d.get();
+    d->env.engine = this;
+}
+
+Engine* Engine::runningEngine()
+{
+    const Vm::Env* env = Vm::running();
+    return env ? env->engine : nullptr;
 }
 Engine::~Engine()
 {
@@ -267,6 +278,7 @@ void Engine::clear()
     registrationsChanged();
     typesChanged();
     d->prog.reset();
+    d->routineIndexOf = nullptr;
     d->env.prog = nullptr;
     d->vm.reset();
     d->fromCache = false;
@@ -544,6 +556,21 @@ void Engine::Impl::setType(const QString& typeName, TypeP type)
 void Engine::addTypeAlias(const QString& typeName, const QString& knownType)
 {
     d->setType(typeName, d->typeFor(knownType));
+}
+
+bool Engine::addProcedureType(const QString& signature)
+{
+    auto rc = [this](const QString& l, Value& v) { return d->constFor(l, v); };
+    auto rt = [this](const QString& n) { return d->typeFor(n); };
+    Type sig;
+    sig.k = TK::Proc;
+    TypeP result;
+    bool isFunc = false;
+    if (!parseSignature(signature, rc, rt, sig.name, sig.fields, isFunc, result)) return false;
+    if (isFunc) sig.elem = result;
+    const QString name = sig.name;
+    d->setType(name, std::make_shared<const Type>(std::move(sig)));
+    return true;
 }
 
 void Engine::addEnum(const QString& typeName, const QString& items)

@@ -41,6 +41,8 @@ struct Engine::Impl {
     void install(std::shared_ptr<Program> p);
     void setError(const QString& msg, const Pos& pos, const QStringList& units);
     int findRoutine(const QString& name) const;
+    mutable QHash<QString, int> routineIndex;   // level-1 routines by lower-case name, for prog
+    mutable const Program* routineIndexOf = nullptr;
     Variant callRoutine(int fn, VariantArray& args, bool readBack);
     Variant callConverted(int fn, VariantArray& args, bool readBack);
 };

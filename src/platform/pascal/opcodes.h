@@ -85,7 +85,12 @@ namespace kestro::pascal {
     X(WSETREL, 1, -1)   /* cond, as MASKREL */                            \
     X(WSETIN, 0, -1)    /* item, wide set */                              \
     X(REBASE, 1, 0)     /* array given the low bound of a constant */     \
-    X(ASSIGNED, 0, 0)   /* a reference, procedure or object is not nil */
+    X(ASSIGNED, 0, 0)   /* a reference, procedure or object is not nil */   \
+    X(CALLP, 2, 99)     /* arguments, 1 for a function: calls the procedural value on top */ \
+    X(HASM, 1, 0)       /* name constant: whether the object on top has that member */ \
+    X(FMT, 1, 99)       /* 1 width, 2 decimals, 4 a Char, 8 a Boolean: the text Write makes */ \
+    X(ARRCOPY, 1, 99)   /* arguments: Copy of a dynamic array */          \
+    X(EXCSET, 0, -2)    /* exception, text: the text becomes its message */
 
 enum Op : std::int32_t {
 #define X(name, n, eff) OP_##name,

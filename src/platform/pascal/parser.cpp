@@ -225,7 +225,7 @@ TypeSpecP Parser::typeSpec()
         do { ts->items << ident(); } while (accept(Tk::Comma));
         expect(Tk::RParen);
         return ts;
-    case Tk::Record: fail(QStringLiteral("Records are not supported"));
+    case Tk::Record: recordFields(*ts); return ts;
     case Tk::Class: case Tk::Object: fail(QStringLiteral("Class declarations are not supported"));
     case Tk::Caret: fail(QStringLiteral("Pointers are not supported"));
     case Tk::File: fail(QStringLiteral("File types are not supported"));
@@ -233,9 +233,8 @@ TypeSpecP Parser::typeSpec()
         const bool fn = t_.k == Tk::Function;
         advance();
         ts->k = TypeSpec::ProcType;
-        std::vector<Param> ignored;
-        if (t_.k == Tk::LParen) params(ignored);
-        if (fn) { expect(Tk::Colon); typeSpec(); }
+        if (t_.k == Tk::LParen) params(ts->params);
+        if (fn) { expect(Tk::Colon); ts->elem = typeSpec(); }
         if (accept(Tk::Of)) expect(Tk::Object);
         return ts;
     }
@@ -263,6 +262,26 @@ TypeSpecP Parser::typeSpec()
     }
 }
 
+// record a, b: Integer; s: string; end
+void Parser::recordFields(TypeSpec& ts)
+{
+    advance();
+    ts.k = TypeSpec::Record;
+    while (t_.k != Tk::End) {
+        if (t_.k == Tk::Case) fail(QStringLiteral("Variant parts of records are not supported"));
+        if (t_.k == Tk::Procedure || t_.k == Tk::Function || t_.k == Tk::Constructor || t_.k == Tk::Property)
+            fail(QStringLiteral("Records with methods are not supported"));
+        Param f;
+        f.names << ident();
+        while (accept(Tk::Comma)) f.names << ident();
+        expect(Tk::Colon);
+        f.type = typeSpec();
+        ts.params.push_back(std::move(f));
+        if (!accept(Tk::Semi)) break;
+    }
+    expect(Tk::End);
+}
+
 std::shared_ptr<Routine> Parser::routine()
 {
     auto r = std::make_shared<Routine>();
@@ -281,7 +300,8 @@ std::shared_ptr<Routine> Parser::routine()
     // calling conventions and the like carry no meaning here
     while (t_.k == Tk::Ident) {
         if (isWord(t_, "forward")) r->forward = true;
-        else if (!isWord(t_, "overload") && !isWord(t_, "stdcall") && !isWord(t_, "register")
+        else if (isWord(t_, "overload")) r->overload = true;
+        else if (!isWord(t_, "stdcall") && !isWord(t_, "register")
                  && !isWord(t_, "cdecl") && !isWord(t_, "inline"))
             break;
         advance();
@@ -431,6 +451,13 @@ NodeP Parser::forStmt()
     NodeP n = node(N::For, t_.pos);
     advance();
     n->s = ident();
+    if (accept(Tk::In)) {
+        n->op = Tk::In;
+        n->kids.push_back(expr());
+        expect(Tk::Do);
+        n->kids.push_back(statement());
+        return n;
+    }
     expect(Tk::Assign);
     n->kids.push_back(expr());
     if (accept(Tk::Downto)) n->op = Tk::Downto;
@@ -617,7 +644,7 @@ NodeP Parser::primary()
             NodeP m = node(N::Call, p);
             m->kids.push_back(n);
             if (t_.k != Tk::RParen) {
-                do { m->kids.push_back(expr()); } while (accept(Tk::Comma));
+                do { m->kids.push_back(callArgument()); } while (accept(Tk::Comma));
             }
             expect(Tk::RParen);
             n = grown(m);
@@ -627,6 +654,18 @@ NodeP Parser::primary()
             return n;
         }
     }
+}
+
+// An argument, with the width and decimals Write, WriteLn and Str take
+// (x:8, x:8:2); the compiler refuses them elsewhere.
+NodeP Parser::callArgument()
+{
+    NodeP e = expr();
+    if (t_.k != Tk::Colon) return e;
+    NodeP f = node(N::Format, t_.pos);
+    f->kids.push_back(e);
+    while (f->kids.size() < 3 && accept(Tk::Colon)) f->kids.push_back(expr());
+    return grown(f);
 }
 
 // The value of a typed constant or an initialised variable. Whether a named

@@ -27,6 +27,7 @@ private:
     void constSection(std::vector<Decl>& out);
     void typeSection(std::vector<Decl>& out);
     std::shared_ptr<Routine> routine();
+    void recordFields(TypeSpec& ts);
     void params(std::vector<Param>& out);
     NodeP statement();
     NodeP compound();
@@ -42,6 +43,7 @@ private:
     NodeP binaryLevel(bool (*isOp)(Tk), NodeP (Parser::*next)());
     NodeP factor();
     NodeP primary();
+    NodeP callArgument();
     NodeP setCons();
     NodeP arrayInit();
     NodeP typedInit(const TypeSpecP& type);

@@ -15,18 +15,31 @@ namespace kestro::pascal {
 
 enum class TK : std::uint8_t {
     Void, Int, Int64, Float, Curr, Date, Bool, Char, Str, Var, Enum, Set, HostSet,
-    Array, DynArray, OpenArray, Obj, Exc, Nil, Proc
+    Array, DynArray, OpenArray, Obj, Exc, Nil, Proc, Record
 };
 
 struct Type;
 using TypeP = std::shared_ptr<const Type>;
 
+struct ParamInfo {
+    QString name;
+    TypeP type;
+    bool byRef = false;
+    bool hasDefault = false;
+    Value def;
+};
+
+// A record is a value held as an array of its fields (copied when written
+// while shared, as static arrays are). A procedural type with a name has a
+// signature: its parameters and result; its values are routine names.
 struct Type {
     TK k = TK::Var;
-    QString name;            // enumeration, set or class name
-    TypeP elem;              // arrays, sets
-    std::int64_t lo = 0, hi = -1;  // static array bounds
+    QString name;            // enumeration, set, class, record or procedural type name
+    TypeP elem;              // arrays, sets; a procedural type's result (none: a procedure)
+    std::int64_t lo = 0, hi = -1;  // static array bounds; a Char or enumeration subrange
     QStringList items;       // enumeration items
+    std::vector<ParamInfo> fields;  // a record's fields; a procedural type's parameters
+    TypeP index;             // a static array's index type when it is not an integer one
 };
 
 TypeP basicType(TK k);
@@ -40,13 +53,8 @@ bool ordinalRange(const TypeP& t, std::int64_t& lo, std::int64_t& hi);
 bool isWideSet(const TypeP& t);     // a set with items above 63: a SetObj, not a mask
 QString typeName(const TypeP& t);
 
-struct ParamInfo {
-    QString name;
-    TypeP type;
-    bool byRef = false;
-    bool hasDefault = false;
-    Value def;
-};
+bool hasSignature(const TypeP& t);  // a procedural type whose calls are checked
+int fieldIndex(const TypeP& record, const QString& name);   // -1: no such field
 
 struct Function {
     QString name;

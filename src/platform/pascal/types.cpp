@@ -8,7 +8,7 @@ TypeP basicType(TK k)
     static const TypeP table[] = {
 #define T(x) std::make_shared<const Type>(Type{TK::x, {}, {}, 0, -1, {}})
         T(Void), T(Int), T(Int64), T(Float), T(Curr), T(Date), T(Bool), T(Char), T(Str), T(Var),
-        T(Enum), T(Set), T(HostSet), T(Array), T(DynArray), T(OpenArray), T(Obj), T(Exc), T(Nil), T(Proc)
+        T(Enum), T(Set), T(HostSet), T(Array), T(DynArray), T(OpenArray), T(Obj), T(Exc), T(Nil), T(Proc), T(Record)
 #undef T
     };
     return table[int(k)];
@@ -37,6 +37,12 @@ Value zeroValue(const TypeP& t)
         a->v.assign(size_t(n > 0 ? n : 0), zeroValue(t->elem));
         return Value::arr(a);
     }
+    case TK::Record: {
+        auto* a = new ArrObj;
+        a->v.reserve(t->fields.size());
+        for (const ParamInfo& f : t->fields) a->v.push_back(zeroValue(f.type));
+        return Value::arr(a);
+    }
     default: return Value();
     }
 }
@@ -55,7 +61,8 @@ QString typeName(const TypeP& t)
     case TK::Str: return QStringLiteral("String");
     case TK::Var: return QStringLiteral("Variant");
     case TK::Nil: return QStringLiteral("Pointer");
-    case TK::Proc: return QStringLiteral("Procedure");
+    case TK::Proc: return t->name.isEmpty() ? QStringLiteral("Procedure") : t->name;
+    case TK::Record: return t->name;
     case TK::Array: case TK::DynArray: case TK::OpenArray:
         return QStringLiteral("array of %1").arg(t->elem ? typeName(t->elem) : QStringLiteral("Variant"));
     default: return t->name.isEmpty() ? QStringLiteral("Set") : t->name;
@@ -106,8 +113,15 @@ bool ordinalRange(const TypeP& t, std::int64_t& lo, std::int64_t& hi)
 {
     switch (t->k) {
     case TK::Bool: lo = 0; hi = 1; return true;
-    case TK::Char: lo = 0; hi = 0xFFFF; return true;
-    case TK::Enum: lo = 0; hi = t->items.size() - 1; return true;
+    // a subrange of Char or of an enumeration keeps its bounds
+    case TK::Char:
+        if (t->hi >= t->lo) { lo = t->lo; hi = t->hi; }
+        else { lo = 0; hi = 0xFFFF; }
+        return true;
+    case TK::Enum:
+        if (t->hi >= t->lo) { lo = t->lo; hi = t->hi; }
+        else { lo = 0; hi = t->items.size() - 1; }
+        return true;
     case TK::Int:
         if (t->hi >= t->lo) { lo = t->lo; hi = t->hi; }
         else { lo = INT32_MIN; hi = INT32_MAX; }
@@ -118,6 +132,15 @@ bool ordinalRange(const TypeP& t, std::int64_t& lo, std::int64_t& hi)
         return true;
     default: return false;
     }
+}
+
+bool hasSignature(const TypeP& t) { return t->k == TK::Proc && !t->name.isEmpty(); }
+
+int fieldIndex(const TypeP& record, const QString& name)
+{
+    for (size_t i = 0; i < record->fields.size(); ++i)
+        if (record->fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
 }
 
 bool isWideSet(const TypeP& t)

@@ -1,5 +1,6 @@
 #include "vm.h"
 #include "binding/Objects.h"
+#include "writetext.h"
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
 
@@ -314,6 +315,8 @@ void Vm::trimStack()
 void Vm::resetGlobals()
 {
     globals_ = env_.prog ? env_.prog->globalInit : std::vector<Value>();
+    routinesOf_ = nullptr;   // a new program: its routines are found anew
+    lastProcFn_ = -1;
 }
 
 Value Vm::makeExc(const QString& cls, const QString& msg) { return Value::exc(cls, msg); }
@@ -497,7 +500,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(ADDLK) X(MODIK) X(CMPIK) X(LDLADDIK) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
-    X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY)
+    X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY) X(CALLP)
 
 void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 {
@@ -524,6 +527,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     KESTRO_VM_DIRECT(DIRECT)
 #undef DIRECT
 #define CASE(name) case OP_##name: L_##name:
+// a computed goto runs no destructors: a handler releases its local Values before NEXT
 #define NEXT() do { op = *pc++; goto *dispatch[op]; } while (0)
     int op;
     for (;;) {
@@ -583,6 +587,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             else if (x.t == Tag::Str) {
                 if (target.t == Tag::Str || !x.s().isEmpty()) target.mutableStr().append(x.s());
             }
+            x.release();
             NEXT();
         }
         CASE(ADDI) --sp; sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(sp[0].i))); NEXT();
@@ -615,10 +620,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             Value& a = sp[-1];
             if (a.t == Tag::Str && a.h->rc == 1) a.mutableStr().append(strOf(b));
             else a = Value::str(strOf(a) + strOf(b));
+            b.release();
             NEXT();
         }
         case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
         case OP_NARROW: case OP_MASKREL: case OP_WIDEN: case OP_WSETELEM: case OP_WSETRANGE: case OP_WSETOP: case OP_WSETREL: case OP_WSETIN: case OP_REBASE: case OP_ASSIGNED:
+        case OP_HASM: case OP_FMT: case OP_ARRCOPY: case OP_EXCSET:
             // rarer instructions live out of line, so the hot loop stays small
             SYNC();
             coldOp(op, pc);
@@ -811,6 +818,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
                 error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
             }
             *sp++ = a.a()->v[size_t(i - a.a()->low)];
+            a.release();
             NEXT();
         }
         CASE(LDSIDX) {
@@ -819,6 +827,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const QString& str = strOf(s);
             if (i < 1 || i > str.size()) { SYNC(); error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i)); }
             *sp++ = Value::integer(str[i - 1].unicode());
+            s.release();
             NEXT();
         }
         CASE(STPATH) {
@@ -865,6 +874,21 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             RELOAD();
             for (int i = 0; i <= n + extra; ++i) (--sp)->release();
             if (!extra) *sp++ = std::move(r);
+            NEXT();
+        }
+        CASE(CALLP) {
+            // a call through a procedural value: the routine it names, found by name
+            const int n = pc[0];
+            SYNC();
+            const int fi = procTarget(sp[-1], sp - n - 1, n, pc[1] != 0);
+            pc += 2;
+            (--sp)->release();
+            SYNC();
+            enter(fi, n, pc);
+            RELOAD();
+            code = codeFor(prog.fns[size_t(fi)]);
+            pc = code;
+            base = stack_ + frames_.back().base;
             NEXT();
         }
         CASE(TRY)
@@ -1129,6 +1153,60 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             if (v.t == Tag::Arr && v.a()->low != low) v.mutableArr()->low = low;
             break;
         }
+        case OP_HASM: {
+            // a place in a with-block meets the same object at every turn: asked once
+            followRegistrations();
+            const std::uint32_t h = std::uint32_t(valueToInt64(sp[-1]));
+            bool has;
+            if (const binding::MemberCache* c = cachedAt(pc, Access::Has, h)) {
+                has = c->index != 0;
+            } else {
+                has = hasMember(h, prog.consts[size_t(*pc)].s());
+                remember(pc, Access::Has, binding::MemberCache{binding::MemberCache::None, h, has ? 1 : 0, nullptr, false});
+            }
+            ++pc;
+            sp[-1] = Value::boolean(has);
+            break;
+        }
+        case OP_FMT: {
+            const int flags = *pc++;
+            const int n = 1 + (flags & 1 ? 1 : 0) + (flags & 2 ? 1 : 0);
+            const int width = flags & 1 ? int(std::clamp<std::int64_t>(sp[-n + 1].i, -100000, 100000)) : kNoWidth;
+            const int decimals = flags & 2 ? int(std::clamp<std::int64_t>(sp[-1].i, -100, 100)) : kNoWidth;
+            const Value& v = sp[-n].t == Tag::Ref ? *sp[-n].r : sp[-n];
+            const WriteAs as = flags & 4 ? WriteAs::Char : flags & 8 ? WriteAs::Boolean : WriteAs::Value;
+            Value text = Value::str(writeText(v, as, width, decimals));
+            for (int i = 1; i < n; ++i) (--sp)->release();
+            sp[-1] = std::move(text);
+            break;
+        }
+        case OP_ARRCOPY: {
+            // Copy(A, Start, Count): a start before 0 shortens the count by as much
+            const int n = *pc++;
+            const ArrObj* a = sp[-n].t == Tag::Arr ? sp[-n].a() : nullptr;
+            const std::int64_t size = a ? std::int64_t(a->v.size()) : 0;
+            std::int64_t start = n >= 2 ? sp[-n + 1].i : 0;
+            std::int64_t count = n >= 3 ? sp[-1].i : size;
+            if (start < 0) { count += start; start = 0; }
+            start = std::min(start, size);
+            count = std::clamp<std::int64_t>(count, 0, size - start);
+            Value copy;
+            if (count > 0) {
+                auto* c = new ArrObj;
+                c->v.assign(a->v.begin() + start, a->v.begin() + start + count);
+                copy = Value::arr(c);
+            }
+            for (int i = 1; i < n; ++i) (--sp)->release();
+            sp[-1] = std::move(copy);
+            break;
+        }
+        case OP_EXCSET: {
+            Value text = std::move(*--sp);
+            if (sp[-1].t != Tag::Exc) error(QStringLiteral("EAccessViolation"), QStringLiteral("Exception object is nil"));
+            sp[-1].e()->msg = valueToString(text);
+            (--sp)->release();
+            break;
+        }
     default:
         break;
     }
@@ -1265,6 +1343,45 @@ const MemberInfo* Vm::findMember(const QString& cls, const QString& name, const 
     if (it == byName.cend()) it = byName.insert(name, resolve(cls, name));
     if (owner) *owner = it->owner;
     return it->index >= 0 ? &it->owner->members[size_t(it->index)] : nullptr;
+}
+
+// Whether `with` means this object's member: a published property, a
+// registered member of its class or a parent, or an owned component.
+bool Vm::hasMember(std::uint32_t h, const QString& name)
+{
+    if (h == 0) return false;
+    if (binding::hasPublished(h, name)) return true;
+    if (findMember(className(h, {}), name)) return true;
+    const ObjectInfo* o = objectOf(h);
+    return o && o->components.contains(name.toLower());
+}
+
+int Vm::procTarget(const Value& proc, const Value* args, int nargs, bool isFunc)
+{
+    const Program& prog = *env_.prog;
+    if (proc.t != Tag::Str || proc.s().isEmpty())
+        error(QStringLiteral("EAccessViolation"), QStringLiteral("Call of an unassigned procedural variable"));
+    const QString& name = proc.s();
+    int fi = -1;
+    if (routinesOf_ == &prog && lastProcFn_ >= 0 && name == lastProc_) {
+        fi = lastProcFn_;
+    } else {
+        if (routinesOf_ != &prog) {
+            routines_.clear();
+            for (size_t i = 1; i < prog.fns.size(); ++i)
+                if (prog.fns[i].level == 1) routines_.insert(prog.fns[i].name.toLower(), int(i));
+            routinesOf_ = &prog;
+        }
+        fi = routines_.value(name.toLower(), -1);
+        if (fi < 0) error(QStringLiteral("Exception"), QStringLiteral("Unknown procedure '%1'").arg(name));
+        lastProc_ = name;
+        lastProcFn_ = fi;
+    }
+    const Function& f = prog.fns[size_t(fi)];
+    bool fits = f.nparams == nargs && f.isFunc == isFunc;
+    for (int i = 0; fits && i < nargs; ++i) fits = f.params[size_t(i)].byRef == (args[i].t == Tag::Ref);
+    if (!fits) error(QStringLiteral("EInvalidCast"), QStringLiteral("'%1' does not fit the procedural type it is called as").arg(name.section(u';', 0, 0)));
+    return fi;
 }
 
 bool Vm::isA(std::uint32_t h, const QString& cls)

@@ -66,6 +66,7 @@ public:
         // engine frees those still alive when it is cleared
         std::vector<std::uint32_t> held;
         std::size_t pruneHeldAt = 64;
+        Engine* engine = nullptr;        // the engine this runs for
     };
 
     explicit Vm(Env& env);
@@ -103,6 +104,13 @@ private:
     void storePath(int kind, int slot, int depth, int n, int detach);
     void setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero);
     bool isA(std::uint32_t h, const QString& cls);
+    bool hasMember(std::uint32_t h, const QString& name);
+    // the routine a procedural value names, fit to be called with these arguments
+    int procTarget(const Value& proc, const Value* args, int nargs, bool isFunc);
+    QHash<QString, int> routines_;        // level-1 routines by lower-case name
+    const Program* routinesOf_ = nullptr;
+    QString lastProc_;                    // the name the last call through a value resolved
+    int lastProcFn_ = -1;
 
     int positionAt() const;
     const std::int32_t* codeOf(const Function& f) const { return hooked_ ? f.code.data() : f.fast.data(); }
@@ -125,7 +133,7 @@ private:
     // one at every turn. Direct-mapped by site; forgotten per run.
     // (an index entry of kind None: the name is a plain property, indexed
     // through what it holds)
-    enum class Access : std::uint8_t { Get, Set, Call, Index };
+    enum class Access : std::uint8_t { Get, Set, Call, Index, Has };
     struct SiteEntry {
         Site site = nullptr;
         std::uint32_t epoch = 0;

@@ -100,8 +100,8 @@ TEST_F(Events, AdaptersPassTheRelayFormsAndReadBack)
     VariantArray move{Variant(1), Variant(5), Variant(6)};
     b->fireEvent(button.get(), QStringLiteral("OnMouseMove"), move);
     EXPECT_EQ(move[1].toInt(), 5) << "no read-back without a var argument";
-    EXPECT_EQ(*out, QStringLiteral("click True\nkey 65 FalseFalseTrue\nkey 65535 TrueTrueFalse\npress a\n"
-                                   "down FalseTrueFalse FalseTrueFalse 10,20\nmove TrueFalseFalse 5,6\n"));
+    EXPECT_EQ(*out, QStringLiteral("click TRUE\nkey 65 FALSEFALSETRUE\nkey 65535 TRUETRUEFALSE\npress a\n"
+                                   "down FALSETRUEFALSE FALSETRUEFALSE 10,20\nmove TRUEFALSEFALSE 5,6\n"));
     EXPECT_EQ(b->attached(HandleTable::instance().find(button.get()), QStringLiteral("onkeydown")), QStringLiteral("KeyDown"));
 }
 
@@ -129,10 +129,10 @@ TEST_F(Events, ReadingAnEventGivesItsProcedureOrNil)
         "  WriteLn(Assigned(Btn.OnClick));\n"
         "  Btn.OnClick := V;\n"
         "end."));
-    EXPECT_EQ(*out, QStringLiteral("False True\nTrue True False False\nFalse\n"));
+    EXPECT_EQ(*out, QStringLiteral("FALSE TRUE\nTRUE TRUE FALSE FALSE\nFALSE\n"));
     out->clear();
     EXPECT_TRUE(b->fireEvent(button.get(), QStringLiteral("OnClick"))) << "the procedure read back attaches again";
-    EXPECT_EQ(*out, QStringLiteral("click True\n"));
+    EXPECT_EQ(*out, QStringLiteral("click TRUE\n"));
 }
 
 TEST_F(Events, ErrorsGoBackToADirectCallerAndToTheHandlerFromTheEventLoop)
@@ -185,7 +185,7 @@ TEST_F(Events, ComponentSignalsNamedLikeEventsRaiseThem)
     QChar ch(u'x');
     emit sb.OnKeyPress(ch);
     EXPECT_EQ(ch, QChar(u'B'));
-    EXPECT_EQ(*out, QStringLiteral("signal click\nkey 13 TrueFalseFalse\npress x\n"));
+    EXPECT_EQ(*out, QStringLiteral("signal click\nkey 13 TRUEFALSEFALSE\npress x\n"));
     // an error of a procedure run from the event loop goes to the handler
     compile(QString::fromUtf8(kProcedures) + QStringLiteral("begin Sig.OnClick := @Fails end."));
     QTimer::singleShot(0, &sb, [&sb] { emit sb.OnClick(); });

@@ -123,6 +123,34 @@ TEST_F(Members, LookupOrderAndDispatcherNames)
     EXPECT_EQ(w->caption(), QStringLiteral("on form"));
 }
 
+// Inside `with`, the object's members (published, registered, owned
+// components) come before variables and routines of the same names outside.
+TEST_F(Members, WithMembersComeBeforeOuterNames)
+{
+    w->setCaption(QString());
+    const Outcome r = runProgram(QStringLiteral(
+        "var Checked: Boolean; Caption: string; Count: Integer;\n"
+        "begin Checked := False; Caption := 'outer'; Count := 0;\n"
+        "  with W do begin Checked := True; Caption := 'inside'; WriteLn(Describe, ' ', Checked, ' ', Count) end;\n"
+        "  with frmMain.edtName do Caption := Caption + '!';\n"
+        "  with frmMain do edtName.Checked := not edtName.Checked;\n"
+        "  WriteLn(Checked, ' ', Caption, ' ', W.Caption, ' ', W.Checked, ' ', Count) end."), &e);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("described True 7\nFALSE outer inside! False 0\n"));
+    EXPECT_EQ(log.join(u'|'), QStringLiteral("obj TTestWidget DESCRIBE()"));
+}
+
+// A method's var argument is a place: its index is taken once, for the call and the write back.
+TEST_F(Members, AMethodsVarArgumentTakesItsIndexOnce)
+{
+    const Outcome r = runProgram(QStringLiteral(
+        "var a: array[0..3] of Integer; k: Integer;\n"
+        "function Next: Integer; begin Inc(k); Result := k end;\n"
+        "begin a[1] := 5; W.Bump(a[Next]); WriteLn(a[1], ' ', a[2], ' ', k) end."), &e);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("6 0 1\n"));
+}
+
 TEST_F(Members, UnservedMembersReadZeroAndReadOnlyIsRefused)
 {
     b->setDispatchers({});
@@ -151,7 +179,7 @@ TEST_F(Members, HandleRules)
         if (c.error) EXPECT_EQ(r.error, QString::fromUtf8(c.error).arg(wh)) << c.body;
         else {
             EXPECT_EQ(r.error, QString()) << c.body;
-            EXPECT_EQ(r.output, QStringLiteral("FalseTrueTrueFalse\n"));
+            EXPECT_EQ(r.output, QStringLiteral("FALSETRUETRUEFALSE\n"));
         }
     }
     EXPECT_TRUE(w.isNull()) << "Free deleted the object";
@@ -264,7 +292,7 @@ TEST(MemberResolution, AParentEngineClearedAndFilledAgainIsSeenByItsChild)
 TEST_F(Members, OwnerDestructionClearsHandles)
 {
     const Outcome r = run(QStringLiteral("n := Integer(frmMain.edtName); WriteLn(n > 0)"));
-    EXPECT_EQ(r.output, QStringLiteral("True\n"));
+    EXPECT_EQ(r.output, QStringLiteral("TRUE\n"));
     const Handle wh = HandleTable::instance().find(w.data());
     form.reset();
     EXPECT_TRUE(w.isNull());

@@ -234,7 +234,7 @@ TEST(HostRun, TheProgramCannotBeReplacedWhileItRuns)
     e.addFunction(QStringLiteral("procedure ClearAll"), [&e](VariantArray&) { e.clear(); return Variant(); });
     const Outcome r = runProgram(QStringLiteral(
         "begin\n  WriteLn(Recompile);\n  try ClearAll except on E: Exception do WriteLn(E.Message) end;\n  WriteLn('still here')\nend."), &e);
-    EXPECT_EQ(r.output, QStringLiteral("False\nThe script is running; it cannot be replaced now\nstill here\n")) << r.error.toStdString();
+    EXPECT_EQ(r.output, QStringLiteral("FALSE\nThe script is running; it cannot be replaced now\nstill here\n")) << r.error.toStdString();
 }
 
 TEST(HostRun, GlobalUnitIsTheParentScope)
@@ -312,9 +312,39 @@ TEST_F(CacheFixture, LoadedProgramRunsWithoutItsSourceOrIncludes)
     ASSERT_TRUE(e.loadCompiled(blob)) << e.errorMessage().toStdString();
     ASSERT_TRUE(e.compile());
     e.execute();
-    EXPECT_EQ(*out, QStringLiteral("run 21 TrueFalse 0 True\n"));
+    EXPECT_EQ(*out, QStringLiteral("run 21 TRUEFALSE 0 TRUE\n"));
     EXPECT_EQ(e.call(QStringLiteral("Helper"), {Variant(4)}).toInt(), 40);
     EXPECT_EQ(e.saveCompiled(), blob) << "saving again gives the same bytes";
+}
+
+// Records, procedural values, overloads, for-in and widths keep their types in the compiled form.
+TEST_F(CacheFixture, RecordsAndProceduralTypesRunFromTheCompiledForm)
+{
+    const QString source = QStringLiteral(
+        "type TP = record X: Integer; S: string; end; TF = function(I: Integer): Integer;\n"
+        "function Sq(I: Integer): Integer; begin Result := I * I end;\n"
+        "function D(I: Integer): string; overload; begin Result := 'i' end;\n"
+        "function D(const S: string): string; overload; begin Result := 's' end;\n"
+        "var P, Q: TP; F: TF; C: Char; T: string;\n"
+        "begin P.X := 3; P.S := 'ab'; Q := P; Q.X := 4; F := Sq; for C in P.S do T := T + C + C;\n"
+        "  WriteLn(F(P.X):4, ' ', T, ' ', D(1), D('x'), ' ', P.X > 2, ' ', Q.X) end.");
+    QByteArray blob;
+    {
+        Engine e;
+        registerAll(e);
+        withOutput(e);
+        e.setSource(source);
+        ASSERT_TRUE(e.compile()) << e.errorMessage().toStdString();
+        blob = e.saveCompiled();
+    }
+    Engine e;
+    registerAll(e);
+    auto out = withOutput(e);
+    e.setSource(QStringLiteral("begin end."));
+    ASSERT_TRUE(e.loadCompiled(blob)) << e.errorMessage().toStdString();
+    ASSERT_TRUE(e.compile());
+    e.execute();
+    EXPECT_EQ(*out, QStringLiteral("   9 aabb is TRUE 4\n"));
 }
 
 TEST_F(CacheFixture, DamagedOrUnresolvableCachesFailWithAMessage)

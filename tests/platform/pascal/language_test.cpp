@@ -2,6 +2,7 @@
 // the error it must report.
 
 #include "harness.h"
+#include "platform/pascal/stdlib/Library.h"
 
 #include <gtest/gtest.h>
 
@@ -69,16 +70,16 @@ const Case kCases[] = {
      "function IsEven(n: Integer): Boolean; forward;\n"
      "function IsOdd(n: Integer): Boolean; begin if n = 0 then Result := False else Result := IsEven(n - 1) end;\n"
      "function IsEven(n: Integer): Boolean; begin if n = 0 then Result := True else Result := IsOdd(n - 1) end;\n"
-     "begin WriteLn(IsEven(1001), ' ', IsOdd(1001)) end.", "False True\n"},
+     "begin WriteLn(IsEven(1001), ' ', IsOdd(1001)) end.", "FALSE TRUE\n"},
     {"runaway recursion is caught as EStackOverflow and the script goes on",
      "var Depth: Integer; procedure R; begin Depth := Depth + 1; R end;\n"
      "function F(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := 1 + F(n - 1) end;\n"
      "begin try R except on E: EStackOverflow do WriteLn(E.ClassName, ': ', E.Message) end; WriteLn(Depth > 100000, ' ', F(1000)) end.",
-     "EStackOverflow: Stack overflow: calls nested too deeply\nTrue 1000\n"},
+     "EStackOverflow: Stack overflow: calls nested too deeply\nTRUE 1000\n"},
     {"runaway re-entry through a registered function is caught as EStackOverflow",
      "var Depth: Integer; procedure Loop; begin Depth := Depth + 1; CallBack('Loop') end;\n"
      "begin try Loop except on E: EStackOverflow do WriteLn(E.ClassName) end; WriteLn(Depth > 10, ' ', Depth < 1000) end.",
-     "EStackOverflow\nTrue True\n"},
+     "EStackOverflow\nTRUE TRUE\n"},
     {"forward declarations and any order",
      "procedure B; forward; procedure A; begin B end; procedure B; begin WriteLn('b') end;\n"
      "var x: Integer; const K = 2; var y: Integer; begin x := K; y := x; A; WriteLn(y) end.", "b\n2\n"},
@@ -121,7 +122,7 @@ const Case kCases[] = {
      "2\n"},
     {"variants and Null", "var v: Variant; begin v := Null; if VarIsNull(v) then Write('null'); v := 5; v := v + 1; WriteLn(v) end.", "null6\n"},
     {"unassigned and null differ", "var v: Variant; begin v := Unassigned; WriteLn(VarIsEmpty(v), VarIsNull(v)); v := Null; WriteLn(VarIsEmpty(v), VarIsNull(v)) end.",
-     "TrueFalse\nFalseTrue\n"},
+     "TRUEFALSE\nFALSETRUE\n"},
     {"set constructors with ranges", "type TD = (a, b, c, d, e); var s: set of TD; x: TD; begin s := [b..d]; for x := a to e do if x in s then Write(Ord(x)); WriteLn end.", "123\n"},
     {"variant to integer rounds half to even",
      "var v: Variant; i: Integer; begin v := 2.5; i := v; Write(i); v := 3.5; i := v; WriteLn(i) end.", "24\n"},
@@ -151,8 +152,8 @@ const Case kCases[] = {
     {"division by zero is catchable",
      "var a, b: Integer; begin b := 0; try a := 1 div b except on E: EDivByZero do WriteLn('div0') end end.", "div0\n"},
     {"Inc Dec Succ Pred", "var i: Integer; begin i := 5; Inc(i); Inc(i, 10); Dec(i, 2); WriteLn(i, Succ(i), Pred(i)) end.", "141513\n"},
-    {"typecasts", "var b: Boolean; begin b := Boolean(1); WriteLn(Integer('A' = 'A'), Ord('a'), Chr(66), b) end.", "197BTrue\n"},
-    {"string comparisons", "begin WriteLn('abc' < 'abd', 'b' > 'a', 'x' = 'x') end.", "TrueTrueTrue\n"},
+    {"typecasts", "var b: Boolean; begin b := Boolean(1); WriteLn(Integer('A' = 'A'), Ord('a'), Chr(66), b) end.", "197BTRUE\n"},
+    {"string comparisons", "begin WriteLn('abc' < 'abd', 'b' > 'a', 'x' = 'x') end.", "TRUETRUETRUE\n"},
     {"unicode text", "var s: string; begin s := 'žluť'; WriteLn(Length(s), AnsiUpperCase(s)) end.", "4ŽLUŤ\n"},
     {"string type aliases", "var a: AnsiString; w: WideString; u: UnicodeString; begin a := 'a'; w := 'b'; u := a + w; WriteLn(u) end.", "ab\n"},
     {"std functions", "begin WriteLn(Copy('abcdef', 2, 3), Pos('cd', 'abcdef'), Trim('  x '), Round(2.5), Round(3.5)) end.", "bcd3x24\n"},
@@ -166,7 +167,7 @@ const Case kCases[] = {
      "begin WriteLn(High(Boolean), Low(Boolean), ' ', Ord(Low(Char)), ' ', Ord(High(Char)), ' ', High(w), ' ', Low(Integer));\n"
      "  WriteLn(Succ(False), Pred(True), ' ', Boolean(1), ' ', Char(65), ' ', High(Byte), ' ', Low(ShortInt));\n"
      "  a[False] := 'no'; a[True] := 'yes'; for b := Low(Boolean) to High(Boolean) do Write(Ord(b), a[b]); WriteLn end.",
-     "TrueFalse 0 65535 65535 -2147483648\nTrueFalse True A 255 -128\n0no1yes\n"},
+     "TRUEFALSE 0 65535 65535 -2147483648\nTRUEFALSE TRUE A 255 -128\n0no1yes\n"},
     // narrow integers are cut on assignment, typecast and Inc/Dec; arithmetic is Integer/Int64
     {"Byte narrows at its boundaries",
      "var b: Byte; begin b := 255; b := b + 1; Write(b, ' '); Dec(b); Write(b, ' '); Inc(b, 2);\n"
@@ -189,7 +190,7 @@ const Case kCases[] = {
      "type TDay = (Mon, Tue, Wed, Thu, Fri, Sat, Sun); var w, e: set of TDay;\n"
      "begin w := [Mon..Fri]; e := [Sat, Sun]; WriteLn(w <= e, ' ', [Mon] <= w, ' ', w >= [Tue, Wed], ' ', e >= w);\n"
      "  WriteLn(w = [Mon..Fri], ' ', w <> e, ' ', [] <= e, ' ', [Mon..Fri] <= [Sat, Sun]) end.",
-     "False True True False\nTrue True True False\n"},
+     "FALSE TRUE TRUE FALSE\nTRUE TRUE TRUE FALSE\n"},
     {"set of Char through parameters and constants",
      "type TChars = set of Char;\n"
      "const Vowels: TChars = ['a', 'e', 'i', 'o', 'u']; Digits = ['0'..'9'];\n"
@@ -202,13 +203,13 @@ const Case kCases[] = {
      "  cs := cs * ['a'..'z']; for c := 'a' to 'z' do if c in cs then Write(c); WriteLn;\n"
      "  cs := ['a'..'z'] - Vowels; WriteLn('b' in cs, 'a' in cs, ' ', Vowels <= ['a'..'z'], ' ', ['a'..'z'] <= Vowels, ' ', cs = ['b'..'z'] - Vowels);\n"
      "  c := #255; cs := [c, #0]; WriteLn(#255 in cs, #0 in cs, #254 in cs, 'ž' in cs) end.",
-     "5 3\nTrueFalseTrueTrueFalse\neiou\nTrueFalse True False True\nTrueTrueFalseFalse\n"},
+     "5 3\nTRUEFALSETRUETRUEFALSE\neiou\nTRUEFALSE TRUE FALSE TRUE\nTRUETRUEFALSEFALSE\n"},
     {"sets of Byte and of 0..255",
      "var bs: set of Byte; rs: set of 0..255; lo, hi: Integer;\n"
      "begin bs := [0, 255, 100..102]; Include(bs, 64); WriteLn(255 in bs, 101 in bs, 64 in bs, 63 in bs, ' ', bs >= [100..101]);\n"
      "  lo := 250; hi := 300; rs := [1, 200, lo..hi]; Exclude(rs, 200); WriteLn(200 in rs, 255 in rs, 249 in rs, 1 in rs);\n"
      "  WriteLn([lo] <= rs, ' ', [hi - 50] <= rs, ' ', [lo, 1] = rs - [251..255]) end.",
-     "TrueTrueTrueFalse True\nFalseTrueFalseTrue\nTrue True True\n"},
+     "TRUETRUETRUEFALSE TRUE\nFALSETRUEFALSETRUE\nTRUE TRUE TRUE\n"},
     {"sets hold at most 256 items", "var s: set of 0..256; begin end.", "!1:8: Sets may have at most 256 elements"},
     {"open arrays are indexed from 0 and var ones write back",
      "procedure Show(const A: array of Integer); begin WriteLn(Low(A), ' ', High(A), ' ', Length(A), ' ', A[0]) end;\n"
@@ -243,7 +244,7 @@ const Case kCases[] = {
     {"semicolon before else", "begin if True then WriteLn(1); else WriteLn(2) end.", "!1:32: ';' expected but 'else' found"},
     {"type mismatch", "var i: Integer; begin i := 'a' + 'bc' end.", "!1:28: Incompatible types: 'Integer' and 'String'"},
     {"float to integer needs a conversion", "var i: Integer; begin i := 1.5 end.", "!1:28: Incompatible types: 'Integer' and 'Double'"},
-    {"records are not supported", "type R = record a: Integer; end; begin end.", "!1:10: Records are not supported"},
+    {"scripts declare no classes", "type T = class a: Integer; end; begin end.", "!1:10: Class declarations are not supported"},
     {"goto is not supported", "begin goto 1 end.", "!1:7: Labels and goto are not supported"},
     {"break outside a loop", "begin break end.", "!1:7: BREAK or CONTINUE outside of loop"},
     {"unterminated string", "begin WriteLn('abc) end.", "!1:15: Unterminated string"},
@@ -258,6 +259,294 @@ const Case kCases[] = {
      "procedure R; begin R end; begin R end.", "!EStackOverflow: Stack overflow: calls nested too deeply @1:20"},
 };
 
+// A var argument or an Inc/Dec target is a place: its indices are taken once.
+const Case kIndexedTargets[] = {
+    {"the index of an Inc, Dec or var argument is evaluated once",
+     "var a: array[0..4] of Integer; d: array of Integer; m: array[0..2, 0..2] of Integer; n: Integer;\n"
+     "function Next: Integer; begin Inc(n); Result := n end;\n"
+     "procedure Bump(var x: Integer); begin x := x + 10 end;\n"
+     "begin n := 0; Inc(a[Next]); Inc(a[Next], 5); Dec(a[Next]); Bump(a[Next]);\n"
+     "  WriteLn(a[1], ' ', a[2], ' ', a[3], ' ', a[4], ' ', n);\n"
+     "  SetLength(d, 4); n := 0; Inc(d[Next], 7); Bump(d[Next]); WriteLn(d[0], ' ', d[1], ' ', d[2], ' ', d[3]);\n"
+     "  n := 0; Inc(m[Next, Next]); WriteLn(m[1, 2], ' ', m[2, 1], ' ', n) end.",
+     "1 5 -1 10 4\n0 7 10 0\n1 0 2\n"},
+    {"a record field of an element and a set element are places taken once",
+     "type TItem = record Qty: Integer; end;\n"
+     "var items: array[0..3] of TItem; n: Integer; cs: array[0..2] of set of Char;\n"
+     "function Next: Integer; begin Inc(n); Result := n end;\n"
+     "procedure Both(var a, b: Integer); begin a := a + 1; b := b + 10 end;\n"
+     "begin n := 0; Inc(items[Next].Qty, 3); Both(items[Next].Qty, items[0].Qty); Both(items[0].Qty, items[Next].Qty);\n"
+     "  WriteLn(items[0].Qty, ' ', items[1].Qty, ' ', items[2].Qty, ' ', items[3].Qty, ' ', n);\n"
+     "  n := 0; Include(cs[Next], 'x'); WriteLn('x' in cs[1], ' ', 'x' in cs[2], ' ', n) end.",
+     "11 3 1 10 3\nTRUE FALSE 1\n"},
+};
+
+// A parameterless function named without parentheses is called, also as
+// the value given to an object's property.
+const Case kFunctionsAsValues[] = {
+    {"a function given to a property is called",
+     "var sl: TStringList;\n"
+     "function Pair: string; begin Result := 'a,b' end;\n"
+     "function IsOn: Boolean; begin Result := True end;\n"
+     "begin sl := TStringList.Create; sl.CommaText := Pair; sl.Sorted := IsOn; sl.Add('0');\n"
+     "  WriteLn(sl.Count, ' ', sl.CommaText, ' ', Ord(sl.Sorted)); sl.Free end.",
+     "3 0,a,b 1\n"},
+    {"a function given to a property of an object held in a Variant is called",
+     "var o: Variant; sl: TStringList; function Pair: string; begin Result := 'a,b' end;\n"
+     "begin sl := TStringList.Create; o := sl; o.CommaText := Pair; WriteLn(sl.Count, ' ', sl[1]); sl.Free end.",
+     "2 b\n"},
+};
+
+// Inside `with Obj do`, Obj's members come before outer names.
+const Case kWithMembers[] = {
+    {"members win over outer variables and global routines",
+     "var Text: string; Count: Integer; sl: TStringList;\n"
+     "begin Text := 'outer'; Count := -1; sl := TStringList.Create;\n"
+     "  with sl do begin Text := 'a'#13#10'b'#13#10'c'; Delete(0); Strings[0] := 'B'; WriteLn(Count, ' ', Strings[1], ' ', IndexOf('c')) end;\n"
+     "  WriteLn(Text, ' ', Count, ' ', sl.CommaText); sl.Free end.",
+     "2 c 1\nouter -1 B,c\n"},
+    {"members of an object held in a Variant win over outer variables",
+     "var CommaText: string; o: Variant; sl: TStringList;\n"
+     "begin CommaText := 'outer'; sl := TStringList.Create; o := sl;\n"
+     "  with o do begin CommaText := 'x,y'; WriteLn(CommaText, Count) end; WriteLn(CommaText, ' ', sl[1]); sl.Free end.",
+     "x,y2\nouter y\n"},
+    {"an outer variable the object has no member of stays outer",
+     "var Total: Integer; o: Variant; sl: TStringList;\n"
+     "begin sl := TStringList.Create; o := sl; Total := 1; with o do begin Add('x'); Total := Total + Count end; WriteLn(Total); sl.Free end.",
+     "2\n"},
+};
+
+// Records: values with fields of any type, copied on assignment and as
+// value parameters; arrays of them; `with` on them.
+const Case kRecords[] = {
+    {"fields of any type, a copy on assignment, dynamic arrays shared",
+     "type TInner = record A, B: Integer; end;\n"
+     "  TRec = record Name: string; N: Integer; In1: TInner; Arr: array[1..3] of Integer; Dyn: array of string; end;\n"
+     "var r1, r2: TRec;\n"
+     "begin r1.Name := 'one'; r1.N := 1; r1.In1.A := 10; r1.Arr[2] := 20; SetLength(r1.Dyn, 2); r1.Dyn[0] := 'd';\n"
+     "  r2 := r1; r2.Name := 'two'; r2.In1.A := 11; r2.Arr[2] := 21; r2.Dyn[0] := 'shared'; Inc(r2.N, 5);\n"
+     "  WriteLn(r1.Name, ' ', r1.N, ' ', r1.In1.A, ' ', r1.Arr[2], ' ', r1.Dyn[0], ' ', Length(r1.Dyn));\n"
+     "  WriteLn(r2.Name, ' ', r2.N, ' ', r2.In1.A, ' ', r2.Arr[2], ' ', r2.Dyn[0], ' ', r2.In1.B);\n"
+     "  r2.In1 := r1.In1; r1.In1.B := 7; WriteLn(r2.In1.A, ' ', r2.In1.B, ' ', r1.In1.B) end.",
+     "one 1 10 20 shared 2\ntwo 6 11 21 shared 0\n10 0 7\n"},
+    {"value, var and const parameters and function results",
+     "type TPoint2 = record X, Y: Integer; end;\n"
+     "procedure Move(p: TPoint2); begin p.X := 99; WriteLn('in ', p.X) end;\n"
+     "procedure Shift(var p: TPoint2; d: Integer); begin p.X := p.X + d; Inc(p.Y) end;\n"
+     "function Sum(const p: TPoint2): Integer; begin Result := p.X + p.Y end;\n"
+     "function Make(x, y: Integer): TPoint2; begin Result.X := x; Result.Y := y end;\n"
+     "procedure Twice(var n: Integer); begin n := n * 2 end;\n"
+     "var p, q: TPoint2;\n"
+     "begin p := Make(1, 2); Move(p); Shift(p, 5); Twice(p.Y); q := p; Shift(q, 1);\n"
+     "  WriteLn(p.X, ' ', p.Y, ' ', Sum(p), ' ', Make(3, 4).Y, ' ', q.X) end.",
+     "in 99\n6 6 12 4 7\n"},
+    {"arrays of records and with on a record, its place taken once",
+     "type TItem = record Name: string; Qty: Integer; end;\n"
+     "var a: array[1..3] of TItem; d: array of TItem; i, total: Integer; it: TItem;\n"
+     "begin for i := 1 to 3 do begin a[i].Name := 'n' + IntToStr(i); a[i].Qty := i * 2 end;\n"
+     "  SetLength(d, 2); d[0] := a[2]; d[0].Qty := 100; d[1].Name := 'x'; it := a[3]; it.Qty := 0;\n"
+     "  total := 0; for i := 1 to 3 do total := total + a[i].Qty;\n"
+     "  WriteLn(total, ' ', d[0].Name, d[0].Qty, ' ', a[2].Qty, ' ', d[1].Name, d[1].Qty, ' ', a[3].Qty);\n"
+     "  with a[1] do begin Name := 'first'; Inc(Qty, 5) end;\n"
+     "  i := 2; with d[1], a[i] do begin Qty := 7; Name := Name + '!'; i := 3 end;\n"
+     "  WriteLn(a[1].Name, a[1].Qty, ' ', a[2].Name, a[2].Qty, ' ', d[1].Qty, ' ', a[3].Name) end.",
+     "12 n2100 4 x0 6\nfirst7 n2!7 0 n3\n"},
+    {"with on a var parameter and on a function's result",
+     "type TP = record X, Y: Integer; end;\n"
+     "procedure Grow(var p: TP); begin with p do begin X := X * 10; Y := X + 1 end end;\n"
+     "function Made: TP; begin with Result do begin X := 1; Y := 2 end end;\n"
+     "var p: TP; begin p := Made; Grow(p); with Made do WriteLn(X, Y); WriteLn(p.X, ' ', p.Y) end.",
+     "12\n10 11\n"},
+    {"records of different types do not mix",
+     "type A = record x: Integer; end; B = record x: Integer; end; var ra: A; rb: B; begin ra := rb end.",
+     "!1:92: Incompatible types: 'A' and 'B'"},
+    {"an unknown field", "type R = record x: Integer; end; var rec: R; begin rec.y := 1 end.", "!1:55: Undeclared identifier: 'y'"},
+    {"a record is no Variant", "type R = record x: Integer; end; var rec: R; v: Variant; begin v := rec end.",
+     "!1:69: Incompatible types: 'Variant' and 'R'"},
+    {"variant parts are refused", "type R = record case Integer of 0: (a: Integer); end; begin end.",
+     "!1:17: Variant parts of records are not supported"},
+};
+
+// Procedural types: variables and parameters called, assigned a routine
+// by its name, compared with nil.
+const Case kProcedural[] = {
+    {"assigned, called, passed and compared with nil",
+     "type TIntFn = function(X: Integer): Integer; TNotify = procedure(const S: string);\n"
+     "  TPair = record F: TIntFn; Name: string; end;\n"
+     "function Square(X: Integer): Integer; begin Result := X * X end;\n"
+     "function Twice(X: Integer): Integer; begin Result := X + X end;\n"
+     "procedure Say(const S: string); begin WriteLn('say ', S) end;\n"
+     "function Apply(F: TIntFn; V: Integer): Integer; begin Result := F(V) end;\n"
+     "var F, G: TIntFn; P: TNotify; R: TPair;\n"
+     "begin F := nil; WriteLn(Assigned(F), ' ', F = nil);\n"
+     "  F := Square; G := F; WriteLn(F(3), ' ', G(4), ' ', Apply(Twice, 5), ' ', Apply(F, 6), ' ', Assigned(F), ' ', F <> nil);\n"
+     "  P := Say; P('hi'); R.F := Twice; R.Name := 'r'; WriteLn(R.F(21)); G := nil; WriteLn(Assigned(G)) end.",
+     "FALSE TRUE\n9 16 10 36 TRUE TRUE\nsay hi\n42\nFALSE\n"},
+    {"a function type without parameters is called where its value is read",
+     "type TGetter = function: Integer;\n"
+     "function Seven: Integer; begin Result := 7 end;\n"
+     "var G: TGetter; n: Integer; begin G := Seven; n := G + 1; WriteLn(n, ' ', G, ' ', Assigned(G)) end.",
+     "8 7 TRUE\n"},
+    {"a routine of another signature is refused",
+     "type TIntFn = function(X: Integer): Integer;\nprocedure Say(const S: string); begin end;\n"
+     "var F: TIntFn; begin F := Say end.",
+     "!3:27: Incompatible types: 'Say' and 'TIntFn'"},
+    {"a local routine cannot be a procedural value",
+     "type TProc = procedure;\nprocedure Outer; var P: TProc;\n  procedure Inner; begin end;\nbegin P := Inner end;\nbegin end.",
+     "!4:12: A local routine cannot be a procedural value: 'Inner'"},
+    {"calling an unassigned procedural variable is a script error",
+     "type TProc = procedure;\nvar P: TProc;\nbegin\n  P\nend.",
+     "!EAccessViolation: Call of an unassigned procedural variable @4:3"},
+};
+
+// overload: the routine whose parameters the arguments' types fit best.
+const Case kOverloads[] = {
+    {"resolved by the arguments' types and count",
+     "type TF = function(I: Integer): string;\n"
+     "function Describe(I: Integer): string; overload; begin Result := 'int ' + IntToStr(I) end;\n"
+     "function Describe(const S: string): string; overload; begin Result := 'str ' + S end;\n"
+     "function Describe(D: Double): string; overload; begin Result := 'dbl ' + FloatToStr(D) end;\n"
+     "function Describe(A, B: Integer): string; overload; begin Result := 'two ' + IntToStr(A + B) end;\n"
+     "procedure Put(var I: Integer); overload; begin I := 1 end;\n"
+     "procedure Put(var S: string); overload; begin S := 'one' end;\n"
+     "var i: Integer; s: string; c: Char; F: TF;\n"
+     "begin c := 'q'; WriteLn(Describe(1)); WriteLn(Describe('x')); WriteLn(Describe(2.5)); WriteLn(Describe(1, 2));\n"
+     "  WriteLn(Describe(c)); Put(i); Put(s); WriteLn(i, ' ', s); F := Describe; WriteLn(F(5)) end.",
+     "int 1\nstr x\ndbl 2.5\ntwo 3\nstr q\n1 one\nint 5\n"},
+    {"forward declarations of overloads",
+     "function Half(I: Integer): Integer; overload; forward;\nfunction Half(D: Double): Double; overload; forward;\n"
+     "function Half(I: Integer): Integer; begin Result := I div 2 end;\nfunction Half(D: Double): Double; begin Result := D / 2 end;\n"
+     "begin WriteLn(Half(7), ' ', Half(7.0)) end.",
+     "3 3.5\n"},
+    {"no overload fits", "procedure P(I: Integer); overload; begin end;\nprocedure P(const S: string); overload; begin end;\nbegin P(True) end.",
+     "!3:8: There is no overloaded version of 'P' that can be called with these arguments"},
+    {"two overloads fit equally well",
+     "procedure P(A: Integer; B: Double); overload; begin end;\nprocedure P(A: Double; B: Integer); overload; begin end;\nbegin P(1, 1) end.",
+     "!3:8: Ambiguous overloaded call to 'P'"},
+    {"overloads differ in their parameters",
+     "procedure P(A: Integer); overload; begin end;\nprocedure P(B: Integer); overload; begin end;\nbegin end.",
+     "!2:1: Overloaded routine 'P' must differ in its parameters"},
+};
+
+// for X in ...: arrays, strings, sets (in ascending order), string lists.
+const Case kForIn[] = {
+    {"arrays, strings, sets and string lists",
+     "type TDay = (Mon, Tue, Wed, Thu); TDays = set of TDay;\n"
+     "var a: array[1..3] of Integer; d: array of string; s, t: string; c: Char; n: Integer; x: string;\n"
+     "  days: TDays; day: TDay; cs: set of Char; bs: set of Byte; b: Byte; sl: TStringList;\n"
+     "begin a[1] := 5; a[2] := 6; a[3] := 7; for n in a do Write(n, ' '); WriteLn;\n"
+     "  SetLength(d, 2); d[0] := 'x'; d[1] := 'y'; for x in d do Write(x); WriteLn;\n"
+     "  s := 'abc'; t := ''; for c in s do t := c + t; WriteLn(t); for c in '' do Write('never');\n"
+     "  days := [Tue, Thu]; for day in days do Write(Ord(day)); WriteLn;\n"
+     "  cs := ['z', 'a', 'm']; for c in cs do Write(c); WriteLn;\n"
+     "  bs := [200, 3, 64]; for b in bs do Write(b, ' '); WriteLn;\n"
+     "  sl := TStringList.Create; sl.Add('p'); sl.Add('q'); for x in sl do Write(x, ';'); WriteLn; sl.Free;\n"
+     "  for n in a do begin if n = 6 then continue; if n = 7 then break; Write(n) end; WriteLn end.",
+     "5 6 7 \nxy\ncba\n13\namz\n3 64 200 \np;q;\n5\n"},
+    {"a number is no collection", "var i, n: Integer; begin n := 5; for i in n do end.",
+     "!1:43: Cannot iterate over a value of type 'Integer'"},
+};
+
+// Constant expressions with the functions the compiler can evaluate, and
+// Low/High of Char subranges and Char-indexed arrays.
+const Case kConstants[] = {
+    {"Length, Succ, Pred, High, Low, Ord, Abs, Odd, Chr and typecasts",
+     "type TLetter = 'A'..'Z'; TDay = (Mon, Tue, Wed);\n"
+     "const Name = 'abcd'; N = Length(Name); Nx = Succ(N); Pv = Pred(Ord('b')); Hi = High(TLetter); Lo = Low(TLetter);\n"
+     "  Big = Int64(1) shl 40; Neg = Abs(-7); IsOdd = Odd(7); Cb = Chr(Ord('a') + 1); LastDay = High(TDay); B = Byte(300);\n"
+     "  Arr: array[0..N] of Integer = (1, 2, 3, 4, 5);\n"
+     "var c: TLetter; counts: array['a'..'e'] of Integer; ch: Char;\n"
+     "begin WriteLn(N, ' ', Nx, ' ', Pv, ' ', Hi, Lo, ' ', Big, ' ', Neg, ' ', IsOdd, ' ', Cb, ' ', Ord(LastDay), ' ', B, ' ', Length(Arr));\n"
+     "  c := 'Q'; WriteLn(Low(c), High(c), ' ', Low(counts), High(counts));\n"
+     "  for ch := Low(counts) to High(counts) do counts[ch] := Ord(ch); WriteLn(counts['c']) end.",
+     "4 5 97 ZA 1099511627776 7 TRUE b 2 44 5\nAZ ae\n99\n"},
+};
+
+// SetLength on an element of an array of arrays; Copy of dynamic arrays.
+const Case kDynamicArrays[] = {
+    {"SetLength of an element and Copy with and without a range",
+     "type TMatrix = array of array of Integer;\n"
+     "var m: TMatrix; a, b, c: array of Integer; i, j: Integer;\n"
+     "begin SetLength(m, 3);\n"
+     "  for i := 0 to 2 do begin SetLength(m[i], i + 1); for j := 0 to i do m[i][j] := i * 10 + j end;\n"
+     "  WriteLn(Length(m[0]), Length(m[1]), Length(m[2]), ' ', m[2][2], ' ', m[1, 0]);\n"
+     "  SetLength(m[1], 4); WriteLn(Length(m[1]), ' ', m[1][0], m[1][3]);\n"
+     "  SetLength(a, 5); for i := 0 to 4 do a[i] := i + 1;\n"
+     "  b := Copy(a); b[0] := 99; c := Copy(a, 1, 3);\n"
+     "  WriteLn(a[0], ' ', b[0], ' ', Length(b), ' ', Length(c), ' ', c[0], c[2]);\n"
+     "  c := Copy(a, 3, 100); Write(Length(c), ' ', c[0], c[1]); c := Copy(a, 10, 2); Write(' ', Length(c));\n"
+     "  c := Copy(a, -1, 3); Write(' ', Length(c), c[0]); c := Copy(a, 2, -1); Write(' ', Length(c));\n"
+     "  c := Copy(a, 4); WriteLn(' ', Length(c), c[0]) end.",
+     "123 22 10\n4 100\n1 99 5 3 24\n2 45 0 21 0 15\n"},
+};
+
+// Write and WriteLn: Booleans as TRUE/FALSE, widths and decimals; Str alike.
+const Case kWrite[] = {
+    {"Booleans, widths and decimals",
+     "var x: Double; i: Integer; b: Boolean; c: Char; s: string;\n"
+     "begin x := 2.5; i := 42; b := True; c := 'z'; WriteLn(b, ' ', False, ' ', i > 1);\n"
+     "  WriteLn('[', i:5, '][', i:1, '][', i:-5, '][', 'ab':5, '][', c:3, '][', b:6, ']');\n"
+     "  WriteLn('[', x:8:2, '][', x:0:3, '][', -x:8:1, '][', 1.005:0:2, '][', 2.5:0:0, '][', 3.5:0:0, '][', 0.5:0:0, ']');\n"
+     "  WriteLn('[', 123456.789:0:2, '][', 1e20:0:2, '][', -0.004:0:2, '][', 9.999:0:2, '][', x:10, '][', x:1, '][', -x:12, ']');\n"
+     "  Str(x:8:2, s); Write('[', s, ']'); Str(i, s); Write('[', s, ']'); Str(i:6, s); Write('[', s, ']'); Str(-i:2, s); WriteLn('[', s, ']') end.",
+     "TRUE FALSE TRUE\n[   42][42][42][   ab][  z][  TRUE]\n[    2.50][2.500][    -2.5][1.01][3][4][1]\n"
+     "[123456.79][100000000000000000000.00][-0.00][10.00][ 2.50E+000][ 2.5E+000][-2.5000E+000]\n"
+     "[    2.50][42][    42][-42]\n"},
+    {"decimals need a real number", "var i: Integer; begin i := 1; WriteLn(i:5:2) end.", "!1:40: Illegal use of ':'"},
+    {"a width only where text is written", "var i: Integer; begin i := Abs(i:2) end.", "!1:33: Illegal use of ':'"},
+};
+
+// E.Message can be given a new text before the exception goes on.
+const Case kExceptionMessages[] = {
+    {"a handler adds context and raises the exception again",
+     "procedure Inner; begin raise EConvertError.Create('bad number') end;\n"
+     "procedure Outer; begin try Inner except on E: Exception do begin E.Message := 'reading row 3: ' + E.Message; raise end end end;\n"
+     "begin try Outer except on E: EConvertError do WriteLn(E.ClassName, ': ', E.Message) end;\n"
+     "  try try raise Exception.Create('x') except on E: Exception do begin E.Message := E.Message + 'y'; raise end end\n"
+     "  except on E: Exception do WriteLn(E.Message) end end.",
+     "EConvertError: reading row 3: bad number\nxy\n"},
+    {"the class name stays", "begin try raise Exception.Create('x') except on E: Exception do E.ClassName := 'y' end end.",
+     "!1:66: Left side cannot be assigned to"},
+};
+
+// TStringList.CustomSort calls the script's function for each comparison.
+const Case kCustomSort[] = {
+    {"the script's comparison orders the list",
+     "function ByLength(List: TStringList; Index1, Index2: Integer): Integer;\n"
+     "begin Result := Length(List[Index1]) - Length(List[Index2]) end;\n"
+     "function Backwards(List: TStringList; Index1, Index2: Integer): Integer;\n"
+     "begin Result := CompareText(List[Index2], List[Index1]) end;\n"
+     "function ByNumber(List: TStringList; Index1, Index2: Integer): Integer;\n"
+     "begin Result := StrToInt(List[Index1]) - StrToInt(List[Index2]) end;\n"
+     "var List: TStringList; i, bad: Integer;\n"
+     "begin List := TStringList.Create; List.CommaText := 'ccc,a,bbbb,dd,eeeee';\n"
+     "  List.CustomSort(ByLength); WriteLn(List.CommaText); List.CustomSort(Backwards); WriteLn(List.CommaText);\n"
+     "  List.Clear; for i := 0 to 299 do List.Add(IntToStr((i * 7919) mod 1000));\n"
+     "  List.CustomSort(ByNumber); bad := 0;\n"
+     "  for i := 1 to List.Count - 1 do if StrToInt(List[i - 1]) > StrToInt(List[i]) then Inc(bad);\n"
+     "  WriteLn(List.Count, ' ', bad, ' ', List[0], ' ', List[299]); List.Free end.",
+     "a,dd,ccc,bbbb,eeeee\neeeee,dd,ccc,bbbb,a\n300 0 0 996\n"},
+    {"an error in the comparison reaches the caller",
+     "function Fails(List: TStringList; Index1, Index2: Integer): Integer; begin raise Exception.Create('no order') end;\n"
+     "var List: TStringList;\n"
+     "begin List := TStringList.Create; List.CommaText := 'b,a';\n"
+     "  try List.CustomSort(Fails) except on E: Exception do WriteLn(E.Message) end; List.Free end.",
+     "no order\n"},
+};
+
+void expectOutcome(const Case& c, const Outcome& r)
+{
+    const QString expected = QString::fromUtf8(c.expected);
+    if (expected.startsWith(u'!')) {
+        EXPECT_EQ(r.error, expected.mid(1)) << c.name << "\noutput: " << r.output.toStdString();
+    } else {
+        EXPECT_TRUE(r.error.isEmpty()) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.output, expected) << c.name;
+    }
+}
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class Language : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Language, RunsAsExpected)
@@ -269,14 +558,18 @@ TEST_P(Language, RunsAsExpected)
     e.addFunction(QStringLiteral("procedure CallBack(const Name: string)"), [&e](kestro::VariantArray& a) {
         return e.call(a[0].toString());
     });
-    const Outcome r = runProgram(QString::fromUtf8(c.source), &e);
-    const QString expected = QString::fromUtf8(c.expected);
-    if (expected.startsWith(u'!')) {
-        EXPECT_EQ(r.error, expected.mid(1)) << c.name << "\noutput: " << r.output.toStdString();
-    } else {
-        EXPECT_TRUE(r.error.isEmpty()) << c.name << ": " << r.error.toStdString();
-        EXPECT_EQ(r.output, expected) << c.name;
-    }
+    expectOutcome(c, runProgram(QString::fromUtf8(c.source), &e));
+}
+
+// Programs that use the library's classes (string lists) besides the language.
+class LanguageWithClasses : public ::testing::TestWithParam<Case> {};
+
+TEST_P(LanguageWithClasses, RunsAsExpected)
+{
+    const Case& c = GetParam();
+    Engine e;
+    installStandardModules(e);
+    expectOutcome(c, runProgram(QString::fromUtf8(c.source), &e));
 }
 
 // An enumeration of 256 items makes a set whose items above 63 work like the
@@ -294,16 +587,30 @@ TEST(LanguageSets, EnumerationsUpTo256Items)
     };
     const Outcome ok = runProgram(program(256));
     EXPECT_EQ(ok.error, QString());
-    EXPECT_EQ(ok.output, QStringLiteral("0 63 65 200 255 True True True\n"));
+    EXPECT_EQ(ok.output, QStringLiteral("0 63 65 200 255 TRUE TRUE TRUE\n"));
     const Outcome tooMany = runProgram(program(257));
     EXPECT_TRUE(tooMany.error.endsWith(QStringLiteral("Sets may have at most 256 elements"))) << tooMany.error.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Language, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string n;
-                             for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return n;
-                         });
+std::string caseName(const ::testing::TestParamInfo<Case>& info)
+{
+    std::string n;
+    for (const char* p = info.param.name; *p; ++p) n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Language, ::testing::ValuesIn(kCases), caseName);
+INSTANTIATE_TEST_SUITE_P(IndexedTargets, Language, ::testing::ValuesIn(kIndexedTargets), caseName);
+INSTANTIATE_TEST_SUITE_P(FunctionsAsValues, LanguageWithClasses, ::testing::ValuesIn(kFunctionsAsValues), caseName);
+INSTANTIATE_TEST_SUITE_P(WithMembers, LanguageWithClasses, ::testing::ValuesIn(kWithMembers), caseName);
+INSTANTIATE_TEST_SUITE_P(Records, Language, ::testing::ValuesIn(kRecords), caseName);
+INSTANTIATE_TEST_SUITE_P(ProceduralTypes, Language, ::testing::ValuesIn(kProcedural), caseName);
+INSTANTIATE_TEST_SUITE_P(Overloads, Language, ::testing::ValuesIn(kOverloads), caseName);
+INSTANTIATE_TEST_SUITE_P(ForIn, LanguageWithClasses, ::testing::ValuesIn(kForIn), caseName);
+INSTANTIATE_TEST_SUITE_P(Constants, Language, ::testing::ValuesIn(kConstants), caseName);
+INSTANTIATE_TEST_SUITE_P(DynamicArrays, Language, ::testing::ValuesIn(kDynamicArrays), caseName);
+INSTANTIATE_TEST_SUITE_P(Write, Language, ::testing::ValuesIn(kWrite), caseName);
+INSTANTIATE_TEST_SUITE_P(ExceptionMessages, Language, ::testing::ValuesIn(kExceptionMessages), caseName);
+INSTANTIATE_TEST_SUITE_P(CustomSort, LanguageWithClasses, ::testing::ValuesIn(kCustomSort), caseName);
 
 } // namespace

@@ -191,7 +191,7 @@ TEST_F(Objects, MembersPropertiesAndComponents)
         "  frmOrders.OnClick := @Clicked;\n"
         "end."), &e);
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("abc obj2 1\n>abc 2\n1:3,4=x 42\nnew!\nTrue True False\nTrue 100\n"));
+    EXPECT_EQ(r.output, QStringLiteral("abc obj2 1\n>abc 2\n1:3,4=x 42\nnew!\nTRUE TRUE FALSE\nTRUE 100\n"));
     EXPECT_EQ(world.events, (QStringList{QStringLiteral("1.OnClick TfsNotifyEvent Clicked"), QStringLiteral("1.OnClick TfsNotifyEvent "),
                                     QStringLiteral("1.OnClick TfsNotifyEvent Clicked")}));
 }
@@ -233,7 +233,7 @@ TEST(Registration, EnginesAndTheHandleTableShareOneParentPerClass)
     second.addObject(QStringLiteral("Shape"), QStringLiteral("TRegShape"), h);
     const Outcome r = runProgram(QStringLiteral("begin WriteLn(Shape is TRegBase, ' ', Shape is TRegOther, ' ', Shape.Kind) end."), &second);
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("True False second\n"));
+    EXPECT_EQ(r.output, QStringLiteral("TRUE FALSE second\n"));
     EXPECT_EQ(table.pointer(h, QStringLiteral("TRegBase")), &shape);
     EXPECT_EQ(table.pointer(h, QStringLiteral("TRegOther")), nullptr);
     table.release(h);

@@ -63,7 +63,7 @@ TEST(Runner, HasTheWholeLibrary)
                               "end.");
     if (r.code == -1) GTEST_SKIP() << "kestro-pascal is not built";
     EXPECT_EQ(r.err, QString());
-    EXPECT_EQ(r.out, QStringLiteral("a,b\na+b+c True\n12345678910\n"));
+    EXPECT_EQ(r.out, QStringLiteral("a,b\na+b+c TRUE\n12345678910\n"));
     EXPECT_EQ(r.code, 0);
 }
 

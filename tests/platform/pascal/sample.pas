@@ -3,6 +3,12 @@ program Sample;
 type
   TKind = (kNone, kSmall, kLarge);
   TKinds = set of TKind;
+  TPair = record
+    Key: string;
+    Count: Integer;
+    Tags: array of string;
+  end;
+  TScale = function(X: Integer): Integer;
 const
   Limit = 20;
   Names: array[0..2] of string = ('none', 'small', 'large');
@@ -17,6 +23,10 @@ var
   Small: Byte;
   Letters: set of Char;
   Offset: array[5..7] of Integer;
+  Pair, Copied: TPair;
+  Scale: TScale;
+  Word2, Digits: string;
+  C: Char;
 
 function Classify(N: Integer): TKind;
 begin
@@ -26,6 +36,21 @@ begin
   else
     Result := kLarge;
   end;
+end;
+
+function Doubled(X: Integer): Integer;
+begin
+  Result := X * 2;
+end;
+
+function Describe(N: Integer): string; overload;
+begin
+  Result := 'n' + IntToStr(N);
+end;
+
+function Describe(const S: string): string; overload;
+begin
+  Result := 's' + S;
 end;
 
 procedure Accumulate(var Sum: Int64; const Values: array of Integer);
@@ -95,4 +120,18 @@ begin
     Text := Text + IntToStr(Total);
   end;
   with TObject(nil) do ;
+  Pair.Key := 'k';
+  Pair.Count := 1;
+  SetLength(Pair.Tags, 1);
+  Pair.Tags[0] := 't';
+  Copied := Pair;
+  Inc(Copied.Count);
+  with Pair do Count := Count + 10;
+  Scale := Doubled;
+  Word2 := '';
+  for C in 'ab' do Word2 := Word2 + C;
+  Str(Scale(Pair.Count):4, Digits);
+  if (Pair.Count <> 11) or (Copied.Count <> 2) or (Word2 <> 'ab') or (Digits <> '  22')
+    or (Describe(1) + Describe('x') <> 'n1sx') or (Copied.Tags[0] <> 't') then
+    Total := -1;
 end.

@@ -56,7 +56,7 @@ TEST_F(Classes, StringLists)
         {"sl.Text := 'x=1'#13#10'y=2'#10'z'; WriteLn(sl.Count, sl.Names[1], sl.Values['Y'], sl.ValueFromIndex[0], sl.IndexOfName('z'));", "3y21-1\n"},
         {"sl.Values['k'] := 'v'; sl.Values['k'] := 'w'; WriteLn(sl.Text); sl.Values['k'] := ''; WriteLn(sl.Count);", "k=w\r\n\n0\n"},
         {"sl.Add('b'); sl.Add('A'); sl.Add('c'); sl.Sort; sl.Exchange(0, 2); WriteLn(sl.CommaText); sl.Delete(1); sl.Clear; WriteLn(sl.Count);", "c,b,A\n0\n"},
-        {"sl.AddObject('x', sl2); WriteLn(Integer(sl.Objects[0]) = Integer(sl2)); sl2.Assign(sl); WriteLn(sl2[0]);", "True\nx\n"},
+        {"sl.AddObject('x', sl2); WriteLn(Integer(sl.Objects[0]) = Integer(sl2)); sl2.Assign(sl); WriteLn(sl2[0]);", "TRUE\nx\n"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(QStringLiteral("sl := TStringList.Create; sl2 := TStringList.Create;\n%1\nsl.Free; sl2.Free;").arg(QString::fromUtf8(c.body)));
@@ -143,7 +143,7 @@ TEST_F(Classes, Components)
         "try WriteLn(c.Name) except on E: Exception do WriteLn('freed with its owner') end;"),
         QStringLiteral("var owner, c: TComponent;"));
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("1 Child 5 Top\nTrue True TComponent\nfreed with its owner\n"));
+    EXPECT_EQ(r.output, QStringLiteral("1 Child 5 Top\nTRUE TRUE TComponent\nfreed with its owner\n"));
 }
 
 TEST_F(Classes, DialogsGoThroughTheUiService)
@@ -160,7 +160,7 @@ TEST_F(Classes, DialogsGoThroughTheUiService)
         QStringLiteral("var s: string; d: TOpenDialog; sd: TSaveDialog;"));
     Ui::setLogForTests({}, {});
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("True\nTruetyped def\nTrue/tmp/a.txt1\nFalse/tmp/a.txt\nTrue/tmp/out.csv\n"));
+    EXPECT_EQ(r.output, QStringLiteral("TRUE\nTRUEtyped def\nTrue/tmp/a.txt1\nFalse/tmp/a.txt\nTrue/tmp/out.csv\n"));
     QFile f(log);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');

@@ -43,8 +43,8 @@ const Case kCases[] = {
     {"StrToIntDef('12x', -1)", "-1"}, {"StrToIntDef(' $1F', 0)", "31"}, {"StrToInt('-42')", "-42"},
     {"StringReplace('aXbxc', 'x', '-', [rfReplaceAll])", "aXb-c"}, {"StringReplace('aXbxc', 'x', '-', [rfReplaceAll, rfIgnoreCase])", "a-b-c"},
     {"StringReplace('xx', 'x', 'y', [])", "yx"},
-    {"CompareText('abc', 'ABD') < 0", "True"}, {"CompareStr('a', 'B') > 0", "True"}, {"SameText('Straße', 'STRASSE')", "False"},
-    {"SameText('abc', 'ABC')", "True"}, {"QuotedStr('it''s')", "'it''s'"}, {"StringOfChar('-', 3)", "---"},
+    {"CompareText('abc', 'ABD') < 0", "TRUE"}, {"CompareStr('a', 'B') > 0", "TRUE"}, {"SameText('Straße', 'STRASSE')", "FALSE"},
+    {"SameText('abc', 'ABC')", "TRUE"}, {"QuotedStr('it''s')", "'it''s'"}, {"StringOfChar('-', 3)", "---"},
     // Format against its documented results
     {"Format('%d|%5d|%-5d|%.3d', [42, 42, 42, 7])", "42|   42|42   |007"},
     {"Format('%s and %s', ['this', 'that'])", "this and that"}, {"Format('%.2s|%5s', ['abc', 'ab'])", "ab|   ab"},
@@ -64,17 +64,17 @@ const Case kCases[] = {
     {"DateToStr(IncMonth(EncodeDate(2024, 1, 31), 1))", "29/02/2024"}, {"DateToStr(IncMonth(EncodeDate(2024, 3, 31), -1))", "29/02/2024"},
     {"DateToStr(IncMonth(EncodeDate(2024, 1, 15), 1.6))", "15/03/2024"}, {"DateToStr(IncMonth(EncodeDate(2024, 1, 15)))", "15/02/2024"},
     {"FormatDateTime('hh:nn', IncMonth(EncodeDate(2024, 1, 15) + 0.75, 1))", "18:00"},
-    {"IsLeapYear(1900) or IsLeapYear(2023)", "False"}, {"IsLeapYear(2000)", "True"}, {"DaysInMonth(EncodeDate(2023, 2, 10))", "28"},
+    {"IsLeapYear(1900) or IsLeapYear(2023)", "FALSE"}, {"IsLeapYear(2000)", "TRUE"}, {"DaysInMonth(EncodeDate(2023, 2, 10))", "28"},
     // math
     {"Round(2.5) + Round(3.5)", "6"}, {"Trunc(-2.7)", "-2"}, {"Int(-2.7)", "-2"}, {"Frac(2.75)", "0.75"},
     {"Power(2, 10)", "1024"}, {"Power(0, 0)", "1"}, {"Power(4, 0.5)", "2"}, {"IntPower(2, -2)", "0.25"},
     {"Sqr(3) + Sqr(1.5)", "11.25"}, {"Abs(-3) + Abs(-1.5)", "4.5"}, {"Min(3, 7) + Max(3, 7)", "10"}, {"Max(2, 2.5)", "2.5"},
-    {"Odd(3) and not Odd(4)", "True"}, {"Round(Exp(Ln(10)))", "10"}, {"Round(ArcTan(1) * 4 * 1000)", "3142"},
+    {"Odd(3) and not Odd(4)", "TRUE"}, {"Round(Exp(Ln(10)))", "10"}, {"Round(ArcTan(1) * 4 * 1000)", "3142"},
     {"Sin(0) + Cos(0)", "1"}, {"Sqrt(16)", "4"},
-    {"(Trunc(Now) - Trunc(Date) <= 1) and (Time >= 0) and (Time < 1) and (Frac(Date) = 0)", "True"},
+    {"(Trunc(Now) - Trunc(Date) <= 1) and (Time >= 0) and (Time < 1) and (Frac(Date) = 0)", "TRUE"},
     // variants
-    {"VarIsNull(Null) and VarIsEmpty(Unassigned)", "True"}, {"VarToStr(Null) + '|' + VarToStr(12)", "|12"},
-    {"VarType(1) = varInteger", "True"}, {"VarType('a') = varUString", "True"}, {"VarType(Null)", "1"},
+    {"VarIsNull(Null) and VarIsEmpty(Unassigned)", "TRUE"}, {"VarToStr(Null) + '|' + VarToStr(12)", "|12"},
+    {"VarType(1) = varInteger", "TRUE"}, {"VarType('a') = varUString", "TRUE"}, {"VarType(Null)", "1"},
     {"VarArrayHighBound(VarArrayCreate([0, 4], varVariant), 1)", "4"}, {"VarArrayLowBound(VarArrayOf([1, 2]), 1)", "0"},
 };
 
@@ -109,7 +109,7 @@ TEST(Library, VarParametersOfTheLibrary)
         "x := Random; WriteLn((x >= 0) and (x < 1), ' ', Random(0), ' ', Random(-5));"),
         QStringLiteral("var s: string; y, m, d, ms: Word; n, i, r: Integer; x: Double;"));
     EXPECT_EQ(r.error, QString());
-    EXPECT_EQ(r.output, QStringLiteral("aXYdef\n2023-12-24\n1:2:3.4\n0\nTrue 0 0\n"));
+    EXPECT_EQ(r.output, QStringLiteral("aXYdef\n2023-12-24\n1:2:3.4\n0\nTRUE 0 0\n"));
 }
 
 TEST(Library, ErrorsAreScriptExceptions)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace kestro::pascal::lib {
 
@@ -37,6 +38,11 @@ struct StringList {
     QString delimitedText(QChar delimiter, QChar quote, bool commaText) const;
     void setDelimitedText(const QString& text, QChar delimiter, QChar quote, bool strict);
     void sort();
+    // Sorts by a comparison of two positions, made on the list as it is at
+    // that moment (a script function reads the lines itself): the items
+    // change places while it runs.
+    void customSort(const std::function<int(int, int)>& compare);
+    void exchange(int i, int j);
     bool find(const QString& s, int& index) const;   // binary search of a sorted list
     // UTF-8, or `plain`/`encode` when given; a byte-order mark (UTF-8 or
     // UTF-16) on reading decides the encoding.

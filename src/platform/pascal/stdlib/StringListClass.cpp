@@ -89,6 +89,21 @@ void registerStringLists(Engine& e)
         return Variant();
     });
     method("procedure Sort", [](std::uint32_t h, VariantArray&) { sl(h)->sort(); return Variant(); });
+    // the script's function compares two positions of the list, called back by its name
+    e.addProcedureType(QStringLiteral("function TStringListSortCompare(List: TStringList; Index1, Index2: Integer): Integer"));
+    list->addMethod(QStringLiteral("procedure CustomSort(Compare: TStringListSortCompare)"), [](std::uint32_t h, VariantArray& a) {
+        StringList* l = sl(h);
+        const QString compare = text(a, 0);
+        Engine* engine = Engine::runningEngine();
+        if (compare.isEmpty() || !engine || !engine->hasRoutine(compare))
+            fail(QStringLiteral("EAccessViolation"), QStringLiteral("CustomSort needs a comparison function of the script"));
+        if (!l->sorted) {
+            l->customSort([&](int i, int j) {
+                return engine->call(compare, {Variant::object(h), Variant(i), Variant(j)}).toInt();
+            });
+        }
+        return Variant();
+    });
     method("procedure AddStrings(Strings: TStrings)", [](std::uint32_t h, VariantArray& a) {
         const StringList src = *sl(arg(a, 0).toHandle());
         StringList* l = sl(h);
