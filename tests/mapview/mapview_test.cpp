@@ -19,7 +19,9 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,10 +221,18 @@ void startXServer()
         _exit(127);
     }
     close(fds[1]);
+    // the number may come in pieces, and a signal may cut the wait short:
+    // read to the newline, or the server finds its pipe closed and quits
     char number[16] = {};
-    const ssize_t got = read(fds[0], number, sizeof number - 1);
+    size_t got = 0;
+    while (got < sizeof number - 1 && !memchr(number, '\n', got)) {
+        const ssize_t n = read(fds[0], number + got, sizeof number - 1 - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
     close(fds[0]);
-    if (got <= 0) {
+    if (!memchr(number, '\n', got)) {
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
         return;
