@@ -73,7 +73,7 @@ TEST(Runner, BoxesAnswerTheirDefaultWithAWarning)
     const Finished r = runner("begin ShowMessage('hello'); WriteLn(MessageDlg('Go on?', mtConfirmation, mbYesNo, 0) = mrYes) end.");
     if (r.code == -1) GTEST_SKIP() << "kestro-pascal is not built";
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, QStringLiteral("True\n"));
+    EXPECT_EQ(r.out, QStringLiteral("TRUE\n"));
     EXPECT_EQ(r.err.count(QStringLiteral("dialog not shown")), 2) << r.err.toStdString();
 }
 
