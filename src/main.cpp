@@ -2,6 +2,7 @@
 #include "platform/core/LocalTimeZone.h"
 #include "platform/core/StartupHeap.h"
 #include "platform/core/Ui.h"
+#include "platform/core/UiScreen.h"
 #include "platform/chart/ReportChart.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     // The web view modules, opened later, need contexts shared from the start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kestro::KestroApplication app(argc, argv);
+    kestro::installUiScreen();
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     // Standard icons are made when first drawn.
     QApplication::setStyle(new kestro::DeferredIconStyle);

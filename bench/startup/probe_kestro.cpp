@@ -5,6 +5,7 @@
 #include "platform/core/DeferredIcon.h"
 #include "platform/core/LocalTimeZone.h"
 #include "platform/core/StartupHeap.h"
+#include "platform/core/UiScreen.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     kestro::readLocalTimeZoneOnce();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
     kestro::KestroApplication app(argc, argv);
+    kestro::installUiScreen();
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     // Standard icons are made when first drawn.
     QApplication::setStyle(new kestro::DeferredIconStyle);

@@ -38,16 +38,25 @@ void registerClass(pascal::Binding& b, const ClassDef& def)
     }
 }
 
+// One table, each row read when a script first names it.
 void addGlobalFunctions(pascal::Binding& b)
 {
-    for (const api::GlobalFunction& row : api::globalFunctions()) {
-        // the library's own function of that name stays visible; report-only rows are not the script's
-        if (row.flags & (api::GlobalLibraryServed | api::GlobalReportOnly)) continue;
-        const api::GlobalHandler handler = row.handler;
-        // a row whose code is not built yet answers 0
-        b.addFunction(QString::fromUtf8(row.text), [handler](VariantArray& args) { return handler ? handler(args) : Variant(0); });
-        if (row.flags & api::GlobalAnswerAsIs) b.engine().answerUnconverted(api::globalFunctionName(row));
-    }
+    const std::vector<api::GlobalFunction>& rows = api::globalFunctions();
+    b.addFunctions(
+        rows.size(),
+        [&rows](std::size_t i) -> const char* {
+            // the library's own function of that name stays visible; report-only rows are not the script's
+            return rows[i].flags & (api::GlobalLibraryServed | api::GlobalReportOnly) ? nullptr : rows[i].text;
+        },
+        [&rows](std::size_t i) -> pascal::NativeFn {
+            const api::GlobalHandler handler = rows[i].handler;
+            // a row whose code is not built yet answers 0
+            return [handler](VariantArray& args) { return handler ? handler(args) : Variant(0); };
+        });
+    // answers some rows keep as given, their declared result type aside
+    for (const api::GlobalFunction& row : rows)
+        if ((row.flags & api::GlobalAnswerAsIs) && !(row.flags & (api::GlobalLibraryServed | api::GlobalReportOnly)))
+            b.engine().answerUnconverted(api::globalFunctionName(row));
 }
 
 } // namespace

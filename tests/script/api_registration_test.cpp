@@ -71,7 +71,11 @@ QStringList membersOf(void (*add)(api::Members&))
     api::Members members(&c, "TTested");
     add(members);
     QStringList out;
-    for (const pascal::MemberInfo& m : info.members) out << describe(m);
+    for (std::size_t i = 0; i < info.members.size(); ++i) {
+        info.member(int(i));   // read as a script naming it reads it
+        const pascal::MemberInfo& m = info.members[i];
+        if (!m.unreadable) out << describe(m);
+    }
     return out;
 }
 

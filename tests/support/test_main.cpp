@@ -1,3 +1,5 @@
+#include "platform/core/UiScreen.h"
+
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@ int main(int argc, char** argv)
     // the web view modules need contexts shared from the start
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    kestro::installUiScreen(); // the tests of shown boxes switch the log off
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <string>
 
 using namespace kestro;
 using namespace kestro::pascal;
@@ -20,24 +21,34 @@ void out(const QString& s)
     std::fwrite(b.constData(), 1, size_t(b.size()), stdout);
 }
 
+Variant write(VariantArray& a)
+{
+    QString s;
+    for (const Variant& v : a) s += v.toString();
+    out(s);
+    return Variant();
+}
+
+// A table, read when a program first names them: a program that writes
+// nothing does not pay for the long signatures.
 void registerOutput(Engine& e)
 {
     // any reasonable number of values of any type, as the classic Write takes
-    QString params;
-    for (int i = 1; i <= 32; ++i) params += QStringLiteral("%1A%2: Variant = ''").arg(i > 1 ? QStringLiteral("; ") : QString()).arg(i);
-    params = u'(' + params + u')';
-    auto write = [](VariantArray& a) {
-        QString s;
-        for (const Variant& v : a) s += v.toString();
-        out(s);
-        return Variant();
+    static const std::string params = [] {
+        std::string p;
+        for (int i = 1; i <= 32; ++i) p += (i > 1 ? "; A" : "(A") + std::to_string(i) + ": Variant = ''";
+        return p + ')';
+    }();
+    static const std::string writeSignature = "procedure Write" + params, writeLnSignature = "procedure WriteLn" + params;
+    static const std::vector<FunctionRow> rows = {
+        {writeSignature.c_str(), write},
+        {writeLnSignature.c_str(), [](VariantArray& a) {
+             write(a);
+             out(QStringLiteral("\n"));
+             return Variant();
+         }},
     };
-    e.addFunction(QStringLiteral("procedure Write") + params, write);
-    e.addFunction(QStringLiteral("procedure WriteLn") + params, [write](VariantArray& a) {
-        write(a);
-        out(QStringLiteral("\n"));
-        return Variant();
-    });
+    e.addFunctions(rows);
 }
 
 } // namespace

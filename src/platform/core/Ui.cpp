@@ -1,29 +1,29 @@
 #include "platform/core/Ui.h"
 #include "platform/core/UiLog.h"
+#include "platform/core/UiScreen.h"
 #include "platform/core/Printing.h"
 #include "platform/core/AppTitle.h"
 #include "platform/core/SaveDialog.h"
 #include "platform/core/WindowStack.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
-#include <QMessageBox>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QTimer>
-#include <QWindow>
-
-#include <map>
 
 namespace kestro {
 
 namespace {
+
+UiScreen* g_screen = nullptr;
+
+// A program without the screen (a console tool) shows nothing: the box
+// answers as if closed at once.
+template <typename T>
+T notShown(T answer)
+{
+    qWarning("Ui: this program shows no windows, dialog not shown");
+    return answer;
+}
 
 MsgButton chooseDefault(MsgButtons buttons, MsgButton wanted)
 {
@@ -57,54 +57,6 @@ MsgButton buttonNamed(const QString& name)
 bool is(const QString& answer, const char* word)
 {
     return answer.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-}
-
-// Widgets need a QApplication; without one (a console tool) nothing is shown.
-bool canShow()
-{
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return true;
-    qWarning("Ui: no QApplication, dialog not shown");
-    return false;
-}
-
-QWidget* parentFor(QWidget* owner)
-{
-    return owner ? owner : QApplication::activeWindow();
-}
-
-QMessageBox::StandardButton standardButton(MsgButton b)
-{
-    switch (b) {
-    case MsgOk: return QMessageBox::Ok;
-    case MsgCancel: return QMessageBox::Cancel;
-    case MsgYes: return QMessageBox::Yes;
-    case MsgNo: return QMessageBox::No;
-    case MsgAbort: return QMessageBox::Abort;
-    case MsgRetry: return QMessageBox::Retry;
-    case MsgIgnore: return QMessageBox::Ignore;
-    case MsgNoToAll: return QMessageBox::NoToAll;
-    case MsgYesToAll: return QMessageBox::YesToAll;
-    case MsgHelp: return QMessageBox::Help;
-    default: return QMessageBox::NoButton;
-    }
-}
-
-QMessageBox::Icon boxIcon(MsgIcon icon)
-{
-    switch (icon) {
-    case MsgIcon::Information: return QMessageBox::Information;
-    case MsgIcon::Warning: return QMessageBox::Warning;
-    case MsgIcon::Error: return QMessageBox::Critical;
-    case MsgIcon::Question: return QMessageBox::Question;
-    case MsgIcon::None: break;
-    }
-    return QMessageBox::NoIcon;
-}
-
-QString titleOr(const QString& caption)
-{
-    return caption.isEmpty() ? applicationTitle() : caption;
 }
 
 QString loggedFileDialog(const char* kind, const QString& caption, const QString& dir, const QString& filter)
@@ -175,15 +127,9 @@ PrintSetup readPrintAnswer(const QString& answer, PrintSetup s)
 
 } // namespace
 
-void Ui::exec(QDialog& dialog)
+void setUiScreen(UiScreen* screen)
 {
-    if (isLogged()) {
-        dialog.show();
-        QApplication::processEvents();
-        dialog.close();
-        return;
-    }
-    dialog.exec();
+    g_screen = screen;
 }
 
 bool Ui::isLogged()
@@ -270,54 +216,9 @@ MsgButton Ui::message(const QString& caption, const QString& text, MsgIcon icon,
         }
         return def;
     }
-    if (!canShow())
-        return def;
-
-    QMessageBox box(parentFor(owner));
-    box.setWindowTitle(titleOr(caption));
-    box.setTextFormat(Qt::PlainText);
-    box.setText(displayText(text));
-    box.setIcon(boxIcon(icon));
-    std::map<QAbstractButton*, MsgButton> pressed;
-    for (const auto& [b, name] : uilog::buttonNames()) {
-        if (!(buttons & b))
-            continue;
-        QPushButton* button = nullptr;
-        switch (b) {
-        case MsgAll: button = box.addButton(QMessageBox::tr("All"), QMessageBox::AcceptRole); break;
-        case MsgTryAgain: button = box.addButton(QMessageBox::tr("Try Again"), QMessageBox::AcceptRole); break;
-        case MsgContinue: button = box.addButton(QMessageBox::tr("Continue"), QMessageBox::AcceptRole); break;
-        default: button = box.addButton(standardButton(b)); break;
-        }
-        pressed[button] = b;
-        if (b == def)
-            box.setDefaultButton(button);
-        if (b == MsgCancel)
-            box.setEscapeButton(button);
-    }
-    bool timedOut = false;
-    if (timeoutMs > 0) {
-        QTimer::singleShot(timeoutMs, &box, [&box, &timedOut] {
-            timedOut = true;
-            box.done(QDialog::Rejected);
-        });
-    }
-    if (foreground) {
-        // the box's modality resets its window flags: flag after it
-        box.setWindowModality(Qt::ApplicationModal);
-        box.setWindowFlag(Qt::WindowStaysOnTopHint);
-        QTimer::singleShot(0, &box, [&box] {
-            box.raise();
-            box.activateWindow();
-        });
-    }
-    box.exec();
-    if (timedOut)
-        return MsgTimedOut;
-    const auto it = pressed.find(box.clickedButton());
-    if (it != pressed.end())
-        return it->second;
-    return (buttons & MsgCancel) ? MsgCancel : def;
+    if (!g_screen)
+        return notShown(def);
+    return g_screen->message(caption, text, icon, buttons, owner, def, timeoutMs, foreground);
 }
 
 bool Ui::inputQuery(const QString& caption, const QString& prompt, QString& value, QWidget* owner,
@@ -334,26 +235,18 @@ bool Ui::inputQuery(const QString& caption, const QString& prompt, QString& valu
         value = *answer;
         return true;
     }
-    if (!canShow())
-        return false;
-    QInputDialog dialog(parentFor(owner));
-    dialog.setWindowTitle(titleOr(caption));
-    dialog.setLabelText(displayText(prompt));
-    dialog.setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
-    dialog.setTextValue(value);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    value = dialog.textValue();
-    return true;
+    if (!g_screen)
+        return notShown(false);
+    return g_screen->inputQuery(caption, prompt, value, owner, password);
 }
 
 QString Ui::openFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
 {
     if (uilog::active())
         return loggedFileDialog("open", caption, dir, filter);
-    if (!canShow())
-        return QString();
-    return QFileDialog::getOpenFileName(parentFor(owner), caption, dir, dialogFilter(filter));
+    if (!g_screen)
+        return notShown(QString());
+    return g_screen->openFileName(caption, dir, filter, owner);
 }
 
 QStringList Ui::openFileNames(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
@@ -362,49 +255,18 @@ QStringList Ui::openFileNames(const QString& caption, const QString& dir, const 
         const QString answer = loggedFileDialog("openmany", caption, dir, filter);
         return answer.isEmpty() ? QStringList() : answer.split(u';', Qt::SkipEmptyParts);
     }
-    if (!canShow())
-        return QStringList();
-    return QFileDialog::getOpenFileNames(parentFor(owner), caption, dir, dialogFilter(filter));
+    if (!g_screen)
+        return notShown(QStringList());
+    return g_screen->openFileNames(caption, dir, filter, owner);
 }
 
 QString Ui::saveFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
 {
     if (uilog::active())
         return loggedFileDialog("save", caption, dir, filter);
-    if (!canShow())
-        return QString();
-    return QFileDialog::getSaveFileName(parentFor(owner), caption, dir, dialogFilter(filter));
-}
-
-QString saveFileNameWithExtension(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
-{
-    if (uilog::active())
-        return withFilterExtension(loggedFileDialog("save", caption, dir, filter), filter);
-    if (!canShow())
-        return QString();
-    QString selected;
-    const QString chosen =
-        QFileDialog::getSaveFileName(parentFor(owner), caption, dir, Ui::dialogFilter(filter), &selected);
-    return withFilterExtension(chosen, selected.isEmpty() ? filter : selected);
-}
-
-void stackOverActive(QWidget* window, QWidget* opener)
-{
-    QWidget* over = opener && opener->isVisible() ? opener : QApplication::activeModalWidget();
-    if (!over || over->window() == window || !over->isVisible())
-        over = QApplication::activeWindow();
-    if (!over || over->window() == window)
-        return;
-    window->winId();
-    QWindow* handle = window->windowHandle();
-    QWindow* parent = over->window()->windowHandle();
-    if (!handle || !parent)
-        return;
-    // never a loop of windows each over the other
-    for (QWindow* w = parent; w; w = w->transientParent())
-        if (w == handle)
-            return;
-    handle->setTransientParent(parent);
+    if (!g_screen)
+        return notShown(QString());
+    return g_screen->saveFileName(caption, dir, filter, owner);
 }
 
 bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner)
@@ -422,32 +284,9 @@ bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, Q
             setup = readPrintAnswer(*answer, setup);
         return true;
     }
-    if (!canShow())
-        return false;
-    QPrinter printer;
-    if (!setup.printer.isEmpty() && setup.printer.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0)
-        printer.setPrinterName(setup.printer);
-    printer.setCopyCount(qMax(1, setup.copies));
-    QPrintDialog dialog(&printer, parentFor(owner));
-    dialog.setWindowTitle(titleOr(caption));
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageCount != 1);
-    if (pageCount > 0)
-        dialog.setMinMax(1, pageCount);
-    if (setup.fromPage > 0) {
-        printer.setFromTo(setup.fromPage, setup.toPage > 0 ? setup.toPage : qMax(setup.fromPage, pageCount));
-        printer.setPrintRange(QPrinter::PageRange);
-    }
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
-    // "Print to file" names no printer: the pages go to that PDF file.
-    const bool toFile = !printer.outputFileName().isEmpty();
-    setup.outputFile = toFile ? printer.outputFileName() : QString();
-    setup.printer = toFile ? QString() : printer.printerName();
-    setup.copies = printer.copyCount();
-    const bool range = printer.printRange() == QPrinter::PageRange;
-    setup.fromPage = range ? printer.fromPage() : 0;
-    setup.toPage = range ? printer.toPage() : 0;
-    return true;
+    if (!g_screen)
+        return notShown(false);
+    return g_screen->printDialog(caption, setup, pageCount, owner);
 }
 
 QString Ui::directory(const QString& caption, const QString& dir, QWidget* owner, const DirectoryOptions& options)
@@ -461,35 +300,9 @@ QString Ui::directory(const QString& caption, const QString& dir, QWidget* owner
         const auto answer = uilog::nextAnswer();
         return !answer || is(*answer, "cancel") ? QString() : *answer;
     }
-    if (!canShow())
-        return QString();
-    QFileDialog dialog(parentFor(owner), caption, dir);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, !options.showFiles);
-    dialog.setOption(QFileDialog::ReadOnly, !options.newFolder);
-    const QString root = options.root.isEmpty() ? QString() : QFileInfo(options.root).canonicalFilePath();
-    const auto inside = [root](const QString& path) {
-        if (root.isEmpty())
-            return true;
-        const QString real = QFileInfo(path).canonicalFilePath();
-        return real == root || real.startsWith(root.endsWith(u'/') ? root : root + u'/');
-    };
-    if (!root.isEmpty()) {
-        // only our own dialog can be kept below a folder
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (!inside(dir))
-            dialog.setDirectory(root);
-        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, inside, root](const QString& path) {
-            if (!inside(path))
-                dialog.setDirectory(root);
-        });
-    }
-    if (auto* button = dialog.findChild<QWidget*>(QStringLiteral("newFolderButton")))
-        button->setVisible(options.newFolder);
-    if (dialog.exec() != QDialog::Accepted)
-        return QString();
-    const QString chosen = dialog.selectedFiles().value(0);
-    return inside(chosen) ? chosen : QString();
+    if (!g_screen)
+        return notShown(QString());
+    return g_screen->directory(caption, dir, owner, options);
 }
 
 } // namespace kestro

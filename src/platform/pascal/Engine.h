@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace kestro::pascal {
 
@@ -34,9 +35,22 @@ using IndexFn = std::function<Variant(std::uint32_t self, VariantArray& args, bo
 
 struct ClassInfo;
 
+// The routine's name a signature declares ("function Name(...": the first
+// word after the routine keyword); empty when it declares none.
+QString routineName(QStringView signature);
+
+// A row of a library's table of functions.
+struct FunctionRow {
+    const char* signature;   // UTF-8
+    NativeFn fn;
+};
+
 // A registered class, to add members to. Lookup of a member is by name
 // without regard to case: own members in registration order, then the
 // parent's (as ClassRegistry records it for the process), and so on up.
+// A method's or constructor's signature is read when a script first names
+// it, as it would read now; one that cannot be read leaves the member out
+// then (false here only when it names no routine).
 class ClassEntry {
 public:
     explicit ClassEntry(ClassInfo* info) : info_(info) {}
@@ -162,6 +176,15 @@ public:
 
     // --- registrations; a known name is skipped where noted
     bool addFunction(const QString& signature, NativeFn fn);
+    // A table of functions whose rows outlive the engine. A row is read when
+    // a script first names it, as it would read now; a row whose signature
+    // cannot be read is left out then. A later row of a name stands over an
+    // earlier one, as a later addFunction does.
+    void addFunctions(const std::vector<FunctionRow>& rows);
+    // The same for rows kept elsewhere: row i's signature (null: left out)
+    // and its code, both asked for when the row is read.
+    void addFunctions(std::size_t count, std::function<const char*(std::size_t)> signature,
+                      std::function<NativeFn(std::size_t)> function);
     bool hasFunction(const QString& name) const;  // registered on this engine itself
     // The function's answer reaches the script as the host gave it,
     // whatever result type its signature declares.

@@ -235,8 +235,7 @@ Compiler::Sym* Compiler::find(const QString& name)
 const NativeFunction* Compiler::findNative(const QString& l) const
 {
     for (const Registry* r : regs_) {
-        auto it = r->functions.constFind(l);
-        if (it != r->functions.cend()) return &*it;
+        if (const NativeFunction* f = r->function(l)) return f;
     }
     return nullptr;
 }
@@ -258,7 +257,8 @@ const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) 
         // a class not registered here still leads to its recorded parents
         if (const ClassInfo* ci = findClass(c)) {
             auto it = ci->byName.constFind(n);
-            if (it != ci->byName.cend()) return &ci->members[size_t(*it)];
+            if (it != ci->byName.cend())
+                if (const MemberInfo* m = ci->member(*it)) return m;
         }
         c = lower(ClassRegistry::parentOf(c));
     }

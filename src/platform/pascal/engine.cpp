@@ -18,33 +18,67 @@ std::vector<const Registry*> Engine::Impl::registries() const
     return out;
 }
 
+// The lookups below walk the chain themselves: registration asks them
+// thousands of times, and a list of the registries each time would cost more
+// than the lookup.
+
 bool Engine::Impl::knows(const QString& l) const
 {
-    for (const Registry* r : registries()) {
-        if (r->consts.contains(l) || r->classes.contains(l) || r->types.contains(l) || r->objects.contains(l)) return true;
+    int guard = 0;
+    for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) {
+        const Registry& r = e->d->reg;
+        if (r.consts.contains(l) || r.classes.contains(l) || r.types.contains(l) || r.objects.contains(l)) return true;
     }
     return false;
 }
 
-TypeP Engine::Impl::typeFor(const QString& name) const
+TypeP Engine::Impl::typeFor(const QString& name, std::uint64_t asOf) const
 {
-    const QString l = name.toLower();
+    const bool latest = asOf == kLatestRegistration;
+    if (latest) {
+        if (typeCacheAt != typeGeneration()) {
+            typeCache.clear();
+            typeCacheAt = typeGeneration();
+        } else if (auto it = typeCache.constFind(name); it != typeCache.cend()) {
+            return *it;
+        }
+    }
+    const TypeP t = resolveType(name, asOf);
+    if (latest) typeCache.insert(name, t);
+    return t;
+}
+
+TypeP Engine::Impl::resolveType(const QString& name, std::uint64_t asOf) const
+{
+    const QString l = lowerName(name);
     if (TypeP b = builtinType(l)) return b;
-    for (const Registry* r : registries()) {
-        if (auto it = r->types.constFind(l); it != r->types.cend()) return *it;
-        if (auto it = r->classes.constFind(l); it != r->classes.cend())
+    int guard = 0;
+    for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) {
+        const Registry& r = e->d->reg;
+        if (auto it = r.types.constFind(l); it != r.types.cend() && r.typeOrder.value(l) <= asOf) return *it;
+        if (auto it = r.classes.constFind(l); it != r.classes.cend() && it->order <= asOf)
             return std::make_shared<const Type>(Type{TK::Obj, it->name, {}, 0, -1, {}});
     }
     if (l.startsWith(u't') && l.size() > 1) return std::make_shared<const Type>(Type{TK::Obj, name, {}, 0, -1, {}});
     return basicType(TK::Var);
 }
 
-bool Engine::Impl::constFor(const QString& l, Value& out) const
+bool Engine::Impl::constFor(const QString& l, Value& out, std::uint64_t asOf) const
 {
-    for (const Registry* r : registries()) {
-        if (auto it = r->consts.constFind(l); it != r->consts.cend()) { out = it->value; return true; }
+    int guard = 0;
+    for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) {
+        const Registry& r = e->d->reg;
+        if (auto it = r.consts.constFind(l); it != r.consts.cend() && it->order <= asOf) { out = it->value; return true; }
     }
     return false;
+}
+
+bool Engine::Impl::readSignature(const QString& signature, std::uint64_t asOf, QString& name, std::vector<ParamInfo>& params,
+                                 bool& isFunc, TypeP& result) const
+{
+    auto rc = [this, asOf](const QString& l, Value& v) { return constFor(l, v, asOf); };
+    auto rt = [this, asOf](const QString& n) { return typeFor(n, asOf); };
+    return parseSignature(signature, rc, rt, name, params, isFunc, result);
 }
 
 bool Engine::Impl::link(Program& p, QString& error)
@@ -54,11 +88,11 @@ bool Engine::Impl::link(Program& p, QString& error)
     const auto regs = registries();
     for (size_t i = 0; i < p.externs.size(); ++i) {
         const Extern& x = p.externs[i];
-        const QString l = x.name.toLower();
+        const QString l = lowerName(x.name);
         bool found = false;
         for (const Registry* r : regs) {
             if (x.k == Extern::Func) {
-                if (auto it = r->functions.constFind(l); it != r->functions.cend()) { env.natives[i] = &*it; found = true; }
+                if (const NativeFunction* f = r->function(l)) { env.natives[i] = f; found = true; }
             } else if (x.k == Extern::Const) {
                 if (auto it = r->consts.constFind(l); it != r->consts.cend()) { env.externValues[i] = it->value; found = true; }
             } else if (x.k == Extern::Object) {
@@ -188,6 +222,7 @@ void freeHeld(Vm::Env& env)
 Engine::Engine() : d(std::make_unique<Impl>())
 {
     d->self = this;
+    d->reg.owner = d.get();
     d->env.engine = this;
 }
 
@@ -200,6 +235,7 @@ Engine::~Engine()
 {
     freeHeld(d->env);
     registrationsChanged();   // engines below this one resolved into its classes
+    typesChanged();
 }
 
 std::uint32_t holdUntilCleared(std::uint32_t handle)
@@ -220,9 +256,12 @@ void Engine::setParent(Engine* globalUnit)
 {
     for (Engine* e = globalUnit; e; e = e->d->parent)
         if (e == this) return; // a cycle would make every lookup endless
+    // what is registered here reads as it would have under the old parent
+    if (globalUnit != d->parent) d->reg.readAll();
     d->parent = globalUnit;
     d->env.regs = d->registries();
     registrationsChanged();
+    typesChanged();
 }
 
 Engine* Engine::parent() const { return d->parent; }
@@ -239,6 +278,7 @@ void Engine::clear()
     freeHeld(d->env);
     d->reg.clear();
     registrationsChanged();
+    typesChanged();
     d->prog.reset();
     d->routineIndexOf = nullptr;
     d->env.prog = nullptr;
@@ -348,10 +388,10 @@ Variant Engine::callWithVars(const QString& name, VariantArray& args)
 
 Variant Engine::callRegistered(const QString& name, VariantArray& args)
 {
-    const QString key = name.toLower();
+    const QString key = lowerName(name);
     for (const Registry* r : d->registries()) {
-        auto it = r->functions.find(key);
-        if (it != r->functions.end() && it->fn) return it->fn(args);
+        const NativeFunction* f = r->function(key);
+        if (f && f->fn) return f->fn(args);
     }
     return Variant::null();
 }
@@ -463,28 +503,41 @@ bool Engine::loadCompiled(const QByteArray& data)
 bool Engine::addFunction(const QString& signature, NativeFn fn)
 {
     NativeFunction nf;
-    auto rc = [this](const QString& l, Value& v) { return d->constFor(l, v); };
-    auto rt = [this](const QString& n) { return d->typeFor(n); };
-    if (!parseSignature(signature, rc, rt, nf.name, nf.params, nf.isFunc, nf.result)) return false;
+    if (!d->readSignature(signature, kLatestRegistration, nf.name, nf.params, nf.isFunc, nf.result)) return false;
     nf.fn = std::move(fn);
-    d->reg.functions.insert(nf.name.toLower(), std::move(nf));
+    nf.order = nextRegistrationOrder();
+    d->reg.functions.insert(lowerName(nf.name), std::move(nf));
     return true;
 }
 
-bool Engine::hasFunction(const QString& name) const { return d->reg.functions.contains(name.toLower()); }
+void Engine::addFunctions(const std::vector<FunctionRow>& rows)
+{
+    const FunctionRow* r = rows.data();
+    addFunctions(rows.size(), [r](std::size_t i) { return r[i].signature; }, [r](std::size_t i) { return r[i].fn; });
+}
+
+void Engine::addFunctions(std::size_t count, std::function<const char*(std::size_t)> signature,
+                          std::function<NativeFn(std::size_t)> function)
+{
+    d->reg.tables.push_back(FunctionTable{nextRegistrationOrder(), count, std::move(signature), std::move(function)});
+}
+
+bool Engine::hasFunction(const QString& name) const { return d->reg.function(lowerName(name)) != nullptr; }
 
 void Engine::answerUnconverted(const QString& function)
 {
-    const auto it = d->reg.functions.find(function.toLower());
+    const QString l = lowerName(function);
+    d->reg.function(l); // a row of a table is read now, so it carries the mark
+    const auto it = d->reg.functions.find(l);
     if (it != d->reg.functions.end()) it->answerAsGiven = true;
 }
 
 bool Engine::addConstant(const QString& name, const QString& type, const Variant& value)
 {
-    const QString l = name.toLower();
+    const QString l = lowerName(name);
     if (d->knows(l)) return false;
     TypeP t = d->typeFor(type);
-    d->reg.consts.insert(l, ConstEntry{t, toValue(value, t)});
+    d->reg.consts.insert(l, ConstEntry{t, toValue(value, t), nextRegistrationOrder()});
     return true;
 }
 
@@ -500,9 +553,19 @@ QStringList splitItems(const QString& items)
 }
 } // namespace
 
+void Engine::Impl::setType(const QString& typeName, TypeP type)
+{
+    const QString l = lowerName(typeName);
+    // what was registered before reads the type it replaces
+    if (reg.types.contains(l)) reg.readAll();
+    reg.types.insert(l, std::move(type));
+    reg.typeOrder.insert(l, nextRegistrationOrder());
+    typesChanged();
+}
+
 void Engine::addTypeAlias(const QString& typeName, const QString& knownType)
 {
-    d->reg.types.insert(typeName.toLower(), d->typeFor(knownType));
+    d->setType(typeName, d->typeFor(knownType));
 }
 
 bool Engine::addProcedureType(const QString& signature)
@@ -515,32 +578,32 @@ bool Engine::addProcedureType(const QString& signature)
     bool isFunc = false;
     if (!parseSignature(signature, rc, rt, sig.name, sig.fields, isFunc, result)) return false;
     if (isFunc) sig.elem = result;
-    const QString key = sig.name.toLower();
-    d->reg.types.insert(key, std::make_shared<const Type>(std::move(sig)));
+    const QString name = sig.name;
+    d->setType(name, std::make_shared<const Type>(std::move(sig)));
     return true;
 }
 
 void Engine::addEnum(const QString& typeName, const QString& items)
 {
     // enumerations registered by the host are integers to the script
-    d->reg.types.insert(typeName.toLower(), basicType(TK::Int));
+    d->setType(typeName, basicType(TK::Int));
     const QStringList list = splitItems(items);
     for (int i = 0; i < list.size(); ++i) {
-        const QString l = list[i].toLower();
+        const QString l = lowerName(list[i]);
         if (d->knows(l)) continue;
-        d->reg.consts.insert(l, ConstEntry{basicType(TK::Int), Value::integer(i)});
+        d->reg.consts.insert(l, ConstEntry{basicType(TK::Int), Value::integer(i), nextRegistrationOrder()});
     }
 }
 
 void Engine::addSet(const QString& typeName, const QString& items)
 {
     TypeP t = std::make_shared<const Type>(Type{TK::HostSet, typeName, {}, 0, -1, {}});
-    d->reg.types.insert(typeName.toLower(), t);
+    d->setType(typeName, t);
     const QStringList list = splitItems(items);
     for (int i = 0; i < list.size() && i < 63; ++i) {
-        const QString l = list[i].toLower();
+        const QString l = lowerName(list[i]);
         if (d->knows(l)) continue;
-        d->reg.consts.insert(l, ConstEntry{t, Value::integer(std::int64_t(1) << i)});
+        d->reg.consts.insert(l, ConstEntry{t, Value::integer(std::int64_t(1) << i), nextRegistrationOrder()});
     }
 }
 
@@ -551,10 +614,10 @@ void Engine::addObject(const QString& name, const QString& className, std::uint3
     o.className = className;
     o.handle = handle;
     for (const Component& c : components) {
-        o.components.insert(c.name.toLower(), c);
+        o.components.insert(lowerName(c.name), c);
         if (c.handle) d->reg.componentClass.insert(c.handle, c.className);
     }
-    const QString l = name.toLower();
+    const QString l = lowerName(name);
     if (auto old = d->reg.objects.constFind(l); old != d->reg.objects.cend()) d->reg.objectByHandle.remove(old->handle);
     d->reg.objects.insert(l, std::move(o));
     if (handle) d->reg.objectByHandle.insert(handle, l);
@@ -563,20 +626,22 @@ void Engine::addObject(const QString& name, const QString& className, std::uint3
 
 std::unique_ptr<ClassEntry> Engine::addClass(const QString& name, const QString& parentName)
 {
-    const QString l = name.toLower();
+    const QString l = lowerName(name);
     if (d->knows(l)) return nullptr;
     ClassInfo ci;
     ci.owner = d.get();
     ci.name = name;
+    ci.order = nextRegistrationOrder();
     ClassRegistry::add(name, parentName);
     auto it = d->reg.classes.insert(l, std::move(ci));
     registrationsChanged();
+    typesChanged();
     return std::make_unique<ClassEntry>(&*it);
 }
 
 std::unique_ptr<ClassEntry> Engine::findClass(const QString& name)
 {
-    const QString l = name.toLower();
+    const QString l = lowerName(name);
     for (Engine* e = this; e; e = e->d->parent) {
         auto it = e->d->reg.classes.find(l);
         if (it != e->d->reg.classes.end()) return std::make_unique<ClassEntry>(&*it);
@@ -589,23 +654,22 @@ std::unique_ptr<ClassEntry> Engine::findClass(const QString& name)
 namespace {
 void addMember(ClassInfo* c, MemberInfo m)
 {
-    const QString key = m.name.toLower();
+    const QString key = lowerName(m.name);
     c->members.push_back(std::move(m));
     if (!c->byName.contains(key)) c->byName.insert(key, int(c->members.size()) - 1);
     registrationsChanged();
 }
 
+// Read when first asked for (ClassInfo::member): a class has hundreds of
+// members, a script names a few.
 bool methodFromSignature(ClassInfo* c, const QString& signature, MethodFn fn, MemberInfo::K kind)
 {
     MemberInfo m;
     m.k = kind;
-    bool isFunc = false;
-    Engine::Impl* owner = c->owner;
-    auto rc = [owner](const QString& l, Value& v) { return owner->constFor(l, v); };
-    auto rt = [owner](const QString& n) { return owner->typeFor(n); };
-    if (!parseSignature(signature, rc, rt, m.name, m.params, isFunc, m.type)) return false;
-    if (!isFunc) m.type = basicType(TK::Var);
-    if (kind == MemberInfo::Constructor) m.type = std::make_shared<const Type>(Type{TK::Obj, c->name, {}, 0, -1, {}});
+    m.name = routineName(signature);
+    if (m.name.isEmpty()) return false;
+    m.unread = signature;
+    m.order = nextRegistrationOrder();
     m.call = std::move(fn);
     addMember(c, std::move(m));
     return true;
@@ -633,9 +697,11 @@ bool ClassEntry::addMethod(const QString& signature, MethodFn fn)
 
 void ClassEntry::passUnconverted(const QString& method, int index)
 {
-    const auto it = info_->byName.constFind(method.toLower());
+    const auto it = info_->byName.constFind(lowerName(method));
     if (it == info_->byName.cend()) return;
-    MemberInfo& m = info_->members[size_t(*it)];
+    const MemberInfo* read = info_->member(*it);
+    if (!read) return;
+    MemberInfo& m = info_->members[size_t(read - info_->members.data())];
     if (index >= 0 && size_t(index) < m.params.size()) m.params[size_t(index)].type = basicType(TK::Var);
 }
 

@@ -24,11 +24,19 @@ struct Engine::Impl {
     ObjectHooks* hooks = nullptr;
     std::function<void(const QString&, int, int)> lineHook;
     std::function<Variant(const QString&, const QString&)> refHook;
+    // registration resolves the same few type names thousands of times
+    mutable QHash<QString, TypeP> typeCache;
+    mutable std::uint64_t typeCacheAt = 0;
 
     std::vector<const Registry*> registries() const;
     bool knows(const QString& lowerName) const;
-    TypeP typeFor(const QString& name) const;
-    bool constFor(const QString& lowerName, Value& out) const;
+    // Resolve as a signature registered at `asOf` reads them.
+    TypeP typeFor(const QString& name, std::uint64_t asOf = kLatestRegistration) const;
+    TypeP resolveType(const QString& name, std::uint64_t asOf) const;
+    bool constFor(const QString& lowerName, Value& out, std::uint64_t asOf = kLatestRegistration) const;
+    void setType(const QString& typeName, TypeP type);
+    bool readSignature(const QString& signature, std::uint64_t asOf, QString& name, std::vector<ParamInfo>& params,
+                       bool& isFunc, TypeP& result) const;
     bool link(Program& p, QString& error);
     void install(std::shared_ptr<Program> p);
     void setError(const QString& msg, const Pos& pos, const QStringList& units);

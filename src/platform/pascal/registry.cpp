@@ -1,17 +1,178 @@
 #include "registry.h"
+#include "engine_impl.h"
 #include "parser.h"
 #include "vm.h"
 
 #include "platform/core/ClassRegistry.h"
 
+#include <cctype>
+#include <string_view>
+
 namespace kestro::pascal {
 
 namespace {
 std::uint64_t g_registrations = 0;
+std::uint64_t g_order = 0;
+std::uint64_t g_types = 0;
 } // namespace
 
 std::uint64_t registrationGeneration() { return g_registrations + ClassRegistry::generation(); }
 void registrationsChanged() { ++g_registrations; }
+std::uint64_t nextRegistrationOrder() { return ++g_order; }
+std::uint64_t typeGeneration() { return g_types; }
+void typesChanged() { ++g_types; }
+
+// ---------------------------------------------------------------- reading late
+
+namespace {
+// Asked for every registration: compared by hand, without case folding
+// through the Unicode tables.
+bool isRoutineKeyword(QStringView w)
+{
+    for (std::string_view k : {"function", "procedure", "constructor", "destructor"}) {
+        if (w.size() != qsizetype(k.size())) continue;
+        qsizetype i = 0;
+        while (i < w.size() && (w[i].unicode() | 0x20) == char16_t(k[size_t(i)])) ++i;
+        if (i == w.size()) return true;
+    }
+    return false;
+}
+
+// The same first words of a UTF-8 row, without converting the whole row.
+QString rowName(const char* s)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto part = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
+    const char* p = s;
+    auto word = [&] {
+        while (blank(*p)) ++p;
+        const char* b = p;
+        while (part(*p)) ++p;
+        return QString::fromUtf8(b, p - b);
+    };
+    const QString first = word();
+    return isRoutineKeyword(first) ? word() : first;
+}
+} // namespace
+
+QString lowerName(const QString& s)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    qsizetype first = 0;
+    while (first < n && p[first] < 128 && !(p[first] >= u'A' && p[first] <= u'Z')) ++first;
+    if (first == n) return s;
+    for (qsizetype i = first; i < n; ++i)
+        if (p[i] >= 128) return s.toLower();
+    QString out(reinterpret_cast<const QChar*>(p), n);
+    char16_t* q = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = first; i < n; ++i)
+        if (q[i] >= u'A' && q[i] <= u'Z') q[i] = char16_t(q[i] + 32);
+    return out;
+}
+
+QString routineName(QStringView s)
+{
+    qsizetype i = 0;
+    auto word = [&] {
+        while (i < s.size() && s[i].isSpace()) ++i;
+        const qsizetype b = i;
+        while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == u'_')) ++i;
+        return s.mid(b, i - b);
+    };
+    const QStringView first = word();
+    return (isRoutineKeyword(first) ? word() : first).toString();
+}
+
+void Registry::index() const
+{
+    for (; indexed_ < tables.size(); ++indexed_) {
+        const FunctionTable& t = tables[indexed_];
+        for (std::size_t i = 0; i < t.count; ++i) {
+            const char* s = t.signature(i);
+            if (!s) continue;
+            const QString name = lowerName(rowName(s));
+            if (!name.isEmpty()) unread_.insert(name, Row{std::uint32_t(indexed_), std::uint32_t(i)});
+        }
+    }
+}
+
+const NativeFunction* Registry::function(const QString& l) const
+{
+    index();
+    auto known = functions.find(l);
+    if (const auto u = unread_.constFind(l); u != unread_.cend()) {
+        const Row at = *u;
+        unread_.erase(u);
+        return readRow(l, at, known);
+    }
+    return known == functions.end() ? nullptr : &*known;
+}
+
+const NativeFunction* Registry::readRow(const QString& l, Row at, QMap<QString, NativeFunction>::iterator known) const
+{
+    for (;;) {
+        const FunctionTable& t = tables[at.table];
+        // a function registered after the row's table stands over it
+        if (known != functions.end() && known->order > t.order) return &*known;
+        NativeFunction nf;
+        if (owner->readSignature(QString::fromUtf8(t.signature(at.row)), t.order, nf.name, nf.params, nf.isFunc, nf.result)) {
+            nf.fn = t.function(at.row);
+            nf.order = t.order;
+            return &*functions.insert(l, std::move(nf));
+        }
+        // left out: an older row of the name stands, as if this one had never been registered
+        bool older = false;
+        while (!older && (at.row > 0 || at.table > 0)) {
+            if (at.row == 0) at = Row{at.table - 1, std::uint32_t(tables[at.table - 1].count)};
+            if (at.row == 0) continue;
+            --at.row;
+            const char* s = tables[at.table].signature(at.row);
+            older = s && lowerName(rowName(s)) == l;
+        }
+        if (!older) return known == functions.end() ? nullptr : &*known;
+    }
+}
+
+void Registry::readAll()
+{
+    index();
+    for (const QString& name : unread_.keys()) function(name);
+    for (const ClassInfo& c : classes) {
+        for (std::size_t i = 0; i < c.members.size(); ++i)
+            if (!c.members[i].unread.isEmpty()) c.member(int(i));
+    }
+}
+
+void Registry::clear()
+{
+    Engine::Impl* o = owner;
+    *this = Registry();
+    owner = o;
+}
+
+const MemberInfo* ClassInfo::member(int index) const
+{
+    if (index < 0 || std::size_t(index) >= members.size()) return nullptr;
+    MemberInfo& m = members[std::size_t(index)];
+    if (!m.unread.isEmpty()) {
+        const QString signature = std::exchange(m.unread, QString());
+        QString name;
+        bool isFunc = false;
+        if (owner->readSignature(signature, m.order, name, m.params, isFunc, m.type)) {
+            if (m.k == MemberInfo::Constructor) m.type = std::make_shared<const Type>(Type{TK::Obj, this->name, {}, 0, -1, {}});
+            else if (!isFunc) m.type = basicType(TK::Var);
+        } else {
+            m.unreadable = true;
+            m.params.clear();
+        }
+    }
+    if (!m.unreadable) return &m;
+    // left out: the next member of the name stands, as if this one had never been registered
+    for (std::size_t i = std::size_t(index) + 1; i < members.size(); ++i)
+        if (members[i].name.compare(m.name, Qt::CaseInsensitive) == 0) return member(int(i));
+    return nullptr;
+}
 
 namespace {
 std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }

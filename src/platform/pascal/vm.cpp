@@ -1478,7 +1478,8 @@ Vm::Resolved Vm::resolve(const QString& cls, const QString& name) const
                 if (ci->defaultProperty >= 0) { found.index = ci->defaultProperty; return found; }
             } else {
                 auto it = ci->byName.constFind(n);
-                if (it != ci->byName.cend()) { found.index = *it; return found; }
+                if (it != ci->byName.cend())
+                    if (const MemberInfo* m = ci->member(*it)) { found.index = int(m - ci->members.data()); return found; }
             }
         }
         c = ClassRegistry::parentOf(c).toLower();
@@ -1605,9 +1606,9 @@ Value Vm::callNative(int ext, Value* args, int n)
 void Vm::forgetSites()
 {
     defaultCache_ = {};
-    if (!sites_) sites_ = std::make_unique<SiteEntry[]>(kSites);
     if (++siteEpoch_ == 0) {
-        for (std::size_t i = 0; i < kSites; ++i) sites_[i] = SiteEntry{};
+        if (sites_)
+            for (std::size_t i = 0; i < kSites; ++i) sites_[i] = SiteEntry{};
         siteEpoch_ = 1;
     }
 }

@@ -163,10 +163,16 @@ private:
     // the entry of a site and access when it was made for handle h in this run
     const binding::MemberCache* cachedAt(Site site, Access a, std::uint32_t h)
     {
+        if (!sites_) return nullptr;
         const SiteEntry& e = siteEntry(site, a);
         return e.site == site && e.access == a && e.epoch == siteEpoch_ && e.c.handle == h ? &e.c : nullptr;
     }
-    void remember(Site site, Access a, const binding::MemberCache& c) { siteEntry(site, a) = SiteEntry{site, siteEpoch_, a, c}; }
+    void remember(Site site, Access a, const binding::MemberCache& c)
+    {
+        // made with the first member a script reaches: a run that reaches none never touches it
+        if (!sites_) sites_ = std::make_unique<SiteEntry[]>(kSites);
+        siteEntry(site, a) = SiteEntry{site, siteEpoch_, a, c};
+    }
     void forgetSites();
     binding::MemberCache defaultCache_;
     const MemberInfo* defaultProperty(std::uint32_t h);

@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace kestro::api {
 
@@ -68,6 +70,10 @@ public:
 private:
     Routes()
     {
+        for (int a = 0; a < 3; ++a) {
+            const auto& order = classOrder(Access(a));
+            for (int i = 0; i < int(order.size()); ++i) places_[a][order[size_t(i)]].push_back(i);
+        }
         g_recording = this;
         for (const ClassDef& d : scriptClasses()) {
             if (!d.members) continue;
@@ -77,10 +83,13 @@ private:
         g_recording = nullptr;
         for (int a = 0; a < 3; ++a) {
             const auto& order = classOrder(Access(a));
+            std::vector<int> enders;
+            for (int i = 0; i < int(order.size()); ++i)
+                if (endsCall(Access(a), order[size_t(i)])) enders.push_back(i);
             for (Route& r : table_[a]) {
                 if (r.servers_.empty()) continue;
-                for (int i = 0; i < int(order.size()); ++i)
-                    if (endsCall(Access(a), order[size_t(i)]) && i < r.servers_.back().rank)
+                for (int i : enders)
+                    if (i < r.servers_.back().rank)
                         r.enders_.push_back(Route::Server{i, QString::fromLatin1(order[size_t(i)]), nullptr});
             }
         }
@@ -89,15 +98,17 @@ private:
     {
         return a == Access::Call && (qstrcmp(cls, "TAForm") == 0 || qstrcmp(cls, "TForm") == 0);
     }
-    static int rankOf(Access a, const char* cls, int place)
+    int rankOf(Access a, const char* cls, int place) const
     {
-        const auto& order = classOrder(a);
-        for (int i = 0; i < int(order.size()); ++i)
-            if (qstrcmp(order[size_t(i)], cls) == 0 && --place == 0) return i;
-        qFatal("Script member of %s served outside the order of the classes", cls);
+        const auto it = places_[int(a)].find(cls);
+        if (it == places_[int(a)].end() || place < 1 || place > int(it->second.size()))
+            qFatal("Script member of %s served outside the order of the classes", cls);
+        return it->second[size_t(place - 1)];
     }
 
     QHash<QString, Route> table_[3];
+    // each class's places in the order of each access, asked for every member
+    std::unordered_map<std::string_view, std::vector<int>> places_[3];
 };
 
 const Route& route(Access a, const QString& upperName) { return Routes::instance().find(a, upperName); }
@@ -106,17 +117,6 @@ const Route& route(Access a, const QString& upperName) { return Routes::instance
 
 namespace {
 QString text(const char* s) { return QString::fromLatin1(s); }
-
-// The routine's name in a signature: the word after the keyword.
-QString upperNameOf(const char* signature)
-{
-    QString s = text(signature).trimmed();
-    const qsizetype space = s.indexOf(u' ');
-    if (space > 0) s = s.mid(space + 1).trimmed();
-    qsizetype i = 0;
-    while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == u'_')) ++i;
-    return s.left(i).toUpper();
-}
 
 pascal::CallMethodFn callVia(const Route& r)
 {
@@ -142,9 +142,10 @@ void Members::constructor(const char* signature, Serve fn)
 
 void Members::method(const char* signature, Serve fn)
 {
-    const QString key = upperNameOf(signature);
+    const QString text = QString::fromLatin1(signature);
+    const QString key = pascal::routineName(text).toUpper();
     add(Access::Call, key, fn);
-    if (bound_) bound_->addMethod(text(signature), callVia(route(Access::Call, key)));
+    if (bound_) bound_->addMethod(text, callVia(route(Access::Call, key)));
 }
 
 void Members::passUnconverted(const char* method, int index)

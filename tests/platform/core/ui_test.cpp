@@ -1,6 +1,7 @@
 #include "platform/core/Ui.h"
 #include "platform/core/Printing.h"
 #include "platform/core/SaveDialog.h"
+#include "platform/core/UiScreen.h"
 
 #include "QtPrinting.h"
 
@@ -461,4 +462,23 @@ TEST_F(UiShownTest, TimedBoxClosesItselfAndStaysOnTop)
     EXPECT_EQ(Ui::message(QString(), QStringLiteral("x"), MsgIcon::None, MsgCancel | MsgTryAgain | MsgContinue,
                           nullptr, MsgNone, 60000),
               MsgTryAgain);
+}
+
+// A program that installs no screen (a console tool) shows nothing: each
+// box answers as if closed at once, and nothing waits for a person.
+TEST_F(UiShownTest, WithoutTheScreenBoxesAnswerAsClosed)
+{
+    setUiScreen(nullptr);
+    QString value = QStringLiteral("kept");
+    PrintSetup setup;
+    const MsgButton closed = Ui::message(QString(), QStringLiteral("x"), MsgIcon::None, MsgYes | MsgNo | MsgCancel, nullptr, MsgNo);
+    const bool input = Ui::inputQuery(QString(), QStringLiteral("Name"), value);
+    const QString file = Ui::openFileName(QStringLiteral("Open"), QDir::tempPath());
+    const bool print = Ui::printDialog(QStringLiteral("Print"), setup);
+    installUiScreen();
+    EXPECT_EQ(closed, MsgNo) << "its default button";
+    EXPECT_FALSE(input);
+    EXPECT_EQ(value, QStringLiteral("kept"));
+    EXPECT_EQ(file, QString());
+    EXPECT_FALSE(print);
 }

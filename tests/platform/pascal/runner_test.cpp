@@ -25,6 +25,10 @@ Finished runner(const QByteArray& source)
     f.write(source);
     f.close();
     QProcess p;
+    // as a person starts it: boxes are not logged
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("KESTRO_UI_LOG"));
+    p.setProcessEnvironment(env);
     p.start(exe, {path});
     p.waitForFinished(10000);
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -61,6 +65,16 @@ TEST(Runner, HasTheWholeLibrary)
     EXPECT_EQ(r.err, QString());
     EXPECT_EQ(r.out, QStringLiteral("a,b\na+b+c TRUE\n12345678910\n"));
     EXPECT_EQ(r.code, 0);
+}
+
+// The runner shows no windows: a box answers its default button and says so.
+TEST(Runner, BoxesAnswerTheirDefaultWithAWarning)
+{
+    const Finished r = runner("begin ShowMessage('hello'); WriteLn(MessageDlg('Go on?', mtConfirmation, mbYesNo, 0) = mrYes) end.");
+    if (r.code == -1) GTEST_SKIP() << "kestro-pascal is not built";
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, QStringLiteral("TRUE\n"));
+    EXPECT_EQ(r.err.count(QStringLiteral("dialog not shown")), 2) << r.err.toStdString();
 }
 
 } // namespace

@@ -56,27 +56,9 @@ BoundClass::BoundClass(Binding* binding, std::unique_ptr<ClassEntry> entry) : b_
 
 QString BoundClass::name() const { return entry_->name(); }
 
-namespace {
-QString signatureName(const QString& signature)
-{
-    // "function Name(...": the word after the routine keyword
-    QString s = signature.trimmed();
-    for (const char* kw : {"function", "procedure", "constructor", "destructor"}) {
-        const QString k = QString::fromLatin1(kw);
-        if (s.startsWith(k, Qt::CaseInsensitive) && s.size() > k.size() && !s[k.size()].isLetterOrNumber() && s[k.size()] != u'_') {
-            s = s.mid(k.size()).trimmed();
-            break;
-        }
-    }
-    qsizetype i = 0;
-    while (i < s.size() && (s[i].isLetterOrNumber() || s[i] == u'_')) ++i;
-    return s.left(i);
-}
-} // namespace
-
 bool BoundClass::addMethod(const QString& signature, CallMethodFn fn)
 {
-    const QString upper = signatureName(signature).toUpper();
+    const QString upper = routineName(signature).toUpper();
     const QString cls = entry_->name();
     Binding* b = b_;
     return entry_->addMethod(signature, [b, fn = std::move(fn), upper, cls](std::uint32_t self, VariantArray& args) {
@@ -86,7 +68,7 @@ bool BoundClass::addMethod(const QString& signature, CallMethodFn fn)
 
 bool BoundClass::addConstructor(const QString& signature, CallMethodFn fn)
 {
-    const QString upper = signatureName(signature).toUpper();
+    const QString upper = routineName(signature).toUpper();
     const QString cls = entry_->name();
     Binding* b = b_;
     return entry_->addConstructor(signature, [b, fn = std::move(fn), upper, cls](std::uint32_t self, VariantArray& args) {
@@ -245,9 +227,17 @@ bool Binding::addFunction(const QString& signature, NativeFn fn)
     });
 }
 
+void Binding::addFunctions(std::size_t count, std::function<const char*(std::size_t)> signature,
+                           std::function<NativeFn(std::size_t)> function)
+{
+    engine_.addFunctions(count, std::move(signature), [this, function = std::move(function)](std::size_t i) -> NativeFn {
+        return [this, fn = function(i)](VariantArray& args) { return guarded([&] { return fn(args); }); };
+    });
+}
+
 bool Binding::addFunction(const QString& signature)
 {
-    const QString upper = signatureName(signature).toUpper();
+    const QString upper = routineName(signature).toUpper();
     return addFunction(signature, [this, upper](VariantArray& args) {
         return d_.callMethod ? d_.callMethod(0, QString(), upper, args) : Variant(0);
     });

@@ -104,6 +104,9 @@ public:
     std::unique_ptr<BoundClass> findClass(const QString& name);
     bool addFunction(const QString& signature);                  // through callMethod, no instance
     bool addFunction(const QString& signature, NativeFn fn);
+    // A table of functions, each row read when a script first names it (Engine::addFunctions).
+    void addFunctions(std::size_t count, std::function<const char*(std::size_t)> signature,
+                      std::function<NativeFn(std::size_t)> function);
 
     // Runs a native call so that errors of script events it causes come back to it.
     template <class F>

@@ -105,7 +105,7 @@ TOpenDialog* dialog(Handle h)
 
 void registerDialogs(Engine& e)
 {
-    addFunctions(e, {
+    static const std::vector<Fn> functions = {
         {"procedure ShowMessage(const Msg: string)", [](VariantArray& a) {
              Ui::message(appTitle(), text(a, 0));
              return Variant();
@@ -123,7 +123,8 @@ void registerDialogs(Engine& e)
              if (ok) a[2] = Variant(value);
              return Variant(ok);
          }},
-    });
+    };
+    addFunctions(e, functions);
     e.addSet(QStringLiteral("TOpenOptions"),
              QStringLiteral("ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate, "
                             "ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, "

@@ -7,10 +7,7 @@
 
 namespace kestro::pascal::lib {
 
-struct Fn {
-    const char* signature;
-    NativeFn fn;
-};
+using Fn = FunctionRow;
 
 inline QString text(const VariantArray& a, int i) { return i < a.size() ? a[i].toString() : QString(); }
 inline std::int64_t integer(const VariantArray& a, int i) { return i < a.size() ? a[i].toInt64() : 0; }
@@ -21,10 +18,8 @@ inline Variant arg(const VariantArray& a, int i) { return i < a.size() ? a[i] : 
 
 [[noreturn]] inline void fail(const QString& cls, const QString& msg) { throw ScriptError(cls, msg); }
 
-inline void addFunctions(Engine& e, const std::vector<Fn>& fns)
-{
-    for (const Fn& f : fns) e.addFunction(QString::fromLatin1(f.signature), f.fn);
-}
+// `fns` is a module's static table: each row is read when a script first names it.
+inline void addFunctions(Engine& e, const std::vector<Fn>& fns) { e.addFunctions(fns); }
 
 // The library object of class `cls` (or a descendant) behind a handle; a
 // nil, freed, forged or wrong-class handle is a script error.
