@@ -172,11 +172,9 @@ TEST(StartupRoads, AnUnusableDatabaseFileIsToldOnceAndTheOptionsWindowOpens)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProjectFolder p;
-        p.setMainForm("ScriptEnabled=\"True\"");
+        WatchedLists lists(p, "ScriptEnabled=\"True\"");
         int scriptRuns = 0;
         shellPieces().RunScript = [&] { ++scriptRuns; };
-        int fills = 0;
-        shellPieces().FillDictionaries = [&](const QString&, int) { ++fills; };
         sql::SqliteConnection holder;
         if (c.prepare) {
             c.prepare(p);
@@ -198,7 +196,7 @@ TEST(StartupRoads, AnUnusableDatabaseFileIsToldOnceAndTheOptionsWindowOpens)
         EXPECT_EQ(SQLConnection, nullptr);
         EXPECT_FALSE(DatabaseReady);
         EXPECT_EQ(scriptRuns, 0);
-        EXPECT_EQ(fills, 0);
+        EXPECT_EQ(lists.refills, 0);
         EXPECT_EQ(s.mainWindow()->dbAction(), "");
         EXPECT_TRUE(s.mainWindow()->fixedWindow(FixedWindow::frmOptionsKestro)->isVisible());
         EXPECT_EQ(QFileInfo(p.dir + "sqlite.db").size(), before.size());
