@@ -246,8 +246,8 @@ TEST_F(SystemWindows, MessagesActOnTheWindow)
 TEST_F(SystemWindows, PostedMessageActsWhenTheLoopTurns)
 {
     customer->show();
-    // a Boolean, read by the script as its declared integer
-    EXPECT_EQ(pm(id("CustomerHandle"), WM_SHOWWINDOW, 0).toInt(), 1);
+    // a Boolean, which an Integer takes as a variant's True: -1
+    EXPECT_EQ(pm(id("CustomerHandle"), WM_SHOWWINDOW, 0).toInt(), -1);
     EXPECT_TRUE(customer->isVisible());
     QCoreApplication::processEvents();
     EXPECT_FALSE(customer->isVisible());
