@@ -77,7 +77,7 @@ map_markers/map_markers|map markers / bare loop, SQLite|SQLite +map markers / ba
 map_markers/map_markers|map markers / bare loop, MariaDB|MariaDB +map markers / bare loop: \K[0-9.]+|<=|2|x
 net_clients/net_clients|FTP Get / curl|FTP Get / curl = \K[0-9.]+|<=|1.2|x
 net_clients/net_clients|mail parse / Python email|mail parse / Python email = \K[0-9.]+|<=|0.3|x
-script_text/script_text|regular expression Exec / pcre2grep|BM_ScriptExec / BM_Pcre2grep: +\K[0-9.]+|<=|1.5|x
+script_text/script_text|regular expression Exec / pcre2grep|BM_ScriptExec / BM_Pcre2grep: +\K[0-9.]+|<=|1.2|x
 script_text/script_text|script match walk / Python finditer|BM_ScriptWalk / BM_PythonFinditer: +\K[0-9.]+|<|1|x
 script_text/script_text|JSON round trip / Python json|BM_ScriptJson / BM_PythonJson: +\K[0-9.]+|<=|1.5|x
 script_text/script_text|empty-match regex walk / Python finditer|BM_ScriptEmptyMatches / BM_PythonEmptyMatches: +\K[0-9.]+|<=|1.5|x

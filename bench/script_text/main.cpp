@@ -292,7 +292,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     std::printf("\nReal time ratio\n");
-    printRatio(recorder, "BM_ScriptExec", "BM_Pcre2grep", "target at most 1.5");
+    printRatio(recorder, "BM_ScriptExec", "BM_Pcre2grep", "target at most 1.2");
     printRatio(recorder, "BM_ScriptWalk", "BM_PythonFinditer", "target below 1");
     printRatio(recorder, "BM_ScriptJson", "BM_PythonJson", "target at most 1.5");
     printRatio(recorder, "BM_ScriptEmptyMatches", "BM_PythonEmptyMatches", "target at most 1.5");

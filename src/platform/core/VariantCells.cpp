@@ -1,8 +1,56 @@
 #include "platform/core/VariantCells.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace kestro {
+
+namespace {
+
+// A script that runs a query again and again, or one after another, would
+// otherwise have the freed chunks handed back to the system and fill fresh
+// pages each time; a few tens of megabytes kept are cheaper than that.
+constexpr std::size_t kStockChunks = 512;
+
+struct Stock {
+    std::mutex mutex;
+    std::vector<void*> chunks;
+};
+
+Stock& stock()
+{
+    static Stock* s = new Stock; // never destroyed: stores freed at exit still give back
+    return *s;
+}
+
+} // namespace
+
+void* VariantCells::takeChunk()
+{
+    Stock& s = stock();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.chunks.empty()) {
+            void* chunk = s.chunks.back();
+            s.chunks.pop_back();
+            return chunk;
+        }
+    }
+    return ::operator new(kPieceChars * sizeof(char16_t));
+}
+
+void VariantCells::GiveBack::operator()(void* chunk) const
+{
+    Stock& s = stock();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.chunks.size() < kStockChunks) {
+            s.chunks.push_back(chunk);
+            return;
+        }
+    }
+    ::operator delete(chunk);
+}
 
 const char16_t* VariantCells::keepText(const QString& s)
 {
@@ -15,7 +63,7 @@ const char16_t* VariantCells::keepText(const QString& s)
     } else {
         if (n > room_) {
             if (piecesUsed_ == pieces_.size())
-                pieces_.emplace_back(new char16_t[kPieceChars]);
+                pieces_.emplace_back(static_cast<char16_t*>(takeChunk()));
             free_ = pieces_[piecesUsed_++].get();
             room_ = kPieceChars;
         }
@@ -31,7 +79,7 @@ void VariantCells::append(const Variant& v)
 {
     using T = Variant::Type;
     if (count_ == blocks_.size() * kBlockCells)
-        blocks_.emplace_back(new Cell[kBlockCells]);
+        blocks_.emplace_back(static_cast<Cell*>(takeChunk()));
     Cell& c = blocks_[count_ / kBlockCells][count_ % kBlockCells];
     c.type = v.type();
     c.size = 0;

@@ -38,10 +38,17 @@ private:
 
     static constexpr std::size_t kBlockCells = 4096;
     static constexpr std::size_t kPieceChars = 32 * 1024;
+    static_assert(kBlockCells * sizeof(Cell) == kPieceChars * sizeof(char16_t));
+    // Blocks and pieces are chunks of one size that go back to a small
+    // shared stock when freed (see the .cpp).
+    struct GiveBack {
+        void operator()(void* chunk) const;
+    };
+    static void* takeChunk();
 
-    std::vector<std::unique_ptr<Cell[]>> blocks_;
+    std::vector<std::unique_ptr<Cell[], GiveBack>> blocks_;
     std::size_t count_ = 0;
-    std::vector<std::unique_ptr<char16_t[]>> pieces_; // of kPieceChars each
+    std::vector<std::unique_ptr<char16_t[], GiveBack>> pieces_; // of kPieceChars each
     std::size_t piecesUsed_ = 0;
     std::vector<std::unique_ptr<char16_t[]>> longTexts_; // one each
     char16_t* free_ = nullptr;

@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <algorithm>
+
 namespace kestro::text {
 
 namespace {
@@ -25,6 +27,7 @@ struct RegExp::Code {
     pcre2_code* code = nullptr;
     pcre2_match_context* context = nullptr;
     pcre2_jit_stack* stack = nullptr;
+    bool jit = false;
 };
 
 QString RegExpMatches::text(std::size_t m, int g) const
@@ -50,6 +53,7 @@ RegExp::RegExp(const QString& pattern) : code_(new Code)
     pcre2_set_match_limit(code_->context, kMatchLimit);
     pcre2_set_depth_limit(code_->context, kDepthLimit);
     if (pcre2_jit_compile(code_->code, PCRE2_JIT_COMPLETE) == 0) {
+        code_->jit = true;
         code_->stack = pcre2_jit_stack_create(32 * 1024, kJitStackMax, nullptr);
         pcre2_jit_stack_assign(code_->context, nullptr, code_->stack);
     }
@@ -88,8 +92,8 @@ std::vector<std::pair<qsizetype, qsizetype>> validStretches(const QString& subje
 
 // Every match in subject[from, to): checked once for valid UTF, so each
 // search starts where the last ended and the walk stays linear.
-void matchStretch(const pcre2_code* code, pcre2_match_context* context, const QString& subject, qsizetype from,
-                  qsizetype to, std::uint32_t stretchOptions, pcre2_match_data* md, RegExpMatches& out)
+void matchStretch(const pcre2_code* code, bool jit, pcre2_match_context* context, const QString& subject,
+                  qsizetype from, qsizetype to, std::uint32_t stretchOptions, pcre2_match_data* md, RegExpMatches& out)
 {
     const auto* s = reinterpret_cast<PCRE2_SPTR16>(subject.utf16()) + from;
     const auto len = PCRE2_SIZE(to - from);
@@ -97,8 +101,20 @@ void matchStretch(const pcre2_code* code, pcre2_match_context* context, const QS
     const int pairs = out.groups + 1;
     PCRE2_SIZE at = 0;
     std::uint32_t options = 0;
+    // a million matches want few copies of the list: when it is full, make
+    // room for as many as the text read so far suggests the rest will hold
+    // (at most 16 times as many, trimmed at the end when far too many)
+    const auto makeRoom = [&] {
+        const std::size_t size = out.offsets.size();
+        const double read = double(std::max<PCRE2_SIZE>(at, 1));
+        const auto expected = std::size_t(double(size) * (double(len) / read) * 1.1);
+        out.offsets.reserve(std::clamp(expected, 2 * size + std::size_t(64 * pairs), 16 * size + std::size_t(64 * pairs)));
+    };
     for (;;) {
-        const int rc = pcre2_match(code, s, len, at, options | stretchOptions, md, context);
+        // the compiled code straight, past the checks of the general call;
+        // the retry after an empty match needs the interpreter's anchoring
+        const int rc = jit && options == 0 ? pcre2_jit_match(code, s, len, at, stretchOptions, md, context)
+                                           : pcre2_match(code, s, len, at, options | stretchOptions, md, context);
         if (rc == PCRE2_ERROR_NOMATCH) {
             if (options == 0 || at >= len) break;
             // nothing non-empty here: go on one character later
@@ -107,6 +123,7 @@ void matchStretch(const pcre2_code* code, pcre2_match_context* context, const QS
             continue;
         }
         if (rc < 0) throw RegExpError(errorText(rc));
+        if (out.offsets.size() + std::size_t(2 * pairs) > out.offsets.capacity()) makeRoom();
         for (int g = 0; g < pairs; ++g) {
             const bool set = g < rc && ov[2 * g] != PCRE2_UNSET;
             out.offsets.push_back(set ? std::int32_t(from + qsizetype(ov[2 * g])) : -1);
@@ -134,13 +151,14 @@ RegExpMatches RegExp::matchAll(const QString& subject) const
             std::uint32_t options = PCRE2_NO_UTF_CHECK;
             if (from > 0) options |= PCRE2_NOTBOL;
             if (to < subject.size()) options |= PCRE2_NOTEOL;
-            matchStretch(code_->code, code_->context, subject, from, to, options, md, out);
+            matchStretch(code_->code, code_->jit, code_->context, subject, from, to, options, md, out);
         }
     } catch (...) {
         pcre2_match_data_free(md);
         throw;
     }
     pcre2_match_data_free(md);
+    if (out.offsets.capacity() > 2 * out.offsets.size() + 4096) out.offsets.shrink_to_fit();
     return out;
 }
 

@@ -53,3 +53,32 @@ TEST(VariantCells, EveryKindReadsBackAsGivenAcrossBlocksAndAfterAClear)
         EXPECT_EQ(cells.size(), 0);
     }
 }
+
+TEST(VariantCells, StoresMadeAfterOthersAreFreedKeepTheirOwnValues)
+{
+    // a freed store's memory serves the next one; the live ones keep theirs
+    const qsizetype n = 2 * 4096 + 7;
+    auto text = [](int store, qsizetype i) { return Variant(QStringLiteral("store %1 row %2").arg(store).arg(i)); };
+    auto fill = [&](VariantCells& cells, int store) {
+        for (qsizetype i = 0; i < n; ++i) cells.append(i % 2 ? text(store, i) : Variant(store * 1000000 + int(i)));
+    };
+    auto check = [&](const VariantCells& cells, int store) {
+        ASSERT_EQ(cells.size(), n);
+        for (qsizetype i = 0; i < n; ++i)
+            expectSame(cells.at(i), i % 2 ? text(store, i) : Variant(store * 1000000 + int(i)), i);
+    };
+    VariantCells kept;
+    fill(kept, 1);
+    for (int store = 2; store < 5; ++store) {
+        auto passing = std::make_unique<VariantCells>();
+        fill(*passing, store);
+        check(*passing, store);
+        VariantCells moved = std::move(*passing);
+        passing.reset();
+        check(moved, store);
+    }
+    VariantCells later;
+    fill(later, 9);
+    check(kept, 1);
+    check(later, 9);
+}

@@ -84,6 +84,26 @@ TEST(RegExp, MatchesAsPythonAsciiDoes)
     }
 }
 
+TEST(RegExp, LongSubjectsWithUnevenMatchesAgreeWithPython)
+{
+    // thousands of matches bunched at one end of a long text, and empty
+    // matches between them: every one kept, in order
+    const QString dense = QStringLiteral("k=12;").repeated(3000);
+    const QString sparse = QString(200000, u'.') + QStringLiteral("k=3;").repeated(50);
+    const QList<QPair<QString, QString>> cases = {
+        {QStringLiteral("(k)=(\\d+)"), dense + sparse},
+        {QStringLiteral("(k)=(\\d+)"), sparse + dense},
+        {QStringLiteral("\\d*"), dense + QString(5000, u'.')},
+    };
+    const QStringList expected = pythonSpans(cases);
+    ASSERT_GE(expected.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const RegExpMatches m = RegExp(cases[i].first).matchAll(cases[i].second);
+        EXPECT_GT(m.count(), 3000u) << i;
+        EXPECT_EQ(spans(m), expected[i]) << "case " << i;
+    }
+}
+
 TEST(RegExp, CaselessFoldsNonAsciiLetters)
 {
     // written out: Python's ASCII mode does not fold these
