@@ -287,13 +287,6 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
     });
     footer_ = new FooterBar(this);
     footer_->hide();
-    input_ = new InputBar(this);
-    input_->hide();
-    connect(header(), &QHeaderView::sectionResized, input_, [this] { input_->place(); });
-    connect(horizontalScrollBar(), &QScrollBar::valueChanged, input_, [this] { input_->place(); });
-    connect(model_, &QAbstractItemModel::modelReset, input_, [this] { input_->rebuild(); });
-    connect(model_, &QAbstractItemModel::columnsInserted, input_, [this] { input_->rebuild(); });
-    connect(model_, &QAbstractItemModel::columnsRemoved, input_, [this] { input_->rebuild(); });
     header()->setSortIndicatorShown(false);
     // The header takes clicks (a view that does not sort by itself ignores
     // them); the grid sorts on its own.
@@ -340,7 +333,8 @@ GridView::GridView(QWidget* parent) : QTreeView(parent)
         else if (to <= branchColumn_ && branchColumn_ < from)
             ++branchColumn_;
         placeTreeColumn();
-        input_->rebuild(); // each editor writes its column's input value by index
+        if (input_)
+            input_->rebuild(); // each editor writes its column's input value by index
     });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         branchColumn_ = -1;
@@ -792,16 +786,31 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* e)
         setExpanded(keep, !isExpanded(keep));
 }
 
+// Most grids never show the input line: it is made when first shown.
+void GridView::makeInputBar()
+{
+    if (input_)
+        return;
+    input_ = new InputBar(this);
+    input_->hide();
+    connect(header(), &QHeaderView::sectionResized, input_, [this] { input_->place(); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, input_, [this] { input_->place(); });
+    connect(model_, &QAbstractItemModel::modelReset, input_, [this] { input_->rebuild(); });
+    connect(model_, &QAbstractItemModel::columnsInserted, input_, [this] { input_->rebuild(); });
+    connect(model_, &QAbstractItemModel::columnsRemoved, input_, [this] { input_->rebuild(); });
+}
+
 void GridView::resetInputLine()
 {
     prepare();
-    input_->rebuild();
+    if (input_) // a line not yet made is built from the columns when shown
+        input_->rebuild();
 }
 
 QWidget* GridView::inputEditor(int column) const
 {
     prepare();
-    return input_->editor(column);
+    return input_ ? input_->editor(column) : nullptr;
 }
 
 void GridView::updateFooters()
@@ -833,7 +842,10 @@ void GridView::updateGeometries()
         footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), fh);
         footer_->update();
     }
-    input_->setVisible(inputOn);
+    if (inputOn)
+        makeInputBar();
+    if (input_)
+        input_->setVisible(inputOn);
     if (inputOn) {
         if (!input_->editor(0) && model_->ColumnCount() > 0)
             input_->rebuild();
@@ -854,7 +866,7 @@ void GridView::setOptions(gridpack::TGridOptions v)
                                                  : QAbstractItemView::SingleSelection);
     setSelectionBehavior(v & gridpack::goSelectFullRow ? QAbstractItemView::SelectRows
                                                        : QAbstractItemView::SelectItems);
-    if (replace && footer_ && input_)
+    if (replace && footer_)
         updateGeometries();
 }
 

@@ -268,6 +268,7 @@ private:
     void attachModel();
     FooterBar* footer_ = nullptr;
     InputBar* input_ = nullptr;
+    void makeInputBar();
     // The branches go in the tree column last inserted, else in the first
     // tree column, else in column 0.
     int branchColumn_ = -1;
