@@ -4,7 +4,6 @@
 #include "platform/core/Printing.h"
 #include "platform/core/AppTitle.h"
 #include "platform/core/SaveDialog.h"
-#include "platform/core/WindowStack.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -267,6 +266,17 @@ QString Ui::saveFileName(const QString& caption, const QString& dir, const QStri
     if (!g_screen)
         return notShown(QString());
     return g_screen->saveFileName(caption, dir, filter, owner);
+}
+
+QString saveFileNameWithExtension(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
+{
+    if (uilog::active())
+        return withFilterExtension(loggedFileDialog("save", caption, dir, filter), filter);
+    if (!g_screen)
+        return notShown(QString());
+    QString selected;
+    const QString chosen = g_screen->saveFileName(caption, dir, filter, owner, &selected);
+    return withFilterExtension(chosen, selected.isEmpty() ? filter : selected);
 }
 
 bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner)

@@ -2,8 +2,6 @@
 #include "platform/core/UiLog.h"
 #include "platform/core/Printing.h"
 #include "platform/core/AppTitle.h"
-#include "platform/core/SaveDialog.h"
-#include "platform/core/WindowStack.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -15,7 +13,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
-#include <QWindow>
 
 #include <map>
 
@@ -156,11 +153,12 @@ public:
         return QFileDialog::getOpenFileNames(parentFor(owner), caption, dir, Ui::dialogFilter(filter));
     }
 
-    QString saveFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner) override
+    QString saveFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner,
+                         QString* selectedFilter) override
     {
         if (!canShow())
             return QString();
-        return QFileDialog::getSaveFileName(parentFor(owner), caption, dir, Ui::dialogFilter(filter));
+        return QFileDialog::getSaveFileName(parentFor(owner), caption, dir, Ui::dialogFilter(filter), selectedFilter);
     }
 
     bool printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner) override
@@ -229,37 +227,6 @@ public:
 };
 
 } // namespace
-
-QString saveFileNameWithExtension(const QString& caption, const QString& dir, const QString& filter, QWidget* owner)
-{
-    if (uilog::active())
-        return withFilterExtension(Ui::saveFileName(caption, dir, filter, owner), filter);
-    if (!canShow())
-        return QString();
-    QString selected;
-    const QString chosen =
-        QFileDialog::getSaveFileName(parentFor(owner), caption, dir, Ui::dialogFilter(filter), &selected);
-    return withFilterExtension(chosen, selected.isEmpty() ? filter : selected);
-}
-
-void stackOverActive(QWidget* window, QWidget* opener)
-{
-    QWidget* over = opener && opener->isVisible() ? opener : QApplication::activeModalWidget();
-    if (!over || over->window() == window || !over->isVisible())
-        over = QApplication::activeWindow();
-    if (!over || over->window() == window)
-        return;
-    window->winId();
-    QWindow* handle = window->windowHandle();
-    QWindow* parent = over->window()->windowHandle();
-    if (!handle || !parent)
-        return;
-    // never a loop of windows each over the other
-    for (QWindow* w = parent; w; w = w->transientParent())
-        if (w == handle)
-            return;
-    handle->setTransientParent(parent);
-}
 
 void installUiScreen()
 {

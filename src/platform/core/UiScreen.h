@@ -18,7 +18,9 @@ public:
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner) = 0;
     virtual QStringList openFileNames(const QString& caption, const QString& dir, const QString& filter,
                                       QWidget* owner) = 0;
-    virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner) = 0;
+    // `selectedFilter`, when given, receives the filter entry the user chose.
+    virtual QString saveFileName(const QString& caption, const QString& dir, const QString& filter, QWidget* owner,
+                                 QString* selectedFilter = nullptr) = 0;
     virtual bool printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner) = 0;
     virtual QString directory(const QString& caption, const QString& dir, QWidget* owner,
                               const DirectoryOptions& options) = 0;
