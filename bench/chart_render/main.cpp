@@ -27,9 +27,9 @@ double value(int i) { return std::sin(i * 0.0005) * 100 + (i % 97) * 0.3; }
 void ChartLine(benchmark::State& state)
 {
     kestro::chart::ChartModel chart;
-    auto* s = new kestro::chart::TLineSeries(&chart);
-    chart.addSeries(s);
-    for (int i = 0; i < kPoints; ++i) s->AddXY(i, value(i));
+    kestro::chart::Series s(kestro::chart::Kind::Line);
+    chart.addSeries(&s);
+    for (int i = 0; i < kPoints; ++i) s.addXY(i, value(i));
     QImage img(kImage, QImage::Format_RGB32);
     for (auto _ : state) {
         img.fill(Qt::white);

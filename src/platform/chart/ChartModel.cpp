@@ -1,6 +1,7 @@
 #include "platform/chart/ChartModel.h"
 
 #include "platform/chart/Decimate.h"
+#include "platform/graphics/Canvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,20 +20,8 @@ bool lineKind(Kind k)
     return k == Kind::Line || k == Kind::FastLine || k == Kind::Area || k == Kind::HorizLine || k == Kind::HorizArea;
 }
 
-AxisPlace vertPlace(int a) { return a == TChartSeries::aRightAxis ? RightAxis : LeftAxis; }
-AxisPlace horizPlace(int a) { return a == TChartSeries::aTopAxis ? TopAxis : BottomAxis; }
-
-bool drawnAgainst(const TChartSeries& s, AxisPlace p)
-{
-    if (s.kind() == Kind::Pie) return false;
-    switch (p) {
-    case LeftAxis: return s.vertAxis() != TChartSeries::aRightAxis;
-    case RightAxis: return s.vertAxis() == TChartSeries::aRightAxis || s.vertAxis() == TChartSeries::aBothVertAxis;
-    case TopAxis: return s.horizAxis() == TChartSeries::aTopAxis || s.horizAxis() == TChartSeries::aBothHorizAxis;
-    case BottomAxis: return s.horizAxis() != TChartSeries::aTopAxis;
-    default: return false;
-    }
-}
+AxisPlace vertPlace(int a) { return a == OnRight ? RightAxis : LeftAxis; }
+AxisPlace horizPlace(int a) { return a == OnTop ? TopAxis : BottomAxis; }
 
 } // namespace
 
@@ -40,162 +29,29 @@ QColor toQColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0x
 int toTColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
 int paletteColor(int index) { return kPalette[std::size_t(index) % std::size(kPalette)]; }
 
-// ------------------------------------------------------------ small parts
-
-namespace {
-// The chart an object of a chart belongs to, to be drawn again.
-void touch(QObject* o)
-{
-    for (; o; o = o->parent())
-        if (auto* m = qobject_cast<ChartModel*>(o)) {
-            emit m->changed();
-            return;
-        } else if (auto* s = qobject_cast<TChartSeries*>(o)) {
-            if (s->chart()) emit s->chart()->changed();
-            return;
-        }
-}
-} // namespace
-
-void TChartValueList::setDateTime(bool on)
-{
-    dateTime_ = on;
-    touch(this);
-}
-
-void TChartValueList::assign(const TChartValueList& o)
-{
-    values = o.values;
-    dateTime_ = o.dateTime_;
-}
-
-
-void TChartPen::setColor(int c) { color_ = c; touch(this); }
-void TChartPen::setVisible(bool v) { visible_ = v; touch(this); }
-void TChartPen::setWidth(int w) { width_ = std::max(0, w); touch(this); }
-void TChartPen::assign(const TChartPen& o)
-{
-    color_ = o.color_;
-    visible_ = o.visible_;
-    width_ = o.width_;
-    touch(this);
-}
-
-TTeeFont::TTeeFont(QObject* parent) : graphics::TFont(parent)
-{
-    setName(QStringLiteral("Arial"));
-    setSize(8);
-}
-
-TSeriesPointer::TSeriesPointer(QObject* parent) : QObject(parent), frame_(new TChartPen(this)) {}
-void TSeriesPointer::setSize(int s) { size_ = std::clamp(s, 0, 1000); touch(this); }
-void TSeriesPointer::setColor(int c) { color_ = c; touch(this); }
-void TSeriesPointer::setVisible(bool v) { visible_ = v; touch(this); }
-
-void TChartElement::setVisible(bool v) { visible_ = v; touch(this); }
-void TChartAxisTitle::setCaption(const QString& c) { caption_ = c; touch(this); }
-void TChartTitle::setText(const QString& t) { text_ = t; touch(this); }
-
-// ------------------------------------------------------------------ axis
-
-TChartAxis::TChartAxis(ChartModel* chart, AxisPlace place)
-    : QObject(chart), chart_(chart), place_(place), title_(new TChartAxisTitle(this)), grid_(new TAxisGridPen(this)),
-      minorGrid_(new TChartHiddenPen(this)), ticks_(new TTicks(this, 0x808080)), minorTicks_(new TTicks(this, 0x808080)),
-      labelsFont_(new TTeeFont(this))
-{
-}
-
-void TChartAxis::setAutomatic(bool a) { automatic_ = a; touch(this); }
-void TChartAxis::setMinimum(double v) { minimum_ = v; automatic_ = false; touch(this); }
-void TChartAxis::setMaximum(double v) { maximum_ = v; automatic_ = false; touch(this); }
-void TChartAxis::setVisible(bool v) { visible_ = v; touch(this); }
-
-bool TChartAxis::dataRange(double& lo, double& hi) const
-{
-    lo = std::numeric_limits<double>::infinity();
-    hi = -lo;
-    for (int i = 0; i < chart_->seriesCount(); ++i) {
-        const TChartSeries* s = chart_->series(i);
-        if (!s->Active() || !drawnAgainst(*s, place_)) continue;
-        const QVector<double>& v = horizontal() ? s->XValues()->values : s->YValues()->values;
-        for (int j = 0; j < s->count(); ++j) {
-            if (s->isNull(j)) continue;
-            lo = std::min(lo, v[j]);
-            hi = std::max(hi, v[j]);
-            if (s->kind() == Kind::Gantt && horizontal()) hi = std::max(hi, s->extraValue(j));
-        }
-    }
-    return lo <= hi;
-}
-
-void TChartAxis::AdjustMaxMin()
-{
-    double lo, hi;
-    if (!dataRange(lo, hi)) lo = hi = 0;
-    minimum_ = lo;
-    maximum_ = hi;
-    touch(this);
-}
-
-bool TChartAxis::IsDateTime() const
-{
-    for (int i = 0; i < chart_->seriesCount(); ++i) {
-        const TChartSeries* s = chart_->series(i);
-        if (drawnAgainst(*s, place_) && (horizontal() ? s->XValues() : s->YValues())->DateTime()) return true;
-    }
-    return false;
-}
-
-TChartAxes::TChartAxes(ChartModel* chart) : QObject(chart), chart_(chart) {}
-TChartAxis* TChartAxes::axis(AxisPlace p) const { return chart_->axis(p); }
-
 // ---------------------------------------------------------------- series
 
-TChartSeries::TChartSeries(Kind kind, QObject* owner)
-    : QObject(owner), kind_(kind), marks_(new TSeriesMarks(this)), pointer_(new TSeriesPointer(this)),
-      x_(new TChartValueList(this)), y_(new TChartValueList(this))
+Series::Series(Kind kind) : kind_(kind)
 {
-    pointer_->setVisible(kind == Kind::Point || kind == Kind::Bubble);
-    if (kind == Kind::Bubble) pointer_->setSize(0);
-    marks_->setVisible(kind == Kind::Pie);
+    pointer.visible = kind == Kind::Point || kind == Kind::Bubble;
+    if (kind == Kind::Bubble) pointer.size = 0;
+    marks = kind == Kind::Pie;
 }
 
-TChartSeries::~TChartSeries()
+Series::~Series()
 {
-    if (chart_) chart_->forget(this);
+    if (chart_) chart_->series_.removeAll(this);
 }
 
-void TChartSeries::changed()
+void Series::changed() const
 {
-    if (chart_) emit chart_->changed();
+    if (chart_) chart_->notify();
 }
 
-void TChartSeries::setTitle(const QString& t) { title_ = t; changed(); }
-void TChartSeries::setSeriesColor(int c) { color_ = c; changed(); }
-void TChartSeries::setActive(bool a) { active_ = a; changed(); }
-void TChartSeries::setVertAxis(int a) { vertAxis_ = std::clamp(a, 0, int(aCustomVertAxis)); changed(); }
-void TChartSeries::setHorizAxis(int a) { horizAxis_ = std::clamp(a, 0, int(aCustomHorizAxis)); changed(); }
-void TChartSeries::setXValues(const TChartValueList& l) { x_->assign(l); changed(); }
-void TChartSeries::setYValues(const TChartValueList& l) { y_->assign(l); changed(); }
-
-QObject* TChartSeries::ParentChart() const
+int Series::add(double xv, double yv, const QString& label, int color, bool null, double extra)
 {
-    if (!chart_) return nullptr;
-    return chart_->parent() ? chart_->parent() : chart_;
-}
-
-void TChartSeries::setParentChart(QObject* chartOrModel)
-{
-    ChartModel* m = ChartModel::of(chartOrModel);
-    if (m == chart_) return;
-    if (chart_) chart_->removeSeries(this);
-    if (m) m->addSeries(this);
-}
-
-int TChartSeries::add(double x, double y, const QString& label, int color, bool null, double extra)
-{
-    x_->values.append(x);
-    y_->values.append(y);
+    x.values.append(xv);
+    y.values.append(yv);
     labels_.append(label);
     colors_.append(color);
     nulls_.append(null);
@@ -204,24 +60,24 @@ int TChartSeries::add(double x, double y, const QString& label, int color, bool 
     return count() - 1;
 }
 
-int TChartSeries::AddXY(double x, double y, const QString& label, int color) { return add(x, y, label, color, false); }
-int TChartSeries::AddX(double x, const QString& label, int color) { return add(x, count(), label, color, false); }
-int TChartSeries::AddY(double y, const QString& label, int color) { return add(count(), y, label, color, false); }
-int TChartSeries::AddNull(double value) { return add(count(), value, {}, kAutoColor, true); }
-int TChartSeries::AddNullXY(double x, double y, const QString& label) { return add(x, y, label, kAutoColor, true); }
-int TChartSeries::AddGantt(double start, double end, double y, const QString& label)
+int Series::addXY(double xv, double yv, const QString& label, int color) { return add(xv, yv, label, color, false); }
+int Series::addX(double xv, const QString& label, int color) { return add(xv, count(), label, color, false); }
+int Series::addY(double yv, const QString& label, int color) { return add(count(), yv, label, color, false); }
+int Series::addNull(double value) { return add(count(), value, {}, kAutoColor, true); }
+int Series::addNullXY(double xv, double yv, const QString& label) { return add(xv, yv, label, kAutoColor, true); }
+int Series::addGantt(double start, double end, double yv, const QString& label)
 {
-    return add(start, y, label, kAutoColor, false, end);
+    return add(start, yv, label, kAutoColor, false, end);
 }
-int TChartSeries::AddBubble(double x, double y, double radius, const QString& label, int color)
+int Series::addBubble(double xv, double yv, double radius, const QString& label, int color)
 {
-    return add(x, y, label, color, false, radius);
+    return add(xv, yv, label, color, false, radius);
 }
 
-void TChartSeries::Clear()
+void Series::clear()
 {
-    x_->values.clear();
-    y_->values.clear();
+    x.values.clear();
+    y.values.clear();
     labels_.clear();
     colors_.clear();
     nulls_.clear();
@@ -229,131 +85,139 @@ void TChartSeries::Clear()
     changed();
 }
 
-int TChartSeries::pointColor(int i) const
+int Series::pointColor(int i) const
 {
     const int own = colors_.value(i, kAutoColor);
     if (own != kAutoColor) return own;
     if (kind_ == Kind::Pie) return paletteColor(i);
-    return color_ != kAutoColor ? color_ : paletteColor(0);
+    return color != kAutoColor ? color : paletteColor(0);
 }
 
-bool TChartSeries::horizontalKind() const
+bool Series::horizontalKind() const
 {
     return kind_ == Kind::HorizBar || kind_ == Kind::HorizLine || kind_ == Kind::HorizArea;
 }
 
-TChartSeriesList::TChartSeriesList(ChartModel* chart) : QObject(chart), chart_(chart) {}
-int TChartSeriesList::Count() const { return chart_->seriesCount(); }
-void TChartSeriesList::Clear() { chart_->clearSeries(); }
-
-TChartSeries* newSeries(const QString& name, QObject* owner)
+bool Series::drawnAgainst(AxisPlace p) const
 {
-    struct Maker {
-        const char* name;
-        TChartSeries* (*make)(QObject*);
-    };
-    static const Maker kMakers[] = {
-        {"TLineSeries", [](QObject* o) -> TChartSeries* { return new TLineSeries(o); }},
-        {"TFastLineSeries", [](QObject* o) -> TChartSeries* { return new TFastLineSeries(o); }},
-        {"TAreaSeries", [](QObject* o) -> TChartSeries* { return new TAreaSeries(o); }},
-        {"TBarSeries", [](QObject* o) -> TChartSeries* { return new TBarSeries(o); }},
-        {"THorizBarSeries", [](QObject* o) -> TChartSeries* { return new THorizBarSeries(o); }},
-        {"TPointSeries", [](QObject* o) -> TChartSeries* { return new TPointSeries(o); }},
-        {"TPieSeries", [](QObject* o) -> TChartSeries* { return new TPieSeries(o); }},
-        {"THorizLineSeries", [](QObject* o) -> TChartSeries* { return new THorizLineSeries(o); }},
-        {"THorizAreaSeries", [](QObject* o) -> TChartSeries* { return new THorizAreaSeries(o); }},
-        {"TGanttSeries", [](QObject* o) -> TChartSeries* { return new TGanttSeries(o); }},
-        {"TBubbleSeries", [](QObject* o) -> TChartSeries* { return new TBubbleSeries(o); }},
-        {"TArrowSeries", [](QObject* o) -> TChartSeries* { return new TArrowSeries(o); }},
-        {"TChartShape", [](QObject* o) -> TChartSeries* { return new TChartShape(o); }},
-        {"TCustomSeries", [](QObject* o) -> TChartSeries* { return new TCustomSeries(o); }},
-    };
-    for (const Maker& m : kMakers)
-        if (name.compare(QLatin1String(m.name), Qt::CaseInsensitive) == 0) return m.make(owner);
-    return nullptr;
+    if (kind_ == Kind::Pie) return false;
+    switch (p) {
+    case LeftAxis: return vertAxis != OnRight;
+    case RightAxis: return vertAxis == OnRight || vertAxis == OnBothVert;
+    case TopAxis: return horizAxis == OnTop || horizAxis == OnBothHoriz;
+    case BottomAxis: return horizAxis != OnTop;
+    default: return false;
+    }
 }
 
 // ----------------------------------------------------------------- chart
 
-ChartModel::ChartModel(QObject* owner)
-    : QObject(owner), title_(new TChartTitle(this)), legend_(new TChartLegend(this)),
-      axesList_(new TChartAxes(this)), seriesList_(new TChartSeriesList(this))
+ChartModel::ChartModel()
 {
-    for (int p = 0; p < AxisCount; ++p) axes_[p] = new TChartAxis(this, AxisPlace(p));
+    graphics::TFont font; // the labels' font as a new axis shows it
+    font.setName(QStringLiteral("Arial"));
+    font.setSize(8);
+    for (int p = 0; p < AxisCount; ++p) {
+        axes_[p].place = AxisPlace(p);
+        axes_[p].labelsFont = font.font();
+    }
 }
 
 ChartModel::~ChartModel()
 {
-    for (TChartSeries* s : series_) s->chart_ = nullptr;
+    for (Series* s : series_) s->chart_ = nullptr;
 }
 
-ChartModel* ChartModel::of(QObject* o)
+void ChartModel::notify() const
 {
-    if (!o) return nullptr;
-    if (auto* m = qobject_cast<ChartModel*>(o)) return m;
-    return o->findChild<ChartModel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (changed) changed();
 }
 
-void ChartModel::setView3D(bool on)
+bool ChartModel::dataRange(AxisPlace p, double& lo, double& hi) const
 {
-    view3D_ = on;
-    emit changed();
+    lo = std::numeric_limits<double>::infinity();
+    hi = -lo;
+    const bool horizontal = axes_[p].horizontal();
+    for (const Series* s : series_) {
+        if (!s->active || !s->drawnAgainst(p)) continue;
+        const QVector<double>& v = horizontal ? s->x.values : s->y.values;
+        for (int j = 0; j < s->count(); ++j) {
+            if (s->isNull(j)) continue;
+            lo = std::min(lo, v[j]);
+            hi = std::max(hi, v[j]);
+            if (s->kind() == Kind::Gantt && horizontal) hi = std::max(hi, s->extraValue(j));
+        }
+    }
+    return lo <= hi;
 }
 
-void ChartModel::addSeries(TChartSeries* s)
+void ChartModel::adjustMaxMin(AxisPlace p)
+{
+    double lo, hi;
+    if (!dataRange(p, lo, hi)) lo = hi = 0;
+    axes_[p].minimum = lo;
+    axes_[p].maximum = hi;
+    notify();
+}
+
+bool ChartModel::isDateTime(AxisPlace p) const
+{
+    for (const Series* s : series_)
+        if (s->drawnAgainst(p) && (axes_[p].horizontal() ? s->x : s->y).dateTime) return true;
+    return false;
+}
+
+void ChartModel::addSeries(Series* s)
 {
     if (!s || s->chart_ == this) return;
     if (s->chart_) s->chart_->removeSeries(s);
-    if (s->color_ == kAutoColor) s->color_ = paletteColor(nextPalette_);
+    if (s->color == kAutoColor) s->color = paletteColor(nextPalette_);
     ++nextPalette_;
     s->chart_ = this;
     series_.append(s);
-    emit changed();
+    notify();
 }
 
-void ChartModel::removeSeries(TChartSeries* s)
+void ChartModel::removeSeries(Series* s)
 {
     if (!s || s->chart_ != this) return;
-    forget(s);
+    series_.removeAll(s);
     s->chart_ = nullptr;
-    emit changed();
+    notify();
 }
 
-void ChartModel::forget(TChartSeries* s) { series_.removeAll(s); }
-
-TChartSeries* ChartModel::series(int i) const { return i >= 0 && i < series_.size() ? series_[i] : nullptr; }
+Series* ChartModel::series(int i) const { return i >= 0 && i < series_.size() ? series_[i] : nullptr; }
 
 void ChartModel::clearSeries()
 {
-    // the list lets go of its series; their owners still free them
-    for (TChartSeries* s : series_) s->chart_ = nullptr;
+    for (Series* s : series_) s->chart_ = nullptr;
     series_.clear();
-    emit changed();
+    notify();
 }
 
 DrawChart ChartModel::plan(const QSizeF& size) const
 {
     DrawChart d;
-    d.title = title_->Visible() ? title_->Text() : QString();
-    d.legend = legend_->Visible();
+    d.title = titleVisible ? title : QString();
+    d.legend = legendVisible;
     const int columns = std::max(1, int(std::ceil(size.width())));
     const int rows = std::max(1, int(std::ceil(size.height())));
     bool valueFromZero[AxisCount] = {};
-    for (const TChartSeries* s : series_) {
-        if (!s->Active()) continue;
+    for (const Series* s : series_) {
+        if (!s->active) continue;
         DrawSeries ds;
         ds.kind = s->kind();
-        ds.title = s->title();
-        ds.color = toQColor(s->SeriesColor() == kAutoColor ? paletteColor(0) : s->SeriesColor());
-        ds.vertAxis = vertPlace(s->vertAxis());
-        ds.horizAxis = horizPlace(s->horizAxis());
-        ds.marks = s->Marks()->Visible();
-        ds.pointer = s->Pointer()->Visible();
-        ds.pointerSize = s->Pointer()->Size();
-        ds.pointerColor = toQColor(s->Pointer()->Color() == kAutoColor ? toTColor(ds.color) : s->Pointer()->Color());
-        ds.pointerFrame = toQColor(s->Pointer()->Frame()->Color());
-        const QVector<double>& xs = s->XValues()->values;
-        const QVector<double>& ys = s->YValues()->values;
+        ds.title = s->title;
+        ds.color = toQColor(s->color == kAutoColor ? paletteColor(0) : s->color);
+        ds.vertAxis = vertPlace(s->vertAxis);
+        ds.horizAxis = horizPlace(s->horizAxis);
+        ds.marks = s->marks;
+        ds.pointer = s->pointer.visible;
+        ds.pointerSize = s->pointer.size;
+        ds.pointerColor = toQColor(s->pointer.color == kAutoColor ? toTColor(ds.color) : s->pointer.color);
+        ds.pointerFrame = toQColor(s->pointer.frame.color);
+        const QVector<double>& xs = s->x.values;
+        const QVector<double>& ys = s->y.values;
         if (lineKind(s->kind())) {
             QVector<QPointF> run;
             const bool alongY = s->horizontalKind();
@@ -389,26 +253,26 @@ DrawChart ChartModel::plan(const QSizeF& size) const
         d.series.append(std::move(ds));
     }
     for (int p = 0; p < AxisCount; ++p) {
-        const TChartAxis* a = axes_[p];
+        const Axis* a = &axes_[p];
         DrawAxis& da = d.axes[p];
-        da.visible = a->Visible();
-        da.title = a->Title()->Caption();
-        da.grid = a->Grid()->Visible();
-        da.gridColor = toQColor(a->Grid()->Color());
-        da.minorGrid = a->MinorGrid()->Visible();
-        da.ticks = a->Ticks()->Visible();
-        da.minorTicks = a->MinorTicks()->Visible();
-        da.labelsFont = a->LabelsFont()->font();
-        da.dateTime = a->IsDateTime();
-        for (const TChartSeries* s : series_) da.used = da.used || (s->Active() && drawnAgainst(*s, AxisPlace(p)));
-        double lo = a->Minimum(), hi = a->Maximum();
-        if (a->Automatic()) {
-            if (!a->dataRange(lo, hi)) lo = 0, hi = 1;
+        da.visible = a->visible;
+        da.title = a->title;
+        da.grid = a->grid.visible;
+        da.gridColor = toQColor(a->grid.color);
+        da.minorGrid = a->minorGrid.visible;
+        da.ticks = a->ticks.visible;
+        da.minorTicks = a->minorTicks.visible;
+        da.labelsFont = a->labelsFont;
+        da.dateTime = isDateTime(AxisPlace(p));
+        for (const Series* s : series_) da.used = da.used || (s->active && s->drawnAgainst(AxisPlace(p)));
+        double lo = a->minimum, hi = a->maximum;
+        if (a->automatic) {
+            if (!dataRange(AxisPlace(p), lo, hi)) lo = 0, hi = 1;
             if (valueFromZero[p]) lo = std::min(lo, 0.0), hi = std::max(hi, 0.0);
             // bars and bubbles need room beside the outermost value
             bool pad = false;
-            for (const TChartSeries* s : series_)
-                pad = pad || (s->Active() && drawnAgainst(*s, AxisPlace(p)) && !lineKind(s->kind()) && s->kind() != Kind::Point);
+            for (const Series* s : series_)
+                pad = pad || (s->active && s->drawnAgainst(AxisPlace(p)) && !lineKind(s->kind()) && s->kind() != Kind::Point);
             const double span = hi - lo;
             if (pad) lo -= span > 0 ? span * 0.05 : 0.5, hi += span > 0 ? span * 0.05 : 0.5;
         }

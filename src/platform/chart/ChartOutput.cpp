@@ -43,7 +43,7 @@ QByteArray svgBytes(const ChartModel& chart, const QSize& size, QString* error)
     ChartPainter* view = viewPainter(error);
     if (!view) return {};
     // the generator writes the title as given: unescaped it breaks the file
-    return view->svg(size, chart.title()->Text().toHtmlEscaped(), chart.plan(size));
+    return view->svg(size, chart.title.toHtmlEscaped(), chart.plan(size));
 }
 
 QString writeWhole(const QString& path, const QByteArray& data)
@@ -148,7 +148,7 @@ void previewChart(const ChartModel& chart, const QSize& size, QWidget* owner)
     bar->addWidget(close);
     bar->addStretch();
     QObject::connect(print, &QPushButton::clicked, &dlg, [&] {
-        const QString why = printChart(chart, size, chart.title()->Text());
+        const QString why = printChart(chart, size, chart.title);
         if (!why.isEmpty()) Ui::message(QStringLiteral("Print"), why, MsgIcon::Error, MsgOk, &dlg);
     });
     QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::accept);

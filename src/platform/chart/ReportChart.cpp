@@ -1,6 +1,5 @@
 #include "platform/chart/ReportChart.h"
 
-#include "platform/chart/ChartModel.h"
 #include "platform/chart/ChartOutput.h"
 
 #include <QPainter>
@@ -10,21 +9,23 @@ namespace kestro::chart {
 namespace {
 
 // The series kinds a stored chart names, in the order it names them.
-QStringList storedKinds(const QString& hex)
+QVector<Kind> storedKinds(const QString& hex)
 {
-    static const char* const kKinds[] = {"TLineSeries", "TFastLineSeries", "TAreaSeries", "THorizBarSeries",
-                                         "TBarSeries", "TPointSeries", "TPieSeries", "THorizLineSeries",
-                                         "THorizAreaSeries", "TGanttSeries", "TBubbleSeries", "TArrowSeries"};
+    static const std::pair<const char*, Kind> kKinds[] = {
+        {"TLineSeries", Kind::Line},        {"TFastLineSeries", Kind::FastLine},   {"TAreaSeries", Kind::Area},
+        {"THorizBarSeries", Kind::HorizBar}, {"TBarSeries", Kind::Bar},             {"TPointSeries", Kind::Point},
+        {"TPieSeries", Kind::Pie},          {"THorizLineSeries", Kind::HorizLine}, {"THorizAreaSeries", Kind::HorizArea},
+        {"TGanttSeries", Kind::Gantt},      {"TBubbleSeries", Kind::Bubble},       {"TArrowSeries", Kind::Arrow}};
     const QByteArray data = QByteArray::fromHex(hex.toLatin1());
-    QList<std::pair<qsizetype, QString>> found;
-    for (const char* k : kKinds)
-        for (qsizetype at = data.indexOf(k); at >= 0; at = data.indexOf(k, at + 1)) {
+    QList<std::pair<qsizetype, Kind>> found;
+    for (const auto& [name, kind] : kKinds)
+        for (qsizetype at = data.indexOf(name); at >= 0; at = data.indexOf(name, at + 1)) {
             // "TBarSeries" inside "THorizBarSeries" is not a bar series of its own
             const bool inside = at > 0 && std::isalpha(static_cast<unsigned char>(data[at - 1]));
-            if (!inside) found.append({at, QString::fromLatin1(k)});
+            if (!inside) found.append({at, kind});
         }
-    std::sort(found.begin(), found.end());
-    QStringList kinds;
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QVector<Kind> kinds;
     for (const auto& f : found) kinds.append(f.second);
     return kinds;
 }
@@ -47,28 +48,28 @@ void collectItems(const report::Node& n, QVector<const report::Node*>& out)
 
 } // namespace
 
-TfrxChartView::TfrxChartView(QObject* parent) : report::TfrxView(parent), model_(new ChartModel(this)) {}
+TfrxChartView::TfrxChartView(QObject* parent) : report::TfrxView(parent) {}
 
 void TfrxChartView::readObject(const report::Node& o)
 {
-    const QStringList kinds = storedKinds(o.attr(QStringLiteral("Chart")));
+    const QVector<Kind> kinds = storedKinds(o.attr(QStringLiteral("Chart")));
     QVector<const report::Node*> items;
     collectItems(o, items);
     for (int i = 0; i < items.size(); ++i) {
         const QStringList ys = fixedList(items[i]->attr(QStringLiteral("YSource")));
         if (ys.isEmpty()) continue;
         const QStringList xs = fixedList(items[i]->attr(QStringLiteral("XSource")));
-        TChartSeries* s = newSeries(kinds.value(i, QStringLiteral("TBarSeries")), model_);
+        Series* s = series_.emplace_back(std::make_unique<Series>(kinds.value(i, Kind::Bar))).get();
         for (int j = 0; j < ys.size(); ++j) {
             double y = 0, x = 0;
             report::parseNumber(ys[j], y);
             // numeric X values place the point; any other text labels it
-            if (j < xs.size() && report::parseNumber(xs[j], x)) s->AddXY(x, y);
-            else s->AddY(y, xs.value(j));
+            if (j < xs.size() && report::parseNumber(xs[j], x)) s->addXY(x, y);
+            else s->addY(y, xs.value(j));
         }
-        model_->addSeries(s);
+        model_.addSeries(s);
     }
-    model_->legend()->setVisible(o.flag(QStringLiteral("Chart.Legend.Visible"), model_->seriesCount() > 1));
+    model_.legendVisible = o.flag(QStringLiteral("Chart.Legend.Visible"), model_.seriesCount() > 1);
 }
 
 void TfrxChartView::Draw(QPainter& painter, double sx, double sy, double ox, double oy)
@@ -76,12 +77,12 @@ void TfrxChartView::Draw(QPainter& painter, double sx, double sy, double ox, dou
     TfrxView::Draw(painter, sx, sy, ox, oy);
     const QRectF r = pixelRect(sx, sy, ox, oy);
     bool drawn = false;
-    if (model_->seriesCount() > 0 && Width > 0 && Height > 0) {
+    if (model_.seriesCount() > 0 && Width > 0 && Height > 0) {
         // drawn at design size and scaled, so text keeps its size on every device
         painter.save();
         painter.translate(r.topLeft());
         painter.scale(sx, sy);
-        drawn = paintChart(*model_, painter, QRectF(0, 0, Width, Height));
+        drawn = paintChart(model_, painter, QRectF(0, 0, Width, Height));
         painter.restore();
     }
     if (drawn) return;

@@ -4,11 +4,13 @@
 // stored chart, their values from the series items' fixed lists); what it
 // cannot read it shows as a framed box with the object's name.
 
+#include "platform/chart/ChartModel.h"
 #include "platform/report/Report.h"
 
-namespace kestro::chart {
+#include <memory>
+#include <vector>
 
-class ChartModel;
+namespace kestro::chart {
 
 class TfrxChartView : public report::TfrxView {
     Q_OBJECT
@@ -16,10 +18,11 @@ public:
     explicit TfrxChartView(QObject* parent = nullptr);
     void readObject(const report::Node& o) override;
     void Draw(QPainter& painter, double scaleX, double scaleY, double offsetX, double offsetY) override;
-    ChartModel* model() const { return model_; }
+    ChartModel& model() { return model_; }
 
 private:
-    ChartModel* model_;
+    ChartModel model_;
+    std::vector<std::unique_ptr<Series>> series_;
 };
 
 // Puts the chart object on the report engine's object list. Idempotent.

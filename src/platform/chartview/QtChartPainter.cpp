@@ -287,6 +287,9 @@ public:
                         if (!run.isEmpty())
                             lower->replace(points({QPointF(run.front().x(), base), QPointF(run.back().x(), base)}, ds));
                         auto* area = new QAreaSeries(line, lower);
+                        // the area draws its bounds but does not own them
+                        line->setParent(area);
+                        lower->setParent(area);
                         area->setColor(ds.color);
                         area->setBorderColor(ds.color.darker());
                         s = area;

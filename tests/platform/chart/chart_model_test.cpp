@@ -7,15 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
-
 #include <cmath>
 
 using namespace kestro::chart;
 
 TEST(ChartModel, AddMembersAnswerIndexesAndStoreTheirPoints)
 {
-    TLineSeries s;
+    Series s(Kind::Line);
     struct Case {
         const char* what;
         std::function<int()> add;
@@ -24,48 +22,46 @@ TEST(ChartModel, AddMembersAnswerIndexesAndStoreTheirPoints)
         QString label;
     };
     const Case cases[] = {
-        {"AddXY", [&] { return s.AddXY(2.5, 7, QStringLiteral("a")); }, 2.5, 7, false, QStringLiteral("a")},
-        {"AddY takes the index as X", [&] { return s.AddY(9); }, 1, 9, false, {}},
-        {"AddX takes the index as Y", [&] { return s.AddX(4, QStringLiteral("b")); }, 4, 2, false, QStringLiteral("b")},
-        {"AddNull", [&] { return s.AddNull(5); }, 3, 5, true, {}},
-        {"AddNullXY", [&] { return s.AddNullXY(8, 1, QStringLiteral("n")); }, 8, 1, true, QStringLiteral("n")},
+        {"AddXY", [&] { return s.addXY(2.5, 7, QStringLiteral("a")); }, 2.5, 7, false, QStringLiteral("a")},
+        {"AddY takes the index as X", [&] { return s.addY(9); }, 1, 9, false, {}},
+        {"AddX takes the index as Y", [&] { return s.addX(4, QStringLiteral("b")); }, 4, 2, false, QStringLiteral("b")},
+        {"AddNull", [&] { return s.addNull(5); }, 3, 5, true, {}},
+        {"AddNullXY", [&] { return s.addNullXY(8, 1, QStringLiteral("n")); }, 8, 1, true, QStringLiteral("n")},
     };
     int expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.add(), expected);
-        EXPECT_EQ(s.XValues()->value(expected), c.x);
-        EXPECT_EQ(s.YValues()->value(expected), c.y);
+        EXPECT_EQ(s.x.value(expected), c.x);
+        EXPECT_EQ(s.y.value(expected), c.y);
         EXPECT_EQ(s.isNull(expected), c.null);
         EXPECT_EQ(s.label(expected), c.label);
         ++expected;
     }
     EXPECT_EQ(s.count(), 5);
-    EXPECT_EQ(s.XValues()->Count(), 5);
-    EXPECT_EQ(s.YValues()->Count(), 5);
+    EXPECT_EQ(s.x.count(), 5);
+    EXPECT_EQ(s.y.count(), 5);
 }
 
 TEST(ChartModel, AutomaticColourIsTheSeriesOrThePalettes)
 {
     ChartModel chart;
-    auto* first = new TBarSeries(&chart);
-    auto* second = new TBarSeries(&chart);
-    auto* own = new TBarSeries(&chart);
-    own->setSeriesColor(0x123456);
-    auto* pie = new TPieSeries(&chart);
-    EXPECT_EQ(first->SeriesColor(), kAutoColor); // chosen when it joins a chart
-    for (TChartSeries* s : std::initializer_list<TChartSeries*>{first, second, own, pie}) chart.addSeries(s);
-    EXPECT_EQ(first->SeriesColor(), paletteColor(0));
-    EXPECT_EQ(second->SeriesColor(), paletteColor(1));
-    EXPECT_EQ(own->SeriesColor(), 0x123456);
+    Series firstSeries(Kind::Bar), secondSeries(Kind::Bar), ownSeries(Kind::Bar), pieSeries(Kind::Pie);
+    Series *first = &firstSeries, *second = &secondSeries, *own = &ownSeries, *pie = &pieSeries;
+    own->color = 0x123456;
+    EXPECT_EQ(first->color, kAutoColor); // chosen when it joins a chart
+    for (Series* s : {first, second, own, pie}) chart.addSeries(s);
+    EXPECT_EQ(first->color, paletteColor(0));
+    EXPECT_EQ(second->color, paletteColor(1));
+    EXPECT_EQ(own->color, 0x123456);
     EXPECT_NE(paletteColor(0), paletteColor(1));
 
-    first->AddY(1);
-    first->AddY(2, {}, 0x00FF00);
+    first->addY(1);
+    first->addY(2, {}, 0x00FF00);
     EXPECT_EQ(first->pointColor(0), paletteColor(0));
     EXPECT_EQ(first->pointColor(1), 0x00FF00);
-    for (int i = 0; i < 3; ++i) pie->AddY(i + 1);
-    pie->AddY(4, {}, 0x0000FF);
+    for (int i = 0; i < 3; ++i) pie->addY(i + 1);
+    pie->addY(4, {}, 0x0000FF);
     EXPECT_EQ(pie->pointColor(0), paletteColor(0));
     EXPECT_EQ(pie->pointColor(2), paletteColor(2));
     EXPECT_EQ(pie->pointColor(3), 0x0000FF);
@@ -74,37 +70,37 @@ TEST(ChartModel, AutomaticColourIsTheSeriesOrThePalettes)
 TEST(ChartModel, SeriesListFollowsAddsMovesAndFrees)
 {
     ChartModel a, b;
-    QPointer<TLineSeries> s = new TLineSeries;
+    auto s = std::make_unique<Series>(Kind::Line);
     EXPECT_EQ(a.seriesCount(), 0);
-    a.addSeries(s);
+    a.addSeries(s.get());
     EXPECT_EQ(a.seriesCount(), 1);
-    EXPECT_EQ(a.series(0), s);
+    EXPECT_EQ(a.series(0), s.get());
     EXPECT_EQ(a.series(1), nullptr);
     EXPECT_EQ(a.series(-1), nullptr);
-    s->setParentChart(&b); // a series is in one chart at a time
+    b.addSeries(s.get()); // a series is in one chart at a time
     EXPECT_EQ(a.seriesCount(), 0);
     EXPECT_EQ(b.seriesCount(), 1);
-    delete s.data();
+    EXPECT_EQ(s->chart(), &b);
+    s.reset();
     EXPECT_EQ(b.seriesCount(), 0);
-    auto* kept = new TLineSeries(&b);
-    b.addSeries(kept);
-    b.seriesList()->Clear();
+    Series kept(Kind::Line);
+    b.addSeries(&kept);
+    b.clearSeries();
     EXPECT_EQ(b.seriesCount(), 0);
-    EXPECT_EQ(kept->ParentChart(), nullptr);
+    EXPECT_EQ(kept.chart(), nullptr);
 }
 
 TEST(ChartModel, NullPointsSplitLinesAndAreLeftOutElsewhere)
 {
     ChartModel chart;
-    auto* line = new TLineSeries(&chart);
-    auto* bar = new TBarSeries(&chart);
-    for (TChartSeries* s : std::initializer_list<TChartSeries*>{line, bar}) {
+    Series line(Kind::Line), bar(Kind::Bar);
+    for (Series* s : {&line, &bar}) {
         chart.addSeries(s);
-        s->AddY(1);
-        s->AddY(2);
-        s->AddNull(0);
-        s->AddY(3);
-        s->AddNull(0);
+        s->addY(1);
+        s->addY(2);
+        s->addNull(0);
+        s->addY(3);
+        s->addNull(0);
     }
     const DrawChart d = chart.plan(QSizeF(400, 300));
     ASSERT_EQ(d.series.size(), 2);
@@ -117,49 +113,50 @@ TEST(ChartModel, NullPointsSplitLinesAndAreLeftOutElsewhere)
 TEST(ChartModel, DateTimeListsMakeTheirAxisADateAxis)
 {
     ChartModel chart;
-    auto* s = new TLineSeries(&chart);
+    auto owned = std::make_unique<Series>(Kind::Line);
+    Series* s = owned.get();
     chart.addSeries(s);
-    s->AddXY(45000, 1);
-    EXPECT_FALSE(chart.axis(BottomAxis)->IsDateTime());
-    s->XValues()->setDateTime(true);
-    EXPECT_TRUE(chart.axis(BottomAxis)->IsDateTime());
-    EXPECT_FALSE(chart.axis(LeftAxis)->IsDateTime());
-    EXPECT_FALSE(chart.axis(TopAxis)->IsDateTime()); // the series is not drawn against it
+    s->addXY(45000, 1);
+    EXPECT_FALSE(chart.isDateTime(BottomAxis));
+    s->x.dateTime = true;
+    EXPECT_TRUE(chart.isDateTime(BottomAxis));
+    EXPECT_FALSE(chart.isDateTime(LeftAxis));
+    EXPECT_FALSE(chart.isDateTime(TopAxis)); // the series is not drawn against it
     EXPECT_TRUE(chart.plan(QSizeF(100, 100)).axes[BottomAxis].dateTime);
-    s->setHorizAxis(TChartSeries::aTopAxis);
-    EXPECT_TRUE(chart.axis(TopAxis)->IsDateTime());
-    EXPECT_FALSE(chart.axis(BottomAxis)->IsDateTime());
+    s->horizAxis = OnTop;
+    EXPECT_TRUE(chart.isDateTime(TopAxis));
+    EXPECT_FALSE(chart.isDateTime(BottomAxis));
 }
 
 TEST(ChartModel, AdjustMaxMinTakesTheActiveSeriesOnTheAxis)
 {
     ChartModel chart;
-    auto* left = new TPointSeries(&chart);
-    auto* right = new TPointSeries(&chart);
-    right->setVertAxis(TChartSeries::aRightAxis);
+    Series leftSeries(Kind::Point), rightSeries(Kind::Point);
+    Series *left = &leftSeries, *right = &rightSeries;
+    right->vertAxis = OnRight;
     chart.addSeries(left);
     chart.addSeries(right);
-    left->AddXY(1, -4);
-    left->AddXY(2, 6);
-    left->AddNullXY(3, 100); // nulls are not values
-    right->AddXY(-10, 50);
+    left->addXY(1, -4);
+    left->addXY(2, 6);
+    left->addNullXY(3, 100); // nulls are not values
+    right->addXY(-10, 50);
     struct Case {
         AxisPlace axis;
         double min, max;
     };
     for (const Case& c : {Case{LeftAxis, -4, 6}, Case{RightAxis, 50, 50}, Case{BottomAxis, -10, 2}}) {
         SCOPED_TRACE(int(c.axis));
-        chart.axis(c.axis)->AdjustMaxMin();
-        EXPECT_EQ(chart.axis(c.axis)->Minimum(), c.min);
-        EXPECT_EQ(chart.axis(c.axis)->Maximum(), c.max);
+        chart.adjustMaxMin(c.axis);
+        EXPECT_EQ(chart.axis(c.axis).minimum, c.min);
+        EXPECT_EQ(chart.axis(c.axis).maximum, c.max);
     }
-    right->setActive(false);
-    chart.axis(BottomAxis)->AdjustMaxMin();
-    EXPECT_EQ(chart.axis(BottomAxis)->Minimum(), 1);
+    right->active = false;
+    chart.adjustMaxMin(BottomAxis);
+    EXPECT_EQ(chart.axis(BottomAxis).minimum, 1);
     // a fixed range is drawn as set
-    chart.axis(LeftAxis)->setMinimum(-100);
-    chart.axis(LeftAxis)->setMaximum(100);
-    EXPECT_FALSE(chart.axis(LeftAxis)->Automatic());
+    chart.axis(LeftAxis).automatic = false;
+    chart.axis(LeftAxis).minimum = -100;
+    chart.axis(LeftAxis).maximum = 100;
     const DrawChart d = chart.plan(QSizeF(100, 100));
     EXPECT_EQ(d.axes[LeftAxis].minimum, -100);
     EXPECT_EQ(d.axes[LeftAxis].maximum, 100);
@@ -197,9 +194,10 @@ TEST(ChartModel, LongLinesAreThinnedPerPixelColumnKeepingTheEnvelope)
 TEST(ChartModel, PlanThinsOnlyLinesLongerThanTwiceThePlotWidth)
 {
     ChartModel chart;
-    auto* s = new TFastLineSeries(&chart);
+    Series line(Kind::FastLine);
+    Series* s = &line;
     chart.addSeries(s);
-    for (int i = 0; i < 1000; ++i) s->AddY(i % 10);
+    for (int i = 0; i < 1000; ++i) s->addY(i % 10);
     EXPECT_EQ(chart.plan(QSizeF(500, 100)).series[0].runs[0].size(), 1000);
     EXPECT_LE(chart.plan(QSizeF(100, 100)).series[0].runs[0].size(), 400);
 }

@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace kestro;
 using namespace kestro::chart;
@@ -69,10 +71,11 @@ QString python(const QString& code, const QStringList& args = {})
 
 struct Chart {
     ChartModel model;
-    TChartSeries* add(const char* kind, int color = kBlue)
+    std::vector<std::unique_ptr<Series>> series;
+    Series* add(Kind kind, int color = kBlue)
     {
-        TChartSeries* s = newSeries(QString::fromLatin1(kind), &model);
-        s->setSeriesColor(color);
+        Series* s = series.emplace_back(std::make_unique<Series>(kind)).get();
+        s->color = color;
         model.addSeries(s);
         return s;
     }
@@ -90,30 +93,31 @@ struct Chart {
 TEST(ChartRender, EveryKindDrawsItsValuesInItsColour)
 {
     struct Case {
-        const char* kind;
-        std::function<void(TChartSeries&)> fill;
+        Kind kind;
+        const char* what;
+        std::function<void(Series&)> fill;
         int minPixels;
     };
     const Case cases[] = {
-        {"TLineSeries", [](TChartSeries& s) { s.AddY(1); s.AddY(5); s.AddY(2); }, 200},
-        {"TFastLineSeries", [](TChartSeries& s) { s.AddY(1); s.AddY(5); s.AddY(2); }, 100},
-        {"TAreaSeries", [](TChartSeries& s) { s.AddY(3); s.AddY(5); s.AddY(4); }, 5000},
-        {"TBarSeries", [](TChartSeries& s) { s.AddY(3); s.AddY(5); }, 3000},
-        {"THorizBarSeries", [](TChartSeries& s) { s.AddX(3); s.AddX(5); }, 3000},
-        {"TPointSeries", [](TChartSeries& s) { s.Pointer()->setSize(6); s.AddXY(1, 1); s.AddXY(2, 3); }, 40},
-        {"TPieSeries", [](TChartSeries& s) { s.AddY(3, {}, kBlue); s.AddY(1, {}, kBlue); }, 5000},
-        {"THorizLineSeries", [](TChartSeries& s) { s.AddXY(1, 0); s.AddXY(5, 1); s.AddXY(2, 2); }, 200},
-        {"THorizAreaSeries", [](TChartSeries& s) { s.AddXY(3, 0); s.AddXY(5, 1); s.AddXY(4, 2); }, 5000},
-        {"TGanttSeries", [](TChartSeries& s) { s.AddGantt(1, 5, 0); s.AddGantt(2, 6, 1); }, 2000},
-        {"TBubbleSeries", [](TChartSeries& s) { s.AddBubble(1, 1, 1); s.AddBubble(3, 3, 0.5); }, 1000},
-        {"TArrowSeries", [](TChartSeries& s) { s.AddXY(0, 0); s.AddXY(4, 4); }, 100},
-        {"TChartShape", [](TChartSeries& s) { s.AddXY(0, 0); s.AddXY(4, 4); s.AddXY(10, 10); }, 2000},
+        {Kind::Line, "TLineSeries", [](Series& s) { s.addY(1); s.addY(5); s.addY(2); }, 200},
+        {Kind::FastLine, "TFastLineSeries", [](Series& s) { s.addY(1); s.addY(5); s.addY(2); }, 100},
+        {Kind::Area, "TAreaSeries", [](Series& s) { s.addY(3); s.addY(5); s.addY(4); }, 5000},
+        {Kind::Bar, "TBarSeries", [](Series& s) { s.addY(3); s.addY(5); }, 3000},
+        {Kind::HorizBar, "THorizBarSeries", [](Series& s) { s.addX(3); s.addX(5); }, 3000},
+        {Kind::Point, "TPointSeries", [](Series& s) { s.pointer.size = 6; s.addXY(1, 1); s.addXY(2, 3); }, 40},
+        {Kind::Pie, "TPieSeries", [](Series& s) { s.addY(3, {}, kBlue); s.addY(1, {}, kBlue); }, 5000},
+        {Kind::HorizLine, "THorizLineSeries", [](Series& s) { s.addXY(1, 0); s.addXY(5, 1); s.addXY(2, 2); }, 200},
+        {Kind::HorizArea, "THorizAreaSeries", [](Series& s) { s.addXY(3, 0); s.addXY(5, 1); s.addXY(4, 2); }, 5000},
+        {Kind::Gantt, "TGanttSeries", [](Series& s) { s.addGantt(1, 5, 0); s.addGantt(2, 6, 1); }, 2000},
+        {Kind::Bubble, "TBubbleSeries", [](Series& s) { s.addBubble(1, 1, 1); s.addBubble(3, 3, 0.5); }, 1000},
+        {Kind::Arrow, "TArrowSeries", [](Series& s) { s.addXY(0, 0); s.addXY(4, 4); }, 100},
+        {Kind::Shape, "TChartShape", [](Series& s) { s.addXY(0, 0); s.addXY(4, 4); s.addXY(10, 10); }, 2000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(c.what);
         Chart chart;
-        chart.model.legend()->setVisible(false);
-        TChartSeries* s = chart.add(c.kind);
+        chart.model.legendVisible = false;
+        Series* s = chart.add(c.kind);
         EXPECT_EQ(count(chart.image(), toQColor(kBlue)), 0);
         c.fill(*s);
         EXPECT_GE(count(chart.image(), toQColor(kBlue)), c.minPixels);
@@ -123,10 +127,10 @@ TEST(ChartRender, EveryKindDrawsItsValuesInItsColour)
 TEST(ChartRender, TallerBarsReachHigherAndNullPointsLeaveAGap)
 {
     Chart chart;
-    chart.model.legend()->setVisible(false);
-    TChartSeries* bars = chart.add("TBarSeries");
-    bars->AddY(1);
-    bars->AddY(4);
+    chart.model.legendVisible = false;
+    Series* bars = chart.add(Kind::Bar);
+    bars->addY(1);
+    bars->addY(4);
     const QImage img = chart.image();
     auto topOf = [&](int fromX, int toX) {
         for (int y = 0; y < img.height(); ++y)
@@ -140,12 +144,12 @@ TEST(ChartRender, TallerBarsReachHigherAndNullPointsLeaveAGap)
     EXPECT_GT(topOf(first, middle), topOf(middle, last + 1) + 50);
 
     Chart lines;
-    lines.model.legend()->setVisible(false);
-    TChartSeries* line = lines.add("TLineSeries");
-    for (int i = 0; i < 3; ++i) line->AddY(1);
-    line->AddNull(1);
-    line->AddNull(1);
-    for (int i = 0; i < 3; ++i) line->AddY(1);
+    lines.model.legendVisible = false;
+    Series* line = lines.add(Kind::Line);
+    for (int i = 0; i < 3; ++i) line->addY(1);
+    line->addNull(1);
+    line->addNull(1);
+    for (int i = 0; i < 3; ++i) line->addY(1);
     const QImage drawn = lines.image();
     const auto [from, to] = columnsOf(drawn, toQColor(kBlue));
     int gap = 0, longest = 0;
@@ -160,8 +164,8 @@ TEST(ChartRender, FilesAndClipboardCarryTheChart)
 {
     QTemporaryDir dir;
     Chart chart;
-    chart.model.title()->setText(QStringLiteral("Sales & <costs>"));
-    chart.add("TBarSeries")->AddY(3);
+    chart.model.title = QStringLiteral("Sales & <costs>");
+    chart.add(Kind::Bar)->addY(3);
 
     const QString bmp = dir.filePath(QStringLiteral("chart.bmp"));
     EXPECT_EQ(saveBitmap(chart.model, QSize(321, 123), bmp), QString());
@@ -196,7 +200,7 @@ TEST(ChartRender, PrintGoesThroughThePrintingSeamAndPreviewShowsThePicture)
     QTemporaryDir dir;
     Printing::setTestDirectory(dir.path());
     Chart chart;
-    chart.add("TBarSeries")->AddY(2);
+    chart.add(Kind::Bar)->addY(2);
     EXPECT_EQ(printChart(chart.model, QSize(400, 300), QStringLiteral("Chart")), QString());
     QFile log(dir.filePath(QStringLiteral("print.log")));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));

@@ -3,12 +3,12 @@
 // pointers, pens), the parent names it uses that nothing else defines, the
 // axis enumerations, and the constructors of what scripts create.
 
-#include "platform/chart/ChartModel.h"
 #include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/charts/ChartMembers.h"
+#include "script/api/charts/ChartObjects.h"
 #include "script/api/charts/TChart.h"
 
 namespace kestro::api {
@@ -49,7 +49,7 @@ const char* const kCreatable[] = {"TLineSeries", "TFastLineSeries", "TAreaSeries
 Variant createSeries(const QString& kind, const VariantArray& a)
 {
     QObject* owner = HandleTable::instance().object(pascal::lib::arg(a, 0).toHandle());
-    return Variant::object(HandleTable::instance().add(chart::newSeries(kind, owner)));
+    return Variant::object(HandleTable::instance().add(newSeries(kind, owner)));
 }
 
 void registerCharts(pascal::Engine& e)

@@ -48,8 +48,7 @@ QString filePath(const Variant& v)
 
 void addSeries(ApiCall& c)
 {
-    TChart* chart = self<TChart>(c);
-    chart->model().addSeries(argObject<TChartSeries>(c, 0, "TChartSeries"));
+    argObject<TChartSeries>(c, 0, "TChartSeries")->setParentChart(self<TChart>(c));
     c.result = c.arg(0);
 }
 void saveBitmap(ApiCall& c)
@@ -75,7 +74,7 @@ void copyMetafile(ApiCall& c)
 void print(ApiCall& c)
 {
     TChart* chart = self<TChart>(c);
-    raise(printChart(chart->model(), chart->size(), chart->model().title()->Text()));
+    raise(printChart(chart->model(), chart->size(), chart->model().title));
 }
 
 QWidget* windowOf(QObject* owner, QWidget* fallback)
@@ -92,26 +91,26 @@ void preview(ApiCall& c)
 void seriesCount(ApiCall& c) { c.result = Variant(self<TChart>(c)->model().seriesCount()); }
 void series(ApiCall& c)
 {
-    const ChartModel& m = self<TChart>(c)->model();
+    TChart* chart = self<TChart>(c);
     const int i = c.arg(0).toInt();
-    if (i < 0 || i >= m.seriesCount()) fail(QStringLiteral("List index out of bounds (%1)").arg(i));
-    c.result = handleOf(m.series(i));
+    if (i < 0 || i >= chart->model().seriesCount()) fail(QStringLiteral("List index out of bounds (%1)").arg(i));
+    c.result = handleOf(TChartSeries::faceOf(chart->model().series(i)));
 }
-void axes(ApiCall& c) { c.result = handleOf(self<TChart>(c)->model().axes()); }
+void axes(ApiCall& c) { c.result = handleOf(self<TChart>(c)->Axes()); }
 
 // ------------------------------------------------------------ TChartSeries
 
 void addXY(ApiCall& c)
 {
-    c.result = Variant(self<TChartSeries>(c)->AddXY(c.arg(0).toDouble(), c.arg(1).toDouble(), c.arg(2).toString(), c.arg(3).toInt()));
+    c.result = Variant(self<TChartSeries>(c)->model().addXY(c.arg(0).toDouble(), c.arg(1).toDouble(), c.arg(2).toString(), c.arg(3).toInt()));
 }
-void addNull(ApiCall& c) { c.result = Variant(self<TChartSeries>(c)->AddNull(c.arg(0).toDouble())); }
+void addNull(ApiCall& c) { c.result = Variant(self<TChartSeries>(c)->model().addNull(c.arg(0).toDouble())); }
 void addNullXY(ApiCall& c)
 {
-    c.result = Variant(self<TChartSeries>(c)->AddNullXY(c.arg(0).toDouble(), c.arg(1).toDouble(), c.arg(2).toString()));
+    c.result = Variant(self<TChartSeries>(c)->model().addNullXY(c.arg(0).toDouble(), c.arg(1).toDouble(), c.arg(2).toString()));
 }
-void addX(ApiCall& c) { c.result = Variant(self<TChartSeries>(c)->AddX(c.arg(0).toDouble(), c.arg(1).toString(), c.arg(2).toInt())); }
-void addY(ApiCall& c) { c.result = Variant(self<TChartSeries>(c)->AddY(c.arg(0).toDouble(), c.arg(1).toString(), c.arg(2).toInt())); }
+void addX(ApiCall& c) { c.result = Variant(self<TChartSeries>(c)->model().addX(c.arg(0).toDouble(), c.arg(1).toString(), c.arg(2).toInt())); }
+void addY(ApiCall& c) { c.result = Variant(self<TChartSeries>(c)->model().addY(c.arg(0).toDouble(), c.arg(1).toString(), c.arg(2).toInt())); }
 void seriesTitle(ApiCall& c) { c.result = Variant(self<TChartSeries>(c)->title()); }
 void setSeriesTitle(ApiCall& c) { self<TChartSeries>(c)->setTitle(c.arg(0).toString()); }
 void xValues(ApiCall& c) { c.result = handleOf(self<TChartSeries>(c)->XValues()); }
@@ -125,7 +124,7 @@ void setHorizAxis(ApiCall& c) { self<TChartSeries>(c)->setHorizAxis(c.arg(0).toI
 
 void addGantt(ApiCall& c)
 {
-    c.result = Variant(self<TChartSeries>(c)->AddGantt(c.arg(0).toDouble(), c.arg(1).toDouble(), c.arg(2).toDouble(), c.arg(3).toString()));
+    c.result = Variant(self<TChartSeries>(c)->model().addGantt(c.arg(0).toDouble(), c.arg(1).toDouble(), c.arg(2).toDouble(), c.arg(3).toString()));
 }
 
 void createSeries(ApiCall& c, const char* kind)
@@ -148,7 +147,7 @@ void valueListCount(ApiCall& c) { c.result = Variant(self<TChartValueList>(c)->C
 void adjustMaxMin(ApiCall& c) { self<TChartAxis>(c)->AdjustMaxMin(); }
 void isDateTime(ApiCall& c) { c.result = Variant(self<TChartAxis>(c)->IsDateTime()); }
 void axisTicks(ApiCall& c) { c.result = handleOf(self<TChartAxis>(c)->Ticks()); }
-void setAxisTicks(ApiCall& c) { self<TChartAxis>(c)->setTicks(*argObject<TChartPen>(c, 0, "TChartPen")); }
+void setAxisTicks(ApiCall& c) { self<TChartAxis>(c)->Ticks()->assign(*argObject<TChartPen>(c, 0, "TChartPen")); }
 
 template <AxisPlace P> void axesAxis(ApiCall& c) { c.result = handleOf(self<TChartAxes>(c)->axis(P)); }
 
@@ -159,7 +158,7 @@ void setPointerSize(ApiCall& c) { self<TSeriesPointer>(c)->setSize(c.arg(0).toIn
 void pointerColor(ApiCall& c) { c.result = Variant(self<TSeriesPointer>(c)->Color()); }
 void setPointerColor(ApiCall& c) { self<TSeriesPointer>(c)->setColor(c.arg(0).toInt()); }
 void pointerFrame(ApiCall& c) { c.result = handleOf(self<TSeriesPointer>(c)->Frame()); }
-void setPointerFrame(ApiCall& c) { self<TSeriesPointer>(c)->setFrame(*argObject<TChartPen>(c, 0, "TChartPen")); }
+void setPointerFrame(ApiCall& c) { self<TSeriesPointer>(c)->Frame()->assign(*argObject<TChartPen>(c, 0, "TChartPen")); }
 
 void penColor(ApiCall& c) { c.result = Variant(self<TChartPen>(c)->Color()); }
 void setPenColor(ApiCall& c) { self<TChartPen>(c)->setColor(c.arg(0).toInt()); }

@@ -7,12 +7,29 @@
 
 namespace kestro {
 
-TChart::TChart(QObject* owner) : model_(new chart::ChartModel(this)), owner_(owner)
+TChart::TChart(QObject* owner)
+    : owner_(owner), title_(new api::TChartTitle(model_, this)),
+      legend_(new api::TChartLegend(model_.legendVisible, [this] { model_.notify(); }, this))
 {
+    for (int p = 0; p < chart::AxisCount; ++p) axes_[p] = new api::TChartAxis(model_, chart::AxisPlace(p), this);
+    axesList_ = new api::TChartAxes(axes_, this);
+    seriesList_ = new api::TChartSeriesList(model_, this);
     resize(400, 250);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(model_, &chart::ChartModel::changed, this, qOverload<>(&QWidget::update));
+    model_.changed = [this] { update(); };
     if (owner) connect(owner, &QObject::destroyed, this, [self = QPointer<TChart>(this)] { delete self.data(); });
+}
+
+chart::ChartModel& TChart::model()
+{
+    for (const api::TChartAxis* a : axes_) model_.axis(a->place()).labelsFont = a->LabelsFont()->font();
+    return model_;
+}
+
+void TChart::setView3D(bool on)
+{
+    model_.view3D = on;
+    model_.notify();
 }
 
 QWidget* TChart::Parent() const { return parentForScripts(this); }
@@ -31,7 +48,7 @@ void TChart::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     QString error;
-    if (!chart::paintChart(*model_, p, QRectF(rect()), &error)) p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, error);
+    if (!chart::paintChart(model(), p, QRectF(rect()), &error)) p.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, error);
 }
 
 } // namespace kestro

@@ -1,9 +1,10 @@
 #pragma once
 // The chart control scripts create with an owner and place with Parent. It
-// holds a ChartModel and draws it through the chart view module, opened
-// the first time a chart paints.
+// holds a chart::ChartModel with the faces scripts reach it through, and
+// draws it through the chart view module, opened the first time a chart
+// paints.
 
-#include "platform/chart/ChartModel.h"
+#include "script/api/charts/ChartObjects.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,14 +13,14 @@ namespace kestro {
 
 class TChart : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(kestro::chart::TChartTitle* Title READ Title)
-    Q_PROPERTY(kestro::chart::TChartLegend* Legend READ Legend)
+    Q_PROPERTY(kestro::api::TChartTitle* Title READ Title)
+    Q_PROPERTY(kestro::api::TChartLegend* Legend READ Legend)
     Q_PROPERTY(bool View3D READ View3D WRITE setView3D)
-    Q_PROPERTY(kestro::chart::TChartAxis* LeftAxis READ LeftAxis)
-    Q_PROPERTY(kestro::chart::TChartAxis* RightAxis READ RightAxis)
-    Q_PROPERTY(kestro::chart::TChartAxis* TopAxis READ TopAxis)
-    Q_PROPERTY(kestro::chart::TChartAxis* BottomAxis READ BottomAxis)
-    Q_PROPERTY(kestro::chart::TChartSeriesList* SeriesList READ SeriesList)
+    Q_PROPERTY(kestro::api::TChartAxis* LeftAxis READ LeftAxis)
+    Q_PROPERTY(kestro::api::TChartAxis* RightAxis READ RightAxis)
+    Q_PROPERTY(kestro::api::TChartAxis* TopAxis READ TopAxis)
+    Q_PROPERTY(kestro::api::TChartAxis* BottomAxis READ BottomAxis)
+    Q_PROPERTY(kestro::api::TChartSeriesList* SeriesList READ SeriesList)
     Q_PROPERTY(QWidget* Parent READ Parent WRITE setParentControl)
     Q_PROPERTY(int Left READ Left WRITE setLeft)
     Q_PROPERTY(int Top READ Top WRITE setTop)
@@ -30,18 +31,21 @@ public:
     // Freed with `owner` (may be null); shown once it has a parent.
     explicit TChart(QObject* owner = nullptr);
 
-    chart::ChartModel& model() const { return *model_; }
+    // The model as drawn: the axes' label fonts are script objects of their
+    // own, taken in here.
+    chart::ChartModel& model();
     QObject* owner() const { return owner_.data(); }
 
-    chart::TChartTitle* Title() const { return model_->title(); }
-    chart::TChartLegend* Legend() const { return model_->legend(); }
-    bool View3D() const { return model_->view3D(); }
-    void setView3D(bool on) { model_->setView3D(on); }
-    chart::TChartAxis* LeftAxis() const { return model_->axis(chart::LeftAxis); }
-    chart::TChartAxis* RightAxis() const { return model_->axis(chart::RightAxis); }
-    chart::TChartAxis* TopAxis() const { return model_->axis(chart::TopAxis); }
-    chart::TChartAxis* BottomAxis() const { return model_->axis(chart::BottomAxis); }
-    chart::TChartSeriesList* SeriesList() const { return model_->seriesList(); }
+    api::TChartTitle* Title() const { return title_; }
+    api::TChartLegend* Legend() const { return legend_; }
+    bool View3D() const { return model_.view3D; }
+    void setView3D(bool on);
+    api::TChartAxis* LeftAxis() const { return axes_[chart::LeftAxis]; }
+    api::TChartAxis* RightAxis() const { return axes_[chart::RightAxis]; }
+    api::TChartAxis* TopAxis() const { return axes_[chart::TopAxis]; }
+    api::TChartAxis* BottomAxis() const { return axes_[chart::BottomAxis]; }
+    api::TChartAxes* Axes() const { return axesList_; }
+    api::TChartSeriesList* SeriesList() const { return seriesList_; }
     QWidget* Parent() const;
     void setParentControl(QWidget* parent);
     int Left() const { return x(); }
@@ -57,8 +61,13 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    chart::ChartModel* model_;
+    chart::ChartModel model_;
     QPointer<QObject> owner_;
+    api::TChartTitle* title_;
+    api::TChartLegend* legend_;
+    api::TChartAxis* axes_[chart::AxisCount];
+    api::TChartAxes* axesList_;
+    api::TChartSeriesList* seriesList_;
 };
 
 } // namespace kestro

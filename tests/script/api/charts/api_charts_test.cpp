@@ -133,10 +133,10 @@ TEST_F(ChartApi, ScriptBuildsAChartOfSeries)
     ASSERT_NE(chart, nullptr);
     EXPECT_TRUE(chart->isVisible());
     EXPECT_EQ(chart->size(), QSize(300, 200));
-    chart::TChartSeries* s = chart->model().series(0);
+    chart::Series* s = chart->model().series(0);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->pointColor(1), 0x0000FF);               // given: clRed
-    EXPECT_EQ(s->pointColor(0), s->SeriesColor());       // automatic: the series'
+    EXPECT_EQ(s->pointColor(0), s->color);               // automatic: the series'
     EXPECT_TRUE(s->isNull(3));
     EXPECT_EQ(s->label(4), QStringLiteral("n"));
     // what the control shows holds the series' colour
