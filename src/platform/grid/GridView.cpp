@@ -558,10 +558,11 @@ void GridView::bestFitColumns(int extra)
     // dates, numbered names): where the font's ten digits share one advance,
     // as in nearly every font, texts that differ only in their digits take
     // the same room, and each pattern is measured once.
-    const int zeroWidth = fm.horizontalAdvance(QChar(u'0'));
+    const QFontMetricsF exact(font());
+    const qreal zeroWidth = exact.horizontalAdvance(QChar(u'0'));
     bool digitsAlike = true;
     for (char16_t d = u'1'; d <= u'9' && digitsAlike; ++d)
-        digitsAlike = fm.horizontalAdvance(QChar(d)) == zeroWidth;
+        digitsAlike = exact.horizontalAdvance(QChar(d)) == zeroWidth;
     for (int c = 0; c < model_->ColumnCount(); ++c) {
         int w = 0;
         for (const QString& line : model_->column(c).caption.split(u'\n'))
