@@ -84,6 +84,11 @@ const kestro::FormatSettings& dotSettings()
 // user's settings; false when it is neither.
 bool coordinate(const kestro::sql::ResultSet& rs, int column, double& out)
 {
+    const kestro::sql::RawCell cell = rs.raw(column);
+    if (cell.kind == kestro::sql::RawCell::Kind::Real || cell.kind == kestro::sql::RawCell::Kind::Integer) {
+        out = cell.kind == kestro::sql::RawCell::Kind::Real ? cell.real : double(cell.integer);
+        return std::isfinite(out);
+    }
     const Variant v = rs.value(column);
     if (v.isNull()) return false;
     if (v.type() == Variant::Type::Double || v.type() == Variant::Type::Int32 || v.type() == Variant::Type::Int64) {
@@ -176,6 +181,31 @@ Variant columnMarkerValue(const kestro::sql::ResultSet& rs, int column, ValueKin
     // only an empty text can be a NULL
     if (text.isEmpty() && rs.isNull(column)) return Variant::null();
     return Variant(std::move(text));
+}
+
+// Adds a marker field's value to the load's table, straight from the
+// cell where the database hands over a number or a text: the same value as
+// columnMarkerValue gives, without a Variant and a QString between.
+void addMarkerValue(kestro::map::MarkerValueTable& values, const kestro::sql::ResultSet& rs, int column,
+                    ValueKind kind)
+{
+    using Raw = kestro::sql::RawCell;
+    if (kind == ValueKind::Text || kind == ValueKind::Number) {
+        const Raw cell = rs.raw(column);
+        if (kind == ValueKind::Text && cell.kind == Raw::Kind::Text && cell.bytes > 0) {
+            values.addUtf8(cell.utf8, cell.bytes);
+            return;
+        }
+        if (kind == ValueKind::Number && cell.kind == Raw::Kind::Integer) {
+            values.add(Variant(double(cell.integer)));
+            return;
+        }
+        if (kind == ValueKind::Number && cell.kind == Raw::Kind::Real) {
+            values.add(Variant(cell.real));
+            return;
+        }
+    }
+    values.add(columnMarkerValue(rs, column, kind));
 }
 
 // Replaces "{name}" ignoring case.
@@ -290,7 +320,7 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
         if (!values) continue;
         m.arrayValues = kestro::map::MarkerValues(values, values->rows());
         for (int i = 0; i < MarkerFields.size(); ++i)
-            if (fieldColumns[i] >= 0) values->add(columnMarkerValue(rs, fieldColumns[i], fieldKinds[i]));
+            if (fieldColumns[i] >= 0) addMarkerValue(*values, rs, fieldColumns[i], fieldKinds[i]);
     }
     return true;
 }

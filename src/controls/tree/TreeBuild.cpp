@@ -42,17 +42,20 @@ TreeStatement BuildTreeStatement(const TreeSettings& s)
 
 namespace {
 
-// Ids to dense numbers 0, 1, 2, ... in the order first met. Ids between
-// lo and hi only: a plain table when that range is small next to the
-// count, as with numbered records; else open addressing, so that a lookup
-// is a multiply and a probe or two.
+// Ids to dense numbers. Ids between lo and hi only: when that range is
+// small next to the count, as with numbered records, an id's number is its
+// place in the range (no table to fill or look up); else numbers 0, 1, 2,
+// ... in the order first met, by open addressing, so that a lookup is a
+// multiply and a probe or two.
 class DenseIds {
 public:
     DenseIds(int expected, qint64 lo, qint64 hi)
     {
-        if (hi >= lo && quint64(hi) - quint64(lo) < quint64(expected) * 4) {
+        if (hi >= lo && quint64(hi) - quint64(lo) < quint64(expected) * 4
+            && quint64(hi) - quint64(lo) < quint64(std::numeric_limits<int>::max())) {
             lo_ = lo;
-            direct_.assign(std::size_t(quint64(hi) - quint64(lo)) + 1, -1);
+            direct_ = true;
+            count_ = int(quint64(hi) - quint64(lo)) + 1;
             return;
         }
         bits_ = 4;
@@ -62,12 +65,8 @@ public:
     }
     int operator()(qint64 id)
     {
-        if (!direct_.empty()) {
-            int& d = direct_[std::size_t(quint64(id) - quint64(lo_))];
-            if (d < 0)
-                d = count_++;
-            return d;
-        }
+        if (direct_)
+            return int(quint64(id) - quint64(lo_));
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t h = hash(id);; h = (h + 1) & mask) {
             Slot& s = slots_[h];
@@ -81,12 +80,11 @@ public:
                 return s.dense;
         }
     }
+    // The numbers given are below this.
     int size() const { return count_; }
     void prefetch(qint64 id) const
     {
-        if (!direct_.empty())
-            __builtin_prefetch(direct_.data() + (quint64(id) - quint64(lo_)));
-        else
+        if (!direct_)
             __builtin_prefetch(slots_.data() + hash(id));
     }
 
@@ -109,7 +107,7 @@ private:
                 slots_[h] = s;
             }
     }
-    std::vector<int> direct_;
+    bool direct_ = false;
     qint64 lo_ = 0;
     std::vector<Slot> slots_;
     int bits_ = 0;

@@ -52,35 +52,65 @@ void VariantCells::GiveBack::operator()(void* chunk) const
     ::operator delete(chunk);
 }
 
-const char16_t* VariantCells::keepText(const QString& s)
+char16_t* VariantCells::textRoom(std::size_t n)
 {
-    const std::size_t n = std::size_t(s.size());
-    char16_t* at;
     if (n > kPieceChars / 4) {
         // a long text has a piece of its own; the open piece stays open
         longTexts_.emplace_back(new char16_t[n]);
-        at = longTexts_.back().get();
-    } else {
-        if (n > room_) {
-            if (piecesUsed_ == pieces_.size())
-                pieces_.emplace_back(static_cast<char16_t*>(takeChunk()));
-            free_ = pieces_[piecesUsed_++].get();
-            room_ = kPieceChars;
-        }
-        at = free_;
-        free_ += n;
-        room_ -= n;
+        return longTexts_.back().get();
     }
+    if (n > room_) {
+        if (piecesUsed_ == pieces_.size())
+            pieces_.emplace_back(static_cast<char16_t*>(takeChunk()));
+        free_ = pieces_[piecesUsed_++].get();
+        room_ = kPieceChars;
+    }
+    char16_t* at = free_;
+    free_ += n;
+    room_ -= n;
+    return at;
+}
+
+const char16_t* VariantCells::keepText(const QString& s)
+{
+    const std::size_t n = std::size_t(s.size());
+    char16_t* at = textRoom(n);
     std::memcpy(at, s.utf16(), n * sizeof(char16_t));
     return at;
+}
+
+VariantCells::Cell& VariantCells::nextCell()
+{
+    if (count_ == blocks_.size() * kBlockCells)
+        blocks_.emplace_back(static_cast<Cell*>(takeChunk()));
+    return blocks_[count_ / kBlockCells][count_ % kBlockCells];
+}
+
+void VariantCells::appendUtf8(const char* text, qsizetype bytes)
+{
+    // Nearly every text is ASCII: widened in place. An empty one and any
+    // other go the long way, which keeps an empty text apart from a null.
+    qsizetype i = 0;
+    while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80)
+        ++i;
+    if (bytes == 0 || i < bytes || std::uint64_t(bytes) > UINT32_MAX) {
+        append(Variant(QString::fromUtf8(text, bytes)));
+        return;
+    }
+    Cell& c = nextCell();
+    c.type = Variant::Type::String;
+    c.size = std::uint32_t(bytes);
+    char16_t* out = textRoom(std::size_t(bytes));
+    for (i = 0; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(text[i]);
+    c.text = out;
+    ++count_;
 }
 
 void VariantCells::append(const Variant& v)
 {
     using T = Variant::Type;
-    if (count_ == blocks_.size() * kBlockCells)
-        blocks_.emplace_back(static_cast<Cell*>(takeChunk()));
-    Cell& c = blocks_[count_ / kBlockCells][count_ % kBlockCells];
+    Cell& c = nextCell();
     c.type = v.type();
     c.size = 0;
     switch (v.type()) {

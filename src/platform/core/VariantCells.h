@@ -18,6 +18,9 @@ class VariantCells {
 public:
     qsizetype size() const { return qsizetype(count_); }
     void append(const Variant& v);
+    // A text as the databases hand it over, in UTF-8: the same value as
+    // append(Variant(QString::fromUtf8(...))), without the QString between.
+    void appendUtf8(const char* text, qsizetype bytes);
     Variant at(qsizetype i) const;
     // Empties the store; its blocks and text pieces stay for what comes next.
     void clear();
@@ -35,6 +38,8 @@ private:
     };
     static_assert(sizeof(Cell) == 16);
     const char16_t* keepText(const QString& s);
+    char16_t* textRoom(std::size_t n);
+    Cell& nextCell();
 
     static constexpr std::size_t kBlockCells = 4096;
     static constexpr std::size_t kPieceChars = 32 * 1024;

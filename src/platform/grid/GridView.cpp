@@ -553,15 +553,28 @@ void GridView::bestFitColumns(int extra)
     const QFontMetrics hm(header()->font());
     // A tree's served rows are places in its shown list; it fits by row.
     const int rows = std::min(model_->isTree() ? model_->RowCount() : model_->servedRows(), 2000);
+    // Measuring a text shapes it, which costs far more than reading it.
+    // Columns repeat their texts (lookups) and their patterns (numbers,
+    // dates, numbered names): where the font's ten digits share one advance,
+    // as in nearly every font, texts that differ only in their digits take
+    // the same room, and each pattern is measured once.
+    const QFontMetricsF exact(font());
+    const qreal zeroWidth = exact.horizontalAdvance(QChar(u'0'));
+    bool digitsAlike = true;
+    for (char16_t d = u'1'; d <= u'9' && digitsAlike; ++d)
+        digitsAlike = exact.horizontalAdvance(QChar(d)) == zeroWidth;
     for (int c = 0; c < model_->ColumnCount(); ++c) {
         int w = 0;
         for (const QString& line : model_->column(c).caption.split(u'\n'))
             w = std::max(w, hm.horizontalAdvance(line));
         w += 12;
-        // Columns repeat their texts (numbers, dates, lookups): each is measured once.
         QSet<QString> measured;
         for (int r = 0; r < rows; ++r) {
-            const QString text = model_->cellText(c, r);
+            QString text = model_->cellText(c, r);
+            if (digitsAlike)
+                for (QChar& ch : text)
+                    if (ch >= u'1' && ch <= u'9')
+                        ch = u'0';
             if (!measured.contains(text)) {
                 w = std::max(w, fm.horizontalAdvance(text) + 8);
                 measured.insert(text);

@@ -24,6 +24,8 @@ public:
     void reset(int columns);
     // Adds the next value of the last row, a new row after a full one.
     void add(const Variant& v);
+    // The same for a text given in UTF-8.
+    void addUtf8(const char* text, qsizetype bytes) { cells_.appendUtf8(text, bytes); }
     Variant value(qsizetype row, int column) const;
 
     // A table for a new load: the one kept from the last load when nothing

@@ -139,10 +139,11 @@ TEST_P(MapRecords, ChildRowsWithoutCoordinatesOrIdAreSkipped)
 TEST_P(MapRecords, MarkerValuesByFieldType)
 {
     project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, name, price, open, since, id_routes) VALUES "
-                                 "(1, 1, 2, 'Shop', 12.5, 1, '2024-03-05', 7), (2, 1, 2, NULL, NULL, 5, NULL, 7)"));
+                                 "(1, 1, 2, 'Shop', 12.5, 1, '2024-03-05', 7), (2, 1, 2, NULL, NULL, 5, NULL, 7), "
+                                 "(3, 1, 2, '', 0, 0, NULL, 7)"));
     map->MarkerFields = {QStringLiteral("name"), QStringLiteral("price"), QStringLiteral("open"), QStringLiteral("since")};
     map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
-    ASSERT_EQ(map->markerCount(), 2);
+    ASSERT_EQ(map->markerCount(), 3);
     const auto& a = map->model().marker(0);
     EXPECT_EQ(a.arrayFields, (QStringList{"name", "price", "open", "since"}));
     EXPECT_EQ(a.arrayValues[0].toString(), QStringLiteral("Shop"));
@@ -155,6 +156,13 @@ TEST_P(MapRecords, MarkerValuesByFieldType)
     EXPECT_TRUE(b.arrayValues[0].isNull());
     EXPECT_TRUE(b.arrayValues[1].isNull());
     EXPECT_TRUE(b.arrayValues[2].isEmpty());  // 5 is no Boolean: no value at all
+    // an empty text is a text, not a NULL; a zero is a number
+    const auto& c = map->model().marker(2);
+    EXPECT_EQ(c.arrayValues[0].type(), Variant::Type::String);
+    EXPECT_TRUE(c.arrayValues[0].toString().isEmpty());
+    EXPECT_EQ(c.arrayValues[1].type(), Variant::Type::Double);
+    EXPECT_EQ(c.arrayValues[1].toDouble(), 0.0);
+    EXPECT_EQ(c.arrayValues[2].type(), Variant::Type::Bool);
 }
 
 TEST_P(MapRecords, EachRecordShowsItsOwnMarkerValues)

@@ -82,3 +82,23 @@ TEST(VariantCells, StoresMadeAfterOthersAreFreedKeepTheirOwnValues)
     check(kept, 1);
     check(later, 9);
 }
+
+TEST(VariantCells, TextsGivenInUtf8ReadBackAsTheirDecodedText)
+{
+    // ASCII is widened in place; an empty text stays apart from a null one,
+    // other texts and long ones take the long way, between values of other kinds
+    const QList<QByteArray> texts{"plain", "", "caf\xc3\xa9", "\xf0\x9f\x97\xba map", QByteArray(20000, 'y'), "z"};
+    VariantCells cells;
+    const int rounds = 3000; // past one block of cells and one piece of texts
+    for (int i = 0; i < rounds; ++i) {
+        const QByteArray& t = texts[i % texts.size()];
+        cells.appendUtf8(t.constData(), t.size());
+        cells.append(Variant(i));
+    }
+    ASSERT_EQ(cells.size(), 2 * rounds);
+    for (int i = 0; i < rounds; ++i) {
+        const QByteArray& t = texts[i % texts.size()];
+        expectSame(cells.at(2 * i), Variant(QString::fromUtf8(t)), i);
+        expectSame(cells.at(2 * i + 1), Variant(i), i);
+    }
+}

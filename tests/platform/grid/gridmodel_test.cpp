@@ -177,6 +177,40 @@ TEST(GridView, MultiSelectAndBestFitWidths)
     EXPECT_GT(wide, view.fontMetrics().horizontalAdvance(QString(60, u'x')) + 15);
 }
 
+TEST(GridView, BestFitTakesTheWidestTextWhereTextsDifferInTheirDigits)
+{
+    // Texts of one pattern are measured once: the one measured first is
+    // not the widest, and a wider pattern, a wider text after the digits
+    // and the longest number must each still widen the column.
+    const QList<QStringList> columns{
+        {"node 1", "node 22", "node 333", "node 4444"},
+        {"1-1", "111-111", "9-9", "22"},
+        {"item 11", "item 99", "WWWW 11", "item 77"},
+        {"7", "1234567890", "0", "8"},
+        {QString(), "", "9"},
+    };
+    GridView view;
+    GridModel* m = view.gridModel();
+    for (int c = 0; c < columns.size(); ++c)
+        m->addColumn(column(ColumnKind::Text, QByteArray(1, char('A' + c)).constData()));
+    m->beginFill();
+    for (int r = 0; r < 4; ++r) {
+        m->appendRow(r);
+        for (int c = 0; c < columns.size(); ++c)
+            m->setCell(c, r, columns[c].value(r));
+    }
+    m->endFill();
+    view.bestFitColumns(3);
+    const QFontMetrics fm(view.font());
+    const QFontMetrics hm(view.header()->font());
+    for (int c = 0; c < columns.size(); ++c) {
+        int want = hm.horizontalAdvance(m->column(c).caption) + 12;
+        for (const QString& text : columns[c])
+            want = std::max(want, fm.horizontalAdvance(text) + 8);
+        EXPECT_EQ(view.header()->sectionSize(c), want + 3) << columns[c].join(u'|').toStdString();
+    }
+}
+
 TEST(GridModel, RowsAndColumnsInsertedAndDeletedKeepTheirCells)
 {
     GridModel m;
