@@ -55,7 +55,10 @@ void registerOutput(Engine& e)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // No application object: nothing the engine or the library does here
+    // needs one, and making it is a good part of a short program's run.
+    // Message boxes still carry the name the application would have had.
+    QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).baseName());
     if (argc != 2) {
         std::fprintf(stderr, "usage: kestro-pascal FILE.pas\n");
         return 64;
@@ -68,9 +71,12 @@ int main(int argc, char** argv)
     }
     Engine engine;
     // the library every project script sees; the runtime's own classes
-    // (forms, controls, reports) come with a project, not here
-    installLibrary(engine);
-    registerOutput(engine);
+    // (forms, controls, reports) come with a project, not here. Made when the
+    // program first names something: an empty one does not wait for it.
+    engine.installLater([](Engine& e) {
+        installLibrary(e);
+        registerOutput(e);
+    });
     engine.addIncludePath(QFileInfo(path).absolutePath());
     engine.setSource(QString::fromUtf8(f.readAll()), QFileInfo(path).fileName());
     if (!engine.compile()) {

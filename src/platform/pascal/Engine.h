@@ -175,6 +175,11 @@ public:
     bool loadCompiled(const QByteArray& data);    // false: errorMessage() says why
 
     // --- registrations; a known name is skipped where noted
+    // What `install` registers, registered when the engine's registrations
+    // (or those of an engine under it) are first read or added to, as if
+    // registered now: a program that names nothing registered does not pay
+    // for a large library.
+    void installLater(std::function<void(Engine&)> install);
     bool addFunction(const QString& signature, NativeFn fn);
     // A table of functions whose rows outlive the engine. A row is read when
     // a script first names it, as it would read now; a row whose signature

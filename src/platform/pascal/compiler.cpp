@@ -33,7 +33,7 @@ static void returnEarly(Function& f)
     }
 }
 
-Compiler::Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRefs)
+Compiler::Compiler(Program& prog, RegistryChain regs, bool hostRefs)
     : prog_(prog), regs_(std::move(regs)), hostRefs_(hostRefs) {}
 
 // ---------------------------------------------------------------- emitting

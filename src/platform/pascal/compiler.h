@@ -14,7 +14,7 @@ namespace kestro::pascal {
 class Compiler {
 public:
     // regs: the engine's registrations first, then its parents'.
-    Compiler(Program& prog, std::vector<const Registry*> regs, bool hostRefs);
+    Compiler(Program& prog, RegistryChain regs, bool hostRefs);
     void compileProgram(const ProgramAst& ast);
     int compileExpression(const NodeP& e);     // a new function returning the value as Variant
     // Expression-only compiling: no methods, no property reads of objects,
@@ -168,7 +168,7 @@ private:
     bool isObjectLike(const TypeP& t) const;
 
     Program& prog_;
-    std::vector<const Registry*> regs_;
+    RegistryChain regs_;
     bool hostRefs_;
     std::function<bool(const QString&)> mayCall_;
     void refuseInExpression(const QString& name, const Pos& at);

@@ -10,12 +10,18 @@ namespace kestro::pascal {
 
 // ---------------------------------------------------------------- Impl
 
-std::vector<const Registry*> Engine::Impl::registries() const
+RegistryChain Engine::Impl::registries() const
 {
     std::vector<const Registry*> out;
     int guard = 0;
     for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) out.push_back(&e->d->reg);
-    return out;
+    return RegistryChain(std::move(out));
+}
+
+void Engine::Impl::ready() const
+{
+    int guard = 0;
+    for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) e->d->reg.ready();
 }
 
 // The lookups below walk the chain themselves: registration asks them
@@ -27,6 +33,7 @@ bool Engine::Impl::knows(const QString& l) const
     int guard = 0;
     for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) {
         const Registry& r = e->d->reg;
+        r.ready();
         if (r.consts.contains(l) || r.classes.contains(l) || r.types.contains(l) || r.objects.contains(l)) return true;
     }
     return false;
@@ -34,6 +41,7 @@ bool Engine::Impl::knows(const QString& l) const
 
 TypeP Engine::Impl::typeFor(const QString& name, std::uint64_t asOf) const
 {
+    ready();   // what is pending may name the type anew
     const bool latest = asOf == kLatestRegistration;
     if (latest) {
         if (typeCacheAt != typeGeneration()) {
@@ -55,6 +63,7 @@ TypeP Engine::Impl::resolveType(const QString& name, std::uint64_t asOf) const
     int guard = 0;
     for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) {
         const Registry& r = e->d->reg;
+        r.ready();
         if (auto it = r.types.constFind(l); it != r.types.cend() && r.typeOrder.value(l) <= asOf) return *it;
         if (auto it = r.classes.constFind(l); it != r.classes.cend() && it->order <= asOf)
             return std::make_shared<const Type>(Type{TK::Obj, it->name, {}, 0, -1, {}});
@@ -68,6 +77,7 @@ bool Engine::Impl::constFor(const QString& l, Value& out, std::uint64_t asOf) co
     int guard = 0;
     for (const Engine* e = self; e && guard < 16; e = e->d->parent, ++guard) {
         const Registry& r = e->d->reg;
+        r.ready();
         if (auto it = r.consts.constFind(l); it != r.consts.cend() && it->order <= asOf) { out = it->value; return true; }
     }
     return false;
@@ -500,8 +510,14 @@ bool Engine::loadCompiled(const QByteArray& data)
 
 // ---------------------------------------------------------------- registration
 
+void Engine::installLater(std::function<void(Engine&)> install)
+{
+    d->reg.pending.push_back(std::move(install));
+}
+
 bool Engine::addFunction(const QString& signature, NativeFn fn)
 {
+    d->ready();
     NativeFunction nf;
     if (!d->readSignature(signature, kLatestRegistration, nf.name, nf.params, nf.isFunc, nf.result)) return false;
     nf.fn = std::move(fn);
@@ -519,6 +535,7 @@ void Engine::addFunctions(const std::vector<FunctionRow>& rows)
 void Engine::addFunctions(std::size_t count, std::function<const char*(std::size_t)> signature,
                           std::function<NativeFn(std::size_t)> function)
 {
+    d->ready();
     d->reg.tables.push_back(FunctionTable{nextRegistrationOrder(), count, std::move(signature), std::move(function)});
 }
 
@@ -527,6 +544,7 @@ bool Engine::hasFunction(const QString& name) const { return d->reg.function(low
 void Engine::answerUnconverted(const QString& function)
 {
     const QString l = lowerName(function);
+    d->ready();
     d->reg.function(l); // a row of a table is read now, so it carries the mark
     const auto it = d->reg.functions.find(l);
     if (it != d->reg.functions.end()) it->answerAsGiven = true;
@@ -534,6 +552,7 @@ void Engine::answerUnconverted(const QString& function)
 
 bool Engine::addConstant(const QString& name, const QString& type, const Variant& value)
 {
+    d->ready();
     const QString l = lowerName(name);
     if (d->knows(l)) return false;
     TypeP t = d->typeFor(type);
@@ -555,6 +574,7 @@ QStringList splitItems(const QString& items)
 
 void Engine::Impl::setType(const QString& typeName, TypeP type)
 {
+    ready();
     const QString l = lowerName(typeName);
     // what was registered before reads the type it replaces
     if (reg.types.contains(l)) reg.readAll();
@@ -570,6 +590,7 @@ void Engine::addTypeAlias(const QString& typeName, const QString& knownType)
 
 bool Engine::addProcedureType(const QString& signature)
 {
+    d->ready();
     auto rc = [this](const QString& l, Value& v) { return d->constFor(l, v); };
     auto rt = [this](const QString& n) { return d->typeFor(n); };
     Type sig;
@@ -609,6 +630,7 @@ void Engine::addSet(const QString& typeName, const QString& items)
 
 void Engine::addObject(const QString& name, const QString& className, std::uint32_t handle, const QList<Component>& components)
 {
+    d->ready();
     ObjectInfo o;
     o.name = name;
     o.className = className;
@@ -626,6 +648,7 @@ void Engine::addObject(const QString& name, const QString& className, std::uint3
 
 std::unique_ptr<ClassEntry> Engine::addClass(const QString& name, const QString& parentName)
 {
+    d->ready();
     const QString l = lowerName(name);
     if (d->knows(l)) return nullptr;
     ClassInfo ci;
@@ -643,6 +666,7 @@ std::unique_ptr<ClassEntry> Engine::findClass(const QString& name)
 {
     const QString l = lowerName(name);
     for (Engine* e = this; e; e = e->d->parent) {
+        e->d->reg.ready();
         auto it = e->d->reg.classes.find(l);
         if (it != e->d->reg.classes.end()) return std::make_unique<ClassEntry>(&*it);
     }

@@ -28,7 +28,9 @@ struct Engine::Impl {
     mutable QHash<QString, TypeP> typeCache;
     mutable std::uint64_t typeCacheAt = 0;
 
-    std::vector<const Registry*> registries() const;
+    RegistryChain registries() const;
+    // Makes the installations pending on this engine and its parents.
+    void ready() const;
     bool knows(const QString& lowerName) const;
     // Resolve as a signature registered at `asOf` reads them.
     TypeP typeFor(const QString& name, std::uint64_t asOf = kLatestRegistration) const;

@@ -84,8 +84,19 @@ QString routineName(QStringView s)
     return (isRoutineKeyword(first) ? word() : first).toString();
 }
 
+void Registry::makePending() const
+{
+    // Taken first: what an installation registers reads this registry
+    // again. Its registrations are numbered now, not when it was asked for;
+    // nothing can tell, as every registration and lookup on this engine or
+    // one under it makes the pending ones first.
+    const std::vector<std::function<void(Engine&)>> todo = std::exchange(pending, {});
+    for (const auto& install : todo) install(*owner->self);
+}
+
 void Registry::index() const
 {
+    ready();
     for (; indexed_ < tables.size(); ++indexed_) {
         const FunctionTable& t = tables[indexed_];
         for (std::size_t i = 0; i < t.count; ++i) {
@@ -136,6 +147,7 @@ const NativeFunction* Registry::readRow(const QString& l, Row at, QMap<QString, 
 
 void Registry::readAll()
 {
+    ready();
     index();
     for (const QString& name : unread_.keys()) function(name);
     for (const ClassInfo& c : classes) {

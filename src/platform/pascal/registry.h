@@ -88,6 +88,14 @@ struct Registry {
     QHash<std::uint32_t, QString> objectByHandle;
     QHash<std::uint32_t, QString> componentClass;   // owned components of objects
 
+    // Installations not made yet (Engine::installLater); ready() makes them,
+    // in order, before anything reads or adds to the registry.
+    mutable std::vector<std::function<void(Engine&)>> pending;
+    void ready() const
+    {
+        if (!pending.empty()) makePending();
+    }
+
     // The function of a lower-case name, read from its table when first
     // named; null: none.
     const NativeFunction* function(const QString& lowerName) const;
@@ -96,11 +104,28 @@ struct Registry {
     void clear();
 
 private:
+    void makePending() const;
     struct Row { std::uint32_t table; std::uint32_t row; };
     mutable QHash<QString, Row> unread_;    // each name's newest table row not read yet
     mutable std::size_t indexed_ = 0;       // tables whose rows are in unread_
     void index() const;
     const NativeFunction* readRow(const QString& lowerName, Row at, QMap<QString, NativeFunction>::iterator known) const;
+};
+
+// The registries a lookup walks, the engine's own first: walking them makes
+// the installations still pending on any of them first.
+class RegistryChain {
+public:
+    RegistryChain() = default;
+    explicit RegistryChain(std::vector<const Registry*> regs) : regs_(std::move(regs)) {}
+    std::vector<const Registry*>::const_iterator begin() const
+    {
+        for (const Registry* r : regs_) r->ready();
+        return regs_.begin();
+    }
+    std::vector<const Registry*>::const_iterator end() const { return regs_.end(); }
+private:
+    std::vector<const Registry*> regs_;
 };
 
 // A name's key: in lower case, quickly for the ASCII names nearly all are

@@ -57,7 +57,7 @@ public:
         const Program* prog = nullptr;
         std::vector<const NativeFunction*> natives;   // by extern index
         std::vector<Value> externValues;               // by extern index
-        std::vector<const Registry*> regs;
+        RegistryChain regs;
         ObjectHooks* hooks = nullptr;
         std::function<void(const QString&, int, int)> lineHook;
         std::function<Variant(const QString&, const QString&)> refHook;

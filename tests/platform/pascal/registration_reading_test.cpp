@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace kestro;
 using namespace kestro::pascal;
 using namespace kestro::pascal::test;
@@ -78,26 +80,98 @@ const Case kCases[] = {
      "WriteLn(Late + 1)", "8\n"},
 };
 
-class TableRows : public ::testing::TestWithParam<Case> {};
+// Each case as registered at once, and as an installation made later: the
+// same program reads the same either way.
+class TableRows : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
 
 TEST_P(TableRows, ReadAsRegistered)
 {
-    const Case& c = GetParam();
+    const auto& [c, later] = GetParam();
     Engine e;
-    addStandardLibrary(e);
-    c.registerOn(e);
+    if (later) {
+        e.installLater([registerOn = c.registerOn](Engine& on) {
+            addStandardLibrary(on);
+            registerOn(on);
+        });
+    } else {
+        addStandardLibrary(e);
+        c.registerOn(e);
+    }
     const Outcome r = runProgram(QStringLiteral("begin %1 end.").arg(QString::fromUtf8(c.script)), &e);
     const QString expected = QString::fromUtf8(c.expected);
     if (expected.startsWith(u'!')) {
-        EXPECT_FALSE(r.compiled) << c.what;
+        EXPECT_FALSE(r.compiled) << c.what << (later ? " (later)" : "");
         EXPECT_TRUE(r.error.contains(expected.mid(1))) << c.what << ": " << r.error.toStdString();
     } else {
-        EXPECT_EQ(r.error, QString()) << c.what;
-        EXPECT_EQ(r.output, expected) << c.what;
+        EXPECT_EQ(r.error, QString()) << c.what << (later ? " (later)" : "");
+        EXPECT_EQ(r.output, expected) << c.what << (later ? " (later)" : "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Registration, TableRows, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Registration, TableRows, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()));
+
+// An installation made later is made when a program first names something,
+// once, and not for a program that names nothing registered.
+TEST(InstalledLater, MadeWhenFirstNamed)
+{
+    Engine e;
+    int made = 0;
+    e.installLater([&made](Engine& on) {
+        ++made;
+        on.addConstant(QStringLiteral("Answer"), QStringLiteral("Integer"), Variant(42));
+        on.addSet(QStringLiteral("TFlags"), QStringLiteral("flA, flB"));
+        static const std::vector<FunctionRow> rows = {{"function Twice(X: Integer = Answer): Integer",
+                                                       [](VariantArray& a) { return Variant(a.value(0).toInt() * 2); }}};
+        on.addFunctions(rows);
+    });
+    e.setSource(QStringLiteral("var i: Integer; begin i := 1; while i < 3 do i := i + 1 end."));
+    ASSERT_TRUE(e.compile()) << e.errorMessage().toStdString();
+    e.execute();
+    EXPECT_EQ(made, 0);
+    e.setSource(QStringLiteral("var i: Integer; begin i := Twice end."));
+    ASSERT_TRUE(e.compile()) << e.errorMessage().toStdString();
+    EXPECT_EQ(made, 1);
+
+    const Outcome r = runProgram(QStringLiteral("begin WriteLn(Twice, ' ', Twice(2), ' ', flB in [flA, flB]) end."), &e);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("84 4 TRUE\n"));
+    EXPECT_EQ(made, 1);
+}
+
+// What is registered at once after it meets it as it would have met it made
+// at once: a known constant is skipped, a later function stands over its own.
+TEST(InstalledLater, LaterRegistrationsMeetIt)
+{
+    Engine e;
+    e.installLater([](Engine& on) {
+        on.addConstant(QStringLiteral("Size"), QStringLiteral("Integer"), Variant(1));
+        on.addFunction(QStringLiteral("function Kind: string"), [](VariantArray&) { return Variant(QStringLiteral("library")); });
+    });
+    EXPECT_FALSE(e.addConstant(QStringLiteral("Size"), QStringLiteral("Integer"), Variant(2)));
+    EXPECT_TRUE(e.addFunction(QStringLiteral("function Kind: string"), [](VariantArray&) { return Variant(QStringLiteral("host")); }));
+    const Outcome r = runProgram(QStringLiteral("begin WriteLn(Size, ' ', Kind) end."), &e);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("1 host\n"));
+}
+
+// An engine under the one it is pending on sees it, by name and as a
+// default of its own registrations.
+TEST(InstalledLater, SeenFromAnEngineUnderIt)
+{
+    Engine global;
+    global.installLater([](Engine& on) {
+        on.addConstant(QStringLiteral("Base"), QStringLiteral("Integer"), Variant(10));
+        on.addTypeAlias(QStringLiteral("TAmount"), QStringLiteral("Integer"));
+    });
+    Engine unit;
+    unit.setParent(&global);
+    static const std::vector<FunctionRow> rows = {{"function Plus(X: TAmount = Base): TAmount",
+                                                   [](VariantArray& a) { return Variant(a.value(0).toInt() + 1); }}};
+    unit.addFunctions(rows);
+    const Outcome r = runProgram(QStringLiteral("var a: TAmount; begin a := Base; WriteLn(Plus, ' ', Plus(a * 2)) end."), &unit);
+    EXPECT_EQ(r.error, QString());
+    EXPECT_EQ(r.output, QStringLiteral("11 21\n"));
+}
 
 // Objects of one class, made by its constructor.
 struct Made : ObjectHooks {
