@@ -55,6 +55,13 @@ void VariantCells::GiveBack::operator()(void* chunk) const
 const char16_t* VariantCells::keepText(const QString& s)
 {
     const std::size_t n = std::size_t(s.size());
+    char16_t* at = textRoom(n);
+    std::memcpy(at, s.utf16(), n * sizeof(char16_t));
+    return at;
+}
+
+char16_t* VariantCells::textRoom(std::size_t n)
+{
     char16_t* at;
     if (n > kPieceChars / 4) {
         // a long text has a piece of its own; the open piece stays open
@@ -71,16 +78,41 @@ const char16_t* VariantCells::keepText(const QString& s)
         free_ += n;
         room_ -= n;
     }
-    std::memcpy(at, s.utf16(), n * sizeof(char16_t));
     return at;
+}
+
+VariantCells::Cell& VariantCells::nextCell()
+{
+    if (count_ == blocks_.size() * kBlockCells)
+        blocks_.emplace_back(static_cast<Cell*>(takeChunk()));
+    return blocks_[count_ / kBlockCells][count_ % kBlockCells];
+}
+
+void VariantCells::appendUtf8(const char* utf8, qsizetype bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < bytes; ++i)
+        high |= p[i];
+    if (high >= 0x80 || bytes == 0 || bytes > qsizetype(UINT32_MAX)) {
+        // other texts take the decoder's way (invalid bytes, the empty text)
+        append(Variant(QString::fromUtf8(utf8, bytes)));
+        return;
+    }
+    char16_t* at = textRoom(std::size_t(bytes));
+    for (qsizetype i = 0; i < bytes; ++i)
+        at[i] = p[i];
+    Cell& c = nextCell();
+    c.type = Variant::Type::String;
+    c.size = std::uint32_t(bytes);
+    c.text = at;
+    ++count_;
 }
 
 void VariantCells::append(const Variant& v)
 {
     using T = Variant::Type;
-    if (count_ == blocks_.size() * kBlockCells)
-        blocks_.emplace_back(static_cast<Cell*>(takeChunk()));
-    Cell& c = blocks_[count_ / kBlockCells][count_ % kBlockCells];
+    Cell& c = nextCell();
     c.type = v.type();
     c.size = 0;
     switch (v.type()) {

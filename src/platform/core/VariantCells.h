@@ -18,6 +18,9 @@ class VariantCells {
 public:
     qsizetype size() const { return qsizetype(count_); }
     void append(const Variant& v);
+    // A text given as UTF-8, kept as QString::fromUtf8 would read it; an
+    // ASCII text goes straight into the store without a QString between.
+    void appendUtf8(const char* utf8, qsizetype bytes);
     Variant at(qsizetype i) const;
     // Empties the store; its blocks and text pieces stay for what comes next.
     void clear();
@@ -35,6 +38,8 @@ private:
     };
     static_assert(sizeof(Cell) == 16);
     const char16_t* keepText(const QString& s);
+    char16_t* textRoom(std::size_t n); // room for n characters, taken
+    Cell& nextCell(); // where the next cell goes; counted by the caller once filled
 
     static constexpr std::size_t kBlockCells = 4096;
     static constexpr std::size_t kPieceChars = 32 * 1024;
