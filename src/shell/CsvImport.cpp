@@ -169,6 +169,21 @@ QString CsvRefusedValueText(int line, int column, const QString& value, const QS
 
 namespace {
 
+// `s` is `lower` in any letter case, compared without a lowered copy. Only
+// ASCII letters fold: no other letter lowers to one of the words' letters.
+bool sameLetters(QStringView s, const char* lower)
+{
+    qsizetype i = 0;
+    for (; lower[i]; ++i) {
+        if (i >= s.size())
+            return false;
+        const char16_t c = s[i].unicode();
+        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(lower[i]))
+            return false;
+    }
+    return i == s.size();
+}
+
 // The type is looked up once per column, not once per field.
 CsvImportValue convertField(FieldType t, const QString& s, bool dateRegional, bool timeRegional)
 {
@@ -189,10 +204,10 @@ CsvImportValue convertField(FieldType t, const QString& s, bool dateRegional, bo
         return refused();
     }
     case FieldType::Boolean: {
-        const QString l = s.toLower();
-        if (l == u"yes" || l == u"true" || l == u"1")
+        auto is = [&s](const char* word) { return sameLetters(s, word); };
+        if (is("yes") || is("true") || s == u"1")
             return number(Variant(1), QStringLiteral("1"));
-        if (l == u"no" || l == u"false" || l == u"0")
+        if (is("no") || is("false") || s == u"0")
             return number(Variant(0), QStringLiteral("0"));
         return refused();
     }
@@ -441,6 +456,7 @@ private:
     Values values(int k, bool report, bool literals)
     {
         Values out;
+        out.params.reserve(assigned_.size());
         int fieldCount = csv_.GetFieldCount(k);
         // An empty line is read as one empty field; it holds none.
         if (fieldCount == 1 && csv_.GetField(k, 0).isEmpty())
@@ -456,6 +472,8 @@ private:
             }
             if (literals)
                 out.literals << v.literal();
+            else
+                v.numberText = QString(); // lets the next field reuse value_'s buffer
             out.params.add(std::move(v.bound));
             ++out.count;
         }

@@ -160,6 +160,7 @@ void HandleTable::forget(Handle h)
     if (byAddress_.value(it->second.pointer) == h)
         byAddress_.remove(it->second.pointer);
     entries_.erase(it);
+    ++deaths_;
 }
 
 bool HandleTable::release(Handle h)

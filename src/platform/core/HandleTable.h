@@ -48,6 +48,9 @@ public:
     void* pointer(Handle h, const QString& className) const;
 
     bool isAlive(Handle h) const;
+    // Goes up whenever a handle dies (released, forgotten, its QObject gone):
+    // a lookup made at the same count still holds, without a lookup again.
+    std::uint64_t deaths() const { return deaths_; }
     Handle find(const void* object) const; // its handle, or 0
     QString className(Handle h) const;     // empty when not alive
     // Why a lookup of `className` fails, for the caller's error message
@@ -81,6 +84,7 @@ private:
     std::unordered_map<Handle, Entry> entries_;
     QHash<const void*, Handle> byAddress_;
     Handle last_ = 0;
+    std::uint64_t deaths_ = 0;
     std::unique_ptr<QObject> context_; // owns the destroyed() connections
 };
 

@@ -1,6 +1,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Variant.h"
 
+#include <QVarLengthArray>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -102,14 +103,14 @@ bool TryStrToFloat(const QString& s, double& out, const FormatSettings& fs)
     while (end > i && s[end - 1] == u' ')
         --end;
 
-    QByteArray text; // in C syntax for strtod
+    QVarLengthArray<char, 64> text; // in C syntax for from_chars; on the stack for most numbers
     int at = i;
     if (at < end && (s[at] == u'+' || s[at] == u'-'))
-        text += static_cast<char>(s[at++].unicode());
+        text.append(static_cast<char>(s[at++].unicode()));
 
     const QStringView rest = QStringView(s).mid(at, end - at);
     if (rest.compare(QLatin1String("INF"), Qt::CaseInsensitive) == 0) {
-        out = text == "-" ? -HUGE_VAL : HUGE_VAL;
+        out = !text.isEmpty() && text[0] == '-' ? -HUGE_VAL : HUGE_VAL;
         return true;
     }
     if (rest.compare(QLatin1String("NAN"), Qt::CaseInsensitive) == 0 && text.isEmpty()) {
@@ -119,22 +120,22 @@ bool TryStrToFloat(const QString& s, double& out, const FormatSettings& fs)
 
     int digits = 0;
     for (; at < end && isDigit(s[at]); ++at, ++digits)
-        text += static_cast<char>(s[at].unicode());
+        text.append(static_cast<char>(s[at].unicode()));
     if (at < end && s[at] == fs.decimalSeparator) {
-        text += '.';
+        text.append('.');
         for (++at; at < end && isDigit(s[at]); ++at, ++digits)
-            text += static_cast<char>(s[at].unicode());
+            text.append(static_cast<char>(s[at].unicode()));
     }
     if (digits == 0)
         return false;
     if (at < end && (s[at] == u'e' || s[at] == u'E')) {
-        text += 'e';
+        text.append('e');
         ++at;
         if (at < end && (s[at] == u'+' || s[at] == u'-'))
-            text += static_cast<char>(s[at++].unicode());
+            text.append(static_cast<char>(s[at++].unicode()));
         int expDigits = 0;
         for (; at < end && isDigit(s[at]); ++at, ++expDigits)
-            text += static_cast<char>(s[at].unicode());
+            text.append(static_cast<char>(s[at].unicode()));
         if (expDigits == 0)
             return false;
     }

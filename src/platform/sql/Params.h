@@ -23,6 +23,8 @@ public:
     Params& set(const QString& name, Variant value);
     // Value of the next "?" placeholder.
     Params& add(Variant value);
+    // Room for `count` "?" values, for a caller that adds them one by one.
+    void reserve(qsizetype count) { positional_.reserve(count); }
 
     bool isEmpty() const noexcept { return named_.isEmpty() && positional_.isEmpty(); }
     // The value of a name (without ':'), compared ignoring case; nullptr when not given.

@@ -2,9 +2,11 @@
 #include "platform/sql/SqlText.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <sqlite3.h>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace kestro::sql {
 
@@ -213,10 +215,16 @@ void bindValue(sqlite3_stmt* stmt, int index, const Variant& v)
         rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.rawInt()) / 10000.0);
         break;
     case Variant::Type::String: {
+        // Bound as UTF-8, the form the database keeps, through one reused
+        // buffer: an import binds several texts per line, and the library's
+        // own conversion from UTF-16 is slow. Never a null pointer, so a null
+        // QString still binds as text, not NULL.
+        thread_local std::vector<char> utf8;
         const QString& s = v.rawString();
-        // A null QString must still bind as text, not NULL.
-        const void* p = s.isNull() ? static_cast<const void*>(u"") : s.utf16();
-        rc = sqlite3_bind_text16(stmt, index, p, int(s.size() * 2), SQLITE_TRANSIENT);
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        utf8.resize(std::size_t(encoder.requiredSpace(s.size())) + 1);
+        const char* end = encoder.appendToBuffer(utf8.data(), s);
+        rc = sqlite3_bind_text64(stmt, index, utf8.data(), sqlite3_uint64(end - utf8.data()), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     case Variant::Type::DateTime: {
@@ -314,7 +322,7 @@ std::int64_t SqliteConnection::execute(const QString& sql, const Params& params)
     sqlite3_stmt* stmt = keptStmt_;
     if (stmt && sql == keptSql_) {
         trace(sql);
-        sqlite3_clear_bindings(stmt);
+        // bindParams binds every parameter or fails: nothing of the last run stays bound.
         try {
             bindParams(stmt, params);
         } catch (const Error& e) {

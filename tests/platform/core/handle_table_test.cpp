@@ -197,3 +197,27 @@ TEST(HandleTable, ClassNamesAreTakenWithoutTheirNamespace)
 }
 
 #include "handle_table_test.moc"
+
+TEST(HandleTable, DeathsCountEveryWayAHandleDies)
+{
+    // callers keep a lookup for as long as the count stays the same
+    HandleTable t;
+    int freed = 0;
+    const Handle a = t.add(new int(1), QStringLiteral("TA"), [&](void* p) { delete static_cast<int*>(p); ++freed; });
+    const Handle b = t.add(new int(2), QStringLiteral("TB"), [&](void* p) { delete static_cast<int*>(p); ++freed; });
+    auto* o = new QTimer;
+    t.add(o);
+    const std::uint64_t start = t.deaths();
+    t.add(new int(3), QStringLiteral("TC"), [&](void* p) { delete static_cast<int*>(p); ++freed; });
+    EXPECT_EQ(t.deaths(), start) << "a new handle kills none";
+    EXPECT_FALSE(t.release(a + b + 1000));
+    EXPECT_EQ(t.deaths(), start) << "a handle that never lived";
+    EXPECT_TRUE(t.release(a));
+    EXPECT_EQ(t.deaths(), start + 1);
+    delete o;
+    EXPECT_EQ(t.deaths(), start + 2);
+    t.clear();
+    EXPECT_EQ(t.deaths(), start + 4);
+    EXPECT_EQ(freed, 3);
+    EXPECT_FALSE(t.isAlive(b));
+}

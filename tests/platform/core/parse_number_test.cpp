@@ -48,6 +48,9 @@ TEST(StrToFloat, AcceptsTheSettingsSeparatorOnly)
         {"$10", false, 0, false, 0},
         {"1e999", false, 0, false, 0},
         {"\t1", false, 0, false, 0},
+        // longer than the parser's buffer on the stack
+        {"-0.0000000000000000000000000000000000000000000000000000000000000000000000000000125e78", true, -12.5, false, 0},
+        {"1000000000000000000000000000000000000000000000000000000000000000000000000000000000", true, 1e81, true, 1e81},
     };
     for (const auto& c : cases) {
         double v = -99;

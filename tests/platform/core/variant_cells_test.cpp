@@ -83,22 +83,30 @@ TEST(VariantCells, StoresMadeAfterOthersAreFreedKeepTheirOwnValues)
     check(later, 9);
 }
 
-TEST(VariantCells, TextsGivenInUtf8ReadBackAsTheirDecodedText)
+TEST(VariantCells, TextsGivenAsUtf8ReadBackAsTheDecoderReadsThem)
 {
-    // ASCII is widened in place; an empty text stays apart from a null one,
-    // other texts and long ones take the long way, between values of other kinds
-    const QList<QByteArray> texts{"plain", "", "caf\xc3\xa9", "\xf0\x9f\x97\xba map", QByteArray(20000, 'y'), "z"};
+    // ASCII goes straight in; anything else (accents, a byte order mark,
+    // bytes that are no UTF-8, the empty text) as QString::fromUtf8 reads it
+    const QList<QByteArray> texts{QByteArray("plain ascii, 123"),
+                                  QByteArray(""),
+                                  QByteArray("caf\xc3\xa9"),
+                                  QByteArray("\xef\xbb\xbf" "bom"),
+                                  QByteArray("bad \xff\xfe bytes \xc3"),
+                                  QByteArray("\xf0\x9f\x99\x82 four bytes"),
+                                  QByteArray(20000, 'y'),
+                                  QByteArray("after the long one")};
     VariantCells cells;
-    const int rounds = 3000; // past one block of cells and one piece of texts
-    for (int i = 0; i < rounds; ++i) {
+    const qsizetype n = 2 * 4096 + 3; // past one block and several pieces
+    for (qsizetype i = 0; i < n; ++i) {
         const QByteArray& t = texts[i % texts.size()];
-        cells.appendUtf8(t.constData(), t.size());
-        cells.append(Variant(i));
+        if (i % 3 == 2)
+            cells.append(Variant(7)); // mixed with cells added as values
+        else
+            cells.appendUtf8(t.constData(), t.size());
     }
-    ASSERT_EQ(cells.size(), 2 * rounds);
-    for (int i = 0; i < rounds; ++i) {
+    ASSERT_EQ(cells.size(), n);
+    for (qsizetype i = 0; i < n; ++i) {
         const QByteArray& t = texts[i % texts.size()];
-        expectSame(cells.at(2 * i), Variant(QString::fromUtf8(t)), i);
-        expectSame(cells.at(2 * i + 1), Variant(i), i);
+        expectSame(cells.at(i), i % 3 == 2 ? Variant(7) : Variant(QString::fromUtf8(t.constData(), t.size())), i);
     }
 }

@@ -9,6 +9,8 @@
 #include "script/api/data/MySqlMembers.h"
 #include "script/api/data/ParamsMembers.h"
 
+#include <climits>
+
 namespace kestro::api {
 
 namespace {
@@ -27,7 +29,21 @@ struct FieldsRef {
     ScriptDataSet* dataSet;
 };
 
-FieldRef* fieldOf(Handle h) { return pascal::lib::object<FieldRef>(h, kField); }
+FieldRef* fieldOf(Handle h)
+{
+    // a loop reads the same field again and again: while no handle died
+    // since, the field seen last is still the one behind its handle
+    static Handle last = 0;
+    static FieldRef* lastField = nullptr;
+    static std::uint64_t lastDeaths = 0;
+    const HandleTable& t = HandleTable::instance();
+    if (h && h == last && t.deaths() == lastDeaths) return lastField;
+    FieldRef* f = pascal::lib::object<FieldRef>(h, kField);
+    last = h;
+    lastField = f;
+    lastDeaths = t.deaths();
+    return f;
+}
 ScriptDataSet* fieldsOf(Handle h) { return pascal::lib::object<FieldsRef>(h, kFields)->dataSet; }
 
 Variant fieldValue(Handle h)
@@ -187,7 +203,20 @@ bool ScriptDataSet::fetch()
         return false;
     }
     const int n = columnCount();
-    for (int i = 0; i < n; ++i) rows_.append(rs_->value(i));
+    for (int i = 0; i < n; ++i) {
+        // read once as the database hands it over; a text goes from its
+        // bytes into the store with no QString between
+        const sql::RawCell c = rs_->raw(i);
+        switch (c.kind) {
+        case sql::RawCell::Kind::Null: rows_.append(Variant::null()); break;
+        case sql::RawCell::Kind::Integer:
+            rows_.append(c.integer >= INT_MIN && c.integer <= INT_MAX ? Variant(int(c.integer)) : Variant(c.integer));
+            break;
+        case sql::RawCell::Kind::Real: rows_.append(Variant(c.real)); break;
+        case sql::RawCell::Kind::Text: rows_.appendUtf8(c.utf8, c.bytes); break;
+        default: rows_.append(rs_->value(i)); break;
+        }
+    }
     rows_.endRow();
     return true;
 }
@@ -280,9 +309,16 @@ Variant ScriptDataSet::value(int column) const
 
 Handle ScriptDataSet::fieldHandle(int column)
 {
+    HandleTable& t = HandleTable::instance();
+    // the fields' handles are looked up again only after some handle died
+    if (fieldsCheckedAt_ != t.deaths()) {
+        for (Handle& known : fieldHandles_)
+            if (known && !t.isAlive(known)) known = 0;
+        fieldsCheckedAt_ = t.deaths();
+    }
     Handle& h = fieldHandles_[std::size_t(column)];
-    if (!h || !HandleTable::instance().isAlive(h))
-        h = HandleTable::instance().add(new FieldRef{this, column}, kField, [](void* p) { delete static_cast<FieldRef*>(p); });
+    if (!h)
+        h = t.add(new FieldRef{this, column}, kField, [](void* p) { delete static_cast<FieldRef*>(p); });
     return h;
 }
 
@@ -299,12 +335,14 @@ ScriptDataSet* dataSetOf(Handle h)
     // reused, so a live handle seen last still holds the same data set
     static Handle last = 0;
     static ScriptDataSet* lastSet = nullptr;
-    if (h && h == last && HandleTable::instance().isAlive(h)) return lastSet;
+    static std::uint64_t lastDeaths = 0;
+    if (h && h == last && HandleTable::instance().deaths() == lastDeaths) return lastSet;
     // a query component holds the rows of its last run
     if (auto* q = HandleTable::instance().object<TMyQuery>(h)) return q->dataSet();
     ScriptDataSet* ds = pascal::lib::object<ScriptDataSet>(h, kDataSet);
     last = h;
     lastSet = ds;
+    lastDeaths = HandleTable::instance().deaths();
     return ds;
 }
 

@@ -82,6 +82,7 @@ private:
     int cur_ = -1;
     bool active_ = false, bof_ = true, eof_ = true;
     std::vector<Handle> fieldHandles_;
+    std::uint64_t fieldsCheckedAt_ = 0; // the handle table's deaths() when they were last known alive
     Handle fieldsHandle_ = 0;
 };
 

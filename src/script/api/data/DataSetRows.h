@@ -14,6 +14,7 @@ public:
     int rowCount() const { return rows_; }
     // Adds one cell of the row being filled; endRow() after its last one.
     void append(const Variant& v) { cells_.append(v); }
+    void appendUtf8(const char* utf8, qsizetype bytes) { cells_.appendUtf8(utf8, bytes); }
     void endRow() { ++rows_; }
     Variant cell(int row, int column) const { return cells_.at(qsizetype(row) * columns_ + column); }
 

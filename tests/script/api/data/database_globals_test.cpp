@@ -129,6 +129,31 @@ begin
   Q.Free;
 end;
 
+procedure UseFreedObjects;
+var Q, R: TDataSet; F: TField;
+begin
+  SQLQuery('SELECT id, name FROM customers ORDER BY id', Q);
+  F := Q.FieldByName('name');
+  Note('field ' + F.AsString);
+  F.Free;
+  try
+    Note('freed field ' + F.AsString);
+  except
+    on E: Exception do Note('freed field raised');
+  end;
+  Note('asked again ' + Q.FieldByName('name').AsString);
+  SQLQuery('SELECT name FROM customers ORDER BY id DESC', R);
+  Q.Free;
+  try
+    Q.Next;
+    Note('freed set moved');
+  except
+    on E: Exception do Note('freed set raised');
+  end;
+  Note('other ' + R.FieldByName('name').AsString);
+  R.Free;
+end;
+
 procedure SaveFile(Table: string; Id: Integer; Dest: string);
 begin
   Note(SaveFileFromDataBase(Table, 'doc', Id, Dest));
@@ -363,6 +388,17 @@ TEST_F(DatabaseGlobals, SqlQueryDataSetKeepsEachValueWithItsKind)
     // read again from the rows kept, after Last and First
     EXPECT_EQ(call("ReadKinds"), "3:1:False 20:5000000000:False 5:2.5:False 258:Grüße ✓:False 258::False 1::True True:2\n"
                                  "3:-7:False 3:-1:False 5:0:False 258:second:False 258:x:False 1::True True:0");
+}
+
+TEST_F(DatabaseGlobals, FreedFieldsAndDataSetsRaiseAndOthersStayReadable)
+{
+    // a loop's field and data set are remembered between calls; freeing
+    // them must not leave the remembered objects in use
+    EXPECT_EQ(call("UseFreedObjects"), "field Ann\n"
+                                       "freed field raised\n"
+                                       "asked again Ann\n"
+                                       "freed set raised\n"
+                                       "other Bob");
 }
 
 TEST_F(DatabaseGlobals, SqlQueryKeepsResultsOnError)
