@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 namespace kestro::report {
 
@@ -95,13 +96,28 @@ struct Segment {
     QString text;
 };
 
-struct Style {
+// An object's attributes as preparing reads them for every row: read once,
+// again only when a script changes the object or its band.
+struct Look {
+    bool read = false;
     quint64 version = 0;
+    bool visible = true;
+    QRectF rect;
+    QColor fill, frameColor;
+    int frameTyp = 0;
+    bool framed = false; // Frame.Typ given
+    double frameWidth = 1;
+    QString dataField, stretchMode;
+    bool suppressRepeated = false, autoWidth = false;
+    // texts
+    bool styled = false; // the text look below is read
     QFont font;
     QColor color;
     int hAlign = 0, vAlign = 0;
     bool wordWrap = true;
     double gapX = 2, gapY = 1;
+    QString displayKind, displayFormat, decimalSeparator;
+    bool hideZeros = false;
 };
 
 struct Ref {
@@ -203,6 +219,7 @@ private:
     QString rewrite(const QString& expr, Node* owner);
     const QVector<Segment>& segments(Node* memo);
     QString display(Node* memo, const Variant& v);
+    const Look& lookOf(Node* o);
     // layout
     void runPage(Node* page);
     void findTotals(Node* page);
@@ -228,7 +245,7 @@ private:
     QHash<Node*, std::pair<quint32, QVector<Segment>>> parsed_;
     std::deque<Aggregate> aggs_;
     QHash<QString, std::pair<QString, QString>> fieldRefs_;
-    QHash<Node*, Style> styles_;
+    std::unordered_map<Node*, Look> looks_; // its entries stay where they are
     QHash<Node*, QString> lastShown_; // SuppressRepeated
 
     Node* page_ = nullptr;
@@ -489,11 +506,14 @@ const QVector<Segment>& Preparer::segments(Node* memo)
 QString Preparer::display(Node* memo, const Variant& v)
 {
     if (v.isNullOrEmpty()) return {};
-    const QString kind = memo->attr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
-    const QString fmt = memo->attr(QStringLiteral("DisplayFormat.FormatStr"));
-    if (memo->flag(QStringLiteral("HideZeros")) && v.isNumeric() && v.toDouble() == 0) return {};
+    const Look& look = lookOf(memo);
+    const QString& kind = look.displayKind;
+    const QString& fmt = look.displayFormat;
+    if (look.hideZeros && v.isNumeric() && v.toDouble() == 0) return {};
+    // the plain case needs no settings copied
+    if (kind == u"fkText" && fmt.isEmpty() && look.decimalSeparator.isEmpty()) return v.toString();
     FormatSettings fs = FormatSettings::global();
-    const QString sep = memo->attr(QStringLiteral("DisplayFormat.DecimalSeparator"));
+    const QString& sep = look.decimalSeparator;
     if (!sep.isEmpty()) fs.decimalSeparator = sep[0];
     try {
         if (kind == u"fkNumeric" && !fmt.isEmpty()) {
@@ -819,20 +839,64 @@ void Preparer::endPage()
 
 QFont Preparer::fontOf(Node* o) const { return objectFont(*o); }
 
+bool isTextClass(const QString& cls)
+{
+    return cls == u"TfrxMemoView" || cls == u"TfrxSysMemoView" || cls == u"TfrxRichView" || cls == u"TfrxBarCodeView";
+}
+
+const Look& Preparer::lookOf(Node* o)
+{
+    const quint64 version = (quint64(o->version) << 32) | (o->parent ? o->parent->version : 0);
+    Look& l = looks_[o];
+    if (l.read && l.version == version) return l;
+    l = Look{};
+    l.read = true;
+    l.version = version;
+    l.visible = o->flag(QStringLiteral("Visible"), true);
+    l.rect = QRectF(o->number(QStringLiteral("Left")), o->number(QStringLiteral("Top")), o->number(QStringLiteral("Width")),
+                    o->number(QStringLiteral("Height")));
+    l.fill = parseColor(o->attr(QStringLiteral("Fill.BackColor"), o->attr(QStringLiteral("Color"))));
+    l.framed = o->has(QStringLiteral("Frame.Typ"));
+    l.frameTyp = o->integer(QStringLiteral("Frame.Typ"));
+    l.frameWidth = o->number(QStringLiteral("Frame.Width"), 1);
+    l.frameColor = parseColor(o->attr(QStringLiteral("Frame.Color")), Qt::black);
+    l.dataField = o->attr(QStringLiteral("DataField"));
+    l.stretchMode = o->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+    l.suppressRepeated = o->flag(QStringLiteral("SuppressRepeated"));
+    l.autoWidth = o->flag(QStringLiteral("AutoWidth"));
+    l.displayKind = o->attr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
+    l.displayFormat = o->attr(QStringLiteral("DisplayFormat.FormatStr"));
+    l.decimalSeparator = o->attr(QStringLiteral("DisplayFormat.DecimalSeparator"));
+    l.hideZeros = o->flag(QStringLiteral("HideZeros"));
+    if (isTextClass(o->className)) {
+        l.styled = true;
+        l.font = fontOf(o);
+        l.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
+        const QString ha = o->attr(QStringLiteral("HAlign"));
+        l.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
+        const QString va = o->attr(QStringLiteral("VAlign"));
+        l.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
+        l.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
+        l.gapX = o->number(QStringLiteral("GapX"), 2);
+        l.gapY = o->number(QStringLiteral("GapY"), 1);
+    }
+    return l;
+}
+
 bool Preparer::objectItem(Node* o, PreparedItem& it)
 {
     const QString& cls = o->className;
+    const Look& look = lookOf(o);
     it.objectName = o->name();
-    it.rect = QRectF(o->number(QStringLiteral("Left")), o->number(QStringLiteral("Top")), o->number(QStringLiteral("Width")),
-                     o->number(QStringLiteral("Height")));
-    it.fill = parseColor(o->attr(QStringLiteral("Fill.BackColor"), o->attr(QStringLiteral("Color"))));
-    it.frameTyp = o->integer(QStringLiteral("Frame.Typ"));
-    it.frameWidth = o->number(QStringLiteral("Frame.Width"), 1);
-    it.frameColor = parseColor(o->attr(QStringLiteral("Frame.Color")), Qt::black);
-    if (cls == u"TfrxMemoView" || cls == u"TfrxSysMemoView" || cls == u"TfrxRichView" || cls == u"TfrxBarCodeView") {
+    it.rect = look.rect;
+    it.fill = look.fill;
+    it.frameTyp = look.frameTyp;
+    it.frameWidth = look.frameWidth;
+    it.frameColor = look.frameColor;
+    if (isTextClass(cls)) {
         it.kind = PreparedItem::Text;
         QString text;
-        const QString field = o->attr(QStringLiteral("DataField"));
+        const QString field = look.dataField;
         const QString expression = cls == u"TfrxBarCodeView" ? o->attr(QStringLiteral("Expression")) : QString();
         if (!field.isEmpty()) {
             TfrxDBDataset* ds = dataSetOf(o);
@@ -858,7 +922,7 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
                 }
             }
         }
-        if (o->flag(QStringLiteral("SuppressRepeated"))) {
+        if (lookOf(o).suppressRepeated) {
             auto prev = lastShown_.find(o);
             const bool same = prev != lastShown_.end() && *prev == text;
             lastShown_[o] = text;
@@ -887,31 +951,15 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
             return true;
         }
         it.text = text;
-        // the memo's look is read once, until a script changes the memo or its band
-        const quint64 version = (quint64(o->version) << 32) | (o->parent ? o->parent->version : 0);
-        auto cached = styles_.find(o);
-        if (cached == styles_.end() || cached->version != version) {
-            Style st;
-            st.version = version;
-            st.font = fontOf(o);
-            st.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
-            const QString ha = o->attr(QStringLiteral("HAlign"));
-            st.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
-            const QString va = o->attr(QStringLiteral("VAlign"));
-            st.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
-            st.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
-            st.gapX = o->number(QStringLiteral("GapX"), 2);
-            st.gapY = o->number(QStringLiteral("GapY"), 1);
-            cached = styles_.insert(o, st);
-        }
-        it.font = cached->font;
-        it.color = cached->color;
-        it.hAlign = cached->hAlign;
-        it.vAlign = cached->vAlign;
-        it.wordWrap = cached->wordWrap;
-        it.gapX = cached->gapX;
-        it.gapY = cached->gapY;
-        if (o->flag(QStringLiteral("AutoWidth"))) {
+        const Look& style = lookOf(o); // the expressions may have changed the memo
+        it.font = style.font;
+        it.color = style.color;
+        it.hAlign = style.hAlign;
+        it.vAlign = style.vAlign;
+        it.wordWrap = style.wordWrap;
+        it.gapX = style.gapX;
+        it.gapY = style.gapY;
+        if (style.autoWidth) {
             QFontMetricsF fm(it.font);
             double w = 0;
             for (const QString& l : text.split(u'\n')) w = std::max(w, fm.horizontalAdvance(l));
@@ -1017,10 +1065,10 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
     QVector<Node*> nodes; // of the items, in step
     for (auto& oc : band->children) {
         Node* o = oc.get();
-        if (!o->flag(QStringLiteral("Visible"), true)) continue;
+        if (!lookOf(o).visible) continue;
         fire(o, "OnBeforePrint");
         if (r_.onBeforeObjectPrint) r_.onBeforeObjectPrint(*o);
-        if (!o->flag(QStringLiteral("Visible"), true)) continue;
+        if (!lookOf(o).visible) continue;
         if (o->className == u"TfrxSubreport") {
             pendingSubreports_.append(o);
             continue;
@@ -1035,7 +1083,7 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
         if (!objectItem(o, it)) continue;
         const double designBottom = it.rect.bottom();
         it.rect.translate(0, shiftAt(it.rect.top()));
-        const QString mode = o->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+        const QString mode = lookOf(o).stretchMode;
         if (it.kind == PreparedItem::Text && mode != u"smDontStretch" && stretchBand) {
             QFontMetricsF fm(it.font);
             int flags = it.wordWrap ? Qt::TextWordWrap : 0;
@@ -1048,14 +1096,14 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
             }
         }
         if (stretchBand) height = std::max(height, it.rect.bottom());
-        items.append(it);
+        items.append(std::move(it));
         nodes.append(o);
         fire(o, "OnAfterPrint");
     }
     // smMaxHeight objects reach the band's bottom
     if (stretchBand)
         for (int i = 0; i < nodes.size(); ++i)
-            if (nodes[i] && nodes[i]->attr(QStringLiteral("StretchMode")) == u"smMaxHeight") items[i].rect.setBottom(height);
+            if (nodes[i] && lookOf(nodes[i]).stretchMode == u"smMaxHeight") items[i].rect.setBottom(height);
     return height;
 }
 
