@@ -214,7 +214,7 @@ private:
     struct Stop {};
     // script
     std::uint32_t handleFor(Node* n, const QString& prefix = {});
-    void fire(Node* n, const char* event);
+    void fire(Node* n, const QString& event);
     Variant eval(const QString& rewritten);
     QString rewrite(const QString& expr, Node* owner);
     const QVector<Segment>& segments(Node* memo);
@@ -330,12 +330,12 @@ bool Preparer::setMember(std::uint32_t h, const QString& name, const Variant& va
     return true;
 }
 
-void Preparer::fire(Node* n, const char* event)
+void Preparer::fire(Node* n, const QString& event)
 {
-    const QString proc = n->attr(QString::fromLatin1(event));
+    const QString proc = n->attr(event);
     if (proc.isEmpty()) return;
     if (!e_.hasRoutine(proc)) {
-        error = QStringLiteral("%1.%2: no procedure '%3' in the report script").arg(n->name(), QString::fromLatin1(event), proc);
+        error = QStringLiteral("%1.%2: no procedure '%3' in the report script").arg(n->name(), event, proc);
         throw Stop{};
     }
     try {
@@ -642,7 +642,7 @@ bool Preparer::runDialogs()
         Node* page = pc.get();
         if (page->className != u"TfrxDialogPage") continue;
         const QString caption = page->attr(QStringLiteral("Caption"), page->name());
-        fire(page, "OnShow");
+        fire(page, QStringLiteral("OnShow"));
         if (!Ui::isLogged()) { // a person answers the page itself
             if (!showDialogPage(*page)) return false;
             continue;
@@ -789,7 +789,9 @@ void Preparer::startPage()
 {
     PreparedPage p;
     p.size = size_;
-    pages.append(p);
+    // pages of a report hold about as much as the one before
+    if (!pages.isEmpty()) p.items.reserve(pages.last().items.size());
+    pages.append(std::move(p));
     pageOpen_ = true;
     pageEmpty_ = true;
     y_ = top_m_;
@@ -1063,10 +1065,11 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
         grows[bottom] = delta;
     };
     QVector<Node*> nodes; // of the items, in step
+    items.reserve(qsizetype(band->children.size()));
     for (auto& oc : band->children) {
         Node* o = oc.get();
         if (!lookOf(o).visible) continue;
-        fire(o, "OnBeforePrint");
+        fire(o, QStringLiteral("OnBeforePrint"));
         if (r_.onBeforeObjectPrint) r_.onBeforeObjectPrint(*o);
         if (!lookOf(o).visible) continue;
         if (o->className == u"TfrxSubreport") {
@@ -1098,7 +1101,7 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
         if (stretchBand) height = std::max(height, it.rect.bottom());
         items.append(std::move(it));
         nodes.append(o);
-        fire(o, "OnAfterPrint");
+        fire(o, QStringLiteral("OnAfterPrint"));
     }
     // smMaxHeight objects reach the band's bottom
     if (stretchBand)
@@ -1112,7 +1115,7 @@ void Preparer::printBand(Node* band)
     if (!band || !band->flag(QStringLiteral("Visible"), true)) return;
     Node* outer = currentBand_;
     currentBand_ = band;
-    fire(band, "OnBeforePrint");
+    fire(band, QStringLiteral("OnBeforePrint"));
     if (!band->flag(QStringLiteral("Visible"), true)) {
         currentBand_ = outer;
         return;
@@ -1193,7 +1196,7 @@ void Preparer::printBand(Node* band)
     // the band's own totals start again for the next group, page or footer
     for (Aggregate& a : aggs_)
         if (a.owner && a.owner->parent == band) a.reset();
-    fire(band, "OnAfterPrint");
+    fire(band, QStringLiteral("OnAfterPrint"));
     currentBand_ = outer;
     if (band->has(QStringLiteral("Child"))) printBand(bandByName(band->attr(QStringLiteral("Child"))));
 }
@@ -1209,12 +1212,23 @@ void Preparer::runSection(Section& s)
         if (s.data->flag(QStringLiteral("PrintIfDetailEmpty"))) printBand(s.data);
         return;
     }
+    // Conditions are rewritten once per change of their band, not per row;
+    // one holding a total is rewritten each time, as that starts a new total.
+    QHash<Node*, std::pair<quint32, QString>> rewritten;
+    auto condition = [&](Node* g, const QString& cond) {
+        const auto it = rewritten.constFind(g);
+        if (it != rewritten.cend() && it->first == g->version) return it->second;
+        const size_t totals = aggs_.size();
+        const QString r = rewrite(cond, nullptr);
+        if (aggs_.size() == totals) rewritten.insert(g, {g->version, r});
+        return r;
+    };
     auto groupValues = [&]() {
         QStringList v;
         for (Node* g : s.groupHeaders) {
             const QString cond = g->attr(QStringLiteral("Condition"));
             try {
-                v << (cond.isEmpty() ? QString() : eval(rewrite(cond, nullptr)).toString());
+                v << (cond.isEmpty() ? QString() : eval(condition(g, cond)).toString());
             } catch (const pascal::ScriptError& ex) {
                 error = QStringLiteral("%1: error in condition %2: %3").arg(g->name(), cond, QString::fromUtf8(ex.what()));
                 throw Stop{};
@@ -1273,7 +1287,7 @@ void Preparer::runPage(Node* page)
     // totals are found before any row prints, so they count every row
     findTotals(page);
     firstPage_ = true;
-    fire(page, "OnBeforePrint");
+    fire(page, QStringLiteral("OnBeforePrint"));
     startPage();
     for (Section* s : top_) runSection(*s);
     printBand(summary_);
