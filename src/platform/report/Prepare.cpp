@@ -101,6 +101,7 @@ struct Segment {
 struct Look {
     bool read = false;
     quint64 version = 0;
+    QString name;
     bool visible = true;
     QRectF rect;
     QColor fill, frameColor;
@@ -109,6 +110,9 @@ struct Look {
     double frameWidth = 1;
     QString dataField, stretchMode;
     bool suppressRepeated = false, autoWidth = false;
+    // bands
+    bool stretched = false, startNewPage = false;
+    QString child;
     // texts
     bool styled = false; // the text look below is read
     QFont font;
@@ -216,6 +220,8 @@ private:
     std::uint32_t handleFor(Node* n, const QString& prefix = {});
     void fire(Node* n, const QString& event);
     Variant eval(const QString& rewritten);
+    Variant pageNumber() const { return Variant(pageBase_ - 1 + int(pages.size())); }
+    Variant total(int i) const { return i >= 0 && i < int(aggs_.size()) ? aggs_[size_t(i)].result() : Variant::null(); }
     QString rewrite(const QString& expr, Node* owner);
     const QVector<Segment>& segments(Node* memo);
     QString display(Node* memo, const Variant& v);
@@ -363,6 +369,13 @@ Variant Preparer::eval(const QString& rewritten)
             const int col = ds->columnIndex(it->second);
             if (col >= 0) return ds->value(col);
         }
+    }
+    // so are the page number and a total alone, as the rewriting spells them
+    if (rewritten == u"KrxPage") return pageNumber();
+    if (rewritten.startsWith(u"KrxAgg(") && rewritten.endsWith(u')')) {
+        bool number = false;
+        const int i = QStringView(rewritten).sliced(7, rewritten.size() - 8).toInt(&number);
+        if (number) return total(i);
     }
     return e_.evaluate(rewritten);
 }
@@ -568,14 +581,11 @@ bool Preparer::setUpScript(bool execute)
         if (col < 0) throw pascal::ScriptError(QStringLiteral("Exception"), QStringLiteral("Unknown field: %1.\"%2\"").arg(name, field));
         return ds->value(col);
     });
-    e_.addFunction(QStringLiteral("function KrxPage: Integer"), [this](VariantArray&) {
-        return Variant(pageBase_ - 1 + int(pages.size()));
-    });
+    e_.addFunction(QStringLiteral("function KrxPage: Integer"), [this](VariantArray&) { return pageNumber(); });
     e_.addFunction(QStringLiteral("function KrxTotalPages: Integer"), [this](VariantArray&) { return Variant(totalPages_); });
     e_.addFunction(QStringLiteral("function KrxLine: Integer"), [this](VariantArray&) { return Variant(line_); });
     e_.addFunction(QStringLiteral("function KrxAgg(Index: Integer): Variant"), [this](VariantArray& a) {
-        const int i = a.isEmpty() ? -1 : a[0].toInt();
-        return i >= 0 && i < int(aggs_.size()) ? aggs_[size_t(i)].result() : Variant::null();
+        return total(a.isEmpty() ? -1 : a[0].toInt());
     });
     // Variables answer their expressions' values.
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -854,6 +864,7 @@ const Look& Preparer::lookOf(Node* o)
     l = Look{};
     l.read = true;
     l.version = version;
+    l.name = o->name();
     l.visible = o->flag(QStringLiteral("Visible"), true);
     l.rect = QRectF(o->number(QStringLiteral("Left")), o->number(QStringLiteral("Top")), o->number(QStringLiteral("Width")),
                     o->number(QStringLiteral("Height")));
@@ -870,6 +881,9 @@ const Look& Preparer::lookOf(Node* o)
     l.displayFormat = o->attr(QStringLiteral("DisplayFormat.FormatStr"));
     l.decimalSeparator = o->attr(QStringLiteral("DisplayFormat.DecimalSeparator"));
     l.hideZeros = o->flag(QStringLiteral("HideZeros"));
+    l.stretched = o->flag(QStringLiteral("Stretched"));
+    l.startNewPage = o->flag(QStringLiteral("StartNewPage"));
+    l.child = o->attr(QStringLiteral("Child"));
     if (isTextClass(o->className)) {
         l.styled = true;
         l.font = fontOf(o);
@@ -889,7 +903,7 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
 {
     const QString& cls = o->className;
     const Look& look = lookOf(o);
-    it.objectName = o->name();
+    it.objectName = look.name;
     it.rect = look.rect;
     it.fill = look.fill;
     it.frameTyp = look.frameTyp;
@@ -1047,8 +1061,8 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
 
 double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
 {
-    const double designH = band->number(QStringLiteral("Height"));
-    const bool stretchBand = band->flag(QStringLiteral("Stretched"));
+    const double designH = lookOf(band).rect.height();
+    const bool stretchBand = lookOf(band).stretched;
     double height = designH;
     // An object moves down by the most that an object above it grew. The
     // growths kept are those no higher one outgrew: their deltas rise with
@@ -1112,11 +1126,11 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
 
 void Preparer::printBand(Node* band)
 {
-    if (!band || !band->flag(QStringLiteral("Visible"), true)) return;
+    if (!band || !lookOf(band).visible) return;
     Node* outer = currentBand_;
     currentBand_ = band;
     fire(band, QStringLiteral("OnBeforePrint"));
-    if (!band->flag(QStringLiteral("Visible"), true)) {
+    if (!lookOf(band).visible) {
         currentBand_ = outer;
         return;
     }
@@ -1128,7 +1142,7 @@ void Preparer::printBand(Node* band)
         y_ = std::max(y_, columnBottom_);
         column_ = 0;
     }
-    if (!pageBand && pageOpen_ && !pageEmpty_ && band->flag(QStringLiteral("StartNewPage"))) {
+    if (!pageBand && pageOpen_ && !pageEmpty_ && lookOf(band).startNewPage) {
         endPage();
         startPage();
     }
@@ -1143,7 +1157,7 @@ void Preparer::printBand(Node* band)
             startPage();
         }
     }
-    const double x = left_ + subX_ + (columnBand ? column_ * columnWidth_ : 0) + band->number(QStringLiteral("Left"));
+    const double x = left_ + subX_ + (columnBand ? column_ * columnWidth_ : 0) + lookOf(band).rect.left();
     PreparedPage& page = pages.last();
     for (PreparedItem& it : items) {
         it.rect.translate(x, y_);
@@ -1165,7 +1179,7 @@ void Preparer::printBand(Node* band)
     if (columnBand) columnBottom_ = std::max(columnBottom_, y_);
     if (!pageBand) pageEmpty_ = false;
     if (isDataBand(kind)) {
-        const QString name = band->name();
+        const QString name = lookOf(band).name;
         for (Aggregate& a : aggs_) {
             if (a.band.compare(name, Qt::CaseInsensitive) != 0) continue;
             if (a.fn == Aggregate::Count) {
@@ -1198,7 +1212,7 @@ void Preparer::printBand(Node* band)
         if (a.owner && a.owner->parent == band) a.reset();
     fire(band, QStringLiteral("OnAfterPrint"));
     currentBand_ = outer;
-    if (band->has(QStringLiteral("Child"))) printBand(bandByName(band->attr(QStringLiteral("Child"))));
+    if (const QString child = lookOf(band).child; !child.isEmpty()) printBand(bandByName(child));
 }
 
 void Preparer::runSection(Section& s)
