@@ -94,9 +94,11 @@ int main(int argc, char** argv)
     kestro::bench::RealTimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     const double ratio = recorder.ratio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
+    const double cpu = recorder.cpuRatio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     if (ratio > 0) std::printf("designer open / engine load: %.2f (target: at most 2)\n", ratio);
+    if (cpu > 0) std::printf("designer open / engine load, CPU time: %.2f (target: at most 2)\n", cpu);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
     return 0;

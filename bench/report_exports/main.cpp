@@ -200,9 +200,11 @@ int main(int argc, char** argv)
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* kind : {"Xlsx", "Ods", "Odt", "Rtf"}) {
-        const double ratio = reporter.ratio(std::string("BM_ReportTo") + kind + "/iterations:2",
-                                            std::string("BM_Bare") + kind + "/iterations:2");
+        const std::string report = std::string("BM_ReportTo") + kind + "/iterations:2";
+        const std::string bare = std::string("BM_Bare") + kind + "/iterations:2";
+        const double ratio = reporter.ratio(report, bare), cpu = reporter.cpuRatio(report, bare);
         if (ratio > 0) std::printf("%s: report / bare writer: %.2f (target: at most 1.5)\n", kind, ratio);
+        if (cpu > 0) std::printf("%s: report / bare writer, CPU time: %.2f (target: at most 1.5)\n", kind, cpu);
     }
     benchmark::Shutdown();
     return 0;

@@ -140,9 +140,11 @@ int main(int argc, char** argv)
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ratio = reporter.ratio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
+    const double cpu = reporter.cpuRatio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     if (ratio > 0) std::printf("report / bare drawing: %.2f (target: at most 2)\n", ratio);
+    if (cpu > 0) std::printf("report / bare drawing, CPU time: %.2f (target: at most 2)\n", cpu);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
     return 0;

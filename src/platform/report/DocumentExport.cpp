@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kestro::report {
 
@@ -289,8 +290,10 @@ bool writeOdsDocument(const TfrxReport& report, const QString& file, QString& er
                 }
                 double v = 0;
                 if (cellNumber(cell.text, v)) {
+                    char number[32];
+                    const int length = cellNumberText(v, number);
                     td.append_attribute("office:value-type") = "float";
-                    td.append_attribute("office:value") = utf8(QString::number(v, 'g', 15)).c_str();
+                    td.append_attribute("office:value").set_value(number, size_t(length));
                 } else {
                     td.append_attribute("office:value-type") = "string";
                 }
@@ -335,11 +338,16 @@ bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& e
     format_set_text_wrap(wrap);
     // A number that does not fit its column shows as "###": such a column
     // is as wide as its longest number, whatever the page gave it.
+    // Each text is read as a number once; NaN marks the texts that are none.
     QVector<double> numberWidths(layout.columnLefts.size(), 0);
+    std::vector<double> numbers;
     forEachSheetCell(layout, [&](lxw_row_t, lxw_col_t c, const LayoutCell& cell) {
         double v = 0;
-        if (cell.image.isNull() && c < lxw_col_t(numberWidths.size()) && cellNumber(cell.text, v))
-            numberWidths[int(c)] = std::max(numberWidths[int(c)], QString::number(v, 'g', 15).size() + 2.0);
+        if (!cell.image.isNull() || !cellNumber(cell.text, v)) v = std::numeric_limits<double>::quiet_NaN();
+        numbers.push_back(v);
+        char text[32];
+        if (!std::isnan(v) && c < lxw_col_t(numberWidths.size()))
+            numberWidths[int(c)] = std::max(numberWidths[int(c)], cellNumberText(v, text) + 2.0);
     });
     for (int c = 0; c < layout.columnLefts.size(); ++c) {
         const double right = c + 1 < layout.columnLefts.size() ? layout.columnLefts[c + 1] : layout.columnLefts[c] + 100;
@@ -348,15 +356,16 @@ bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& e
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, nullptr);
     }
     std::vector<QByteArray> images; // alive until the workbook is closed
+    auto number = numbers.cbegin();
     forEachSheetCell(layout, [&](lxw_row_t r, lxw_col_t c, const LayoutCell& cell) {
+        const double v = *number++;
         if (!cell.image.isNull()) {
             images.push_back(png(cell.image));
             worksheet_insert_image_buffer(ws, r, c, reinterpret_cast<const unsigned char*>(images.back().constData()),
                                           size_t(images.back().size()));
             return;
         }
-        double v = 0;
-        if (cellNumber(cell.text, v))
+        if (!std::isnan(v))
             worksheet_write_number(ws, r, c, v, nullptr);
         else
             worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), cell.text.contains(u'\n') ? wrap : nullptr);

@@ -4,6 +4,8 @@
 #include <QPicture>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -32,25 +34,26 @@ QImage pictureOf(const PreparedItem& it)
 
 } // namespace
 
-bool cellNumber(const QString& text, double& value)
+bool cellNumber(const QString& text, double& value) { return parsePlainNumber(text, value); }
+
+int cellNumberText(double value, char (&out)[32])
 {
-    // -?digits([.,]digits)? with nothing around it but blanks
-    const QString t = text.trimmed();
-    int i = t.startsWith(u'-') ? 1 : 0;
-    const int start = i;
-    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) ++i;
-    if (i == start) return false;
-    if (i < t.size() && (t[i] == u'.' || t[i] == u',')) {
-        const int frac = ++i;
-        while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) ++i;
-        if (i == frac) return false;
+    if (value == 0) { // no "-0"
+        out[0] = '0';
+        return 1;
     }
-    if (i != t.size()) return false;
-    QString dot = t;
-    dot.replace(u',', u'.');
-    bool ok = false;
-    value = dot.toDouble(&ok);
-    return ok;
+    // Up to 15 significant digits the shortest form reads the same either
+    // way; only longer ones round, and there Qt's rounding is the rule.
+    char shortest[32];
+    const auto s = std::to_chars(shortest, shortest + sizeof shortest, value);
+    int digits = 0; // from the first one not 0
+    for (const char* p = shortest; p < s.ptr && *p != 'e'; ++p)
+        if ((*p >= '1' && *p <= '9') || (*p == '0' && digits)) ++digits;
+    if (digits <= 15) return int(std::to_chars(out, out + sizeof out, value, std::chars_format::general, 15).ptr - out);
+    const QByteArray qt = QString::number(value, 'g', 15).toLatin1();
+    const int n = int(std::min<qsizetype>(qt.size(), sizeof out));
+    std::memcpy(out, qt.constData(), size_t(n));
+    return n;
 }
 
 ExportLayout layoutOf(const TfrxReport& report)

@@ -38,5 +38,8 @@ ExportLayout layoutOf(const TfrxReport& report);
 // The text as a number when it reads as one ("." or "," as the separator,
 // nothing else around it).
 bool cellNumber(const QString& text, double& value);
+// The number as QString::number(value, 'g', 15) writes it, without a
+// string: its length in `out`.
+int cellNumberText(double value, char (&out)[32]);
 
 } // namespace kestro::report

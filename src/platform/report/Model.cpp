@@ -3,21 +3,32 @@
 #include <QFile>
 #include <QHash>
 #include <pugixml.hpp>
+
+#include <charconv>
 #include <sstream>
 
 namespace kestro::report {
 
+namespace {
+// Names are matched ignoring case, one UTF-16 unit against one: names of
+// other lengths never match, and most differ in length.
+bool sameName(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
 bool Node::has(const QString& name) const
 {
     for (const auto& a : attrs)
-        if (a.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+        if (sameName(a.first, name)) return true;
     return false;
 }
 
 QString Node::attr(const QString& name, const QString& def) const
 {
     for (const auto& a : attrs)
-        if (a.first.compare(name, Qt::CaseInsensitive) == 0) return a.second;
+        if (sameName(a.first, name)) return a.second;
     return def;
 }
 
@@ -25,7 +36,7 @@ void Node::set(const QString& name, const QString& value)
 {
     ++version;
     for (auto& a : attrs)
-        if (a.first.compare(name, Qt::CaseInsensitive) == 0) {
+        if (sameName(a.first, name)) {
             a.second = value;
             return;
         }
@@ -69,8 +80,38 @@ Node* Node::find(const QString& n)
     return nullptr;
 }
 
+bool parsePlainNumber(QStringView text, double& value)
+{
+    // -?digits([.,]digits)? with nothing around it but blanks
+    const QStringView t = text.trimmed();
+    auto digit = [&t](qsizetype i) { return i < t.size() && t[i] >= u'0' && t[i] <= u'9'; };
+    qsizetype i = t.startsWith(u'-') ? 1 : 0;
+    const qsizetype start = i;
+    while (digit(i)) ++i;
+    if (i == start) return false;
+    if (i < t.size() && (t[i] == u'.' || t[i] == u',')) {
+        const qsizetype frac = ++i;
+        while (digit(i)) ++i;
+        if (i == frac) return false;
+    }
+    if (i != t.size()) return false;
+    // Short enough that it can neither overflow nor underflow: read from
+    // a byte copy, as every cell of a long report goes through here.
+    char bytes[64];
+    if (t.size() <= qsizetype(sizeof bytes)) {
+        for (qsizetype k = 0; k < t.size(); ++k) bytes[k] = t[k] == u',' ? '.' : char(t[k].unicode());
+        return std::from_chars(bytes, bytes + t.size(), value).ec == std::errc();
+    }
+    QString dot = t.toString();
+    dot.replace(u',', u'.');
+    bool ok = false;
+    value = dot.toDouble(&ok);
+    return ok;
+}
+
 bool parseNumber(const QString& text, double& out)
 {
+    if (parsePlainNumber(text, out)) return true;
     QString t = text.trimmed();
     if (t.isEmpty()) return false;
     t.replace(u',', u'.');

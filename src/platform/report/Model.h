@@ -42,6 +42,9 @@ struct Node {
 
 // Parses a number written with either decimal separator; false when it is none.
 bool parseNumber(const QString& text, double& out);
+// Only -?digits([.,]digits)? between blanks, the form most numbers in a
+// report file and on its pages take; false for anything else.
+bool parsePlainNumber(QStringView text, double& out);
 // Colours as project files write them: decimal BGR, "$00BBGGRR", or a cl* name. clNone is invalid.
 QColor parseColor(const QString& text, const QColor& def = QColor());
 

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <unordered_map>
 
 namespace kestro::report {
 
@@ -95,13 +96,32 @@ struct Segment {
     QString text;
 };
 
-struct Style {
+// An object's attributes as preparing reads them for every row: read once,
+// again only when a script changes the object or its band.
+struct Look {
+    bool read = false;
     quint64 version = 0;
+    QString name;
+    bool visible = true;
+    QRectF rect;
+    QColor fill, frameColor;
+    int frameTyp = 0;
+    bool framed = false; // Frame.Typ given
+    double frameWidth = 1;
+    QString dataField, stretchMode;
+    bool suppressRepeated = false, autoWidth = false;
+    // bands
+    bool stretched = false, startNewPage = false;
+    QString child;
+    // texts
+    bool styled = false; // the text look below is read
     QFont font;
     QColor color;
     int hAlign = 0, vAlign = 0;
     bool wordWrap = true;
     double gapX = 2, gapY = 1;
+    QString displayKind, displayFormat, decimalSeparator;
+    bool hideZeros = false;
 };
 
 struct Ref {
@@ -198,11 +218,14 @@ private:
     struct Stop {};
     // script
     std::uint32_t handleFor(Node* n, const QString& prefix = {});
-    void fire(Node* n, const char* event);
+    void fire(Node* n, const QString& event);
     Variant eval(const QString& rewritten);
+    Variant pageNumber() const { return Variant(pageBase_ - 1 + int(pages.size())); }
+    Variant total(int i) const { return i >= 0 && i < int(aggs_.size()) ? aggs_[size_t(i)].result() : Variant::null(); }
     QString rewrite(const QString& expr, Node* owner);
     const QVector<Segment>& segments(Node* memo);
     QString display(Node* memo, const Variant& v);
+    const Look& lookOf(Node* o);
     // layout
     void runPage(Node* page);
     void findTotals(Node* page);
@@ -228,7 +251,7 @@ private:
     QHash<Node*, std::pair<quint32, QVector<Segment>>> parsed_;
     std::deque<Aggregate> aggs_;
     QHash<QString, std::pair<QString, QString>> fieldRefs_;
-    QHash<Node*, Style> styles_;
+    std::unordered_map<Node*, Look> looks_; // its entries stay where they are
     QHash<Node*, QString> lastShown_; // SuppressRepeated
 
     Node* page_ = nullptr;
@@ -313,12 +336,12 @@ bool Preparer::setMember(std::uint32_t h, const QString& name, const Variant& va
     return true;
 }
 
-void Preparer::fire(Node* n, const char* event)
+void Preparer::fire(Node* n, const QString& event)
 {
-    const QString proc = n->attr(QString::fromLatin1(event));
+    const QString proc = n->attr(event);
     if (proc.isEmpty()) return;
     if (!e_.hasRoutine(proc)) {
-        error = QStringLiteral("%1.%2: no procedure '%3' in the report script").arg(n->name(), QString::fromLatin1(event), proc);
+        error = QStringLiteral("%1.%2: no procedure '%3' in the report script").arg(n->name(), event, proc);
         throw Stop{};
     }
     try {
@@ -346,6 +369,13 @@ Variant Preparer::eval(const QString& rewritten)
             const int col = ds->columnIndex(it->second);
             if (col >= 0) return ds->value(col);
         }
+    }
+    // so are the page number and a total alone, as the rewriting spells them
+    if (rewritten == u"KrxPage") return pageNumber();
+    if (rewritten.startsWith(u"KrxAgg(") && rewritten.endsWith(u')')) {
+        bool number = false;
+        const int i = QStringView(rewritten).sliced(7, rewritten.size() - 8).toInt(&number);
+        if (number) return total(i);
     }
     return e_.evaluate(rewritten);
 }
@@ -489,11 +519,14 @@ const QVector<Segment>& Preparer::segments(Node* memo)
 QString Preparer::display(Node* memo, const Variant& v)
 {
     if (v.isNullOrEmpty()) return {};
-    const QString kind = memo->attr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
-    const QString fmt = memo->attr(QStringLiteral("DisplayFormat.FormatStr"));
-    if (memo->flag(QStringLiteral("HideZeros")) && v.isNumeric() && v.toDouble() == 0) return {};
+    const Look& look = lookOf(memo);
+    const QString& kind = look.displayKind;
+    const QString& fmt = look.displayFormat;
+    if (look.hideZeros && v.isNumeric() && v.toDouble() == 0) return {};
+    // the plain case needs no settings copied
+    if (kind == u"fkText" && fmt.isEmpty() && look.decimalSeparator.isEmpty()) return v.toString();
     FormatSettings fs = FormatSettings::global();
-    const QString sep = memo->attr(QStringLiteral("DisplayFormat.DecimalSeparator"));
+    const QString& sep = look.decimalSeparator;
     if (!sep.isEmpty()) fs.decimalSeparator = sep[0];
     try {
         if (kind == u"fkNumeric" && !fmt.isEmpty()) {
@@ -548,14 +581,11 @@ bool Preparer::setUpScript(bool execute)
         if (col < 0) throw pascal::ScriptError(QStringLiteral("Exception"), QStringLiteral("Unknown field: %1.\"%2\"").arg(name, field));
         return ds->value(col);
     });
-    e_.addFunction(QStringLiteral("function KrxPage: Integer"), [this](VariantArray&) {
-        return Variant(pageBase_ - 1 + int(pages.size()));
-    });
+    e_.addFunction(QStringLiteral("function KrxPage: Integer"), [this](VariantArray&) { return pageNumber(); });
     e_.addFunction(QStringLiteral("function KrxTotalPages: Integer"), [this](VariantArray&) { return Variant(totalPages_); });
     e_.addFunction(QStringLiteral("function KrxLine: Integer"), [this](VariantArray&) { return Variant(line_); });
     e_.addFunction(QStringLiteral("function KrxAgg(Index: Integer): Variant"), [this](VariantArray& a) {
-        const int i = a.isEmpty() ? -1 : a[0].toInt();
-        return i >= 0 && i < int(aggs_.size()) ? aggs_[size_t(i)].result() : Variant::null();
+        return total(a.isEmpty() ? -1 : a[0].toInt());
     });
     // Variables answer their expressions' values.
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
@@ -622,7 +652,7 @@ bool Preparer::runDialogs()
         Node* page = pc.get();
         if (page->className != u"TfrxDialogPage") continue;
         const QString caption = page->attr(QStringLiteral("Caption"), page->name());
-        fire(page, "OnShow");
+        fire(page, QStringLiteral("OnShow"));
         if (!Ui::isLogged()) { // a person answers the page itself
             if (!showDialogPage(*page)) return false;
             continue;
@@ -769,7 +799,9 @@ void Preparer::startPage()
 {
     PreparedPage p;
     p.size = size_;
-    pages.append(p);
+    // pages of a report hold about as much as the one before
+    if (!pages.isEmpty()) p.items.reserve(pages.last().items.size());
+    pages.append(std::move(p));
     pageOpen_ = true;
     pageEmpty_ = true;
     y_ = top_m_;
@@ -819,20 +851,68 @@ void Preparer::endPage()
 
 QFont Preparer::fontOf(Node* o) const { return objectFont(*o); }
 
+bool isTextClass(const QString& cls)
+{
+    return cls == u"TfrxMemoView" || cls == u"TfrxSysMemoView" || cls == u"TfrxRichView" || cls == u"TfrxBarCodeView";
+}
+
+const Look& Preparer::lookOf(Node* o)
+{
+    const quint64 version = (quint64(o->version) << 32) | (o->parent ? o->parent->version : 0);
+    Look& l = looks_[o];
+    if (l.read && l.version == version) return l;
+    l = Look{};
+    l.read = true;
+    l.version = version;
+    l.name = o->name();
+    l.visible = o->flag(QStringLiteral("Visible"), true);
+    l.rect = QRectF(o->number(QStringLiteral("Left")), o->number(QStringLiteral("Top")), o->number(QStringLiteral("Width")),
+                    o->number(QStringLiteral("Height")));
+    l.fill = parseColor(o->attr(QStringLiteral("Fill.BackColor"), o->attr(QStringLiteral("Color"))));
+    l.framed = o->has(QStringLiteral("Frame.Typ"));
+    l.frameTyp = o->integer(QStringLiteral("Frame.Typ"));
+    l.frameWidth = o->number(QStringLiteral("Frame.Width"), 1);
+    l.frameColor = parseColor(o->attr(QStringLiteral("Frame.Color")), Qt::black);
+    l.dataField = o->attr(QStringLiteral("DataField"));
+    l.stretchMode = o->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+    l.suppressRepeated = o->flag(QStringLiteral("SuppressRepeated"));
+    l.autoWidth = o->flag(QStringLiteral("AutoWidth"));
+    l.displayKind = o->attr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkText"));
+    l.displayFormat = o->attr(QStringLiteral("DisplayFormat.FormatStr"));
+    l.decimalSeparator = o->attr(QStringLiteral("DisplayFormat.DecimalSeparator"));
+    l.hideZeros = o->flag(QStringLiteral("HideZeros"));
+    l.stretched = o->flag(QStringLiteral("Stretched"));
+    l.startNewPage = o->flag(QStringLiteral("StartNewPage"));
+    l.child = o->attr(QStringLiteral("Child"));
+    if (isTextClass(o->className)) {
+        l.styled = true;
+        l.font = fontOf(o);
+        l.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
+        const QString ha = o->attr(QStringLiteral("HAlign"));
+        l.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
+        const QString va = o->attr(QStringLiteral("VAlign"));
+        l.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
+        l.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
+        l.gapX = o->number(QStringLiteral("GapX"), 2);
+        l.gapY = o->number(QStringLiteral("GapY"), 1);
+    }
+    return l;
+}
+
 bool Preparer::objectItem(Node* o, PreparedItem& it)
 {
     const QString& cls = o->className;
-    it.objectName = o->name();
-    it.rect = QRectF(o->number(QStringLiteral("Left")), o->number(QStringLiteral("Top")), o->number(QStringLiteral("Width")),
-                     o->number(QStringLiteral("Height")));
-    it.fill = parseColor(o->attr(QStringLiteral("Fill.BackColor"), o->attr(QStringLiteral("Color"))));
-    it.frameTyp = o->integer(QStringLiteral("Frame.Typ"));
-    it.frameWidth = o->number(QStringLiteral("Frame.Width"), 1);
-    it.frameColor = parseColor(o->attr(QStringLiteral("Frame.Color")), Qt::black);
-    if (cls == u"TfrxMemoView" || cls == u"TfrxSysMemoView" || cls == u"TfrxRichView" || cls == u"TfrxBarCodeView") {
+    const Look& look = lookOf(o);
+    it.objectName = look.name;
+    it.rect = look.rect;
+    it.fill = look.fill;
+    it.frameTyp = look.frameTyp;
+    it.frameWidth = look.frameWidth;
+    it.frameColor = look.frameColor;
+    if (isTextClass(cls)) {
         it.kind = PreparedItem::Text;
         QString text;
-        const QString field = o->attr(QStringLiteral("DataField"));
+        const QString field = look.dataField;
         const QString expression = cls == u"TfrxBarCodeView" ? o->attr(QStringLiteral("Expression")) : QString();
         if (!field.isEmpty()) {
             TfrxDBDataset* ds = dataSetOf(o);
@@ -858,7 +938,7 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
                 }
             }
         }
-        if (o->flag(QStringLiteral("SuppressRepeated"))) {
+        if (lookOf(o).suppressRepeated) {
             auto prev = lastShown_.find(o);
             const bool same = prev != lastShown_.end() && *prev == text;
             lastShown_[o] = text;
@@ -887,31 +967,15 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
             return true;
         }
         it.text = text;
-        // the memo's look is read once, until a script changes the memo or its band
-        const quint64 version = (quint64(o->version) << 32) | (o->parent ? o->parent->version : 0);
-        auto cached = styles_.find(o);
-        if (cached == styles_.end() || cached->version != version) {
-            Style st;
-            st.version = version;
-            st.font = fontOf(o);
-            st.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
-            const QString ha = o->attr(QStringLiteral("HAlign"));
-            st.hAlign = ha == u"haRight" ? 1 : ha == u"haCenter" ? 2 : ha == u"haBlock" ? 3 : 0;
-            const QString va = o->attr(QStringLiteral("VAlign"));
-            st.vAlign = va == u"vaBottom" ? 1 : va == u"vaCenter" ? 2 : 0;
-            st.wordWrap = o->flag(QStringLiteral("WordWrap"), true);
-            st.gapX = o->number(QStringLiteral("GapX"), 2);
-            st.gapY = o->number(QStringLiteral("GapY"), 1);
-            cached = styles_.insert(o, st);
-        }
-        it.font = cached->font;
-        it.color = cached->color;
-        it.hAlign = cached->hAlign;
-        it.vAlign = cached->vAlign;
-        it.wordWrap = cached->wordWrap;
-        it.gapX = cached->gapX;
-        it.gapY = cached->gapY;
-        if (o->flag(QStringLiteral("AutoWidth"))) {
+        const Look& style = lookOf(o); // the expressions may have changed the memo
+        it.font = style.font;
+        it.color = style.color;
+        it.hAlign = style.hAlign;
+        it.vAlign = style.vAlign;
+        it.wordWrap = style.wordWrap;
+        it.gapX = style.gapX;
+        it.gapY = style.gapY;
+        if (style.autoWidth) {
             QFontMetricsF fm(it.font);
             double w = 0;
             for (const QString& l : text.split(u'\n')) w = std::max(w, fm.horizontalAdvance(l));
@@ -997,8 +1061,8 @@ bool Preparer::objectItem(Node* o, PreparedItem& it)
 
 double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
 {
-    const double designH = band->number(QStringLiteral("Height"));
-    const bool stretchBand = band->flag(QStringLiteral("Stretched"));
+    const double designH = lookOf(band).rect.height();
+    const bool stretchBand = lookOf(band).stretched;
     double height = designH;
     // An object moves down by the most that an object above it grew. The
     // growths kept are those no higher one outgrew: their deltas rise with
@@ -1015,12 +1079,13 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
         grows[bottom] = delta;
     };
     QVector<Node*> nodes; // of the items, in step
+    items.reserve(qsizetype(band->children.size()));
     for (auto& oc : band->children) {
         Node* o = oc.get();
-        if (!o->flag(QStringLiteral("Visible"), true)) continue;
-        fire(o, "OnBeforePrint");
+        if (!lookOf(o).visible) continue;
+        fire(o, QStringLiteral("OnBeforePrint"));
         if (r_.onBeforeObjectPrint) r_.onBeforeObjectPrint(*o);
-        if (!o->flag(QStringLiteral("Visible"), true)) continue;
+        if (!lookOf(o).visible) continue;
         if (o->className == u"TfrxSubreport") {
             pendingSubreports_.append(o);
             continue;
@@ -1035,7 +1100,7 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
         if (!objectItem(o, it)) continue;
         const double designBottom = it.rect.bottom();
         it.rect.translate(0, shiftAt(it.rect.top()));
-        const QString mode = o->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+        const QString mode = lookOf(o).stretchMode;
         if (it.kind == PreparedItem::Text && mode != u"smDontStretch" && stretchBand) {
             QFontMetricsF fm(it.font);
             int flags = it.wordWrap ? Qt::TextWordWrap : 0;
@@ -1048,24 +1113,24 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
             }
         }
         if (stretchBand) height = std::max(height, it.rect.bottom());
-        items.append(it);
+        items.append(std::move(it));
         nodes.append(o);
-        fire(o, "OnAfterPrint");
+        fire(o, QStringLiteral("OnAfterPrint"));
     }
     // smMaxHeight objects reach the band's bottom
     if (stretchBand)
         for (int i = 0; i < nodes.size(); ++i)
-            if (nodes[i] && nodes[i]->attr(QStringLiteral("StretchMode")) == u"smMaxHeight") items[i].rect.setBottom(height);
+            if (nodes[i] && lookOf(nodes[i]).stretchMode == u"smMaxHeight") items[i].rect.setBottom(height);
     return height;
 }
 
 void Preparer::printBand(Node* band)
 {
-    if (!band || !band->flag(QStringLiteral("Visible"), true)) return;
+    if (!band || !lookOf(band).visible) return;
     Node* outer = currentBand_;
     currentBand_ = band;
-    fire(band, "OnBeforePrint");
-    if (!band->flag(QStringLiteral("Visible"), true)) {
+    fire(band, QStringLiteral("OnBeforePrint"));
+    if (!lookOf(band).visible) {
         currentBand_ = outer;
         return;
     }
@@ -1077,7 +1142,7 @@ void Preparer::printBand(Node* band)
         y_ = std::max(y_, columnBottom_);
         column_ = 0;
     }
-    if (!pageBand && pageOpen_ && !pageEmpty_ && band->flag(QStringLiteral("StartNewPage"))) {
+    if (!pageBand && pageOpen_ && !pageEmpty_ && lookOf(band).startNewPage) {
         endPage();
         startPage();
     }
@@ -1092,7 +1157,7 @@ void Preparer::printBand(Node* band)
             startPage();
         }
     }
-    const double x = left_ + subX_ + (columnBand ? column_ * columnWidth_ : 0) + band->number(QStringLiteral("Left"));
+    const double x = left_ + subX_ + (columnBand ? column_ * columnWidth_ : 0) + lookOf(band).rect.left();
     PreparedPage& page = pages.last();
     for (PreparedItem& it : items) {
         it.rect.translate(x, y_);
@@ -1114,7 +1179,7 @@ void Preparer::printBand(Node* band)
     if (columnBand) columnBottom_ = std::max(columnBottom_, y_);
     if (!pageBand) pageEmpty_ = false;
     if (isDataBand(kind)) {
-        const QString name = band->name();
+        const QString name = lookOf(band).name;
         for (Aggregate& a : aggs_) {
             if (a.band.compare(name, Qt::CaseInsensitive) != 0) continue;
             if (a.fn == Aggregate::Count) {
@@ -1145,9 +1210,9 @@ void Preparer::printBand(Node* band)
     // the band's own totals start again for the next group, page or footer
     for (Aggregate& a : aggs_)
         if (a.owner && a.owner->parent == band) a.reset();
-    fire(band, "OnAfterPrint");
+    fire(band, QStringLiteral("OnAfterPrint"));
     currentBand_ = outer;
-    if (band->has(QStringLiteral("Child"))) printBand(bandByName(band->attr(QStringLiteral("Child"))));
+    if (const QString child = lookOf(band).child; !child.isEmpty()) printBand(bandByName(child));
 }
 
 void Preparer::runSection(Section& s)
@@ -1161,12 +1226,23 @@ void Preparer::runSection(Section& s)
         if (s.data->flag(QStringLiteral("PrintIfDetailEmpty"))) printBand(s.data);
         return;
     }
+    // Conditions are rewritten once per change of their band, not per row;
+    // one holding a total is rewritten each time, as that starts a new total.
+    QHash<Node*, std::pair<quint32, QString>> rewritten;
+    auto condition = [&](Node* g, const QString& cond) {
+        const auto it = rewritten.constFind(g);
+        if (it != rewritten.cend() && it->first == g->version) return it->second;
+        const size_t totals = aggs_.size();
+        const QString r = rewrite(cond, nullptr);
+        if (aggs_.size() == totals) rewritten.insert(g, {g->version, r});
+        return r;
+    };
     auto groupValues = [&]() {
         QStringList v;
         for (Node* g : s.groupHeaders) {
             const QString cond = g->attr(QStringLiteral("Condition"));
             try {
-                v << (cond.isEmpty() ? QString() : eval(rewrite(cond, nullptr)).toString());
+                v << (cond.isEmpty() ? QString() : eval(condition(g, cond)).toString());
             } catch (const pascal::ScriptError& ex) {
                 error = QStringLiteral("%1: error in condition %2: %3").arg(g->name(), cond, QString::fromUtf8(ex.what()));
                 throw Stop{};
@@ -1225,7 +1301,7 @@ void Preparer::runPage(Node* page)
     // totals are found before any row prints, so they count every row
     findTotals(page);
     firstPage_ = true;
-    fire(page, "OnBeforePrint");
+    fire(page, QStringLiteral("OnBeforePrint"));
     startPage();
     for (Section* s : top_) runSection(*s);
     printBand(summary_);
