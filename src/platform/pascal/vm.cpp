@@ -486,7 +486,8 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     if (activations_ >= Engine::kMaxReentry)
         refuse(QStringLiteral("Stack overflow: calls nested too deeply"));
     // the code kind is chosen for the outermost call: every frame of a run uses the same
-    if (activations_ == 0) hooked_ = env_.lineHook || env_.trackStatements;
+    if (activations_ == 0)
+        kind_ = env_.lineHook ? CodeKind::Marked : env_.trackStatements ? CodeKind::Tracked : CodeKind::Fast;
     struct Activation {
         Vm& vm;
         const std::int32_t* pc;
@@ -543,38 +544,109 @@ int Vm::positionAt() const
 {
     if (frames_.empty() || !pc_) return -1;
     const Function& f = env_.prog->fns[size_t(frames_[frames_.size() - 1].fn)];
-    const std::int32_t* c = codeOf(f);
-    if (pc_ <= c || pc_ > c + (hooked_ ? f.code.size() : f.fast.size())) return -1;
-    const std::int32_t at = std::int32_t(pc_ - c - 1);
-    auto it = std::upper_bound(f.marks.begin(), f.marks.end(), at, [&](std::int32_t off, const Function::Mark& m) {
-        return off < (hooked_ ? m.code : m.fast);
+    const std::vector<std::int32_t>& code = codeOf(f);
+    if (pc_ <= code.data() || pc_ > code.data() + code.size()) return -1;
+    const std::int32_t at = std::int32_t(pc_ - code.data() - 1);
+    const CodeKind kind = kind_;
+    auto it = std::upper_bound(f.marks.begin(), f.marks.end(), at, [kind](std::int32_t off, const Function::Mark& m) {
+        return off < (kind == CodeKind::Marked ? m.code : kind == CodeKind::Tracked ? m.tracked : m.fast);
     });
     return it == f.marks.begin() ? -1 : std::prev(it)->pos;
 }
 
+const std::vector<std::int32_t>& Vm::codeOf(const Function& f) const
+{
+    return kind_ == CodeKind::Marked ? f.code : kind_ == CodeKind::Tracked ? f.tracked : f.fast;
+}
+
+namespace {
+
+// Instructions that neither call out, return nor raise: nothing can ask
+// which statement ran last while only these run.
+bool quiet(int op)
+{
+    switch (op) {
+    case OP_NOP: case OP_PUSHI: case OP_PUSHK: case OP_PUSHE: case OP_PUSHNULL: case OP_PUSHX: case OP_POP: case OP_DUP:
+    case OP_LDL: case OP_STL: case OP_LDG: case OP_STG: case OP_LDLN: case OP_STLN: case OP_LDGN: case OP_STGN:
+    case OP_MOVLN: case OP_ADDTOL: case OP_ADDTOG: case OP_LDLR: case OP_STLR: case OP_REFL: case OP_REFG:
+    case OP_ADDI: case OP_SUBI: case OP_MULI: case OP_ADDL: case OP_SUBL: case OP_MULL: case OP_NEGI: case OP_NEGL:
+    case OP_NOTB: case OP_NOTI: case OP_ANDI: case OP_ORI: case OP_XORI: case OP_SHLI: case OP_SHRI: case OP_SHRI32:
+    case OP_WRAP32: case OP_CMPI: case OP_BIT: case OP_I2F: case OP_TOVAR: case OP_ADDIK: case OP_ADDLK:
+    case OP_MODIK: case OP_MODIKSTL: case OP_CMPIK: case OP_LDLADDIK: case OP_ADDILL:
+    case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_JNCMPI: case OP_JNCMPIK: case OP_JNCMPLK:
+    case OP_FORL: case OP_FORLD: case OP_FORG: case OP_FORGD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int instructionSize(const std::vector<std::int32_t>& c, size_t pc) { return 1 + opInfo(c[pc]).operands; }
+
+// Per offset: whether the mark there can be the last one run when something
+// asks (a path from it reaches an instruction that is not quiet before it
+// reaches another mark). Marks that cannot are left out of the tracked code.
+std::vector<char> seenMarks(const std::vector<std::int32_t>& c)
+{
+    std::vector<size_t> starts;
+    for (size_t pc = 0; pc < c.size(); pc += size_t(instructionSize(c, pc))) starts.push_back(pc);
+    // per offset: a path from that instruction reaches a question before a mark
+    std::vector<char> asks(c.size() + 1, 0);
+    asks[c.size()] = 1;
+    auto asksAt = [&](std::int64_t pc) { return pc < 0 || size_t(pc) >= c.size() || asks[size_t(pc)]; };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+            const size_t pc = *it;
+            const int op = c[pc];
+            if (asks[pc] || op == OP_LINE) continue;
+            bool a = !quiet(op);
+            if (!a && op != OP_JMP) a = asksAt(std::int64_t(pc) + instructionSize(c, pc));
+            if (const int j = jumpOperand(op); !a && j >= 0) a = asksAt(c[pc + 1 + size_t(j)]);
+            if (a) asks[pc] = changed = true;
+        }
+    }
+    std::vector<char> seen(c.size(), 0);
+    for (size_t pc : starts)
+        if (c[pc] == OP_LINE) seen[pc] = asksAt(std::int64_t(pc) + 2);
+    return seen;
+}
+
+// The code without the marks `keep` refuses, its jumps retargeted; `at`
+// receives each offset's place in it (a jump to a mark left out lands on
+// the instruction after it).
+std::vector<std::int32_t> withoutMarks(const std::vector<std::int32_t>& c, const std::vector<char>& keep,
+                                       std::vector<std::int32_t>& at)
+{
+    at.assign(c.size() + 1, 0);
+    std::int32_t n = 0;
+    for (size_t pc = 0; pc < c.size(); pc += size_t(instructionSize(c, pc))) {
+        at[pc] = n;
+        if (c[pc] != OP_LINE || keep[pc]) n += instructionSize(c, pc);
+    }
+    at[c.size()] = n;
+    std::vector<std::int32_t> out;
+    out.reserve(size_t(n));
+    for (size_t pc = 0; pc < c.size(); pc += size_t(instructionSize(c, pc))) {
+        if (c[pc] == OP_LINE && !keep[pc]) continue;
+        const size_t from = out.size();
+        out.insert(out.end(), c.begin() + std::ptrdiff_t(pc), c.begin() + std::ptrdiff_t(pc) + instructionSize(c, pc));
+        if (const int j = jumpOperand(c[pc]); j >= 0) out[from + 1 + size_t(j)] = at[size_t(c[pc + 1 + size_t(j)])];
+    }
+    return out;
+}
+
+} // namespace
+
 void stripMarks(Function& f)
 {
     const auto& c = f.code;
-    std::vector<std::int32_t> at(c.size() + 1, 0);
-    std::int32_t n = 0;
-    for (size_t pc = 0; pc < c.size(); pc += size_t(1 + opInfo(c[pc]).operands)) {
-        at[pc] = n;   // a jump to a mark lands on the instruction after it
-        if (c[pc] != OP_LINE) n += 1 + opInfo(c[pc]).operands;
-    }
-    at[c.size()] = n;
-    f.fast.clear();
-    f.fast.reserve(size_t(n));
+    std::vector<std::int32_t> fastAt, trackedAt;
+    f.fast = withoutMarks(c, std::vector<char>(c.size(), 0), fastAt);
+    f.tracked = withoutMarks(c, seenMarks(c), trackedAt);
     f.marks.clear();
-    for (size_t pc = 0; pc < c.size(); pc += size_t(1 + opInfo(c[pc]).operands)) {
-        const int ops = opInfo(c[pc]).operands;
-        if (c[pc] == OP_LINE) {
-            f.marks.push_back(Function::Mark{at[pc], std::int32_t(pc), c[pc + 1]});
-            continue;
-        }
-        const size_t from = f.fast.size();
-        f.fast.insert(f.fast.end(), c.begin() + std::ptrdiff_t(pc), c.begin() + std::ptrdiff_t(pc) + 1 + ops);
-        if (const int j = jumpOperand(c[pc]); j >= 0) f.fast[from + 1 + size_t(j)] = at[size_t(c[pc + 1 + size_t(j)])];
-    }
+    for (size_t pc = 0; pc < c.size(); pc += size_t(instructionSize(c, pc)))
+        if (c[pc] == OP_LINE) f.marks.push_back(Function::Mark{fastAt[pc], trackedAt[pc], std::int32_t(pc), c[pc + 1]});
 }
 
 // Jumps to the innermost handler of this activation, or unwinds it and throws.
@@ -626,8 +698,9 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
 void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 {
     const Program& prog = *env_.prog;
-    const bool hooked = hooked_;
-    auto codeFor = [hooked](const Function& f) { return hooked ? f.code.data() : f.fast.data(); };
+    std::vector<std::int32_t> Function::*const kind =
+        kind_ == CodeKind::Marked ? &Function::code : kind_ == CodeKind::Tracked ? &Function::tracked : &Function::fast;
+    auto codeFor = [kind](const Function& f) { return (f.*kind).data(); };
     const std::int32_t* code = codeFor(prog.fns[size_t(frames_.back().fn)]);
     const std::int32_t* pc = code;
     if (pendingTarget_ >= 0) { pc = code + pendingTarget_; pendingTarget_ = -1; }
