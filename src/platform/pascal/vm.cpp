@@ -142,6 +142,14 @@ std::int64_t valueToInt64(const Value& v)
     }
 }
 
+namespace {
+// An object's handle: a whole number but for a Variant holding something else
+[[gnu::always_inline]] inline std::uint32_t handleOf(const Value& v)
+{
+    return v.t == Tag::Int || v.t == Tag::Wide ? std::uint32_t(v.i) : std::uint32_t(valueToInt64(v));
+}
+} // namespace
+
 double valueToDouble(const Value& v)
 {
     switch (v.t) {
@@ -693,7 +701,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(ADDLK) X(MODIK) X(MODIKSTL) X(CMPIK) X(LDLADDIK) X(ADDILL) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
-    X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY) X(CALLP)
+    X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY) X(CALLP) X(ADDV) X(SUBV)
 
 void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 {
@@ -833,9 +841,21 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             b.release();
             NEXT();
         }
-        case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
+        CASE(ADDV) CASE(SUBV)
+            // two whole numbers (a member's value, a Variant counter): added in place
+            if ((sp[-2].t == Tag::Int || sp[-2].t == Tag::Wide) && (sp[-1].t == Tag::Int || sp[-1].t == Tag::Wide)) {
+                const std::uint64_t x = std::uint64_t(sp[-2].i), y = std::uint64_t(sp[-1].i);
+                const bool wide = sp[-2].t == Tag::Wide || sp[-1].t == Tag::Wide;
+                --sp;
+                sp[-1].i = std::int64_t(op == OP_ADDV ? x + y : x - y);
+                sp[-1].t = wide ? Tag::Wide : Tag::Int;
+                NEXT();
+            }
+            goto outOfLine;
+        case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
         case OP_NARROW: case OP_MASKREL: case OP_WIDEN: case OP_WSETELEM: case OP_WSETRANGE: case OP_WSETOP: case OP_WSETREL: case OP_WSETIN: case OP_REBASE: case OP_ASSIGNED:
         case OP_HASM: case OP_FMT: case OP_ARRCOPY: case OP_EXCSET:
+        outOfLine:
             // rarer instructions live out of line, so the hot loop stays small
             SYNC();
             coldOp(op, pc);
@@ -1387,7 +1407,7 @@ void Vm::coldOp(int op, const std::int32_t* pc)
         case OP_HASM: {
             // a place in a with-block meets the same object at every turn: asked once
             followRegistrations();
-            const std::uint32_t h = std::uint32_t(valueToInt64(sp[-1]));
+            const std::uint32_t h = handleOf(sp[-1]);
             bool has;
             if (const binding::MemberCache* c = cachedAt(pc, Access::Has, h)) {
                 has = c->index != 0;
@@ -1716,7 +1736,7 @@ const MemberInfo* registeredMember(const binding::MemberCache* c)
 Value Vm::getMember(const Value& obj, Site site)
 {
     followRegistrations();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const std::uint32_t h = handleOf(obj);
     if (const binding::MemberCache* c = cachedAt(site, Access::Get, h); c && h) {
         if (c->kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c->index), basicType(TK::Var));
@@ -1765,7 +1785,7 @@ Value Vm::getMember(const Value& obj, Site site)
 void Vm::setMember(const Value& obj, Site site, const Value& v)
 {
     followRegistrations();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const std::uint32_t h = handleOf(obj);
     if (const binding::MemberCache* c = cachedAt(site, Access::Set, h); c && h) {
         if (c->kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) {
@@ -1808,7 +1828,7 @@ void Vm::setMember(const Value& obj, Site site, const Value& v)
 Value Vm::callMember(const Value& obj, Site site, Value* args, int n)
 {
     followRegistrations();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const std::uint32_t h = handleOf(obj);
     if (h)
         if (const MemberInfo* m = registeredMember(cachedAt(site, Access::Call, h))) return callResolved(m, h, args, n);
     const QString& name = env_.prog->consts[size_t(site[0])].s();
@@ -1844,7 +1864,7 @@ Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
 Value Vm::indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue)
 {
     followRegistrations();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const std::uint32_t h = handleOf(obj);
     if (const binding::MemberCache* c = cachedAt(site, Access::Index, h); c && h) {
         if (const MemberInfo* m = registeredMember(c)) return indexResolved(m, h, args, n, setValue);
         if (c->kind == binding::MemberCache::None) return indexValue(getMember(obj, site), args, n, setValue);
