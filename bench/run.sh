@@ -55,7 +55,7 @@ report_band/report_band|report band of 20,000 / 5,000 objects|20,000 objects / 5
 grid_columns/grid_columns|grid layout of 20,000 / 2,000 columns|20,000 columns / 2,000 columns: \K[0-9.]+|<=|15|x
 rtf_load/rtf_load|RTF read / HTML read|BM_ReadRtf / BM_ReadHtml = \K[0-9.]+|<=|1.5|x
 rtf_load/rtf_load|RTF write / HTML write|BM_WriteRtf / BM_WriteHtml = \K[0-9.]+|<=|1.5|x
-script_host/script_host|script positions tracked / not|positions tracked / not tracked: +\K[0-9.]+|<=|1.5|x
+script_host/script_host|script positions tracked / not|positions tracked / not tracked: +\K[0-9.]+|<=|1.1|x
 sql_fetch/sql_fetch|result set / bare loop, SQLite|ratio SQLite/ResultSet / SQLite/Bare = \K[0-9.]+|<=|1.3|x
 sql_fetch/sql_fetch|result set / bare loop, MariaDB|ratio MySQL/ResultSet / MySQL/Bare = \K[0-9.]+|<=|1.3|x
 startup/startup|start-up over the empty program|difference: \K-?[0-9.]+(?= ms)|<=|250| ms

@@ -142,7 +142,7 @@ int main(int argc, char** argv)
         return x == t.end() || y == t.end() || y->second <= 0 ? 0.0 : x->second / y->second;
     };
     std::printf("\nCPU time ratios\n");
-    std::printf("  positions tracked / not tracked:          %6.2f (goal at most 1.5)\n",
+    std::printf("  positions tracked / not tracked:          %6.2f (goal at most 1.1)\n",
                 ratio("BM_LoopThroughHost/1", "BM_LoopThroughHost/0"));
     std::printf("  loop through the host / bare engine:      %6.2f\n", ratio("BM_LoopThroughHost/1", "BM_LoopBareEngine"));
     std::printf("  API members / the same loop on variables: %6.2f\n", ratio("BM_ApiMembers/1", "BM_ApiMembers/0"));

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <iterator>
+
 namespace kestro {
 
 namespace {
@@ -43,12 +45,27 @@ bool ClassRegistry::inherits(const QString& name, const QString& ancestor)
     if (name == ancestor) return true;
     static QHash<QString, QHash<QString, bool>> known;
     static std::uint64_t knownAt = 0;
+    // the last answers, compared as text: a loop asks the same few pairs
+    // at every turn, and comparing two short names costs less than hashing them
+    struct Recent {
+        QString name, ancestor;
+        bool found = false;
+    };
+    static Recent recent[8];
+    static unsigned next = 0;
     if (knownAt != g_generation) {
         known.clear();
+        for (Recent& r : recent) r = Recent{};
         knownAt = g_generation;
     }
+    for (const Recent& r : recent)
+        if (r.name.size() == name.size() && r.ancestor == ancestor && r.name == name) return r.found;
     auto& byAncestor = known[name];
-    if (auto it = byAncestor.constFind(ancestor); it != byAncestor.cend()) return *it;
+    auto remember = [&](bool found) {
+        recent[next++ % std::size(recent)] = Recent{name, ancestor, found};
+        return found;
+    };
+    if (auto it = byAncestor.constFind(ancestor); it != byAncestor.cend()) return remember(*it);
     const auto& map = parents();
     QString cur = name.toLower();
     bool found = name.compare(ancestor, Qt::CaseInsensitive) == 0;
@@ -59,7 +76,7 @@ bool ClassRegistry::inherits(const QString& name, const QString& ancestor)
         cur = it->toLower();
     }
     byAncestor.insert(ancestor, found);
-    return found;
+    return remember(found);
 }
 
 } // namespace kestro

@@ -67,10 +67,14 @@ struct Function {
     int maxStack = 0;
     std::vector<std::int32_t> code;
     QString unitHint;
-    // code without the statement marks, run while no line hook is attached,
-    // and each mark's offsets in both codes with its position (not saved)
-    struct Mark { std::int32_t fast, code, pos; };
+    // code without the statement marks, run while no line hook is attached;
+    // code keeping only the marks whose statement can be seen as the last one
+    // run (by a call out, an error or the end of the run), run while the last
+    // statement is tracked; each mark's offsets in the three codes with its
+    // position (not saved)
+    struct Mark { std::int32_t fast, tracked, code, pos; };
     std::vector<std::int32_t> fast;
+    std::vector<std::int32_t> tracked;
     std::vector<Mark> marks;
 };
 

@@ -142,6 +142,14 @@ std::int64_t valueToInt64(const Value& v)
     }
 }
 
+namespace {
+// An object's handle: a whole number but for a Variant holding something else
+[[gnu::always_inline]] inline std::uint32_t handleOf(const Value& v)
+{
+    return v.t == Tag::Int || v.t == Tag::Wide ? std::uint32_t(v.i) : std::uint32_t(valueToInt64(v));
+}
+} // namespace
+
 double valueToDouble(const Value& v)
 {
     switch (v.t) {
@@ -486,7 +494,8 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     if (activations_ >= Engine::kMaxReentry)
         refuse(QStringLiteral("Stack overflow: calls nested too deeply"));
     // the code kind is chosen for the outermost call: every frame of a run uses the same
-    if (activations_ == 0) hooked_ = env_.lineHook || env_.trackStatements;
+    if (activations_ == 0)
+        kind_ = env_.lineHook ? CodeKind::Marked : env_.trackStatements ? CodeKind::Tracked : CodeKind::Fast;
     struct Activation {
         Vm& vm;
         const std::int32_t* pc;
@@ -543,38 +552,109 @@ int Vm::positionAt() const
 {
     if (frames_.empty() || !pc_) return -1;
     const Function& f = env_.prog->fns[size_t(frames_[frames_.size() - 1].fn)];
-    const std::int32_t* c = codeOf(f);
-    if (pc_ <= c || pc_ > c + (hooked_ ? f.code.size() : f.fast.size())) return -1;
-    const std::int32_t at = std::int32_t(pc_ - c - 1);
-    auto it = std::upper_bound(f.marks.begin(), f.marks.end(), at, [&](std::int32_t off, const Function::Mark& m) {
-        return off < (hooked_ ? m.code : m.fast);
+    const std::vector<std::int32_t>& code = codeOf(f);
+    if (pc_ <= code.data() || pc_ > code.data() + code.size()) return -1;
+    const std::int32_t at = std::int32_t(pc_ - code.data() - 1);
+    const CodeKind kind = kind_;
+    auto it = std::upper_bound(f.marks.begin(), f.marks.end(), at, [kind](std::int32_t off, const Function::Mark& m) {
+        return off < (kind == CodeKind::Marked ? m.code : kind == CodeKind::Tracked ? m.tracked : m.fast);
     });
     return it == f.marks.begin() ? -1 : std::prev(it)->pos;
 }
 
+const std::vector<std::int32_t>& Vm::codeOf(const Function& f) const
+{
+    return kind_ == CodeKind::Marked ? f.code : kind_ == CodeKind::Tracked ? f.tracked : f.fast;
+}
+
+namespace {
+
+// Instructions that neither call out, return nor raise: nothing can ask
+// which statement ran last while only these run.
+bool quiet(int op)
+{
+    switch (op) {
+    case OP_NOP: case OP_PUSHI: case OP_PUSHK: case OP_PUSHE: case OP_PUSHNULL: case OP_PUSHX: case OP_POP: case OP_DUP:
+    case OP_LDL: case OP_STL: case OP_LDG: case OP_STG: case OP_LDLN: case OP_STLN: case OP_LDGN: case OP_STGN:
+    case OP_MOVLN: case OP_ADDTOL: case OP_ADDTOG: case OP_LDLR: case OP_STLR: case OP_REFL: case OP_REFG:
+    case OP_ADDI: case OP_SUBI: case OP_MULI: case OP_ADDL: case OP_SUBL: case OP_MULL: case OP_NEGI: case OP_NEGL:
+    case OP_NOTB: case OP_NOTI: case OP_ANDI: case OP_ORI: case OP_XORI: case OP_SHLI: case OP_SHRI: case OP_SHRI32:
+    case OP_WRAP32: case OP_CMPI: case OP_BIT: case OP_I2F: case OP_TOVAR: case OP_ADDIK: case OP_ADDLK:
+    case OP_MODIK: case OP_MODIKSTL: case OP_CMPIK: case OP_LDLADDIK: case OP_ADDILL:
+    case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_JNCMPI: case OP_JNCMPIK: case OP_JNCMPLK:
+    case OP_FORL: case OP_FORLD: case OP_FORG: case OP_FORGD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int instructionSize(const std::vector<std::int32_t>& c, size_t pc) { return 1 + opInfo(c[pc]).operands; }
+
+// Per offset: whether the mark there can be the last one run when something
+// asks (a path from it reaches an instruction that is not quiet before it
+// reaches another mark). Marks that cannot are left out of the tracked code.
+std::vector<char> seenMarks(const std::vector<std::int32_t>& c)
+{
+    std::vector<size_t> starts;
+    for (size_t pc = 0; pc < c.size(); pc += size_t(instructionSize(c, pc))) starts.push_back(pc);
+    // per offset: a path from that instruction reaches a question before a mark
+    std::vector<char> asks(c.size() + 1, 0);
+    asks[c.size()] = 1;
+    auto asksAt = [&](std::int64_t pc) { return pc < 0 || size_t(pc) >= c.size() || asks[size_t(pc)]; };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+            const size_t pc = *it;
+            const int op = c[pc];
+            if (asks[pc] || op == OP_LINE) continue;
+            bool a = !quiet(op);
+            if (!a && op != OP_JMP) a = asksAt(std::int64_t(pc) + instructionSize(c, pc));
+            if (const int j = jumpOperand(op); !a && j >= 0) a = asksAt(c[pc + 1 + size_t(j)]);
+            if (a) asks[pc] = changed = true;
+        }
+    }
+    std::vector<char> seen(c.size(), 0);
+    for (size_t pc : starts)
+        if (c[pc] == OP_LINE) seen[pc] = asksAt(std::int64_t(pc) + 2);
+    return seen;
+}
+
+// The code without the marks `keep` refuses, its jumps retargeted; `at`
+// receives each offset's place in it (a jump to a mark left out lands on
+// the instruction after it).
+std::vector<std::int32_t> withoutMarks(const std::vector<std::int32_t>& c, const std::vector<char>& keep,
+                                       std::vector<std::int32_t>& at)
+{
+    at.assign(c.size() + 1, 0);
+    std::int32_t n = 0;
+    for (size_t pc = 0; pc < c.size(); pc += size_t(instructionSize(c, pc))) {
+        at[pc] = n;
+        if (c[pc] != OP_LINE || keep[pc]) n += instructionSize(c, pc);
+    }
+    at[c.size()] = n;
+    std::vector<std::int32_t> out;
+    out.reserve(size_t(n));
+    for (size_t pc = 0; pc < c.size(); pc += size_t(instructionSize(c, pc))) {
+        if (c[pc] == OP_LINE && !keep[pc]) continue;
+        const size_t from = out.size();
+        out.insert(out.end(), c.begin() + std::ptrdiff_t(pc), c.begin() + std::ptrdiff_t(pc) + instructionSize(c, pc));
+        if (const int j = jumpOperand(c[pc]); j >= 0) out[from + 1 + size_t(j)] = at[size_t(c[pc + 1 + size_t(j)])];
+    }
+    return out;
+}
+
+} // namespace
+
 void stripMarks(Function& f)
 {
     const auto& c = f.code;
-    std::vector<std::int32_t> at(c.size() + 1, 0);
-    std::int32_t n = 0;
-    for (size_t pc = 0; pc < c.size(); pc += size_t(1 + opInfo(c[pc]).operands)) {
-        at[pc] = n;   // a jump to a mark lands on the instruction after it
-        if (c[pc] != OP_LINE) n += 1 + opInfo(c[pc]).operands;
-    }
-    at[c.size()] = n;
-    f.fast.clear();
-    f.fast.reserve(size_t(n));
+    std::vector<std::int32_t> fastAt, trackedAt;
+    f.fast = withoutMarks(c, std::vector<char>(c.size(), 0), fastAt);
+    f.tracked = withoutMarks(c, seenMarks(c), trackedAt);
     f.marks.clear();
-    for (size_t pc = 0; pc < c.size(); pc += size_t(1 + opInfo(c[pc]).operands)) {
-        const int ops = opInfo(c[pc]).operands;
-        if (c[pc] == OP_LINE) {
-            f.marks.push_back(Function::Mark{at[pc], std::int32_t(pc), c[pc + 1]});
-            continue;
-        }
-        const size_t from = f.fast.size();
-        f.fast.insert(f.fast.end(), c.begin() + std::ptrdiff_t(pc), c.begin() + std::ptrdiff_t(pc) + 1 + ops);
-        if (const int j = jumpOperand(c[pc]); j >= 0) f.fast[from + 1 + size_t(j)] = at[size_t(c[pc + 1 + size_t(j)])];
-    }
+    for (size_t pc = 0; pc < c.size(); pc += size_t(instructionSize(c, pc)))
+        if (c[pc] == OP_LINE) f.marks.push_back(Function::Mark{fastAt[pc], trackedAt[pc], std::int32_t(pc), c[pc + 1]});
 }
 
 // Jumps to the innermost handler of this activation, or unwinds it and throws.
@@ -621,13 +701,14 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(ADDLK) X(MODIK) X(MODIKSTL) X(CMPIK) X(LDLADDIK) X(ADDILL) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
-    X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY) X(CALLP)
+    X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY) X(CALLP) X(ADDV) X(SUBV)
 
 void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
 {
     const Program& prog = *env_.prog;
-    const bool hooked = hooked_;
-    auto codeFor = [hooked](const Function& f) { return hooked ? f.code.data() : f.fast.data(); };
+    std::vector<std::int32_t> Function::*const kind =
+        kind_ == CodeKind::Marked ? &Function::code : kind_ == CodeKind::Tracked ? &Function::tracked : &Function::fast;
+    auto codeFor = [kind](const Function& f) { return (f.*kind).data(); };
     const std::int32_t* code = codeFor(prog.fns[size_t(frames_.back().fn)]);
     const std::int32_t* pc = code;
     if (pendingTarget_ >= 0) { pc = code + pendingTarget_; pendingTarget_ = -1; }
@@ -760,9 +841,21 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             b.release();
             NEXT();
         }
-        case OP_ADDV: case OP_SUBV: case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
+        CASE(ADDV) CASE(SUBV)
+            // two whole numbers (a member's value, a Variant counter): added in place
+            if ((sp[-2].t == Tag::Int || sp[-2].t == Tag::Wide) && (sp[-1].t == Tag::Int || sp[-1].t == Tag::Wide)) {
+                const std::uint64_t x = std::uint64_t(sp[-2].i), y = std::uint64_t(sp[-1].i);
+                const bool wide = sp[-2].t == Tag::Wide || sp[-1].t == Tag::Wide;
+                --sp;
+                sp[-1].i = std::int64_t(op == OP_ADDV ? x + y : x - y);
+                sp[-1].t = wide ? Tag::Wide : Tag::Int;
+                NEXT();
+            }
+            goto outOfLine;
+        case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
         case OP_NARROW: case OP_MASKREL: case OP_WIDEN: case OP_WSETELEM: case OP_WSETRANGE: case OP_WSETOP: case OP_WSETREL: case OP_WSETIN: case OP_REBASE: case OP_ASSIGNED:
         case OP_HASM: case OP_FMT: case OP_ARRCOPY: case OP_EXCSET:
+        outOfLine:
             // rarer instructions live out of line, so the hot loop stays small
             SYNC();
             coldOp(op, pc);
@@ -1314,7 +1407,7 @@ void Vm::coldOp(int op, const std::int32_t* pc)
         case OP_HASM: {
             // a place in a with-block meets the same object at every turn: asked once
             followRegistrations();
-            const std::uint32_t h = std::uint32_t(valueToInt64(sp[-1]));
+            const std::uint32_t h = handleOf(sp[-1]);
             bool has;
             if (const binding::MemberCache* c = cachedAt(pc, Access::Has, h)) {
                 has = c->index != 0;
@@ -1643,7 +1736,7 @@ const MemberInfo* registeredMember(const binding::MemberCache* c)
 Value Vm::getMember(const Value& obj, Site site)
 {
     followRegistrations();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const std::uint32_t h = handleOf(obj);
     if (const binding::MemberCache* c = cachedAt(site, Access::Get, h); c && h) {
         if (c->kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c->index), basicType(TK::Var));
@@ -1692,7 +1785,7 @@ Value Vm::getMember(const Value& obj, Site site)
 void Vm::setMember(const Value& obj, Site site, const Value& v)
 {
     followRegistrations();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const std::uint32_t h = handleOf(obj);
     if (const binding::MemberCache* c = cachedAt(site, Access::Set, h); c && h) {
         if (c->kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) {
@@ -1735,7 +1828,7 @@ void Vm::setMember(const Value& obj, Site site, const Value& v)
 Value Vm::callMember(const Value& obj, Site site, Value* args, int n)
 {
     followRegistrations();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const std::uint32_t h = handleOf(obj);
     if (h)
         if (const MemberInfo* m = registeredMember(cachedAt(site, Access::Call, h))) return callResolved(m, h, args, n);
     const QString& name = env_.prog->consts[size_t(site[0])].s();
@@ -1771,7 +1864,7 @@ Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
 Value Vm::indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue)
 {
     followRegistrations();
-    const std::uint32_t h = std::uint32_t(valueToInt64(obj));
+    const std::uint32_t h = handleOf(obj);
     if (const binding::MemberCache* c = cachedAt(site, Access::Index, h); c && h) {
         if (const MemberInfo* m = registeredMember(c)) return indexResolved(m, h, args, n, setValue);
         if (c->kind == binding::MemberCache::None) return indexValue(getMember(obj, site), args, n, setValue);

@@ -117,7 +117,9 @@ private:
     int lastProcFn_ = -1;
 
     int positionAt() const;
-    const std::int32_t* codeOf(const Function& f) const { return hooked_ ? f.code.data() : f.fast.data(); }
+    // the code every frame of the outermost run uses
+    enum class CodeKind : std::uint8_t { Marked, Tracked, Fast };
+    const std::vector<std::int32_t>& codeOf(const Function& f) const;
     void reserveStack();
     void trimStack();
     // the frames' memory, measured when the calls reach checkDepth_
@@ -190,7 +192,7 @@ private:
     ObjectHooks* hooksSeen_ = nullptr;
     const binding::RegisteredHandles* registered_ = nullptr;
     const std::int32_t* pc_ = nullptr;    // where the loop last synchronised
-    bool hooked_ = true;                  // running the code with statement marks
+    CodeKind kind_ = CodeKind::Marked;
     int activations_ = 0;
     // the argument lists of native calls, one per depth of activations,
     // kept with their room between calls
@@ -200,7 +202,8 @@ private:
     int pendingTarget_ = -1;   // handler to resume at after an exception
 };
 
-// Makes the code without statement marks that runs while no line hook is attached.
+// Makes the codes with fewer statement marks: for runs without a line hook,
+// with the last statement tracked or not.
 void stripMarks(Function& f);
 
 // Conversions shared with the host boundary.

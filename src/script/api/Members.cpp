@@ -1,5 +1,6 @@
 #include "script/api/Members.h"
 
+#include "platform/core/ClassRegistry.h"
 #include "platform/pascal/binding/Binding.h"
 #include "script/Registration.h"
 #include "script/InScript.h"
@@ -24,12 +25,17 @@ Variant Route::run(Handle instance, VariantArray& params) const
     HandleTable& t = HandleTable::instance();
     ApiCall c{instance, t.object(instance), params, Variant(0)};
     if (!instance) return c.result;
+    // an object that is no QObject has its class by name, read once here
+    const QString plainClass = c.object ? QString() : t.className(instance);
+    auto is = [&](const QString& cls) {
+        return c.object ? pascal::binding::handleInherits(instance, cls) : ClassRegistry::inherits(plainClass, cls);
+    };
     std::size_t e = 0;
     for (const Server& s : servers_) {
         // a form's class ends the call after its own members
         for (; e < enders_.size() && enders_[e].rank < s.rank; ++e)
-            if (pascal::binding::handleInherits(instance, enders_[e].cls)) return c.result;
-        if (!pascal::binding::handleInherits(instance, s.cls)) continue;
+            if (is(enders_[e].cls)) return c.result;
+        if (!is(s.cls)) continue;
         s.fn(c);
         // a freed instance is not touched again
         if (!t.isAlive(instance)) return c.result;

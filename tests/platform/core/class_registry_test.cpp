@@ -35,3 +35,17 @@ TEST(ClassRegistry, AnAnswerGivenBeforeAParentWasAddedIsNotKept)
     EXPECT_TRUE(ClassRegistry::inherits(child, base));
     EXPECT_TRUE(ClassRegistry::inherits(QStringLiteral("treglatechild"), QStringLiteral("TREGLATEBASE")));
 }
+
+TEST(ClassRegistry, AnswersStayRightWhenManyPairsAreAskedInTurn)
+{
+    // names of one length that differ in one letter, more pairs than are kept at hand
+    ASSERT_TRUE(ClassRegistry::add(QStringLiteral("TTurnA"), QStringLiteral("TTurnBase")));
+    ASSERT_TRUE(ClassRegistry::add(QStringLiteral("TTurnB"), QStringLiteral("TTurnOther")));
+    for (int round = 0; round < 3; ++round) {
+        for (char c = 'A'; c <= 'L'; ++c) {
+            const QString name = QStringLiteral("TTurn") + QChar(c);
+            EXPECT_EQ(ClassRegistry::inherits(name, QStringLiteral("TTurnBase")), c == 'A') << c;
+            EXPECT_EQ(ClassRegistry::inherits(name, QStringLiteral("TTurnOther")), c == 'B') << c;
+        }
+    }
+}

@@ -131,6 +131,13 @@ TEST(HostRun, StatementTrackingKeepsTheLastStatementRun)
         {"{$I inc.pas}\nbegin\n  Inc2;\nend.", "inc.pas 3:3", "inc.pas 4:3"},
         {"var i: Integer;\nbegin\n  for i := 1 to 3 do\n    if i = 2 then Probe;\nend.", "main 4:19", "main 4:5"},
         {"begin\n  try\n    raise Exception.Create('x');\n  except\n    WriteLn('caught');\n  end;\nend.", "", "main 5:5"},
+        // statements of plain arithmetic between one question and the next
+        {"var i, s: Integer;\nbegin\n  s := 0;\n  for i := 1 to 3 do\n  begin\n    s := s + i;\n    if s > 100 then s := 0;\n  end;\nend.",
+         "", "main 7:5"},
+        {"var i: Integer;\nbegin\n  i := 0;\n  while i < 3 do\n    i := i + 1;\n  Probe;\n  i := 5;\nend.", "main 6:3", "main 7:3"},
+        {"procedure P;\nvar k: Integer;\nbegin\n  k := 1;\n  k := k + 1;\nend;\nvar j: Integer;\nbegin\n  P;\n  j := 2;\n  if j > 1 then j := 0 else Probe;\nend.",
+         "", "main 11:17"},
+        {"procedure P;\nvar k: Integer;\nbegin\n  k := 1;\n  k := k + 1;\nend;\nbegin\n  P;\nend.", "", "main 5:3"},
     };
     for (const Case& c : cases) {
         Engine e;
@@ -411,5 +418,9 @@ TEST(HostRun, ErrorPositionsAreTheSameWithAndWithoutTheLineHook)
         const Outcome hooked = runProgram(QString::fromUtf8(c.source), &e);
         EXPECT_EQ(hooked.error, plain.error) << c.source;
         EXPECT_GT(statements, 2) << c.source;
+        Engine t;
+        addStandardLibrary(t);
+        t.setStatementTracking(true);
+        EXPECT_EQ(runProgram(QString::fromUtf8(c.source), &t).error, plain.error) << "tracked: " << c.source;
     }
 }

@@ -278,6 +278,10 @@ const Case kCases[] = {
      "  i := 7; v := i; WriteLn(VarType(v), ' ', VarType(v + 1));\n"
      "  v := True; i := v; i64 := v; d := v; WriteLn(i, ' ', i64, ' ', d, ' ', v + 1) end.",
      "20 20 10 20\n3 3\n-1 -1 -1 0\n"},
+    {"variant whole numbers add and subtract as Int64 when one side is",
+     "var v, w: Variant; i64: Int64;\n"
+     "begin i64 := 10000000000; v := 3; w := i64; WriteLn(v - w, ' ', VarType(v - w), ' ', VarType(v - 1), ' ', w + v, ' ', v + True) end.",
+     "-9999999997 20 3 10000000003 2\n"},
     {"a variant's text that is no number is a variant type cast error",
      "var v: Variant; i: Integer; b: Boolean;\n"
      "begin v := 'abc';\n"

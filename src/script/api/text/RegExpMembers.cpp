@@ -30,8 +30,16 @@ struct ScriptRegExp {
     void show(std::size_t m)
     {
         current = m;
-        match.clear();
-        for (int g = 0; g <= found.groups; ++g) match.add(found.text(m, g));
+        const int n = found.groups + 1;
+        if (match.sorted) {
+            match.clear();
+            for (int g = 0; g < n; ++g) match.add(found.text(m, g));
+            return;
+        }
+        // in place: the list keeps its room from one match to the next
+        match.lines.resize(n);
+        match.objects.fill(0, n);
+        for (int g = 0; g < n; ++g) match.lines[g] = found.text(m, g);
     }
 };
 
