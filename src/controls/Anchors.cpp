@@ -166,16 +166,9 @@ QSize fittingMinimumSize(QWidget* container)
         QList<Placed> out;
         for (const auto& [w, c] : placed) {
             const ctl::TAnchors a = c->Anchors();
-            const bool nearSide = a & (horizontal ? ctl::akLeft : ctl::akTop);
-            const bool farSide = a & (horizontal ? ctl::akRight : ctl::akBottom);
-            // Only a stretched control keeps a least size; asking the others
-            // would measure their texts for nothing.
-            int minSize = 0;
-            if (nearSide && farSide) {
-                const QSize least = w->minimumSizeHint().expandedTo(QSize(24, 16)).expandedTo(w->minimumSize());
-                minSize = horizontal ? least.width() : least.height();
-            }
-            out.append({w->geometry(), nearSide, farSide, minSize});
+            const QSize least = w->minimumSizeHint().expandedTo(QSize(24, 16)).expandedTo(w->minimumSize());
+            out.append({w->geometry(), bool(a & (horizontal ? ctl::akLeft : ctl::akTop)),
+                        bool(a & (horizontal ? ctl::akRight : ctl::akBottom)), horizontal ? least.width() : least.height()});
         }
         return out;
     };
