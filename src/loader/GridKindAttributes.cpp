@@ -6,6 +6,7 @@
 #include "loader/ControlCalls.h"
 
 #include <QAction>
+#include <QHash>
 #include <QIcon>
 #include <QRegularExpression>
 #include <QSet>
@@ -84,11 +85,34 @@ std::optional<double> parseDecimal(const QString& text)
     return text.toDouble();
 }
 
+// The editor's objects by name, each the one findChild would give (a
+// level's own children before their descendants): 58 parts searched one by
+// one through the whole editor cost more than building the editor's bars.
+class PartsByName {
+public:
+    explicit PartsByName(QObject* root) { collect(root); }
+    QObject* find(const char* name) const { return byName_.value(QString::fromLatin1(name)); }
+
+private:
+    void collect(QObject* parent)
+    {
+        const QObjectList& children = parent->children();
+        for (QObject* c : children) {
+            const QString name = c->objectName();
+            if (!name.isEmpty() && !byName_.contains(name))
+                byName_.insert(name, c);
+        }
+        for (QObject* c : children)
+            collect(c);
+    }
+    QHash<QString, QObject*> byName_;
+};
+
 // A rich-text part (tool bar button or list) the file shows or hides.
-void setPartVisible(KindReader& k, const char* attr, const char* partName)
+void setPartVisible(KindReader& k, const PartsByName& parts, const char* attr, const char* partName)
 {
     const bool visible = booleanOr(k.text(attr), true);
-    QObject* part = k.control->findChild<QObject*>(QString::fromLatin1(partName));
+    QObject* part = parts.find(partName);
     if (!part) {
         static bool said = false;
         if (!said) {
@@ -190,16 +214,17 @@ void readRichEdit(KindReader& k)
     k.setTexts({"dbTable", "dbField", "dbDefaultValue"});
     k.setBool("ReadOnly", false);
     k.setBool("Ruler", true);
+    const PartsByName parts(k.control);
     k.setBool("ToolBar1", true);
     for (const char* b : toolBar1)
-        setPartVisible(k, b, b);
+        setPartVisible(k, parts, b, b);
     k.setBool("ToolBar2", true);
     for (const char* b : toolBar2)
-        setPartVisible(k, b, b);
+        setPartVisible(k, parts, b, b);
     k.setBool("ToolBar3", true);
-    setPartVisible(k, "tbcmbStyles", "cmbStyles");
-    setPartVisible(k, "tbcmbFont", "cmbFont");
-    setPartVisible(k, "tbcmbFontSize", "cmbFontSize");
+    setPartVisible(k, parts, "tbcmbStyles", "cmbStyles");
+    setPartVisible(k, parts, "tbcmbFont", "cmbFont");
+    setPartVisible(k, parts, "tbcmbFontSize", "cmbFontSize");
     k.placement({"Left", "Top", "Width", "Height", "dbAnchors"});
     k.roles("RoleInputBehavior", enums::RoleInputBehavior);
     k.procedures();

@@ -165,6 +165,10 @@ void TdbStringGridEx::buildPopupMenu()
 
 void TdbStringGridEx::layoutAddTextColumns(int count, int width)
 {
+    // Nothing to add leaves a grid not yet shown unprepared (no view set-up,
+    // no fill put off run at start-up).
+    if (count <= 0)
+        return;
     // One insertion: each column added alone made the view place all of them.
     const int first = gridModel()->addColumns(count, kestro::grid::GridColumn());
     for (int c = first; c < first + count; ++c)

@@ -912,9 +912,12 @@ bool TframeRichView::isRulerVisible() const
     return !ruler_->isHidden();
 }
 
+// Shown already (not hidden) is left alone: showing a child of a window not
+// yet on screen polishes it and all its buttons at once, long before it shows.
 void TframeRichView::setRulerVisible(bool visible)
 {
-    ruler_->setVisible(visible);
+    if (ruler_->isHidden() == visible)
+        ruler_->setVisible(visible);
 }
 
 bool TframeRichView::isToolBarVisible(int n) const
@@ -924,7 +927,7 @@ bool TframeRichView::isToolBarVisible(int n) const
 
 void TframeRichView::setToolBarVisible(int n, bool visible)
 {
-    if (n >= 1 && n <= 3)
+    if (n >= 1 && n <= 3 && bars_[n - 1]->isHidden() == visible)
         bars_[n - 1]->setVisible(visible);
 }
 

@@ -106,6 +106,33 @@ TEST(RichViewFrame, ToolBarEntriesAreSwitchedByName)
     EXPECT_FALSE(frame.isRulerVisible());
 }
 
+// A project file names every bar and the ruler shown; a frame not yet on
+// screen takes that as it is, without polishing its bars' many buttons
+// ahead of its first show, and shows them when it shows.
+TEST(RichViewFrame, BarsShownBeforeTheFrameIsOnScreenWaitForItsFirstShow)
+{
+    QWidget window;
+    auto* frame = new TframeRichView(&window);
+    auto* bar = frame->findChild<QWidget*>(QStringLiteral("tbToolBar1"));
+    auto* ruler = frame->findChild<QWidget*>(QStringLiteral("RVRuler"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(ruler, nullptr);
+    frame->setToolBarVisible(1, true);
+    frame->setRulerVisible(true);
+    frame->setToolBarVisible(2, false);
+    EXPECT_FALSE(bar->testAttribute(Qt::WA_WState_Polished));
+    EXPECT_FALSE(ruler->testAttribute(Qt::WA_WState_Polished));
+    EXPECT_TRUE(frame->isToolBarVisible(1));
+    EXPECT_FALSE(frame->isToolBarVisible(2));
+
+    window.show();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(ruler->isVisible());
+    EXPECT_FALSE(frame->findChild<QWidget*>(QStringLiteral("tbToolBar2"))->isVisible());
+    frame->setToolBarVisible(2, true);
+    EXPECT_TRUE(frame->findChild<QWidget*>(QStringLiteral("tbToolBar2"))->isVisible());
+}
+
 TEST(RichViewFrame, PropertiesByName)
 {
     TframeRichView frame;
