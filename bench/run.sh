@@ -56,12 +56,12 @@ grid_columns/grid_columns|grid layout of 20,000 / 2,000 columns|20,000 columns /
 rtf_load/rtf_load|RTF read / HTML read|BM_ReadRtf / BM_ReadHtml = \K[0-9.]+|<=|1.5|x
 rtf_load/rtf_load|RTF write / HTML write|BM_WriteRtf / BM_WriteHtml = \K[0-9.]+|<=|1.5|x
 script_host/script_host|script positions tracked / not|positions tracked / not tracked: +\K[0-9.]+|<=|1.1|x
-sql_fetch/sql_fetch|result set / bare loop, SQLite|ratio SQLite/ResultSet / SQLite/Bare = \K[0-9.]+|<=|1.3|x
+sql_fetch/sql_fetch|result set / bare loop, SQLite|ratio SQLite/ResultSet / SQLite/Bare = \K[0-9.]+|<=|1.1|x
 sql_fetch/sql_fetch|result set / bare loop, MariaDB|ratio MySQL/ResultSet / MySQL/Bare = \K[0-9.]+|<=|1.3|x
 startup/startup|start-up over the empty program|difference: \K-?[0-9.]+(?= ms)|<=|250| ms
 tree_fill/tree_fill|tree / bare loop, SQLite|SQLite +tree / bare loop: \K[0-9.]+|<=|3|x
 csv_export/csv_export_bench|CSV export / sqlite3 -csv|export vs sqlite3 -csv -header: \K[0-9.]+|<=|1.5|x
-csv_import/csv_import_bench|CSV import / bare prepared loop|import vs bare prepared loop: \K[0-9.]+|<=|1.5|x
+csv_import/csv_import_bench|CSV import / bare prepared loop|import vs bare prepared loop: \K[0-9.]+|<=|1.1|x
 designer_open/designer_open|designer open / engine load|designer open / engine load: \K[0-9.]+|<=|2|x
 designer_open/designer_open|designer open / engine load, CPU time|designer open / engine load, CPU time: \K[0-9.]+|<=|2|x
 docx_replace/docx_replace|DOCX replace / python3-docx|ours / python3-docx = \K[0-9.]+|<=|0.5|x

@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("lines: %d\n", g_lines);
     std::printf("import: %.2f s, peak memory added %.1f MB\n", g_importSeconds, g_importPeakBytes / 1e6);
-    std::printf("import vs bare prepared loop: %.2fx (goal at most 1.5x)\n", g_importSeconds / g_bareSeconds);
+    std::printf("import vs bare prepared loop: %.2fx (goal at most 1.1x)\n", g_importSeconds / g_bareSeconds);
     std::printf("import vs bare loop committing every line (for reference): %.2fx\n",
                 g_importSeconds / g_rowByRowSeconds);
     if (g_shellSeconds > 0)

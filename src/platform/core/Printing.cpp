@@ -96,7 +96,9 @@ bool Printing::print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, 
     const QString test = testDirectory();
     if (!test.isEmpty()) {
         QDir().mkpath(test);
-        static int job = 0;
+        // Numbered within the folder, so a folder's first job is print-1
+        // whatever printed before in this process.
+        int job = 0;
         QString file;
         do file = QDir(test).filePath(QStringLiteral("print-%1.pdf").arg(++job));
         while (QFile::exists(file));

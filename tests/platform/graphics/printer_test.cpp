@@ -83,4 +83,22 @@ TEST_F(PrinterJob, AbortLeavesNoFile)
     EXPECT_THROW(printer.endDoc(), GraphicError);
 }
 
+TEST_F(PrinterJob, JobsAreNumberedWithinTheirFolder)
+{
+    // whatever printed before in this process, a fresh folder starts at 1
+    auto printOne = [] {
+        TPrinter printer;
+        printer.beginDoc();
+        printer.canvas()->textOut(10, 10, QStringLiteral("job"));
+        printer.endDoc();
+    };
+    printOne();
+    printOne();
+    EXPECT_EQ(pdfs(), QStringList({QStringLiteral("print-1.pdf"), QStringLiteral("print-2.pdf")}));
+    QTemporaryDir other;
+    Printing::setTestDirectory(other.path());
+    printOne();
+    EXPECT_EQ(QDir(other.path()).entryList({QStringLiteral("*.pdf")}), QStringList(QStringLiteral("print-1.pdf")));
+}
+
 } // namespace
