@@ -3,6 +3,7 @@
 
 #include "loader/ElementReader.h"
 #include "loader/FormsLoader.h"
+#include "platform/core/AsciiText.h"
 
 #include <QHash>
 #include <QIcon>
@@ -63,15 +64,6 @@ bool isIdentifier(const QString& name);
 // Component names compare ignoring ASCII letter case only.
 QString asciiLower(const QString& name);
 // Compared in place: the loader matches names thousands of times per file.
-inline bool sameTextAscii(const QString& a, const QString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (fold(a[i].unicode()) != fold(b[i].unicode()))
-            return false;
-    return true;
-}
+using kestro::sameTextAscii;
 
 } // namespace kestro::loader

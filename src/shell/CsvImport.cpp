@@ -7,6 +7,7 @@
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
+#include "platform/core/AsciiText.h"
 #include "platform/core/Format.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Params.h"
@@ -169,21 +170,6 @@ QString CsvRefusedValueText(int line, int column, const QString& value, const QS
 
 namespace {
 
-// `s` is `lower` in any letter case, compared without a lowered copy. Only
-// ASCII letters fold: no other letter lowers to one of the words' letters.
-bool sameLetters(QStringView s, const char* lower)
-{
-    qsizetype i = 0;
-    for (; lower[i]; ++i) {
-        if (i >= s.size())
-            return false;
-        const char16_t c = s[i].unicode();
-        if ((c >= u'A' && c <= u'Z' ? c + 32 : c) != char16_t(lower[i]))
-            return false;
-    }
-    return i == s.size();
-}
-
 // The type is looked up once per column, not once per field.
 CsvImportValue convertField(FieldType t, const QString& s, bool dateRegional, bool timeRegional)
 {
@@ -204,10 +190,11 @@ CsvImportValue convertField(FieldType t, const QString& s, bool dateRegional, bo
         return refused();
     }
     case FieldType::Boolean: {
-        auto is = [&s](const char* word) { return sameLetters(s, word); };
-        if (is("yes") || is("true") || s == u"1")
+        // ASCII letters fold only: no other letter lowers to one of these words'
+        auto is = [&s](const char16_t* word) { return sameTextAscii(s, QStringView(word)); };
+        if (is(u"yes") || is(u"true") || s == u"1")
             return number(Variant(1), QStringLiteral("1"));
-        if (is("no") || is("false") || s == u"0")
+        if (is(u"no") || is(u"false") || s == u"0")
             return number(Variant(0), QStringLiteral("0"));
         return refused();
     }

@@ -9,15 +9,6 @@
 
 namespace kestro::report {
 
-namespace {
-// Names are matched ignoring case, one UTF-16 unit against one: names of
-// other lengths never match, and most differ in length.
-bool sameName(const QString& a, const QString& b)
-{
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
-}
-} // namespace
-
 bool Node::has(const QString& name) const
 {
     for (const auto& a : attrs)

@@ -40,6 +40,13 @@ struct Node {
     }
 };
 
+// Names (attributes, columns) are matched ignoring case, one UTF-16 unit
+// against one: names of other lengths never match, and most differ in length.
+inline bool sameName(const QString& a, const QString& b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 // Parses a number written with either decimal separator; false when it is none.
 bool parseNumber(const QString& text, double& out);
 // Only -?digits([.,]digits)? between blanks, the form most numbers in a

@@ -106,7 +106,6 @@ struct Look {
     QRectF rect;
     QColor fill, frameColor;
     int frameTyp = 0;
-    bool framed = false; // Frame.Typ given
     double frameWidth = 1;
     QString dataField, stretchMode;
     bool suppressRepeated = false, autoWidth = false;
@@ -114,7 +113,6 @@ struct Look {
     bool stretched = false, startNewPage = false;
     QString child;
     // texts
-    bool styled = false; // the text look below is read
     QFont font;
     QColor color;
     int hAlign = 0, vAlign = 0;
@@ -869,7 +867,6 @@ const Look& Preparer::lookOf(Node* o)
     l.rect = QRectF(o->number(QStringLiteral("Left")), o->number(QStringLiteral("Top")), o->number(QStringLiteral("Width")),
                     o->number(QStringLiteral("Height")));
     l.fill = parseColor(o->attr(QStringLiteral("Fill.BackColor"), o->attr(QStringLiteral("Color"))));
-    l.framed = o->has(QStringLiteral("Frame.Typ"));
     l.frameTyp = o->integer(QStringLiteral("Frame.Typ"));
     l.frameWidth = o->number(QStringLiteral("Frame.Width"), 1);
     l.frameColor = parseColor(o->attr(QStringLiteral("Frame.Color")), Qt::black);
@@ -885,7 +882,6 @@ const Look& Preparer::lookOf(Node* o)
     l.startNewPage = o->flag(QStringLiteral("StartNewPage"));
     l.child = o->attr(QStringLiteral("Child"));
     if (isTextClass(o->className)) {
-        l.styled = true;
         l.font = fontOf(o);
         l.color = parseColor(o->attr(QStringLiteral("Font.Color")), Qt::black);
         const QString ha = o->attr(QStringLiteral("HAlign"));

@@ -54,7 +54,7 @@ void TfrxDBDataset::setRows(const QStringList& columns, const QVector<VariantArr
 int TfrxDBDataset::columnIndex(const QString& name) const
 {
     for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].size() == name.size() && columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (sameName(columns_[i], name)) return i;
     return -1;
 }
 
