@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QVariant>
 #include <QWindowStateChangeEvent>
 
@@ -94,8 +93,9 @@ protected:
         case QEvent::Show:
             if (!e->spontaneous()) {
                 shownState.reset();
-                // once the record is filled and the show procedure has run
-                QTimer::singleShot(0, this, [this] { RememberRecordState(form_); });
+                // once the record is filled and the show procedure has run; a
+                // posted call, so that whoever drains the posted events has it
+                QMetaObject::invokeMethod(this, [this] { RememberRecordState(form_); }, Qt::QueuedConnection);
             }
             return false;
         case QEvent::Hide:

@@ -65,6 +65,9 @@ protected:
         QTimer::singleShot(0, &guard, [=] {
             auto* form = qobject_cast<TAForm*>(FindFormByName(QString::fromLatin1(name)));
             ASSERT_TRUE(form && form->isVisible()) << name;
+            // what the form does once shown is posted; a slow first paint
+            // must not let the keys arrive before it
+            QCoreApplication::sendPostedEvents();
             QTest::qWait(20);
             inside(form);
             if (form->isVisible())
