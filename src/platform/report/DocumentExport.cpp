@@ -162,8 +162,10 @@ public:
                   add("META-INF/manifest.xml", manifest, false);
         for (const auto& [path, bytes] : pictures_)
             ok = ok && add(path.toUtf8().constData(), bytes, false);
-        if (!ok) zip_discard(z);
-        return putInPlace(tmp, file, ok && zip_close(z) == 0, error);
+        // a failed close leaves the archive open: discarded then as well
+        const bool written = ok && zip_close(z) == 0;
+        if (!written) zip_discard(z);
+        return putInPlace(tmp, file, written, error);
     }
 
 private:

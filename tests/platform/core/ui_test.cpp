@@ -303,14 +303,15 @@ protected:
     template <typename F>
     void whenShown(F act)
     {
+        // only the waiting timer holds the poll, so it goes once it acted
         auto poll = std::make_shared<std::function<void()>>();
-        *poll = [act, poll] {
+        *poll = [act, self = std::weak_ptr<std::function<void()>>(poll)] {
             if (QWidget* w = QApplication::activeModalWidget())
                 act(w);
-            else
-                QTimer::singleShot(10, *poll);
+            else if (auto again = self.lock())
+                QTimer::singleShot(10, [again] { (*again)(); });
         };
-        QTimer::singleShot(0, *poll);
+        QTimer::singleShot(0, [poll] { (*poll)(); });
     }
 };
 
