@@ -28,13 +28,15 @@ void writeFile(const QString& path, const QByteArray& content)
     f.write(content);
 }
 
-// The runner on FILE as given, started in the folder WORKDIR.
-Finished runIn(const QString& workDir, const QString& file)
+// The runner on FILE as given, started in the folder WORKDIR; boxes are
+// logged to UILOG when one is named.
+Finished runIn(const QString& workDir, const QString& file, const QString& uiLog = {})
 {
     QProcess p;
     // as a person starts it: boxes are not logged
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("KESTRO_UI_LOG"));
+    if (!uiLog.isEmpty()) env.insert(QStringLiteral("KESTRO_UI_LOG"), uiLog);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(workDir);
     p.start(runnerPath(), {file});
@@ -92,6 +94,20 @@ TEST(Runner, BoxesAnswerTheirDefaultWithAWarning)
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, QStringLiteral("TRUE\n"));
     EXPECT_EQ(r.err.count(QStringLiteral("dialog not shown")), 2) << r.err.toStdString();
+}
+
+// A box's caption is the program's name, as an application's would be.
+TEST(Runner, BoxesCarryTheProgramsName)
+{
+    if (runnerPath().isEmpty()) GTEST_SKIP() << "kestro-pascal is not built";
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("box.pas")), "begin ShowMessage('hello') end.");
+    const QString log = dir.filePath(QStringLiteral("ui.log"));
+    const Finished r = runIn(dir.path(), QStringLiteral("box.pas"), log);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("\"caption\":\"kestro-pascal\",\"text\":\"hello\"")) << log.toStdString();
 }
 
 // A file stream the program never frees still has all it was given when the
