@@ -2,33 +2,56 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <string_view>
 
 namespace kestro::pascal {
 
 namespace {
 
-const QHash<QString, Tk>& keywords()
+struct Keyword {
+    std::string_view text;
+    Tk k;
+};
+
+// Sorted, for a binary search: a table in the binary costs nothing to set up,
+// where a hash built on first use was most of lexing a short program.
+constexpr Keyword kKeywords[] = {
+    {"and", Tk::And}, {"array", Tk::Array}, {"as", Tk::As}, {"begin", Tk::Begin}, {"case", Tk::Case},
+    {"class", Tk::Class}, {"const", Tk::Const}, {"constructor", Tk::Constructor},
+    {"destructor", Tk::Destructor}, {"div", Tk::Div}, {"do", Tk::Do}, {"downto", Tk::Downto},
+    {"else", Tk::Else}, {"end", Tk::End}, {"except", Tk::Except}, {"file", Tk::File},
+    {"finally", Tk::Finally}, {"for", Tk::For}, {"function", Tk::Function}, {"goto", Tk::Goto},
+    {"if", Tk::If}, {"in", Tk::In}, {"inherited", Tk::Inherited}, {"is", Tk::Is}, {"label", Tk::Label},
+    {"mod", Tk::Mod}, {"nil", Tk::Nil}, {"not", Tk::Not}, {"object", Tk::Object}, {"of", Tk::Of},
+    {"or", Tk::Or}, {"out", Tk::Out}, {"packed", Tk::Packed}, {"procedure", Tk::Procedure},
+    {"program", Tk::Program}, {"property", Tk::Property}, {"raise", Tk::Raise}, {"record", Tk::Record},
+    {"repeat", Tk::Repeat}, {"set", Tk::Set}, {"shl", Tk::Shl}, {"shr", Tk::Shr}, {"then", Tk::Then},
+    {"to", Tk::To}, {"try", Tk::Try}, {"type", Tk::Type}, {"unit", Tk::Unit}, {"until", Tk::Until},
+    {"uses", Tk::Uses}, {"var", Tk::Var}, {"while", Tk::While}, {"with", Tk::With}, {"xor", Tk::Xor},
+};
+static_assert(std::ranges::is_sorted(kKeywords, {}, &Keyword::text));
+
+constexpr std::size_t kLongestKeyword = 11;
+
+Tk keywordOr(const QString& id, Tk otherwise)
 {
-    static const QHash<QString, Tk> k = {
-        {"and", Tk::And}, {"array", Tk::Array}, {"as", Tk::As}, {"begin", Tk::Begin},
-        {"case", Tk::Case}, {"class", Tk::Class}, {"const", Tk::Const},
-        {"constructor", Tk::Constructor}, {"destructor", Tk::Destructor}, {"div", Tk::Div},
-        {"do", Tk::Do}, {"downto", Tk::Downto}, {"else", Tk::Else}, {"end", Tk::End},
-        {"except", Tk::Except}, {"file", Tk::File}, {"finally", Tk::Finally}, {"for", Tk::For},
-        {"function", Tk::Function}, {"goto", Tk::Goto}, {"if", Tk::If}, {"in", Tk::In},
-        {"inherited", Tk::Inherited}, {"is", Tk::Is}, {"label", Tk::Label}, {"mod", Tk::Mod},
-        {"nil", Tk::Nil}, {"not", Tk::Not}, {"object", Tk::Object}, {"of", Tk::Of},
-        {"or", Tk::Or}, {"packed", Tk::Packed}, {"procedure", Tk::Procedure},
-        {"program", Tk::Program}, {"property", Tk::Property}, {"raise", Tk::Raise},
-        {"record", Tk::Record}, {"repeat", Tk::Repeat}, {"set", Tk::Set}, {"shl", Tk::Shl},
-        {"shr", Tk::Shr}, {"then", Tk::Then}, {"to", Tk::To}, {"try", Tk::Try},
-        {"type", Tk::Type}, {"unit", Tk::Unit}, {"until", Tk::Until}, {"uses", Tk::Uses},
-        {"var", Tk::Var}, {"while", Tk::While}, {"with", Tk::With}, {"xor", Tk::Xor},
-        {"out", Tk::Out},
-    };
-    return k;
+    if (id.size() > qsizetype(kLongestKeyword)) return otherwise;
+    char lower[kLongestKeyword];
+    for (qsizetype i = 0; i < id.size(); ++i) {
+        const char16_t c = id[i].unicode();
+        // letters beyond ASCII take the full lowercasing, as rare as they are
+        if (c > 127) {
+            const QString l = id.toLower();
+            return l == id ? otherwise : keywordOr(l, otherwise);
+        }
+        lower[i] = char(c >= u'A' && c <= u'Z' ? c + 32 : c);
+    }
+    const std::string_view w(lower, std::size_t(id.size()));
+    const auto it = std::ranges::lower_bound(kKeywords, w, {}, &Keyword::text);
+    return it != std::end(kKeywords) && it->text == w ? it->k : otherwise;
 }
 
 bool identStart(QChar c) { return c.isLetter() || c == u'_'; }
@@ -205,8 +228,7 @@ Token Lexer::next()
             t.k = Tk::HostRef; t.text = id; t.text2 = field;
             return t;
         }
-        auto kw = keywords().constFind(id.toLower());
-        t.k = kw == keywords().cend() ? Tk::Ident : *kw;
+        t.k = keywordOr(id, Tk::Ident);
         t.text = id;
         return t;
     }

@@ -23,6 +23,14 @@ const Case kCases[] = {
     {"program header and comments",
      "program P; // line\n{ brace } (* paren *)\nbegin WriteLn('x') end.", "x\n"},
     {"case-insensitive names", "VAR Abc: INTEGER; BEGIN abc := 3; WRITELN(ABC) END.", "3\n"},
+    {"keywords in any case", "Var i: Integer; BeGiN FOR i := 1 To 2 dO WriteLn(i); iF i = 2 THEN WriteLn('two') EnD.",
+     "1\n2\ntwo\n"},
+    {"names that begin like a keyword or are longer than any",
+     "var beginning, endx, _do, constructors, destructorx: Integer;\n"
+     "begin beginning := 1; endx := 2; _do := 3; constructors := 4; destructorx := 5;\n"
+     "WriteLn(beginning + endx + _do + constructors + destructorx) end.", "15\n"},
+    {"names beyond ASCII are names, never keywords", "var Größe, Énd: Integer; begin GRößE := 5; ÉND := 1; WriteLn(größe + Énd) end.",
+     "6\n"},
     {"integer wraps at 32 bits", "var i: Integer; begin i := 2147483647; i := i + 1; WriteLn(i) end.", "-2147483648\n"},
     {"adding to a variable in place wraps Integer and keeps Int64",
      "var i, k: Integer; l: Int64; begin k := 1; i := 2147483647; l := i; i := i + k; l := l + k;\n"
