@@ -166,9 +166,16 @@ QSize fittingMinimumSize(QWidget* container)
         QList<Placed> out;
         for (const auto& [w, c] : placed) {
             const ctl::TAnchors a = c->Anchors();
-            const QSize least = w->minimumSizeHint().expandedTo(QSize(24, 16)).expandedTo(w->minimumSize());
-            out.append({w->geometry(), bool(a & (horizontal ? ctl::akLeft : ctl::akTop)),
-                        bool(a & (horizontal ? ctl::akRight : ctl::akBottom)), horizontal ? least.width() : least.height()});
+            const bool nearSide = a & (horizontal ? ctl::akLeft : ctl::akTop);
+            const bool farSide = a & (horizontal ? ctl::akRight : ctl::akBottom);
+            // Only a control that stretches keeps a least size; asking for
+            // it lays out the text of every label on the form.
+            int least = 0;
+            if (nearSide && farSide) {
+                const QSize s = w->minimumSizeHint().expandedTo(QSize(24, 16)).expandedTo(w->minimumSize());
+                least = horizontal ? s.width() : s.height();
+            }
+            out.append({w->geometry(), nearSide, farSide, least});
         }
         return out;
     };
