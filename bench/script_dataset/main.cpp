@@ -208,7 +208,7 @@ int main(int argc, char** argv)
     const std::vector<double>& python = g_runs["python"];
     const std::vector<double>& scriptBefore = g_runs["script, sides after each other"];
     const std::vector<double>& pythonBefore = g_runs["python, sides after each other"];
-    std::printf("\nCPU time ratio (best runs)\n  script data set / python3 sqlite3: %6.2f (target at most 1.5; runs in turns)\n",
+    std::printf("\nCPU time ratio (best runs)\n  script data set / python3 sqlite3: %6.2f (target at most 1; runs in turns)\n",
                 best(script) / best(python));
     if (!scriptBefore.empty() && !pythonBefore.empty())
         std::printf("  the same with one side's runs after the other's (the first method): %6.2f\n",
