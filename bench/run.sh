@@ -57,7 +57,7 @@ rtf_load/rtf_load|RTF read / HTML read|BM_ReadRtf / BM_ReadHtml = \K[0-9.]+|<=|1
 rtf_load/rtf_load|RTF write / HTML write|BM_WriteRtf / BM_WriteHtml = \K[0-9.]+|<=|1.5|x
 script_host/script_host|script positions tracked / not|positions tracked / not tracked: +\K[0-9.]+|<=|1.1|x
 sql_fetch/sql_fetch|result set / bare loop, SQLite|ratio SQLite/ResultSet / SQLite/Bare = \K[0-9.]+|<=|1.1|x
-sql_fetch/sql_fetch|result set / bare loop, MariaDB|ratio MySQL/ResultSet / MySQL/Bare = \K[0-9.]+|<=|1.3|x
+sql_fetch/sql_fetch|result set / bare loop, MariaDB|ratio MySQL/ResultSet / MySQL/Bare = \K[0-9.]+|<=|1.1|x
 startup/startup|start-up over the empty program|difference: \K-?[0-9.]+(?= ms)|<=|250| ms
 tree_fill/tree_fill|tree / bare loop, SQLite|SQLite +tree / bare loop: \K[0-9.]+|<=|3|x
 csv_export/csv_export_bench|CSV export / sqlite3 -csv|export vs sqlite3 -csv -header: \K[0-9.]+|<=|1.5|x
@@ -71,7 +71,7 @@ picture_container/picture_container|pictures from archive / bare inflate|BM_Bare
 rc5_file/rc5_file|RC5 file form / bare loop|file form / bare loop = \K[0-9.]+|<=|1.2|x
 report_exports/report_exports|report export / bare writer (slowest)|report / bare writer: \K[0-9.]+|<=|1.5|x
 report_exports/report_exports|report export / bare writer (slowest), CPU time|report / bare writer, CPU time: \K[0-9.]+|<=|1.5|x
-script_dataset/script_dataset|script data set / python3 sqlite3|script data set / python3 sqlite3: +\K[0-9.]+|<=|1.5|x
+script_dataset/script_dataset|script data set / python3 sqlite3|script data set / python3 sqlite3: +\K[0-9.]+|<=|1|x
 script_files/script_files|GetFilesList / find -iname|BM_GetFilesList / BM_FindIname = \K[0-9.]+|<=|1.5|x
 script_files/script_files|directory copy / cp -r|BM_DirectoryCopy / BM_CpR = \K[0-9.]+|<=|1.3|x
 chart_render/chart_render|chart / bare polyline|chart / bare polyline: \K[0-9.]+|<=|1|x

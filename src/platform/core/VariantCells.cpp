@@ -2,6 +2,12 @@
 
 #include <cstring>
 #include <mutex>
+#include <new>
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#include <sys/mman.h>
+#define KESTRO_CHUNKS_MAPPED 1
+#endif
 
 namespace kestro {
 
@@ -23,10 +29,38 @@ Stock& stock()
     return *s;
 }
 
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// A fresh chunk comes with its pages already there: taken one page fault at a
+// time they cost several times more, most of all in a virtual machine, and a
+// store fills every page of its chunks anyway. (Under the address sanitizer
+// chunks stay ordinary allocations, so it sees their bounds.)
+void* newChunk()
+{
+#ifdef KESTRO_CHUNKS_MAPPED
+    void* p = mmap(nullptr, kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED)
+        throw std::bad_alloc();
+    return p;
+#else
+    return ::operator new(kChunkBytes);
+#endif
+}
+
+void deleteChunk(void* chunk)
+{
+#ifdef KESTRO_CHUNKS_MAPPED
+    munmap(chunk, kChunkBytes);
+#else
+    ::operator delete(chunk);
+#endif
+}
+
 } // namespace
 
 void* VariantCells::takeChunk()
 {
+    static_assert(kPieceChars * sizeof(char16_t) == kChunkBytes);
     Stock& s = stock();
     {
         std::lock_guard lock(s.mutex);
@@ -36,7 +70,7 @@ void* VariantCells::takeChunk()
             return chunk;
         }
     }
-    return ::operator new(kPieceChars * sizeof(char16_t));
+    return newChunk();
 }
 
 void VariantCells::GiveBack::operator()(void* chunk) const
@@ -49,7 +83,7 @@ void VariantCells::GiveBack::operator()(void* chunk) const
             return;
         }
     }
-    ::operator delete(chunk);
+    deleteChunk(chunk);
 }
 
 char16_t* VariantCells::textRoom(std::size_t n)

@@ -6,6 +6,8 @@
 #include <errmsg.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <charconv>
 #include <iterator>
 #include <string>
@@ -120,27 +122,104 @@ Variant unsignedValue(std::uint64_t v, const char* text, std::size_t len)
     return Variant(QString::fromLatin1(text, qsizetype(len)));
 }
 
+// Numbers come as text, and the library's parsers, generic over bases and
+// forms, were the costliest step of reading a row of numbers. The plain forms
+// the server writes are read here; anything else takes the library's way.
+
+// Eight digits at p (the first in the lowest byte) into `out`; false when any
+// is not a digit.
+bool eightDigits(const char* p, std::uint64_t& out)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) != 0x3333333333333333)
+        return false;
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8);
+    out = (((v & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+           (((v >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >> 32;
+    return true;
+}
+
+// Up to 18 digits cannot overflow.
+std::int64_t parseInteger(const char* p, std::size_t len)
+{
+    const char* const end = p + len;
+    const bool negative = len > 0 && *p == '-';
+    const char* c = p + std::size_t(negative);
+    const std::size_t digits = std::size_t(end - c);
+    std::uint64_t v = 0;
+    bool plain = digits > 0 && digits <= 18;
+    for (std::uint64_t eight = 0; plain && end - c >= 8; c += 8) {
+        plain = eightDigits(c, eight);
+        v = v * 100000000 + eight;
+    }
+    for (; plain && c != end; ++c) {
+        const unsigned d = unsigned(*c) - '0';
+        plain = d <= 9;
+        v = v * 10 + d;
+    }
+    if (!plain) {
+        std::int64_t other = 0;
+        std::from_chars(p, p + len, other);
+        return other;
+    }
+    return negative ? -std::int64_t(v) : std::int64_t(v);
+}
+
+// Up to 15 digits with a point and no exponent: the digits as an integer and
+// the power of ten are exact doubles, and one division rounds correctly, so
+// the value is the one the library would give.
+double parseReal(const char* p, std::size_t len)
+{
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* const end = p + len;
+    const bool negative = len > 0 && *p == '-';
+    const char* c = p + std::size_t(negative);
+    std::uint64_t m = 0;
+    int digits = 0;
+    int decimals = -1; // digits after the point; -1 before it
+    for (; c != end && digits <= 15; ++c) {
+        const unsigned d = unsigned(*c) - '0';
+        if (d <= 9) {
+            m = m * 10 + d;
+            ++digits;
+            decimals += decimals >= 0;
+        } else if (*c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (c != end || digits == 0 || digits > 15) {
+        double other = 0;
+        std::from_chars(p, p + len, other);
+        return other;
+    }
+    double v = double(m);
+    if (decimals > 0)
+        v /= kPowers[decimals];
+    return negative ? -v : v;
+}
+
 // A cell as the text protocol sends it (also used for the text-like columns
 // of prepared statements).
 Variant decodeText(Cell cell, const char* p, std::size_t len)
 {
     switch (cell) {
-    case Cell::Int: {
-        std::int64_t v = 0;
-        std::from_chars(p, p + len, v);
-        return intValue(v);
-    }
+    case Cell::Int:
+        return intValue(parseInteger(p, len));
     case Cell::UInt: {
         std::uint64_t v = 0;
         std::from_chars(p, p + len, v);
         return unsignedValue(v, p, len);
     }
     case Cell::Real:
-    case Cell::Decimal: {
-        double v = 0;
-        std::from_chars(p, p + len, v);
-        return Variant(v);
-    }
+    case Cell::Decimal:
+        return Variant(parseReal(p, len));
     case Cell::Text:
         return Variant(QString::fromUtf8(p, qsizetype(len)));
     case Cell::Bytes:
@@ -161,17 +240,11 @@ Variant decodeText(Cell cell, const char* p, std::size_t len)
 RawCell rawText(Cell cell, const char* p, std::size_t len)
 {
     switch (cell) {
-    case Cell::Int: {
-        std::int64_t v = 0;
-        std::from_chars(p, p + len, v);
-        return RawCell::of(v);
-    }
+    case Cell::Int:
+        return RawCell::of(parseInteger(p, len));
     case Cell::Real:
-    case Cell::Decimal: {
-        double v = 0;
-        std::from_chars(p, p + len, v);
-        return RawCell::of(v);
-    }
+    case Cell::Decimal:
+        return RawCell::of(parseReal(p, len));
     case Cell::Text:
         return RawCell::text(p, qsizetype(len));
     case Cell::Null:

@@ -175,6 +175,19 @@ TEST(MySql, ServerTypesReadTheSameWithAndWithoutParameters)
 {
     const TypedColumn cols[] = {
         {"TINYINT", "-128", Variant(-128), "TINYINT"},
+        {"INT", "-2147483648", Variant(int(-2147483647 - 1)), "INT"},
+        {"BIGINT", "2147483648", Variant(std::int64_t(2147483648LL)), "BIGINT"},
+        {"BIGINT", "-999999999999999999", Variant(std::int64_t(-999999999999999999LL)), "BIGINT"},
+        {"BIGINT", "9223372036854775807", Variant(std::int64_t(9223372036854775807LL)), "BIGINT"},
+        {"BIGINT", "-9223372036854775808", Variant(std::int64_t(-9223372036854775807LL - 1)), "BIGINT"},
+        {"BIGINT", "1234567890123456", Variant(std::int64_t(1234567890123456LL)), "BIGINT"},
+        {"BIGINT", "-123456789012", Variant(std::int64_t(-123456789012LL)), "BIGINT"},
+        {"DOUBLE", "-0.1", Variant(-0.1), "DOUBLE"},
+        {"DOUBLE", "123456.789012345", Variant(123456.789012345), "DOUBLE"},
+        {"DOUBLE", "0.12345678901234568", Variant(0.12345678901234568), "DOUBLE"},
+        {"DOUBLE", "1e300", Variant(1e300), "DOUBLE"},
+        {"DOUBLE", "-2.5e-7", Variant(-2.5e-7), "DOUBLE"},
+        {"DECIMAL(30,20)", "1.23456789012345678901", Variant(1.23456789012345678901), "DECIMAL"},
         {"INT UNSIGNED", "4294967295", Variant(std::int64_t(4294967295LL)), "INT"},
         {"BIGINT UNSIGNED", "18446744073709551615", Variant(QStringLiteral("18446744073709551615")), "BIGINT"},
         {"BIGINT UNSIGNED", "9223372036854775807", Variant(std::int64_t(9223372036854775807LL)), "BIGINT"},
@@ -205,6 +218,12 @@ TEST(MySql, ServerTypesReadTheSameWithAndWithoutParameters)
             EXPECT_EQ(std::string(Variant::typeName(v.type())), Variant::typeName(col.expected.type()));
             EXPECT_TRUE(v == col.expected) << v.toString().toStdString();
             EXPECT_EQ(rs->declaredType(0), QString::fromLatin1(col.declared));
+            // the bulk readers' form of the same cell
+            const RawCell raw = rs->raw(0);
+            if (raw.kind == RawCell::Kind::Integer)
+                EXPECT_TRUE(Variant(raw.integer) == col.expected) << raw.integer;
+            if (raw.kind == RawCell::Kind::Real)
+                EXPECT_TRUE(Variant(raw.real) == col.expected) << raw.real;
         }
     }
 }
