@@ -180,14 +180,21 @@ void BM_BareRtf(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ReportToXlsx)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareXlsx)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReportToOds)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareOds)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReportToOdt)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareOdt)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReportToRtf)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareRtf)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Each pair as it always ran (one run of 2 iterations, the first pair also
+// paying the process's first writes), then again repeated: the figure is
+// the ratio of the repetitions' medians.
+#define EXPORT_PAIR(Report, Bare, ...)                                            \
+    BENCHMARK(Report)->Unit(benchmark::kMillisecond)->Iterations(2)__VA_ARGS__; \
+    BENCHMARK(Bare)->Unit(benchmark::kMillisecond)->Iterations(2)__VA_ARGS__
+EXPORT_PAIR(BM_ReportToXlsx, BM_BareXlsx);
+EXPORT_PAIR(BM_ReportToOds, BM_BareOds);
+EXPORT_PAIR(BM_ReportToOdt, BM_BareOdt);
+EXPORT_PAIR(BM_ReportToRtf, BM_BareRtf);
+constexpr int kRepeats = 5;
+EXPORT_PAIR(BM_ReportToXlsx, BM_BareXlsx, ->Repetitions(kRepeats));
+EXPORT_PAIR(BM_ReportToOds, BM_BareOds, ->Repetitions(kRepeats));
+EXPORT_PAIR(BM_ReportToOdt, BM_BareOdt, ->Repetitions(kRepeats));
+EXPORT_PAIR(BM_ReportToRtf, BM_BareRtf, ->Repetitions(kRepeats));
 
 
 } // namespace
@@ -202,9 +209,14 @@ int main(int argc, char** argv)
     for (const char* kind : {"Xlsx", "Ods", "Odt", "Rtf"}) {
         const std::string report = std::string("BM_ReportTo") + kind + "/iterations:2";
         const std::string bare = std::string("BM_Bare") + kind + "/iterations:2";
-        const double ratio = reporter.ratio(report, bare), cpu = reporter.cpuRatio(report, bare);
+        const std::string repeated = "/repeats:" + std::to_string(kRepeats);
+        const double ratio = reporter.medianRatio(report + repeated, bare + repeated);
+        const double cpu = reporter.medianCpuRatio(report + repeated, bare + repeated);
         if (ratio > 0) std::printf("%s: report / bare writer: %.2f (target: at most 1.5)\n", kind, ratio);
         if (cpu > 0) std::printf("%s: report / bare writer, CPU time: %.2f (target: at most 1.5)\n", kind, cpu);
+        // the figure as it was measured before the repetitions, for comparison
+        const double once = reporter.ratio(report, bare), onceCpu = reporter.cpuRatio(report, bare);
+        if (once > 0) std::printf("%s: one run of 2 iterations, as measured before: %.2f, CPU time %.2f\n", kind, once, onceCpu);
     }
     benchmark::Shutdown();
     return 0;
