@@ -81,8 +81,13 @@ void BM_EngineLoad(benchmark::State& state)
     }
 }
 
+// Each as it always ran (one run of a second), then again in repetitions of
+// a fifth of a second: the figure is the ratio of the repetitions' medians.
 BENCHMARK(BM_DesignerOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+constexpr int kRepeats = 5;
+BENCHMARK(BM_DesignerOpen)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRepeats);
+BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRepeats);
 
 } // namespace
 
@@ -93,12 +98,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     kestro::bench::RealTimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
-    const double ratio = recorder.ratio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
-    const double cpu = recorder.cpuRatio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
+    const std::string repeated = "/min_time:0.200/repeats:" + std::to_string(kRepeats);
+    const double ratio = recorder.medianRatio("BM_DesignerOpen" + repeated, "BM_EngineLoad" + repeated);
+    const double cpu = recorder.medianCpuRatio("BM_DesignerOpen" + repeated, "BM_EngineLoad" + repeated);
+    // the figure as it was measured before the repetitions, for comparison
+    const double once = recorder.ratio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
+    const double onceCpu = recorder.cpuRatio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     if (ratio > 0) std::printf("designer open / engine load: %.2f (target: at most 2)\n", ratio);
     if (cpu > 0) std::printf("designer open / engine load, CPU time: %.2f (target: at most 2)\n", cpu);
+    if (once > 0) std::printf("one run of a second, as measured before: %.2f, CPU time %.2f\n", once, onceCpu);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
     return 0;

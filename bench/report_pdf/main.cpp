@@ -126,8 +126,13 @@ void BM_BareDrawing(benchmark::State& state)
     state.counters["pages"] = int(pages.size());
 }
 
+// Each as it always ran (one run of 2 iterations), then again in
+// repetitions of one: the figure is the ratio of the repetitions' medians.
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BareDrawing)->Unit(benchmark::kMillisecond)->Iterations(2);
+constexpr int kRepeats = 5;
+BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepeats);
+BENCHMARK(BM_BareDrawing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepeats);
 
 
 } // namespace
@@ -139,12 +144,17 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.ratio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
-    const double cpu = reporter.cpuRatio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
+    const std::string repeated = "/iterations:1/repeats:" + std::to_string(kRepeats);
+    const double ratio = reporter.medianRatio("BM_ReportToPdf" + repeated, "BM_BareDrawing" + repeated);
+    const double cpu = reporter.medianCpuRatio("BM_ReportToPdf" + repeated, "BM_BareDrawing" + repeated);
+    // the figure as it was measured before the repetitions, for comparison
+    const double once = reporter.ratio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
+    const double onceCpu = reporter.cpuRatio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     if (ratio > 0) std::printf("report / bare drawing: %.2f (target: at most 2)\n", ratio);
     if (cpu > 0) std::printf("report / bare drawing, CPU time: %.2f (target: at most 2)\n", cpu);
+    if (once > 0) std::printf("one run of 2 iterations, as measured before: %.2f, CPU time %.2f\n", once, onceCpu);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
     return 0;
