@@ -81,13 +81,11 @@ void BM_EngineLoad(benchmark::State& state)
     }
 }
 
-// Each as it always ran (one run of a second), then again in repetitions of
-// a fifth of a second: the figure is the ratio of the repetitions' medians.
+// Each as it always ran (one run of a second); the figure comes from pairs
+// of a fifth of a second run side by side after them (registered in main).
 BENCHMARK(BM_DesignerOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-constexpr int kRepeats = 5;
-BENCHMARK(BM_DesignerOpen)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRepeats);
-BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(kRepeats);
+constexpr int kPairs = 5;
 
 } // namespace
 
@@ -96,12 +94,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    kestro::bench::registerPairs("BM_DesignerOpen", BM_DesignerOpen, "BM_EngineLoad", BM_EngineLoad, kPairs,
+                                 [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.2); });
     kestro::bench::RealTimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
-    const std::string repeated = "/min_time:0.200/repeats:" + std::to_string(kRepeats);
-    const double ratio = recorder.medianRatio("BM_DesignerOpen" + repeated, "BM_EngineLoad" + repeated);
-    const double cpu = recorder.medianCpuRatio("BM_DesignerOpen" + repeated, "BM_EngineLoad" + repeated);
-    // the figure as it was measured before the repetitions, for comparison
+    const double ratio = recorder.pairedRatio("BM_DesignerOpen", "BM_EngineLoad", kPairs, "/min_time:0.200");
+    const double cpu = recorder.pairedRatio("BM_DesignerOpen", "BM_EngineLoad", kPairs, "/min_time:0.200", true);
+    // the figure as it was measured before the pairs, for comparison
     const double once = recorder.ratio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
     const double onceCpu = recorder.cpuRatio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
     rusage u{};

@@ -126,14 +126,11 @@ void BM_BareDrawing(benchmark::State& state)
     state.counters["pages"] = int(pages.size());
 }
 
-// Each as it always ran (one run of 2 iterations), then again in
-// repetitions of one: the figure is the ratio of the repetitions' medians.
+// Each as it always ran (one run of 2 iterations); the figure comes from
+// pairs run side by side after them (registered in main).
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BareDrawing)->Unit(benchmark::kMillisecond)->Iterations(2);
-constexpr int kRepeats = 5;
-BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepeats);
-BENCHMARK(BM_BareDrawing)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(kRepeats);
-
+constexpr int kPairs = 5;
 
 } // namespace
 
@@ -142,12 +139,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    kestro::bench::registerPairs("BM_ReportToPdf", BM_ReportToPdf, "BM_BareDrawing", BM_BareDrawing, kPairs,
+                                 [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1); });
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string repeated = "/iterations:1/repeats:" + std::to_string(kRepeats);
-    const double ratio = reporter.medianRatio("BM_ReportToPdf" + repeated, "BM_BareDrawing" + repeated);
-    const double cpu = reporter.medianCpuRatio("BM_ReportToPdf" + repeated, "BM_BareDrawing" + repeated);
-    // the figure as it was measured before the repetitions, for comparison
+    const double ratio = reporter.pairedRatio("BM_ReportToPdf", "BM_BareDrawing", kPairs, "/iterations:1");
+    const double cpu = reporter.pairedRatio("BM_ReportToPdf", "BM_BareDrawing", kPairs, "/iterations:1", true);
+    // the figure as it was measured before the pairs, for comparison
     const double once = reporter.ratio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
     const double onceCpu = reporter.cpuRatio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
     rusage u{};

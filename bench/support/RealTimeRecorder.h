@@ -15,8 +15,6 @@ namespace kestro::bench {
 
 struct RealTimeRecorder : benchmark::ConsoleReporter {
     std::map<std::string, double> means, cpuMeans;
-    // Every repetition's mean, for the medians of a repeated run.
-    std::map<std::string, std::vector<double>> repeats, cpuRepeats;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -24,33 +22,48 @@ struct RealTimeRecorder : benchmark::ConsoleReporter {
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 means[r.benchmark_name()] = r.GetAdjustedRealTime();
                 cpuMeans[r.benchmark_name()] = r.GetAdjustedCPUTime();
-                repeats[r.benchmark_name()].push_back(r.GetAdjustedRealTime());
-                cpuRepeats[r.benchmark_name()].push_back(r.GetAdjustedCPUTime());
             }
     }
     // a / b; 0 when either did not run.
     double ratio(const std::string& a, const std::string& b) const { return ratioOf(means, a, b); }
     double cpuRatio(const std::string& a, const std::string& b) const { return ratioOf(cpuMeans, a, b); }
-    // The same of the repetitions' medians: one slow repetition, when the
-    // machine is busy for a moment, does not move it.
-    double medianRatio(const std::string& a, const std::string& b) const { return ratioOf(medians(repeats), a, b); }
-    double medianCpuRatio(const std::string& a, const std::string& b) const { return ratioOf(medians(cpuRepeats), a, b); }
+
+    // The median of the ratios of runs made side by side, as registered by
+    // registerPairs(): a load that comes and goes stretches both of a pair.
+    // `shape` is what the run's name gained from its settings
+    // ("/iterations:2", "/min_time:0.200").
+    double pairedRatio(const std::string& a, const std::string& b, int pairs, const std::string& shape, bool cpu = false) const
+    {
+        std::vector<double> ratios;
+        for (int k = 0; k < pairs; ++k) {
+            const double r = ratioOf(cpu ? cpuMeans : means, pairName(a, k) + shape, pairName(b, k) + shape);
+            if (r > 0) ratios.push_back(r);
+        }
+        if (ratios.empty()) return 0;
+        std::sort(ratios.begin(), ratios.end());
+        const size_t n = ratios.size();
+        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    }
+    static std::string pairName(const std::string& name, int k) { return name + "/pair:" + std::to_string(k); }
 
 private:
-    static std::map<std::string, double> medians(const std::map<std::string, std::vector<double>>& all)
-    {
-        std::map<std::string, double> out;
-        for (auto [name, v] : all) {
-            std::sort(v.begin(), v.end());
-            out[name] = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-        }
-        return out;
-    }
     static double ratioOf(const std::map<std::string, double>& m, const std::string& a, const std::string& b)
     {
         const auto x = m.find(a), y = m.find(b);
         return x == m.end() || y == m.end() || y->second <= 0 ? 0 : x->second / y->second;
     }
 };
+
+// Runs a and b one after the other `pairs` times, each run named
+// "<name>/pair:k" and shaped by `shape` (unit, iterations).
+template <class Shape>
+void registerPairs(const std::string& a, void (*fa)(benchmark::State&), const std::string& b,
+                   void (*fb)(benchmark::State&), int pairs, Shape shape)
+{
+    for (int k = 0; k < pairs; ++k) {
+        shape(benchmark::RegisterBenchmark(RealTimeRecorder::pairName(a, k).c_str(), fa));
+        shape(benchmark::RegisterBenchmark(RealTimeRecorder::pairName(b, k).c_str(), fb));
+    }
+}
 
 } // namespace kestro::bench
