@@ -167,8 +167,12 @@ public:
                   add("META-INF/manifest.xml", manifest, false);
         for (const auto& [path, bytes] : pictures_)
             ok = ok && add(path.toUtf8().constData(), bytes, false);
-        if (!ok) zip_discard(z);
-        return putInPlace(tmp, file, ok && zip_close(z) == 0, error);
+        // a close that fails leaves the archive open: discarded like one never written
+        if (!ok || zip_close(z) != 0) {
+            zip_discard(z);
+            ok = false;
+        }
+        return putInPlace(tmp, file, ok, error);
     }
 
 private:
