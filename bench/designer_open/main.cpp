@@ -81,8 +81,11 @@ void BM_EngineLoad(benchmark::State& state)
     }
 }
 
+// Each as it always ran (one run of a second); the figure comes from pairs
+// of a fifth of a second run side by side after them (registered in main).
 BENCHMARK(BM_DesignerOpen)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_EngineLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+constexpr int kPairs = 5;
 
 } // namespace
 
@@ -91,14 +94,20 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    kestro::bench::registerPairs("BM_DesignerOpen", BM_DesignerOpen, "BM_EngineLoad", BM_EngineLoad, kPairs,
+                                 [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.2); });
     kestro::bench::RealTimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
-    const double ratio = recorder.ratio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
-    const double cpu = recorder.cpuRatio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
+    const double ratio = recorder.pairedRatio("BM_DesignerOpen", "BM_EngineLoad", kPairs, "/min_time:0.200");
+    const double cpu = recorder.pairedRatio("BM_DesignerOpen", "BM_EngineLoad", kPairs, "/min_time:0.200", true);
+    // the figure as it was measured before the pairs, for comparison
+    const double once = recorder.ratio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
+    const double onceCpu = recorder.cpuRatio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     if (ratio > 0) std::printf("designer open / engine load: %.2f (target: at most 2)\n", ratio);
     if (cpu > 0) std::printf("designer open / engine load, CPU time: %.2f (target: at most 2)\n", cpu);
+    if (once > 0) std::printf("one run of a second, as measured before: %.2f, CPU time %.2f\n", once, onceCpu);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
     return 0;

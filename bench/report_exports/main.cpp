@@ -180,15 +180,27 @@ void BM_BareRtf(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_ReportToXlsx)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareXlsx)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReportToOds)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareOds)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReportToOdt)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareOdt)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ReportToRtf)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_BareRtf)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Each pair as it always ran (one run of 2 iterations, the first pair also
+// paying the process's first writes); the figures come from pairs run side
+// by side after them (registered in main).
+#define EXPORT_PAIR(Report, Bare)                                    \
+    BENCHMARK(Report)->Unit(benchmark::kMillisecond)->Iterations(2); \
+    BENCHMARK(Bare)->Unit(benchmark::kMillisecond)->Iterations(2)
+EXPORT_PAIR(BM_ReportToXlsx, BM_BareXlsx);
+EXPORT_PAIR(BM_ReportToOds, BM_BareOds);
+EXPORT_PAIR(BM_ReportToOdt, BM_BareOdt);
+EXPORT_PAIR(BM_ReportToRtf, BM_BareRtf);
+constexpr int kPairs = 5;
 
+struct Kind {
+    const char* name;
+    void (*report)(benchmark::State&);
+    void (*bare)(benchmark::State&);
+};
+const Kind kKinds[] = {{"Xlsx", BM_ReportToXlsx, BM_BareXlsx},
+                       {"Ods", BM_ReportToOds, BM_BareOds},
+                       {"Odt", BM_ReportToOdt, BM_BareOdt},
+                       {"Rtf", BM_ReportToRtf, BM_BareRtf}};
 
 } // namespace
 
@@ -197,14 +209,21 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    for (const Kind& k : kKinds)
+        kestro::bench::registerPairs(std::string("BM_ReportTo") + k.name, k.report, std::string("BM_Bare") + k.name, k.bare,
+                                     kPairs, [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(2); });
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* kind : {"Xlsx", "Ods", "Odt", "Rtf"}) {
-        const std::string report = std::string("BM_ReportTo") + kind + "/iterations:2";
-        const std::string bare = std::string("BM_Bare") + kind + "/iterations:2";
-        const double ratio = reporter.ratio(report, bare), cpu = reporter.cpuRatio(report, bare);
-        if (ratio > 0) std::printf("%s: report / bare writer: %.2f (target: at most 1.5)\n", kind, ratio);
-        if (cpu > 0) std::printf("%s: report / bare writer, CPU time: %.2f (target: at most 1.5)\n", kind, cpu);
+    for (const Kind& k : kKinds) {
+        const std::string report = std::string("BM_ReportTo") + k.name, bare = std::string("BM_Bare") + k.name;
+        const double ratio = reporter.pairedRatio(report, bare, kPairs, "/iterations:2");
+        const double cpu = reporter.pairedRatio(report, bare, kPairs, "/iterations:2", true);
+        if (ratio > 0) std::printf("%s: report / bare writer: %.2f (target: at most 1.5)\n", k.name, ratio);
+        if (cpu > 0) std::printf("%s: report / bare writer, CPU time: %.2f (target: at most 1.5)\n", k.name, cpu);
+        // the figure as it was measured before the pairs, for comparison
+        const double once = reporter.ratio(report + "/iterations:2", bare + "/iterations:2");
+        const double onceCpu = reporter.cpuRatio(report + "/iterations:2", bare + "/iterations:2");
+        if (once > 0) std::printf("%s: one run of 2 iterations, as measured before: %.2f, CPU time %.2f\n", k.name, once, onceCpu);
     }
     benchmark::Shutdown();
     return 0;

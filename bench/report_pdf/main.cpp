@@ -126,9 +126,11 @@ void BM_BareDrawing(benchmark::State& state)
     state.counters["pages"] = int(pages.size());
 }
 
+// Each as it always ran (one run of 2 iterations); the figure comes from
+// pairs run side by side after them (registered in main).
 BENCHMARK(BM_ReportToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BareDrawing)->Unit(benchmark::kMillisecond)->Iterations(2);
-
+constexpr int kPairs = 5;
 
 } // namespace
 
@@ -137,14 +139,20 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    kestro::bench::registerPairs("BM_ReportToPdf", BM_ReportToPdf, "BM_BareDrawing", BM_BareDrawing, kPairs,
+                                 [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1); });
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.ratio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
-    const double cpu = reporter.cpuRatio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
+    const double ratio = reporter.pairedRatio("BM_ReportToPdf", "BM_BareDrawing", kPairs, "/iterations:1");
+    const double cpu = reporter.pairedRatio("BM_ReportToPdf", "BM_BareDrawing", kPairs, "/iterations:1", true);
+    // the figure as it was measured before the pairs, for comparison
+    const double once = reporter.ratio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
+    const double onceCpu = reporter.cpuRatio("BM_ReportToPdf/iterations:2", "BM_BareDrawing/iterations:2");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     if (ratio > 0) std::printf("report / bare drawing: %.2f (target: at most 2)\n", ratio);
     if (cpu > 0) std::printf("report / bare drawing, CPU time: %.2f (target: at most 2)\n", cpu);
+    if (once > 0) std::printf("one run of 2 iterations, as measured before: %.2f, CPU time %.2f\n", once, onceCpu);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,24 @@ struct RealTimeRecorder : benchmark::ConsoleReporter {
     double ratio(const std::string& a, const std::string& b) const { return ratioOf(means, a, b); }
     double cpuRatio(const std::string& a, const std::string& b) const { return ratioOf(cpuMeans, a, b); }
 
+    // The median of the ratios of runs made side by side, as registered by
+    // registerPairs(): a load that comes and goes stretches both of a pair.
+    // `shape` is what the run's name gained from its settings
+    // ("/iterations:2", "/min_time:0.200").
+    double pairedRatio(const std::string& a, const std::string& b, int pairs, const std::string& shape, bool cpu = false) const
+    {
+        std::vector<double> ratios;
+        for (int k = 0; k < pairs; ++k) {
+            const double r = ratioOf(cpu ? cpuMeans : means, pairName(a, k) + shape, pairName(b, k) + shape);
+            if (r > 0) ratios.push_back(r);
+        }
+        if (ratios.empty()) return 0;
+        std::sort(ratios.begin(), ratios.end());
+        const size_t n = ratios.size();
+        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    }
+    static std::string pairName(const std::string& name, int k) { return name + "/pair:" + std::to_string(k); }
+
 private:
     static double ratioOf(const std::map<std::string, double>& m, const std::string& a, const std::string& b)
     {
@@ -34,5 +53,17 @@ private:
         return x == m.end() || y == m.end() || y->second <= 0 ? 0 : x->second / y->second;
     }
 };
+
+// Runs a and b one after the other `pairs` times, each run named
+// "<name>/pair:k" and shaped by `shape` (unit, iterations).
+template <class Shape>
+void registerPairs(const std::string& a, void (*fa)(benchmark::State&), const std::string& b,
+                   void (*fb)(benchmark::State&), int pairs, Shape shape)
+{
+    for (int k = 0; k < pairs; ++k) {
+        shape(benchmark::RegisterBenchmark(RealTimeRecorder::pairName(a, k).c_str(), fa));
+        shape(benchmark::RegisterBenchmark(RealTimeRecorder::pairName(b, k).c_str(), fb));
+    }
+}
 
 } // namespace kestro::bench

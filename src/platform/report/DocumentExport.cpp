@@ -74,6 +74,11 @@ struct XmlText : pugi::xml_writer {
 QByteArray xmlOf(const pugi::xml_document& doc)
 {
     XmlText w;
+    // Started as a block of its own (over the allocator's mapping size): it
+    // grows without copying, and once freed the allocator keeps blocks of
+    // its size for the next export rather than handing the pages back and
+    // faulting them in again.
+    w.out.reserve(1 << 20);
     doc.save(w, "", pugi::format_raw);
     return w.out;
 }
@@ -162,10 +167,12 @@ public:
                   add("META-INF/manifest.xml", manifest, false);
         for (const auto& [path, bytes] : pictures_)
             ok = ok && add(path.toUtf8().constData(), bytes, false);
-        // a failed close leaves the archive open: discarded then as well
-        const bool written = ok && zip_close(z) == 0;
-        if (!written) zip_discard(z);
-        return putInPlace(tmp, file, written, error);
+        // a close that fails leaves the archive open: discarded like one never written
+        if (!ok || zip_close(z) != 0) {
+            zip_discard(z);
+            ok = false;
+        }
+        return putInPlace(tmp, file, ok, error);
     }
 
 private:
@@ -347,9 +354,13 @@ bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& e
         double v = 0;
         if (!cell.image.isNull() || !cellNumber(cell.text, v)) v = std::numeric_limits<double>::quiet_NaN();
         numbers.push_back(v);
+        if (std::isnan(v) || c >= lxw_col_t(numberWidths.size())) return;
+        double& widest = numberWidths[int(c)];
+        // A number read from at most 15 characters is written no longer than
+        // it was read: such a cell cannot widen its column past its text.
+        if (cell.text.size() <= 15 && cell.text.size() + 2.0 <= widest) return;
         char text[32];
-        if (!std::isnan(v) && c < lxw_col_t(numberWidths.size()))
-            numberWidths[int(c)] = std::max(numberWidths[int(c)], cellNumberText(v, text) + 2.0);
+        widest = std::max(widest, cellNumberText(v, text) + 2.0);
     });
     for (int c = 0; c < layout.columnLefts.size(); ++c) {
         const double right = c + 1 < layout.columnLefts.size() ? layout.columnLefts[c + 1] : layout.columnLefts[c] + 100;

@@ -56,4 +56,21 @@ TEST(CellNumberText, WritesWhatQtWrites)
     }
 }
 
+// The spreadsheet output sizes a column from the texts of its numbers and
+// skips writing those whose text is short: a number read from at most 15
+// characters must come back no longer than the text it was read from.
+TEST(CellNumberText, ShortTextsComeBackNoLonger)
+{
+    const char* texts[] = {"0",           "-0",          "-0.000",      "007",          "10.50",
+                           "0.00001",     "0.000012345", "-0.00000001", "0,1",          "999999999999999",
+                           "-99999999999999", "12345678901234.5", "0.0001",  "100000000000000", "1.00000000000001"};
+    for (const char* t : texts) {
+        const QString text = QString::fromLatin1(t);
+        double v = 0;
+        ASSERT_TRUE(cellNumber(text, v)) << t;
+        char out[32];
+        EXPECT_LE(cellNumberText(v, out), text.size()) << t;
+    }
+}
+
 } // namespace
