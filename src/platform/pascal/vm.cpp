@@ -1652,11 +1652,10 @@ struct Vm::NativeCall {
     VariantArray& vals;
     NativeCall(Vm& v, Value* args, int n, const std::vector<ParamInfo>* params) : vm(v), vals(v.argList())
     {
-        static const TypeP variant = basicType(TK::Var);
-        vals.reserve(n);
+        if (vals.capacity() < n) vals.reserve(n);
         for (int i = 0; i < n; ++i) {
             const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
-            vals.push_back(toVariant(a, params && size_t(i) < params->size() ? (*params)[size_t(i)].type : variant));
+            vals.emplaceBack(toVariant(a, params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var)));
         }
         ++vm.activations_;
     }
@@ -1669,21 +1668,30 @@ struct Vm::NativeCall {
 
 VariantArray& Vm::argList()
 {
-    // a deque: a nested call's new list does not move the outer calls' lists
-    while (argLists_.size() <= size_t(activations_)) argLists_.emplace_back();
-    return argLists_[size_t(activations_)];
+    // each list on its own: a nested call's new list does not move the outer calls' lists
+    if (size_t(activations_) < argLists_.size()) [[likely]]
+        return *argLists_[size_t(activations_)];
+    while (argLists_.size() <= size_t(activations_)) argLists_.push_back(std::make_unique<VariantArray>());
+    return *argLists_[size_t(activations_)];
 }
 
 namespace {
 
-void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
+[[gnu::noinline]] void writeBackRefsFrom(int first, Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
 {
-    for (int i = 0; i < n && i < vals.size(); ++i) {
+    for (int i = first; i < n && i < vals.size(); ++i) {
         // only var parameters write back; other arguments may come as references too
         if (args[i].t != Tag::Ref || !params || size_t(i) >= params->size() || !(*params)[size_t(i)].byRef) continue;
         const TypeP t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
         *args[i].r = toValue(vals[i], t);
     }
+}
+
+// Only references may be written back: most calls pass none.
+inline void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
+{
+    for (int i = 0; i < n; ++i)
+        if (args[i].t == Tag::Ref) return writeBackRefsFrom(i, args, n, vals, params);
 }
 } // namespace
 
@@ -1709,7 +1717,7 @@ void Vm::forgetSites()
 namespace {
 // A member's value reaches the script untyped: a character is a
 // one-character text there, as in a variant.
-TypeP readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
+const TypeP& readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
 
 // What a member answered, as the script gets it; a Boolean member that
 // answers 1 or 0 gives that integer (a variant's True would be -1).

@@ -29,7 +29,8 @@ QHash<QString, Adapter>& adapters()
 
 int loopLevel()
 {
-    QThread* t = QThread::currentThread();
+    // every host call asks: the thread's object is found once per thread
+    thread_local QThread* const t = QThread::currentThread();
     return t ? t->loopLevel() : 0;
 }
 
@@ -311,7 +312,7 @@ bool Binding::fireEvent(Handle sender, const QString& event, VariantArray& args)
     const bool direct = !frames_.empty() && frames_.back().loopLevel == currentLoopLevel();
     auto deliver = [&](const ScriptError& e) {
         if (!direct) reportError(e);
-        else if (!frames_.back().pending) frames_.back().pending = e;
+        else if (!frames_.back().pending) frames_.back().pending = std::make_unique<ScriptError>(e);
     };
     try {
         runEvent(sender, a, *ad, args);

@@ -17,7 +17,6 @@
 #include <QSet>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace kestro::pascal {
@@ -112,7 +111,7 @@ public:
     template <class F>
     Variant guarded(F&& call)
     {
-        frames_.push_back(Frame{currentLoopLevel(), std::nullopt});
+        frames_.push_back(Frame{currentLoopLevel(), nullptr});
         struct Pop {
             std::vector<Frame>& frames;
             ~Pop() { frames.pop_back(); }
@@ -153,7 +152,7 @@ private:
     friend class BoundClass;
     struct Frame {
         int loopLevel = 0;
-        std::optional<ScriptError> pending;
+        std::unique_ptr<ScriptError> pending;   // rare: the frame stays small
     };
     struct Attachment {
         QString procedure;
