@@ -1655,7 +1655,10 @@ struct Vm::NativeCall {
         if (vals.capacity() < n) vals.reserve(n);
         for (int i = 0; i < n; ++i) {
             const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
-            vals.emplaceBack(toVariant(a, params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var)));
+            const TypeP& t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
+            // an Integer to an Integer parameter, the commonest argument, made in place
+            if (t->k == TK::Int && a.t == Tag::Int) vals.emplaceBack(int(wrap32(a.i)));
+            else vals.emplaceBack(toVariant(a, t));
         }
         ++vm.activations_;
     }
@@ -1701,7 +1704,10 @@ Value Vm::callNative(int ext, Value* args, int n)
     NativeCall call(*this, args, n, &nf->params);
     const Variant r = nf->fn(call.vals);
     writeBackRefs(args, n, call.vals, &nf->params);
-    return nf->isFunc ? toValue(r, nf->answerAsGiven ? basicType(TK::Var) : nf->result) : Value();
+    if (!nf->isFunc) return Value();
+    const TypeP& t = nf->answerAsGiven ? basicType(TK::Var) : nf->result;
+    if (t->k == TK::Int && r.type() == Variant::Type::Int32) return Value::integer(r.rawInt());
+    return toValue(r, t);
 }
 
 void Vm::forgetSites()
@@ -1724,19 +1730,25 @@ const TypeP& readType(const TypeP& t) { return t && t->k == TK::Char ? basicType
 Value memberValue(const Variant& r, const TypeP& t)
 {
     if (t && t->k == TK::Bool && (r.type() == Variant::Type::Int32 || r.type() == Variant::Type::Int64)) return Value::integer(r.rawInt());
+    if (t && t->k == TK::Int && r.type() == Variant::Type::Int32) return Value::integer(r.rawInt());
     return toValue(r, t);
 }
 
 binding::MemberCache registered(std::uint32_t h, const MemberInfo* m, const ClassInfo* owner)
 {
-    return binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)};
+    const HandleTable& t = HandleTable::instance();
+    return binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, t.isAlive(h), t.deaths()};
 }
 
 // A registered member found on an earlier visit, while its handle lives.
 const MemberInfo* registeredMember(const binding::MemberCache* c)
 {
     if (!c || c->kind != binding::MemberCache::Registered) return nullptr;
-    if (c->tableHandle && !HandleTable::instance().isAlive(c->handle)) return nullptr;
+    if (c->tableHandle) {
+        // alive then, and no handle died since
+        const HandleTable& t = HandleTable::instance();
+        if (t.deaths() != c->deaths && !t.isAlive(c->handle)) return nullptr;
+    }
     return &static_cast<const ClassInfo*>(c->member)->members[size_t(c->index)];
 }
 } // namespace
@@ -1801,7 +1813,8 @@ void Vm::setMember(const Value& obj, Site site, const Value& v)
                 return;
             }
         } else if (const MemberInfo* m = registeredMember(c)) {
-            m->set(h, toVariant(v, m->type));
+            if (m->type && m->type->k == TK::Int && v.t == Tag::Int) m->set(h, Variant(int(wrap32(v.i))));
+            else m->set(h, toVariant(v, m->type));
             return;
         }
     }
