@@ -45,7 +45,7 @@ grid_fill/grid_fill|grid / bare loop, MariaDB|MariaDB +grid / bare loop: \K[0-9.
 grid_fill/grid_fill|grid memory / values, SQLite|SQLite +grid memory / value bytes: \K[0-9.]+|<=|3|x
 grid_fill/grid_fill|grid memory / values, MariaDB|MariaDB +grid memory / value bytes: \K[0-9.]+|<=|3|x
 load_forms/load_forms|loader / direct construction|ratio loader / direct construction = \K[0-9.]+|<=|1.5|x
-pascal_binding/pascal_binding|binding / Lua (slowest workload)|^\S+ +\K[0-9.]+(?=x +-?[0-9]+ +same result)|<=|2|x
+pascal_binding/pascal_binding|binding / Lua (slowest workload)|^\S+ +\K[0-9.]+(?=x +-?[0-9]+ +same result)|<=|1|x
 pascal_vs_lua/pascal_vs_lua|script engine / Lua (slowest, hook off)|^\S+ +\K[0-9.]+(?=x +[0-9.]+x)|<=|2|x
 pascal_vs_lua/pascal_vs_lua|script engine / Lua, (s + i) mod k loop (hook off)|^addmod50M +\K[0-9.]+(?=x)|<=|1|x
 pascal_start/pascal_start|runner start / lua5.4 start, empty program|runner / lua5.4 \(best wall time\): \K[0-9.]+|<=|3|x

@@ -82,13 +82,22 @@ Handle HandleTable::insert(void* object, Fill&& fill)
 
 const HandleTable::Entry* HandleTable::entry(Handle h) const
 {
-    const auto it = entries_.find(h);
-    if (it == entries_.end())
-        return nullptr;
+    if (seenAt_ != deaths_) {
+        for (Seen& s : seen_)
+            s = Seen{};
+        seenAt_ = deaths_;
+    }
+    Seen& s = seen_[h % kSeen];
+    if (s.handle != h || !s.entry) {
+        const auto it = entries_.find(h);
+        if (it == entries_.end())
+            return nullptr;
+        s = Seen{h, &it->second};
+    }
     // A QObject deleted while its destroyed() is still on the way counts as gone.
-    if (it->second.isQObject && !it->second.qobject)
+    if (s.entry->isQObject && !s.entry->qobject)
         return nullptr;
-    return &it->second;
+    return s.entry;
 }
 
 bool HandleTable::objectInherits(const QObject* o, const QString& className) const

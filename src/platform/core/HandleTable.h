@@ -82,6 +82,16 @@ private:
     void forget(Handle h);
 
     std::unordered_map<Handle, Entry> entries_;
+    // The entries found last, by the handle's low bits: a script's loop
+    // reaches the same few objects again and again. Entries stay in place
+    // until a handle dies, so the cache holds until deaths_ moves.
+    struct Seen {
+        Handle handle = 0;
+        const Entry* entry = nullptr;
+    };
+    static constexpr std::size_t kSeen = 8;
+    mutable Seen seen_[kSeen];
+    mutable std::uint64_t seenAt_ = 0;
     QHash<const void*, Handle> byAddress_;
     Handle last_ = 0;
     std::uint64_t deaths_ = 0;

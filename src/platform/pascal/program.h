@@ -42,7 +42,7 @@ struct Type {
     TypeP index;             // a static array's index type when it is not an integer one
 };
 
-TypeP basicType(TK k);
+const TypeP& basicType(TK k);
 bool isIntegral(TK k);          // Int, Int64, Char, Bool, Enum
 bool isOrdinal(TK k);
 bool isNumeric(TK k);

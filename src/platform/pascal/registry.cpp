@@ -202,6 +202,7 @@ Value toValue(const Variant& v, const TypeP& type)
 {
     switch (type->k) {
     case TK::Int: {
+        if (v.type() == Variant::Type::Int32) return Value::integer(v.rawInt());
         // the host answers handles and masks as unsigned 32-bit values in an Int64
         const std::int64_t i = variantInt(v);
         const bool unsigned32 = v.type() == Variant::Type::Int64 && i > INT32_MAX && i <= std::int64_t(UINT32_MAX);
@@ -253,7 +254,7 @@ Variant toVariant(const Value& v0, const TypeP& type)
 {
     const Value& v = v0.t == Tag::Ref ? *v0.r : v0;
     switch (type->k) {
-    case TK::Int: return Variant(int(wrap32(valueToInt64(v))));
+    case TK::Int: return Variant(int(wrap32(v.t == Tag::Int ? v.i : valueToInt64(v))));
     case TK::Int64: return Variant(std::int64_t(valueToInt64(v)));
     case TK::Enum: case TK::Set: case TK::HostSet: {
         const std::int64_t i = valueToInt64(v);

@@ -3,7 +3,7 @@
 
 namespace kestro::pascal {
 
-TypeP basicType(TK k)
+const TypeP& basicType(TK k)
 {
     static const TypeP table[] = {
 #define T(x) std::make_shared<const Type>(Type{TK::x, {}, {}, 0, -1, {}})

@@ -1652,11 +1652,13 @@ struct Vm::NativeCall {
     VariantArray& vals;
     NativeCall(Vm& v, Value* args, int n, const std::vector<ParamInfo>* params) : vm(v), vals(v.argList())
     {
-        static const TypeP variant = basicType(TK::Var);
-        vals.reserve(n);
+        if (vals.capacity() < n) vals.reserve(n);
         for (int i = 0; i < n; ++i) {
             const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
-            vals.push_back(toVariant(a, params && size_t(i) < params->size() ? (*params)[size_t(i)].type : variant));
+            const TypeP& t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
+            // an Integer to an Integer parameter, the commonest argument, made in place
+            if (t->k == TK::Int && a.t == Tag::Int) vals.emplaceBack(int(wrap32(a.i)));
+            else vals.emplaceBack(toVariant(a, t));
         }
         ++vm.activations_;
     }
@@ -1669,21 +1671,30 @@ struct Vm::NativeCall {
 
 VariantArray& Vm::argList()
 {
-    // a deque: a nested call's new list does not move the outer calls' lists
-    while (argLists_.size() <= size_t(activations_)) argLists_.emplace_back();
-    return argLists_[size_t(activations_)];
+    // each list on its own: a nested call's new list does not move the outer calls' lists
+    if (size_t(activations_) < argLists_.size()) [[likely]]
+        return *argLists_[size_t(activations_)];
+    while (argLists_.size() <= size_t(activations_)) argLists_.push_back(std::make_unique<VariantArray>());
+    return *argLists_[size_t(activations_)];
 }
 
 namespace {
 
-void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
+[[gnu::noinline]] void writeBackRefsFrom(int first, Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
 {
-    for (int i = 0; i < n && i < vals.size(); ++i) {
+    for (int i = first; i < n && i < vals.size(); ++i) {
         // only var parameters write back; other arguments may come as references too
         if (args[i].t != Tag::Ref || !params || size_t(i) >= params->size() || !(*params)[size_t(i)].byRef) continue;
         const TypeP t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
         *args[i].r = toValue(vals[i], t);
     }
+}
+
+// Only references may be written back: most calls pass none.
+inline void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
+{
+    for (int i = 0; i < n; ++i)
+        if (args[i].t == Tag::Ref) return writeBackRefsFrom(i, args, n, vals, params);
 }
 } // namespace
 
@@ -1693,7 +1704,10 @@ Value Vm::callNative(int ext, Value* args, int n)
     NativeCall call(*this, args, n, &nf->params);
     const Variant r = nf->fn(call.vals);
     writeBackRefs(args, n, call.vals, &nf->params);
-    return nf->isFunc ? toValue(r, nf->answerAsGiven ? basicType(TK::Var) : nf->result) : Value();
+    if (!nf->isFunc) return Value();
+    const TypeP& t = nf->answerAsGiven ? basicType(TK::Var) : nf->result;
+    if (t->k == TK::Int && r.type() == Variant::Type::Int32) return Value::integer(r.rawInt());
+    return toValue(r, t);
 }
 
 void Vm::forgetSites()
@@ -1709,26 +1723,32 @@ void Vm::forgetSites()
 namespace {
 // A member's value reaches the script untyped: a character is a
 // one-character text there, as in a variant.
-TypeP readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
+const TypeP& readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
 
 // What a member answered, as the script gets it; a Boolean member that
 // answers 1 or 0 gives that integer (a variant's True would be -1).
 Value memberValue(const Variant& r, const TypeP& t)
 {
     if (t && t->k == TK::Bool && (r.type() == Variant::Type::Int32 || r.type() == Variant::Type::Int64)) return Value::integer(r.rawInt());
+    if (t && t->k == TK::Int && r.type() == Variant::Type::Int32) return Value::integer(r.rawInt());
     return toValue(r, t);
 }
 
 binding::MemberCache registered(std::uint32_t h, const MemberInfo* m, const ClassInfo* owner)
 {
-    return binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, HandleTable::instance().isAlive(h)};
+    const HandleTable& t = HandleTable::instance();
+    return binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, t.isAlive(h), t.deaths()};
 }
 
 // A registered member found on an earlier visit, while its handle lives.
 const MemberInfo* registeredMember(const binding::MemberCache* c)
 {
     if (!c || c->kind != binding::MemberCache::Registered) return nullptr;
-    if (c->tableHandle && !HandleTable::instance().isAlive(c->handle)) return nullptr;
+    if (c->tableHandle) {
+        // alive then, and no handle died since
+        const HandleTable& t = HandleTable::instance();
+        if (t.deaths() != c->deaths && !t.isAlive(c->handle)) return nullptr;
+    }
     return &static_cast<const ClassInfo*>(c->member)->members[size_t(c->index)];
 }
 } // namespace
@@ -1793,7 +1813,8 @@ void Vm::setMember(const Value& obj, Site site, const Value& v)
                 return;
             }
         } else if (const MemberInfo* m = registeredMember(c)) {
-            m->set(h, toVariant(v, m->type));
+            if (m->type && m->type->k == TK::Int && v.t == Tag::Int) m->set(h, Variant(int(wrap32(v.i))));
+            else m->set(h, toVariant(v, m->type));
             return;
         }
     }

@@ -7,7 +7,6 @@
 #include "opcodes.h"
 #include "pause.h"
 
-#include <deque>
 #include <functional>
 #include <memory>
 
@@ -196,7 +195,7 @@ private:
     int activations_ = 0;
     // the argument lists of native calls, one per depth of activations,
     // kept with their room between calls
-    std::deque<VariantArray> argLists_;
+    std::vector<std::unique_ptr<VariantArray>> argLists_;
     VariantArray& argList();
     struct NativeCall;
     int pendingTarget_ = -1;   // handler to resume at after an exception

@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 #include <set>
+#include <vector>
 
 using namespace kestro;
 
@@ -220,4 +222,35 @@ TEST(HandleTable, DeathsCountEveryWayAHandleDies)
     EXPECT_EQ(t.deaths(), start + 4);
     EXPECT_EQ(freed, 3);
     EXPECT_FALSE(t.isAlive(b));
+}
+
+TEST(HandleTable, LookupsAgainAndAgainFollowEveryDeath)
+{
+    // many handles sharing the table's remembered lookups, looked up in turn
+    // while some die and others are made
+    HandleTable t;
+    std::vector<std::unique_ptr<Plain>> objects;
+    std::vector<Handle> handles;
+    for (int i = 0; i < 40; ++i) {
+        objects.push_back(std::make_unique<Plain>(Plain{i}));
+        handles.push_back(t.add(objects.back().get(), QStringLiteral("TTestObject")));
+    }
+    auto* widget = new QTimer;
+    const Handle hw = t.add(widget);
+    for (int round = 0; round < 3; ++round)
+        for (int i = 39; i >= 0; --i)
+            ASSERT_EQ(t.pointer(handles[size_t(i)], QStringLiteral("TTestObject")), objects[size_t(i)].get()) << i;
+    EXPECT_EQ(t.object(hw), widget);
+    for (int i = 0; i < 40; i += 3) EXPECT_TRUE(t.release(handles[size_t(i)]));
+    delete widget;
+    EXPECT_FALSE(t.isAlive(hw));
+    EXPECT_EQ(t.object(hw), nullptr);
+    Plain late{99};
+    const Handle hl = t.add(&late, QStringLiteral("TTestObject"));
+    for (int i = 0; i < 40; ++i) {
+        const void* want = i % 3 == 0 ? nullptr : objects[size_t(i)].get();
+        EXPECT_EQ(t.pointer(handles[size_t(i)], QStringLiteral("TTestObject")), want) << i;
+        EXPECT_EQ(t.isAlive(handles[size_t(i)]), want != nullptr) << i;
+    }
+    EXPECT_EQ(t.pointer(hl, QStringLiteral("TTestObject")), &late);
 }

@@ -18,12 +18,18 @@ class TTestWidget : public QObject {
     Q_PROPERTY(QString Caption READ caption WRITE setCaption)
     Q_PROPERTY(int Count READ count)
     Q_PROPERTY(bool Checked MEMBER checked)
+    Q_PROPERTY(int Width READ width WRITE setWidth)
+    Q_PROPERTY(double Ratio MEMBER ratio)
 public:
     QString caption() const { return caption_; }
     void setCaption(const QString& c) { caption_ = c; }
     int count() const { return 7; }
     bool checked = false;
+    int width() const { return width_; }
+    void setWidth(int w) { width_ = w; }
+    double ratio = 0.5;
 private:
+    int width_ = 1;
     QString caption_;
 };
 
@@ -99,6 +105,11 @@ TEST_F(Members, LookupOrderAndDispatcherNames)
         // published properties are read and written on the object; the registration never sees them
         {"W.caption := 'abc'; WriteLn(W.CAPTION, W.Count, W.Checked)", "abc7False\n", ""},
         {"W.Checked := True; WriteLn(W.Checked)", "True\n", ""},
+        // numbers read and written again at the same places, converted as any variant
+        {"for n := 1 to 3 do W.Width := W.Width + n; WriteLn(W.Width)", "7\n", ""},
+        {"W.Width := '12'; WriteLn(W.Width); W.Width := 2.5; WriteLn(W.Width)", "12\n2\n", ""},
+        {"for n := 1 to 2 do W.Ratio := W.Ratio * 3; WriteLn(W.Ratio); W.Ratio := 4; WriteLn(W.Ratio / 8)", "4.5\n0.5\n", ""},
+        {"for n := 0 to 1 do W.Checked := n = 0; WriteLn(W.Checked)", "False\n", ""},
         // registered properties reach the dispatchers with the entry's class and the name in upper case
         {"W.level := 5; WriteLn(W.Level)", "42\n", "set TTestBase LEVEL=5|get TTestBase LEVEL"},
         // the class's own member comes before the parent's of the same name

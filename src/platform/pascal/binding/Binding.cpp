@@ -29,7 +29,8 @@ QHash<QString, Adapter>& adapters()
 
 int loopLevel()
 {
-    QThread* t = QThread::currentThread();
+    // every host call asks: the thread's object is found once per thread
+    thread_local QThread* const t = QThread::currentThread();
     return t ? t->loopLevel() : 0;
 }
 
@@ -308,10 +309,11 @@ bool Binding::fireEvent(Handle sender, const QString& event, VariantArray& args)
 
     // an error goes back to the script that caused the event directly;
     // an event from the event loop (or a nested one) hands it to the host
-    const bool direct = !frames_.empty() && frames_.back().loopLevel == currentLoopLevel();
+    Frame* waiting = innermost_;
+    const bool direct = waiting && waiting->loopLevel == currentLoopLevel();
     auto deliver = [&](const ScriptError& e) {
         if (!direct) reportError(e);
-        else if (!frames_.back().pending) frames_.back().pending = e;
+        else if (!waiting->pending) waiting->pending = std::make_unique<ScriptError>(e);
     };
     try {
         runEvent(sender, a, *ad, args);

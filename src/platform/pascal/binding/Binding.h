@@ -17,7 +17,6 @@
 #include <QSet>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace kestro::pascal {
@@ -112,14 +111,15 @@ public:
     template <class F>
     Variant guarded(F&& call)
     {
-        frames_.push_back(Frame{currentLoopLevel(), std::nullopt});
+        Frame frame{currentLoopLevel(), nullptr, innermost_};
+        innermost_ = &frame;
         struct Pop {
-            std::vector<Frame>& frames;
-            ~Pop() { frames.pop_back(); }
-        } pop{frames_};
+            Frame*& innermost;
+            ~Pop() { innermost = innermost->outer; }
+        } pop{innermost_};
         Variant r = call();
-        if (frames_.back().pending) {
-            const ScriptError e = *frames_.back().pending;
+        if (frame.pending) {
+            const ScriptError e = *frame.pending;
             throw e;
         }
         return r;
@@ -153,7 +153,8 @@ private:
     friend class BoundClass;
     struct Frame {
         int loopLevel = 0;
-        std::optional<ScriptError> pending;
+        std::unique_ptr<ScriptError> pending;   // rare: the frame stays small
+        Frame* outer = nullptr;
     };
     struct Attachment {
         QString procedure;
@@ -164,7 +165,7 @@ private:
 
     Engine& engine_;
     Dispatchers d_;
-    std::vector<Frame> frames_;
+    Frame* innermost_ = nullptr;   // the native calls under way, each on its caller's stack
     QHash<Handle, QHash<QString, Attachment>> events_;   // lower-case event names
     std::function<void(const ScriptError&)> onError_;
     QSet<Handle> registered_;

@@ -89,6 +89,67 @@ QVariant toQVariant(const Variant& v, const QMetaProperty& p)
     }
 }
 
+// A property as reads and writes need it, kept for the properties reached
+// last (by class and index): finding a property through its class costs
+// more than reading it. Plain numbers and Booleans go straight between the
+// class's own code and the value, as the meta-object's read and write hand
+// them, without a QVariant made in between.
+struct PropertyAt {
+    const QMetaObject* mo = nullptr;
+    int index = -1;
+    QMetaProperty p;
+    enum Kind : std::uint8_t { General, Int, Double, Bool } kind = General;
+};
+
+const PropertyAt& propertyAt(QObject* o, int i)
+{
+    static constexpr std::size_t kSeen = 16;
+    thread_local PropertyAt seen[kSeen];
+    const QMetaObject* mo = o->metaObject();
+    PropertyAt& s = seen[(reinterpret_cast<std::uintptr_t>(mo) / 8 + std::size_t(i)) % kSeen];
+    if (s.mo != mo || s.index != i) {
+        s.p = mo->property(i);
+        s.kind = PropertyAt::General;
+        if (!s.p.isEnumType()) {
+            switch (s.p.metaType().id()) {
+            case QMetaType::Int: s.kind = PropertyAt::Int; break;
+            case QMetaType::Double: s.kind = PropertyAt::Double; break;
+            case QMetaType::Bool: s.kind = PropertyAt::Bool; break;
+            default: break;
+            }
+        }
+        s.mo = mo;
+        s.index = i;
+    }
+    return s;
+}
+
+// As QMetaProperty::read: the value in argv[0]; a class that answers
+// through the variant in argv[1] says so in the status.
+template <class T>
+Variant readPlain(QObject* o, const PropertyAt& at)
+{
+    T value{};
+    QVariant answered;
+    int status = -1;
+    void* argv[] = {&value, &answered, &status};
+    QMetaObject::metacall(o, QMetaObject::ReadProperty, at.index, argv);
+    if (status != -1) return fromQVariant(answered, at.p);
+    if (argv[0] != &value) value = *static_cast<const T*>(argv[0]);   // a reference handed back
+    return Variant(value);
+}
+
+// As QMetaProperty::write: the value in argv[0], the same as a variant in argv[1].
+template <class T>
+void writePlain(QObject* o, const PropertyAt& at, T value)
+{
+    QVariant carried(QMetaType::fromType<T>(), &value);
+    int status = -1;
+    int flags = 0;
+    void* argv[] = {const_cast<void*>(carried.constData()), &carried, &status, &flags};
+    QMetaObject::metacall(o, QMetaObject::WriteProperty, at.index, argv);
+}
+
 } // namespace
 
 QString liveClassName(std::uint32_t h)
@@ -114,15 +175,26 @@ int publishedIndex(QObject* object, const QString& name)
 
 Variant readPublishedAt(QObject* o, int i)
 {
-    const QMetaProperty p = o->metaObject()->property(i);
-    return fromQVariant(p.read(o), p);
+    const PropertyAt at = propertyAt(o, i);   // a copy: the access may reach other properties
+    switch (at.kind) {
+    case PropertyAt::Int: return readPlain<int>(o, at);
+    case PropertyAt::Double: return readPlain<double>(o, at);
+    case PropertyAt::Bool: return readPlain<bool>(o, at);
+    case PropertyAt::General: break;
+    }
+    return fromQVariant(at.p.read(o), at.p);
 }
 
 Write writePublishedAt(QObject* o, int i, const Variant& value)
 {
-    const QMetaProperty p = o->metaObject()->property(i);
-    if (!p.isWritable()) return Write::ReadOnly;
-    p.write(o, toQVariant(value, p));
+    const PropertyAt at = propertyAt(o, i);   // a copy: the access may reach other properties
+    if (!at.p.isWritable()) return Write::ReadOnly;
+    switch (at.kind) {
+    case PropertyAt::Int: writePlain<int>(o, at, value.toInt()); break;
+    case PropertyAt::Double: writePlain<double>(o, at, value.toDouble()); break;
+    case PropertyAt::Bool: writePlain<bool>(o, at, value.toBool()); break;
+    case PropertyAt::General: at.p.write(o, toQVariant(value, at.p)); break;
+    }
     return Write::Done;
 }
 

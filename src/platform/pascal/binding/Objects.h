@@ -44,6 +44,7 @@ struct MemberCache {
     int index = -1;                 // published property, or the member's index in its class
     const void* member = nullptr;   // registered member: its class (ClassInfo; members may grow)
     bool tableHandle = false;       // the handle table's: checked alive on each use
+    std::uint64_t deaths = 0;       // the table's deaths when the handle was last seen alive
 };
 
 // True when the live object of h is `cls` or descends from it, by its

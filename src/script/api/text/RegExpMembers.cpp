@@ -6,6 +6,8 @@
 #include "platform/text/RegExp.h"
 #include "script/api/Members.h"
 
+#include <algorithm>
+
 namespace kestro::api {
 
 namespace {
@@ -39,7 +41,22 @@ struct ScriptRegExp {
         // in place: the list keeps its room from one match to the next
         match.lines.resize(n);
         match.objects.fill(0, n);
-        for (int g = 0; g < n; ++g) match.lines[g] = found.text(m, g);
+        for (int g = 0; g < n; ++g) setLine(match.lines[g], m, g);
+    }
+
+    // A group's text into a line; a line the script holds no copy of keeps
+    // its room, so a group nobody reads costs no new text at each match.
+    void setLine(QString& line, std::size_t m, int g) const
+    {
+        const std::size_t i = m * std::size_t(2 * (found.groups + 1)) + std::size_t(2 * g);
+        const std::int32_t start = found.offsets[i];
+        const qsizetype length = start < 0 ? 0 : found.offsets[i + 1] - start;
+        if (start < 0 || !line.isDetached() || line.capacity() < length) {
+            line = found.text(m, g);
+            return;
+        }
+        line.resize(length);
+        std::copy_n(found.subject.constData() + start, length, line.data());
     }
 };
 

@@ -116,6 +116,20 @@ begin
   R.Destroy;
 end;
 
+procedure Held;
+var R: TRegExp; a, b, seen: string;
+begin
+  R := TRegExp.Create('(\w)(\d+)');
+  R.InputString := 'a333 b22 c1 d4444';
+  R.Exec;
+  a := R.Match[0];
+  b := R.Match[2];
+  seen := R.Match.CommaText;
+  while R.ExecNext do seen := seen + ' ' + R.Match.CommaText;
+  Note(a + ' ' + b + ' | ' + seen);
+  R.Free;
+end;
+
 procedure BadPattern;
 var R: TRegExp;
 begin
@@ -223,6 +237,12 @@ TEST_F(JsonRegExpApi, AFailedExecKeepsTheLastMatchesAndTheWalk)
                                                             "True c3,c,3\n"
                                                             "False c3,c,3\n"
                                                             "zz"));
+}
+
+TEST_F(JsonRegExpApi, TextsTakenFromAMatchKeepItWhenTheWalkGoesOn)
+{
+    // the match list is refilled in place, longer and shorter, while the script holds earlier texts
+    EXPECT_EQ(call(QStringLiteral("Held")), QStringLiteral("a333 333 | a333,a,333 b22,b,22 c1,c,1 d4444,d,4444"));
 }
 
 TEST_F(JsonRegExpApi, BadPatternsAndRunawayMatchesAreScriptErrors)
