@@ -18,6 +18,7 @@
 //   csv_load_bench [--rows=N] [benchmark options]
 
 #include "../support/ProcessMemory.h"
+#include "platform/core/LargeBuffer.h"
 #include "platform/csv/Csv.h"
 
 #include <QByteArray>
@@ -97,10 +98,12 @@ void generate(const QString& path, int rows)
     }
 }
 
+// The heap's blocks, those it maps on its own (hblkhd) and the large blocks
+// mapped outside it.
 qint64 heapInUse()
 {
     const struct mallinfo2 mi = mallinfo2();
-    return static_cast<qint64>(mi.uordblks + mi.hblkhd);
+    return static_cast<qint64>(mi.uordblks + mi.hblkhd + kestro::largeBytesMapped());
 }
 
 void BM_TCsvLoadAndReadAll(benchmark::State& state)

@@ -15,6 +15,7 @@
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "mysql/MySqlTestServer.h"
+#include "platform/core/LargeBuffer.h"
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqliteConnection.h"
 
@@ -104,11 +105,12 @@ QTemporaryDir* dir = nullptr;
 double valueBytes[2] = {0, 0};
 double gridBytes[2] = {0, 0};
 
-// Blocks in the heap and blocks mapped on their own (large arrays).
+// Blocks in the heap, blocks it maps on its own, and the large arrays
+// mapped outside it.
 double heapBytes()
 {
     const struct mallinfo2 mi = mallinfo2();
-    return double(mi.uordblks + mi.hblkhd);
+    return double(mi.uordblks + mi.hblkhd + kestro::largeBytesMapped());
 }
 
 void use(Db& db)

@@ -1,9 +1,9 @@
 #pragma once
 // Memory for large blocks that are filled once and read many times (a loaded
 // file, the index of its lines). Blocks of a few megabytes and more are
-// aligned so that the kernel can back them with huge pages: touching a fresh
-// 4 KiB page costs a page fault each, and on some machines a fault costs as
-// much as copying the page many times over.
+// mapped on their own, aligned, so that the kernel can back them with huge
+// pages: touching a fresh 4 KiB page costs a page fault each, and on some
+// machines a fault costs as much as copying the page many times over.
 
 #include <cstddef>
 #include <memory>
@@ -12,6 +12,9 @@ namespace kestro {
 
 void* largeAlloc(std::size_t bytes);
 void largeFree(void* p) noexcept;
+// The bytes of the blocks mapped on their own and not freed yet: the heap's
+// own figures do not count them.
+std::size_t largeBytesMapped() noexcept;
 
 struct LargeFree {
     void operator()(void* p) const noexcept { largeFree(p); }
