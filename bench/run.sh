@@ -44,13 +44,13 @@ grid_fill/grid_fill|grid / bare loop, SQLite|SQLite +grid / bare loop: \K[0-9.]+
 grid_fill/grid_fill|grid / bare loop, MariaDB|MariaDB +grid / bare loop: \K[0-9.]+|<=|2|x
 grid_fill/grid_fill|grid memory / values, SQLite|SQLite +grid memory / value bytes: \K[0-9.]+|<=|3|x
 grid_fill/grid_fill|grid memory / values, MariaDB|MariaDB +grid memory / value bytes: \K[0-9.]+|<=|3|x
-load_forms/load_forms|loader / direct construction|ratio loader / direct construction = \K[0-9.]+|<=|1.5|x
+load_forms/load_forms|loader / direct construction|ratio loader / direct construction = \K[0-9.]+|<=|1.1|x
 pascal_binding/pascal_binding|binding / Lua (slowest workload)|^\S+ +\K[0-9.]+(?=x +-?[0-9]+ +same result)|<=|1|x
 pascal_vs_lua/pascal_vs_lua|script engine / Lua (slowest, hook off)|^\S+ +\K[0-9.]+(?=x +[0-9.]+x)|<=|2|x
 pascal_vs_lua/pascal_vs_lua|script engine / Lua, (s + i) mod k loop (hook off)|^addmod50M +\K[0-9.]+(?=x)|<=|1|x
 pascal_start/pascal_start|runner start / lua5.4 start, empty program|runner / lua5.4 \(best wall time\): \K[0-9.]+|<=|3|x
-report_pdf/report_pdf|report PDF / bare drawing|report / bare drawing: \K[0-9.]+|<=|2|x
-report_pdf/report_pdf|report PDF / bare drawing, CPU time|report / bare drawing, CPU time: \K[0-9.]+|<=|2|x
+report_pdf/report_pdf|report PDF / bare drawing|report / bare drawing: \K[0-9.]+|<=|1.25|x
+report_pdf/report_pdf|report PDF / bare drawing, CPU time|report / bare drawing, CPU time: \K[0-9.]+|<=|1.25|x
 report_band/report_band|report band of 20,000 / 5,000 objects|20,000 objects / 5,000 objects: \K[0-9.]+|<=|6|x
 grid_columns/grid_columns|grid layout of 20,000 / 2,000 columns|20,000 columns / 2,000 columns: \K[0-9.]+|<=|15|x
 rtf_load/rtf_load|RTF read / HTML read|BM_ReadRtf / BM_ReadHtml = \K[0-9.]+|<=|1.5|x
@@ -59,7 +59,7 @@ script_host/script_host|script positions tracked / not|positions tracked / not t
 sql_fetch/sql_fetch|result set / bare loop, SQLite|ratio SQLite/ResultSet / SQLite/Bare = \K[0-9.]+|<=|1.1|x
 sql_fetch/sql_fetch|result set / bare loop, MariaDB|ratio MySQL/ResultSet / MySQL/Bare = \K[0-9.]+|<=|1.1|x
 startup/startup|start-up over the empty program|difference: \K-?[0-9.]+(?= ms)|<=|250| ms
-tree_fill/tree_fill|tree / bare loop, SQLite|SQLite +tree / bare loop: \K[0-9.]+|<=|3|x
+tree_fill/tree_fill|tree / bare loop, SQLite|SQLite +tree / bare loop: \K[0-9.]+|<=|1.5|x
 csv_export/csv_export_bench|CSV export / sqlite3 -csv|export vs sqlite3 -csv -header: \K[0-9.]+|<=|1.5|x
 csv_import/csv_import_bench|CSV import / bare prepared loop|import vs bare prepared loop: \K[0-9.]+|<=|1.1|x
 designer_open/designer_open|designer open / engine load|designer open / engine load: \K[0-9.]+|<=|2|x
@@ -69,8 +69,8 @@ gif_write/gif_write|GIF write / Pillow|TGIFImage vs Pillow save_all: \K[0-9.]+|<
 http_download/http_download|HTTP download / curl|HTTPGetFile / curl = \K[0-9.]+|<=|1.2|x
 picture_container/picture_container|pictures from archive / bare inflate|BM_BareInflateAndDecode = \K[0-9.]+|<=|1.15|x
 rc5_file/rc5_file|RC5 file form / bare loop|file form / bare loop = \K[0-9.]+|<=|1.2|x
-report_exports/report_exports|report export / bare writer (slowest)|report / bare writer: \K[0-9.]+|<=|1.5|x
-report_exports/report_exports|report export / bare writer (slowest), CPU time|report / bare writer, CPU time: \K[0-9.]+|<=|1.5|x
+report_exports/report_exports|report export / bare writer (slowest)|report / bare writer: \K[0-9.]+|<=|1.25|x
+report_exports/report_exports|report export / bare writer (slowest), CPU time|report / bare writer, CPU time: \K[0-9.]+|<=|1.25|x
 script_dataset/script_dataset|script data set / python3 sqlite3|script data set / python3 sqlite3: +\K[0-9.]+|<=|1|x
 script_files/script_files|GetFilesList / find -iname|BM_GetFilesList / BM_FindIname = \K[0-9.]+|<=|1.5|x
 script_files/script_files|directory copy / cp -r|BM_DirectoryCopy / BM_CpR = \K[0-9.]+|<=|1.3|x
