@@ -3,6 +3,7 @@
 #include "database/Globals.h"
 #include "database/TablesIni.h"
 #include "database/TablesIniCheck.h"
+#include "platform/core/AsciiText.h"
 
 #include <QFileInfo>
 
@@ -49,13 +50,7 @@ bool sameName(QStringView a, QStringView b)
 {
     // Plain ASCII names, the usual ones, compare in place.
     if (isAscii(a) && isAscii(b)) {
-        if (a.size() != b.size())
-            return false;
-        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-        for (qsizetype i = 0; i < a.size(); ++i)
-            if (lower(a[i].unicode()) != lower(b[i].unicode()))
-                return false;
-        return true;
+        return sameTextAscii(a, b);
     }
     return a.toString().toLower() == b.toString().toLower();
 }

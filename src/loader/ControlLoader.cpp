@@ -28,15 +28,6 @@ bool isIdentifier(const QString& name)
     return re.match(name).hasMatch();
 }
 
-QString asciiLower(const QString& name)
-{
-    QString s = name;
-    for (QChar& c : s)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return s;
-}
-
 const QList<QPixmap>& LoadContext::buttonEditImages()
 {
     if (!buttonEditImages_)

@@ -61,9 +61,9 @@ void applyFocusChain(LoadContext& ctx, QWidget* form);
 
 // Component names: letters (any script), digits and "_", not starting with a digit.
 bool isIdentifier(const QString& name);
-// Component names compare ignoring ASCII letter case only.
-QString asciiLower(const QString& name);
-// Compared in place: the loader matches names thousands of times per file.
+// Component names compare ignoring ASCII letter case only; in place where
+// the loader matches names thousands of times per file.
+using kestro::asciiLower;
 using kestro::sameTextAscii;
 
 } // namespace kestro::loader

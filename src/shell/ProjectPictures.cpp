@@ -8,6 +8,7 @@
 #include "database/Settings.h"
 #include "database/ShellServices.h"
 #include "platform/archive/Archive.h"
+#include "platform/core/AsciiText.h"
 #include "platform/core/Ui.h"
 #include "shell/ImageViewer.h"
 #include "shell/ShellPieces.h"
@@ -29,15 +30,6 @@ const char* entryFormat(const QString& ext)
         if (ext == QLatin1String(k.ext))
             return k.format;
     return nullptr;
-}
-
-// Lower case for ASCII letters only, as the names come from the code page.
-QString asciiLower(QString s)
-{
-    for (QChar& c : s)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(c.unicode() + 32);
-    return s;
 }
 
 TdbImage* pictureNamed(const QString& formName, const QString& imageName)
