@@ -7,15 +7,40 @@
 #include <new>
 #include <unordered_map>
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__linux__)
 #include <sys/mman.h>
+#if !defined(__SANITIZE_ADDRESS__)
 #define KESTRO_LARGE_MAPS 1
+#endif
 #endif
 
 namespace kestro {
 
 namespace {
 constexpr std::size_t HugePage = std::size_t(2) << 20;
+constexpr std::size_t Page = 4096;
+// From this size on a block's pages are backed when it is made.
+constexpr std::size_t BackFrom = std::size_t(64) << 10;
+
+// The pages of a block that is about to be filled, backed in one call. Left
+// to the first writes, each fresh page is a fault of its own, and in a
+// virtual machine a fault can cost tens of microseconds: a fill of some
+// hundred kilobytes paid milliseconds. Pages already backed stay as they
+// are; where the system cannot do it, the writes back them as before.
+void backPages(void* p, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    // Every page the block touches: those it shares with the heap's
+    // neighbouring blocks are mapped too, and backing keeps what they hold.
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = at & ~std::uintptr_t(Page - 1);
+    const std::uintptr_t end = (at + bytes + Page - 1) & ~std::uintptr_t(Page - 1);
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
 
 #if defined(KESTRO_LARGE_MAPS)
 // Blocks of whole huge pages get a mapping of their own. Placed in the heap
@@ -114,6 +139,8 @@ void* largeAlloc(std::size_t bytes)
     }
     if (!p)
         throw std::bad_alloc();
+    if (bytes >= BackFrom)
+        backPages(p, bytes);
     return p;
 }
 

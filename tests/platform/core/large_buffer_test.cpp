@@ -9,6 +9,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <sys/resource.h>
+#endif
 
 using namespace kestro;
 
@@ -78,5 +82,44 @@ TEST(LargeBuffer, AllocatorGrowsAVectorAcrossTheHugePageBound)
     EXPECT_EQ(largeBytesMapped(), before);
     trimHeap();
 }
+
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE) && !defined(__SANITIZE_ADDRESS__)
+long pageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// A block of some hundred kilobytes or more is backed when it is made: its
+// first fill takes no page fault, even on pages the heap had given back.
+TEST(LargeBuffer, FreshBlocksAreFilledWithoutPageFaults)
+{
+    {
+        // Kernels before the call existed back the pages on first write.
+        void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ASSERT_NE(probe, MAP_FAILED);
+        const bool supported = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0;
+        munmap(probe, 4096);
+        if (!supported)
+            GTEST_SKIP() << "the system cannot back pages ahead";
+    }
+    const std::size_t sizes[] = {std::size_t(64) << 10, std::size_t(700) << 10, HugePage + 12345};
+    for (const std::size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        trimHeap();
+        char* p = static_cast<char*>(largeAlloc(bytes));
+        const long before = pageFaults();
+        for (std::size_t i = 0; i < bytes; i += 4096)
+            p[i] = char(i >> 12);
+        p[bytes - 1] = 'z';
+        // Another thread of the test program may take one meanwhile.
+        EXPECT_LE(pageFaults() - before, 2);
+        EXPECT_EQ(p[4096], char(1));
+        largeFree(p);
+    }
+    trimHeap();
+}
+#endif
 
 } // namespace
