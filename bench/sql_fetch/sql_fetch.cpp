@@ -4,7 +4,12 @@
 // SQLite always; MariaDB when the KESTRO_TEST_MYSQL_* variables are set.
 //
 // Without arguments it runs five interleaved repetitions of each and compares
-// their means, so load from other programs falls on both sides alike.
+// their means, so load from other programs falls on both sides alike. The
+// ratio of each pair comes from passes run side by side after them: one pass
+// of each, in turn, many times, the median of the pairs' ratios; a load that
+// comes and goes within a repetition of a second stretched one side's mean
+// alone, and that figure, still printed beside, swung by a third from run to
+// run.
 //
 // The bare loops turn text into QString, the string type every layer of the
 // program works with; the std::string loops show that conversion's share.
@@ -21,10 +26,13 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace kestro;
 
@@ -68,22 +76,70 @@ struct NativeStd {
     std::string n;
 };
 
+// One pass over the rows of each kind; each returns the rows it read.
+std::int64_t resultSetPass(sql::Connection& c)
+{
+    sql::ResultSet rs = c.query(Select);
+    std::int64_t count = 0;
+    while (rs.next()) {
+        for (int col = 0; col < 5; ++col) {
+            Variant v = rs.value(col);
+            benchmark::DoNotOptimize(v);
+        }
+        ++count;
+    }
+    return count;
+}
+
+template <class Pass>
+void passes(benchmark::State& state, Pass pass)
+{
+    for (auto _ : state)
+        if (pass() != Rows)
+            state.SkipWithError("wrong row count");
+    state.SetItemsProcessed(state.iterations() * Rows);
+}
+
 void throughResultSet(benchmark::State& state, sql::Connection& c)
 {
+    passes(state, [&] { return resultSetPass(c); });
+}
+
+// The ratios of the pairs run side by side, by the name of their figure.
+std::map<std::string, std::vector<double>> pairRatios;
+constexpr int Pairs = 31;
+
+// Each iteration is a pair: one pass of ours and one of the bare loop, the
+// one that goes first turned every time.
+template <class Ours, class Bare>
+void sideBySide(benchmark::State& state, const std::string& figure, Ours ours, Bare bare)
+{
+    std::vector<double>& ratios = pairRatios[figure];
+    bool oursFirst = true;
     for (auto _ : state) {
-        sql::ResultSet rs = c.query(Select);
-        std::int64_t count = 0;
-        while (rs.next()) {
-            for (int col = 0; col < 5; ++col) {
-                Variant v = rs.value(col);
-                benchmark::DoNotOptimize(v);
-            }
-            ++count;
+        double seconds[2] = {0, 0}; // ours, bare
+        for (const bool isOurs : {oursFirst, !oursFirst}) {
+            const auto t0 = std::chrono::steady_clock::now();
+            if ((isOurs ? ours() : bare()) != Rows)
+                state.SkipWithError("wrong row count");
+            seconds[isOurs ? 0 : 1] = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         }
-        if (count != Rows)
-            state.SkipWithError("wrong row count");
+        if (seconds[1] > 0)
+            ratios.push_back(seconds[0] / seconds[1]);
+        oursFirst = !oursFirst;
     }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    state.SetItemsProcessed(state.iterations() * 2 * Rows);
+}
+
+void printPairRatio(const std::string& figure)
+{
+    std::vector<double> r = pairRatios[figure];
+    if (r.empty())
+        return;
+    std::sort(r.begin(), r.end());
+    const std::size_t n = r.size();
+    const double median = n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
+    std::printf("ratio %s = %.2f (median of %zu pairs run side by side)\n", figure.c_str(), median, n);
 }
 
 // --- SQLite ---------------------------------------------------------------
@@ -91,40 +147,44 @@ void throughResultSet(benchmark::State& state, sql::Connection& c)
 sql::SqliteConnection* sqliteDb = nullptr;
 
 template <class Row, class Text>
-void sqliteBare(benchmark::State& state, Text text)
+std::int64_t sqliteBarePass(Text text)
 {
     sqlite3* db = sqliteDb->handle();
     const QByteArray sqlText = Select.toUtf8();
-    for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, sqlText.constData(), int(sqlText.size()), &stmt, nullptr);
-        std::int64_t count = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            Row row;
-            row.i = sqlite3_column_int(stmt, 0);
-            row.big = sqlite3_column_int64(stmt, 1);
-            row.d = sqlite3_column_double(stmt, 2);
-            row.t = text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)), sqlite3_column_bytes(stmt, 3));
-            if (sqlite3_column_type(stmt, 4) != SQLITE_NULL)
-                row.n = text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4)), sqlite3_column_bytes(stmt, 4));
-            benchmark::DoNotOptimize(row);
-            ++count;
-        }
-        sqlite3_finalize(stmt);
-        if (count != Rows)
-            state.SkipWithError("wrong row count");
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sqlText.constData(), int(sqlText.size()), &stmt, nullptr);
+    std::int64_t count = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        Row row;
+        row.i = sqlite3_column_int(stmt, 0);
+        row.big = sqlite3_column_int64(stmt, 1);
+        row.d = sqlite3_column_double(stmt, 2);
+        row.t = text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)), sqlite3_column_bytes(stmt, 3));
+        if (sqlite3_column_type(stmt, 4) != SQLITE_NULL)
+            row.n = text(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 4)), sqlite3_column_bytes(stmt, 4));
+        benchmark::DoNotOptimize(row);
+        ++count;
     }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    sqlite3_finalize(stmt);
+    return count;
+}
+
+std::int64_t sqliteBareQString()
+{
+    return sqliteBarePass<Native>([](const char* p, int n) { return QString::fromUtf8(p, n); });
 }
 
 void BM_SQLite_ResultSet(benchmark::State& state) { throughResultSet(state, *sqliteDb); }
-void BM_SQLite_Bare(benchmark::State& state)
-{
-    sqliteBare<Native>(state, [](const char* p, int n) { return QString::fromUtf8(p, n); });
-}
+void BM_SQLite_Bare(benchmark::State& state) { passes(state, sqliteBareQString); }
 void BM_SQLite_BareStdString(benchmark::State& state)
 {
-    sqliteBare<NativeStd>(state, [](const char* p, int n) { return std::string(p, std::size_t(n)); });
+    passes(state, [] {
+        return sqliteBarePass<NativeStd>([](const char* p, int n) { return std::string(p, std::size_t(n)); });
+    });
+}
+void BM_SQLite_SideBySide(benchmark::State& state)
+{
+    sideBySide(state, "SQLite/ResultSet / SQLite/Bare", [] { return resultSetPass(*sqliteDb); }, sqliteBareQString);
 }
 
 // --- MariaDB --------------------------------------------------------------
@@ -132,44 +192,47 @@ void BM_SQLite_BareStdString(benchmark::State& state)
 sql::MariaDbConnection* mysqlDb = nullptr;
 MYSQL* bareMysql = nullptr; // a second session on the same database
 
+// -1 when the query fails.
 template <class Row, class Text>
-void mysqlBare(benchmark::State& state, Text text)
+std::int64_t mysqlBarePass(Text text)
 {
     const QByteArray sqlText = Select.toUtf8();
-    for (auto _ : state) {
-        if (mysql_real_query(bareMysql, sqlText.constData(), sqlText.size())) {
-            state.SkipWithError(mysql_error(bareMysql));
-            return;
-        }
-        MYSQL_RES* res = mysql_store_result(bareMysql);
-        std::int64_t count = 0;
-        while (MYSQL_ROW r = mysql_fetch_row(res)) {
-            const unsigned long* len = mysql_fetch_lengths(res);
-            Row row{};
-            std::from_chars(r[0], r[0] + len[0], row.i);
-            std::from_chars(r[1], r[1] + len[1], row.big);
-            std::from_chars(r[2], r[2] + len[2], row.d);
-            row.t = text(r[3], len[3]);
-            if (r[4])
-                row.n = text(r[4], len[4]);
-            benchmark::DoNotOptimize(row);
-            ++count;
-        }
-        mysql_free_result(res);
-        if (count != Rows)
-            state.SkipWithError("wrong row count");
+    if (mysql_real_query(bareMysql, sqlText.constData(), sqlText.size())) {
+        std::fprintf(stderr, "bare MariaDB query: %s\n", mysql_error(bareMysql));
+        return -1;
     }
-    state.SetItemsProcessed(state.iterations() * Rows);
+    MYSQL_RES* res = mysql_store_result(bareMysql);
+    std::int64_t count = 0;
+    while (MYSQL_ROW r = mysql_fetch_row(res)) {
+        const unsigned long* len = mysql_fetch_lengths(res);
+        Row row{};
+        std::from_chars(r[0], r[0] + len[0], row.i);
+        std::from_chars(r[1], r[1] + len[1], row.big);
+        std::from_chars(r[2], r[2] + len[2], row.d);
+        row.t = text(r[3], len[3]);
+        if (r[4])
+            row.n = text(r[4], len[4]);
+        benchmark::DoNotOptimize(row);
+        ++count;
+    }
+    mysql_free_result(res);
+    return count;
+}
+
+std::int64_t mysqlBareQString()
+{
+    return mysqlBarePass<Native>([](const char* p, unsigned long n) { return QString::fromUtf8(p, qsizetype(n)); });
 }
 
 void BM_MySQL_ResultSet(benchmark::State& state) { throughResultSet(state, *mysqlDb); }
-void BM_MySQL_Bare(benchmark::State& state)
-{
-    mysqlBare<Native>(state, [](const char* p, unsigned long n) { return QString::fromUtf8(p, qsizetype(n)); });
-}
+void BM_MySQL_Bare(benchmark::State& state) { passes(state, mysqlBareQString); }
 void BM_MySQL_BareStdString(benchmark::State& state)
 {
-    mysqlBare<NativeStd>(state, [](const char* p, unsigned long n) { return std::string(p, n); });
+    passes(state, [] { return mysqlBarePass<NativeStd>([](const char* p, unsigned long n) { return std::string(p, n); }); });
+}
+void BM_MySQL_SideBySide(benchmark::State& state)
+{
+    sideBySide(state, "MySQL/ResultSet / MySQL/Bare", [] { return resultSetPass(*mysqlDb); }, mysqlBareQString);
 }
 
 // Keeps each benchmark's time per iteration for the ratios.
@@ -190,12 +253,13 @@ public:
             }
         }
     }
-    void printRatio(const char* ours, const char* bare) const
+    // `label` before the figure: "ratio" for a figure of its own.
+    void printRatio(const char* ours, const char* bare, const char* label = "ratio") const
     {
         const auto a = time_.find(ours);
         const auto b = time_.find(bare);
         if (a != time_.end() && b != time_.end() && b->second.value() > 0)
-            std::printf("ratio %s / %s = %.2f\n", ours, bare, a->second.value() / b->second.value());
+            std::printf("%s %s / %s = %.2f\n", label, ours, bare, a->second.value() / b->second.value());
     }
 
 private:
@@ -230,6 +294,8 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("SQLite/ResultSet", BM_SQLite_ResultSet)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SQLite/Bare", BM_SQLite_Bare)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("SQLite/BareStdString", BM_SQLite_BareStdString)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("SQLite/SideBySide", BM_SQLite_SideBySide)
+        ->Unit(benchmark::kMillisecond)->Iterations(Pairs)->Repetitions(1);
 
     std::unique_ptr<test::FreshMySqlDatabase> fresh;
     std::unique_ptr<sql::MariaDbConnection> mysql;
@@ -246,16 +312,21 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("MySQL/ResultSet", BM_MySQL_ResultSet)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("MySQL/Bare", BM_MySQL_Bare)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("MySQL/BareStdString", BM_MySQL_BareStdString)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("MySQL/SideBySide", BM_MySQL_SideBySide)
+            ->Unit(benchmark::kMillisecond)->Iterations(Pairs)->Repetitions(1);
     } else {
         std::printf("MariaDB part skipped: KESTRO_TEST_MYSQL_* not set\n");
     }
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("SQLite/ResultSet", "SQLite/Bare");
+    const char* before = "as measured before (the means of the repetitions):";
+    printPairRatio("SQLite/ResultSet / SQLite/Bare");
+    reporter.printRatio("SQLite/ResultSet", "SQLite/Bare", before);
     reporter.printRatio("SQLite/ResultSet", "SQLite/BareStdString");
     if (withMySql) {
-        reporter.printRatio("MySQL/ResultSet", "MySQL/Bare");
+        printPairRatio("MySQL/ResultSet / MySQL/Bare");
+        reporter.printRatio("MySQL/ResultSet", "MySQL/Bare", before);
         reporter.printRatio("MySQL/ResultSet", "MySQL/BareStdString");
         mysql_close(bareMysql);
     }
