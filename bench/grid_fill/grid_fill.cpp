@@ -143,16 +143,17 @@ struct Way {
     const char* suffix() const { return sideBySide ? "/pair" : ""; }
 };
 
-// Both sides run once untimed (one-time costs: fonts, the style, the
-// connection's page cache; the side-by-side runs come after the others and
-// find them paid) and start every timed run from the same memory: the heap's
-// free pages given back to the system, so that no run reuses the pages an
-// earlier run of either side left behind.
+// Each registration of a side runs once untimed first (one-time costs:
+// fonts, the style, the connection's page cache), so that every timed run
+// follows one of its own side, side by side or not: a grid run right after
+// a bare loop took a tenth longer than one after a grid run. Every timed run
+// starts from the same memory: the heap's free pages given back to the
+// system, so that no run reuses the pages an earlier run of either side left
+// behind.
 template <class Run>
 void timedRuns(benchmark::State& state, const std::string& side, Way way, Run&& run)
 {
-    if (!way.sideBySide)
-        run();
+    run();
     Times& t = times[side + way.suffix()];
     for (auto _ : state) {
         malloc_trim(0);
