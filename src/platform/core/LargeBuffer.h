@@ -3,9 +3,7 @@
 // file, the index of its lines). Blocks of a few megabytes and more are
 // mapped on their own, aligned, so that the kernel can back them with huge
 // pages: touching a fresh 4 KiB page costs a page fault each, and on some
-// machines a fault costs as much as copying the page many times over. Blocks
-// from 64 KiB on are backed by the system when they are made, in one call,
-// rather than page by page as they are first written.
+// machines a fault costs as much as copying the page many times over.
 
 #include <cstddef>
 #include <memory>
