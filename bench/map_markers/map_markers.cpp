@@ -130,12 +130,16 @@ void mapRun(benchmark::State& state, Db& db)
     getrusage(RUSAGE_SELF, &after);
     std::printf("%-8s first load (untimed): %.1f ms, %ld fresh pages\n", db.mysql ? "MariaDB" : "SQLite", ms,
                 after.ru_minflt - before.ru_minflt);
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         map.ShowChildMarkers(QStringLiteral("id_trips"), 1);
         const QByteArray batch = map::markersBatch(map.model().markers());
         benchmark::DoNotOptimize(batch.size());
         if (map.markerCount() != Rows) state.SkipWithError("the map did not get every row");
     }
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("%-8s later loads: %ld fresh pages in all\n", db.mysql ? "MariaDB" : "SQLite",
+                after.ru_minflt - before.ru_minflt);
 }
 
 // Rows read by the bare loop; `state` only for its errors.
