@@ -20,6 +20,14 @@ namespace {
 class ByteWriter {
 public:
     explicit ByteWriter(qsizetype expected) { bytes_.resize(std::max<qsizetype>(expected, 64)); }
+    // Writes over `reuse` when nothing else holds it and it is not far
+    // larger than what comes.
+    ByteWriter(QByteArray&& reuse, qsizetype expected)
+    {
+        expected = std::max<qsizetype>(expected, 64);
+        if (reuse.isDetached() && reuse.capacity() <= 4 * expected) bytes_ = std::move(reuse);
+        bytes_.resize(expected);
+    }
     char* room(qsizetype n)
     {
         if (bytes_.size() - used_ < n) bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
@@ -194,7 +202,12 @@ QByteArray markersBatch(const QVector<Marker>& markers)
     // the fixed part of a marker at its longest: {"id":<20>,"lat":<32>,"lng":<32>,
     // "size":[<20>,<20>],"zoomSize":[<20>,<20>],"drag":true,"hidden":true}
     constexpr qsizetype FixedRoom = 256;
-    ByteWriter out(32 + markers.size() * 48);
+    // The last batch's bytes, written over by the next once the page has
+    // read them: ten thousand markers make a megabyte, which taken fresh
+    // every load costs as many fresh pages (and the allocator moves such a
+    // block between mapped memory and the heap).
+    thread_local QByteArray last;
+    ByteWriter out(std::move(last), 32 + markers.size() * 48);
     out.append("{\"markers\":[");
     const auto size = [](char* p, QSize v) {
         *p++ = '[';
@@ -231,7 +244,8 @@ QByteArray markersBatch(const QVector<Marker>& markers)
         out.append('}');
     }
     out.append("]}");
-    return out.take();
+    last = out.take();
+    return last;
 }
 
 QByteArray shapesBatch(const QVector<Shape>& polylines, const QVector<Shape>& polygons)

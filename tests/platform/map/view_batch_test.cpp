@@ -57,6 +57,31 @@ TEST(ViewBatch, MarkerTextsComeBackAsTheyWere)
     EXPECT_EQ(QJsonDocument::fromJson(markersBatch({})).object().value("markers").toArray().size(), 0);
 }
 
+TEST(ViewBatch, ABatchHeldStaysAsWrittenWhileTheNextIsWritten)
+{
+    // one load's batch still queued for the page while the next load's is
+    // written, then a smaller one over a batch nobody holds any more
+    MapModel model;
+    for (int i = 0; i < 500; ++i) model.addMarker({i * 0.001, 2}, QStringLiteral("first %1").arg(i));
+    const QByteArray held = markersBatch(model.markers());
+    const QByteArray heldCopy(held.constData(), held.size());
+    model.clearMarkers();
+    for (int i = 0; i < 600; ++i) model.addMarker({3, i * 0.001}, QStringLiteral("second %1").arg(i));
+    QByteArray next = markersBatch(model.markers());
+    EXPECT_EQ(held, heldCopy);
+    EXPECT_EQ(QJsonDocument::fromJson(next).object().value("markers").toArray().size(), 600);
+
+    next.clear();
+    model.clearMarkers();
+    for (int i = 0; i < 300; ++i) model.addMarker({5, 6}, QStringLiteral("third %1").arg(i));
+    const QJsonArray list = QJsonDocument::fromJson(markersBatch(model.markers())).object().value("markers").toArray();
+    ASSERT_EQ(list.size(), 300);
+    EXPECT_EQ(list[0].toObject().value("title").toString(), QStringLiteral("third 0"));
+    EXPECT_EQ(list[299].toObject().value("title").toString(), QStringLiteral("third 299"));
+    EXPECT_EQ(held, heldCopy);
+    EXPECT_EQ(QJsonDocument::fromJson(markersBatch({})).object().value("markers").toArray().size(), 0);
+}
+
 TEST(ViewBatch, MarkerPositionsReadBackAsTheSameNumber)
 {
     // JSON has no NaN or infinity: those go as 0, so the page still reads the batch
