@@ -221,11 +221,18 @@ void addMarkerValue(kestro::map::MarkerValueTable& values, const kestro::sql::Re
             return;
         }
         if (kind == ValueKind::Number && cell.kind == Raw::Kind::Integer) {
-            values.add(Variant(double(cell.integer)));
+            values.addDouble(double(cell.integer));
             return;
         }
         if (kind == ValueKind::Number && cell.kind == Raw::Kind::Real) {
-            values.add(Variant(cell.real));
+            values.addDouble(cell.real);
+            return;
+        }
+    }
+    if (kind == ValueKind::Boolean) {
+        const Raw cell = rs.raw(column);
+        if (cell.kind == Raw::Kind::Integer && (cell.integer == 0 || cell.integer == 1)) {
+            values.addBool(cell.integer == 1);
             return;
         }
     }

@@ -62,6 +62,9 @@ public:
     void add(const Variant& v);
     // The same for a text given in UTF-8.
     void addUtf8(const char* text, qsizetype bytes) { cells_.appendUtf8(text, bytes); }
+    // The same for a number and a yes/no.
+    void addDouble(double v) { cells_.appendDouble(v); }
+    void addBool(bool v) { cells_.appendBool(v); }
     Variant value(qsizetype row, int column) const;
 
     // A table for a new load: the one kept from the last load when nothing

@@ -90,7 +90,8 @@ TEST(ViewBatch, MarkerPositionsReadBackAsTheSameNumber)
     } cases[] = {
         {0, 0}, {-0.000001, -0.000001}, {1e-7, 1e-7}, {55.75, 55.75}, {-33.868821, -33.868821}, {0.1, 0.1},
         {999999999.999999, 999999999.999999}, {0.0000005, 0.0000005}, {51.123456789012345, 51.123456789012345},
-        {-179.99999999, -179.99999999}, {1e21, 1e21}, {123456789.125, 123456789.125},
+        {-179.99999999, -179.99999999}, {1e21, 1e21}, {123456789.125, 123456789.125}, {12.00005, 12.00005},
+        {3.010203, 3.010203},
         {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
         {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0},
         {-std::numeric_limits<double>::infinity(), 0},
