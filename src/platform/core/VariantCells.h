@@ -56,7 +56,13 @@ private:
     static_assert(sizeof(Cell) == 16);
     const char16_t* keepText(const QString& s);
     char16_t* textRoom(std::size_t n);
-    Cell& nextCell();
+    // Inline: every value added goes through it.
+    Cell& nextCell()
+    {
+        if (count_ == blocks_.size() * kBlockCells) addBlock();
+        return blocks_[count_ / kBlockCells][count_ % kBlockCells];
+    }
+    void addBlock();
 
     static constexpr std::size_t kBlockCells = 4096;
     static constexpr std::size_t kPieceChars = 32 * 1024;
