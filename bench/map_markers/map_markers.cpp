@@ -212,11 +212,12 @@ void bareRun(benchmark::State& state, Db& db)
 constexpr int kPairs = 5;
 const auto kShape = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(5); };
 
-void ratio(const kestro::bench::RealTimeRecorder& times, const char* what, const std::string& map, const std::string& bare)
+void ratio(const kestro::bench::RealTimeRecorder& times, const char* what, const std::string& map, const std::string& bare,
+           double target)
 {
     const double paired = times.pairedRatio(map, bare, kPairs, "/iterations:5");
     if (paired <= 0) return;
-    std::printf("%-8s map markers / bare loop: %.2f (target at most 2)\n", what, paired);
+    std::printf("%-8s map markers / bare loop: %.2f (target at most %g)\n", what, paired, target);
     std::printf("%-8s map markers / bare loop, CPU time: %.2f\n", what,
                 times.pairedRatio(map, bare, kPairs, "/iterations:5", true));
     std::printf("%-8s one run of each, as measured before: %.2f, CPU time %.2f\n", what,
@@ -268,7 +269,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    ratio(reporter, "SQLite", "SQLite/map", "SQLite/bare");
-    ratio(reporter, "MariaDB", "MySQL/map", "MySQL/bare");
+    ratio(reporter, "SQLite", "SQLite/map", "SQLite/bare", 1.25);
+    ratio(reporter, "MariaDB", "MySQL/map", "MySQL/bare", 2);
     return 0;
 }
