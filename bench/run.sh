@@ -76,7 +76,7 @@ script_files/script_files|GetFilesList / find -iname|BM_GetFilesList / BM_FindIn
 script_files/script_files|directory copy / cp -r|BM_DirectoryCopy / BM_CpR = \K[0-9.]+|<=|1.3|x
 chart_render/chart_render|chart / bare polyline|chart / bare polyline: \K[0-9.]+|<=|1|x
 richtext_add/richtext_add|AddNL and Format / one edit block|AddNL and Format / one edit block: \K[0-9.]+|<=|1.5|x
-map_markers/map_markers|map markers / bare loop, SQLite|SQLite +map markers / bare loop: \K[0-9.]+|<=|2|x
+map_markers/map_markers|map markers / bare loop, SQLite|SQLite +map markers / bare loop: \K[0-9.]+|<=|1.25|x
 map_markers/map_markers|map markers / bare loop, MariaDB|MariaDB +map markers / bare loop: \K[0-9.]+|<=|2|x
 net_clients/net_clients|FTP Get / curl|FTP Get / curl = \K[0-9.]+|<=|1.2|x
 net_clients/net_clients|mail parse / Python email|mail parse / Python email = \K[0-9.]+|<=|0.3|x

@@ -11,6 +11,11 @@
 // the later ones, and a mean over five runs followed it. It is printed on
 // its own, with the pages it took; the ratio is that of the loads after it,
 // as every record shown after the first one costs.
+// The figure is the median ratio of pairs run side by side (five loads of
+// the map, then five of the bare loop, five times over), as a load on the
+// machine that comes and goes stretches both of a pair: one run of each,
+// the map's all before the bare loop's, swung from 0.9 to 2.2 on MariaDB.
+// That run's ratio is still printed beside it, with the CPU times' ratio.
 
 #include "controls/map/TdbMap.h"
 #include "database/Globals.h"
@@ -92,6 +97,7 @@ struct Db {
     MYSQL* bareMysql = nullptr;
     sqlite3* bareSqlite = nullptr;
     bool mysql = false;
+    bool firstLoadShown = false;
 };
 
 Db sqliteDb, mysqlDb;
@@ -128,14 +134,21 @@ void mapRun(benchmark::State& state, Db& db)
     benchmark::DoNotOptimize(map::markersBatch(map.model().markers()).size());
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     getrusage(RUSAGE_SELF, &after);
-    std::printf("%-8s first load (untimed): %.1f ms, %ld fresh pages\n", db.mysql ? "MariaDB" : "SQLite", ms,
-                after.ru_minflt - before.ru_minflt);
+    if (!db.firstLoadShown)
+        std::printf("%-8s first load (untimed): %.1f ms, %ld fresh pages\n", db.mysql ? "MariaDB" : "SQLite", ms,
+                    after.ru_minflt - before.ru_minflt);
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         map.ShowChildMarkers(QStringLiteral("id_trips"), 1);
         const QByteArray batch = map::markersBatch(map.model().markers());
         benchmark::DoNotOptimize(batch.size());
         if (map.markerCount() != Rows) state.SkipWithError("the map did not get every row");
     }
+    getrusage(RUSAGE_SELF, &after);
+    if (!db.firstLoadShown)
+        std::printf("%-8s later loads: %ld fresh pages in all\n", db.mysql ? "MariaDB" : "SQLite",
+                    after.ru_minflt - before.ru_minflt);
+    db.firstLoadShown = true;
 }
 
 // Rows read by the bare loop; `state` only for its errors.
@@ -196,10 +209,20 @@ void bareRun(benchmark::State& state, Db& db)
         if (bareLoad(state, db, sql) != Rows) state.SkipWithError("the bare loop did not get every row");
 }
 
-void ratio(const kestro::bench::RealTimeRecorder& times, const char* what, const char* map, const char* bare)
+constexpr int kPairs = 5;
+const auto kShape = [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(5); };
+
+void ratio(const kestro::bench::RealTimeRecorder& times, const char* what, const std::string& map, const std::string& bare,
+           double target)
 {
-    if (const double r = times.ratio(map, bare); r > 0)
-        std::printf("%-8s map markers / bare loop: %.2f (target at most 2)\n", what, r);
+    const double paired = times.pairedRatio(map, bare, kPairs, "/iterations:5");
+    if (paired <= 0) return;
+    std::printf("%-8s map markers / bare loop: %.2f (target at most %g)\n", what, paired, target);
+    std::printf("%-8s map markers / bare loop, CPU time: %.2f\n", what,
+                times.pairedRatio(map, bare, kPairs, "/iterations:5", true));
+    std::printf("%-8s one run of each, as measured before: %.2f, CPU time %.2f\n", what,
+                times.ratio(map + "/iterations:5", bare + "/iterations:5"),
+                times.cpuRatio(map + "/iterations:5", bare + "/iterations:5"));
 }
 
 } // namespace
@@ -223,10 +246,11 @@ int main(int argc, char** argv)
         fill(*c, false);
         sqliteDb.conn = std::move(c);
         sqlite3_open(tmp.filePath(QStringLiteral("bench.db")).toUtf8().constData(), &sqliteDb.bareSqlite);
-        benchmark::RegisterBenchmark("SQLite/map", [](benchmark::State& s) { mapRun(s, sqliteDb); })
-            ->Unit(benchmark::kMillisecond)->Iterations(5);
-        benchmark::RegisterBenchmark("SQLite/bare", [](benchmark::State& s) { bareRun(s, sqliteDb); })
-            ->Unit(benchmark::kMillisecond)->Iterations(5);
+        const auto map = +[](benchmark::State& s) { mapRun(s, sqliteDb); };
+        const auto bare = +[](benchmark::State& s) { bareRun(s, sqliteDb); };
+        kShape(benchmark::RegisterBenchmark("SQLite/map", map));
+        kShape(benchmark::RegisterBenchmark("SQLite/bare", bare));
+        kestro::bench::registerPairs("SQLite/map", map, "SQLite/bare", bare, kPairs, kShape);
     }
     if (!qEnvironmentVariableIsEmpty("KESTRO_TEST_MYSQL_HOST")) {
         mysqlDb.mysql = true;
@@ -236,15 +260,16 @@ int main(int argc, char** argv)
         mysqlDb.bareMysql = kestro::bench::openBareMySql(mysqlDb.mysqlDb->params());
         if (!mysqlDb.bareMysql)
             return 1;
-        benchmark::RegisterBenchmark("MySQL/map", [](benchmark::State& s) { mapRun(s, mysqlDb); })
-            ->Unit(benchmark::kMillisecond)->Iterations(5);
-        benchmark::RegisterBenchmark("MySQL/bare", [](benchmark::State& s) { bareRun(s, mysqlDb); })
-            ->Unit(benchmark::kMillisecond)->Iterations(5);
+        const auto map = +[](benchmark::State& s) { mapRun(s, mysqlDb); };
+        const auto bare = +[](benchmark::State& s) { bareRun(s, mysqlDb); };
+        kShape(benchmark::RegisterBenchmark("MySQL/map", map));
+        kShape(benchmark::RegisterBenchmark("MySQL/bare", bare));
+        kestro::bench::registerPairs("MySQL/map", map, "MySQL/bare", bare, kPairs, kShape);
     }
     benchmark::Initialize(&argc, argv);
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    ratio(reporter, "SQLite", "SQLite/map/iterations:5", "SQLite/bare/iterations:5");
-    ratio(reporter, "MariaDB", "MySQL/map/iterations:5", "MySQL/bare/iterations:5");
+    ratio(reporter, "SQLite", "SQLite/map", "SQLite/bare", 1.25);
+    ratio(reporter, "MariaDB", "MySQL/map", "MySQL/bare", 2);
     return 0;
 }

@@ -235,7 +235,7 @@ private:
     TMapOptions* options_;
     kestro::map::MapModel model_;
     // The child rows' values of the last load, kept for the next one to refill.
-    std::shared_ptr<kestro::map::MarkerValueTable> childValues_;
+    kestro::map::MarkerTableRef childValues_;
     QMenu* menu_;
     kestro::map::LatLng rightClickAt_;
     int rightClickedMarker_ = -1;

@@ -28,6 +28,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 using kestro::Variant;
@@ -100,31 +101,46 @@ bool coordinate(const kestro::sql::ResultSet& rs, int column, double& out)
 }
 
 // The text the server gives for a DATE or DATETIME ("yyyy-mm-dd" or
-// "yyyy-mm-dd hh:nn:ss") of a valid moment, as "yyyy-mm-dd hh:nn:ss.000",
-// without the round trip through a date number; none for any other text,
-// which takes that long way.
-std::optional<QString> storedDateTimeText(const QString& text)
+// "yyyy-mm-dd hh:nn:ss") of a valid moment, written to `out` as
+// "yyyy-mm-dd hh:nn:ss.000", without the round trip through a date number;
+// false for any other text, which takes that long way. For the server's
+// bytes and for a text alike.
+constexpr qsizetype kStoredDateTimeLength = 23;
+
+template <class Char>
+bool storedDateTime(const Char* text, qsizetype n, char (&out)[kStoredDateTimeLength])
 {
-    const qsizetype n = text.size();
-    if (n != 10 && n != 19) return std::nullopt;
-    const auto number = [&text](int at, int count, int& out) {
-        out = 0;
+    if (n != 10 && n != 19) return false;
+    const auto number = [text](int at, int count, int& value) {
+        value = 0;
         for (int i = at; i < at + count; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < u'0' || c > u'9') return false;
-            out = out * 10 + (c - u'0');
+            const auto c = text[i];
+            if (c < Char('0') || c > Char('9')) return false;
+            value = value * 10 + int(c - Char('0'));
         }
         return true;
     };
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!number(0, 4, year) || text[4] != u'-' || !number(5, 2, month) || text[7] != u'-' || !number(8, 2, day))
-        return std::nullopt;
+    if (!number(0, 4, year) || text[4] != Char('-') || !number(5, 2, month) || text[7] != Char('-')
+        || !number(8, 2, day))
+        return false;
     if (n == 19
-        && (text[10] != u' ' || !number(11, 2, hour) || text[13] != u':' || !number(14, 2, minute) || text[16] != u':'
-            || !number(17, 2, second)))
-        return std::nullopt;
-    if (year < 1000 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    return text + (n == 10 ? QLatin1String(" 00:00:00.000") : QLatin1String(".000"));
+        && (text[10] != Char(' ') || !number(11, 2, hour) || text[13] != Char(':') || !number(14, 2, minute)
+            || text[16] != Char(':') || !number(17, 2, second)))
+        return false;
+    if (year < 1000 || !QDate::isValid(year, month, day) || hour > 23 || minute > 59 || second > 59) return false;
+    // every character checked above is ASCII
+    for (qsizetype i = 0; i < n; ++i) out[i] = char(text[i]);
+    const char* rest = n == 10 ? " 00:00:00.000" : ".000";
+    std::memcpy(out + n, rest, size_t(kStoredDateTimeLength - n));
+    return true;
+}
+
+std::optional<QString> storedDateTimeText(const QString& text)
+{
+    char out[kStoredDateTimeLength];
+    if (!storedDateTime(text.utf16(), text.size(), out)) return std::nullopt;
+    return QString::fromLatin1(out, kStoredDateTimeLength);
 }
 
 // How a marker field's value is read, by the field's type in the schema;
@@ -190,6 +206,14 @@ void addMarkerValue(kestro::map::MarkerValueTable& values, const kestro::sql::Re
                     ValueKind kind)
 {
     using Raw = kestro::sql::RawCell;
+    if (kind == ValueKind::MySqlDateTime) {
+        const Raw cell = rs.raw(column);
+        char text[kStoredDateTimeLength];
+        if (cell.kind == Raw::Kind::Text && storedDateTime(cell.utf8, cell.bytes, text)) {
+            values.addUtf8(text, kStoredDateTimeLength);
+            return;
+        }
+    }
     if (kind == ValueKind::Text || kind == ValueKind::Number) {
         const Raw cell = rs.raw(column);
         if (kind == ValueKind::Text && cell.kind == Raw::Kind::Text && cell.bytes > 0) {
@@ -197,11 +221,18 @@ void addMarkerValue(kestro::map::MarkerValueTable& values, const kestro::sql::Re
             return;
         }
         if (kind == ValueKind::Number && cell.kind == Raw::Kind::Integer) {
-            values.add(Variant(double(cell.integer)));
+            values.addDouble(double(cell.integer));
             return;
         }
         if (kind == ValueKind::Number && cell.kind == Raw::Kind::Real) {
-            values.add(Variant(cell.real));
+            values.addDouble(cell.real);
+            return;
+        }
+    }
+    if (kind == ValueKind::Boolean) {
+        const Raw cell = rs.raw(column);
+        if (cell.kind == Raw::Kind::Integer && (cell.integer == 0 || cell.integer == 1)) {
+            values.addBool(cell.integer == 1);
             return;
         }
     }
@@ -297,7 +328,7 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
         if (fieldColumns.back() >= 0) present << f;
     }
     const QString icon = markerIconUrl();
-    std::shared_ptr<kestro::map::MarkerValueTable> values;
+    kestro::map::MarkerTableRef values;
     bool first = true;
     while (rs.next()) {
         if (first) {

@@ -113,12 +113,7 @@ const char16_t* VariantCells::keepText(const QString& s)
     return at;
 }
 
-VariantCells::Cell& VariantCells::nextCell()
-{
-    if (count_ == blocks_.size() * kBlockCells)
-        blocks_.emplace_back(static_cast<Cell*>(takeChunk()));
-    return blocks_[count_ / kBlockCells][count_ % kBlockCells];
-}
+void VariantCells::addBlock() { blocks_.emplace_back(static_cast<Cell*>(takeChunk())); }
 
 void VariantCells::appendUtf8(const char* text, qsizetype bytes)
 {

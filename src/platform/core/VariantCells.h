@@ -21,6 +21,23 @@ public:
     // A text as the databases hand it over, in UTF-8: the same value as
     // append(Variant(QString::fromUtf8(...))), without the QString between.
     void appendUtf8(const char* text, qsizetype bytes);
+    // The same as append(Variant(v)), without the Variant.
+    void appendDouble(double v)
+    {
+        Cell& c = nextCell();
+        c.type = Variant::Type::Double;
+        c.size = 0;
+        c.d = v;
+        ++count_;
+    }
+    void appendBool(bool v)
+    {
+        Cell& c = nextCell();
+        c.type = Variant::Type::Bool;
+        c.size = 0;
+        c.i = v ? 1 : 0;
+        ++count_;
+    }
     Variant at(qsizetype i) const;
     // Empties the store; its blocks and text pieces stay for what comes next.
     void clear();
@@ -39,7 +56,13 @@ private:
     static_assert(sizeof(Cell) == 16);
     const char16_t* keepText(const QString& s);
     char16_t* textRoom(std::size_t n);
-    Cell& nextCell();
+    // Inline: every value added goes through it.
+    Cell& nextCell()
+    {
+        if (count_ == blocks_.size() * kBlockCells) addBlock();
+        return blocks_[count_ / kBlockCells][count_ % kBlockCells];
+    }
+    void addBlock();
 
     static constexpr std::size_t kBlockCells = 4096;
     static constexpr std::size_t kPieceChars = 32 * 1024;

@@ -17,22 +17,24 @@
 
 namespace kestro::map {
 
+// The small members side by side: a record's markers come by the ten
+// thousand, and every load writes and every batch reads all of them.
 struct Marker {
     int id = 0;               // the collection's own numbering, never reused
-    LatLng position;
-    QString title;
-    QString icon;             // URL; empty = the standard marker
-    QSize iconSize;           // empty: the icon's natural size
-    QSize zoomIconSize;       // the icon's size while the user has it clicked open; empty: none
-    QString data;             // "delete": a stored marker removed by the user
-    bool draggable = false;
-    bool visible = true;
-    QString infoHtml;         // the open information window's text
-    bool infoOpen = false;
     // The record kept with the marker.
     int dbID = -1;            // -1 new, 0 the shown record's own position, above 0 stored
+    LatLng position;
+    QSize iconSize;           // empty: the icon's natural size
+    QSize zoomIconSize;       // the icon's size while the user has it clicked open; empty: none
+    bool draggable = false;
+    bool visible = true;
+    bool infoOpen = false;
     bool posChanged = false;
     bool dataChanged = false;
+    QString title;
+    QString icon;             // URL; empty = the standard marker
+    QString data;             // "delete": a stored marker removed by the user
+    QString infoHtml;         // the open information window's text
     QStringList arrayFields;
     MarkerValues arrayValues; // Empty = no value at all
 };

@@ -12,17 +12,21 @@ void MarkerValueTable::add(const Variant& v) { cells_.append(v); }
 
 Variant MarkerValueTable::value(qsizetype row, int column) const { return cells_.at(row * columns_ + column); }
 
-std::shared_ptr<MarkerValueTable> MarkerValueTable::forLoad(std::shared_ptr<MarkerValueTable>& kept, int columns)
+MarkerTableRef MarkerTableRef::make(int columns) { return MarkerTableRef(new MarkerValueTable(columns)); }
+
+long MarkerTableRef::use_count() const { return table_ ? table_->holders_ : 0; }
+
+MarkerTableRef MarkerValueTable::forLoad(MarkerTableRef& kept, int columns)
 {
     // reused, its memory is already the process's: a reload touches no fresh pages
-    if (!kept || kept.use_count() > 1) kept = std::make_shared<MarkerValueTable>();
+    if (!kept || kept.use_count() > 1) kept = MarkerTableRef::make();
     kept->reset(columns);
     return kept;
 }
 
-std::shared_ptr<MarkerValueTable> MarkerValueTable::rowCopy(const MarkerValueTable& from, qsizetype row)
+MarkerTableRef MarkerValueTable::rowCopy(const MarkerValueTable& from, qsizetype row)
 {
-    auto t = std::make_shared<MarkerValueTable>(from.columns_);
+    MarkerTableRef t = MarkerTableRef::make(from.columns_);
     for (int i = 0; i < from.columns_; ++i) t->cells_.append(from.value(row, i));
     return t;
 }
@@ -50,7 +54,7 @@ void MarkerValues::append(const Variant& v)
     // a table shared with other markers, or one of several rows, is not
     // this marker's to change
     if (!table_) {
-        table_ = std::make_shared<MarkerValueTable>();
+        table_ = MarkerTableRef::make();
     } else if (table_.use_count() > 1 || table_->rows() > 1) {
         table_ = MarkerValueTable::rowCopy(*table_, row_);
     }

@@ -9,9 +9,45 @@
 #include "platform/core/VariantCells.h"
 
 #include <initializer_list>
-#include <memory>
+#include <utility>
 
 namespace kestro::map {
+
+class MarkerValueTable;
+
+// A hold on a table of marker values, the table freed with the last hold.
+// Counted without atomics: markers belong to their map, on the thread of
+// the windows, and a load takes and a clear drops one hold per marker.
+class MarkerTableRef {
+public:
+    MarkerTableRef() = default;
+    MarkerTableRef(const MarkerTableRef& o) : table_(o.table_) { hold(); }
+    MarkerTableRef(MarkerTableRef&& o) noexcept : table_(std::exchange(o.table_, nullptr)) {}
+    MarkerTableRef& operator=(MarkerTableRef o) noexcept
+    {
+        std::swap(table_, o.table_);
+        return *this;
+    }
+    ~MarkerTableRef() { drop(); }
+
+    // A new empty table for rows of `columns` values.
+    static MarkerTableRef make(int columns = 0);
+
+    MarkerValueTable* get() const { return table_; }
+    MarkerValueTable* operator->() const { return table_; }
+    MarkerValueTable& operator*() const { return *table_; }
+    explicit operator bool() const { return table_ != nullptr; }
+    // How many hold the table (0 for none).
+    long use_count() const;
+    void reset() { MarkerTableRef().swap(*this); }
+    void swap(MarkerTableRef& o) noexcept { std::swap(table_, o.table_); }
+
+private:
+    explicit MarkerTableRef(MarkerValueTable* t) : table_(t) { hold(); }
+    inline void hold();
+    inline void drop();
+    MarkerValueTable* table_ = nullptr;
+};
 
 // Rows of values, every row as many as the table has columns.
 class MarkerValueTable {
@@ -26,20 +62,36 @@ public:
     void add(const Variant& v);
     // The same for a text given in UTF-8.
     void addUtf8(const char* text, qsizetype bytes) { cells_.appendUtf8(text, bytes); }
+    // The same for a number and a yes/no.
+    void addDouble(double v) { cells_.appendDouble(v); }
+    void addBool(bool v) { cells_.appendBool(v); }
     Variant value(qsizetype row, int column) const;
 
     // A table for a new load: the one kept from the last load when nothing
     // else holds it any more, else a new one; `kept` holds it afterwards.
-    static std::shared_ptr<MarkerValueTable> forLoad(std::shared_ptr<MarkerValueTable>& kept, int columns);
+    static MarkerTableRef forLoad(MarkerTableRef& kept, int columns);
 
 private:
     friend class MarkerValues;
+    friend class MarkerTableRef;
     // The one row left of a table holding only that row, its values copied.
-    static std::shared_ptr<MarkerValueTable> rowCopy(const MarkerValueTable& from, qsizetype row);
+    static MarkerTableRef rowCopy(const MarkerValueTable& from, qsizetype row);
 
     int columns_ = 0;
+    long holders_ = 0;
     VariantCells cells_;
 };
+
+void MarkerTableRef::hold()
+{
+    if (table_) ++table_->holders_;
+}
+
+void MarkerTableRef::drop()
+{
+    if (table_ && --table_->holders_ == 0) delete table_;
+    table_ = nullptr;
+}
 
 class MarkerValues {
 public:
@@ -47,7 +99,7 @@ public:
     MarkerValues(std::initializer_list<Variant> values);
     MarkerValues(const VariantArray& values);
     // Row `row` of a table being filled by a load.
-    MarkerValues(std::shared_ptr<MarkerValueTable> table, qsizetype row) : table_(std::move(table)), row_(row) {}
+    MarkerValues(MarkerTableRef table, qsizetype row) : table_(std::move(table)), row_(row) {}
 
     qsizetype size() const { return table_ ? table_->columns() : 0; }
     bool isEmpty() const { return size() == 0; }
@@ -68,7 +120,7 @@ public:
     friend bool operator==(const MarkerValues& a, const MarkerValues& b) { return a == b.toArray(); }
 
 private:
-    std::shared_ptr<MarkerValueTable> table_;
+    MarkerTableRef table_;
     qsizetype row_ = 0;
 };
 

@@ -20,6 +20,14 @@ namespace {
 class ByteWriter {
 public:
     explicit ByteWriter(qsizetype expected) { bytes_.resize(std::max<qsizetype>(expected, 64)); }
+    // Writes over `reuse` when nothing else holds it and it is not far
+    // larger than what comes.
+    ByteWriter(QByteArray&& reuse, qsizetype expected)
+    {
+        expected = std::max<qsizetype>(expected, 64);
+        if (reuse.isDetached() && reuse.capacity() <= 4 * expected) bytes_ = std::move(reuse);
+        bytes_.resize(expected);
+    }
     char* room(qsizetype n)
     {
         if (bytes_.size() - used_ < n) bytes_.resize(std::max(bytes_.size() * 2, used_ + n));
@@ -108,6 +116,13 @@ void appendJsonString(ByteWriter& out, const QString& s)
 // At most 20 characters.
 char* writeInteger(char* p, long long v) { return std::to_chars(p, p + 24, v).ptr; }
 
+// "00" to "99".
+constexpr auto kDigitPairs = [] {
+    std::array<std::array<char, 2>, 100> pairs{};
+    for (int i = 0; i < 100; ++i) pairs[i] = {char('0' + i / 10), char('0' + i % 10)};
+    return pairs;
+}();
+
 // A text that reads back as the same number, at most 32 characters.
 // Positions mostly have at most six decimals: such a number is written from
 // its integer of millionths (exact, and it reads back the same since the
@@ -127,12 +142,14 @@ char* writeNumber(char* p, double v)
             unsigned long long u = k < 0 ? 0ull - static_cast<unsigned long long>(k) : static_cast<unsigned long long>(k);
             if (k < 0) *p++ = '-';
             p = std::to_chars(p, p + 24, u / 1000000).ptr;
-            if (unsigned fraction = unsigned(u % 1000000)) {
-                char digits[7] = {'.'};
-                for (int i = 6; i >= 1; --i, fraction /= 10) digits[i] = char('0' + fraction % 10);
+            if (const unsigned fraction = unsigned(u % 1000000)) {
+                // all six digits two at a time, then back over the trailing zeros
+                *p = '.';
+                std::memcpy(p + 1, kDigitPairs[fraction / 10000].data(), 2);
+                std::memcpy(p + 3, kDigitPairs[fraction / 100 % 100].data(), 2);
+                std::memcpy(p + 5, kDigitPairs[fraction % 100].data(), 2);
                 int last = 6;
-                while (digits[last] == '0') --last;
-                std::memcpy(p, digits, size_t(last + 1));
+                while (p[last] == '0') --last;
                 p += last + 1;
             }
             return p;
@@ -194,7 +211,12 @@ QByteArray markersBatch(const QVector<Marker>& markers)
     // the fixed part of a marker at its longest: {"id":<20>,"lat":<32>,"lng":<32>,
     // "size":[<20>,<20>],"zoomSize":[<20>,<20>],"drag":true,"hidden":true}
     constexpr qsizetype FixedRoom = 256;
-    ByteWriter out(32 + markers.size() * 48);
+    // The last batch's bytes, written over by the next once the page has
+    // read them: ten thousand markers make a megabyte, which taken fresh
+    // every load costs as many fresh pages (and the allocator moves such a
+    // block between mapped memory and the heap).
+    thread_local QByteArray last;
+    ByteWriter out(std::move(last), 32 + markers.size() * 48);
     out.append("{\"markers\":[");
     const auto size = [](char* p, QSize v) {
         *p++ = '[';
@@ -231,7 +253,8 @@ QByteArray markersBatch(const QVector<Marker>& markers)
         out.append('}');
     }
     out.append("]}");
-    return out.take();
+    last = out.take();
+    return last;
 }
 
 QByteArray shapesBatch(const QVector<Shape>& polylines, const QVector<Shape>& polygons)

@@ -4,6 +4,7 @@
 #include "../Fixtures.h"
 
 #include "controls/TAForm.h"
+#include "controls/map/MapItems.h"
 #include "controls/map/TdbMap.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
@@ -183,6 +184,49 @@ TEST_P(MapRecords, EachRecordShowsItsOwnMarkerValues)
     map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
     ASSERT_EQ(map->markerCount(), 2);
     EXPECT_EQ(map->model().marker(1).arrayValues, (VariantArray{Variant(QStringLiteral("Bakery")), Variant::null()}));
+}
+
+TEST_P(MapRecords, ReloadsWithMoreFewerAndChangedRowsWhileScriptsHoldOldMarkers)
+{
+    // each load writes over what the last one left: a script's marker object
+    // and a copy of a marker's values kept from an earlier load must not
+    // see the later loads' rows
+    map->MarkerFields = {QStringLiteral("name"), QStringLiteral("price"), QStringLiteral("open")};
+    const auto load = [&](const QString& values) {
+        project->exec(QStringLiteral("DELETE FROM shops"));
+        project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, name, price, open, id_routes) VALUES ") + values);
+        map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    };
+    const auto shown = [&] {
+        QStringList out;
+        for (const auto& m : map->model().markers())
+            out << QString::number(m.dbID) + u'=' + m.arrayValues[0].toString() + u'/'
+                    + QString::number(m.arrayValues[1].toDouble()) + u'/' + (m.arrayValues[2].toBool() ? u'y' : u'n');
+        return out;
+    };
+
+    load(QStringLiteral("(1, 1, 1, 'a', 1.5, 1, 7), (2, 2, 2, 'b', 2.5, 0, 7)"));
+    EXPECT_EQ(shown(), (QStringList{"1=a/1.5/y", "2=b/2.5/n"}));
+    TMarker* held = map->Markers()->item(1);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->dbID(), 2);
+    const kestro::map::MarkerValues keptValues = map->model().marker(1).arrayValues;
+
+    load(QStringLiteral("(1, 1, 1, 'a2', 10, 0, 7), (2, 2, 2, 'b2', 20, 1, 7), (3, 3, 3, 'c2', 30, 1, 7), "
+                        "(4, 4, 4, 'd2', 40, 0, 7)"));
+    EXPECT_EQ(shown(), (QStringList{"1=a2/10/n", "2=b2/20/y", "3=c2/30/y", "4=d2/40/n"}));
+    EXPECT_EQ(held->index(), -1);  // its marker went with the first load
+    EXPECT_EQ(held->dbID(), 0);
+    EXPECT_EQ(keptValues, (VariantArray{Variant(QStringLiteral("b")), Variant(2.5), Variant(false)}));
+
+    load(QStringLiteral("(9, 9, 9, 'z', 0.25, 1, 7)"));
+    EXPECT_EQ(shown(), (QStringList{"9=z/0.25/y"}));
+    EXPECT_EQ(keptValues, (VariantArray{Variant(QStringLiteral("b")), Variant(2.5), Variant(false)}));
+    // a value added to one marker reaches no marker of the next load
+    map->model().marker(0).arrayValues << Variant(QStringLiteral("extra"));
+    load(QStringLiteral("(5, 5, 5, 'e', 5, 0, 7), (6, 6, 6, 'f', 6, 1, 7)"));
+    EXPECT_EQ(shown(), (QStringList{"5=e/5/n", "6=f/6/y"}));
+    EXPECT_EQ(map->model().marker(0).arrayValues.size(), 3);
 }
 
 TEST_P(MapRecords, MarkerDatesAndBooleansAsStored)

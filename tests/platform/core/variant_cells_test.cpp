@@ -110,3 +110,25 @@ TEST(VariantCells, TextsGivenAsUtf8ReadBackAsTheDecoderReadsThem)
         expectSame(cells.at(i), i % 3 == 2 ? Variant(7) : Variant(QString::fromUtf8(t.constData(), t.size())), i);
     }
 }
+
+TEST(VariantCells, NumbersAndYesNoGivenDirectlyReadBackAsTheirVariants)
+{
+    const double numbers[] = {0.0, -0.0, 2.5, -1e308, 4.9e-324, 123456789.125};
+    VariantCells cells;
+    const qsizetype n = 4096 + 7; // past one block
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i % 3 == 0)
+            cells.appendDouble(numbers[i % std::size(numbers)]);
+        else if (i % 3 == 1)
+            cells.appendBool(i % 2 == 0);
+        else
+            cells.append(Variant(QStringLiteral("between")));
+    }
+    ASSERT_EQ(cells.size(), n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const Variant want = i % 3 == 0 ? Variant(numbers[i % std::size(numbers)])
+            : i % 3 == 1                ? Variant(i % 2 == 0)
+                                        : Variant(QStringLiteral("between"));
+        expectSame(cells.at(i), want, i);
+    }
+}

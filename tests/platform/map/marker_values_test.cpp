@@ -49,7 +49,7 @@ TEST(MarkerValues, EveryKindReadsBackAsGiven)
     EXPECT_TRUE(own.value(-1).isEmpty());
 
     // the same through a table of several rows
-    std::shared_ptr<MarkerValueTable> kept;
+    MarkerTableRef kept;
     auto table = MarkerValueTable::forLoad(kept, int(kEveryKind.size()));
     for (int row = 0; row < 3; ++row)
         for (const Variant& v : kEveryKind) table->add(v);
@@ -61,7 +61,7 @@ TEST(MarkerValues, EveryKindReadsBackAsGiven)
 
 TEST(MarkerValues, AMarkerChangesOnlyItsOwnValues)
 {
-    std::shared_ptr<MarkerValueTable> kept;
+    MarkerTableRef kept;
     auto table = MarkerValueTable::forLoad(kept, 2);
     MarkerValues a(table, 0), b(table, 1);
     for (const char* name : {"first", "second"}) {
@@ -88,7 +88,7 @@ TEST(MarkerValues, AMarkerChangesOnlyItsOwnValues)
 
 TEST(MarkerValues, ANewLoadRefillsOnlyATableNobodyHolds)
 {
-    std::shared_ptr<MarkerValueTable> kept;
+    MarkerTableRef kept;
     auto first = MarkerValueTable::forLoad(kept, 1);
     first->add(Variant(QStringLiteral("old")));
     MarkerValues shown(first, 0);

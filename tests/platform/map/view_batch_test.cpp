@@ -57,6 +57,31 @@ TEST(ViewBatch, MarkerTextsComeBackAsTheyWere)
     EXPECT_EQ(QJsonDocument::fromJson(markersBatch({})).object().value("markers").toArray().size(), 0);
 }
 
+TEST(ViewBatch, ABatchHeldStaysAsWrittenWhileTheNextIsWritten)
+{
+    // one load's batch still queued for the page while the next load's is
+    // written, then a smaller one over a batch nobody holds any more
+    MapModel model;
+    for (int i = 0; i < 500; ++i) model.addMarker({i * 0.001, 2}, QStringLiteral("first %1").arg(i));
+    const QByteArray held = markersBatch(model.markers());
+    const QByteArray heldCopy(held.constData(), held.size());
+    model.clearMarkers();
+    for (int i = 0; i < 600; ++i) model.addMarker({3, i * 0.001}, QStringLiteral("second %1").arg(i));
+    QByteArray next = markersBatch(model.markers());
+    EXPECT_EQ(held, heldCopy);
+    EXPECT_EQ(QJsonDocument::fromJson(next).object().value("markers").toArray().size(), 600);
+
+    next.clear();
+    model.clearMarkers();
+    for (int i = 0; i < 300; ++i) model.addMarker({5, 6}, QStringLiteral("third %1").arg(i));
+    const QJsonArray list = QJsonDocument::fromJson(markersBatch(model.markers())).object().value("markers").toArray();
+    ASSERT_EQ(list.size(), 300);
+    EXPECT_EQ(list[0].toObject().value("title").toString(), QStringLiteral("third 0"));
+    EXPECT_EQ(list[299].toObject().value("title").toString(), QStringLiteral("third 299"));
+    EXPECT_EQ(held, heldCopy);
+    EXPECT_EQ(QJsonDocument::fromJson(markersBatch({})).object().value("markers").toArray().size(), 0);
+}
+
 TEST(ViewBatch, MarkerPositionsReadBackAsTheSameNumber)
 {
     // JSON has no NaN or infinity: those go as 0, so the page still reads the batch
@@ -65,7 +90,8 @@ TEST(ViewBatch, MarkerPositionsReadBackAsTheSameNumber)
     } cases[] = {
         {0, 0}, {-0.000001, -0.000001}, {1e-7, 1e-7}, {55.75, 55.75}, {-33.868821, -33.868821}, {0.1, 0.1},
         {999999999.999999, 999999999.999999}, {0.0000005, 0.0000005}, {51.123456789012345, 51.123456789012345},
-        {-179.99999999, -179.99999999}, {1e21, 1e21}, {123456789.125, 123456789.125},
+        {-179.99999999, -179.99999999}, {1e21, 1e21}, {123456789.125, 123456789.125}, {12.00005, 12.00005},
+        {3.010203, 3.010203},
         {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()},
         {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0},
         {-std::numeric_limits<double>::infinity(), 0},
