@@ -122,6 +122,13 @@ QStringList paletteClasses()
 
 void setSplitSizes(QSplitter* split) { split->setSizes({280, 700, 220}); }
 
+QTabBar* pageTabBar()
+{
+    auto* tabs = new QTabBar;
+    tabs->setExpanding(false);
+    return tabs;
+}
+
 } // namespace
 
 DesignerWindow::DesignerWindow(TfrxReport& report, const DesignerOptions& options, QWidget* parent)
@@ -176,10 +183,13 @@ DesignerWindow::~DesignerWindow()
     for (QObject* from : {static_cast<QObject*>(canvas_), static_cast<QObject*>(inspector_), static_cast<QObject*>(tabs_)})
         disconnect(from, nullptr, this, nullptr);
     for (QAction* a : std::as_const(actions_)) disconnect(a, nullptr, this, nullptr);
-    // a canvas is cheap to make, and a new one has no page, scroll or mouse state left
+    // A canvas and a tab bar are cheap to make, and new ones have no page,
+    // scroll or mouse state left; taking tabs away one by one is not cheap.
     auto* canvas = new DesignCanvas;
     stack_->insertWidget(0, canvas);
     stack_->setCurrentWidget(canvas);
+    auto* tabs = pageTabBar();
+    static_cast<QBoxLayout*>(tabs_->parentWidget()->layout())->insertWidget(0, tabs);
     inspector_->setNode(nullptr);
     inspector_->setDataSetNames({});
     tree_->setReport(nullptr);
@@ -192,6 +202,7 @@ DesignerWindow::~DesignerWindow()
     for (const char* name : {"fileSave", "fileSaveAs"}) action(QLatin1String(name))->setToolTip({});
     action(QStringLiteral("snapToGrid"))->setChecked(true);
     delete std::exchange(body_->canvas, canvas);
+    delete std::exchange(body_->tabs, tabs);
     body_->root->setParent(nullptr);
     kept = body_.release();
 }
@@ -218,7 +229,7 @@ std::unique_ptr<DesignerWindow::Body> DesignerWindow::buildBody()
     b.inspector = new PropertyPanel;
     b.tree = new DataTree;
     b.script = new QPlainTextEdit;
-    b.tabs = new QTabBar;
+    b.tabs = pageTabBar();
     b.stack = new QStackedWidget;
     b.status = new QLabel;
     auto* layout = new QVBoxLayout(b.root);
@@ -235,7 +246,6 @@ std::unique_ptr<DesignerWindow::Body> DesignerWindow::buildBody()
     auto* cl = new QVBoxLayout(centre);
     cl->setContentsMargins(0, 0, 0, 0);
     cl->setSpacing(0);
-    b.tabs->setExpanding(false);
     cl->addWidget(b.tabs);
     cl->addWidget(b.stack);
     b.split = new QSplitter;
