@@ -29,14 +29,6 @@ QByteArray twoPages()
         .toUtf8();
 }
 
-QString write(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-    return path;
-}
-
 // What the user can see of a window, as text to compare.
 QString seen(DesignerFixture& f)
 {
@@ -109,7 +101,7 @@ TEST(DesignerWindows, AWindowAfterAUsedOneStartsAsAFreshOne)
     auto used = std::make_unique<DesignerFixture>(denied);
     auto fresh = std::make_unique<DesignerFixture>(); // built while the other is open
     const QString freshShown = seen(*fresh);
-    const QString file = write(fresh->path(QStringLiteral("a.fr3")), twoPages());
+    const QString file = writeFile(fresh->path(QStringLiteral("a.fr3")), twoPages());
     ASSERT_TRUE(fresh->window->openReport(file));
     const QString freshOpened = seen(*fresh);
 
