@@ -28,16 +28,30 @@ QVector<QPointF> handlePoints(const QRectF& r)
             r.bottomRight(), QPointF(r.center().x(), r.bottom()), r.bottomLeft(), QPointF(r.left(), r.center().y())};
 }
 
+constexpr int kAllSides = 15;
+
+QColor frameColor(const Node& n) { return parseColor(n.attr(QStringLiteral("Frame.Color")), Qt::black); }
+
+// A frame on all four sides in an opaque colour hides the outline under it.
+bool framedAround(const Node& n)
+{
+    return (n.integer(QStringLiteral("Frame.Typ")) & kAllSides) == kAllSides && frameColor(n).alpha() == 255;
+}
+
 void drawFrame(QPainter& p, const Node& n, const QRectF& r)
 {
     const int typ = n.integer(QStringLiteral("Frame.Typ"));
     if (!typ) return;
-    p.setPen(QPen(parseColor(n.attr(QStringLiteral("Frame.Color")), Qt::black),
-                  std::max(1.0, n.number(QStringLiteral("Frame.Width"), 1))));
-    if (typ & 1) p.drawLine(r.topLeft(), r.bottomLeft());
-    if (typ & 2) p.drawLine(r.topRight(), r.bottomRight());
-    if (typ & 4) p.drawLine(r.topLeft(), r.topRight());
-    if (typ & 8) p.drawLine(r.bottomLeft(), r.bottomRight());
+    const double width = std::max(1.0, n.number(QStringLiteral("Frame.Width"), 1));
+    p.setPen(QPen(frameColor(n), width));
+    // the sides in one call: the pen is set up once for all of them
+    QLineF sides[4];
+    int count = 0;
+    if (typ & 1) sides[count++] = QLineF(r.topLeft(), r.bottomLeft());
+    if (typ & 2) sides[count++] = QLineF(r.topRight(), r.bottomRight());
+    if (typ & 4) sides[count++] = QLineF(r.topLeft(), r.topRight());
+    if (typ & 8) sides[count++] = QLineF(r.bottomLeft(), r.bottomRight());
+    p.drawLines(sides, count);
 }
 
 void drawObject(QPainter& p, const Node& n, const QRectF& r)
@@ -53,9 +67,12 @@ void drawObject(QPainter& p, const Node& n, const QRectF& r)
         return;
     }
     // a faint outline shows where frameless objects are
-    p.setPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
-    p.drawRect(r);
-    if (isReadOnlyObject(n)) {
+    const bool readOnly = isReadOnlyObject(n);
+    if (readOnly || !framedAround(n)) {
+        p.setPen(QPen(QColor(200, 200, 200), 0, Qt::DotLine));
+        p.drawRect(r);
+    }
+    if (readOnly) {
         p.fillRect(r, QColor(215, 215, 215));
         p.setPen(Qt::darkGray);
         p.drawText(r, Qt::AlignCenter, n.className + u'\n' + n.name());

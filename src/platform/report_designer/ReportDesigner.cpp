@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
@@ -81,56 +82,82 @@ void designReport(TfrxReport& report, const DesignerOptions& options)
     w.exec();
 }
 
+// ---------------------------------------------------------------- widgets
+
+// Building the widgets is most of what opening the designer costs, so the
+// last closed window's are kept, cleared, for the next window. One set is
+// kept; windows open at the same time build their own.
+struct DesignerWindow::Body {
+    QWidget* root = nullptr;
+    DesignCanvas* canvas = nullptr;
+    PropertyPanel* inspector = nullptr;
+    DataTree* tree = nullptr;
+    QPlainTextEdit* script = nullptr;
+    QTabBar* tabs = nullptr;
+    QStackedWidget* stack = nullptr;
+    QLabel* status = nullptr;
+    QSplitter* split = nullptr;
+    QHash<QString, QAction*> actions;
+    QStringList palette;   // the registered classes the palette shows
+    QObject* app = nullptr; // the application they were made under
+};
+
+namespace {
+
+// Never destroyed: kept widgets outlive nothing but the application, which
+// does not delete windows either.
+DesignerWindow::Body*& keptBody()
+{
+    static DesignerWindow::Body* kept = nullptr;
+    return kept;
+}
+
+QStringList paletteClasses()
+{
+    QStringList out;
+    for (const ObjectClass& c : objectClasses())
+        out << c.className + u'/' + c.description + u'/' + QString::number(c.paletteImage.cacheKey());
+    return out;
+}
+
+void setSplitSizes(QSplitter* split) { split->setSizes({280, 700, 220}); }
+
+QTabBar* pageTabBar()
+{
+    auto* tabs = new QTabBar;
+    tabs->setExpanding(false);
+    return tabs;
+}
+
+} // namespace
+
 DesignerWindow::DesignerWindow(TfrxReport& report, const DesignerOptions& options, QWidget* parent)
-    : QDialog(parent), report_(report), options_(options), canvas_(new DesignCanvas),
-      inspector_(new PropertyPanel), tree_(new DataTree), script_(new QPlainTextEdit), tabs_(new QTabBar),
-      stack_(new QStackedWidget), status_(new QLabel)
+    : QDialog(parent), report_(report), options_(options)
 {
     setObjectName(QStringLiteral("frxDesignerForm"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1200, 800);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* bar = new QMenuBar(this);
-    layout->setMenuBar(bar);
-    buildMenus(bar);
 
-    script_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    script_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    stack_->addWidget(canvas_);
-    stack_->addWidget(script_);
-    auto* centre = new QWidget;
-    auto* cl = new QVBoxLayout(centre);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(0);
-    tabs_->setExpanding(false);
-    cl->addWidget(tabs_);
-    cl->addWidget(stack_);
-    auto* split = new QSplitter;
-    split->addWidget(inspector_);
-    split->addWidget(centre);
-    split->addWidget(tree_);
-    split->setStretchFactor(1, 1);
-    split->setSizes({280, 700, 220});
-    layout->addWidget(split, 1);
-    status_->setContentsMargins(6, 2, 6, 2);
-    layout->addWidget(status_);
-
-    connect(canvas_, &DesignCanvas::aboutToChange, this, &DesignerWindow::aboutToChange);
-    connect(canvas_, &DesignCanvas::changed, this, &DesignerWindow::changed);
-    connect(canvas_, &DesignCanvas::selectionChanged, this, &DesignerWindow::selectionChanged);
-    connect(canvas_, &DesignCanvas::editText, this, &DesignerWindow::editMemoText);
-    connect(canvas_, &DesignCanvas::placed, this, [this] {
-        for (QAction* a : actions_)
-            if (a->objectName().startsWith(QLatin1String("insert"))) a->setChecked(false);
-    });
-    connect(inspector_, &PropertyPanel::aboutToChange, this, &DesignerWindow::aboutToChange);
-    connect(inspector_, &PropertyPanel::written, this, [this](const QString& name) {
-        if (Node* n = inspector_->node(); n && isPage(*n)) applyPaper(*n, name);
-    });
-    // The inspector's rows are made again after the edit that changed them has ended.
-    connect(inspector_, &PropertyPanel::changed, this, &DesignerWindow::changed, Qt::QueuedConnection);
-    connect(tabs_, &QTabBar::currentChanged, this, &DesignerWindow::showPage);
+    Body*& kept = keptBody();
+    if (kept && (kept->app != QCoreApplication::instance() || kept->palette != paletteClasses())) {
+        if (kept->app == QCoreApplication::instance()) delete kept->root;
+        delete kept;
+        kept = nullptr;
+    }
+    body_.reset(kept ? std::exchange(kept, nullptr) : buildBody().release());
+    canvas_ = body_->canvas;
+    inspector_ = body_->inspector;
+    tree_ = body_->tree;
+    script_ = body_->script;
+    tabs_ = body_->tabs;
+    stack_ = body_->stack;
+    status_ = body_->status;
+    actions_ = body_->actions;
+    setSplitSizes(body_->split);
+    layout->addWidget(body_->root);
+    connectBody();
 
     if (!options_.saveAllowed) {
         const QString hint = options_.saveDeniedHint.isEmpty() ? QStringLiteral("Saving report files is not allowed.")
@@ -146,103 +173,204 @@ DesignerWindow::DesignerWindow(TfrxReport& report, const DesignerOptions& option
     updateTitle();
 }
 
-DesignerWindow::~DesignerWindow() = default;
-
-QAction* DesignerWindow::makeAction(QObject* owner, const QString& name, const QString& text, const QKeySequence& key)
+DesignerWindow::~DesignerWindow()
 {
-    auto* a = new QAction(text, owner);
+    Body*& kept = keptBody();
+    if (kept || QCoreApplication::closingDown() || !QCoreApplication::instance()
+        || thread() != QCoreApplication::instance()->thread())
+        return;
+    // nothing of this window may reach the kept widgets or be reached from them
+    for (QObject* from : {static_cast<QObject*>(canvas_), static_cast<QObject*>(inspector_), static_cast<QObject*>(tabs_)})
+        disconnect(from, nullptr, this, nullptr);
+    for (QAction* a : std::as_const(actions_)) disconnect(a, nullptr, this, nullptr);
+    // A canvas and a tab bar are cheap to make, and new ones have no page,
+    // scroll or mouse state left; taking tabs away one by one is not cheap.
+    auto* canvas = new DesignCanvas;
+    stack_->insertWidget(0, canvas);
+    stack_->setCurrentWidget(canvas);
+    auto* tabs = pageTabBar();
+    static_cast<QBoxLayout*>(tabs_->parentWidget()->layout())->insertWidget(0, tabs);
+    inspector_->setNode(nullptr);
+    inspector_->setDataSetNames({});
+    tree_->setReport(nullptr);
+    script_->clear();
+    status_->clear();
+    for (QAction* a : std::as_const(actions_)) {
+        a->setEnabled(true);
+        if (a->objectName().startsWith(QLatin1String("insert"))) a->setChecked(false);
+    }
+    for (const char* name : {"fileSave", "fileSaveAs"}) action(QLatin1String(name))->setToolTip({});
+    action(QStringLiteral("snapToGrid"))->setChecked(true);
+    delete std::exchange(body_->canvas, canvas);
+    delete std::exchange(body_->tabs, tabs);
+    body_->root->setParent(nullptr);
+    kept = body_.release();
+}
+
+QAction* DesignerWindow::makeAction(Body& b, const QString& name, const QString& text, const QKeySequence& key)
+{
+    auto* a = new QAction(text, b.root);
     a->setObjectName(name);
     if (!key.isEmpty()) a->setShortcut(key);
-    actions_.insert(name, a);
+    b.actions.insert(name, a);
     return a;
 }
 
 QAction* DesignerWindow::action(const QString& name) const { return actions_.value(name); }
 
-void DesignerWindow::buildMenus(QWidget* barWidget)
+std::unique_ptr<DesignerWindow::Body> DesignerWindow::buildBody()
 {
-    auto* bar = static_cast<QMenuBar*>(barWidget);
+    auto made = std::make_unique<Body>();
+    Body& b = *made;
+    b.app = QCoreApplication::instance();
+    b.palette = paletteClasses();
+    b.root = new QWidget;
+    b.canvas = new DesignCanvas;
+    b.inspector = new PropertyPanel;
+    b.tree = new DataTree;
+    b.script = new QPlainTextEdit;
+    b.tabs = pageTabBar();
+    b.stack = new QStackedWidget;
+    b.status = new QLabel;
+    auto* layout = new QVBoxLayout(b.root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* bar = new QMenuBar(b.root);
+    layout->setMenuBar(bar);
+    buildMenus(b, bar);
+
+    b.script->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    b.script->setLineWrapMode(QPlainTextEdit::NoWrap);
+    b.stack->addWidget(b.canvas);
+    b.stack->addWidget(b.script);
+    auto* centre = new QWidget;
+    auto* cl = new QVBoxLayout(centre);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    cl->addWidget(b.tabs);
+    cl->addWidget(b.stack);
+    b.split = new QSplitter;
+    b.split->addWidget(b.inspector);
+    b.split->addWidget(centre);
+    b.split->addWidget(b.tree);
+    b.split->setStretchFactor(1, 1);
+    layout->addWidget(b.split, 1);
+    b.status->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(b.status);
+    return made;
+}
+
+void DesignerWindow::buildMenus(Body& b, QMenuBar* bar)
+{
     QMenu* file = bar->addMenu(QStringLiteral("&File"));
-    connect(added(file, makeAction(this, QStringLiteral("fileNew"), QStringLiteral("&New"), QKeySequence::New)),
-            &QAction::triggered, this, &DesignerWindow::newReport);
-    added(file, makeAction(this, QStringLiteral("fileOpen"), QStringLiteral("&Open..."), QKeySequence::Open));
-    connect(action(QStringLiteral("fileOpen")), &QAction::triggered, this, [this] { openReport(); });
-    added(file, makeAction(this, QStringLiteral("fileSave"), QStringLiteral("&Save"), QKeySequence::Save));
-    connect(action(QStringLiteral("fileSave")), &QAction::triggered, this, &DesignerWindow::save);
-    added(file, makeAction(this, QStringLiteral("fileSaveAs"), QStringLiteral("Save &as..."), QKeySequence::SaveAs));
-    connect(action(QStringLiteral("fileSaveAs")), &QAction::triggered, this, [this] { saveAs(); });
+    added(file, makeAction(b, QStringLiteral("fileNew"), QStringLiteral("&New"), QKeySequence::New));
+    added(file, makeAction(b, QStringLiteral("fileOpen"), QStringLiteral("&Open..."), QKeySequence::Open));
+    added(file, makeAction(b, QStringLiteral("fileSave"), QStringLiteral("&Save"), QKeySequence::Save));
+    added(file, makeAction(b, QStringLiteral("fileSaveAs"), QStringLiteral("Save &as..."), QKeySequence::SaveAs));
     file->addSeparator();
-    connect(added(file, makeAction(this, QStringLiteral("filePreview"), QStringLiteral("Pre&view"), QKeySequence(Qt::CTRL | Qt::Key_P))),
-            &QAction::triggered, this, &DesignerWindow::preview);
+    added(file, makeAction(b, QStringLiteral("filePreview"), QStringLiteral("Pre&view"), QKeySequence(Qt::CTRL | Qt::Key_P)));
     file->addSeparator();
-    connect(added(file, makeAction(this, QStringLiteral("fileClose"), QStringLiteral("&Close"))), &QAction::triggered,
-            this, &QWidget::close);
+    added(file, makeAction(b, QStringLiteral("fileClose"), QStringLiteral("&Close")));
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    connect(added(edit, makeAction(this, QStringLiteral("editUndo"), QStringLiteral("&Undo"), QKeySequence::Undo)),
-            &QAction::triggered, this, &DesignerWindow::undo);
-    connect(added(edit, makeAction(this, QStringLiteral("editRedo"), QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y))),
-            &QAction::triggered, this, &DesignerWindow::redo);
+    added(edit, makeAction(b, QStringLiteral("editUndo"), QStringLiteral("&Undo"), QKeySequence::Undo));
+    added(edit, makeAction(b, QStringLiteral("editRedo"), QStringLiteral("&Redo"), QKeySequence(Qt::CTRL | Qt::Key_Y)));
     edit->addSeparator();
-    connect(added(edit, makeAction(this, QStringLiteral("editCopy"), QStringLiteral("&Copy"), QKeySequence::Copy)),
-            &QAction::triggered, this, &DesignerWindow::copy);
-    connect(added(edit, makeAction(this, QStringLiteral("editPaste"), QStringLiteral("&Paste"), QKeySequence::Paste)),
-            &QAction::triggered, this, &DesignerWindow::paste);
-    // Del is the canvas's own key: here it would also take it from the inspector.
-    connect(added(edit, makeAction(this, QStringLiteral("editDelete"), QStringLiteral("&Delete\tDel"))),
-            &QAction::triggered, canvas_, &DesignCanvas::deleteSelection);
-    connect(added(edit, makeAction(this, QStringLiteral("editText"), QStringLiteral("Edit &text..."))),
-            &QAction::triggered, this, [this] {
-                if (canvas_->selection().size() == 1) editMemoText(canvas_->selection().first());
-            });
+    added(edit, makeAction(b, QStringLiteral("editCopy"), QStringLiteral("&Copy"), QKeySequence::Copy));
+    added(edit, makeAction(b, QStringLiteral("editPaste"), QStringLiteral("&Paste"), QKeySequence::Paste));
+    added(edit, makeAction(b, QStringLiteral("editDelete"), QStringLiteral("&Delete\tDel")));
+    added(edit, makeAction(b, QStringLiteral("editText"), QStringLiteral("Edit &text...")));
     for (QAction* a : edit->actions()) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
     QMenu* report = bar->addMenu(QStringLiteral("&Report"));
-    connect(added(report, makeAction(this, QStringLiteral("pageAdd"), QStringLiteral("Add &page"))),
-            &QAction::triggered, this, &DesignerWindow::addPage);
-    connect(added(report, makeAction(this, QStringLiteral("pageDelete"), QStringLiteral("&Delete page"))),
-            &QAction::triggered, this, &DesignerWindow::deletePage);
+    added(report, makeAction(b, QStringLiteral("pageAdd"), QStringLiteral("Add &page")));
+    added(report, makeAction(b, QStringLiteral("pageDelete"), QStringLiteral("&Delete page")));
     report->addSeparator();
-    connect(added(report, makeAction(this, QStringLiteral("scriptCheck"), QStringLiteral("&Check script"), QKeySequence(Qt::CTRL | Qt::Key_F9))),
-            &QAction::triggered, this, &DesignerWindow::checkScript);
-    QAction* snap = makeAction(this, QStringLiteral("snapToGrid"), QStringLiteral("&Snap to grid"));
+    added(report, makeAction(b, QStringLiteral("scriptCheck"), QStringLiteral("&Check script"), QKeySequence(Qt::CTRL | Qt::Key_F9)));
+    QAction* snap = makeAction(b, QStringLiteral("snapToGrid"), QStringLiteral("&Snap to grid"));
     snap->setCheckable(true);
     snap->setChecked(true);
-    connect(snap, &QAction::toggled, canvas_, &DesignCanvas::setSnapToGrid);
     report->addAction(snap);
 
     QMenu* bands = bar->addMenu(QStringLiteral("&Band"));
-    for (const BandKind& k : bandKinds()) {
-        const QString cls = QLatin1String(k.className);
-        connect(added(bands, makeAction(this, QStringLiteral("band") + cls, QLatin1String(k.caption))),
-                &QAction::triggered, this, [this, cls] { addBand(cls); });
-    }
+    for (const BandKind& k : bandKinds())
+        added(bands, makeAction(b, QStringLiteral("band") + QLatin1String(k.className), QLatin1String(k.caption)));
 
-    auto* tools = new QToolBar(this);
+    auto* tools = new QToolBar(b.root);
     tools->setIconSize(QSize(16, 16));
-    static_cast<QVBoxLayout*>(layout())->addWidget(tools);
+    static_cast<QVBoxLayout*>(b.root->layout())->addWidget(tools);
     for (const char* name : {"fileNew", "fileOpen", "fileSave", "filePreview", "editUndo", "editRedo"})
-        tools->addAction(action(QLatin1String(name)));
+        tools->addAction(b.actions.value(QLatin1String(name)));
     tools->addSeparator();
-    auto* group = new QActionGroup(this);
+    auto* group = new QActionGroup(b.root);
     group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
     const auto paletteEntry = [&](const QString& cls, const QString& caption, const QIcon& icon) {
-        QAction* a = makeAction(this, QStringLiteral("insert") + cls, caption);
+        QAction* a = makeAction(b, QStringLiteral("insert") + cls, caption);
         a->setIcon(icon);
         a->setCheckable(true);
         a->setToolTip(caption);
         group->addAction(a);
         tools->addAction(a);
-        connect(a, &QAction::toggled, this, [this, cls](bool on) {
-            if (on) canvas_->setInsertClass(cls);
-            else if (canvas_->insertClass() == cls) canvas_->setInsertClass({});
-        });
     };
     for (const PaletteKind& k : kBuiltIn)
         paletteEntry(QLatin1String(k.className), QLatin1String(k.caption), letterIcon(QLatin1String(k.letter)));
     for (const ObjectClass& c : objectClasses())
         paletteEntry(c.className, c.description.isEmpty() ? c.className : c.description,
                      c.paletteImage.isNull() ? letterIcon(QStringLiteral("?")) : QIcon(QPixmap::fromImage(c.paletteImage)));
+}
+
+// What the widgets do for this window; the kept widgets are connected again
+// by the next one.
+void DesignerWindow::connectBody()
+{
+    connect(canvas_, &DesignCanvas::aboutToChange, this, &DesignerWindow::aboutToChange);
+    connect(canvas_, &DesignCanvas::changed, this, &DesignerWindow::changed);
+    connect(canvas_, &DesignCanvas::selectionChanged, this, &DesignerWindow::selectionChanged);
+    connect(canvas_, &DesignCanvas::editText, this, &DesignerWindow::editMemoText);
+    connect(canvas_, &DesignCanvas::placed, this, [this] {
+        for (QAction* a : std::as_const(actions_))
+            if (a->objectName().startsWith(QLatin1String("insert"))) a->setChecked(false);
+    });
+    connect(inspector_, &PropertyPanel::aboutToChange, this, &DesignerWindow::aboutToChange);
+    connect(inspector_, &PropertyPanel::written, this, [this](const QString& name) {
+        if (Node* n = inspector_->node(); n && isPage(*n)) applyPaper(*n, name);
+    });
+    // The inspector's rows are made again after the edit that changed them has ended.
+    connect(inspector_, &PropertyPanel::changed, this, &DesignerWindow::changed, Qt::QueuedConnection);
+    connect(tabs_, &QTabBar::currentChanged, this, &DesignerWindow::showPage);
+    // Del is the canvas's own key: here it would also take it from the inspector.
+    connect(action(QStringLiteral("editDelete")), &QAction::triggered, canvas_, &DesignCanvas::deleteSelection);
+    connect(action(QStringLiteral("snapToGrid")), &QAction::toggled, canvas_, &DesignCanvas::setSnapToGrid);
+
+    const auto on = [this](const char* name, auto slot) { connect(action(QLatin1String(name)), &QAction::triggered, this, slot); };
+    on("fileNew", [this] { newReport(); });
+    on("fileOpen", [this] { openReport(); });
+    on("fileSave", [this] { save(); });
+    on("fileSaveAs", [this] { saveAs(); });
+    on("filePreview", [this] { preview(); });
+    on("fileClose", [this] { close(); });
+    on("editUndo", [this] { undo(); });
+    on("editRedo", [this] { redo(); });
+    on("editCopy", [this] { copy(); });
+    on("editPaste", [this] { paste(); });
+    on("editText", [this] {
+        if (canvas_->selection().size() == 1) editMemoText(canvas_->selection().first());
+    });
+    on("pageAdd", [this] { addPage(); });
+    on("pageDelete", [this] { deletePage(); });
+    on("scriptCheck", [this] { checkScript(); });
+    for (QAction* a : std::as_const(actions_)) {
+        const QString name = a->objectName();
+        if (name.startsWith(QLatin1String("band"))) {
+            const QString cls = name.mid(4);
+            connect(a, &QAction::triggered, this, [this, cls] { addBand(cls); });
+        } else if (name.startsWith(QLatin1String("insert"))) {
+            const QString cls = name.mid(6);
+            connect(a, &QAction::toggled, this, [this, cls](bool on) {
+                if (on) canvas_->setInsertClass(cls);
+                else if (canvas_->insertClass() == cls) canvas_->setInsertClass({});
+            });
+        }
+    }
 }
 
 // ---------------------------------------------------------------- pages

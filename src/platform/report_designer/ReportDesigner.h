@@ -6,11 +6,13 @@
 
 #include <QDialog>
 #include <QHash>
+#include <memory>
 
 #include "platform/report_designer/DesignModel.h"
 
 class QAction;
 class QLabel;
+class QMenuBar;
 class QPlainTextEdit;
 class QStackedWidget;
 class QTabBar;
@@ -55,6 +57,8 @@ public:
     QAction* action(const QString& name) const;
     bool isModified() const { return modified_; }
 
+    struct Body; // the window's widgets
+
     // What the actions do, for the menus and the keys.
     void newReport();
     bool openReport(const QString& path = {});
@@ -76,8 +80,10 @@ protected:
     void reject() override;
 
 private:
-    void buildMenus(QWidget* bar);
-    QAction* makeAction(QObject* owner, const QString& name, const QString& text, const QKeySequence& key = {});
+    static std::unique_ptr<Body> buildBody();
+    static void buildMenus(Body& b, QMenuBar* bar);
+    static QAction* makeAction(Body& b, const QString& name, const QString& text, const QKeySequence& key = {});
+    void connectBody();
     void showPages(int current = 0);
     void showPage(int tab);
     QVector<Node*> pages() const;
@@ -93,6 +99,7 @@ private:
 
     TfrxReport& report_;
     DesignerOptions options_;
+    std::unique_ptr<Body> body_;
     DesignCanvas* canvas_;
     PropertyPanel* inspector_;
     DataTree* tree_;

@@ -137,6 +137,14 @@ inline QString canonical(const QByteArray& xml)
     return r.root ? QString::fromUtf8(saveReport(*r.root)) : r.error;
 }
 
+inline QString writeFile(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+    return path;
+}
+
 inline QByteArray readFile(const QString& path)
 {
     QFile f(path);

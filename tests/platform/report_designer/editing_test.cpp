@@ -33,14 +33,6 @@ QByteArray ordersReport(const QString& extra = {})
                           QStringLiteral("DataSet=\"Report\" DataSetName=\"Report\"")) + extra);
 }
 
-QString write(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-    return path;
-}
-
 QString printed(DesignerFixture& f, const QString& file)
 {
     TfrxReport r;
@@ -80,7 +72,7 @@ TEST(DesignerEditing, EachEditIsUndoneAndRedone)
     };
     for (const Case& c : cases) {
         DesignerFixture f;
-        ASSERT_TRUE(f.window->openReport(write(f.path(QStringLiteral("a.fr3")), ordersReport())));
+        ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("a.fr3")), ordersReport())));
         Node* m = f.report.model().find(QStringLiteral("mCustomer"));
         f.canvas()->setSelection({m});
         const QByteArray before = saveReport(f.report.model());
@@ -98,7 +90,7 @@ TEST(DesignerEditing, EachEditIsUndoneAndRedone)
 TEST(DesignerEditing, RubberBandAndShiftSelectSeveralAndArrowsMoveThemAll)
 {
     DesignerFixture f;
-    ASSERT_TRUE(f.window->openReport(write(f.path(QStringLiteral("a.fr3")), ordersReport())));
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("a.fr3")), ordersReport())));
     Node* a = f.report.model().find(QStringLiteral("mCustomer"));
     Node* b = f.report.model().find(QStringLiteral("mAmount"));
     f.drag(f.canvas()->viewportPoint(a, {-4, -2}), f.canvas()->viewportPoint(b, {20, 10}));
@@ -122,7 +114,7 @@ TEST(DesignerEditing, RubberBandAndShiftSelectSeveralAndArrowsMoveThemAll)
 TEST(DesignerEditing, BadNumbersAndTakenNamesAreRefused)
 {
     DesignerFixture f;
-    ASSERT_TRUE(f.window->openReport(write(f.path(QStringLiteral("a.fr3")), ordersReport())));
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("a.fr3")), ordersReport())));
     Node* a = f.report.model().find(QStringLiteral("mCustomer"));
     f.canvas()->setSelection({a});
     f.typeProperty(QStringLiteral("Width"), QStringLiteral("wide"));
@@ -151,7 +143,7 @@ TEST(DesignerFiles, RoundTripsKeepFiles)
                  {"dialog page", dialog}, {"demo invoice", demo.readAll()}};
     for (const auto& file : files) {
         DesignerFixture f;
-        const QString in = write(f.path(QStringLiteral("in.fr3")), file.data);
+        const QString in = writeFile(f.path(QStringLiteral("in.fr3")), file.data);
         ASSERT_TRUE(f.window->openReport(in)) << file.name;
         // look at every page and the code without changing anything
         for (int i = 0; i < f.window->pageTabs()->count(); ++i) f.window->pageTabs()->setCurrentIndex(i);
@@ -168,7 +160,7 @@ TEST(DesignerFiles, RoundTripsKeepFiles)
 TEST(DesignerFiles, AFailedSaveSaysWhyAndKeepsTheChanges)
 {
     DesignerFixture f;
-    const QString file = write(f.path(QStringLiteral("a.fr3")), ordersReport());
+    const QString file = writeFile(f.path(QStringLiteral("a.fr3")), ordersReport());
     ASSERT_TRUE(f.window->openReport(file));
     f.canvas()->setSelection({f.report.model().find(QStringLiteral("mCustomer"))});
     f.key(Qt::Key_Delete);
@@ -189,7 +181,7 @@ TEST(DesignerFiles, ClosingWithChangesAsksToSave)
     } cases[] = {{"cancel", false, false}, {"no", true, false}, {"yes", true, true}};
     for (const auto& c : cases) {
         DesignerFixture f;
-        const QString file = write(f.path(QStringLiteral("a.fr3")), ordersReport());
+        const QString file = writeFile(f.path(QStringLiteral("a.fr3")), ordersReport());
         ASSERT_TRUE(f.window->openReport(file));
         f.canvas()->setSelection({f.report.model().find(QStringLiteral("mCustomer"))});
         f.key(Qt::Key_Delete);
@@ -207,7 +199,7 @@ TEST(DesignerFiles, WithoutTheRightToSaveNothingIsWritten)
     o.saveAllowed = false;
     o.saveDeniedHint = QStringLiteral("Only administrators may save report files.");
     DesignerFixture f(o);
-    const QString file = write(f.path(QStringLiteral("a.fr3")), ordersReport());
+    const QString file = writeFile(f.path(QStringLiteral("a.fr3")), ordersReport());
     ASSERT_TRUE(f.window->openReport(file));
     EXPECT_FALSE(f.window->action(QStringLiteral("fileSave"))->isEnabled());
     EXPECT_FALSE(f.window->action(QStringLiteral("fileSaveAs"))->isEnabled());
@@ -336,7 +328,7 @@ namespace {
 TEST(DesignerEditing, MemoEditorInsertsFieldsAtTheCursor)
 {
     DesignerFixture f;
-    ASSERT_TRUE(f.window->openReport(write(f.path(QStringLiteral("a.fr3")), ordersReport())));
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("a.fr3")), ordersReport())));
     Node* a = f.report.model().find(QStringLiteral("mCustomer"));
     bool seen = false;
     QTimer poll;
@@ -390,7 +382,7 @@ TEST(DesignerPalette, EveryWindowShowsEachKindWithItsOwnIcon)
 TEST(DesignerEditing, FlagsLeftOutShowTheirDefaultAndToggleFromThere)
 {
     DesignerFixture f;
-    ASSERT_TRUE(f.window->openReport(write(f.path(QStringLiteral("a.fr3")), ordersReport())));
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("a.fr3")), ordersReport())));
     Node* a = f.report.model().find(QStringLiteral("mCustomer"));
     ASSERT_FALSE(a->has(QStringLiteral("Visible")));
     f.canvas()->setSelection({a});

@@ -1,0 +1,163 @@
+// A designer window after another one was used and closed starts as the
+// first one did, and what is done in it reaches its own report only.
+
+#include "designer_fixture.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabBar>
+
+using namespace kestro;
+using namespace kestro::report;
+using namespace kestro::report::design;
+using namespace kestro::report::design::test;
+using report::test::band;
+using report::test::memo;
+using report::test::reportXml;
+
+namespace {
+
+QByteArray twoPages()
+{
+    const QString first = QString::fromUtf8(reportXml(band(QStringLiteral("TfrxMasterData"), QStringLiteral("MasterData1"), 0, 40,
+                                                           memo(QStringLiteral("mCustomer"), QStringLiteral("[Report.\"customer\"]"), 8, 4, 120, 20),
+                                                           QStringLiteral("DataSet=\"Report\" DataSetName=\"Report\""))));
+    return QString(first).replace(QStringLiteral("</TfrxReport>"),
+                                  QStringLiteral("<TfrxReportPage Name=\"Page2\" PaperWidth=\"210\" PaperHeight=\"297\"/></TfrxReport>"))
+        .toUtf8();
+}
+
+// What the user can see of a window, as text to compare.
+QString seen(DesignerFixture& f)
+{
+    DesignerWindow* w = f.window.get();
+    QStringList out{w->windowTitle(), w->statusLabel()->text()};
+    QStringList names;
+    for (QAction* a : w->findChildren<QAction*>())
+        if (!a->objectName().isEmpty()) names << a->objectName();
+    names.sort();
+    for (const QString& n : names) {
+        QAction* a = w->action(n);
+        out << QStringLiteral("%1 enabled=%2 checked=%3 tip=%4").arg(n).arg(a->isEnabled()).arg(a->isChecked()).arg(a->toolTip());
+    }
+    QTabBar* tabs = w->pageTabs();
+    for (int i = 0; i < tabs->count(); ++i) out << QStringLiteral("tab ") + tabs->tabText(i);
+    DesignCanvas* c = f.canvas();
+    out << QStringLiteral("current tab %1, canvas shown %2, page %3, selected %4, insert '%5', snap %6, scrolled %7,%8")
+               .arg(tabs->currentIndex())
+               .arg(c->isVisible())
+               .arg(c->page() ? c->page()->name() : QString())
+               .arg(c->selection().size())
+               .arg(c->insertClass())
+               .arg(c->snapToGrid())
+               .arg(c->horizontalScrollBar()->value())
+               .arg(c->verticalScrollBar()->value());
+    PropertyPanel* in = f.inspector();
+    out << QStringLiteral("inspector %1 rows over %2, current row %3")
+               .arg(in->rowCount())
+               .arg(in->node() ? in->node()->name() : QString())
+               .arg(in->currentRow());
+    QPlainTextEdit* script = w->scriptEditor();
+    out << QStringLiteral("script '%1' undo %2").arg(script->toPlainText()).arg(script->document()->isUndoAvailable());
+    QTreeWidget* tree = w->dataTree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        out << QStringLiteral("tree %1 children %2 expanded %3")
+                   .arg(tree->topLevelItem(i)->text(0))
+                   .arg(tree->topLevelItem(i)->childCount())
+                   .arg(tree->topLevelItem(i)->isExpanded());
+    out << QStringLiteral("inspector width %1, tree width %2").arg(in->width()).arg(tree->width());
+    return out.join(u'\n');
+}
+
+void expectSame(const QString& shown, const QString& expected)
+{
+    const QStringList a = shown.split(u'\n'), b = expected.split(u'\n');
+    EXPECT_EQ(a.size(), b.size());
+    for (int i = 0; i < std::min(a.size(), b.size()); ++i) EXPECT_EQ(a[i], b[i]);
+}
+
+void clickTab(DesignerFixture& f, int index)
+{
+    QTabBar* tabs = f.window->pageTabs();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+    QApplication::processEvents();
+}
+
+void clickObject(DesignerFixture& f, const QString& name)
+{
+    Node* n = f.report.model().find(name);
+    ASSERT_NE(n, nullptr) << name.toStdString();
+    QTest::mouseClick(f.canvas()->viewport(), Qt::LeftButton, {}, f.canvas()->viewportPoint(n, {10, 10}));
+    QApplication::processEvents();
+}
+
+TEST(DesignerWindows, AWindowAfterAUsedOneStartsAsAFreshOne)
+{
+    DesignerOptions denied;
+    denied.saveAllowed = false;
+    denied.saveDeniedHint = QStringLiteral("Only administrators may save report files.");
+    auto used = std::make_unique<DesignerFixture>(denied);
+    auto fresh = std::make_unique<DesignerFixture>(); // built while the other is open
+    const QString freshShown = seen(*fresh);
+    const QString file = writeFile(fresh->path(QStringLiteral("a.fr3")), twoPages());
+    ASSERT_TRUE(fresh->window->openReport(file));
+    const QString freshOpened = seen(*fresh);
+
+    // everything the user can leave behind in a window
+    used->window->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(used->window->openReport(file));
+    clickObject(*used, QStringLiteral("mCustomer"));
+    used->typeProperty(QStringLiteral("Left"), QStringLiteral("24"));
+    QTest::keyClick(used->canvas()->viewport(), Qt::Key_Right);
+    used->trigger("snapToGrid");
+    used->window->action(QStringLiteral("insertTfrxShapeView"))->trigger();
+    used->window->action(QStringLiteral("editCopy"))->trigger();
+    used->canvas()->verticalScrollBar()->setValue(200);
+    used->window->findChild<QSplitter*>()->setSizes({100, 900, 200});
+    clickTab(*used, used->window->pageTabs()->count() - 1);
+    QTest::keyClicks(used->window->scriptEditor(), QStringLiteral("begin end."));
+    const QString usedShown = seen(*used);
+    used->window->close();
+    used->window.reset();
+    fresh->window.reset();
+
+    DesignerFixture again;
+    EXPECT_NE(usedShown, freshShown);
+    expectSame(seen(again), freshShown);
+    ASSERT_TRUE(again.window->openReport(file));
+    expectSame(seen(again), freshOpened);
+    EXPECT_FALSE(again.window->action(QStringLiteral("editPaste"))->isEnabled()) << "nothing copied in this window";
+
+    // the new window edits its own report, and saves it
+    clickObject(again, QStringLiteral("mCustomer"));
+    again.typeProperty(QStringLiteral("Top"), QStringLiteral("12"));
+    EXPECT_EQ(again.report.model().find(QStringLiteral("mCustomer"))->attr(QStringLiteral("Top")), QStringLiteral("12"));
+    EXPECT_EQ(used->report.model().find(QStringLiteral("mCustomer"))->attr(QStringLiteral("Top")), QStringLiteral("4"));
+    EXPECT_EQ(used->report.model().find(QStringLiteral("mCustomer"))->attr(QStringLiteral("Left")), QStringLiteral("28"));
+    QTest::keyClick(again.window.get(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_FALSE(again.window->isModified());
+    TfrxReport saved;
+    ASSERT_TRUE(saved.LoadFromFile(file));
+    EXPECT_EQ(saved.model().find(QStringLiteral("mCustomer"))->attr(QStringLiteral("Top")), QStringLiteral("12"));
+    EXPECT_EQ(saved.model().find(QStringLiteral("mCustomer"))->attr(QStringLiteral("Left")), QStringLiteral("8"));
+}
+
+// Classes registered after a window was closed are in the next one's palette.
+TEST(DesignerWindows, APaletteFollowsClassesRegisteredSinceTheLastWindow)
+{
+    { DesignerFixture first; }
+    ObjectClass gauge;
+    gauge.className = QStringLiteral("TfrxTestGaugeView");
+    gauge.description = QStringLiteral("Test gauge");
+    registerObjectClass(gauge);
+    DesignerFixture f;
+    QAction* a = f.window->action(QStringLiteral("insertTfrxTestGaugeView"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(), QStringLiteral("Test gauge"));
+}
+
+} // namespace
