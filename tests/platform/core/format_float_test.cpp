@@ -74,6 +74,15 @@ TEST(FormatFloat, MorePictures)
         {"0E+0", 0.5, "5E-1", "5E-1"},
         {"0.0", 1e20, "1E20", "1E20"},       // too wide for the picture: general format
         {"0.000", 123456789.1234, "123456789.123", "123456789,123"},
+        {"0.0E+000", 1e-100, "1.0E-100", "1,0E-100"},   // three exponent digits
+        {"0E-0", 5e300, "5E300", "5E300"},
+        // longer than the room kept on the stack
+        {"\"The total of all the invoices of this customer this year is \"#,##0.00\" euros\"", 1234567.891,
+         "The total of all the invoices of this customer this year is 1,234,567.89 euros",
+         "The total of all the invoices of this customer this year is 1.234.567,89 euros"},
+        {"000000000000000000000000000000000000000000000000000000000000000000000.0", 1.5,
+         "000000000000000000000000000000000000000000000000000000000000000000001.5",
+         "000000000000000000000000000000000000000000000000000000000000000000001,5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v, dot()), QString::fromUtf8(c.dotOut)) << c.format;
