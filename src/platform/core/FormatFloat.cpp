@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <limits>
 
 #include <QVarLengthArray>
@@ -80,6 +81,32 @@ void readScientific(Decimal& d, const char* buf, const char* end)
     d.exponent = (e[1] == '-' ? -x : x) + 1;
 }
 
+// Amounts and halves: a value with up to four decimals is an integer N
+// below 10^15 once scaled by 10^4 (or as it is, when larger). The scaled
+// product is off from the exact one by at most N * 2^-53, well below half
+// a unit of the 15th digit, so N's digits are the value's 15 correctly
+// rounded ones, got without the general conversion.
+bool fewDecimals(Decimal& d, double a)
+{
+    constexpr double kLimit = 1e15;
+    int scale = 4;
+    double t = a * 1e4;
+    if (t >= kLimit) {
+        scale = 0;
+        t = a;
+        if (t >= kLimit)
+            return false;
+    }
+    const auto n = static_cast<std::uint64_t>(t);
+    if (n == 0 || static_cast<double>(n) != t)
+        return false;
+    const auto res = std::to_chars(d.digits, d.digits + sizeof d.digits, n);
+    d.count = int(res.ptr - d.digits);
+    d.exponent = d.count - scale;
+    dropTrailingZeros(d);
+    return true;
+}
+
 // The value's 15 significant digits, correctly rounded. The shortest form
 // that reads back as the value is much cheaper to get and gives the same
 // digits, except where its 16th digit is a lone 5 (the exact value may lie
@@ -87,6 +114,8 @@ void readScientific(Decimal& d, const char* buf, const char* end)
 // digits to be what reads back).
 void fifteenDigits(Decimal& d, double a)
 {
+    if (fewDecimals(d, a))
+        return;
     char buf[40];
     if (a >= std::numeric_limits<double>::min()) {
         const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
