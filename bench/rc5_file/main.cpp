@@ -1,7 +1,8 @@
 // The RC5 file form (what EncryptFileRC5 runs) on a 256 MB file, against a
 // bare loop that enciphers the same file in place with the same block core,
 // reading and writing it in 1 MiB steps with pread/pwrite. Prints both
-// rates and the ratio (target: at most 1.2).
+// rates and the ratio (target: at most 1.2), the median of pairs run side
+// by side, with the former figure of one long run each beside it.
 
 #include "../support/RealTimeRecorder.h"
 
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
@@ -77,8 +79,12 @@ void BM_BareLoop(benchmark::State& s)
     s.SetBytesProcessed(s.iterations() * kFileSize);
 }
 
+// Each as it always ran (one run of three seconds); the figure comes from
+// pairs run side by side after them (registered in main), so a load that
+// comes and goes stretches both runs of a pair.
 BENCHMARK(BM_EncryptFileRC5)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+constexpr int kPairs = 7;
 
 } // namespace
 
@@ -87,13 +93,23 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     data();
+    kestro::bench::registerPairs("BM_EncryptFileRC5", BM_EncryptFileRC5, "BM_BareLoop", BM_BareLoop, kPairs,
+                                 [](benchmark::internal::Benchmark* b) {
+                                     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+                                 });
     kestro::bench::RealTimeRecorder times;
     benchmark::RunSpecifiedBenchmarks(&times);
     benchmark::Shutdown();
     const double mb = double(kFileSize) / (1 << 20);
     for (const auto& [name, ms] : times.means)
-        if (ms > 0) std::printf("%s: %.0f MB/s\n", name.c_str(), mb / (ms / 1000.0));
+        if (ms > 0 && name.find("/pair:") == std::string::npos)
+            std::printf("%s: %.0f MB/s\n", name.c_str(), mb / (ms / 1000.0));
+    const std::string shape = "/iterations:2/real_time";
+    if (const double r = times.pairedRatio("BM_EncryptFileRC5", "BM_BareLoop", kPairs, shape); r > 0)
+        std::printf("file form / bare loop = %.3f (target at most 1.2; median of %d pairs, CPU time %.3f)\n", r,
+                    kPairs, times.pairedRatio("BM_EncryptFileRC5", "BM_BareLoop", kPairs, shape, true));
+    // the figure as it was measured before the pairs, for comparison
     if (const double r = times.ratio("BM_EncryptFileRC5/min_time:3.000/real_time", "BM_BareLoop/min_time:3.000/real_time"); r > 0)
-        std::printf("file form / bare loop = %.3f (target at most 1.2)\n", r);
+        std::printf("one run of three seconds each, as measured before: %.3f\n", r);
     return 0;
 }

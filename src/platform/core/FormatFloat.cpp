@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <limits>
 
 #include <QVarLengthArray>
@@ -64,18 +65,46 @@ void roundDigits(Decimal& d, int keep)
 }
 
 // Reads "d.ddde+XX" (std::to_chars scientific) into digits and exponent.
+// The exponent has two or three digits, so the "e" is found from the end.
 void readScientific(Decimal& d, const char* buf, const char* end)
 {
-    const char* p = buf;
-    d.count = 0;
-    for (; p < end && *p != 'e'; ++p)
-        if (*p != '.')
-            d.digits[d.count++] = *p;
-    int e = 0;
-    const bool minus = p + 1 < end && p[1] == '-';
-    for (p += 2; p < end; ++p)
-        e = e * 10 + (*p - '0');
-    d.exponent = (minus ? -e : e) + 1;
+    const char* e = end[-4] == 'e' ? end - 4 : end - 5;
+    d.digits[0] = buf[0];
+    d.count = 1;
+    if (e - buf > 2) {
+        d.count = int(e - buf) - 1;
+        std::memcpy(d.digits + 1, buf + 2, std::size_t(d.count - 1));
+    }
+    int x = 0;
+    for (const char* p = e + 2; p < end; ++p)
+        x = x * 10 + (*p - '0');
+    d.exponent = (e[1] == '-' ? -x : x) + 1;
+}
+
+// Amounts and halves: a value with up to four decimals is an integer N
+// below 10^15 once scaled by 10^4 (or as it is, when larger). The scaled
+// product is off from the exact one by at most N * 2^-53, well below half
+// a unit of the 15th digit, so N's digits are the value's 15 correctly
+// rounded ones, got without the general conversion.
+bool fewDecimals(Decimal& d, double a)
+{
+    constexpr double kLimit = 1e15;
+    int scale = 4;
+    double t = a * 1e4;
+    if (t >= kLimit) {
+        scale = 0;
+        t = a;
+        if (t >= kLimit)
+            return false;
+    }
+    const auto n = static_cast<std::uint64_t>(t);
+    if (n == 0 || static_cast<double>(n) != t)
+        return false;
+    const auto res = std::to_chars(d.digits, d.digits + sizeof d.digits, n);
+    d.count = int(res.ptr - d.digits);
+    d.exponent = d.count - scale;
+    dropTrailingZeros(d);
+    return true;
 }
 
 // The value's 15 significant digits, correctly rounded. The shortest form
@@ -85,6 +114,8 @@ void readScientific(Decimal& d, const char* buf, const char* end)
 // digits to be what reads back).
 void fifteenDigits(Decimal& d, double a)
 {
+    if (fewDecimals(d, a))
+        return;
     char buf[40];
     if (a >= std::numeric_limits<double>::min()) {
         const auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
@@ -121,21 +152,44 @@ Decimal toDecimal(double v, int precision, int decimals)
     return d;
 }
 
-// Text built in place, made a QString once.
+// Text built in place, made a QString once. Writes go through a bare
+// pointer: every number passes here, and the array's own append checks its
+// room at each character.
 class Out {
 public:
-    void put(QChar c) { b_.append(c); }
-    void put(char c) { b_.append(QLatin1Char(c)); }
-    void put(QStringView s) { b_.append(s.data(), s.size()); }
+    Out() : buf_(kInline), p_(buf_.data()) {}
+    Out(const Out&) = delete;
+    Out& operator=(const Out&) = delete;
+
+    void put(QChar c)
+    {
+        room(1);
+        *p_++ = c.unicode();
+    }
+    void put(char c)
+    {
+        room(1);
+        *p_++ = char16_t(static_cast<unsigned char>(c));
+    }
+    void put(QStringView s)
+    {
+        room(s.size());
+        std::memcpy(p_, s.utf16(), std::size_t(s.size()) * sizeof(char16_t));
+        p_ += s.size();
+    }
     void putDigits(const char* p, int n)
     {
+        room(n);
         for (int i = 0; i < n; ++i)
-            b_.append(QLatin1Char(p[i]));
+            *p_++ = char16_t(p[i]);
     }
     void putZeros(int n)
     {
+        if (n <= 0)
+            return;
+        room(n);
         for (int i = 0; i < n; ++i)
-            b_.append(u'0');
+            *p_++ = u'0';
     }
     // |e| with at least `width` digits
     void putNumber(int e, int width)
@@ -148,13 +202,29 @@ public:
             u /= 10;
         } while (u);
         putZeros(width - n);
+        room(n);
         while (n > 0)
-            b_.append(QLatin1Char(tmp[--n]));
+            *p_++ = char16_t(tmp[--n]);
     }
-    QString text() const { return QString(b_.constData(), b_.size()); }
+    QString text() const { return QString(reinterpret_cast<const QChar*>(buf_.constData()), p_ - buf_.constData()); }
 
 private:
-    QVarLengthArray<QChar, 64> b_;
+    static constexpr qsizetype kInline = 64;
+
+    void room(qsizetype n)
+    {
+        if (Q_UNLIKELY(p_ + n > buf_.data() + buf_.size()))
+            grow(n);
+    }
+    void grow(qsizetype n)
+    {
+        const qsizetype used = p_ - buf_.data();
+        buf_.resize(qMax(buf_.size() * 2, used + n));
+        p_ = buf_.data() + used;
+    }
+
+    QVarLengthArray<char16_t, kInline> buf_;
+    char16_t* p_;
 };
 
 QString specialValue(double v)

@@ -23,12 +23,9 @@ constexpr std::size_t kKeyBytes = 64;
 // File and stream forms read, encipher and write back this much at a time.
 constexpr qint64 kStep = 1 << 20;
 
-// Overwrites memory the optimiser may think unused.
-void wipe(void* p, std::size_t n)
-{
-    volatile auto* v = static_cast<volatile unsigned char*>(p);
-    while (n--) *v++ = 0;
-}
+// Overwrites memory the optimiser may think unused (the C library's
+// form is kept by the compiler and runs at memset's pace, not a byte a step).
+void wipe(void* p, std::size_t n) { explicit_bzero(p, n); }
 
 std::uint32_t load(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
 
@@ -112,35 +109,74 @@ Rc5::Rc5(const QString& key, const QByteArray& codePage)
 
 Rc5::~Rc5() { wipe(s_.data(), sizeof s_); }
 
-void Rc5::encryptBlock(std::uint8_t* block) const
+namespace {
+
+// Each block's rounds are one chain of steps that wait on each other: over
+// a range, a few blocks side by side keep the processor's units busy.
+constexpr std::size_t kLanes = 4;
+
+template <std::size_t N>
+void encryptLanes(const std::uint32_t* s, std::uint8_t* p)
 {
-    std::uint32_t a = load(block) + s_[0], b = load(block + 4) + s_[1];
-    for (int r = 1; r <= Rounds; ++r) {
-        a = std::rotl(a ^ b, int(b & 31)) + s_[2 * r];
-        b = std::rotl(b ^ a, int(a & 31)) + s_[2 * r + 1];
+    std::uint32_t a[N], b[N];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < N; ++k) {
+        a[k] = load(p + 8 * k) + s[0];
+        b[k] = load(p + 8 * k + 4) + s[1];
     }
-    store(block, a);
-    store(block + 4, b);
+    for (int r = 1; r <= Rc5::Rounds; ++r) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < N; ++k) a[k] = std::rotl(a[k] ^ b[k], int(b[k] & 31)) + s[2 * r];
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < N; ++k) b[k] = std::rotl(b[k] ^ a[k], int(a[k] & 31)) + s[2 * r + 1];
+    }
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < N; ++k) {
+        store(p + 8 * k, a[k]);
+        store(p + 8 * k + 4, b[k]);
+    }
 }
 
-void Rc5::decryptBlock(std::uint8_t* block) const
+template <std::size_t N>
+void decryptLanes(const std::uint32_t* s, std::uint8_t* p)
 {
-    std::uint32_t a = load(block), b = load(block + 4);
-    for (int r = Rounds; r >= 1; --r) {
-        b = std::rotr(b - s_[2 * r + 1], int(a & 31)) ^ a;
-        a = std::rotr(a - s_[2 * r], int(b & 31)) ^ b;
+    std::uint32_t a[N], b[N];
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < N; ++k) {
+        a[k] = load(p + 8 * k);
+        b[k] = load(p + 8 * k + 4);
     }
-    store(block, a - s_[0]);
-    store(block + 4, b - s_[1]);
+    for (int r = Rc5::Rounds; r >= 1; --r) {
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < N; ++k) b[k] = std::rotr(b[k] - s[2 * r + 1], int(a[k] & 31)) ^ a[k];
+#pragma GCC unroll 4
+        for (std::size_t k = 0; k < N; ++k) a[k] = std::rotr(a[k] - s[2 * r], int(b[k] & 31)) ^ b[k];
+    }
+#pragma GCC unroll 4
+    for (std::size_t k = 0; k < N; ++k) {
+        store(p + 8 * k, a[k] - s[0]);
+        store(p + 8 * k + 4, b[k] - s[1]);
+    }
 }
+
+} // namespace
+
+void Rc5::encryptBlock(std::uint8_t* block) const { encryptLanes<1>(s_.data(), block); }
+
+void Rc5::decryptBlock(std::uint8_t* block) const { decryptLanes<1>(s_.data(), block); }
 
 void Rc5::apply(Rc5Direction direction, std::uint8_t* data, std::size_t size) const
 {
     const std::size_t end = size - size % BlockSize;
-    if (direction == Rc5Direction::Encrypt)
-        for (std::size_t i = 0; i < end; i += BlockSize) encryptBlock(data + i);
-    else
-        for (std::size_t i = 0; i < end; i += BlockSize) decryptBlock(data + i);
+    const std::size_t laneEnd = end - end % (kLanes * BlockSize);
+    std::size_t i = 0;
+    if (direction == Rc5Direction::Encrypt) {
+        for (; i < laneEnd; i += kLanes * BlockSize) encryptLanes<kLanes>(s_.data(), data + i);
+        for (; i < end; i += BlockSize) encryptBlock(data + i);
+    } else {
+        for (; i < laneEnd; i += kLanes * BlockSize) decryptLanes<kLanes>(s_.data(), data + i);
+        for (; i < end; i += BlockSize) decryptBlock(data + i);
+    }
 }
 
 std::array<std::uint32_t, 16> rc5FoldKey(const QString& key, const QByteArray& codePage)

@@ -74,6 +74,15 @@ TEST(FormatFloat, MorePictures)
         {"0E+0", 0.5, "5E-1", "5E-1"},
         {"0.0", 1e20, "1E20", "1E20"},       // too wide for the picture: general format
         {"0.000", 123456789.1234, "123456789.123", "123456789,123"},
+        {"0.0E+000", 1e-100, "1.0E-100", "1,0E-100"},   // three exponent digits
+        {"0E-0", 5e300, "5E300", "5E300"},
+        // longer than the room kept on the stack
+        {"\"The total of all the invoices of this customer this year is \"#,##0.00\" euros\"", 1234567.891,
+         "The total of all the invoices of this customer this year is 1,234,567.89 euros",
+         "The total of all the invoices of this customer this year is 1.234.567,89 euros"},
+        {"000000000000000000000000000000000000000000000000000000000000000000000.0", 1.5,
+         "000000000000000000000000000000000000000000000000000000000000000000001.5",
+         "000000000000000000000000000000000000000000000000000000000000000000001,5"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v, dot()), QString::fromUtf8(c.dotOut)) << c.format;
@@ -87,7 +96,8 @@ TEST(FormatFloat, RoundsHalfAwayFromZeroOnTheWrittenDigits)
         {"0", 0.5, "1"}, {"0", 1.5, "2"}, {"0", 2.5, "3"}, {"0", -2.5, "-3"},
         {"0.00", 1.005, "1.01"}, {"0.00", 2.675, "2.68"}, {"0.0", 0.25, "0.3"},
         {"0.00", 9.995, "10.00"}, {"#,##0", 999.5, "1,000"}, {"0.0", 0.95, "1.0"},
-        {"0.00", 0.1 + 0.2, "0.30"},
+        {"0.00", 0.1 + 0.2, "0.30"}, {"0.00", -0.125, "-0.13"}, {"0.000", 1.0005, "1.001"},
+        {"#,##0.0000", 99999999999.99995, "100,000,000,000.0000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatFloat(QString::fromUtf8(c.format), c.v, dot()), QString::fromUtf8(c.out))
@@ -155,6 +165,10 @@ TEST(FloatToStr, FifteenDigitsAtTheHalves)
         {0.00009999999999999999, "0.0001"},
         {123456.7890123455, "123456.789012345"},
         {123456.7890123457, "123456.789012346"},
+        // up to four decimals below 10^15 when scaled, and just past either edge
+        {99999999999.9999, "99999999999.9999"}, {123456789012.5, "123456789012.5"},
+        {99999999999999.9, "99999999999999.9"}, {999999999999999.0, "999999999999999"},
+        {0.0001, "0.0001"}, {0.00015, "0.00015"}, {-1234.5678, "-1234.5678"}, {1e11, "100000000000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FloatToStr(c.v, dot()), QString::fromUtf8(c.out)) << c.out;

@@ -92,6 +92,27 @@ TEST(Rc5, PublishedVectorsWithSixteenByteKeys)
     }
 }
 
+// The whole-range form takes several blocks at a time: every length, with
+// the blocks that do not fill a group and the tail, matches the published
+// algorithm block by block.
+TEST(Rc5, RangeFormMatchesThePublishedAlgorithmAtEveryLength)
+{
+    const std::vector<std::uint8_t> key = hexBytes("915F4619BE41B2516355A50110A9CE91");
+    const Rc5 cipher(words(key));
+    for (std::size_t size = 0; size <= 10 * Rc5::BlockSize + 7; ++size) {
+        std::vector<std::uint8_t> plain(size);
+        for (std::size_t i = 0; i < size; ++i) plain[i] = std::uint8_t(i * 37 + size);
+        std::vector<std::uint8_t> expected = plain;
+        for (std::size_t i = 0; i + Rc5::BlockSize <= size; i += Rc5::BlockSize)
+            referenceEncrypt(key.data(), key.size(), expected.data() + i);
+        std::vector<std::uint8_t> data = plain;
+        cipher.apply(Rc5Direction::Encrypt, data.data(), size);
+        EXPECT_EQ(data, expected) << size << " bytes";
+        cipher.apply(Rc5Direction::Decrypt, data.data(), size);
+        EXPECT_EQ(data, plain) << size << " bytes";
+    }
+}
+
 TEST(Rc5, ASixtyFourCharacterAsciiKeyIsFoldedIntoItsOwnBytes)
 {
     const QByteArray key = "The quick brown fox jumps over the lazy dog, twice: 0123456789AB";
