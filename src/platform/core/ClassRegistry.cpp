@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <cstring>
 #include <iterator>
 
 namespace kestro {
@@ -15,6 +16,12 @@ QHash<QString, QString>& parents() // lower-case name -> parent as written
 }
 
 std::uint64_t g_generation = 0;
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.size() == b.size()
+           && (a.constData() == b.constData() || std::memcmp(a.constData(), b.constData(), std::size_t(a.size()) * sizeof(QChar)) == 0);
+}
 
 } // namespace
 
@@ -42,7 +49,7 @@ bool ClassRegistry::inherits(const QString& name, const QString& ancestor)
     // object's own class) costs no lookup and no copy, and a chain walked
     // once is not walked again while no parent is added.
     if (name.isEmpty()) return false;
-    if (name == ancestor) return true;
+    if (sameText(name, ancestor)) return true;
     static QHash<QString, QHash<QString, bool>> known;
     static std::uint64_t knownAt = 0;
     // the last answers, compared as text: a loop asks the same few pairs
@@ -58,8 +65,14 @@ bool ClassRegistry::inherits(const QString& name, const QString& ancestor)
         for (Recent& r : recent) r = Recent{};
         knownAt = g_generation;
     }
+    // first by the texts' storage: a class name handed around is one shared
+    // text, and the same storage of the same length holds the same letters
     for (const Recent& r : recent)
-        if (r.name.size() == name.size() && r.ancestor == ancestor && r.name == name) return r.found;
+        if (r.name.constData() == name.constData() && r.ancestor.constData() == ancestor.constData()
+            && r.name.size() == name.size() && r.ancestor.size() == ancestor.size())
+            return r.found;
+    for (const Recent& r : recent)
+        if (sameText(r.ancestor, ancestor) && sameText(r.name, name)) return r.found;
     auto& byAncestor = known[name];
     auto remember = [&](bool found) {
         recent[next++ % std::size(recent)] = Recent{name, ancestor, found};

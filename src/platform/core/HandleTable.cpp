@@ -147,6 +147,12 @@ QString HandleTable::className(Handle h) const
     return e->isQObject ? unqualified(e->qobject->metaObject()->className()) : e->className;
 }
 
+HandleTable::Plain HandleTable::plain(Handle h) const
+{
+    const Entry* e = entry(h);
+    return e && !e->isQObject ? Plain{&e->className, e->pointer} : Plain{};
+}
+
 QString HandleTable::lookupError(Handle h, const QString& className) const
 {
     if (h == 0)

@@ -53,6 +53,14 @@ public:
     std::uint64_t deaths() const { return deaths_; }
     Handle find(const void* object) const; // its handle, or 0
     QString className(Handle h) const;     // empty when not alive
+    // A live object that is no QObject: its class name, not copied (a member
+    // call asks it each time), and its address; nulls otherwise. Valid while
+    // the handle lives.
+    struct Plain {
+        const QString* className = nullptr;
+        void* pointer = nullptr;
+    };
+    Plain plain(Handle h) const;
     // Why a lookup of `className` fails, for the caller's error message
     // (empty when it would succeed).
     QString lookupError(Handle h, const QString& className) const;

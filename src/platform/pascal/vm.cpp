@@ -1764,6 +1764,10 @@ Value Vm::getMember(const Value& obj, Site site)
             return memberValue(m->get(h), readType(m->type));
         }
     }
+    // a method named without arguments (a loop's `until not R.ExecNext`),
+    // found here before for this object: no lookup by name again
+    if (h)
+        if (const MemberInfo* m = registeredMember(cachedAt(site, Access::Call, h))) return callResolved(m, h, nullptr, 0);
     const QString& name = env_.prog->consts[size_t(site[0])].s();
     if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
     const QString cls = className(h, site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString());

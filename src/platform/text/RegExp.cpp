@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kestro::text {
 
@@ -69,22 +70,43 @@ RegExp::~RegExp()
 
 namespace {
 
+// The first surrogate code unit in p[from, n), or n. Sixteen units at a
+// time: a 100 MB log holds none, and this scan is all of its check.
+qsizetype nextSurrogate(const char16_t* p, qsizetype from, qsizetype n)
+{
+    constexpr std::uint64_t kMask = 0xF800F800F800F800u, kSurrogate = 0xD800D800D800D800u;
+    constexpr std::uint64_t kOnes = 0x0001000100010001u, kHigh = 0x8000800080008000u;
+    // a unit of the word is a surrogate where the masked unit is zero
+    const auto any = [](std::uint64_t w) {
+        const std::uint64_t x = (w & kMask) ^ kSurrogate;
+        return (x - kOnes) & ~x & kHigh;
+    };
+    qsizetype i = from;
+    for (; i + 16 <= n; i += 16) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, sizeof w);
+        if (any(w[0]) | any(w[1]) | any(w[2]) | any(w[3])) break;
+    }
+    for (; i < n; ++i)
+        if (QChar::isSurrogate(p[i])) return i;
+    return n;
+}
+
 // The stretches of the subject that are valid UTF-16: scripts may hand over
 // texts with lone surrogates, which no match may take in or cross.
 std::vector<std::pair<qsizetype, qsizetype>> validStretches(const QString& subject)
 {
     std::vector<std::pair<qsizetype, qsizetype>> out;
+    const auto* p = reinterpret_cast<const char16_t*>(subject.utf16());
     const qsizetype n = subject.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = subject[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(subject[i + 1].unicode())) {
-            ++i;
+    for (qsizetype i = nextSurrogate(p, 0, n); i < n; i = nextSurrogate(p, i, n)) {
+        if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            i += 2;
             continue;
         }
-        if (!QChar::isSurrogate(c)) continue;
         out.emplace_back(start, i);
-        start = i + 1;
+        start = ++i;
     }
     out.emplace_back(start, n);
     return out;

@@ -26,10 +26,12 @@ Variant Route::run(Handle instance, VariantArray& params) const
     ApiCall c{instance, t.object(instance), params, Variant(0)};
     if (!instance) return c.result;
     // an object that is no QObject has its class by name, read once here
-    const QString plainClass = c.object ? QString() : t.className(instance);
+    const HandleTable::Plain plain = c.object ? HandleTable::Plain{} : t.plain(instance);
     auto is = [&](const QString& cls) {
-        return c.object ? pascal::binding::handleInherits(instance, cls) : ClassRegistry::inherits(plainClass, cls);
+        if (c.object) return pascal::binding::handleInherits(instance, cls);
+        return plain.className && ClassRegistry::inherits(*plain.className, cls);
     };
+    c.plain = plain.pointer;
     std::size_t e = 0;
     for (const Server& s : servers_) {
         // a form's class ends the call after its own members

@@ -29,6 +29,9 @@ struct ApiCall {
     QObject* object;       // the live QObject of instance, or null
     VariantArray& params;  // the arguments; for a property write, the value alone
     Variant result;
+    // the object of instance when it is no QObject and of the serving
+    // member's class (checked before the member runs), or null
+    void* plain = nullptr;
     const Variant& arg(int i) const;
 };
 

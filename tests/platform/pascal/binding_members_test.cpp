@@ -214,6 +214,35 @@ TEST_F(Members, AMemberResolvedOnceStillFollowsItsObject)
     EXPECT_TRUE(r.error.contains(QStringLiteral("is not valid"))) << r.error.toStdString();
 }
 
+TEST_F(Members, AMethodNamedWithoutArgumentsRunsAtEachReadOnTheObjectMet)
+{
+    // one place reads a parameterless method again and again (a loop's
+    // `until not R.ExecNext`): each read is a call on the object there then,
+    // also after another object or a freed one comes to that place
+    auto* second = new TTestWidget;
+    second->setParent(form.get());
+    const Handle first = HandleTable::instance().add(w.data());
+    const Handle h2 = HandleTable::instance().add(second);
+    int calls = 0;
+    b->findClass(QStringLiteral("TTestBase"))->addMethod(QStringLiteral("function Tick: Integer"), [&](Handle h, const QString&, const QString&, VariantArray&) {
+        ++calls;
+        return Variant(calls * 10 + (h == first ? 1 : h == h2 ? 2 : 0));
+    });
+    const struct { QString body; const char* output; const char* error; } rows[] = {
+        {QStringLiteral("for n := 1 to 5 do begin if n = 4 then x := TTestWidget(%1) else x := W; WriteLn(x.Tick) end").arg(h2),
+         "11\n21\n31\n42\n51\n", ""},
+        {QStringLiteral("x := TTestWidget(%1); for n := 1 to 2 do begin WriteLn(x.Tick); if n = 1 then x.Free end").arg(h2),
+         "12\n", "is not valid"},
+    };
+    for (const auto& r : rows) {
+        calls = 0;
+        const Outcome o = run(r.body);
+        EXPECT_EQ(o.output, QString::fromLatin1(r.output)) << r.body.toStdString();
+        if (*r.error) EXPECT_TRUE(o.error.contains(QLatin1String(r.error))) << o.error.toStdString();
+        else EXPECT_EQ(o.error, QString()) << r.body.toStdString();
+    }
+}
+
 TEST_F(Members, EachPlaceFollowsTheObjectsItMeetsInTurn)
 {
     // two places, each meeting two objects in turn, whose classes serve the

@@ -179,6 +179,37 @@ TEST(RegExp, LoneSurrogatesInTheSubjectAreMatchedAround)
     }
 }
 
+// The scan for surrogates reads several code units at a time: a lone one or
+// a pair at every place of a short text, at its ends and across each step.
+TEST(RegExp, SurrogatesAreFoundAtEveryPlace)
+{
+    const QChar hi(char16_t(0xDBFF)), lo(char16_t(0xDC00));
+    const qsizetype n = 37;
+    for (qsizetype k = 0; k < n; ++k) {
+        const struct { const char* kind; QString piece; } pieces[] = {{"high", QString(hi)}, {"low", QString(lo)}, {"pair", QString(hi) + lo}};
+        for (const auto& p : pieces) {
+            QString subject(n, u'a');
+            subject.replace(k, 1, p.piece);
+            const qsizetype width = p.piece.size();
+            // "." takes each letter alone, a pair as one character, a lone surrogate never
+            QStringList dots, runs;
+            for (qsizetype i = 0; i < subject.size(); ++i) {
+                if (i == k) {
+                    if (width == 2) dots << QStringLiteral("%1-%2").arg(i).arg(i + 2);
+                    i += width - 1;
+                    continue;
+                }
+                dots << QStringLiteral("%1-%2").arg(i).arg(i + 1);
+            }
+            // "a+" runs up to the surrogate and on after it: no run crosses it
+            if (k > 0) runs << QStringLiteral("0-%1").arg(k);
+            if (k + width < subject.size()) runs << QStringLiteral("%1-%2").arg(k + width).arg(subject.size());
+            EXPECT_EQ(spans(RegExp(QStringLiteral(".")).matchAll(subject)), dots.join(u';')) << p.kind << " at " << k;
+            EXPECT_EQ(spans(RegExp(QStringLiteral("a+")).matchAll(subject)), runs.join(u';')) << p.kind << " at " << k;
+        }
+    }
+}
+
 // Patterns that match the empty text find a match at every place of a large
 // subject; each search starts where the last ended, so the walk is linear.
 // The deadline only catches the walk that rescans the rest of the subject

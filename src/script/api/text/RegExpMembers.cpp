@@ -51,8 +51,12 @@ struct ScriptRegExp {
         const std::size_t i = m * std::size_t(2 * (found.groups + 1)) + std::size_t(2 * g);
         const std::int32_t start = found.offsets[i];
         const qsizetype length = start < 0 ? 0 : found.offsets[i + 1] - start;
-        if (start < 0 || !line.isDetached() || line.capacity() < length) {
-            line = found.text(m, g);
+        if (start < 0) {
+            line = QString();
+            return;
+        }
+        if (!line.isDetached() || line.capacity() < length) {
+            line = QString(found.subject.constData() + start, length);
             return;
         }
         line.resize(length);
@@ -62,7 +66,11 @@ struct ScriptRegExp {
 
 [[noreturn]] void fail(const QString& message) { throw pascal::ScriptError(QStringLiteral("Exception"), message); }
 
-ScriptRegExp* regExpOf(Handle h) { return pascal::lib::object<ScriptRegExp>(h, kClass); }
+// The route has checked the class of the object it hands over.
+ScriptRegExp* regExpOf(const ApiCall& c)
+{
+    return c.plain ? static_cast<ScriptRegExp*>(c.plain) : pascal::lib::object<ScriptRegExp>(c.instance, kClass);
+}
 
 void create(ApiCall& c)
 {
@@ -80,7 +88,7 @@ void release(ApiCall& c) { HandleTable::instance().release(c.instance); }
 
 void exec(ApiCall& c)
 {
-    ScriptRegExp* r = regExpOf(c.instance);
+    ScriptRegExp* r = regExpOf(c);
     text::RegExpMatches all;
     try {
         all = r->re.matchAll(r->input);
@@ -99,7 +107,7 @@ void exec(ApiCall& c)
 
 void execNext(ApiCall& c)
 {
-    ScriptRegExp* r = regExpOf(c.instance);
+    ScriptRegExp* r = regExpOf(c);
     const std::size_t next = r->current + 1;
     if (next >= r->found.count()) {
         c.result = Variant(false);
@@ -109,9 +117,9 @@ void execNext(ApiCall& c)
     c.result = Variant(true);
 }
 
-void input(ApiCall& c) { c.result = Variant(regExpOf(c.instance)->input); }
-void setInput(ApiCall& c) { regExpOf(c.instance)->input = c.arg(0).toString(); }
-void matchList(ApiCall& c) { c.result = Variant::object(regExpOf(c.instance)->matchHandle); }
+void input(ApiCall& c) { c.result = Variant(regExpOf(c)->input); }
+void setInput(ApiCall& c) { regExpOf(c)->input = c.arg(0).toString(); }
+void matchList(ApiCall& c) { c.result = Variant::object(regExpOf(c)->matchHandle); }
 
 } // namespace
 
