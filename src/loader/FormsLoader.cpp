@@ -11,6 +11,7 @@
 #include "database/Settings.h"
 #include "database/ShellServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -358,6 +359,8 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
                 result.forms.append(form);
                 loadForm(ctx, form, node, formPath, formNames);
             }
+            if (options.polishWhenShown)
+                QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
         }
     } catch (const LoadFailure& f) {
         result.error.elementPath = f.path;

@@ -31,6 +31,10 @@ struct LoadOptions {
     // Logical resolution the Part's own scaling steps use; unset = what Qt
     // reports for the primary screen once its own high-DPI scaling is on.
     std::optional<int> screenDpi;
+    // Drops each form's requests to be polished once it is loaded: a form
+    // polishes all of its widgets when it first shows, and while thousands
+    // of requests wait, every layout request posted scans past them all.
+    bool polishWhenShown = false;
 };
 
 struct LoadResult {

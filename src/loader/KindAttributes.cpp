@@ -115,13 +115,15 @@ void readMemo(KindReader& k)
     k.placement({"Left", "Top", "Width", "Height", "dbAnchors"});
     k.setBool("ReadOnly", false);
     k.setText("dbDefaultValue");
-    k.write("Text", QString(), "dbDefaultValue");
     k.setTexts({"dbTable", "dbField"});
     k.setEnum("CharCase", enums::EditCharCase);
     k.setBool("HideSelection", true);
     k.setInt("MaxLength", 0);
     k.setEnum("ScrollBars", enums::ScrollStyle);
-    k.write("Text", lfToCrLf(k.text("Text")), "Text");
+    // A new memo is empty: rebuilding its document for no text costs more
+    // than the rest of the element.
+    if (const QString text = lfToCrLf(k.text("Text")); !text.isEmpty())
+        k.write("Text", text, "Text");
     k.setBool("WantReturns", true);
     k.setBool("WantTabs", false);
     k.setBool("WordWrap", true);
