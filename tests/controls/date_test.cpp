@@ -98,6 +98,9 @@ TEST(TdbDateTimePicker, NewPickerHoldsTodayAtMidnight)
         EXPECT_EQ(p.dbSQLDateTime(), u'\'' + midnight.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + u'\'')
             << int(kind);
         EXPECT_TRUE(p.Checked());
+        // the parts the user gets to edit
+        EXPECT_EQ(bool(p.displayedSections() & QDateTimeEdit::DateSections_Mask), kind != ctl::dkTime) << int(kind);
+        EXPECT_EQ(bool(p.displayedSections() & QDateTimeEdit::TimeSections_Mask), kind != ctl::dkDate) << int(kind);
     }
 }
 
