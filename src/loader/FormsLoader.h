@@ -56,6 +56,10 @@ bool LoadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOptions&
 // After loading (also used by the shell for forms it builds itself).
 int screenResolution(const LoadOptions& options);
 int DpiFontCorrection(int height, int dpi);
+// Before a form's controls are made: the font a control without stored font
+// settings shows goes on the form's client area once, so that most controls
+// inherit it instead of each getting a copy spread through its inner parts.
+void ShareDefaultControlFont(QWidget* form, int dpi, bool formScaled);
 void ApplyControlFonts(QWidget* form, int dpi);
 void ApplyControlFonts(QWidget* form, int dpi, bool formScaled);
 void ActivatePageControls(QWidget* form);
