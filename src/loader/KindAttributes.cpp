@@ -66,7 +66,13 @@ void readEdit(KindReader& k)
     k.create();
     k.name();
     k.placement({"Left", "Top", "Width", "Height", "dbAnchors"});
-    k.write("Text", QString());
+    // Setting the text a new edit already shows runs a whole text change
+    // (signals, cursor, accessibility) for nothing.
+    auto writeText = [&k](const QString& text) {
+        if (text != k.read("Text").toString())
+            k.write("Text", text, "Text");
+    };
+    writeText(QString());
     k.setBool("ReadOnly", false);
     k.setBool("NumbersOnly", false);
     k.setBool("dbCurrency", false);
@@ -86,7 +92,7 @@ void readEdit(KindReader& k)
     k.setInt("MaxLength", 0);
     k.write("PasswordChar", k.text("PasswordChar").left(1), "PasswordChar");
     k.setText("TextHint");
-    k.setText("Text");
+    writeText(k.text("Text"));
     k.roles("RoleInputBehavior", enums::RoleInputBehavior);
     k.procedures();
     k.wire();
