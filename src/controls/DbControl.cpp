@@ -11,8 +11,11 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace kestro {
 
@@ -175,9 +178,43 @@ bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+namespace {
+
+// The control part of each control widget. A failed cross-cast from QObject
+// walks the whole class tree, and the loader and the event relays ask it of
+// every widget and every inner part of a form. An entry outlives its control
+// only with its flag down; a control made later at the same address
+// replaces it.
+struct ControlPart {
+    DbControl* control;
+    std::shared_ptr<const bool> alive;
+};
+
+QHash<const QObject*, ControlPart>& controlParts()
+{
+    static QHash<const QObject*, ControlPart> parts;
+    return parts;
+}
+
+// Forms made and closed again and again leave entries behind: they go each
+// time the table has doubled.
+void addControlPart(const QObject* self, ControlPart part)
+{
+    static qsizetype sweepAt = 1024;
+    auto& parts = controlParts();
+    if (parts.size() >= sweepAt) {
+        parts.removeIf([](QHash<const QObject*, ControlPart>::iterator it) { return !*it->alive; });
+        sweepAt = std::max<qsizetype>(1024, 2 * parts.size());
+    }
+    parts.insert(self, std::move(part));
+}
+
+} // namespace
+
 DbControl::DbControl(QWidget* self, bool ownClick)
     : self_(self), translator_(new EventTranslator(self, this, ownClick))
 {
+    addControlPart(self, {this, aliveFlag()});
 }
 
 QObject* DbControl::eventSender() { return self_; }
@@ -302,7 +339,20 @@ void DbControl::eventWired(const QString& event)
     }
 }
 
-DbControl* dbControl(QObject* object) { return dynamic_cast<DbControl*>(object); }
+// The widget's own destructor still runs after its control part is gone:
+// from then on it is no control any more.
+DbControl* dbControl(QObject* object)
+{
+    auto& parts = controlParts();
+    const auto it = parts.find(object);
+    if (it == parts.end())
+        return nullptr;
+    if (!*it->alive) {
+        parts.erase(it);
+        return nullptr;
+    }
+    return it->control;
+}
 
 RecordList* recordList(QObject* object) { return dynamic_cast<RecordList*>(object); }
 

@@ -18,8 +18,11 @@
 
 #include <cmath>
 
+// Made from a date, the base starts with the locale's date format, which
+// has fewer parts to lay out than its date-and-time format; the date format
+// applied below drops the time of day either way.
 TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
-    : QDateTimeEdit(QDateTime::currentDateTime(), parent), DbControl(this), checkBox_(new QCheckBox(this))
+    : QDateTimeEdit(QDate::currentDate(), parent), DbControl(this), checkBox_(new QCheckBox(this))
 {
     setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
     setCalendarPopup(true);

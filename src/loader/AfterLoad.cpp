@@ -1,6 +1,7 @@
 // Finishing a loaded form: scaling, stored fonts, active pages.
 
 #include "controls/DbControl.h"
+#include "controls/TAForm.h"
 #include "loader/ControlKinds.h"
 #include "loader/ElementReader.h"
 #include "loader/FormsLoader.h"
@@ -146,27 +147,65 @@ void applyTextColor(QWidget* w, const QColor& color)
 
 } // namespace
 
+namespace {
+
+// What a control with these stored settings shows, starting from the font it
+// would inherit.
+QFont storedControlFont(QFont font, const StoredFont& stored, int dpi, bool scaled)
+{
+    if (!stored.name.isEmpty())
+        font.setFamily(stored.name);
+    if (stored.size != -1 && stored.size > 0)
+        font.setPointSize(stored.size);
+    if (stored.height != -1 && stored.height != 0)
+        font.setPixelSize(std::abs(stored.height));
+    if (!scaled && dpi > 96) {
+        const int h = fontHeightPixels(font, dpi);
+        font.setPixelSize(std::abs(h - DpiFontCorrection(h, dpi)));
+    }
+    font.setBold(stored.style & 1);
+    font.setItalic(stored.style & 2);
+    font.setUnderline(stored.style & 4);
+    font.setStrikeOut(stored.style & 8);
+    return font;
+}
+
+// The font the client area has without one of its own.
+QFont inheritedFont(QWidget* client)
+{
+    QWidget* parent = client->isWindow() ? nullptr : client->parentWidget();
+    return parent ? parent->font() : QApplication::font(client);
+}
+
+} // namespace
+
+void ShareDefaultControlFont(QWidget* form, int dpi, bool scaled)
+{
+    // The loader's defaults for a control without stored font settings.
+    const StoredFont defaults{QString(), 8, -1, 0, 0};
+    QWidget* client = clientAreaOf(form);
+    client->setFont(storedControlFont(inheritedFont(client), defaults, dpi, scaled));
+}
+
 void ApplyControlFonts(QWidget* form, int dpi, bool scaled)
 {
+    QWidget* client = clientAreaOf(form);
+    const QFont inherited = inheritedFont(client);
+    // What else lies on the client area keeps the font it showed before.
+    if (client->testAttribute(Qt::WA_SetFont) && client->font() != inherited)
+        for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const KindInfo* kind = kindOf(w);
+            if (!w->isWindow() && !w->testAttribute(Qt::WA_SetFont) && !(kind && kind->flags & FontKind))
+                w->setFont(inherited);
+        }
     for (QWidget* w : formControls(form)) {
         const KindInfo* kind = kindOf(w);
+        // Directly on a client area that carries the shared control font,
+        // controls start from what the client area showed before it.
+        const bool onClient = w->parentWidget() == client && !w->testAttribute(Qt::WA_SetFont);
         if (kind->flags & FontKind) {
             const StoredFont stored = storedFont(w);
-            QFont font = w->font();
-            if (!stored.name.isEmpty())
-                font.setFamily(stored.name);
-            if (stored.size != -1 && stored.size > 0)
-                font.setPointSize(stored.size);
-            if (stored.height != -1 && stored.height != 0)
-                font.setPixelSize(std::abs(stored.height));
-            if (!scaled && dpi > 96) {
-                const int h = fontHeightPixels(font, dpi);
-                font.setPixelSize(std::abs(h - DpiFontCorrection(h, dpi)));
-            }
-            font.setBold(stored.style & 1);
-            font.setItalic(stored.style & 2);
-            font.setUnderline(stored.style & 4);
-            font.setStrikeOut(stored.style & 8);
+            const QFont font = storedControlFont(onClient ? inherited : w->font(), stored, dpi, scaled);
             // A control already showing that font keeps it inherited.
             if (font != w->font())
                 w->setFont(font);

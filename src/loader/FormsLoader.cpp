@@ -11,6 +11,7 @@
 #include "database/Settings.h"
 #include "database/ShellServices.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -190,10 +191,12 @@ void readWindowAttributes(const ElementReader& r, QWidget* form, FormKind kind)
     wireFormEvents(form, mainWindow);
 }
 
+bool isScaled(const ElementReader& r, FormKind kind) { return booleanOr(r.text("Scaled"), kind == FormKind::MainWindow); }
+
 // A scaled form and its controls grow with the screen; the fonts follow either way.
 void scaleToScreen(const LoadContext& ctx, const ElementReader& r, QWidget* form, FormKind kind)
 {
-    const bool scaled = booleanOr(r.text("Scaled"), kind == FormKind::MainWindow);
+    const bool scaled = isScaled(r, kind);
     if (scaled)
         ScaleForm(form, ctx.dpi);
     ApplyControlFonts(form, ctx.dpi, scaled);
@@ -211,6 +214,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     result.settings = readProjectSettings(r, ctx.fileName);
     applyProjectSettings(result.settings);
 
+    ShareDefaultControlFont(main, ctx.dpi, isScaled(r, FormKind::MainWindow));
     LoadFormControls(ctx, clientAreaOf(main), node, path);
     applyFocusChain(ctx, main);
     ActivatePageControls(main);
@@ -285,6 +289,7 @@ void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QStrin
     readWindowAttributes(r, form, FormKind::Other);
     r.write("TabStop", false);
 
+    ShareDefaultControlFont(form, ctx.dpi, isScaled(r, FormKind::Other));
     LoadFormControls(ctx, form, node, path);
     applyFocusChain(ctx, form);
     scaleToScreen(ctx, r, form, FormKind::Other);
@@ -358,6 +363,8 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
                 result.forms.append(form);
                 loadForm(ctx, form, node, formPath, formNames);
             }
+            if (options.polishWhenShown)
+                QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
         }
     } catch (const LoadFailure& f) {
         result.error.elementPath = f.path;

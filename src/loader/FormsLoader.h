@@ -31,6 +31,10 @@ struct LoadOptions {
     // Logical resolution the Part's own scaling steps use; unset = what Qt
     // reports for the primary screen once its own high-DPI scaling is on.
     std::optional<int> screenDpi;
+    // Drops each form's requests to be polished once it is loaded: a form
+    // polishes all of its widgets when it first shows, and while thousands
+    // of requests wait, every layout request posted scans past them all.
+    bool polishWhenShown = false;
 };
 
 struct LoadResult {
@@ -52,6 +56,10 @@ bool LoadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOptions&
 // After loading (also used by the shell for forms it builds itself).
 int screenResolution(const LoadOptions& options);
 int DpiFontCorrection(int height, int dpi);
+// Before a form's controls are made: the font a control without stored font
+// settings shows goes on the form's client area once, so that most controls
+// inherit it instead of each getting a copy spread through its inner parts.
+void ShareDefaultControlFont(QWidget* form, int dpi, bool formScaled);
 void ApplyControlFonts(QWidget* form, int dpi);
 void ApplyControlFonts(QWidget* form, int dpi, bool formScaled);
 void ActivatePageControls(QWidget* form);

@@ -66,7 +66,13 @@ void readEdit(KindReader& k)
     k.create();
     k.name();
     k.placement({"Left", "Top", "Width", "Height", "dbAnchors"});
-    k.write("Text", QString());
+    // Setting the text a new edit already shows runs a whole text change
+    // (signals, cursor, accessibility) for nothing.
+    auto writeText = [&k](const QString& text) {
+        if (text != k.read("Text").toString())
+            k.write("Text", text, "Text");
+    };
+    writeText(QString());
     k.setBool("ReadOnly", false);
     k.setBool("NumbersOnly", false);
     k.setBool("dbCurrency", false);
@@ -86,7 +92,7 @@ void readEdit(KindReader& k)
     k.setInt("MaxLength", 0);
     k.write("PasswordChar", k.text("PasswordChar").left(1), "PasswordChar");
     k.setText("TextHint");
-    k.setText("Text");
+    writeText(k.text("Text"));
     k.roles("RoleInputBehavior", enums::RoleInputBehavior);
     k.procedures();
     k.wire();
@@ -115,13 +121,15 @@ void readMemo(KindReader& k)
     k.placement({"Left", "Top", "Width", "Height", "dbAnchors"});
     k.setBool("ReadOnly", false);
     k.setText("dbDefaultValue");
-    k.write("Text", QString(), "dbDefaultValue");
     k.setTexts({"dbTable", "dbField"});
     k.setEnum("CharCase", enums::EditCharCase);
     k.setBool("HideSelection", true);
     k.setInt("MaxLength", 0);
     k.setEnum("ScrollBars", enums::ScrollStyle);
-    k.write("Text", lfToCrLf(k.text("Text")), "Text");
+    // A new memo is empty: rebuilding its document for no text costs more
+    // than the rest of the element.
+    if (const QString text = lfToCrLf(k.text("Text")); !text.isEmpty())
+        k.write("Text", text, "Text");
     k.setBool("WantReturns", true);
     k.setBool("WantTabs", false);
     k.setBool("WordWrap", true);

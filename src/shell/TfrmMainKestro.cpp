@@ -327,7 +327,9 @@ InitEnd TfrmMainKestro::Init()
     ChooseSettingsDir(Lang.Error, this);
     applyNetSettings();
 
-    const loader::LoadResult loaded = loader::loadFormsXml(this, projectFile(QStringLiteral("forms.xml")));
+    loader::LoadOptions loading;
+    loading.polishWhenShown = true;
+    const loader::LoadResult loaded = loader::loadFormsXml(this, projectFile(QStringLiteral("forms.xml")), loading);
     if (!loaded.ok) {
         kestro::Ui::message(QStringLiteral("Error"), loaded.error.text(), MsgIcon::Error, MsgOk, this);
         return InitEnd::FormsFailed;
@@ -337,7 +339,8 @@ InitEnd TfrmMainKestro::Init()
             projectForms_.append(f);
     // Every new widget asks to be polished on the next turn of the event
     // loop; a form polishes all of its widgets when it first shows, so the
-    // asks would only polish forms that may never show.
+    // asks would only polish forms that may never show. The loader drops
+    // them form by form; these are the ones its last steps made.
     QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
     for (QWidget* f : loaded.forms)
         if (auto* form = qobject_cast<TAForm*>(f))

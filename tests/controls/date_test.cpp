@@ -86,6 +86,50 @@ TEST(TdbDateTimePicker, NowByKind)
     EXPECT_LE(qAbs(p.dateTime().secsTo(QDateTime::currentDateTime())), 5);
 }
 
+// What a script reads of a picker no one has shown yet: today, at midnight,
+// in every kind the loader may give it afterwards.
+TEST(TdbDateTimePicker, NewPickerHoldsTodayAtMidnight)
+{
+    const QDateTime midnight(QDate::currentDate(), QTime(0, 0));
+    for (ctl::TDateTimeKind kind : {ctl::dkDate, ctl::dkDateTime, ctl::dkTime}) {
+        TdbDateTimePicker p;
+        p.setKind(kind);
+        EXPECT_EQ(p.dateTime(), midnight) << int(kind);
+        EXPECT_EQ(p.dbSQLDateTime(), u'\'' + midnight.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + u'\'')
+            << int(kind);
+        EXPECT_TRUE(p.Checked());
+        // the parts the user gets to edit
+        EXPECT_EQ(bool(p.displayedSections() & QDateTimeEdit::DateSections_Mask), kind != ctl::dkTime) << int(kind);
+        EXPECT_EQ(bool(p.displayedSections() & QDateTimeEdit::TimeSections_Mask), kind != ctl::dkDate) << int(kind);
+    }
+}
+
+// A format given after the picker was made still holds the keys to it: a
+// letter is refused, digits set the part under the caret.
+TEST(TdbDateTimePicker, KeysAfterTheKindChangedAreChecked)
+{
+    QWidget window;
+    auto* picker = new TdbDateTimePicker(&window);
+    picker->setGeometry(10, 10, 200, 24);
+    picker->setFormat(QStringLiteral("dd.MM.yyyy"));
+    picker->setKind(ctl::dkDateTime);
+    picker->setKind(ctl::dkDate);
+    picker->setDateTime(QDateTime(QDate(2024, 5, 13), QTime(0, 0)));
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QLineEdit* text = picker->findChild<QLineEdit*>();
+    ASSERT_EQ(text->text(), "13.05.2024");
+
+    text->setCursorPosition(4); // inside the month
+    QTest::mouseClick(text, Qt::LeftButton, {}, text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center());
+    QTest::keyClicks(picker, "x");
+    EXPECT_EQ(text->text(), "13.05.2024");
+    EXPECT_EQ(picker->date(), QDate(2024, 5, 13));
+    QTest::keyClicks(picker, "11");
+    EXPECT_EQ(picker->date(), QDate(2024, 11, 13));
+    EXPECT_EQ(text->text(), "13.11.2024");
+}
+
 TEST(TdbDateTimePicker, DateTimeAsDaysSinceDayZero)
 {
     TdbDateTimePicker p;

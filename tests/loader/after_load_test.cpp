@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenuBar>
+
 using namespace kestro::loader;
 
 namespace {
@@ -81,6 +84,70 @@ TEST(Scaling, ScaledFormsGrowWithTheScreenAndKeepTheirFonts)
         EXPECT_EQ(QSize(form->property("MinWidth").toInt(), form->property("MinHeight").toInt()), c.formMin) << dpi;
         EXPECT_EQ(control(form, "lbl")->maximumWidth(), c.label.width()) << dpi;
         EXPECT_EQ(control(form, "edt8")->font().pointSize(), 8) << dpi;
+        qDeleteAll(r.forms.mid(1));
+    }
+}
+
+// Most controls take the font they would have got each on their own through
+// their client area; what they show is the same either way, and what takes
+// no stored font (a calendar, the main window's menu bar) keeps the
+// application's font.
+TEST(Fonts, EachControlShowsItsStoredFontWhereverItComesFrom)
+{
+    for (int dpi : {96, 120}) {
+        TAForm main;
+        auto* bar = new QMenuBar(&main);
+        main.setMenuBar(bar);
+        LoadOptions options;
+        options.screenDpi = dpi;
+        const LoadResult r = loadFormsXml(&main, fixture("shared_fonts.xml"), options);
+        ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+        QWidget* other = r.forms.value(1);
+        ASSERT_TRUE(other);
+        other->show();
+        main.show();
+        const QFont app = QApplication::font();
+        auto font = [&app](const char* family, int points, bool bold, bool italic) {
+            QFont f = app;
+            if (*family)
+                f.setFamily(QString::fromLatin1(family));
+            f.setPointSize(points);
+            f.setBold(bold);
+            f.setItalic(italic);
+            return f;
+        };
+        struct Case {
+            QWidget* form;
+            const char* name;
+            QFont font;
+            const char* storedSize;
+        };
+        const Case cases[] = {
+            {&main, "edtMain", font("", 8, false, false), "8"},
+            {other, "edtPlain", font("", 8, false, false), "8"},
+            {other, "edtOwn", font("DejaVu Serif", 12, true, false), "12"},
+            {other, "edtNoSize", font("", app.pointSize(), false, false), "0"},
+            {other, "lblInPanel", font("DejaVu Sans Mono", 8, false, false), "8"},
+            {other, "lblInPlainPanel", font("", 8, false, true), "8"},
+        };
+        for (const Case& c : cases) {
+            QWidget* w = control(c.form, QString::fromLatin1(c.name));
+            ASSERT_TRUE(w) << c.name;
+            if (dpi == 96) {
+                EXPECT_EQ(w->font(), c.font) << c.name << ": " << qPrintable(w->font().toString());
+            } else {
+                // unscaled forms take pixel sizes at other resolutions
+                EXPECT_EQ(w->font().family(), c.font.family()) << c.name << " at " << dpi;
+                EXPECT_EQ(w->font().bold(), c.font.bold()) << c.name << " at " << dpi;
+                EXPECT_EQ(w->font().italic(), c.font.italic()) << c.name << " at " << dpi;
+            }
+            // stored values read as the file wrote them
+            EXPECT_EQ(propText(w, "FontSize"), QString::fromLatin1(c.storedSize)) << c.name;
+        }
+        if (dpi == 120)
+            EXPECT_EQ(control(other, "edtPlain")->font().pixelSize(), 11);
+        EXPECT_EQ(control(other, "cal")->font(), app) << dpi;
+        EXPECT_EQ(bar->font(), app) << dpi;
         qDeleteAll(r.forms.mid(1));
     }
 }

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolBar>
+
+#include <cstring>
 
 using namespace kestro::loader;
 
@@ -184,6 +188,52 @@ TEST_F(Kinds, GridsPicturesFilesMapsAndRichText)
     EXPECT_EQ(options("mapPoints")->property("DefaultLatitude").toDouble(), 55.75);
     EXPECT_EQ(options("mapPoints")->property("DefaultLongitude").toDouble(), 37.61);
     EXPECT_EQ(options("mapPoints")->property("ZoomMap").toInt(), 12);
+}
+
+} // namespace
+
+namespace {
+
+// A loaded edit shows the text the file wrote (a masked one its blanks) and
+// takes typing; an unmasked one has nothing from the loading to undo.
+TEST(LoadedEdits, TakeTypingAsTheFileLeftThem)
+{
+    TempForms forms(R"(<?xml version="1.0" encoding="utf-8"?>
+<main>
+  <frmMain>
+    <TdbEdit Name="edtEmpty"/>
+    <TdbEdit Name="edtText" Text="ab"/>
+    <TdbEdit Name="edtMask" dbEditMask="00.00;1;_"/>
+    <TdbEdit Name="edtMaskText" dbEditMask="00.00;1;_" Text="12.34"/>
+  </frmMain>
+</main>
+)");
+    TAForm main;
+    const kestro::loader::LoadResult r = kestro::loader::loadFormsXml(&main, forms.path());
+    ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+    main.show();
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+    };
+    for (const Case& c : {Case{"edtEmpty", "", "xy"}, Case{"edtText", "ab", "abxy"}, Case{"edtMask", ".", "56.78"},
+                          Case{"edtMaskText", "12.34", "56.78"}}) {
+        auto* e = qobject_cast<QLineEdit*>(control(&main, QString::fromLatin1(c.name)));
+        ASSERT_TRUE(e) << c.name;
+        EXPECT_EQ(e->property("Text").toString(), QString::fromLatin1(c.before)) << c.name;
+        e->setFocus();
+        const bool masked = std::strstr(c.name, "Mask");
+        if (masked)
+            QTest::keyClick(e, Qt::Key_Home);
+        QTest::keyClicks(e, QString::fromLatin1(masked ? "5678" : "xy"));
+        EXPECT_EQ(e->property("Text").toString(), QString::fromLatin1(c.after)) << c.name;
+        if (!masked) {
+            // nothing from the loading to undo beyond the typing
+            QTest::keySequence(e, QKeySequence::Undo);
+            EXPECT_EQ(e->property("Text").toString(), QString::fromLatin1(c.before)) << c.name;
+        }
+    }
 }
 
 } // namespace
