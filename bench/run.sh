@@ -40,7 +40,7 @@ core_format/core_format|FloatToStr / Qt's number|ratio BM_FloatToStr / BM_FloatT
 core_format/core_format|FormatFloat / Qt's number|ratio BM_FormatFloat / BM_FormatFloat_Qt = \K[0-9.]+|<=|1|x
 csv_load/csv_load_bench|Python csv / TCsv|Python csv / TCsv: \K[0-9.]+|>=|3|x
 csv_load/csv_load_bench|TCsv memory / file|held by the document: [0-9.]+ MB = \K[0-9.]+|<=|2|x
-grid_fill/grid_fill|grid / bare loop, SQLite|SQLite +grid / bare loop: \K[0-9.]+|<=|2|x
+grid_fill/grid_fill|grid / bare loop, SQLite|SQLite +grid / bare loop: \K[0-9.]+|<=|1.25|x
 grid_fill/grid_fill|grid / bare loop, MariaDB|MariaDB +grid / bare loop: \K[0-9.]+|<=|2|x
 grid_fill/grid_fill|grid memory / values, SQLite|SQLite +grid memory / value bytes: \K[0-9.]+|<=|3|x
 grid_fill/grid_fill|grid memory / values, MariaDB|MariaDB +grid memory / value bytes: \K[0-9.]+|<=|3|x

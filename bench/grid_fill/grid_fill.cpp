@@ -266,13 +266,13 @@ bool ratios(const std::string& grid, const std::string& bare, double& best, doub
     return true;
 }
 
-void ratio(const char* what, const std::string& grid, const std::string& bare)
+void ratio(const char* what, const std::string& grid, const std::string& bare, double goal)
 {
     double best = 0, means = 0, before = 0, beforeMeans = 0;
     if (!ratios(grid + "/pair", bare + "/pair", best, means))
         return;
-    std::printf("%-8s grid / bare loop: %.2f (best of %d runs each, side by side; the means: %.2f; target at most 2)\n",
-                what, best, Runs, means);
+    std::printf("%-8s grid / bare loop: %.2f (best of %d runs each, side by side; the means: %.2f; target at most %g)\n",
+                what, best, Runs, means, goal);
     if (ratios(grid, bare, before, beforeMeans))
         std::printf("%-8s as measured before (each side's runs in a row, first paint grabbed): %.2f (the means: %.2f)\n",
                     what, before, beforeMeans);
@@ -346,8 +346,8 @@ int main(int argc, char** argv)
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    ratio("SQLite", "SQLite/grid", "SQLite/bare");
-    ratio("MariaDB", "MySQL/grid", "MySQL/bare");
+    ratio("SQLite", "SQLite/grid", "SQLite/bare", 1.25);
+    ratio("MariaDB", "MySQL/grid", "MySQL/bare", 2);
     for (int k = 0; k < 2; ++k)
         if (valueBytes[k] > 0 && gridBytes[k] > 0)
             std::printf("%-8s grid memory / value bytes: %.2f (target at most 3)\n", k ? "MariaDB" : "SQLite",
