@@ -33,10 +33,8 @@ struct RegExp::Code {
 
 QString RegExpMatches::text(std::size_t m, int g) const
 {
-    const std::size_t i = m * std::size_t(2 * (groups + 1)) + std::size_t(2 * g);
-    const std::int32_t start = offsets[i];
-    if (start < 0) return {};
-    return subject.mid(start, offsets[i + 1] - start);
+    const Span s = span(m, g);
+    return s.start < 0 ? QString() : subject.mid(s.start, s.length);
 }
 
 RegExp::RegExp(const QString& pattern) : code_(new Code)

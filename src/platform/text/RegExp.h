@@ -26,7 +26,19 @@ struct RegExpMatches {
     QString subject;                   // the text the offsets point into
 
     std::size_t count() const { return offsets.size() / std::size_t(2 * (groups + 1)); }
-    // Group g (0 the whole match) of match m; empty when unset.
+    // Where group g (0 the whole match) of match m lies in the subject;
+    // start -1 when the group took no part.
+    struct Span {
+        std::int32_t start = -1;
+        std::int32_t length = 0;
+    };
+    Span span(std::size_t m, int g) const
+    {
+        const std::size_t i = m * std::size_t(2 * (groups + 1)) + std::size_t(2 * g);
+        const std::int32_t start = offsets[i];
+        return start < 0 ? Span{} : Span{start, offsets[i + 1] - start};
+    }
+    // The group's text; empty when unset.
     QString text(std::size_t m, int g) const;
 };
 

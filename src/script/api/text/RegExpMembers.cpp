@@ -48,19 +48,18 @@ struct ScriptRegExp {
     // its room, so a group nobody reads costs no new text at each match.
     void setLine(QString& line, std::size_t m, int g) const
     {
-        const std::size_t i = m * std::size_t(2 * (found.groups + 1)) + std::size_t(2 * g);
-        const std::int32_t start = found.offsets[i];
-        const qsizetype length = start < 0 ? 0 : found.offsets[i + 1] - start;
-        if (start < 0) {
+        const text::RegExpMatches::Span s = found.span(m, g);
+        if (s.start < 0) {
             line = QString();
             return;
         }
-        if (!line.isDetached() || line.capacity() < length) {
-            line = QString(found.subject.constData() + start, length);
+        const QChar* from = found.subject.constData() + s.start;
+        if (!line.isDetached() || line.capacity() < s.length) {
+            line = QString(from, s.length);
             return;
         }
-        line.resize(length);
-        std::copy_n(found.subject.constData() + start, length, line.data());
+        line.resize(s.length);
+        std::copy_n(from, s.length, line.data());
     }
 };
 
