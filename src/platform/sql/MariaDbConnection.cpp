@@ -1,5 +1,6 @@
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqlText.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <QFile>
 #include <mysql.h>
@@ -16,12 +17,43 @@
 
 namespace kestro::sql {
 
+namespace {
+
+// The client library's functions this file calls, opened by the first
+// connection: every other call runs on a session that connection made.
+#define KESTRO_MARIADB_FUNCTIONS(F) \
+    F(mysql_affected_rows) F(mysql_close) F(mysql_errno) F(mysql_error) F(mysql_fetch_fields) \
+    F(mysql_fetch_lengths) F(mysql_fetch_row) F(mysql_field_count) F(mysql_free_result) \
+    F(mysql_get_ssl_cipher) F(mysql_init) F(mysql_insert_id) F(mysql_more_results) F(mysql_next_result) \
+    F(mysql_num_fields) F(mysql_optionsv) F(mysql_ping) F(mysql_real_connect) F(mysql_real_query) \
+    F(mysql_select_db) F(mysql_stmt_affected_rows) F(mysql_stmt_attr_set) F(mysql_stmt_bind_param) \
+    F(mysql_stmt_bind_result) F(mysql_stmt_close) F(mysql_stmt_errno) F(mysql_stmt_error) \
+    F(mysql_stmt_execute) F(mysql_stmt_fetch) F(mysql_stmt_fetch_column) F(mysql_stmt_field_count) \
+    F(mysql_stmt_init) F(mysql_stmt_insert_id) F(mysql_stmt_prepare) F(mysql_stmt_result_metadata) \
+    F(mysql_stmt_store_result) F(mysql_store_result)
+
+struct ClientFunctions {
+#define KESTRO_FIELD(name) decltype(&::name) name = nullptr;
+    KESTRO_MARIADB_FUNCTIONS(KESTRO_FIELD)
+#undef KESTRO_FIELD
+} client;
+
+LazyLibrary& clientLibrary()
+{
+#define KESTRO_SYMBOL(name) LazyLibrary::symbol(#name, client.name),
+    static LazyLibrary lib("mariadb", KESTRO_MARIADB_SONAME, {KESTRO_MARIADB_FUNCTIONS(KESTRO_SYMBOL)});
+#undef KESTRO_SYMBOL
+    return lib;
+}
+
+} // namespace
+
 struct MariaDbConnection::Session {
     MYSQL* mysql = nullptr;
     Session() = default;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
-    ~Session() { mysql_close(mysql); }
+    ~Session() { client.mysql_close(mysql); }
 };
 
 namespace {
@@ -272,14 +304,14 @@ class TextSource final : public ResultSource {
 public:
     TextSource(SessionPtr session, MYSQL_RES* res) : session_(std::move(session)), res_(res)
     {
-        describe(*this, cells_, mysql_fetch_fields(res), mysql_num_fields(res));
+        describe(*this, cells_, client.mysql_fetch_fields(res), client.mysql_num_fields(res));
     }
-    ~TextSource() override { mysql_free_result(res_); }
+    ~TextSource() override { client.mysql_free_result(res_); }
 
     bool next() override
     {
-        row_ = mysql_fetch_row(res_);
-        lengths_ = row_ ? mysql_fetch_lengths(res_) : nullptr;
+        row_ = client.mysql_fetch_row(res_);
+        lengths_ = row_ ? client.mysql_fetch_lengths(res_) : nullptr;
         return row_ != nullptr;
     }
     Variant value(int i) const override
@@ -304,11 +336,11 @@ private:
 
 Error errorOf(MYSQL_STMT* stmt)
 {
-    return Error(int(mysql_stmt_errno(stmt)), QString::fromUtf8(mysql_stmt_error(stmt)));
+    return Error(int(client.mysql_stmt_errno(stmt)), QString::fromUtf8(client.mysql_stmt_error(stmt)));
 }
 
 struct StmtCloser {
-    void operator()(MYSQL_STMT* s) const { mysql_stmt_close(s); }
+    void operator()(MYSQL_STMT* s) const { client.mysql_stmt_close(s); }
 };
 using StmtPtr = std::unique_ptr<MYSQL_STMT, StmtCloser>;
 
@@ -318,8 +350,8 @@ public:
     StmtSource(SessionPtr session, StmtPtr stmt, MYSQL_RES* meta)
         : session_(std::move(session)), stmt_(std::move(stmt))
     {
-        const unsigned n = mysql_num_fields(meta);
-        const MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+        const unsigned n = client.mysql_num_fields(meta);
+        const MYSQL_FIELD* fields = client.mysql_fetch_fields(meta);
         describe(*this, cells_, fields, n);
         binds_.assign(n, MYSQL_BIND{});
         ints_.assign(n, 0);
@@ -353,13 +385,13 @@ public:
                 break;
             }
         }
-        if (mysql_stmt_bind_result(stmt_.get(), binds_.data()))
+        if (client.mysql_stmt_bind_result(stmt_.get(), binds_.data()))
             throw errorOf(stmt_.get());
     }
 
     bool next() override
     {
-        const int rc = mysql_stmt_fetch(stmt_.get());
+        const int rc = client.mysql_stmt_fetch(stmt_.get());
         if (rc == MYSQL_NO_DATA)
             return false;
         if (rc == 1)
@@ -414,10 +446,10 @@ private:
             MYSQL_BIND& b = binds_[i];
             b.buffer = buffers_[i].data();
             b.buffer_length = static_cast<unsigned long>(buffers_[i].size());
-            if (mysql_stmt_fetch_column(stmt_.get(), &b, i, 0))
+            if (client.mysql_stmt_fetch_column(stmt_.get(), &b, i, 0))
                 throw errorOf(stmt_.get());
         }
-        if (mysql_stmt_bind_result(stmt_.get(), binds_.data()))
+        if (client.mysql_stmt_bind_result(stmt_.get(), binds_.data()))
             throw errorOf(stmt_.get());
     }
 
@@ -536,15 +568,17 @@ void MariaDbConnection::close()
 
 void MariaDbConnection::connect()
 {
+    if (!clientLibrary().load())
+        fail(CR_UNKNOWN_ERROR, QStringLiteral("MySQL needs the MariaDB client library: %1").arg(clientLibrary().errorText()));
     auto session = std::make_shared<Session>();
-    MYSQL* m = session->mysql = mysql_init(nullptr);
+    MYSQL* m = session->mysql = client.mysql_init(nullptr);
     if (!m)
         fail(CR_OUT_OF_MEMORY, QStringLiteral("Out of memory"));
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    client.mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
     unsigned timeout = params_.connectTimeoutSeconds;
-    mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    client.mysql_optionsv(m, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     my_bool off = 0;
-    mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off); // the caller decides when to reconnect
+    client.mysql_optionsv(m, MYSQL_OPT_RECONNECT, &off); // the caller decides when to reconnect
     const QByteArray ca = QFile::encodeName(params_.sslCa);
     const QByteArray cert = QFile::encodeName(params_.sslCert);
     const QByteArray key = QFile::encodeName(params_.sslKey);
@@ -552,22 +586,22 @@ void MariaDbConnection::connect()
     my_bool on = 1;
     // the library checks the chain whenever it has a CA: the opt-out leaves it out
     if (!ca.isEmpty() && params_.verifyServerCert)
-        mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
+        client.mysql_optionsv(m, MYSQL_OPT_SSL_CA, ca.constData());
     if (!cert.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_CERT, cert.constData());
+        client.mysql_optionsv(m, MYSQL_OPT_SSL_CERT, cert.constData());
     if (!key.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_KEY, key.constData());
+        client.mysql_optionsv(m, MYSQL_OPT_SSL_KEY, key.constData());
     if (!cipher.isEmpty())
-        mysql_optionsv(m, MYSQL_OPT_SSL_CIPHER, cipher.constData());
+        client.mysql_optionsv(m, MYSQL_OPT_SSL_CIPHER, cipher.constData());
     if ((!ca.isEmpty() || params_.requireTls) && params_.verifyServerCert) {
         // without a CA file the system's store decides
-        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+        client.mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
     } else {
         // Asks for TLS; without verification the library falls back to a
         // plain connection when the server offers none.
         my_bool off = 0;
-        mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
-        mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
+        client.mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &off);
+        client.mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &on);
     }
 
     const QByteArray host = params_.host.toUtf8();
@@ -577,13 +611,13 @@ void MariaDbConnection::connect()
     const QByteArray socket = QFile::encodeName(params_.unixSocket);
     const bool local = host.isEmpty() || host == "localhost";
     // CLIENT_FOUND_ROWS: changes() counts rows matched, as on SQLite, not only rows altered.
-    if (!mysql_real_connect(m, host.isEmpty() ? "localhost" : host.constData(), user.constData(),
+    if (!client.mysql_real_connect(m, host.isEmpty() ? "localhost" : host.constData(), user.constData(),
                             password.constData(), database.isEmpty() ? nullptr : database.constData(),
                             params_.port, local && !socket.isEmpty() ? socket.constData() : nullptr,
                             CLIENT_FOUND_ROWS)) {
-        fail(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)));
+        fail(int(client.mysql_errno(m)), QString::fromUtf8(client.mysql_error(m)));
     }
-    if (params_.requireTls && !mysql_get_ssl_cipher(m))
+    if (params_.requireTls && !client.mysql_get_ssl_cipher(m))
         fail(CR_SSL_CONNECTION_ERROR, QStringLiteral("TLS is required, but the server does not offer it"));
     session_ = std::move(session);
     lastInsertId_.reset();
@@ -594,7 +628,7 @@ void MariaDbConnection::connect()
 void MariaDbConnection::failFromSession()
 {
     MYSQL* m = session_->mysql;
-    fail(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)));
+    fail(int(client.mysql_errno(m)), QString::fromUtf8(client.mysql_error(m)));
 }
 
 namespace {
@@ -603,15 +637,15 @@ namespace {
 // read and drop them so the connection is ready for the next statement.
 bool dropMoreResults(MYSQL* m)
 {
-    while (mysql_more_results(m)) {
-        const int rc = mysql_next_result(m);
+    while (client.mysql_more_results(m)) {
+        const int rc = client.mysql_next_result(m);
         if (rc > 0)
             return false;
         if (rc < 0)
             break;
-        if (MYSQL_RES* res = mysql_store_result(m))
-            mysql_free_result(res);
-        else if (mysql_field_count(m) > 0)
+        if (MYSQL_RES* res = client.mysql_store_result(m))
+            client.mysql_free_result(res);
+        else if (client.mysql_field_count(m) > 0)
             return false;
     }
     return true;
@@ -623,16 +657,16 @@ std::int64_t MariaDbConnection::executeText(const QByteArray& sql)
 {
     MYSQL* m = session_->mysql;
     changes_ = 0;
-    if (mysql_real_query(m, sql.constData(), sql.size()))
+    if (client.mysql_real_query(m, sql.constData(), sql.size()))
         failFromSession();
-    if (mysql_field_count(m) > 0) {
-        MYSQL_RES* res = mysql_store_result(m);
+    if (client.mysql_field_count(m) > 0) {
+        MYSQL_RES* res = client.mysql_store_result(m);
         if (!res)
             failFromSession();
-        mysql_free_result(res);
+        client.mysql_free_result(res);
     } else {
-        changes_ = static_cast<std::int64_t>(mysql_affected_rows(m));
-        if (const auto id = mysql_insert_id(m))
+        changes_ = static_cast<std::int64_t>(client.mysql_affected_rows(m));
+        if (const auto id = client.mysql_insert_id(m))
             lastInsertId_ = static_cast<std::int64_t>(id);
     }
     if (!dropMoreResults(m))
@@ -647,15 +681,15 @@ namespace {
 StmtPtr runPrepared(MYSQL* m, const QString& sql, const Params& params)
 {
     const PositionalSql pos = toPositional(sql);
-    StmtPtr stmt(mysql_stmt_init(m));
+    StmtPtr stmt(client.mysql_stmt_init(m));
     if (!stmt)
-        throw Error(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)));
-    if (mysql_stmt_prepare(stmt.get(), pos.sql.constData(), static_cast<unsigned long>(pos.sql.size())))
+        throw Error(int(client.mysql_errno(m)), QString::fromUtf8(client.mysql_error(m)));
+    if (client.mysql_stmt_prepare(stmt.get(), pos.sql.constData(), static_cast<unsigned long>(pos.sql.size())))
         throw errorOf(stmt.get());
     BoundParams bound(pos, params);
-    if (!pos.names.isEmpty() && mysql_stmt_bind_param(stmt.get(), bound.data()))
+    if (!pos.names.isEmpty() && client.mysql_stmt_bind_param(stmt.get(), bound.data()))
         throw errorOf(stmt.get());
-    if (mysql_stmt_execute(stmt.get()))
+    if (client.mysql_stmt_execute(stmt.get()))
         throw errorOf(stmt.get());
     return stmt;
 }
@@ -668,14 +702,14 @@ std::int64_t MariaDbConnection::executePrepared(const QString& sql, const Params
     changes_ = 0;
     try {
         stmt = runPrepared(session_->mysql, sql, params);
-        if (mysql_stmt_field_count(stmt.get()) > 0 && mysql_stmt_store_result(stmt.get()))
+        if (client.mysql_stmt_field_count(stmt.get()) > 0 && client.mysql_stmt_store_result(stmt.get()))
             throw errorOf(stmt.get());
     } catch (const Error& e) {
         fail(e.code(), e.message());
     }
-    if (mysql_stmt_field_count(stmt.get()) == 0) {
-        changes_ = static_cast<std::int64_t>(mysql_stmt_affected_rows(stmt.get()));
-        if (const auto id = mysql_stmt_insert_id(stmt.get()))
+    if (client.mysql_stmt_field_count(stmt.get()) == 0) {
+        changes_ = static_cast<std::int64_t>(client.mysql_stmt_affected_rows(stmt.get()));
+        if (const auto id = client.mysql_stmt_insert_id(stmt.get()))
             lastInsertId_ = static_cast<std::int64_t>(id);
     }
     succeeded();
@@ -700,11 +734,11 @@ ResultSet MariaDbConnection::query(const QString& sql, const Params& params)
     MYSQL* m = session_->mysql;
     if (params.isEmpty()) {
         const QByteArray text = sql.toUtf8();
-        if (mysql_real_query(m, text.constData(), text.size()))
+        if (client.mysql_real_query(m, text.constData(), text.size()))
             failFromSession();
-        MYSQL_RES* res = mysql_store_result(m);
+        MYSQL_RES* res = client.mysql_store_result(m);
         if (!res) {
-            if (mysql_field_count(m) > 0)
+            if (client.mysql_field_count(m) > 0)
                 failFromSession();
             if (!dropMoreResults(m))
                 failFromSession();
@@ -712,7 +746,7 @@ ResultSet MariaDbConnection::query(const QString& sql, const Params& params)
             return ResultSet(); // the statement returned no rows
         }
         if (!dropMoreResults(m)) {
-            mysql_free_result(res);
+            client.mysql_free_result(res);
             failFromSession();
         }
         succeeded();
@@ -720,16 +754,16 @@ ResultSet MariaDbConnection::query(const QString& sql, const Params& params)
     }
     try {
         StmtPtr stmt = runPrepared(m, sql, params);
-        MYSQL_RES* meta = mysql_stmt_result_metadata(stmt.get());
+        MYSQL_RES* meta = client.mysql_stmt_result_metadata(stmt.get());
         if (!meta) {
             succeeded();
             return ResultSet();
         }
-        std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> metaGuard(meta, mysql_free_result);
+        std::unique_ptr<MYSQL_RES, void (*)(MYSQL_RES*)> metaGuard(meta, client.mysql_free_result);
         my_bool on = 1;
         // Column buffers are sized from the longest value.
-        mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &on);
-        if (mysql_stmt_store_result(stmt.get()))
+        client.mysql_stmt_attr_set(stmt.get(), STMT_ATTR_UPDATE_MAX_LENGTH, &on);
+        if (client.mysql_stmt_store_result(stmt.get()))
             throw errorOf(stmt.get());
         auto source = std::make_unique<StmtSource>(session_, std::move(stmt), meta);
         succeeded();
@@ -743,7 +777,7 @@ void MariaDbConnection::selectDatabase(const QString& name)
 {
     if (!session_)
         fail(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the MySQL server"));
-    if (mysql_select_db(session_->mysql, name.toUtf8().constData()))
+    if (client.mysql_select_db(session_->mysql, name.toUtf8().constData()))
         failFromSession();
     params_.database = name;
     succeeded();
@@ -760,7 +794,7 @@ QStringList MariaDbConnection::databaseNames()
 
 bool MariaDbConnection::ping()
 {
-    return session_ && mysql_ping(session_->mysql) == 0;
+    return session_ && client.mysql_ping(session_->mysql) == 0;
 }
 
 void MariaDbConnection::reconnect()
@@ -797,7 +831,7 @@ bool MariaDbConnection::isStorageFailure(int code) const noexcept
 
 bool MariaDbConnection::isEncrypted() const
 {
-    return session_ && mysql_get_ssl_cipher(session_->mysql) != nullptr;
+    return session_ && client.mysql_get_ssl_cipher(session_->mysql) != nullptr;
 }
 
 } // namespace kestro::sql

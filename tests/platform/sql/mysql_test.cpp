@@ -2,6 +2,7 @@
 
 #include "FailureCode.h"
 #include "mysql/MySqlTestServer.h"
+#include "platform/core/LazyLibrary.h"
 #include "platform/sql/MariaDbConnection.h"
 
 #include <QTemporaryDir>
@@ -132,6 +133,34 @@ TEST(MySql, UnreachableServerFailsWithAClientCode)
     MariaDbConnection c;
     const int code = failureCode([&] { c.open(p); });
     EXPECT_TRUE(code == 2002 || code == 2003) << code << ": " << c.lastError().what();
+}
+
+// The client library is opened by the first connection. Without it a
+// connection fails with the reason, as one to an absent server does, and
+// the next try after it is back connects.
+TEST(MySql, WithoutTheClientLibraryConnectingFailsWithTheReason)
+{
+    // no session of this test is open while the library's functions are gone
+    const MySqlConnectParams p = test::mysqlParams();
+    // one is not there at all, the other is a real library without the functions
+    for (const char* soname : {"libkestro-missing.so.0", "libc.so.6"}) {
+        SCOPED_TRACE(soname);
+        LazyLibrary::setSonameForTests("mariadb", soname);
+        MariaDbConnection c;
+        const int code = failureCode([&] { c.open(p); });
+        EXPECT_NE(code, 0);
+        EXPECT_FALSE(Error::isConnectionLostCode(code)) << "a caller would try again at once";
+        EXPECT_TRUE(c.lastError().message().startsWith(QStringLiteral("MySQL needs the MariaDB client library: ")
+                                                        + QString::fromLatin1(soname)))
+            << c.lastError().what();
+        EXPECT_FALSE(c.isOpen());
+    }
+    LazyLibrary::setSonameForTests("mariadb", {});
+    MariaDbConnection c;
+    c.open(p);
+    ResultSet rs = c.query(QStringLiteral("SELECT 1 + 1"));
+    ASSERT_TRUE(rs.next());
+    EXPECT_EQ(rs.value(0).toInt64(), 2);
 }
 
 TEST(MySql, ConnectsOverTheUnixSocket)
