@@ -3,6 +3,16 @@
 add_custom_target(kestro_modules)
 set(KESTRO_MODULE_DIR ${CMAKE_BINARY_DIR}/modules)
 
+# kestro_soname(TARGET DEFINE FILE): DEFINE in TARGET is the soname of the
+# shared library FILE, for a library opened on first use (dlopen), not linked.
+function(kestro_soname target define file)
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
+  if(failed OR NOT dump MATCHES "\n[ \t]*SONAME[ \t]+([^ \t\n]+)")
+    message(FATAL_ERROR "No soname in ${file}")
+  endif()
+  target_compile_definitions(${target} PRIVATE ${define}="${CMAKE_MATCH_1}")
+endfunction()
+
 # kestro_library(NAME DIR [DEPS ...]): a static library of every source in DIR
 # (recursively, except folders that are libraries of their own).
 function(kestro_library name dir)
