@@ -1,9 +1,14 @@
 // Loading a generated forms.xml of 50 forms and 2,000 controls of every kind,
 // against building the same forms and controls directly in C++ with the same
-// properties, event wiring, fonts, tab order and active pages. Prints the
-// ratio of the best run of each: the side that runs first also pays the
-// process's one-time costs (fonts, style, icons), which a mean counted
-// against it alone.
+// properties, event wiring, fonts, tab order and active pages.
+//
+// The figure is the median of pairs run side by side (loader, then direct),
+// each timed run after an untimed run of its own side, so a load that comes
+// and goes falls on both sides of a pair alike and neither side pays for
+// caches the other one left cold; the CPU-time ratio is printed beside it.
+// The ratio of the best of five runs of each side in a row, as measured
+// before, is printed after it: there the side that runs first also pays the
+// process's one-time costs (fonts, style, icons).
 
 #include "loader/FormsLoader.h"
 
@@ -17,7 +22,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -152,13 +159,6 @@ std::vector<std::vector<ControlSpec>>& specs()
 
 double g_loaderBest = 0, g_directBest = 0; // seconds
 
-void keepBest(double& best, std::chrono::steady_clock::time_point t0)
-{
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    if (best == 0 || s < best)
-        best = s;
-}
-
 // Both runs start with an empty event queue, as a program at start-up does.
 void drain()
 {
@@ -166,31 +166,91 @@ void drain()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void BM_LoadFormsXml(benchmark::State& state)
+struct Took {
+    double wall = 0, cpu = 0; // seconds
+};
+
+double cpuSeconds()
 {
-    QTemporaryDir dir;
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Times `work`, then frees what it built untimed.
+template <class Work> Took timed(Work work)
+{
+    const double cpu0 = cpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto forms = work();
+    Took took{std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), cpuSeconds() - cpu0};
+    drain();
+    qDeleteAll(forms);
+    drain();
+    return took;
+}
+
+QString writeXml(const QTemporaryDir& dir)
+{
     const QString path = dir.filePath(QStringLiteral("forms.xml"));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(makeXml(specs()));
-    f.close();
+    return path;
+}
+
+// One load of the file; no forms when it fails.
+QList<QWidget*> loadForms(const QString& path)
+{
     kestro::loader::LoadOptions options;
     options.screenDpi = 96;
+    auto* main = new TAForm;
+    const auto r = kestro::loader::loadFormsXml(main, path, options);
+    if (!r.ok) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.error.text()));
+        delete main;
+    }
+    return r.forms;
+}
+
+std::vector<TAForm*> buildForms()
+{
+    std::vector<TAForm*> forms;
+    for (int i = 0; i < kForms; ++i) {
+        auto* form = new TAForm(nullptr);
+        form->setObjectName(QStringLiteral("frm%1").arg(i));
+        form->setWindowTitle(QStringLiteral("Form %1").arg(i));
+        form->resize(800, 600);
+        kestro::wireForm(form, i == 0);
+        buildDirect(form, specs()[i]);
+        forms.push_back(form);
+    }
+    return forms;
+}
+
+void keepBest(double& best, double s)
+{
+    if (best == 0 || s < best)
+        best = s;
+}
+
+void BM_LoadFormsXml(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = writeXml(dir);
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        auto* main = new TAForm;
-        const auto r = kestro::loader::loadFormsXml(main, path, options);
-        keepBest(g_loaderBest, t0);
-        state.PauseTiming();
-        if (!r.ok) {
-            state.SkipWithError(qPrintable(r.error.text()));
-            delete main;
+        bool ok = true;
+        const Took t = timed([&] {
+            const auto forms = loadForms(path);
+            ok = !forms.isEmpty();
+            return forms;
+        });
+        if (!ok) {
+            state.SkipWithError("the forms did not load");
             break;
         }
-        drain();
-        qDeleteAll(r.forms);
-        drain();
-        state.ResumeTiming();
+        keepBest(g_loaderBest, t.wall);
+        state.SetIterationTime(t.wall);
     }
     state.SetItemsProcessed(state.iterations() * kForms * 40);
 }
@@ -198,31 +258,46 @@ void BM_LoadFormsXml(benchmark::State& state)
 void BM_LoadFormsXml_Direct(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::vector<TAForm*> forms;
-        for (int i = 0; i < kForms; ++i) {
-            auto* form = new TAForm(nullptr);
-            form->setObjectName(QStringLiteral("frm%1").arg(i));
-            form->setWindowTitle(QStringLiteral("Form %1").arg(i));
-            form->resize(800, 600);
-            kestro::wireForm(form, i == 0);
-            buildDirect(form, specs()[i]);
-            forms.push_back(form);
-        }
-        keepBest(g_directBest, t0);
-        state.PauseTiming();
-        drain();
-        qDeleteAll(forms);
-        drain();
-        state.ResumeTiming();
+        const Took t = timed(buildForms);
+        keepBest(g_directBest, t.wall);
+        state.SetIterationTime(t.wall);
     }
     state.SetItemsProcessed(state.iterations() * kForms * 40);
 }
 
+std::vector<double> g_pairWall, g_pairCpu; // loader / direct, one per pair
+
+void BM_LoadFormsXml_Pairs(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = writeXml(dir);
+    for (auto _ : state) {
+        timed([&] { return loadForms(path); });
+        const Took loader = timed([&] { return loadForms(path); });
+        timed(buildForms);
+        const Took direct = timed(buildForms);
+        if (direct.wall > 0 && direct.cpu > 0) {
+            g_pairWall.push_back(loader.wall / direct.wall);
+            g_pairCpu.push_back(loader.cpu / direct.cpu);
+        }
+    }
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 } // namespace
 
-BENCHMARK(BM_LoadFormsXml)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_LoadFormsXml_Direct)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadFormsXml)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_LoadFormsXml_Direct)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+constexpr int kPairs = 7;
+BENCHMARK(BM_LoadFormsXml_Pairs)->Unit(benchmark::kMillisecond)->Iterations(kPairs);
 
 int main(int argc, char** argv)
 {
@@ -231,8 +306,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (!g_pairWall.empty())
+        std::printf("ratio loader / direct construction = %.2f (target at most 1.1; median of %zu pairs side by side, "
+                    "CPU time %.2f)\n",
+                    median(g_pairWall), g_pairWall.size(), median(g_pairCpu));
     if (g_loaderBest > 0 && g_directBest > 0)
-        std::printf("ratio loader / direct construction = %.2f (target <= 1.5; best of each: %.0f ms, %.0f ms)\n",
-                    g_loaderBest / g_directBest, g_loaderBest * 1e3, g_directBest * 1e3);
+        std::printf("best of five runs each, as measured before: %.2f (%.0f ms, %.0f ms)\n", g_loaderBest / g_directBest,
+                    g_loaderBest * 1e3, g_directBest * 1e3);
     return 0;
 }

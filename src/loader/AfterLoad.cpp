@@ -19,12 +19,23 @@ namespace kestro::loader {
 
 namespace {
 
+// Depth first, each before what it holds. A form holds thousands of inner
+// widgets (tool bars, calendars, scroll bars): the walk asks each object
+// whether it is a widget by its flag rather than by a cast through its
+// class's bases.
+void collectControls(const QObject* parent, QList<QWidget*>& list)
+{
+    for (QObject* o : parent->children()) {
+        if (o->isWidgetType() && kindOf(o))
+            list.append(static_cast<QWidget*>(o));
+        collectControls(o, list);
+    }
+}
+
 QList<QWidget*> formControls(QWidget* form)
 {
     QList<QWidget*> list;
-    for (QWidget* w : form->findChildren<QWidget*>())
-        if (kindOf(w))
-            list.append(w);
+    collectControls(form, list);
     return list;
 }
 

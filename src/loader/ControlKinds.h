@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 class QObject;
+struct QMetaObject;
 class QWidget;
 
 namespace kestro::loader {
@@ -31,7 +32,7 @@ enum KindFlag : unsigned {
 
 struct KindInfo {
     const char* element;   // element name in forms.xml
-    const char* className; // class the element creates
+    const QMetaObject* meta; // class the element creates
     Kind kind;
     unsigned flags;
     // Creates the control with `parent`.
@@ -43,7 +44,7 @@ struct KindInfo {
 
 // Kinds in the order the element names are tested.
 const KindInfo* kindForElement(const char* element);
-// The kind of a control the loader built (by its exact class name).
+// The kind of a control the loader built (by its exact class).
 const KindInfo* kindOf(const QObject* control);
 
 // Colours in the project's encoding (negative = system colour).

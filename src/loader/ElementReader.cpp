@@ -65,6 +65,24 @@ QMetaProperty propertyOf(const QMetaObject* mo, const char* prop)
     return k.property;
 }
 
+// A value already in the property's type goes straight to the setter of
+// the class that declares the property: the general write hands it down
+// through the dispatcher of every class between the object's own and that
+// one, a few hundred times per form. Other values, and any class without
+// its own dispatcher, take the general write with its conversions.
+bool writeProperty(QObject* target, const QMetaProperty& mp, QVariant& v)
+{
+    const QMetaObject* owner = mp.enclosingMetaObject();
+    if (!mp.isWritable() || !owner->d.static_metacall || v.metaType() != mp.metaType()
+        || mp.metaType() == QMetaType::fromType<QVariant>())
+        return mp.write(target, v);
+    int status = -1; // left as it is unless the class answers otherwise
+    int flags = 0;
+    void* argv[] = {v.data(), &v, &status, &flags};
+    owner->d.static_metacall(target, QMetaObject::WriteProperty, mp.relativePropertyIndex(), argv);
+    return status != 0;
+}
+
 } // namespace
 
 ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
@@ -155,7 +173,7 @@ void ElementReader::write(const char* prop, const QVariant& value, const char* a
     }
     bool ok = false;
     try {
-        ok = mp.write(target_, v);
+        ok = writeProperty(target_, mp, v);
     } catch (const std::exception& e) {
         throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop), QString::fromUtf8(e.what()));
     }

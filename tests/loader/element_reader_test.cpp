@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QRect>
+#include <QStringList>
+#include <QVariant>
 
 #include <stdexcept>
 
@@ -93,6 +96,90 @@ TEST(ElementReader, AttributesAreFoundAmongManyAndNearNamesAreAbsent)
         EXPECT_TRUE(r.text(absent).isEmpty()) << absent;
         EXPECT_EQ(r.text(absent).isNull(), r.text("Hint").isNull()) << absent;
     }
+}
+
+// Properties of every kind the loader writes, two of them declared by the
+// base class, so each write must reach the class that declares the property.
+class KindTarget : public Refusing {
+    Q_OBJECT
+    Q_PROPERTY(bool Flag MEMBER flag)
+    Q_PROPERTY(QStringList Items MEMBER items)
+    Q_PROPERTY(Shape Form MEMBER form)
+    Q_PROPERTY(Sides Edges READ Edges WRITE setEdges)
+    Q_PROPERTY(double Ratio MEMBER ratio)
+    Q_PROPERTY(int Fixed READ Fixed)
+
+public:
+    enum Shape { shNone, shRound, shSquare };
+    Q_ENUM(Shape)
+    enum Side { sdLeft = 1, sdTop = 2, sdRight = 4 };
+    Q_DECLARE_FLAGS(Sides, Side)
+    Q_FLAG(Sides)
+
+    int Fixed() const { return 3; }
+    Sides Edges() const { return edges; }
+    void setEdges(Sides v) { edges = v; }
+
+    bool flag = false;
+    QStringList items;
+    Shape form = shNone;
+    Sides edges;
+    double ratio = 0;
+};
+
+TEST(ElementReader, WritesReachEveryKindOfProperty)
+{
+    pugi::xml_document doc;
+    KindTarget t;
+    ElementReader r(element(doc, "<X Count=\"12\" Caption=\"Name &amp; more\" Flag=\"True\"/>"), "main/X", &t);
+    r.setInt("Count", 0, "Value");
+    r.setText("Caption", "Text");
+    r.setBool("Flag", false);
+    r.write("Items", QStringList{"a", "b"});
+    static const EnumConverter shapes("TShape", {"shNone", "shRound", "shSquare"}, "shNone");
+    r.writeEnum("Form", shapes, 2);
+    static const SetType sides{"TSides", {"sdLeft", "sdTop", "sdRight"}, 1};
+    r.writeSet("Edges", sides, 0b101);
+    r.write("Ratio", 3); // an int into a double property
+    EXPECT_EQ(t.Value(), 12);
+    EXPECT_EQ(t.Text(), "Name & more");
+    EXPECT_TRUE(t.flag);
+    EXPECT_EQ(t.items, QStringList({"a", "b"}));
+    EXPECT_EQ(t.form, KindTarget::shSquare);
+    EXPECT_EQ(t.edges, KindTarget::Sides(KindTarget::sdLeft | KindTarget::sdRight));
+    EXPECT_EQ(t.ratio, 3.0);
+    // read back through the same lookups
+    EXPECT_EQ(r.read("Value").toInt(), 12);
+    EXPECT_EQ(r.enumKey("Form"), "shSquare");
+}
+
+TEST(ElementReader, WrongValuesAndReadOnlyPropertiesEndTheLoadAndUnknownOnesAreSkipped)
+{
+    pugi::xml_document doc;
+    KindTarget t;
+    ElementReader r(element(doc, "<X/>"), "main/frmMain/X", &t);
+    const struct {
+        const char* prop;
+        QVariant value;
+        const char* message;
+    } failures[] = {
+        {"Value", QVariant::fromValue(QRect(1, 2, 3, 4)), "the value cannot be given to the property Value"},
+        {"Ratio", QStringLiteral("not a number"), "the value cannot be given to the property Ratio"},
+        {"Fixed", 5, "the property Fixed cannot be set"},
+    };
+    for (const auto& f : failures) {
+        try {
+            r.write(f.prop, f.value, "Attr");
+            ADD_FAILURE() << f.prop << ": no error";
+        } catch (const LoadFailure& e) {
+            EXPECT_EQ(e.path, "main/frmMain/X") << f.prop;
+            EXPECT_EQ(e.attribute, "Attr") << f.prop;
+            EXPECT_EQ(e.message, f.message) << f.prop;
+        }
+    }
+    EXPECT_EQ(t.Value(), 0);
+    EXPECT_EQ(t.ratio, 0.0);
+    EXPECT_NO_THROW(r.write("NoSuchProperty", 1));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "LoaderTestSupport.h"
 #include "WidgetDump.h"
 
+#include "loader/ControlKinds.h"
 #include "loader/FormsLoader.h"
 
 #include "controls/DbControl.h"
+#include "controls/TdbEdit.h"
 #include "controls/TAForm.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <QToolBar>
 
 #include <cstring>
+#include <memory>
 
 using namespace kestro::loader;
 
@@ -236,4 +239,33 @@ TEST(LoadedEdits, TakeTypingAsTheFileLeftThem)
     }
 }
 
+// A subclass that declares its own class is another class, not the kind it
+// derives from; one that does not is still seen as its base's class.
+class OwnEdit : public TdbEdit {
+    Q_OBJECT
+};
+class PlainEdit : public TdbEdit {};
+
+TEST(ControlKinds, EachBuiltControlIsFoundAsItsKindAndOtherClassesAsNone)
+{
+    for (const char* element : {"TdbButton", "TdbEdit", "TdbEditCount", "TdbMemo", "TdbCheckBox", "TdbDateTimePicker",
+                                "TdbMonthCalendar", "TdbComboBox", "TdbStringGrid", "TdbTreeView", "TdbLabel",
+                                "TdbRichEdit", "TdbPanel", "TdbGroupBox", "TdbPageControl", "TdbTabSheet", "TdbImage",
+                                "TdbImageDataBase", "TdbFileToDatabase", "TdbMap"}) {
+        const KindInfo* kind = kindForElement(element);
+        ASSERT_TRUE(kind) << element;
+        std::unique_ptr<QWidget> w(kind->create(nullptr));
+        EXPECT_EQ(kindOf(w.get()), kind) << element;
+    }
+    EXPECT_EQ(kindOf(nullptr), nullptr);
+    QLineEdit plain;
+    EXPECT_EQ(kindOf(&plain), nullptr);
+    OwnEdit own;
+    EXPECT_EQ(kindOf(&own), nullptr);
+    PlainEdit derived;
+    EXPECT_EQ(kindOf(&derived), kindForElement("TdbEdit"));
+}
+
 } // namespace
+
+#include "kinds_test.moc"
