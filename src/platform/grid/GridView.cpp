@@ -127,7 +127,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override
     {
         if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-            emit view_->inputAccepted();
+            // A line editor told its Return already (returnPressed) and
+            // passes the key on.
+            if (!qobject_cast<QLineEdit*>(focusWidget()))
+                emit view_->inputAccepted();
             return;
         }
         QWidget::keyPressEvent(e);
@@ -352,6 +355,8 @@ void GridView::attachModel()
     setItemDelegate(new RowSizeDelegate(this));
     setModel(model_);
     placeTreeColumn();
+    if (placePending_)
+        updateGeometries();
 }
 
 void GridView::setPendingFill(std::function<void()> fill)
@@ -840,6 +845,7 @@ void GridView::updateGeometries()
 {
     // The tree view puts the header above the cells; the input line goes
     // between the two and the footer below the cells.
+    placePending_ = false;
     QTreeView::updateGeometries();
     const bool footerOn = options_ & gridpack::goFooter;
     const bool inputOn = options_ & gridpack::goInput;
@@ -879,8 +885,14 @@ void GridView::setOptions(gridpack::TGridOptions v)
                                                  : QAbstractItemView::SingleSelection);
     setSelectionBehavior(v & gridpack::goSelectFullRow ? QAbstractItemView::SelectRows
                                                        : QAbstractItemView::SelectItems);
-    if (replace && footer_)
-        updateGeometries();
+    if (replace && footer_) {
+        // A view never placed yet is placed when its model is attached or
+        // by the resize it gets when first shown; most are never shown.
+        if (!attached_ && testAttribute(Qt::WA_PendingResizeEvent))
+            placePending_ = true;
+        else
+            updateGeometries();
+    }
 }
 
 void GridView::setRowSize(int v)

@@ -263,6 +263,8 @@ private:
     QString caption_;
     GridModel* model_ = nullptr;
     bool attached_ = false;
+    // Options changed what is shown before the view was first placed.
+    bool placePending_ = false;
     std::function<void()> pendingFill_;
     void prepareNow();
     void attachModel();

@@ -1,6 +1,6 @@
 // Grid pieces a user meets with mouse and keys: rows moved by dragging
 // (asked first, told after), the input line's pick lists as drop-down lists,
-// and the input line's cell selection.
+// the input line's cell selection, and the parts chosen before first show.
 
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
@@ -10,6 +10,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
 
@@ -113,4 +114,69 @@ TEST(GridPieces, InputLinePickListIsADropDownListWhoseTextIsTheValue)
     QTest::keyClick(box, Qt::Key_Down);
     QTest::keyClick(box, Qt::Key_Down);
     EXPECT_EQ(m->column(1).InputValue, "name");
+}
+
+// Header, input line and footer chosen before the view is first shown are
+// placed by the time the user meets them, whether the rows come before the
+// view is shown, after it, or not at all.
+TEST(GridPieces, PartsChosenBeforeShowArePlacedWhenShown)
+{
+    enum class Rows { BeforeShow, AfterShow, None };
+    for (Rows rows : {Rows::BeforeShow, Rows::AfterShow, Rows::None}) {
+        SCOPED_TRACE(int(rows));
+        QWidget form;
+        form.resize(420, 320);
+        auto* v = new GridView(&form);
+        v->setGeometry(10, 10, 400, 300);
+        v->setOptions(gridpack::goHeader | gridpack::goInput | gridpack::goFooter);
+        auto addRows = [v] {
+            GridModel* m = v->gridModel();
+            m->addColumns(2, GridColumn{});
+            for (const char* t : {"a", "b", "c"})
+                m->setText(0, m->appendRow(), QString::fromLatin1(t));
+        };
+        if (rows == Rows::BeforeShow)
+            addRows();
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QApplication::processEvents();
+        if (rows == Rows::AfterShow)
+            addRows();
+        QApplication::processEvents();
+
+        if (rows == Rows::None) {
+            EXPECT_EQ(v->inputEditor(0), nullptr);
+            continue;
+        }
+        const QRect cells = v->viewport()->geometry();
+        EXPECT_TRUE(v->header()->isVisible());
+        EXPECT_GE(v->header()->geometry().top(), 0);
+        EXPECT_GE(cells.top(), v->header()->geometry().bottom() + v->InputSize()) << "input line between";
+        EXPECT_GT(v->footerHeight(), 0);
+        EXPECT_LE(cells.bottom() + v->footerHeight(), v->height());
+        auto* edit = qobject_cast<QLineEdit*>(v->inputEditor(1));
+        ASSERT_NE(edit, nullptr);
+        EXPECT_TRUE(edit->isVisible());
+        EXPECT_GT(edit->mapTo(v, QPoint(0, 0)).y(), v->header()->geometry().bottom() - 1);
+        EXPECT_LT(edit->mapTo(v, QPoint(0, 0)).y(), cells.top());
+        int accepted = 0;
+        QObject::connect(v, &GridView::inputAccepted, [&] { ++accepted; });
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QStringLiteral("typed"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(v->gridModel()->column(1).InputValue, QStringLiteral("typed"));
+        EXPECT_EQ(accepted, 1) << "one Return, one acceptance";
+
+        QList<int> footers;
+        QObject::connect(v, &GridView::footerClicked, [&](int c) { footers << c; });
+        const QPoint footerAt(v->header()->sectionViewportPosition(1) + 5 + cells.left(), cells.bottom() + 3);
+        QWidget* footer = v->childAt(footerAt);
+        ASSERT_NE(footer, nullptr);
+        QTest::mouseClick(footer, Qt::LeftButton, {}, footer->mapFrom(v, footerAt));
+        EXPECT_EQ(footers, QList<int>{1});
+
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {},
+                          v->visualRect(v->gridModel()->indexOfRow(2, 0)).center());
+        EXPECT_EQ(v->selectedRow(), 2);
+    }
 }
