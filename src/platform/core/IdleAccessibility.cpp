@@ -12,10 +12,12 @@ namespace {
 
 class StandIn;
 
+// Never destroyed: the cache may delete stand-ins of widgets left at exit
+// after the program's statics are gone.
 QSet<StandIn*>& standIns()
 {
-    static QSet<StandIn*> all;
-    return all;
+    static auto* all = new QSet<StandIn*>;
+    return *all;
 }
 
 // Invalid on purpose: an event whose interface is invalid carries none.
