@@ -1,4 +1,5 @@
 #include "platform/core/DeferredIcon.h"
+#include "platform/core/IdleAccessibility.h"
 #include "platform/core/LocalTimeZone.h"
 #include "platform/core/StartupHeap.h"
 #include "platform/core/Ui.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     kestro::KestroApplication app(argc, argv);
     kestro::installUiScreen();
+    kestro::installIdleAccessibility();
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 9));
     // Standard icons are made when first drawn.
     QApplication::setStyle(new kestro::DeferredIconStyle);
