@@ -161,3 +161,42 @@ TEST(DesignerWindows, APaletteFollowsClassesRegisteredSinceTheLastWindow)
 }
 
 } // namespace
+
+namespace {
+
+QImage canvasImage(DesignerFixture& f)
+{
+    f.settle();
+    return f.canvas()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The canvas keeps its texts laid out between paints and windows: a text
+// edited in the inspector is drawn as it now reads, as a window that never
+// saw the old text draws it.
+TEST(DesignerWindows, AnEditedTextIsDrawnAsAFreshWindowDrawsIt)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(QStringLiteral("texts.fr3")), twoPages());
+    QImage edited, before;
+    {
+        DesignerFixture f;
+        ASSERT_TRUE(f.window->openReport(file));
+        before = canvasImage(f);
+        clickObject(f, QStringLiteral("mCustomer"));
+        f.typeProperty(QStringLiteral("Text"), QStringLiteral("Customer name"));
+        f.key(Qt::Key_Escape); // nothing selected, as in a fresh window
+        edited = canvasImage(f);
+        QTest::keyClick(f.window.get(), Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_FALSE(f.window->isModified());
+        f.window->close();
+    }
+    DesignerFixture again;
+    ASSERT_TRUE(again.window->openReport(file));
+    EXPECT_EQ(again.report.model().find(QStringLiteral("mCustomer"))->attr(QStringLiteral("Text")), QStringLiteral("Customer name"));
+    EXPECT_NE(edited, before);
+    const QImage shown = canvasImage(again);
+    EXPECT_EQ(shown, edited);
+}
+
+} // namespace
