@@ -411,8 +411,8 @@ void DesignerWindow::showPage(int tab)
     }
     syncScript();
     stack_->setCurrentWidget(canvas_);
+    // the canvas tells of its new, empty selection: the inspector follows from there
     canvas_->setPage(list[tab], !isPage(*list[tab]));
-    selectionChanged();
 }
 
 void DesignerWindow::addPage()

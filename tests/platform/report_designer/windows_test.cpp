@@ -164,8 +164,11 @@ TEST(DesignerWindows, APaletteFollowsClassesRegisteredSinceTheLastWindow)
 
 namespace {
 
+// The page from its top left corner.
 QImage canvasImage(DesignerFixture& f)
 {
+    f.settle();
+    for (QScrollBar* bar : {f.canvas()->horizontalScrollBar(), f.canvas()->verticalScrollBar()}) bar->setValue(bar->minimum());
     f.settle();
     return f.canvas()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
