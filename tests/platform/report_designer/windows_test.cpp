@@ -202,4 +202,35 @@ TEST(DesignerWindows, AnEditedTextIsDrawnAsAFreshWindowDrawsIt)
     EXPECT_EQ(shown, edited);
 }
 
+// Many pages: each tab sits where a plain tab bar puts it, and a click on
+// it shows its page.
+TEST(DesignerWindows, ManyPageTabsAreLaidOutAndClickedAsAPlainTabBarDoes)
+{
+    QString pages;
+    for (int i = 1; i <= 20; ++i)
+        pages += QStringLiteral("<TfrxReportPage Name=\"%1\" PaperWidth=\"210\" PaperHeight=\"297\"/>")
+                     .arg(i % 3 ? QStringLiteral("Page%1").arg(i) : QStringLiteral("Summary of quarter %1").arg(i));
+    const QString xml = QString::fromUtf8(twoPages()).replace(QStringLiteral("</TfrxReport>"), pages + QStringLiteral("</TfrxReport>"));
+    DesignerFixture f;
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("pages.fr3")), xml.toUtf8())));
+    f.settle();
+    QTabBar* tabs = f.window->pageTabs();
+    ASSERT_EQ(tabs->count(), 23);
+
+    QTabBar plain;
+    plain.setExpanding(false);
+    plain.setFont(tabs->font());
+    for (int i = 0; i < tabs->count(); ++i) plain.addTab(tabs->tabText(i));
+    plain.resize(tabs->size());
+    plain.setCurrentIndex(tabs->currentIndex());
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabRect(i), plain.tabRect(i)) << tabs->tabText(i).toStdString();
+
+    for (const int i : {5, 1, 2}) {
+        if (!tabs->tabRect(i).intersects(tabs->rect())) continue; // behind the scroll buttons
+        clickTab(f, i);
+        ASSERT_NE(f.canvas()->page(), nullptr);
+        EXPECT_EQ(f.canvas()->page()->name(), tabs->tabText(i));
+    }
+}
+
 } // namespace
