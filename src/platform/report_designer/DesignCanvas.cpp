@@ -88,10 +88,7 @@ void drawObject(QPainter& p, const Node& n, const QRectF& r)
         int flags = ha == u"haRight" ? Qt::AlignRight : ha == u"haCenter" ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= va == u"vaBottom" ? Qt::AlignBottom : va == u"vaCenter" ? Qt::AlignVCenter : Qt::AlignTop;
         if (n.flag(QStringLiteral("WordWrap"), true)) flags |= Qt::TextWordWrap;
-        p.save();
-        p.setClipRect(r);
-        drawLaidOutText(p, r.adjusted(2, 1, -2, -1), flags, text);
-        p.restore();
+        drawLaidOutText(p, r.adjusted(2, 1, -2, -1), flags, text, r);
     } else if (c == u"TfrxShapeView") {
         p.setPen(QPen(parseColor(n.attr(QStringLiteral("Frame.Color")), Qt::black), 1));
         const QString s = n.attr(QStringLiteral("Shape"), QStringLiteral("skRectangle"));

@@ -102,11 +102,16 @@ Laid layOut(const QPainter& p, const QRectF& r, int flags, QString text)
 
 } // namespace
 
-void drawLaidOutText(QPainter& p, const QRectF& r, int flags, const QString& text)
+void drawLaidOutText(QPainter& p, const QRectF& r, int flags, const QString& text, const QRectF& within)
 {
     if (text.isEmpty()) return;
     if (!layoutReproduces(p, flags, text)) {
+        if (!within.isNull()) {
+            p.save();
+            p.setClipRect(within, Qt::IntersectClip);
+        }
         p.drawText(r, flags, text);
+        if (!within.isNull()) p.restore();
         return;
     }
     const Key key{text, p.font(), r.size(), flags, p.device() ? p.device()->logicalDpiY() : 0};
@@ -116,12 +121,14 @@ void drawLaidOutText(QPainter& p, const QRectF& r, int flags, const QString& tex
         laid = made.get();
         kept().insert(key, made.release());
     }
-    if (laid->clip) {
+    // r lies within `within`: clipped to r, the text is within both
+    const bool clip = laid->clip || !within.isNull();
+    if (clip) {
         p.save();
-        p.setClipRect(r, Qt::IntersectClip);
+        p.setClipRect(laid->clip ? r : within, Qt::IntersectClip);
     }
     for (const QGlyphRun& run : laid->runs) p.drawGlyphRun(r.topLeft(), run);
-    if (laid->clip) p.restore();
+    if (clip) p.restore();
 }
 
 } // namespace kestro::report::design

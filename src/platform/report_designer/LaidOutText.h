@@ -8,9 +8,11 @@
 
 namespace kestro::report::design {
 
-// Draws `text` in `r` with the painter's font and pen, as drawText does.
+// Draws `text` in `r` with the painter's font and pen, as drawText does,
+// kept within `within` as well when that is given (a box around `r`: the
+// painter is clipped once, to whichever of the two cuts the text).
 // Texts the kept layout does not reproduce (mnemonics, tabs, right-to-left,
 // decorated fonts) are handed to drawText itself.
-void drawLaidOutText(QPainter& p, const QRectF& r, int flags, const QString& text);
+void drawLaidOutText(QPainter& p, const QRectF& r, int flags, const QString& text, const QRectF& within = {});
 
 } // namespace kestro::report::design

@@ -18,7 +18,9 @@ struct Case {
     bool bold;
 };
 
-QImage drawn(const Case& c, bool kept)
+// Drawn as the canvas draws a memo: kept within its frame, two pixels
+// around the text's box, when `framed`.
+QImage drawn(const Case& c, bool kept, bool framed = false)
 {
     QImage image(120, 90, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
@@ -28,8 +30,13 @@ QImage drawn(const Case& c, bool kept)
     f.setBold(c.bold);
     p.setFont(f);
     p.setPen(Qt::black);
-    if (kept) drawLaidOutText(p, c.rect, c.flags, QString::fromUtf8(c.text));
-    else p.drawText(c.rect, c.flags, QString::fromUtf8(c.text));
+    const QRectF frame = c.rect.adjusted(-2, -1, 2, 1);
+    if (kept) {
+        drawLaidOutText(p, c.rect, c.flags, QString::fromUtf8(c.text), framed ? frame : QRectF());
+    } else {
+        if (framed) p.setClipRect(frame);
+        p.drawText(c.rect, c.flags, QString::fromUtf8(c.text));
+    }
     return image;
 }
 
@@ -56,6 +63,7 @@ TEST(LaidOutText, DrawsWhatDrawTextDraws)
         ASSERT_NE(expected, blank) << c.text << " drew nothing";
         EXPECT_EQ(drawn(c, true), expected) << c.text << " (laid out)";
         EXPECT_EQ(drawn(c, true), expected) << c.text << " (kept)";
+        EXPECT_EQ(drawn(c, true, true), drawn(c, false, true)) << c.text << " (framed)";
     }
 }
 
@@ -67,7 +75,10 @@ TEST(LaidOutText, HandsOtherTextsToDrawText)
         {"&File", Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, QRectF(2, 2, 100, 20), 13, false},
         {"שלום עולם", Qt::AlignLeft | Qt::AlignTop, QRectF(2, 2, 100, 20), 13, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(drawn(c, true), drawn(c, false)) << c.text;
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawn(c, true), drawn(c, false)) << c.text;
+        EXPECT_EQ(drawn(c, true, true), drawn(c, false, true)) << c.text << " (framed)";
+    }
 }
 
 } // namespace
