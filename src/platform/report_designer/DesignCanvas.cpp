@@ -2,6 +2,7 @@
 
 #include "platform/report/Report.h"
 #include "platform/report_designer/DesignModel.h"
+#include "platform/report_designer/LaidOutText.h"
 
 #include <QGraphicsItem>
 #include <QGraphicsRectItem>
@@ -87,10 +88,7 @@ void drawObject(QPainter& p, const Node& n, const QRectF& r)
         int flags = ha == u"haRight" ? Qt::AlignRight : ha == u"haCenter" ? Qt::AlignHCenter : Qt::AlignLeft;
         flags |= va == u"vaBottom" ? Qt::AlignBottom : va == u"vaCenter" ? Qt::AlignVCenter : Qt::AlignTop;
         if (n.flag(QStringLiteral("WordWrap"), true)) flags |= Qt::TextWordWrap;
-        p.save();
-        p.setClipRect(r);
-        p.drawText(r.adjusted(2, 1, -2, -1), flags, text);
-        p.restore();
+        drawLaidOutText(p, r.adjusted(2, 1, -2, -1), flags, text, r);
     } else if (c == u"TfrxShapeView") {
         p.setPen(QPen(parseColor(n.attr(QStringLiteral("Frame.Color")), Qt::black), 1));
         const QString s = n.attr(QStringLiteral("Shape"), QStringLiteral("skRectangle"));
@@ -160,7 +158,7 @@ public:
             QString caption = bandCaption(node->className) + QStringLiteral(": ") + node->name();
             const QString ds = node->attr(QStringLiteral("DataSetName"), node->attr(QStringLiteral("DataSet")));
             if (!ds.isEmpty()) caption += QStringLiteral(" (%1)").arg(ds);
-            p->drawText(QRectF(r.left(), r.top() - 13, r.width(), 13), Qt::AlignLeft | Qt::AlignBottom, caption);
+            drawLaidOutText(*p, QRectF(r.left(), r.top() - 13, r.width(), 13), Qt::AlignLeft | Qt::AlignBottom, caption);
             drawFrame(*p, *node, r);
         } else {
             drawObject(*p, *node, r);

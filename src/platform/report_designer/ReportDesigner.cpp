@@ -122,9 +122,28 @@ QStringList paletteClasses()
 
 void setSplitSizes(QSplitter* split) { split->setSizes({280, 700, 220}); }
 
+// Each tab added lays out all tabs again; a page's tab is measured once.
+class PageTabBar : public QTabBar {
+protected:
+    QSize tabSizeHint(int index) const override
+    {
+        const QString text = tabText(index);
+        if (const auto it = sizes_.constFind(text); it != sizes_.constEnd()) return *it;
+        return sizes_.insert(text, QTabBar::tabSizeHint(index)).value();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) sizes_.clear();
+        QTabBar::changeEvent(e);
+    }
+
+private:
+    mutable QHash<QString, QSize> sizes_;
+};
+
 QTabBar* pageTabBar()
 {
-    auto* tabs = new QTabBar;
+    auto* tabs = new PageTabBar;
     tabs->setExpanding(false);
     return tabs;
 }
@@ -411,8 +430,8 @@ void DesignerWindow::showPage(int tab)
     }
     syncScript();
     stack_->setCurrentWidget(canvas_);
+    // the canvas tells of its new, empty selection: the inspector follows from there
     canvas_->setPage(list[tab], !isPage(*list[tab]));
-    selectionChanged();
 }
 
 void DesignerWindow::addPage()

@@ -161,3 +161,76 @@ TEST(DesignerWindows, APaletteFollowsClassesRegisteredSinceTheLastWindow)
 }
 
 } // namespace
+
+namespace {
+
+// The page from its top left corner.
+QImage canvasImage(DesignerFixture& f)
+{
+    f.settle();
+    for (QScrollBar* bar : {f.canvas()->horizontalScrollBar(), f.canvas()->verticalScrollBar()}) bar->setValue(bar->minimum());
+    f.settle();
+    return f.canvas()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The canvas keeps its texts laid out between paints and windows: a text
+// edited in the inspector is drawn as it now reads, as a window that never
+// saw the old text draws it.
+TEST(DesignerWindows, AnEditedTextIsDrawnAsAFreshWindowDrawsIt)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(QStringLiteral("texts.fr3")), twoPages());
+    QImage edited, before;
+    {
+        DesignerFixture f;
+        ASSERT_TRUE(f.window->openReport(file));
+        before = canvasImage(f);
+        clickObject(f, QStringLiteral("mCustomer"));
+        f.typeProperty(QStringLiteral("Text"), QStringLiteral("Customer name"));
+        f.key(Qt::Key_Escape); // nothing selected, as in a fresh window
+        edited = canvasImage(f);
+        QTest::keyClick(f.window.get(), Qt::Key_S, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_FALSE(f.window->isModified());
+        f.window->close();
+    }
+    DesignerFixture again;
+    ASSERT_TRUE(again.window->openReport(file));
+    EXPECT_EQ(again.report.model().find(QStringLiteral("mCustomer"))->attr(QStringLiteral("Text")), QStringLiteral("Customer name"));
+    EXPECT_NE(edited, before);
+    const QImage shown = canvasImage(again);
+    EXPECT_EQ(shown, edited);
+}
+
+// Many pages: each tab sits where a plain tab bar puts it, and a click on
+// it shows its page.
+TEST(DesignerWindows, ManyPageTabsAreLaidOutAndClickedAsAPlainTabBarDoes)
+{
+    QString pages;
+    for (int i = 1; i <= 20; ++i)
+        pages += QStringLiteral("<TfrxReportPage Name=\"%1\" PaperWidth=\"210\" PaperHeight=\"297\"/>")
+                     .arg(i % 3 ? QStringLiteral("Page%1").arg(i) : QStringLiteral("Summary of quarter %1").arg(i));
+    const QString xml = QString::fromUtf8(twoPages()).replace(QStringLiteral("</TfrxReport>"), pages + QStringLiteral("</TfrxReport>"));
+    DesignerFixture f;
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("pages.fr3")), xml.toUtf8())));
+    f.settle();
+    QTabBar* tabs = f.window->pageTabs();
+    ASSERT_EQ(tabs->count(), 23);
+
+    QTabBar plain;
+    plain.setExpanding(false);
+    plain.setFont(tabs->font());
+    for (int i = 0; i < tabs->count(); ++i) plain.addTab(tabs->tabText(i));
+    plain.resize(tabs->size());
+    plain.setCurrentIndex(tabs->currentIndex());
+    for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabRect(i), plain.tabRect(i)) << tabs->tabText(i).toStdString();
+
+    for (const int i : {5, 1, 2}) {
+        if (!tabs->tabRect(i).intersects(tabs->rect())) continue; // behind the scroll buttons
+        clickTab(f, i);
+        ASSERT_NE(f.canvas()->page(), nullptr);
+        EXPECT_EQ(f.canvas()->page()->name(), tabs->tabText(i));
+    }
+}
+
+} // namespace
