@@ -2,7 +2,9 @@
 // process start to exit, the two run in turns so that both meet the same
 // load. The figure is the best of the runs of each (a short process on a
 // busy machine is only ever slowed down); medians and CPU times are printed
-// beside it. Goal: the runner's best at most 3 times lua5.4's.
+// beside it. Goal: the runner's best at most 3 times lua5.4's. The best of
+// 15 runs still met a busy moment on one side now and then: 31 runs each
+// now, and the figure of the first 15 (the old method) is printed beside.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <fcntl.h>
 #include <cstdio>
 #include <spawn.h>
@@ -53,10 +56,11 @@ bool run(const std::vector<std::string>& args, Timing& t)
 
 struct Series {
     std::vector<Timing> runs;
-    double best(double Timing::*f) const
+    // the best of the first `n` runs (all by default)
+    double best(double Timing::*f, size_t n = SIZE_MAX) const
     {
         double b = 1e300;
-        for (const Timing& t : runs) b = std::min(b, t.*f);
+        for (size_t i = 0; i < runs.size() && i < n; ++i) b = std::min(b, runs[i].*f);
         return b;
     }
     double median(double Timing::*f) const
@@ -70,6 +74,7 @@ struct Series {
 };
 
 Series g_lua, g_runner;
+constexpr int kRuns = 31, kOldRuns = 15;
 QTemporaryDir* g_dir = nullptr;
 
 std::string file(const char* name, const QByteArray& content)
@@ -96,7 +101,7 @@ void BM_EmptyProgramStart(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_EmptyProgramStart)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(BM_EmptyProgramStart)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
 } // namespace
 
@@ -113,9 +118,10 @@ int main(int argc, char** argv)
                 "lua5.4 empty chunk:          best %6.1f ms, median %6.1f ms, best CPU %6.1f ms\n"
                 "kestro-pascal empty program: best %6.1f ms, median %6.1f ms, best CPU %6.1f ms\n"
                 "CPU time, best / best: %.2f\n"
-                "runner / lua5.4 (best wall time): %.2f (goal: at most 3)\n",
+                "runner / lua5.4 (best wall time): %.2f (goal: at most 3; best of the first %d runs, as before: %.2f)\n",
                 g_lua.runs.size(), luaBest, g_lua.median(&Timing::wallMs), g_lua.best(&Timing::cpuMs), runnerBest,
                 g_runner.median(&Timing::wallMs), g_runner.best(&Timing::cpuMs),
-                g_runner.best(&Timing::cpuMs) / g_lua.best(&Timing::cpuMs), runnerBest / luaBest);
+                g_runner.best(&Timing::cpuMs) / g_lua.best(&Timing::cpuMs), runnerBest / luaBest, kOldRuns,
+                g_runner.best(&Timing::wallMs, kOldRuns) / g_lua.best(&Timing::wallMs, kOldRuns));
     return 0;
 }

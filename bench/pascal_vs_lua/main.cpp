@@ -1,6 +1,9 @@
 // The script engine against the reference interpreter, same work on both
 // sides, in one process; compiling and loading stay outside the timed loops.
 // After the runs a table prints each ratio, with the line hook detached and attached.
+// The short arithmetic loop's ratio swung with the load of the moment, so its
+// two sides then run in turns and the best CPU time of each gives its figure;
+// the figure of the one run each is printed beside it.
 
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib.h"
@@ -12,7 +15,9 @@
 #include <lua.hpp>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -87,6 +92,42 @@ void runLua(benchmark::State& state, const Workload* w)
     lua_close(L);
 }
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Best CPU time of the script engine over Lua's, the two run in turns
+// `pairs` times; 0 when a side fails or they disagree.
+double bestOfPairs(const Workload& w, int pairs)
+{
+    Engine e;
+    addStandardLibrary(e);
+    e.setSource(QString::fromUtf8(w.pascal));
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    double bestPascal = 1e300, bestLua = 1e300;
+    bool same = e.compile() && luaL_loadstring(L, w.lua) == LUA_OK;
+    for (int i = 0; same && i < pairs; ++i) {
+        double t0 = threadCpuSeconds();
+        e.execute();
+        bestPascal = std::min(bestPascal, threadCpuSeconds() - t0);
+        lua_pushvalue(L, -1);
+        t0 = threadCpuSeconds();
+        lua_call(L, 0, 1);
+        bestLua = std::min(bestLua, threadCpuSeconds() - t0);
+        same = lua_tointeger(L, -1) == e.evaluate(QStringLiteral("R")).toInt64();
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    return same ? bestPascal / bestLua : 0;
+}
+
+const char* kPairedWorkload = "addmod50M";
+constexpr int kPairs = 7;
+
 // A 20,000-line script of ordinary routines.
 QString bigScript()
 {
@@ -133,9 +174,13 @@ int main(int argc, char** argv)
         const double lua = rec.seconds[n + "/lua"];
         if (lua <= 0) continue;
         const bool same = g_checks[n + "/pascal"] == g_checks[n + "/lua"] && g_checks[n + "/pascal+hook"] == g_checks[n + "/lua"];
-        std::printf("%-12s %11.2fx %11.2fx %12lld   %s\n", w.name, rec.seconds[n + "/pascal"] / lua,
-                    rec.seconds[n + "/pascal+hook"] / lua, static_cast<long long>(g_checks[n + "/lua"]),
-                    same ? "same result" : "RESULTS DIFFER");
+        const double oneRunEach = rec.seconds[n + "/pascal"] / lua;
+        const bool paired = n == kPairedWorkload;
+        const double ratio = paired ? bestOfPairs(w, kPairs) : oneRunEach;
+        std::printf("%-12s %11.2fx %11.2fx %12lld   %s", w.name, ratio, rec.seconds[n + "/pascal+hook"] / lua,
+                    static_cast<long long>(g_checks[n + "/lua"]), same && ratio > 0 ? "same result" : "RESULTS DIFFER");
+        if (paired) std::printf("; pascal/lua: best of %d runs in turns (one run each, as before: %.2fx)", kPairs, oneRunEach);
+        std::printf("\n");
     }
     if (rec.seconds.count("compile20000lines"))
         std::printf("compile 20000 lines: %.3f s\n", rec.seconds["compile20000lines"]);

@@ -8,6 +8,11 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
 
 using namespace kestro::text;
 
@@ -53,6 +58,59 @@ TEST(Json, KeepsOrderDuplicatesAndNumberTexts)
     EXPECT_EQ(root->pairNamed(QStringLiteral("z")), root->items[0].get());
     EXPECT_EQ(root->pairNamed(QStringLiteral("Z")), nullptr);
     EXPECT_EQ(root->items[1]->pairValue()->owner, root->items[1].get());
+}
+
+// Values of nested containers and pairs land in their own container, in
+// order, whatever closes around them; names and short texts that repeat are
+// shared yet stay each node's own.
+TEST(Json, NestedContainersKeepTheirValues)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {R"([[],[[]],[1,[2,[3]],4],{}])", R"([[],[[]],[1,[2,[3]],4],{}])"},
+        {R"({"a":{"a":{"a":[]}},"b":[{"a":1},{"a":2,"b":{}}],"c":"a"})",
+         R"({"a":{"a":{"a":[]}},"b":[{"a":1},{"a":2,"b":{}}],"c":"a"})"},
+        {R"([{"k":[{"k":[{"k":null}]}]},"k",{"k":"k"}])", R"([{"k":[{"k":[{"k":null}]}]},"k",{"k":"k"}])"},
+        {R"("a\u0000\u001f\u2028\"")", "\"a\\u0000\\u001f\u2028\\\"\""},
+    };
+    for (const auto& c : cases) {
+        const auto root = parseJson(QString::fromUtf8(c.in));
+        ASSERT_TRUE(root) << c.in;
+        EXPECT_EQ(writeJson(*root), QString::fromUtf8(c.out)) << c.in;
+    }
+    const auto root = parseJson(QStringLiteral(R"([{"name":"x"},{"name":"x"}])"));
+    ASSERT_TRUE(root);
+    JsonNode* first = root->items[0]->items[0].get();
+    first->text += u'!';
+    first->pairValue()->text = QStringLiteral("y");
+    EXPECT_EQ(writeJson(*root), QStringLiteral(R"([{"name!":"y"},{"name":"x"}])"));
+    for (const auto& obj : root->items) {
+        EXPECT_EQ(obj->owner, root.get());
+        EXPECT_EQ(obj->items[0]->owner, obj.get());
+    }
+}
+
+// A program that has set a locale whose decimal point is a comma still reads
+// and writes JSON numbers with a point.
+TEST(Json, NumbersKeepTheirPointUnderACommaLocale)
+{
+    QTemporaryDir dir;
+    QProcess make;
+    make.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                             QStringLiteral("UTF-8"), dir.filePath(QStringLiteral("de_DE.UTF-8"))});
+    if (!make.waitForFinished(60000) || make.exitCode() != 0) GTEST_SKIP() << "localedef cannot make de_DE here";
+    const std::string old = std::setlocale(LC_NUMERIC, nullptr);
+    setenv("LOCPATH", qPrintable(dir.path()), 1);
+    const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    unsetenv("LOCPATH");
+    ASSERT_TRUE(switched);
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
+    const auto root = parseJson(QStringLiteral(R"([1.5,-0.25e2,3,{"p":2.50}])"));
+    const QString written = root ? writeJson(*root) : QString();
+    std::setlocale(LC_NUMERIC, old.c_str());
+    EXPECT_EQ(written.toStdString(), R"([1.5,-0.25e2,3,{"p":2.50}])");
 }
 
 TEST(Json, InvalidTextsGiveNothing)
