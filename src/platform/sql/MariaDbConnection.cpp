@@ -700,32 +700,38 @@ std::int64_t MariaDbConnection::execute(const QString& sql, const Params& params
     return executePrepared(sql, params);
 }
 
+ResultSet MariaDbConnection::queryText(const QString& sql, bool streamed)
+{
+    MYSQL* m = session_->mysql;
+    const QByteArray text = sql.toUtf8();
+    if (mysql_real_query(m, text.constData(), text.size()))
+        failFromSession();
+    MYSQL_RES* res = streamed ? mysql_use_result(m) : mysql_store_result(m);
+    if (!res) {
+        if (mysql_field_count(m) > 0)
+            failFromSession();
+        if (!dropMoreResults(m))
+            failFromSession();
+        succeeded();
+        return ResultSet(); // the statement returned no rows
+    }
+    // a streamed result's followers come after its rows: its source drops them
+    if (!streamed && !dropMoreResults(m)) {
+        mysql_free_result(res);
+        failFromSession();
+    }
+    succeeded();
+    return ResultSet(std::make_unique<TextSource>(session_, res, streamed));
+}
+
 ResultSet MariaDbConnection::query(const QString& sql, const Params& params)
 {
     if (!session_)
         fail(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the MySQL server"));
     trace(sql);
+    if (params.isEmpty())
+        return queryText(sql, false);
     MYSQL* m = session_->mysql;
-    if (params.isEmpty()) {
-        const QByteArray text = sql.toUtf8();
-        if (mysql_real_query(m, text.constData(), text.size()))
-            failFromSession();
-        MYSQL_RES* res = mysql_store_result(m);
-        if (!res) {
-            if (mysql_field_count(m) > 0)
-                failFromSession();
-            if (!dropMoreResults(m))
-                failFromSession();
-            succeeded();
-            return ResultSet(); // the statement returned no rows
-        }
-        if (!dropMoreResults(m)) {
-            mysql_free_result(res);
-            failFromSession();
-        }
-        succeeded();
-        return ResultSet(std::make_unique<TextSource>(session_, res));
-    }
     try {
         StmtPtr stmt = runPrepared(m, sql, params);
         MYSQL_RES* meta = mysql_stmt_result_metadata(stmt.get());
@@ -752,21 +758,7 @@ ResultSet MariaDbConnection::queryStreamed(const QString& sql)
     if (!session_)
         fail(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the MySQL server"));
     trace(sql);
-    MYSQL* m = session_->mysql;
-    const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(m, text.constData(), text.size()))
-        failFromSession();
-    MYSQL_RES* res = mysql_use_result(m);
-    if (!res) {
-        if (mysql_field_count(m) > 0)
-            failFromSession();
-        if (!dropMoreResults(m))
-            failFromSession();
-        succeeded();
-        return ResultSet(); // the statement returned no rows
-    }
-    succeeded();
-    return ResultSet(std::make_unique<TextSource>(session_, res, true));
+    return queryText(sql, true);
 }
 
 void MariaDbConnection::selectDatabase(const QString& name)

@@ -73,6 +73,8 @@ private:
     void connect();
     [[noreturn]] void failFromSession();
     std::int64_t executeText(const QByteArray& sql);
+    // A statement without parameters; streamed: see queryStreamed().
+    ResultSet queryText(const QString& sql, bool streamed);
     std::int64_t executePrepared(const QString& sql, const Params& params);
 
     MySqlConnectParams params_;
