@@ -236,11 +236,6 @@ private:
     kestro::map::MapModel model_;
     // The child rows' values of the last load, kept for the next one to refill.
     kestro::map::MarkerTableRef childValues_;
-    // A streamed load is read into these and shown once it read every row,
-    // so a failure half way leaves the markers as they were; they keep their
-    // memory for the next load.
-    QVector<kestro::map::Marker> loadingMarkers_;
-    kestro::map::MarkerTableRef loadingValues_;
     QMenu* menu_;
     kestro::map::LatLng rightClickAt_;
     int rightClickedMarker_ = -1;

@@ -19,7 +19,6 @@
 #include "platform/core/ScriptCalls.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
-#include "platform/sql/MariaDbConnection.h"
 
 #include <QAction>
 #include <QCursor>
@@ -312,91 +311,49 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
     source.owner = nullptr;
     source.askScript = false;
     source.reconnect = false;
-    // MariaDB's rows are read as they arrive, which overlaps the server's work
-    // with ours, unless a script runs after each marker: its statements would
-    // find the connection busy with the rows.
-    auto* maria = dbOnAfterAddMarker().isEmpty() ? dynamic_cast<kestro::sql::MariaDbConnection*>(conn) : nullptr;
-    const bool streamed = maria != nullptr;
     kestro::sql::ResultSet rs;
-    const auto runQuery = [&] {
+    const bool ran = kestro::RunSql(source, sql, conn, [&] {
         if (!conn || !conn->isOpen())
             throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
-        rs = streamed ? maria->queryStreamed(sql) : conn->query(sql);
-    };
+        rs = conn->query(sql);
+    });
+    if (!ran) return false;
 
     QVector<int> fieldColumns;
     QVector<ValueKind> fieldKinds;
     QStringList present;   // the fields the result has, shared by every marker
+    for (const QString& f : MarkerFields) {
+        fieldColumns << rs.columnIndex(f);
+        fieldKinds << markerValueKind(kestro::GetTableFieldType(dbTable(), f));
+        if (fieldColumns.back() >= 0) present << f;
+    }
     const QString icon = markerIconUrl();
     kestro::map::MarkerTableRef values;
     bool first = true;
-    // Each row's marker: in the model, or for a streamed load in the markers
-    // it shows at its end.
-    const auto readRows = [&] {
-        for (const QString& f : MarkerFields) {
-            fieldColumns << rs.columnIndex(f);
-            fieldKinds << markerValueKind(kestro::GetTableFieldType(dbTable(), f));
-            if (fieldColumns.back() >= 0) present << f;
+    while (rs.next()) {
+        if (first) {
+            model_.clearMarkers();
+            if (!present.isEmpty()) values = kestro::map::MarkerValueTable::forLoad(childValues_, int(present.size()));
+            first = false;
         }
-        while (rs.next()) {
-            if (first) {
-                if (streamed)
-                    loadingMarkers_.clear();
-                else
-                    model_.clearMarkers();
-                if (!present.isEmpty())
-                    values = kestro::map::MarkerValueTable::forLoad(streamed ? loadingValues_ : childValues_,
-                                                                    int(present.size()));
-                first = false;
-            }
-            double lat = 0, lng = 0;
-            if (!coordinate(rs, 0, lat) || !coordinate(rs, 1, lng) || lat == 999 || lng == 999) continue;
-            std::int64_t id = -1;
-            if (!rs.integer(2, id)) {
-                bool ok = false;
-                id = rs.text(2).trimmed().toLongLong(&ok);
-                if (!ok) id = -1;
-            }
-            if (id == -1) continue;
-            Marker* m = nullptr;
-            if (streamed) {
-                m = &loadingMarkers_.emplaceBack();
-                m->position = {lat, lng};
-                m->dbID = int(id);
-                m->draggable = MarkersDraggable();
-                m->icon = icon;
-            } else {
-                m = &model_.marker(addMarker({lat, lng}, int(id), QString(), icon));
-            }
-            m->arrayFields = present;
-            if (!values) continue;
-            m->arrayValues = kestro::map::MarkerValues(values, values->rows());
-            for (int i = 0; i < MarkerFields.size(); ++i)
-                if (fieldColumns[i] >= 0) addMarkerValue(*values, rs, fieldColumns[i], fieldKinds[i]);
+        double lat = 0, lng = 0;
+        if (!coordinate(rs, 0, lat) || !coordinate(rs, 1, lng) || lat == 999 || lng == 999) continue;
+        std::int64_t id = -1;
+        if (!rs.integer(2, id)) {
+            bool ok = false;
+            id = rs.text(2).trimmed().toLongLong(&ok);
+            if (!ok) id = -1;
         }
-    };
-    if (!streamed) {
-        if (!kestro::RunSql(source, sql, conn, runQuery)) return false;
-        readRows();
-        return true;
+        if (id == -1) continue;
+        const int index = addMarker({lat, lng}, int(id), QString(), icon);
+        Marker& m = model_.marker(index);
+        m.arrayFields = present;
+        if (!values) continue;
+        m.arrayValues = kestro::map::MarkerValues(values, values->rows());
+        for (int i = 0; i < MarkerFields.size(); ++i)
+            if (fieldColumns[i] >= 0) addMarkerValue(*values, rs, fieldColumns[i], fieldKinds[i]);
     }
-    const bool ran = kestro::RunSql(source, sql, conn, [&] {
-        try {
-            runQuery();
-            readRows();
-        } catch (const kestro::sql::Error&) {
-            rs = kestro::sql::ResultSet(); // free for other statements before the box shows
-            throw;
-        }
-    });
-    rs = kestro::sql::ResultSet();
-    if (ran && !first) {
-        model_.swapMarkers(loadingMarkers_);
-        std::swap(childValues_, loadingValues_);
-    }
-    // the markers shown before, or those of a load that failed half way
-    loadingMarkers_.clear();
-    return ran;
+    return true;
 }
 
 void TdbMap::ShowChildMarkers(const QString& ForeignKey, int ParentID)

@@ -71,13 +71,6 @@ void MapModel::clearMarkers()
     notify(Part::Markers);
 }
 
-void MapModel::swapMarkers(QVector<Marker>& markers)
-{
-    for (Marker& m : markers) m.id = nextMarkerId_++;
-    markers_.swap(markers);
-    notify(Part::Markers);
-}
-
 void MapModel::moveMarker(int from, int to)
 {
     if (from < 0 || from >= markers_.size()) return;

@@ -113,9 +113,6 @@ public:
     Marker& addMarker(LatLng position, const QString& title = {});
     void deleteMarker(int index);
     void clearMarkers();
-    // Shows `markers` in place of the markers there were, numbered anew in
-    // their order, and hands those back in `markers`.
-    void swapMarkers(QVector<Marker>& markers);
     // Moves the marker at `from` to position `to` in the list.
     void moveMarker(int from, int to);
     Bounds markerBounds() const;       // visible markers only

@@ -266,49 +266,20 @@ void describe(ResultSource& src, std::vector<Cell>& cells, const MYSQL_FIELD* fi
     }
 }
 
-// A procedure call sends more results after the first (at least its status);
-// read and drop them so the connection is ready for the next statement.
-bool dropMoreResults(MYSQL* m)
-{
-    while (mysql_more_results(m)) {
-        const int rc = mysql_next_result(m);
-        if (rc > 0)
-            return false;
-        if (rc < 0)
-            break;
-        if (MYSQL_RES* res = mysql_store_result(m))
-            mysql_free_result(res);
-        else if (mysql_field_count(m) > 0)
-            return false;
-    }
-    return true;
-}
-
-// Rows of a text-protocol query: buffered on the client (mysql_store_result),
-// so the connection is free for other statements while they are read, or
-// streamed (mysql_use_result), read as they arrive.
+// Rows of a text-protocol query, buffered on the client (mysql_store_result),
+// so the connection is free for other statements while they are read.
 class TextSource final : public ResultSource {
 public:
-    TextSource(SessionPtr session, MYSQL_RES* res, bool streamed = false)
-        : session_(std::move(session)), res_(res), streamed_(streamed)
+    TextSource(SessionPtr session, MYSQL_RES* res) : session_(std::move(session)), res_(res)
     {
         describe(*this, cells_, mysql_fetch_fields(res), mysql_num_fields(res));
     }
-    ~TextSource() override
-    {
-        // a streamed result not read to its end is read and dropped here,
-        // and what follows it, so the connection takes statements again
-        mysql_free_result(res_);
-        if (streamed_)
-            dropMoreResults(session_->mysql);
-    }
+    ~TextSource() override { mysql_free_result(res_); }
 
     bool next() override
     {
         row_ = mysql_fetch_row(res_);
         lengths_ = row_ ? mysql_fetch_lengths(res_) : nullptr;
-        if (!row_ && streamed_ && mysql_errno(session_->mysql))
-            throw Error(int(mysql_errno(session_->mysql)), QString::fromUtf8(mysql_error(session_->mysql)));
         return row_ != nullptr;
     }
     Variant value(int i) const override
@@ -326,7 +297,6 @@ public:
 private:
     SessionPtr session_; // keeps the handle alive as long as the result
     MYSQL_RES* res_;
-    bool streamed_;
     std::vector<Cell> cells_;
     MYSQL_ROW row_ = nullptr;
     unsigned long* lengths_ = nullptr;
@@ -627,6 +597,28 @@ void MariaDbConnection::failFromSession()
     fail(int(mysql_errno(m)), QString::fromUtf8(mysql_error(m)));
 }
 
+namespace {
+
+// A procedure call sends more results after the first (at least its status);
+// read and drop them so the connection is ready for the next statement.
+bool dropMoreResults(MYSQL* m)
+{
+    while (mysql_more_results(m)) {
+        const int rc = mysql_next_result(m);
+        if (rc > 0)
+            return false;
+        if (rc < 0)
+            break;
+        if (MYSQL_RES* res = mysql_store_result(m))
+            mysql_free_result(res);
+        else if (mysql_field_count(m) > 0)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::int64_t MariaDbConnection::executeText(const QByteArray& sql)
 {
     MYSQL* m = session_->mysql;
@@ -700,38 +692,32 @@ std::int64_t MariaDbConnection::execute(const QString& sql, const Params& params
     return executePrepared(sql, params);
 }
 
-ResultSet MariaDbConnection::queryText(const QString& sql, bool streamed)
-{
-    MYSQL* m = session_->mysql;
-    const QByteArray text = sql.toUtf8();
-    if (mysql_real_query(m, text.constData(), text.size()))
-        failFromSession();
-    MYSQL_RES* res = streamed ? mysql_use_result(m) : mysql_store_result(m);
-    if (!res) {
-        if (mysql_field_count(m) > 0)
-            failFromSession();
-        if (!dropMoreResults(m))
-            failFromSession();
-        succeeded();
-        return ResultSet(); // the statement returned no rows
-    }
-    // a streamed result's followers come after its rows: its source drops them
-    if (!streamed && !dropMoreResults(m)) {
-        mysql_free_result(res);
-        failFromSession();
-    }
-    succeeded();
-    return ResultSet(std::make_unique<TextSource>(session_, res, streamed));
-}
-
 ResultSet MariaDbConnection::query(const QString& sql, const Params& params)
 {
     if (!session_)
         fail(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the MySQL server"));
     trace(sql);
-    if (params.isEmpty())
-        return queryText(sql, false);
     MYSQL* m = session_->mysql;
+    if (params.isEmpty()) {
+        const QByteArray text = sql.toUtf8();
+        if (mysql_real_query(m, text.constData(), text.size()))
+            failFromSession();
+        MYSQL_RES* res = mysql_store_result(m);
+        if (!res) {
+            if (mysql_field_count(m) > 0)
+                failFromSession();
+            if (!dropMoreResults(m))
+                failFromSession();
+            succeeded();
+            return ResultSet(); // the statement returned no rows
+        }
+        if (!dropMoreResults(m)) {
+            mysql_free_result(res);
+            failFromSession();
+        }
+        succeeded();
+        return ResultSet(std::make_unique<TextSource>(session_, res));
+    }
     try {
         StmtPtr stmt = runPrepared(m, sql, params);
         MYSQL_RES* meta = mysql_stmt_result_metadata(stmt.get());
@@ -751,14 +737,6 @@ ResultSet MariaDbConnection::query(const QString& sql, const Params& params)
     } catch (const Error& e) {
         fail(e.code(), e.message());
     }
-}
-
-ResultSet MariaDbConnection::queryStreamed(const QString& sql)
-{
-    if (!session_)
-        fail(CR_SERVER_GONE_ERROR, QStringLiteral("Not connected to the MySQL server"));
-    trace(sql);
-    return queryText(sql, true);
 }
 
 void MariaDbConnection::selectDatabase(const QString& name)

@@ -44,11 +44,6 @@ public:
 
     std::int64_t execute(const QString& sql, const Params& params = {}) override;
     ResultSet query(const QString& sql, const Params& params = {}) override;
-    // As query() without parameters, but each row is read as the server
-    // sends it rather than all of them before the first, so reading overlaps
-    // the server's work. Until the result set is gone the connection runs no
-    // other statement, and an error met on the way is raised by next().
-    ResultSet queryStreamed(const QString& sql);
     std::optional<std::int64_t> lastInsertId() const override { return lastInsertId_; }
     void begin() override { execute(QStringLiteral("START TRANSACTION")); }
     bool inTransaction() const noexcept override;
@@ -73,8 +68,6 @@ private:
     void connect();
     [[noreturn]] void failFromSession();
     std::int64_t executeText(const QByteArray& sql);
-    // A statement without parameters; streamed: see queryStreamed().
-    ResultSet queryText(const QString& sql, bool streamed);
     std::int64_t executePrepared(const QString& sql, const Params& params);
 
     MySqlConnectParams params_;

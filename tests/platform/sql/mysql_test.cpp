@@ -212,8 +212,7 @@ TEST(MySql, ServerTypesReadTheSameWithAndWithoutParameters)
         c->execute(QStringLiteral("INSERT INTO t VALUES (1, %1)").arg(QString::fromUtf8(col.literal)));
         ResultSet plain = c->query(QStringLiteral("SELECT v FROM t WHERE id = 1"));
         ResultSet bound = c->query(QStringLiteral("SELECT v FROM t WHERE id = :id"), Params{{QStringLiteral("id"), Variant(1)}});
-        ResultSet streamed = c->queryStreamed(QStringLiteral("SELECT v FROM t WHERE id = 1")); // holds the connection: last
-        for (ResultSet* rs : {&plain, &bound, &streamed}) {
+        for (ResultSet* rs : {&plain, &bound}) {
             ASSERT_TRUE(rs->next());
             const Variant v = rs->value(0);
             EXPECT_EQ(std::string(Variant::typeName(v.type())), Variant::typeName(col.expected.type()));
@@ -251,51 +250,6 @@ TEST(MySql, ProcedureResultsAreReadAndTheConnectionStaysUsable)
     EXPECT_EQ(rs.value(u"a").toInt(), 1);
     EXPECT_FALSE(rs.next());
     EXPECT_EQ(c->execute(QStringLiteral("CALL two()")), 0);
-    ResultSet after = c->query(QStringLiteral("SELECT 3"));
-    ASSERT_TRUE(after.next());
-    EXPECT_EQ(after.value(0).toInt(), 3);
-}
-
-// Rows read as they arrive: a result left half read is dropped with what
-// follows it, and an error the server meets half way is raised, not taken
-// for the end of the rows.
-TEST(MySql, StreamedRowsFreeTheConnectionAndRaiseAnErrorMetHalfWay)
-{
-    test::FreshMySqlDatabase fresh;
-    auto c = fresh.connect();
-    c->execute(QStringLiteral("CREATE TABLE t (id INT PRIMARY KEY)"));
-    c->execute(QStringLiteral("CREATE TABLE d (k INT, v INT)"));
-    QString values;
-    for (int i = 1; i <= 5000; ++i) values += (i > 1 ? QStringLiteral(",(") : QStringLiteral("(")) + QString::number(i) + u')';
-    c->execute(QStringLiteral("INSERT INTO t VALUES ") + values);
-    c->execute(QStringLiteral("INSERT INTO d VALUES (1, 10), (4000, 1), (4000, 2)"));
-    c->execute(QStringLiteral("CREATE PROCEDURE two() BEGIN SELECT id FROM t; SELECT 2 AS b; END"));
-
-    for (const char* sql : {"SELECT id FROM t ORDER BY id", "CALL two()"}) {
-        SCOPED_TRACE(sql);
-        {
-            ResultSet half = c->queryStreamed(QString::fromLatin1(sql));
-            ASSERT_TRUE(half.next());
-            EXPECT_EQ(half.value(0).toInt(), 1);
-        }
-        ResultSet after = c->query(QStringLiteral("SELECT COUNT(*) FROM t"));
-        ASSERT_TRUE(after.next());
-        EXPECT_EQ(after.value(0).toInt(), 5000);
-    }
-
-    // the subquery finds two rows for id 4000 only
-    const QString failing = QStringLiteral("SELECT id, (SELECT v FROM d WHERE d.k = t.id) FROM t ORDER BY id");
-    EXPECT_EQ(failureCode([&] { c->query(failing); }), 1242);
-    int read = 0;
-    const int code = failureCode([&] {
-        ResultSet rs = c->queryStreamed(failing);
-        while (rs.next()) {
-            ASSERT_EQ(rs.value(0).toInt(), read + 1);
-            ++read;
-        }
-    });
-    EXPECT_EQ(code, 1242) << read << " rows read, then the end";
-    EXPECT_LT(read, 4000);
     ResultSet after = c->query(QStringLiteral("SELECT 3"));
     ASSERT_TRUE(after.next());
     EXPECT_EQ(after.value(0).toInt(), 3);
