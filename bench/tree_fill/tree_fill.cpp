@@ -4,7 +4,7 @@
 // most children come before their parents in the result: the placing then
 // needs many passes, which must not make it quadratic. SQLite.
 // The figure is the median ratio of pairs run side by side (tree, then bare
-// loop, five times over), each run after an untimed one of its own side: a
+// loop, nine times over), each run after an untimed one of its own side: a
 // load on the machine that comes and goes then stretches both of a pair.
 // Each side's runs in a row, the ratio of their best runs, is printed beside
 // it as measured before: one of four quiet runs of it read 2.05 where the
@@ -209,7 +209,7 @@ void pairedBare(benchmark::State& state)
         timed(state, {}, [&] { bareOnce(state); });
 }
 
-constexpr int kPairs = 5;
+constexpr int kPairs = 9;
 
 
 } // namespace
