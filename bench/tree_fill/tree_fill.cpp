@@ -2,9 +2,13 @@
 // expanded, offscreen, against a bare loop that runs the tree's own
 // statement and reads id, parent and name. The ids are shuffled so that
 // most children come before their parents in the result: the placing then
-// needs many passes, which must not make it quadratic. SQLite. Prints the
-// ratio of the best run of each side: a first run also pays for cold
-// caches and fresh memory, and a busy machine slows single runs at random. Then expanding every row of the filled tree and painting,
+// needs many passes, which must not make it quadratic. SQLite.
+// The figure is the median ratio of pairs run side by side (tree, then bare
+// loop, nine times over), each run after an untimed one of its own side: a
+// load on the machine that comes and goes then stretches both of a pair.
+// Each side's runs in a row, the ratio of their best runs, is printed beside
+// it as measured before: one of four quiet runs of it read 2.05 where the
+// others read 1.3. Then expanding every row of the filled tree and painting,
 // against the same on a tree of 1,000 records: the view is served only the
 // rows it shows, so the ratio stays far below the hundredfold of the sizes.
 
@@ -88,6 +92,7 @@ std::unique_ptr<sql::SqliteConnection> conn;
 std::map<std::string, double> best; // seconds of the fastest run, by name
 
 // Times one run of `body` as the iteration's time and keeps the best.
+// An empty name keeps nothing (the side-by-side runs: the reporter has them).
 template <class F>
 void timed(benchmark::State& state, const std::string& name, F&& body)
 {
@@ -95,6 +100,8 @@ void timed(benchmark::State& state, const std::string& name, F&& body)
     body();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(s);
+    if (name.empty())
+        return;
     auto [it, fresh] = best.emplace(name, s);
     if (!fresh && s < it->second)
         it->second = s;
@@ -115,25 +122,27 @@ void configure(TdbTreeView& tree, const QString& table = QStringLiteral("nodes")
     tree.setdbListFields(table + QStringLiteral(".name"));
 }
 
+void treeOnce(benchmark::State& state, bool expand)
+{
+    TAForm form;
+    form.resize(800, 600);
+    auto* tree = new TdbTreeView(&form);
+    tree->setGeometry(0, 0, 800, 600);
+    configure(*tree);
+    form.show();
+    tree->dbExecute();
+    if (expand)
+        tree->ExpandAll();
+    tree->viewport()->grab(); // the first paint
+    if (tree->grid()->RowCount() != Nodes)
+        state.SkipWithError("the tree did not place every record");
+    form.hide();
+}
+
 void treeRun(benchmark::State& state, bool expand)
 {
-    for (auto _ : state) {
-        timed(state, expand ? "tree" : "tree collapsed", [&] {
-            TAForm form;
-            form.resize(800, 600);
-            auto* tree = new TdbTreeView(&form);
-            tree->setGeometry(0, 0, 800, 600);
-            configure(*tree);
-            form.show();
-            tree->dbExecute();
-            if (expand)
-                tree->ExpandAll();
-            tree->viewport()->grab(); // the first paint
-            if (tree->grid()->RowCount() != Nodes)
-                state.SkipWithError("the tree did not place every record");
-            form.hide();
-        });
-    }
+    for (auto _ : state)
+        timed(state, expand ? "tree" : "tree collapsed", [&] { treeOnce(state, expand); });
 }
 
 // Expanding every row of a filled tree and painting; collapsing again
@@ -159,28 +168,48 @@ void expandRun(benchmark::State& state, const QString& table, int nodes)
     }
 }
 
-void bareRun(benchmark::State& state)
+void bareOnce(benchmark::State& state)
 {
     const QByteArray sql = statement.toUtf8();
-    for (auto _ : state) {
-        timed(state, "bare", [&] {
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(bare, sql.constData(), int(sql.size()), &st, nullptr);
-            std::vector<qint64> ids, parents;
-            std::vector<QString> names;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                ids.push_back(sqlite3_column_int64(st, 0));
-                parents.push_back(sqlite3_column_type(st, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 1));
-                names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
-                                                  sqlite3_column_bytes(st, 2)));
-            }
-            sqlite3_finalize(st);
-            if (int(ids.size()) != Nodes)
-                state.SkipWithError("the bare loop did not read every record");
-            benchmark::DoNotOptimize(names.data());
-        });
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(bare, sql.constData(), int(sql.size()), &st, nullptr);
+    std::vector<qint64> ids, parents;
+    std::vector<QString> names;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ids.push_back(sqlite3_column_int64(st, 0));
+        parents.push_back(sqlite3_column_type(st, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(st, 1));
+        names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
+                                          sqlite3_column_bytes(st, 2)));
     }
+    sqlite3_finalize(st);
+    if (int(ids.size()) != Nodes)
+        state.SkipWithError("the bare loop did not read every record");
+    benchmark::DoNotOptimize(names.data());
 }
+
+void bareRun(benchmark::State& state)
+{
+    for (auto _ : state)
+        timed(state, "bare", [&] { bareOnce(state); });
+}
+
+// One run of a side-by-side pair: an untimed run of its own side first, as
+// a run right after the other side's pays for the memory that side left.
+void pairedTree(benchmark::State& state)
+{
+    treeOnce(state, true);
+    for (auto _ : state)
+        timed(state, {}, [&] { treeOnce(state, true); });
+}
+
+void pairedBare(benchmark::State& state)
+{
+    bareOnce(state);
+    for (auto _ : state)
+        timed(state, {}, [&] { bareOnce(state); });
+}
+
+constexpr int kPairs = 9;
 
 
 } // namespace
@@ -216,6 +245,10 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("SQLite/tree collapsed", [](benchmark::State& s) { treeRun(s, false); })
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("SQLite/bare", bareRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    kestro::bench::registerPairs("SQLite/tree", pairedTree, "SQLite/bare", pairedBare, kPairs,
+                                 [](benchmark::internal::Benchmark* b) {
+                                     b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+                                 });
     benchmark::RegisterBenchmark("expand all/100000", [](benchmark::State& s) { expandRun(s, "nodes", Nodes); })
         ->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark("expand all/1000", [](benchmark::State& s) { expandRun(s, "small", SmallNodes); })
@@ -223,8 +256,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     kestro::bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (const double r = reporter.pairedRatio("SQLite/tree", "SQLite/bare", kPairs, "/iterations:3/manual_time"); r > 0)
+        std::printf("SQLite   tree / bare loop: %.2f (median of %d pairs side by side; target at most 1.5)\n", r, kPairs);
     if (const double r = bestRatio("tree", "bare"); r > 0)
-        std::printf("SQLite   tree / bare loop: %.2f (target at most 3; best runs)\n", r);
+        std::printf("SQLite   each side's runs in a row, as measured before: %.2f (best runs)\n", r);
     if (const double r = bestRatio("tree collapsed", "bare"); r > 0)
         std::printf("SQLite   tree not expanded / bare loop: %.2f\n", r);
     if (const double r = reporter.ratio("expand all/100000/iterations:10", "expand all/1000/iterations:10"); r > 0)

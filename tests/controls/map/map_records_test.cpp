@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <functional>
 #include <QMenu>
 
 using kestro::Variant;
@@ -32,10 +33,13 @@ const char* tablesIni = R"ini([shops]
 
 struct MapShell : kestro::EventSink {
     QList<int> added;
+    std::function<void()> onAdded; // what the project's procedure does
     void handle(const QString& handler, QObject*, VariantArray& args) override
     {
-        if (handler == u"DoOnMapAfterAddMarker")
+        if (handler == u"DoOnMapAfterAddMarker") {
             added << args.value(0).toInt();
+            if (onAdded) onAdded();
+        }
     }
 };
 
@@ -135,6 +139,57 @@ TEST_P(MapRecords, ChildRowsWithoutCoordinatesOrIdAreSkipped)
     // no rows: the markers stay
     map->ShowChildMarkers(QStringLiteral("id_routes"), 99);
     EXPECT_EQ(map->markerCount(), 1);
+}
+
+TEST_P(MapRecords, TheProcedureAfterEachMarkerRunsStatements)
+{
+    // the rows still being read must not hold the connection
+    project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, name, id_routes) VALUES (1, 1, 1, 'a', 7), (2, 2, 2, 'b', 7), "
+                                 "(3, 3, 3, 'c', 7)"));
+    map->setDbOnAfterAddMarker(QStringLiteral("MarkerAdded"));
+    map->MarkerFields = {QStringLiteral("name")};
+    QStringList names;
+    shell.onAdded = [&] {
+        kestro::sql::ResultSet rs = project->connection().query(
+            QStringLiteral("SELECT name FROM shops WHERE id=") + QString::number(map->model().marker(shell.added.back()).dbID));
+        names << (rs.next() ? rs.text(0) : QStringLiteral("?"));
+    };
+    BoxLog boxes;
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    EXPECT_EQ(map->markerCount(), 3);
+    EXPECT_EQ(names, (QStringList{"a", "b", "c"}));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_P(MapRecords, AnErrorHalfWayThroughTheRowsShowsTheBoxAndKeepsTheMarkers)
+{
+    if (!project->isMySQL()) GTEST_SKIP() << "SQLite's scalar subquery takes the first of its rows";
+    QString values;
+    for (int i = 1; i <= 3000; ++i)
+        values += QStringLiteral("%1(%2, 1, 2, 'n%2', 7)").arg(i > 1 ? QStringLiteral(",") : QString()).arg(i);
+    project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, name, id_routes) VALUES ") + values);
+    // the subquery finds two rows for the 2500th shop only
+    project->exec(QStringLiteral("CREATE TABLE dup (k INTEGER, v INTEGER)"));
+    project->exec(QStringLiteral("INSERT INTO dup VALUES (1, 1), (2500, 1), (2500, 2)"));
+    project->exec(QStringLiteral("CREATE VIEW shopsv AS SELECT s.*, (SELECT v FROM dup WHERE dup.k = s.id) AS extra FROM shops s"));
+    map->AddMarker(5, 6, 0, QString());
+    map->setdbTable(QStringLiteral("shopsv"));
+    map->MarkerFields = {QStringLiteral("extra")};
+    BoxLog boxes({QStringLiteral("no")});
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    ASSERT_EQ(map->markerCount(), 1);
+    EXPECT_EQ(map->model().marker(0).position, (kestro::map::LatLng{5, 6}));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].value(QStringLiteral("caption")).toString(), kestro::Lang.Error);
+
+    // the connection is free again, and the next load shows every row
+    map->setdbTable(QStringLiteral("shops"));
+    map->MarkerFields = {QStringLiteral("name")};
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    ASSERT_EQ(map->markerCount(), 3000);
+    EXPECT_EQ(map->model().marker(2999).dbID, 3000);
+    EXPECT_EQ(map->model().marker(2999).arrayValues, (VariantArray{Variant(QStringLiteral("n3000"))}));
+    EXPECT_EQ(boxes.boxes().size(), 1);
 }
 
 TEST_P(MapRecords, MarkerValuesByFieldType)
