@@ -62,8 +62,8 @@ startup/startup|start-up over the empty program|difference: \K-?[0-9.]+(?= ms)|<
 tree_fill/tree_fill|tree / bare loop, SQLite|SQLite +tree / bare loop: \K[0-9.]+|<=|1.5|x
 csv_export/csv_export_bench|CSV export / sqlite3 -csv|export vs sqlite3 -csv -header: \K[0-9.]+|<=|1.5|x
 csv_import/csv_import_bench|CSV import / bare prepared loop|import vs bare prepared loop: \K[0-9.]+|<=|1.1|x
-designer_open/designer_open|designer open / engine load|designer open / engine load: \K[0-9.]+|<=|2|x
-designer_open/designer_open|designer open / engine load, CPU time|designer open / engine load, CPU time: \K[0-9.]+|<=|2|x
+designer_open/designer_open|designer open / engine load|designer open / engine load: \K[0-9.]+|<=|1.5|x
+designer_open/designer_open|designer open / engine load, CPU time|designer open / engine load, CPU time: \K[0-9.]+|<=|1.5|x
 docx_replace/docx_replace|DOCX replace / python3-docx|ours / python3-docx = \K[0-9.]+|<=|0.5|x
 gif_write/gif_write|GIF write / Pillow|TGIFImage vs Pillow save_all: \K[0-9.]+|<=|1|x
 http_download/http_download|HTTP download / curl|HTTPGetFile / curl = \K[0-9.]+|<=|1.2|x

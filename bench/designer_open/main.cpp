@@ -105,8 +105,8 @@ int main(int argc, char** argv)
     const double onceCpu = recorder.cpuRatio("BM_DesignerOpen/min_time:1.000", "BM_EngineLoad/min_time:1.000");
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    if (ratio > 0) std::printf("designer open / engine load: %.2f (target: at most 2)\n", ratio);
-    if (cpu > 0) std::printf("designer open / engine load, CPU time: %.2f (target: at most 2)\n", cpu);
+    if (ratio > 0) std::printf("designer open / engine load: %.2f (target: at most 1.5)\n", ratio);
+    if (cpu > 0) std::printf("designer open / engine load, CPU time: %.2f (target: at most 1.5)\n", cpu);
     if (once > 0) std::printf("one run of a second, as measured before: %.2f, CPU time %.2f\n", once, onceCpu);
     std::printf("peak memory: %.1f MB\n", u.ru_maxrss / 1024.0);
     benchmark::Shutdown();
