@@ -3,6 +3,14 @@
 // with tracking off and on a bare engine; and a loop reading and writing
 // members of the script API's objects (a property write, two reads, an
 // index property) against the same loop on the script's own variables.
+//
+// Tracked and not tracked run the same instructions in the loop's body, so
+// their ratio is the load of the moment when each side runs for half a
+// second in a row. Its figure is the median of pairs run in turns on one
+// host, each side's timed calls after an untimed call of its own, in CPU
+// time of the calling thread; the first side alternates from pair to pair.
+// The ratio of each side's run in a row, as measured before, is printed
+// beside it.
 
 #include "../support/CpuTimeRecorder.h"
 #include "database/Globals.h"
@@ -17,9 +25,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -105,6 +116,48 @@ void BM_LoopThroughHost(benchmark::State& state)
 }
 BENCHMARK(BM_LoopThroughHost)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+constexpr int kPairs = 15;
+constexpr int kCallsPerSide = 20;
+std::vector<double> g_pairCpu; // tracked / not tracked, one per pair
+
+void BM_LoopThroughHost_Pairs(benchmark::State& state)
+{
+    Project p;
+    kestro::TScript& host = *p.host;
+    host.fsScript().setLineHook({});
+    auto side = [&](bool tracked) {
+        host.fsScript().setStatementTracking(tracked);
+        benchmark::DoNotOptimize(host.CallFunction("Loop", {kestro::Variant(kIterations)}));
+        const double t0 = threadCpuSeconds();
+        for (int i = 0; i < kCallsPerSide; ++i)
+            benchmark::DoNotOptimize(host.CallFunction("Loop", {kestro::Variant(kIterations)}));
+        return threadCpuSeconds() - t0;
+    };
+    for (auto _ : state) {
+        const bool trackedFirst = g_pairCpu.size() % 2 == 0;
+        const double first = side(trackedFirst), second = side(!trackedFirst);
+        const double tracked = trackedFirst ? first : second, fast = trackedFirst ? second : first;
+        if (fast > 0) g_pairCpu.push_back(tracked / fast);
+    }
+    host.fsScript().setStatementTracking(true);
+}
+BENCHMARK(BM_LoopThroughHost_Pairs)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 void BM_LoopBareEngine(benchmark::State& state)
 {
     kestro::pascal::Engine e;
@@ -142,8 +195,18 @@ int main(int argc, char** argv)
         return x == t.end() || y == t.end() || y->second <= 0 ? 0.0 : x->second / y->second;
     };
     std::printf("\nCPU time ratios\n");
-    std::printf("  positions tracked / not tracked:          %6.2f (goal at most 1.1)\n",
-                ratio("BM_LoopThroughHost/1", "BM_LoopThroughHost/0"));
+    // no pairs ran (a filter left them out): no figure rather than a 0 that meets the goal
+    char paired[16] = "     -";
+    double lo = 0, hi = 0;
+    if (!g_pairCpu.empty()) {
+        std::snprintf(paired, sizeof paired, "%6.2f", median(g_pairCpu));
+        const auto [a, b] = std::minmax_element(g_pairCpu.begin(), g_pairCpu.end());
+        lo = *a;
+        hi = *b;
+    }
+    std::printf("  positions tracked / not tracked:          %s (goal at most 1.1; median of %zu pairs in turns,"
+                " from %.2f to %.2f; each side's run in a row, as measured before: %.2f)\n",
+                paired, g_pairCpu.size(), lo, hi, ratio("BM_LoopThroughHost/1", "BM_LoopThroughHost/0"));
     std::printf("  loop through the host / bare engine:      %6.2f\n", ratio("BM_LoopThroughHost/1", "BM_LoopBareEngine"));
     std::printf("  API members / the same loop on variables: %6.2f\n", ratio("BM_ApiMembers/1", "BM_ApiMembers/0"));
     return 0;
