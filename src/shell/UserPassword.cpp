@@ -1,11 +1,9 @@
 #include "shell/UserPassword.h"
 
+#include "platform/core/CryptoLibrary.h"
+
 #include <QByteArray>
 #include <QStringList>
-
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <stdexcept>
 
@@ -19,12 +17,21 @@ constexpr int kIterations = 120000;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 
+// libcrypto, opened by the first hash rather than at start-up.
+const CryptoFunctions& crypto()
+{
+    QString why;
+    if (!openCryptoLibrary(why))
+        throw std::runtime_error(QStringLiteral("Passwords need the crypto library: %1").arg(why).toStdString());
+    return libcrypto();
+}
+
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations)
 {
     const QByteArray pw = password.toUtf8();
     QByteArray key(kKeyBytes, '\0');
-    if (PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
-                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
+    if (crypto().PKCS5_PBKDF2_HMAC(pw.constData(), int(pw.size()), reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, crypto().EVP_sha256(), int(key.size()),
                           reinterpret_cast<unsigned char*>(key.data()))
         != 1)
         throw std::runtime_error("PBKDF2 failed");
@@ -33,7 +40,7 @@ QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iteration
 
 bool sameBytes(const QByteArray& a, const QByteArray& b)
 {
-    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return a.size() == b.size() && crypto().CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 bool isPlainLegacy(const QString& s)
@@ -57,7 +64,7 @@ QString LegacyPasswordHash(const QString& Password, const QString& Username)
         bytes.append(c.unicode() < 128 ? char(c.unicode()) : '?');
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), md, &len, EVP_md5(), nullptr) != 1)
+    if (crypto().EVP_Digest(bytes.constData(), size_t(bytes.size()), md, &len, crypto().EVP_md5(), nullptr) != 1)
         throw std::runtime_error("MD5 failed");
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(len)).toHex().toUpper());
 }
@@ -65,7 +72,7 @@ QString LegacyPasswordHash(const QString& Password, const QString& Username)
 QString SaltedPasswordHash(const QString& Password)
 {
     QByteArray salt(kSaltBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size())) != 1)
+    if (crypto().RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size())) != 1)
         throw std::runtime_error("no random bytes for a password salt");
     return kSaltedPrefix + QString::number(kIterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$'
            + QString::fromLatin1(pbkdf2(Password, salt, kIterations).toBase64());

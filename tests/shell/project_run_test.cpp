@@ -93,6 +93,37 @@ TEST_F(ProjectRun, ClosingTheMainWindowFromItsShowProcedureEndsTheProgram)
     }
 }
 
+// Libraries only some features need are opened by their first use: a
+// started program has not mapped them.
+TEST_F(ProjectRun, StartingLoadsNoLibraryOnlySomeFeaturesNeed)
+{
+    const QString shown = tmp.filePath("shown.txt");
+    writeProject("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                 "  <frmMain Caption=\"Waits\" Width=\"300\" Height=\"200\" ScriptEnabled=\"True\" "
+                 "dbOnShow=\"MainShow\"/>\n</main>\n",
+                 "procedure MainShow(Sender: TObject; Action: string);\nvar S: TStringList;\nbegin\n"
+                 "  S := TStringList.Create;\n  S.Add('shown');\n  S.SaveToFile('" + shown.toUtf8() + "');\n  S.Free;\n"
+                 "end;\n\nbegin\nend.\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
+    env.insert("KESTRO_UI_LOG", tmp.filePath("boxes.jsonl"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(KESTRO_BINARY), {"--project", project()});
+    ASSERT_TRUE(p.waitForStarted(30000));
+    for (int i = 0; i < 600 && !QFile::exists(shown) && p.state() == QProcess::Running; ++i) p.waitForFinished(50);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
+    const bool read = QFile::exists(shown) && maps.open(QIODevice::ReadOnly);
+    const QString mapped = read ? QString::fromUtf8(maps.readAll()) : QString();
+    p.kill();
+    p.waitForFinished();
+    ASSERT_TRUE(read) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(mapped.contains("libQt6Widgets")) << "the read shows what the program mapped";
+    for (const char* library : {"libzip.so", "libxlsxwriter.so", "libcrypto.so", "libssl.so", "libcurl.so", "libmariadb.so"})
+        EXPECT_FALSE(mapped.contains(QString::fromLatin1(library))) << library;
+}
+
 TEST_F(ProjectRun, HelpPrintsTheUsage)
 {
     for (const char* flag : {"--help", "-h"}) {

@@ -3,6 +3,9 @@
 #include "UsersFixture.h"
 
 #include "database/Lang.h"
+#include "platform/core/LazyLibrary.h"
+
+#include <functional>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -270,3 +273,39 @@ TEST_P(UsersLogin, RolesOfTheProjectAreAddedOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, UsersLogin, ::testing::Bool(), dbName);
+
+// libcrypto is opened by the first password hash, not at start-up: without
+// it hashing and checking a password fail with the reason, never with a
+// wrong answer, and work once it is back.
+TEST(UsersPasswordHashes, WithoutTheCryptoLibraryTheyFailWithTheReason)
+{
+    const QString stored = SaltedPasswordHash(QStringLiteral("pw"));
+    const QString legacy = LegacyPasswordHash(QStringLiteral("pw"), QStringLiteral("ann"));
+    const struct {
+        const char* what;
+        std::function<void()> call;
+    } ways[] = {
+        {"salted", [] { SaltedPasswordHash(QStringLiteral("pw")); }},
+        {"legacy", [] { LegacyPasswordHash(QStringLiteral("pw"), QStringLiteral("ann")); }},
+        {"verify salted", [&] { VerifyPassword(stored, QStringLiteral("pw"), QStringLiteral("ann")); }},
+        {"verify legacy", [&] { VerifyPassword(legacy, QStringLiteral("pw"), QStringLiteral("ann")); }},
+    };
+    for (const char* soname : {"libkestro-missing.so.0", "libc.so.6"}) {
+        kestro::LazyLibrary::setSonameForTests("crypto", soname);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(soname) + " " + way.what);
+            try {
+                way.call();
+                ADD_FAILURE() << "no error";
+            } catch (const std::runtime_error& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Passwords need the crypto library: ") + QString::fromLatin1(soname)))
+                    << e.what();
+            }
+        }
+    }
+    kestro::LazyLibrary::setSonameForTests("crypto", {});
+    EXPECT_TRUE(VerifyPassword(stored, QStringLiteral("pw"), QStringLiteral("ann")));
+    EXPECT_TRUE(VerifyPassword(legacy, QStringLiteral("pw"), QStringLiteral("ann")));
+    EXPECT_FALSE(VerifyPassword(stored, QStringLiteral("px"), QStringLiteral("ann")));
+}
+

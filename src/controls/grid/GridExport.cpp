@@ -10,12 +10,11 @@
 #include "platform/core/DesktopPrograms.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
+#include "platform/core/XlsxLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
-
-#include <xlsxwriter.h>
 
 using kestro::grid::ColumnKind;
 using kestro::grid::GridColumn;
@@ -51,38 +50,44 @@ QString tempXlsxName()
 
 void openWithDefaultProgram(const QString& path, QWidget* owner) { kestro::Desktop::openDocument(path, owner); }
 
+// The export's error text, with the reason on a line of its own when there is one.
+QString withReason(const QString& text, const QString& why) { return why.isEmpty() ? text : text + u'\r' + why; }
+
 } // namespace
 
 namespace kestro {
 
-// Writes the visible columns of the grid to FileName; false when the file
-// could not be written.
-bool WriteGridXlsx(const TdbStringGridEx& grid, const QString& fileName, bool headerRow)
+bool WriteGridXlsx(const TdbStringGridEx& grid, const QString& fileName, bool headerRow, QString* why)
 {
+    QString missing;
+    if (!openXlsxLibrary(missing)) {
+        if (why) *why = QStringLiteral("The spreadsheet export needs the spreadsheet library: %1").arg(missing);
+        return false;
+    }
     const GridModel* m = grid.grid();
     QVector<int> cols;
     for (int c = 0; c < m->ColumnCount(); ++c)
         if (!grid.isColumnHidden(c) && m->column(c).visible)
             cols << c;
     const QByteArray path = QFile::encodeName(fileName);
-    lxw_workbook* wb = workbook_new(path.constData());
+    lxw_workbook* wb = libxlsx().workbook_new(path.constData());
     if (!wb)
         return false;
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* border = workbook_add_format(wb);
-    format_set_border(border, LXW_BORDER_THIN);
-    format_set_shrink(border);
-    lxw_format* header = workbook_add_format(wb);
-    format_set_border(header, LXW_BORDER_THIN);
-    format_set_bg_color(header, kHeaderColour);
-    format_set_pattern(header, LXW_PATTERN_SOLID);
+    lxw_worksheet* ws = libxlsx().workbook_add_worksheet(wb, nullptr);
+    lxw_format* border = libxlsx().workbook_add_format(wb);
+    libxlsx().format_set_border(border, LXW_BORDER_THIN);
+    libxlsx().format_set_shrink(border);
+    lxw_format* header = libxlsx().workbook_add_format(wb);
+    libxlsx().format_set_border(header, LXW_BORDER_THIN);
+    libxlsx().format_set_bg_color(header, kHeaderColour);
+    libxlsx().format_set_pattern(header, LXW_PATTERN_SOLID);
     QVector<lxw_format*> numberFormats(cols.size(), border);
     for (int i = 0; i < cols.size(); ++i) {
         const GridColumn& col = m->column(cols[i]);
         if (col.kind == ColumnKind::Number && !col.formatMask.isEmpty()) {
-            numberFormats[i] = workbook_add_format(wb);
-            format_set_border(numberFormats[i], LXW_BORDER_THIN);
-            format_set_num_format(numberFormats[i], numberFormat(col.formatMask).toUtf8().constData());
+            numberFormats[i] = libxlsx().workbook_add_format(wb);
+            libxlsx().format_set_border(numberFormats[i], LXW_BORDER_THIN);
+            libxlsx().format_set_num_format(numberFormats[i], numberFormat(col.formatMask).toUtf8().constData());
         }
     }
     QVector<int> widths(cols.size(), 4);
@@ -91,9 +96,9 @@ bool WriteGridXlsx(const TdbStringGridEx& grid, const QString& fileName, bool he
     auto text = [&](lxw_row_t r, int i, const QString& t, lxw_format* f) {
         widths[i] = std::max(widths[i], int(t.size()));
         if (t.isEmpty())
-            worksheet_write_blank(ws, r, lxw_col_t(i), f);
+            libxlsx().worksheet_write_blank(ws, r, lxw_col_t(i), f);
         else
-            worksheet_write_string(ws, r, lxw_col_t(i), t.toUtf8().constData(), f);
+            libxlsx().worksheet_write_string(ws, r, lxw_col_t(i), t.toUtf8().constData(), f);
     };
     if (headerRow) {
         for (int i = 0; i < cols.size(); ++i)
@@ -110,15 +115,15 @@ bool WriteGridXlsx(const TdbStringGridEx& grid, const QString& fileName, bool he
             } else if (number) {
                 const double v = type == kestro::FieldType::Integer ? double(qint64(m->cellNumber(c, r))) : m->cellNumber(c, r);
                 widths[i] = std::max(widths[i], int(m->cellText(c, r).size()));
-                worksheet_write_number(ws, row, lxw_col_t(i), v, numberFormats[i]);
+                libxlsx().worksheet_write_number(ws, row, lxw_col_t(i), v, numberFormats[i]);
             } else {
                 text(row, i, m->cellText(c, r), border);
             }
         }
     }
     for (int i = 0; i < cols.size(); ++i)
-        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), std::min(widths[i], 80) + 2, nullptr);
-    return workbook_close(wb) == LXW_NO_ERROR;
+        libxlsx().worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), std::min(widths[i], 80) + 2, nullptr);
+    return libxlsx().workbook_close(wb) == LXW_NO_ERROR;
 }
 
 } // namespace kestro
@@ -140,8 +145,9 @@ int TdbStringGridEx::ExportToExcel(const QString& FileName, bool ExcelVisible, b
     if (FileName.isEmpty() && !ExcelVisible)
         return 0;
     const QString target = FileName.isEmpty() ? tempXlsxName() : FileName;
-    if (target.isEmpty() || !kestro::WriteGridXlsx(*this, target, FirsRowColumns)) {
-        kestro::Ui::message(Lang.Error, Lang.An_error_occurred_during_export + QStringLiteral("\r") + target,
+    QString why;
+    if (target.isEmpty() || !kestro::WriteGridXlsx(*this, target, FirsRowColumns, &why)) {
+        kestro::Ui::message(Lang.Error, withReason(Lang.An_error_occurred_during_export + QStringLiteral("\r") + target, why),
                             kestro::MsgIcon::Error, kestro::MsgOk, form());
         return 0;
     }
@@ -164,10 +170,11 @@ bool TdbStringGridEx::ExportToLibreCalc(bool FirsRowColumns)
         return false;
     }
     const QString target = tempXlsxName();
-    if (target.isEmpty() || !kestro::WriteGridXlsx(*this, target, FirsRowColumns)) {
+    QString why;
+    if (target.isEmpty() || !kestro::WriteGridXlsx(*this, target, FirsRowColumns, &why)) {
         QFile::remove(target);
-        kestro::Ui::message(Lang.Error, Lang.An_error_occurred_during_export, kestro::MsgIcon::Error, kestro::MsgOk,
-                            form());
+        kestro::Ui::message(Lang.Error, withReason(Lang.An_error_occurred_during_export, why), kestro::MsgIcon::Error,
+                            kestro::MsgOk, form());
         return false;
     }
     openWithDefaultProgram(target, form());

@@ -9,6 +9,8 @@ class TdbStringGridEx;
 
 namespace kestro {
 
-bool WriteGridXlsx(const TdbStringGridEx& grid, const QString& fileName, bool headerRow);
+// Writes the visible columns of the grid to fileName; false when the file
+// could not be written, with the reason in `why` when there is one to say.
+bool WriteGridXlsx(const TdbStringGridEx& grid, const QString& fileName, bool headerRow, QString* why = nullptr);
 
 } // namespace kestro

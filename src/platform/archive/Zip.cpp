@@ -1,12 +1,12 @@
 #include "platform/archive/Zip.h"
 
+#include "platform/core/ZipLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSaveFile>
 #include <QTemporaryDir>
-
-#include <zip.h>
 
 #include <sys/stat.h>
 
@@ -20,14 +20,21 @@ namespace kestro::archive {
 
 namespace {
 
-QString zipError(zip_t* z) { return QString::fromLocal8Bit(zip_strerror(z)); }
+// libzip is opened by the first archive, not at start-up.
+void needZipLibrary()
+{
+    QString why;
+    if (!openZipLibrary(why)) throw ArchiveError(QStringLiteral("ZIP archives need the ZIP library: %1").arg(why));
+}
+
+QString zipError(zip_t* z) { return QString::fromLocal8Bit(libzip().zip_strerror(z)); }
 
 QString openError(int code)
 {
     zip_error_t e;
-    zip_error_init_with_code(&e, code);
-    const QString text = QString::fromLocal8Bit(zip_error_strerror(&e));
-    zip_error_fini(&e);
+    libzip().zip_error_init_with_code(&e, code);
+    const QString text = QString::fromLocal8Bit(libzip().zip_error_strerror(&e));
+    libzip().zip_error_fini(&e);
     return text;
 }
 
@@ -35,7 +42,7 @@ struct ZipHandle {
     zip_t* z = nullptr;
     ~ZipHandle()
     {
-        if (z) zip_discard(z);
+        if (z) libzip().zip_discard(z);
     }
 };
 
@@ -43,7 +50,7 @@ bool isSymbolicLink(zip_t* z, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(z, index, 0, &system, &attributes) != 0) return false;
+    if (libzip().zip_file_get_external_attributes(z, index, 0, &system, &attributes) != 0) return false;
     return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
@@ -51,15 +58,16 @@ bool isSymbolicLink(zip_t* z, zip_uint64_t index)
 
 ZipFile::~ZipFile()
 {
-    if (zip_) zip_discard(zip_);
+    if (zip_) libzip().zip_discard(zip_);
 }
 
 void ZipFile::open(const QString& zipPath, Mode mode)
 {
     close();
+    needZipLibrary();
     const int flags = mode == Mode::Read ? ZIP_RDONLY : mode == Mode::ReadWrite ? 0 : ZIP_CREATE | ZIP_TRUNCATE;
     int code = 0;
-    zip_ = zip_open(QFile::encodeName(zipPath).constData(), flags, &code);
+    zip_ = libzip().zip_open(QFile::encodeName(zipPath).constData(), flags, &code);
     if (!zip_) throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(zipPath, openError(code)));
     path_ = zipPath;
     mode_ = mode;
@@ -76,22 +84,22 @@ void ZipFile::add(const QString& file, const QString& entryName)
         throw ArchiveError(QStringLiteral("The entry name \"%1\" would lead out of the folder the archive is unpacked "
                                           "into; \"%2\" was not added.")
                                .arg(entryName, file));
-    zip_source_t* source = zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1);
+    zip_source_t* source = libzip().zip_source_file(zip_, QFile::encodeName(file).constData(), 0, -1);
     if (!source) throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(file, zipError(zip_)));
-    const zip_int64_t index = zip_file_add(zip_, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index = libzip().zip_file_add(zip_, entryName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
-        zip_source_free(source);
+        libzip().zip_source_free(source);
         throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, zipError(zip_)));
     }
-    zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    libzip().zip_set_file_compression(zip_, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
 }
 
 void ZipFile::close()
 {
     if (!zip_) return;
     // libzip removes an archive left without entries; a new one is still written, empty
-    if (mode_ == Mode::Write && zip_get_num_entries(zip_, 0) == 0) {
-        zip_discard(zip_);
+    if (mode_ == Mode::Write && libzip().zip_get_num_entries(zip_, 0) == 0) {
+        libzip().zip_discard(zip_);
         zip_ = nullptr;
         QSaveFile out(path_);
         const QByteArray endOfDirectory = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
@@ -99,9 +107,9 @@ void ZipFile::close()
             throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, out.errorString()));
         return;
     }
-    if (zip_close(zip_) != 0) {
+    if (libzip().zip_close(zip_) != 0) {
         const QString why = zipError(zip_);
-        zip_discard(zip_);
+        libzip().zip_discard(zip_);
         zip_ = nullptr;
         throw ArchiveError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, why));
     }
@@ -110,10 +118,11 @@ void ZipFile::close()
 
 bool IsZipFile(const QString& zipPath)
 {
+    needZipLibrary();
     int code = 0;
-    zip_t* z = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* z = libzip().zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!z) return false;
-    zip_discard(z);
+    libzip().zip_discard(z);
     return true;
 }
 
@@ -176,23 +185,24 @@ private:
 
     void open()
     {
+        needZipLibrary();
         int code = 0;
-        zip_.z = zip_open(QFile::encodeName(zipPath_).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+        zip_.z = libzip().zip_open(QFile::encodeName(zipPath_).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
         // The consistency check refuses a name stored twice without saying
         // which: open without it and name the entry below.
         if (!zip_.z && code == ZIP_ER_EXISTS)
-            zip_.z = zip_open(QFile::encodeName(zipPath_).constData(), ZIP_RDONLY, &code);
+            zip_.z = libzip().zip_open(QFile::encodeName(zipPath_).constData(), ZIP_RDONLY, &code);
         if (!zip_.z)
             throw ArchiveError(QStringLiteral("Cannot open file \"%1\". %2").arg(zipPath_, openError(code)));
     }
 
     void readEntries()
     {
-        const zip_int64_t count = zip_get_num_entries(zip_.z, 0);
+        const zip_int64_t count = libzip().zip_get_num_entries(zip_.z, 0);
         qint64 total = 0;
         for (zip_int64_t i = 0; i < count; ++i) {
             const auto index = zip_uint64_t(i);
-            const char* raw = zip_get_name(zip_.z, index, ZIP_FL_ENC_GUESS);
+            const char* raw = libzip().zip_get_name(zip_.z, index, ZIP_FL_ENC_GUESS);
             const QString name = raw ? QString::fromUtf8(raw) : QString();
             QString trimmed = name;
             const bool folder = trimmed.endsWith(u'/') || trimmed.endsWith(u'\\');
@@ -204,8 +214,8 @@ private:
             if (isSymbolicLink(zip_.z, index))
                 refuse(name, QStringLiteral("which is a symbolic link"));
             zip_stat_t st;
-            zip_stat_init(&st);
-            const qint64 size = zip_stat_index(zip_.z, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
+            libzip().zip_stat_init(&st);
+            const qint64 size = libzip().zip_stat_index(zip_.z, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) ? qint64(st.size) : 0;
             if (!folder)
                 checkSize(name, size, total += size);
             entries_.push_back({index, name, path, folder, size});
@@ -293,23 +303,23 @@ private:
             const QString target = staging_->filePath(e.path);
             if (!QDir().mkpath(QFileInfo(target).absolutePath()))
                 throw ArchiveError(QStringLiteral("Cannot create folder \"%1\".").arg(QFileInfo(target).absolutePath()));
-            zip_file_t* in = zip_fopen_index(zip_.z, e.index, 0);
+            zip_file_t* in = libzip().zip_fopen_index(zip_.z, e.index, 0);
             if (!in)
                 throw ArchiveError(
                     QStringLiteral("Cannot read \"%1\" in \"%2\": %3").arg(e.name, zipPath_, zipError(zip_.z)));
             struct Close {
                 zip_file_t* f;
-                ~Close() { zip_fclose(f); }
+                ~Close() { libzip().zip_fclose(f); }
             } close{in};
             QFile out(target);
             if (!out.open(QIODevice::WriteOnly))
                 throw ArchiveError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, out.errorString()));
             qint64 written = 0;
             for (;;) {
-                const zip_int64_t got = zip_fread(in, chunk.data(), zip_uint64_t(chunk.size()));
+                const zip_int64_t got = libzip().zip_fread(in, chunk.data(), zip_uint64_t(chunk.size()));
                 if (got < 0)
                     throw ArchiveError(QStringLiteral("The archive \"%1\" is damaged at \"%2\": %3")
-                                           .arg(zipPath_, e.name, QString::fromLocal8Bit(zip_file_strerror(in))));
+                                           .arg(zipPath_, e.name, QString::fromLocal8Bit(libzip().zip_file_strerror(in))));
                 if (got == 0)
                     break;
                 written += got;

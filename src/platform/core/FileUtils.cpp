@@ -1,10 +1,10 @@
 #include "platform/core/FileUtils.h"
 
+#include "platform/core/ZipLibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <zip.h>
 
 #include <cerrno>
 #include <cstring>
@@ -156,7 +156,7 @@ struct ZipFiles {
 
 QString zipError(zip_t* z)
 {
-    return QString::fromLocal8Bit(zip_strerror(z));
+    return QString::fromLocal8Bit(libzip().zip_strerror(z));
 }
 
 } // namespace
@@ -169,15 +169,18 @@ bool CompressZipDirectory(const QString& directoryName, const QString& zipFileNa
     const QString root = QDir::cleanPath(dirInfo.absoluteFilePath());
     const QString base = QFileInfo(root).fileName();
 
+    QString why;
+    if (!openZipLibrary(why))
+        throw EFileError::cannotCreate(zipFileName, QStringLiteral("Zipping a folder needs the ZIP library: %1").arg(why));
     if (QFileInfo::exists(zipFileName) && !QFile::remove(zipFileName))
         throw EFileError::cannotCreate(zipFileName, QStringLiteral("The old file cannot be removed."));
     int err = 0;
-    zip_t* z = zip_open(QFile::encodeName(zipFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* z = libzip().zip_open(QFile::encodeName(zipFileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (!z) {
         zip_error_t ze;
-        zip_error_init_with_code(&ze, err);
-        const QString reason = QString::fromLocal8Bit(zip_error_strerror(&ze));
-        zip_error_fini(&ze);
+        libzip().zip_error_init_with_code(&ze, err);
+        const QString reason = QString::fromLocal8Bit(libzip().zip_error_strerror(&ze));
+        libzip().zip_error_fini(&ze);
         throw EFileError::cannotCreate(zipFileName, reason);
     }
 
@@ -194,13 +197,13 @@ bool CompressZipDirectory(const QString& directoryName, const QString& zipFileNa
     try {
         files.walk(root, QString());
     } catch (...) {
-        zip_discard(z);
+        libzip().zip_discard(z);
         throw;
     }
     if (files.relative.isEmpty()) {
         // libzip writes no file for an archive without entries; an empty
         // folder still gives a valid (empty) archive.
-        zip_discard(z);
+        libzip().zip_discard(z);
         QFile out(zipFileName);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw EFileError::cannotCreate(zipFileName, out.errorString());
@@ -212,24 +215,24 @@ bool CompressZipDirectory(const QString& directoryName, const QString& zipFileNa
     for (const QString& rel : files.relative) {
         const QByteArray entry = (base + u'/' + rel).toUtf8();
         const QByteArray path = QFile::encodeName(root + u'/' + rel);
-        zip_source_t* src = zip_source_file(z, path.constData(), 0, -1);
+        zip_source_t* src = libzip().zip_source_file(z, path.constData(), 0, -1);
         if (!src) {
             const QString reason = zipError(z);
-            zip_discard(z);
+            libzip().zip_discard(z);
             throw EFileError::cannotOpen(root + u'/' + rel, reason);
         }
-        const zip_int64_t index = zip_file_add(z, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const zip_int64_t index = libzip().zip_file_add(z, entry.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {
-            zip_source_free(src);
+            libzip().zip_source_free(src);
             const QString reason = zipError(z);
-            zip_discard(z);
+            libzip().zip_discard(z);
             throw EFileError::cannotCreate(zipFileName, reason);
         }
-        zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        libzip().zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
     }
-    if (zip_close(z) != 0) {
+    if (libzip().zip_close(z) != 0) {
         const QString reason = zipError(z);
-        zip_discard(z);
+        libzip().zip_discard(z);
         throw EFileError::cannotCreate(zipFileName, reason);
     }
     return true;

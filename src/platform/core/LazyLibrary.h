@@ -52,3 +52,10 @@ private:
 };
 
 } // namespace kestro
+
+// A table of a library's functions from an X-macro list of their names
+// (LIST(F) calls F(name) for each): KESTRO_LAZY_FIELD declares one typed
+// pointer per name in the table's struct, KESTRO_LAZY_SYMBOL makes the
+// LazyLibrary entry that fills the field of the object named `table`.
+#define KESTRO_LAZY_FIELD(name) decltype(&::name) name = nullptr;
+#define KESTRO_LAZY_SYMBOL(name) ::kestro::LazyLibrary::symbol(#name, table.name),

@@ -1,11 +1,10 @@
 #include "platform/docx/Package.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/ZipLibrary.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <zip.h>
 
 #include <memory>
 
@@ -14,15 +13,22 @@ namespace kestro::docx {
 namespace {
 
 struct ZipCloser {
-    void operator()(zip_t* z) const { zip_discard(z); }
+    void operator()(zip_t* z) const { libzip().zip_discard(z); }
 };
 struct FileCloser {
-    void operator()(zip_file_t* f) const { zip_fclose(f); }
+    void operator()(zip_file_t* f) const { libzip().zip_fclose(f); }
 };
 
 [[noreturn]] void damaged(const QString& what, const QString& why)
 {
     throw DocxError(QStringLiteral("\"%1\" is not a readable document: %2").arg(what, why));
+}
+
+// libzip is opened by the first document, not at start-up.
+void needZipLibrary()
+{
+    QString why;
+    if (!openZipLibrary(why)) throw DocxError(QStringLiteral("Documents need the ZIP library: %1").arg(why));
 }
 
 } // namespace
@@ -39,18 +45,19 @@ Package Package::fromFile(const QString& path, const PackageLimits& limits)
 
 Package Package::fromBytes(const QByteArray& zip, const QString& what, const PackageLimits& limits)
 {
+    needZipLibrary();
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
-    if (!src) damaged(what, QString::fromUtf8(zip_error_strerror(&error)));
-    std::unique_ptr<zip_t, ZipCloser> za(zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    libzip().zip_error_init(&error);
+    zip_source_t* src = libzip().zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
+    if (!src) damaged(what, QString::fromUtf8(libzip().zip_error_strerror(&error)));
+    std::unique_ptr<zip_t, ZipCloser> za(libzip().zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!za) {
-        zip_source_free(src);
-        const QString why = QString::fromUtf8(zip_error_strerror(&error));
-        zip_error_fini(&error);
+        libzip().zip_source_free(src);
+        const QString why = QString::fromUtf8(libzip().zip_error_strerror(&error));
+        libzip().zip_error_fini(&error);
         damaged(what, QStringLiteral("not a ZIP archive or a damaged one (%1)").arg(why));
     }
-    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    const zip_int64_t count = libzip().zip_get_num_entries(za.get(), 0);
     if (count > limits.maxEntries) damaged(what, QStringLiteral("too many entries (%1)").arg(count));
 
     Package p;
@@ -58,16 +65,16 @@ Package Package::fromBytes(const QByteArray& zip, const QString& what, const Pac
     qint64 total = 0;
     char buffer[65536];
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* name = libzip().zip_get_name(za.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!name) damaged(what, QStringLiteral("an entry without a name"));
         Entry e{QString::fromUtf8(name), {}};
         if (e.name.endsWith(u'/')) continue;   // folder entries carry nothing
-        std::unique_ptr<zip_file_t, FileCloser> zf(zip_fopen_index(za.get(), zip_uint64_t(i), 0));
-        if (!zf) damaged(what, QStringLiteral("entry \"%1\": %2").arg(e.name, QString::fromUtf8(zip_strerror(za.get()))));
+        std::unique_ptr<zip_file_t, FileCloser> zf(libzip().zip_fopen_index(za.get(), zip_uint64_t(i), 0));
+        if (!zf) damaged(what, QStringLiteral("entry \"%1\": %2").arg(e.name, QString::fromUtf8(libzip().zip_strerror(za.get()))));
         // counted as read, not as declared: a declared size may lie
         for (;;) {
-            const zip_int64_t n = zip_fread(zf.get(), buffer, sizeof buffer);
-            if (n < 0) damaged(what, QStringLiteral("entry \"%1\": %2").arg(e.name, QString::fromUtf8(zip_file_strerror(zf.get()))));
+            const zip_int64_t n = libzip().zip_fread(zf.get(), buffer, sizeof buffer);
+            if (n < 0) damaged(what, QStringLiteral("entry \"%1\": %2").arg(e.name, QString::fromUtf8(libzip().zip_file_strerror(zf.get()))));
             if (n == 0) break;
             total += n;
             if (total > limits.maxTotalBytes) damaged(what, QStringLiteral("the contents unpack to more than %1 MB").arg(limits.maxTotalBytes >> 20));
@@ -124,42 +131,43 @@ QString Package::freeName(const QString& stem, const QString& suffix) const
 
 QByteArray Package::toBytes() const
 {
+    needZipLibrary();
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!src) throw DocxError(QStringLiteral("Cannot write the document: %1").arg(QString::fromUtf8(zip_error_strerror(&error))));
-    zip_source_keep(src);
+    libzip().zip_error_init(&error);
+    zip_source_t* src = libzip().zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!src) throw DocxError(QStringLiteral("Cannot write the document: %1").arg(QString::fromUtf8(libzip().zip_error_strerror(&error))));
+    libzip().zip_source_keep(src);
     struct Release {
         zip_source_t* s;
-        ~Release() { zip_source_free(s); }
+        ~Release() { libzip().zip_source_free(s); }
     } release{src};
-    zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &error);
-    if (!za) throw DocxError(QStringLiteral("Cannot write the document: %1").arg(QString::fromUtf8(zip_error_strerror(&error))));
+    zip_t* za = libzip().zip_open_from_source(src, ZIP_TRUNCATE, &error);
+    if (!za) throw DocxError(QStringLiteral("Cannot write the document: %1").arg(QString::fromUtf8(libzip().zip_error_strerror(&error))));
     for (const Entry& e : entries_) {
-        zip_source_t* data = zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
-        const zip_int64_t index = data ? zip_file_add(za, e.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) : -1;
+        zip_source_t* data = libzip().zip_source_buffer(za, e.data.constData(), zip_uint64_t(e.data.size()), 0);
+        const zip_int64_t index = data ? libzip().zip_file_add(za, e.name.toUtf8().constData(), data, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
-            if (data) zip_source_free(data);
-            const QString why = QString::fromUtf8(zip_strerror(za));
-            zip_discard(za);
+            if (data) libzip().zip_source_free(data);
+            const QString why = QString::fromUtf8(libzip().zip_strerror(za));
+            libzip().zip_discard(za);
             throw DocxError(QStringLiteral("Cannot write the document: %1").arg(why));
         }
         // media are compressed already
         const bool stored = e.name.startsWith(QLatin1String("word/media/"));
-        zip_set_file_compression(za, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+        libzip().zip_set_file_compression(za, zip_uint64_t(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
-    if (zip_close(za) < 0) {
-        const QString why = QString::fromUtf8(zip_strerror(za));
-        zip_discard(za);
+    if (libzip().zip_close(za) < 0) {
+        const QString why = QString::fromUtf8(libzip().zip_strerror(za));
+        libzip().zip_discard(za);
         throw DocxError(QStringLiteral("Cannot write the document: %1").arg(why));
     }
     QByteArray out;
-    if (zip_source_open(src) < 0) throw DocxError(QStringLiteral("Cannot write the document"));
-    zip_source_seek(src, 0, SEEK_END);
-    out.resize(qsizetype(zip_source_tell(src)));
-    zip_source_seek(src, 0, SEEK_SET);
-    const zip_int64_t n = zip_source_read(src, out.data(), zip_uint64_t(out.size()));
-    zip_source_close(src);
+    if (libzip().zip_source_open(src) < 0) throw DocxError(QStringLiteral("Cannot write the document"));
+    libzip().zip_source_seek(src, 0, SEEK_END);
+    out.resize(qsizetype(libzip().zip_source_tell(src)));
+    libzip().zip_source_seek(src, 0, SEEK_SET);
+    const zip_int64_t n = libzip().zip_source_read(src, out.data(), zip_uint64_t(out.size()));
+    libzip().zip_source_close(src);
     if (n != out.size()) throw DocxError(QStringLiteral("Cannot write the document"));
     return out;
 }

@@ -6,14 +6,14 @@
 #include "platform/report/ExportLayout_p.h"
 #include "platform/rtf/CodePages.h"
 #include "platform/rtf/RtfWriter.h"
+#include "platform/core/XlsxLibrary.h"
+#include "platform/core/ZipLibrary.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTextDocument>
 
 #include <pugixml.hpp>
-#include <xlsxwriter.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cmath>
@@ -138,10 +138,15 @@ public:
                         QByteArrayLiteral("\" manifest:media-type=\"image/png\"/>");
         manifest += QByteArrayLiteral("</manifest:manifest>\n");
 
+        QString why;
+        if (!openZipLibrary(why)) {
+            error = QStringLiteral("%1: this output needs the ZIP library: %2").arg(file, why);
+            return false;
+        }
         const QString tmp = file + QStringLiteral(".part");
         QFile::remove(tmp);
         int err = 0;
-        zip_t* z = zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        zip_t* z = libzip().zip_open(QFile::encodeName(tmp).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!z) {
             error = QStringLiteral("%1: cannot write").arg(file);
             return false;
@@ -150,15 +155,15 @@ public:
         std::vector<QByteArray> keep;
         auto add = [&](const char* name, const QByteArray& data, bool store) {
             keep.push_back(data);
-            zip_source_t* src = zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+            zip_source_t* src = libzip().zip_source_buffer(z, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
             if (!src) return false;
-            const zip_int64_t idx = zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            const zip_int64_t idx = libzip().zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (idx < 0) {
-                zip_source_free(src);
+                libzip().zip_source_free(src);
                 return false;
             }
             // the mimetype entry comes first and uncompressed, as readers look for it
-            if (store) zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
+            if (store) libzip().zip_set_file_compression(z, zip_uint64_t(idx), ZIP_CM_STORE, 0);
             return true;
         };
         keep.reserve(4 + pictures_.size());
@@ -168,8 +173,8 @@ public:
         for (const auto& [path, bytes] : pictures_)
             ok = ok && add(path.toUtf8().constData(), bytes, false);
         // a close that fails leaves the archive open: discarded like one never written
-        if (!ok || zip_close(z) != 0) {
-            zip_discard(z);
+        if (!ok || libzip().zip_close(z) != 0) {
+            libzip().zip_discard(z);
             ok = false;
         }
         return putInPlace(tmp, file, ok, error);
@@ -334,17 +339,22 @@ void forEachSheetCell(const ExportLayout& layout, Fn fn)
 
 bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& error)
 {
+    QString why;
+    if (!openXlsxLibrary(why)) {
+        error = QStringLiteral("%1: this output needs the spreadsheet library: %2").arg(file, why);
+        return false;
+    }
     const ExportLayout layout = layoutOf(report);
     const QString tmp = file + QStringLiteral(".part");
     const QByteArray path = QFile::encodeName(tmp);
-    lxw_workbook* wb = workbook_new(path.constData());
+    lxw_workbook* wb = libxlsx().workbook_new(path.constData());
     if (!wb) {
         error = QStringLiteral("%1: cannot write").arg(file);
         return false;
     }
-    lxw_worksheet* ws = workbook_add_worksheet(wb, "Report");
-    lxw_format* wrap = workbook_add_format(wb);
-    format_set_text_wrap(wrap);
+    lxw_worksheet* ws = libxlsx().workbook_add_worksheet(wb, "Report");
+    lxw_format* wrap = libxlsx().workbook_add_format(wb);
+    libxlsx().format_set_text_wrap(wrap);
     // A number that does not fit its column shows as "###": such a column
     // is as wide as its longest number, whatever the page gave it.
     // Each text is read as a number once; NaN marks the texts that are none.
@@ -366,7 +376,7 @@ bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& e
         const double right = c + 1 < layout.columnLefts.size() ? layout.columnLefts[c + 1] : layout.columnLefts[c] + 100;
         // column widths in characters of about 7 pixels
         const double width = std::max({2.0, (right - layout.columnLefts[c]) / 7.0, numberWidths[c]});
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, nullptr);
+        libxlsx().worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, nullptr);
     }
     std::vector<QByteArray> images; // alive until the workbook is closed
     auto number = numbers.cbegin();
@@ -374,16 +384,16 @@ bool writeXlsxDocument(const TfrxReport& report, const QString& file, QString& e
         const double v = *number++;
         if (!cell.image.isNull()) {
             images.push_back(png(cell.image));
-            worksheet_insert_image_buffer(ws, r, c, reinterpret_cast<const unsigned char*>(images.back().constData()),
+            libxlsx().worksheet_insert_image_buffer(ws, r, c, reinterpret_cast<const unsigned char*>(images.back().constData()),
                                           size_t(images.back().size()));
             return;
         }
         if (!std::isnan(v))
-            worksheet_write_number(ws, r, c, v, nullptr);
+            libxlsx().worksheet_write_number(ws, r, c, v, nullptr);
         else
-            worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), cell.text.contains(u'\n') ? wrap : nullptr);
+            libxlsx().worksheet_write_string(ws, r, c, cell.text.toUtf8().constData(), cell.text.contains(u'\n') ? wrap : nullptr);
     });
-    return putInPlace(tmp, file, workbook_close(wb) == LXW_NO_ERROR, error);
+    return putInPlace(tmp, file, libxlsx().workbook_close(wb) == LXW_NO_ERROR, error);
 }
 
 } // namespace kestro::report

@@ -4,6 +4,7 @@
 #include "controls/TAForm.h"
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Lang.h"
+#include "platform/core/LazyLibrary.h"
 #include "platform/core/Ui.h"
 
 #include <gtest/gtest.h>
@@ -209,4 +210,38 @@ TEST_F(GridExport, NoSpreadsheetProgramOrNothingToExport)
     EXPECT_TRUE(opened(0).isEmpty());
 }
 
+// libxlsxwriter is opened by the first export, not at start-up: without it
+// both exports say why in their error box and leave no file, and work once
+// it is back.
+TEST_F(GridExport, WithoutTheSpreadsheetLibraryTheBoxSaysWhy)
+{
+    const QString log = dir.filePath(QStringLiteral("ui.log"));
+    kestro::Ui::setLogForTests(log, {});
+    const QString file = dir.filePath(QStringLiteral("x.xlsx"));
+    const QStringList sonames = {QStringLiteral("libkestro-missing.so.0"), QStringLiteral("libc.so.6")};
+    for (const QString& soname : sonames) {
+        kestro::LazyLibrary::setSonameForTests("xlsxwriter", soname.toLatin1());
+        EXPECT_EQ(grid->ExportToExcel(file, true, true), 0);
+        EXPECT_FALSE(grid->ExportToLibreCalc(true));
+    }
+    kestro::LazyLibrary::setSonameForTests("xlsxwriter", {});
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_TRUE(tempFiles().isEmpty());
+    EXPECT_TRUE(opened(0).isEmpty());
+    QFile f(log);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject box = QJsonDocument::fromJson(lines[i]).object();
+        const QString head = kestro::Lang.An_error_occurred_during_export + (i % 2 == 0 ? u'\r' + file : QString());
+        const QString why = QStringLiteral("\rThe spreadsheet export needs the spreadsheet library: ") + sonames[i / 2];
+        EXPECT_TRUE(box.value(QStringLiteral("text")).toString().startsWith(head + why)) << box.value(QStringLiteral("text")).toString().toStdString();
+        EXPECT_EQ(box.value(QStringLiteral("caption")).toString(), kestro::Lang.Error);
+    }
+    EXPECT_EQ(grid->ExportToExcel(file, false, true), 0);
+    EXPECT_TRUE(entry(file, "xl/sharedStrings.xml").contains(QStringLiteral("Title")));
+}
+
 } // namespace
+

@@ -3,6 +3,7 @@
 // reusable, destroying an open archive discards its changes.
 
 #include "platform/archive/Zip.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace kestro::archive;
 
@@ -85,4 +88,46 @@ TEST_F(ZipFileTest, AFailedCloseKeepsTheOldArchiveAndTheObjectReusable)
     EXPECT_FALSE(IsZipFile(path("a.txt")));
 }
 
+// libzip is opened by the first archive, not at start-up: without it every
+// way in fails with the reason and writes nothing, and works once it is back.
+TEST_F(ZipFileTest, WithoutTheZipLibraryEveryWayInFailsWithTheReason)
+{
+    const QString zip = path("x.zip");
+    CompressZipFile(path("a.txt"), "a.txt", zip);
+    const QString made = path("made.zip");
+    const QString unpacked = path("out");
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } ways[] = {
+        {"open", [&] { ZipFile z; z.open(made, ZipFile::Mode::Write); }},
+        {"compress", [&] { CompressZipFile(path("b.txt"), "b.txt", made); }},
+        {"extract", [&] { ExtractZipFile(zip, unpacked); }},
+        {"check", [&] { IsZipFile(zip); }},
+    };
+    // one is not there at all, the other is a real library without the functions
+    for (const char* soname : {"libkestro-missing.so.0", "libc.so.6"}) {
+        kestro::LazyLibrary::setSonameForTests("zip", soname);
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(soname) + " " + way.name);
+            try {
+                way.call();
+                ADD_FAILURE() << "no error";
+            } catch (const ArchiveError& e) {
+                EXPECT_TRUE(e.message().startsWith(QStringLiteral("ZIP archives need the ZIP library: ") + QString::fromLatin1(soname)))
+                    << e.what();
+            }
+        }
+        EXPECT_FALSE(QFileInfo::exists(made));
+        EXPECT_FALSE(QFileInfo::exists(unpacked));
+    }
+    kestro::LazyLibrary::setSonameForTests("zip", {});
+    EXPECT_TRUE(IsZipFile(zip));
+    ExtractZipFile(zip, unpacked);
+    EXPECT_TRUE(QFileInfo::exists(unpacked + "/a.txt"));
+    CompressZipFile(path("b.txt"), "b.txt", made);
+    EXPECT_EQ(names(made), "b.txt");
+}
+
 } // namespace
+

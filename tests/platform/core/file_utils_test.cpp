@@ -1,6 +1,7 @@
 // File sizes, times and listings, and zipping a folder.
 
 #include "platform/core/FileUtils.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -196,3 +197,28 @@ TEST(FileUtils, ZipOfMissingAndEmptyFolders)
     EXPECT_THROW(CompressZipDirectory(dir.path(), dir.filePath(QStringLiteral("no/such/o.zip"))), EFileError);
 }
 
+// libzip is opened by the first zip, not at start-up: without it zipping
+// fails with the reason and writes nothing, and works again once it is back.
+TEST(FileUtils, ZipWithoutTheZipLibraryFailsWithTheReason)
+{
+    QTemporaryDir dir;
+    writeFile(dir.filePath(QStringLiteral("in/a.txt")), "a");
+    const QString out = dir.filePath(QStringLiteral("o.zip"));
+    // one is not there at all, the other is a real library without the functions
+    for (const char* soname : {"libkestro-missing.so.0", "libc.so.6"}) {
+        SCOPED_TRACE(soname);
+        LazyLibrary::setSonameForTests("zip", soname);
+        try {
+            CompressZipDirectory(dir.filePath(QStringLiteral("in")), out);
+            ADD_FAILURE() << "no error";
+        } catch (const EFileError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot create file \"%1\". Zipping a folder needs the ZIP library: %2")
+                                                   .arg(out, QString::fromLatin1(soname))))
+                << e.what();
+        }
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    LazyLibrary::setSonameForTests("zip", {});
+    ASSERT_TRUE(CompressZipDirectory(dir.filePath(QStringLiteral("in")), out));
+    EXPECT_EQ(readZip(out).keys(), QStringList{q("in/a.txt")});
+}

@@ -5,6 +5,7 @@
 #include "DocxFixture.h"
 
 #include "platform/docx/ContentTypes.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <zip.h>
+
+#include <functional>
 
 using namespace kestro;
 using kestro::test::mainXml;
@@ -290,4 +293,35 @@ TEST(Package, InsertedDocumentBringsItsPicturesAndStyles)
     EXPECT_TRUE(xml.contains(QStringLiteral("<wp:docPr id=\"2\""))) << xml.toStdString();
 }
 
+// libzip is opened by the first document, not at start-up: without it
+// reading and writing fail with the reason, and work once it is back.
+TEST(Package, WithoutTheZipLibraryReadAndWriteFailWithTheReason)
+{
+    QTemporaryDir dir;
+    const docx::Package good = packageWithBody(QStringLiteral("<w:p/>"));
+    const QByteArray bytes = good.toBytes();
+    const QString file = dir.filePath(QStringLiteral("a.docx"));
+    auto errorOf = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const docx::DocxError& e) {
+            return e.text;
+        }
+        return QStringLiteral("(no error)");
+    };
+    // one is not there at all, the other is a real library without the functions
+    for (const char* soname : {"libkestro-missing.so.0", "libc.so.6"}) {
+        SCOPED_TRACE(soname);
+        LazyLibrary::setSonameForTests("zip", soname);
+        const QString says = QStringLiteral("Documents need the ZIP library: ") + QString::fromLatin1(soname);
+        EXPECT_TRUE(errorOf([&] { docx::Package::fromBytes(bytes, file); }).startsWith(says));
+        EXPECT_TRUE(errorOf([&] { good.save(file); }).startsWith(says));
+        EXPECT_FALSE(QFile::exists(file));
+    }
+    LazyLibrary::setSonameForTests("zip", {});
+    good.save(file);
+    EXPECT_TRUE(docx::Package::fromFile(file).has(QStringLiteral("word/document.xml")));
+}
+
 } // namespace
+

@@ -6,6 +6,7 @@
 #include "report_fixtures.h"
 
 #include "platform/report/Export.h"
+#include "platform/core/LazyLibrary.h"
 #include "platform/rtf/RtfReader.h"
 
 #include <QDir>
@@ -159,6 +160,41 @@ TEST_F(DocumentExport, UnwritableFileFailsWithItsName)
         f->FileName = out.filePath("missing/dir/r") + f->DefaultExt();
         EXPECT_FALSE(r.Export(f));
         EXPECT_TRUE(r.errorText().startsWith(f->FileName)) << r.errorText().toStdString();
+    }
+}
+
+// libzip and libxlsxwriter are opened by the first output that needs them,
+// not at start-up: without one that output fails with the reason and writes
+// nothing, and works once it is back.
+TEST_F(DocumentExport, WithoutItsLibraryAnOutputFailsWithTheReason)
+{
+    TfrxODTExport odt;
+    TfrxODSExport ods;
+    TfrxXLSExport xlsx;
+    const struct {
+        TfrxCustomExportFilter* filter;
+        const char* library;
+        const char* says;
+    } cases[] = {
+        {&odt, "zip", ": this output needs the ZIP library: "},
+        {&ods, "zip", ": this output needs the ZIP library: "},
+        {&xlsx, "xlsxwriter", ": this output needs the spreadsheet library: "},
+    };
+    for (const auto& c : cases) {
+        c.filter->ShowDialog = false;
+        c.filter->FileName = out.filePath("r") + c.filter->DefaultExt();
+        // one is not there at all, the other is a real library without the functions
+        for (const char* soname : {"libkestro-missing.so.0", "libc.so.6"}) {
+            SCOPED_TRACE(c.filter->FileName.toStdString() + " " + soname);
+            kestro::LazyLibrary::setSonameForTests(c.library, soname);
+            EXPECT_FALSE(r.Export(c.filter));
+            EXPECT_TRUE(r.errorText().startsWith(c.filter->FileName + c.says + soname)) << r.errorText().toStdString();
+            EXPECT_EQ(QDir(out.path()).entryList(QDir::Files), QStringList());
+        }
+        kestro::LazyLibrary::setSonameForTests(c.library, {});
+        EXPECT_TRUE(r.Export(c.filter)) << r.errorText().toStdString();
+        EXPECT_TRUE(readOut("unzip", {"-l", c.filter->FileName}).contains(".xml"));
+        QFile::remove(c.filter->FileName);
     }
 }
 

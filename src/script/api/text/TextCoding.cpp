@@ -4,12 +4,11 @@
 #include "script/api/text/TextCoding.h"
 
 #include "database/Settings.h"
+#include "platform/core/CryptoLibrary.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
-
-#include <openssl/evp.h>
 
 namespace kestro::api {
 
@@ -26,12 +25,17 @@ QByteArray sevenBit(const QString& s)
     return out;
 }
 
-QString digest(const QString& s, const EVP_MD* md)
+// `md` picks the digest from libcrypto, which the first digest opens.
+QString digest(const QString& s, decltype(&EVP_md5) CryptoFunctions::*md)
 {
+    QString why;
+    if (!openCryptoLibrary(why))
+        throw pascal::ScriptError(QStringLiteral("Exception"), QStringLiteral("Digests need the crypto library: %1").arg(why));
+    const CryptoFunctions& crypto = libcrypto();
     const QByteArray bytes = sevenBit(s);
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), out, &len, md, nullptr) != 1)
+    if (crypto.EVP_Digest(bytes.constData(), size_t(bytes.size()), out, &len, (crypto.*md)(), nullptr) != 1)
         throw pascal::ScriptError(QStringLiteral("Exception"), QStringLiteral("The digest could not be computed"));
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(out), int(len)).toHex().toUpper());
 }
@@ -54,8 +58,8 @@ QString fromAnsi(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
-Variant strToMD5(VariantArray& a) { return Variant(digest(text(a, 0), EVP_md5())); }
-Variant strToSHA1(VariantArray& a) { return Variant(digest(text(a, 0), EVP_sha1())); }
+Variant strToMD5(VariantArray& a) { return Variant(digest(text(a, 0), &CryptoFunctions::EVP_md5)); }
+Variant strToSHA1(VariantArray& a) { return Variant(digest(text(a, 0), &CryptoFunctions::EVP_sha1)); }
 
 Variant strToBase64(VariantArray& a) { return Variant(QString::fromLatin1(text(a, 0).toUtf8().toBase64())); }
 Variant base64ToStr(VariantArray& a) { return Variant(QString::fromUtf8(QByteArray::fromBase64(text(a, 0).toLatin1()))); }

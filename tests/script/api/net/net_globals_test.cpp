@@ -4,6 +4,7 @@
 #include "script/HostFixture.h"
 
 #include "net/LoopbackServer.h"
+#include "platform/core/LazyLibrary.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -59,8 +60,12 @@ end;
 
 procedure Digests(S: string);
 begin
-  Note(StrToMD5(S));
-  Note(StrToSHA1(S));
+  try
+    Note(StrToMD5(S));
+  except on E: Exception do Note('raised: ' + E.Message); end;
+  try
+    Note(StrToSHA1(S));
+  except on E: Exception do Note('raised: ' + E.Message); end;
 end;
 
 // line breaks made visible, so that a note stays one line
@@ -265,6 +270,24 @@ TEST_F(NetGlobals, DigestsHashOneBytePerCharacter)
         EXPECT_EQ(call(QStringLiteral("Digests"), {Variant(c.text)}),
                   hex(c.bytes, QCryptographicHash::Md5) + u'\n' + hex(c.bytes, QCryptographicHash::Sha1))
             << c.text.toStdString();
+    EXPECT_EQ(call(QStringLiteral("Digests"), {Variant(QStringLiteral("abc"))}).left(32),
+              QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
+}
+
+// libcrypto is opened by the first digest, not at start-up: without it a
+// digest raises the reason to the script, and works once it is back.
+TEST_F(NetGlobals, WithoutTheCryptoLibraryADigestRaisesTheReason)
+{
+    for (const char* soname : {"libkestro-missing.so.0", "libc.so.6"}) {
+        SCOPED_TRACE(soname);
+        kestro::LazyLibrary::setSonameForTests("crypto", soname);
+        const QStringList notes = call(QStringLiteral("Digests"), {Variant(QStringLiteral("abc"))}).split(u'\n');
+        ASSERT_EQ(notes.size(), 2);
+        for (const QString& note : notes)
+            EXPECT_TRUE(note.startsWith(QStringLiteral("raised: Digests need the crypto library: ") + QString::fromLatin1(soname)))
+                << note.toStdString();
+    }
+    kestro::LazyLibrary::setSonameForTests("crypto", {});
     EXPECT_EQ(call(QStringLiteral("Digests"), {Variant(QStringLiteral("abc"))}).left(32),
               QStringLiteral("900150983CD24FB0D6963F7D28E17F72"));
 }
