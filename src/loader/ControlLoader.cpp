@@ -8,7 +8,6 @@
 #include "database/ShellServices.h"
 #include "loader/Converters.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QWidget>
 
@@ -24,8 +23,22 @@ int roundHalfEven(double x)
 
 bool isIdentifier(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]*$"));
-    return re.match(name).hasMatch();
+    // Checked by hand: a pattern match per control cost more than the rest
+    // of naming it. One line feed after the name has always been let pass.
+    QStringView v(name);
+    if (v.endsWith(u'\n'))
+        v.chop(1);
+    if (v.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const bool first = i == 0;
+        char32_t c = v[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < v.size() && v[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), v[++i].unicode());
+        if (!(c == U'_' || QChar::isLetter(c) || (!first && QChar::isNumber(c))))
+            return false;
+    }
+    return true;
 }
 
 const QList<QPixmap>& LoadContext::buttonEditImages()
@@ -51,6 +64,31 @@ void LoadContext::nameComponent(const ElementReader& r, QObject* component, cons
     ElementReader(r.node(), r.path(), component).write("Name", name, "Name");
     if (component->objectName() != name)
         component->setObjectName(name);
+}
+
+void LoadContext::addCreated(const Created& c)
+{
+    created.append(c);
+    const QString name = c.control->objectName();
+    if (name.isEmpty())
+        return;
+    const QString key = asciiLower(name);
+    if (!createdByName_.contains(key))
+        createdByName_.insert(key, created.size() - 1);
+}
+
+const LoadContext::Created* LoadContext::createdNamed(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    const auto it = createdByName_.constFind(asciiLower(name));
+    return it == createdByName_.cend() ? nullptr : &created[*it];
+}
+
+void LoadContext::clearCreated()
+{
+    created.clear();
+    createdByName_.clear();
 }
 
 // ---- KindReader -------------------------------------------------------------
@@ -231,12 +269,8 @@ void applyTabOrder(LoadContext& ctx, QWidget* container, QList<std::pair<QString
     for (const auto& [text, name] : entries) {
         if (name.isEmpty())
             continue; // an unnamed control cannot be found by its name
-        QWidget* control = nullptr;
-        for (const auto& c : ctx.created)
-            if (sameTextAscii(c.control->objectName(), name)) {
-                control = c.control;
-                break;
-            }
+        const LoadContext::Created* c = ctx.createdNamed(name);
+        QWidget* control = c ? c->control : nullptr;
         if (!control || !list.contains(control))
             continue;
         const int to = std::clamp(number(text), 0, int(list.size()) - 1);
@@ -320,20 +354,28 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
                     delete k.control; // not yet listed; nothing half built stays
                     throw;
                 }
-                ctx.created.append({k.control, container, kind});
+                ctx.addCreated({k.control, container, kind});
                 readCommon(k, tabEntries);
             }
         } else {
             warnSkipped(ctx, nodePath, QStringLiteral("unknown element skipped"));
         }
 
+        // The element's children go into the control of its name in this
+        // container; an unnamed element's into the first unnamed one.
         const QString name = QString::fromUtf8(node.attribute("Name").value());
-        for (const auto& c : ctx.created)
-            if (c.container == container && (c.kind->flags & Windowed)
-                && sameTextAscii(c.control->objectName(), name)) {
-                LoadFormControls(ctx, c.control, node, nodePath);
-                break;
-            }
+        if (!name.isEmpty()) {
+            // names are unique on a form: the first control of the name is the only one
+            if (const LoadContext::Created* c = ctx.createdNamed(name);
+                c && c->container == container && (c->kind->flags & Windowed))
+                LoadFormControls(ctx, c->control, node, nodePath);
+        } else {
+            for (const auto& c : ctx.created)
+                if (c.container == container && (c.kind->flags & Windowed) && c.control->objectName().isEmpty()) {
+                    LoadFormControls(ctx, c.control, node, nodePath);
+                    break;
+                }
+        }
     }
     applyTabOrder(ctx, container, tabEntries);
 }
