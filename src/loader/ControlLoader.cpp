@@ -1,5 +1,6 @@
 #include "loader/ControlCalls.h"
 #include "controls/AssignEvents.h"
+#include "controls/DbControl.h"
 #include "controls/TAForm.h"
 #include "loader/ControlKinds.h"
 #include "loader/KindReader.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestro::loader {
 
@@ -183,6 +185,38 @@ void KindReader::roleDataFilter()
 
 namespace {
 
+// Common settings an element leaves out whose default the control built
+// from it already has, and whose setter would leave it exactly as it is:
+// these are not written (each write costs more than the test, on thousands
+// of controls). The setters are the shared ones of every control class.
+enum class Fresh { Constraint, Cursor, ShowHint };
+
+bool keepsFresh(const KindReader& k, const char* attr, Fresh what)
+{
+    const DbControl* d = dbControl(k.control);
+    if (!d || k.has(attr))
+        return false;
+    const QWidget* w = k.control;
+    switch (what) {
+    case Fresh::Constraint: {
+        // 0 is no constraint: the widget's bound the setter would give
+        const bool max = attr[1] == 'a';
+        const bool height = std::strstr(attr, "Height") != nullptr;
+        const int stored = max ? (height ? d->MaxHeight() : d->MaxWidth()) : (height ? d->MinHeight() : d->MinWidth());
+        const int bound = max ? (height ? w->maximumHeight() : w->maximumWidth())
+                              : (height ? w->minimumHeight() : w->minimumWidth());
+        return stored == 0 && bound == (max ? QWIDGETSIZE_MAX : 0);
+    }
+    case Fresh::Cursor:
+        // crDefault: no cursor of the control's own
+        return d->Cursor() == 0 && !w->testAttribute(Qt::WA_SetCursor);
+    case Fresh::ShowHint:
+        // hints off: no tool tip
+        return !d->ShowHint() && w->toolTip().isNull();
+    }
+    return false;
+}
+
 void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
 {
     const unsigned f = k.info.flags;
@@ -213,13 +247,15 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
     if (kind != Kind::TabSheet && (!booleanOr(k.text("dbVisible"), true) || k.control->isHidden()))
         k.setBool("dbVisible", true, "Visible");
     if (kind != Kind::Map) {
-        k.setEnum("Cursor", enums::Cursor);
+        if (!keepsFresh(k, "Cursor", Fresh::Cursor))
+            k.setEnum("Cursor", enums::Cursor);
         if (kind == Kind::Edit)
             k.setEnum("Cursor", enums::Cursor, "dbDefaultCursor");
         k.setEnum("BiDiMode", enums::BiDiMode);
     }
     for (const char* a : {"MaxHeight", "MinHeight", "MaxWidth", "MinWidth"})
-        k.setInt(a, 0);
+        if (!keepsFresh(k, a, Fresh::Constraint))
+            k.setInt(a, 0);
     if (f & AlignKind)
         k.setEnum("Alignment", enums::Alignment);
     const bool isPanel = kind == Kind::Panel;
@@ -236,7 +272,8 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
         k.setInt("Color", clWindow);
     if (kind != Kind::Map) {
         k.write("Hint", unescapeLineBreaks(k.text("Hint")), "Hint");
-        k.setBool("ShowHint", false);
+        if (!keepsFresh(k, "ShowHint", Fresh::ShowHint))
+            k.setBool("ShowHint", false);
     }
 }
 
