@@ -191,9 +191,8 @@ namespace {
 // of controls). The setters are the shared ones of every control class.
 enum class Fresh { Constraint, Cursor, ShowHint };
 
-bool keepsFresh(const KindReader& k, const char* attr, Fresh what)
+bool keepsFresh(const KindReader& k, const DbControl* d, const char* attr, Fresh what)
 {
-    const DbControl* d = dbControl(k.control);
     if (!d || k.has(attr))
         return false;
     const QWidget* w = k.control;
@@ -221,6 +220,7 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
 {
     const unsigned f = k.info.flags;
     const Kind kind = k.info.kind;
+    const DbControl* d = dbControl(k.control);
     if (f & FontKind) {
         k.setText("FontName");
         if (k.has("FontHeight")) {
@@ -247,14 +247,14 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
     if (kind != Kind::TabSheet && (!booleanOr(k.text("dbVisible"), true) || k.control->isHidden()))
         k.setBool("dbVisible", true, "Visible");
     if (kind != Kind::Map) {
-        if (!keepsFresh(k, "Cursor", Fresh::Cursor))
+        if (!keepsFresh(k, d, "Cursor", Fresh::Cursor))
             k.setEnum("Cursor", enums::Cursor);
         if (kind == Kind::Edit)
             k.setEnum("Cursor", enums::Cursor, "dbDefaultCursor");
         k.setEnum("BiDiMode", enums::BiDiMode);
     }
     for (const char* a : {"MaxHeight", "MinHeight", "MaxWidth", "MinWidth"})
-        if (!keepsFresh(k, a, Fresh::Constraint))
+        if (!keepsFresh(k, d, a, Fresh::Constraint))
             k.setInt(a, 0);
     if (f & AlignKind)
         k.setEnum("Alignment", enums::Alignment);
@@ -272,7 +272,7 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
         k.setInt("Color", clWindow);
     if (kind != Kind::Map) {
         k.write("Hint", unescapeLineBreaks(k.text("Hint")), "Hint");
-        if (!keepsFresh(k, "ShowHint", Fresh::ShowHint))
+        if (!keepsFresh(k, d, "ShowHint", Fresh::ShowHint))
             k.setBool("ShowHint", false);
     }
 }
@@ -280,8 +280,11 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
 QString elementPath(const QString& parent, pugi::xml_node node)
 {
     QString p = parent + u'/' + QString::fromUtf8(node.name());
-    if (pugi::xml_attribute name = node.attribute("Name"))
-        p += QStringLiteral("[@Name='%1']").arg(QString::fromUtf8(name.value()));
+    if (pugi::xml_attribute name = node.attribute("Name")) {
+        p += QLatin1StringView("[@Name='");
+        p += QString::fromUtf8(name.value());
+        p += QLatin1StringView("']");
+    }
     return p;
 }
 
@@ -402,9 +405,14 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
         // container; an unnamed element's into the first unnamed one.
         const QString name = QString::fromUtf8(node.attribute("Name").value());
         if (!name.isEmpty()) {
-            // names are unique on a form: the first control of the name is the only one
-            if (const LoadContext::Created* c = ctx.createdNamed(name);
-                c && c->container == container && (c->kind->flags & Windowed))
+            // Names are unique on a form: the first control of the name is
+            // the only one, most often the one this element just built.
+            const LoadContext::Created* c = nullptr;
+            if (!ctx.created.isEmpty() && ctx.created.last().control->objectName() == name)
+                c = &ctx.created.last();
+            else
+                c = ctx.createdNamed(name);
+            if (c && c->container == container && (c->kind->flags & Windowed))
                 LoadFormControls(ctx, c->control, node, nodePath);
         } else {
             for (const auto& c : ctx.created)
