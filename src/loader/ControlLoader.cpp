@@ -153,8 +153,14 @@ void KindReader::roles(const char* behaviorAttr, const EnumConverter& conv)
 
 void KindReader::procedures()
 {
+    // the list of a class, looked up once
+    static QHash<const QMetaObject*, QList<QByteArray>> byClass;
+    const QMetaObject* mo = control->metaObject();
+    auto it = byClass.constFind(mo);
+    if (it == byClass.cend())
+        it = byClass.insert(mo, procedureProperties(QString::fromLatin1(mo->className())));
     // a new control names no procedure: only those the element gives are written
-    for (const QByteArray& p : procedureProperties(QString::fromLatin1(control->metaObject()->className())))
+    for (const QByteArray& p : *it)
         if (has(p.constData()))
             setText(p.constData());
 }
@@ -222,16 +228,24 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
     const Kind kind = k.info.kind;
     const DbControl* d = dbControl(k.control);
     if (f & FontKind) {
+        // The stored font's numbers are plain values of the control: one it
+        // already holds is not written again.
+        auto writeFontNumber = [&k, d](const char* prop, int (DbControl::*current)() const, int v, const char* attr) {
+            if (!d || (d->*current)() != v)
+                k.write(prop, v, attr);
+        };
         k.setText("FontName");
         if (k.has("FontHeight")) {
-            k.setInt("FontHeight", -11);
-            k.write("FontSize", -1, "FontHeight");
+            writeFontNumber("FontHeight", &DbControl::FontHeight, integerOr(k.text("FontHeight"), -11), "FontHeight");
+            writeFontNumber("FontSize", &DbControl::FontSize, -1, "FontHeight");
         } else {
-            k.setInt("FontSize", 8);
-            k.write("FontHeight", -1, "FontSize");
+            writeFontNumber("FontSize", &DbControl::FontSize, integerOr(k.text("FontSize"), 8), "FontSize");
+            writeFontNumber("FontHeight", &DbControl::FontHeight, -1, "FontSize");
         }
-        k.setInt("FontColor", 0);
-        k.write("FontStyle", integerOr(k.text("FontStyle"), 0) & 0xFF, "FontStyle");
+        writeFontNumber("FontColor", &DbControl::FontColor, integerOr(k.text("FontColor"), 0), "FontColor");
+        const int style = integerOr(k.text("FontStyle"), 0) & 0xFF;
+        if (!d || d->FontStyle().toInt() != style)
+            k.write("FontStyle", style, "FontStyle");
     }
     if (kind == Kind::Edit) {
         k.write("dbDefaultFontColor", k.read("FontColor"));
