@@ -1,5 +1,6 @@
 #include "loader/ControlCalls.h"
 #include "controls/AssignEvents.h"
+#include "controls/DbControl.h"
 #include "controls/TAForm.h"
 #include "loader/ControlKinds.h"
 #include "loader/KindReader.h"
@@ -8,12 +9,12 @@
 #include "database/ShellServices.h"
 #include "loader/Converters.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kestro::loader {
 
@@ -24,8 +25,22 @@ int roundHalfEven(double x)
 
 bool isIdentifier(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_]*$"));
-    return re.match(name).hasMatch();
+    // Checked by hand: a pattern match per control cost more than the rest
+    // of naming it. One line feed after the name has always been let pass.
+    QStringView v(name);
+    if (v.endsWith(u'\n'))
+        v.chop(1);
+    if (v.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const bool first = i == 0;
+        char32_t c = v[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < v.size() && v[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), v[++i].unicode());
+        if (!(c == U'_' || QChar::isLetter(c) || (!first && QChar::isNumber(c))))
+            return false;
+    }
+    return true;
 }
 
 const QList<QPixmap>& LoadContext::buttonEditImages()
@@ -51,6 +66,31 @@ void LoadContext::nameComponent(const ElementReader& r, QObject* component, cons
     ElementReader(r.node(), r.path(), component).write("Name", name, "Name");
     if (component->objectName() != name)
         component->setObjectName(name);
+}
+
+void LoadContext::addCreated(const Created& c)
+{
+    created.append(c);
+    const QString name = c.control->objectName();
+    if (name.isEmpty())
+        return;
+    const QString key = asciiLower(name);
+    if (!createdByName_.contains(key))
+        createdByName_.insert(key, created.size() - 1);
+}
+
+const LoadContext::Created* LoadContext::createdNamed(const QString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    const auto it = createdByName_.constFind(asciiLower(name));
+    return it == createdByName_.cend() ? nullptr : &created[*it];
+}
+
+void LoadContext::clearCreated()
+{
+    created.clear();
+    createdByName_.clear();
 }
 
 // ---- KindReader -------------------------------------------------------------
@@ -113,8 +153,14 @@ void KindReader::roles(const char* behaviorAttr, const EnumConverter& conv)
 
 void KindReader::procedures()
 {
+    // the list of a class, looked up once
+    static QHash<const QMetaObject*, QList<QByteArray>> byClass;
+    const QMetaObject* mo = control->metaObject();
+    auto it = byClass.constFind(mo);
+    if (it == byClass.cend())
+        it = byClass.insert(mo, procedureProperties(QString::fromLatin1(mo->className())));
     // a new control names no procedure: only those the element gives are written
-    for (const QByteArray& p : procedureProperties(QString::fromLatin1(control->metaObject()->className())))
+    for (const QByteArray& p : *it)
         if (has(p.constData()))
             setText(p.constData());
 }
@@ -145,21 +191,61 @@ void KindReader::roleDataFilter()
 
 namespace {
 
+// Common settings an element leaves out whose default the control built
+// from it already has, and whose setter would leave it exactly as it is:
+// these are not written (each write costs more than the test, on thousands
+// of controls). The setters are the shared ones of every control class.
+enum class Fresh { Constraint, Cursor, ShowHint };
+
+bool keepsFresh(const KindReader& k, const DbControl* d, const char* attr, Fresh what)
+{
+    if (!d || k.has(attr))
+        return false;
+    const QWidget* w = k.control;
+    switch (what) {
+    case Fresh::Constraint: {
+        // 0 is no constraint: the widget's bound the setter would give
+        const bool max = attr[1] == 'a';
+        const bool height = std::strstr(attr, "Height") != nullptr;
+        const int stored = max ? (height ? d->MaxHeight() : d->MaxWidth()) : (height ? d->MinHeight() : d->MinWidth());
+        const int bound = max ? (height ? w->maximumHeight() : w->maximumWidth())
+                              : (height ? w->minimumHeight() : w->minimumWidth());
+        return stored == 0 && bound == (max ? QWIDGETSIZE_MAX : 0);
+    }
+    case Fresh::Cursor:
+        // crDefault: no cursor of the control's own
+        return d->Cursor() == 0 && !w->testAttribute(Qt::WA_SetCursor);
+    case Fresh::ShowHint:
+        // hints off: no tool tip
+        return !d->ShowHint() && w->toolTip().isNull();
+    }
+    return false;
+}
+
 void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
 {
     const unsigned f = k.info.flags;
     const Kind kind = k.info.kind;
+    const DbControl* d = dbControl(k.control);
     if (f & FontKind) {
+        // The stored font's numbers are plain values of the control: one it
+        // already holds is not written again.
+        auto writeFontNumber = [&k, d](const char* prop, int (DbControl::*current)() const, int v, const char* attr) {
+            if (!d || (d->*current)() != v)
+                k.write(prop, v, attr);
+        };
         k.setText("FontName");
         if (k.has("FontHeight")) {
-            k.setInt("FontHeight", -11);
-            k.write("FontSize", -1, "FontHeight");
+            writeFontNumber("FontHeight", &DbControl::FontHeight, integerOr(k.text("FontHeight"), -11), "FontHeight");
+            writeFontNumber("FontSize", &DbControl::FontSize, -1, "FontHeight");
         } else {
-            k.setInt("FontSize", 8);
-            k.write("FontHeight", -1, "FontSize");
+            writeFontNumber("FontSize", &DbControl::FontSize, integerOr(k.text("FontSize"), 8), "FontSize");
+            writeFontNumber("FontHeight", &DbControl::FontHeight, -1, "FontSize");
         }
-        k.setInt("FontColor", 0);
-        k.write("FontStyle", integerOr(k.text("FontStyle"), 0) & 0xFF, "FontStyle");
+        writeFontNumber("FontColor", &DbControl::FontColor, integerOr(k.text("FontColor"), 0), "FontColor");
+        const int style = integerOr(k.text("FontStyle"), 0) & 0xFF;
+        if (!d || d->FontStyle().toInt() != style)
+            k.write("FontStyle", style, "FontStyle");
     }
     if (kind == Kind::Edit) {
         k.write("dbDefaultFontColor", k.read("FontColor"));
@@ -175,13 +261,15 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
     if (kind != Kind::TabSheet && (!booleanOr(k.text("dbVisible"), true) || k.control->isHidden()))
         k.setBool("dbVisible", true, "Visible");
     if (kind != Kind::Map) {
-        k.setEnum("Cursor", enums::Cursor);
+        if (!keepsFresh(k, d, "Cursor", Fresh::Cursor))
+            k.setEnum("Cursor", enums::Cursor);
         if (kind == Kind::Edit)
             k.setEnum("Cursor", enums::Cursor, "dbDefaultCursor");
         k.setEnum("BiDiMode", enums::BiDiMode);
     }
     for (const char* a : {"MaxHeight", "MinHeight", "MaxWidth", "MinWidth"})
-        k.setInt(a, 0);
+        if (!keepsFresh(k, d, a, Fresh::Constraint))
+            k.setInt(a, 0);
     if (f & AlignKind)
         k.setEnum("Alignment", enums::Alignment);
     const bool isPanel = kind == Kind::Panel;
@@ -198,15 +286,19 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
         k.setInt("Color", clWindow);
     if (kind != Kind::Map) {
         k.write("Hint", unescapeLineBreaks(k.text("Hint")), "Hint");
-        k.setBool("ShowHint", false);
+        if (!keepsFresh(k, d, "ShowHint", Fresh::ShowHint))
+            k.setBool("ShowHint", false);
     }
 }
 
 QString elementPath(const QString& parent, pugi::xml_node node)
 {
     QString p = parent + u'/' + QString::fromUtf8(node.name());
-    if (pugi::xml_attribute name = node.attribute("Name"))
-        p += QStringLiteral("[@Name='%1']").arg(QString::fromUtf8(name.value()));
+    if (pugi::xml_attribute name = node.attribute("Name")) {
+        p += QLatin1StringView("[@Name='");
+        p += QString::fromUtf8(name.value());
+        p += QLatin1StringView("']");
+    }
     return p;
 }
 
@@ -231,12 +323,8 @@ void applyTabOrder(LoadContext& ctx, QWidget* container, QList<std::pair<QString
     for (const auto& [text, name] : entries) {
         if (name.isEmpty())
             continue; // an unnamed control cannot be found by its name
-        QWidget* control = nullptr;
-        for (const auto& c : ctx.created)
-            if (sameTextAscii(c.control->objectName(), name)) {
-                control = c.control;
-                break;
-            }
+        const LoadContext::Created* c = ctx.createdNamed(name);
+        QWidget* control = c ? c->control : nullptr;
         if (!control || !list.contains(control))
             continue;
         const int to = std::clamp(number(text), 0, int(list.size()) - 1);
@@ -320,20 +408,33 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
                     delete k.control; // not yet listed; nothing half built stays
                     throw;
                 }
-                ctx.created.append({k.control, container, kind});
+                ctx.addCreated({k.control, container, kind});
                 readCommon(k, tabEntries);
             }
         } else {
             warnSkipped(ctx, nodePath, QStringLiteral("unknown element skipped"));
         }
 
+        // The element's children go into the control of its name in this
+        // container; an unnamed element's into the first unnamed one.
         const QString name = QString::fromUtf8(node.attribute("Name").value());
-        for (const auto& c : ctx.created)
-            if (c.container == container && (c.kind->flags & Windowed)
-                && sameTextAscii(c.control->objectName(), name)) {
-                LoadFormControls(ctx, c.control, node, nodePath);
-                break;
-            }
+        if (!name.isEmpty()) {
+            // Names are unique on a form: the first control of the name is
+            // the only one, most often the one this element just built.
+            const LoadContext::Created* c = nullptr;
+            if (!ctx.created.isEmpty() && ctx.created.last().control->objectName() == name)
+                c = &ctx.created.last();
+            else
+                c = ctx.createdNamed(name);
+            if (c && c->container == container && (c->kind->flags & Windowed))
+                LoadFormControls(ctx, c->control, node, nodePath);
+        } else {
+            for (const auto& c : ctx.created)
+                if (c.container == container && (c.kind->flags & Windowed) && c.control->objectName().isEmpty()) {
+                    LoadFormControls(ctx, c.control, node, nodePath);
+                    break;
+                }
+        }
     }
     applyTabOrder(ctx, container, tabEntries);
 }

@@ -134,8 +134,8 @@ int StrToBevelCut(QStringView t, bool isInner, bool isPanel)
     int v = enums::BevelCut.convert(t);
     if (v >= 0)
         return v;
-    const char* def = isPanel ? (isInner ? "bvNone" : "bvRaised") : (isInner ? "bvRaised" : "bvLowered");
-    return enums::BevelCut.convert(QString::fromLatin1(def));
+    const QStringView def = isPanel ? (isInner ? u"bvNone" : u"bvRaised") : (isInner ? u"bvRaised" : u"bvLowered");
+    return enums::BevelCut.convert(def);
 }
 
 int StrToBevelKind(QStringView t) { return enums::BevelKind.convert(t); }

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <cstring>
 
 namespace kestro::loader {
 
@@ -30,57 +31,114 @@ void warnMissing(const QObject* o, const char* prop)
              .arg(QString::fromLatin1(o->metaObject()->className()), QString::fromLatin1(prop)));
 }
 
-// Properties by class and name: a form file sets the same few dozen names
-// on thousands of controls, and each plain lookup compares the name with
-// every property of the class and its bases (and, for an enumeration type,
-// looks the enumeration up by name). The names are mostly the same
-// literals, so the text's address finds the entry; the text itself decides.
-// A class without the property gives an invalid one (every property of
-// ours is readable, which is what validity asks).
-QMetaProperty propertyOf(const QMetaObject* mo, const char* prop)
+// What a write needs of one property of one class, worked out once: a form
+// file sets the same few dozen names on thousands of controls, and each
+// plain lookup compares the name with every property of the class and its
+// bases, and asks the property for its type, kind and declaring class.
+struct PropertyInfo {
+    QByteArray name;
+    QMetaProperty property; // invalid when the class has none (every property of ours is readable)
+    QMetaType type;
+    bool isEnum = false;
+    // The declaring class's dispatcher, when a value of the property's own
+    // type can go straight to its setter; null: the general write.
+    decltype(QMetaObject::Data::static_metacall) metacall = nullptr;
+    int relativeIndex = -1;
+    // The last enumeration name written and its value (most controls of a
+    // file write the same name); `found` false: the enumeration has no such name.
+    mutable QByteArray enumName;
+    mutable int enumValue = 0;
+    mutable bool enumFound = false;
+};
+
+PropertyInfo* resolve(const QMetaObject* mo, const char* prop)
 {
-    struct Known {
-        QByteArray name;
-        QMetaProperty property;
-    };
-    static QHash<std::pair<const QMetaObject*, const char*>, Known> known;
+    auto* info = new PropertyInfo;
+    info->name = QByteArray(prop);
+    const int index = mo->indexOfProperty(prop);
+    if (index < 0)
+        return info;
+    const QMetaProperty mp = mo->property(index);
+    info->property = mp;
+    info->type = mp.metaType();
+    info->isEnum = mp.isEnumType();
+    const QMetaObject* owner = mp.enclosingMetaObject();
+    if (mp.isWritable() && owner->d.static_metacall && info->type != QMetaType::fromType<QVariant>()) {
+        info->metacall = owner->d.static_metacall;
+        info->relativeIndex = mp.relativePropertyIndex();
+    }
+    return info;
+}
+
+// The names are mostly the same literals, so the text's address finds the
+// entry; the text itself decides. Entries live as long as the process (a
+// few hundred of them), so a reference stays good while it is used.
+const PropertyInfo& propertyOf(const QMetaObject* mo, const char* prop)
+{
+    static QHash<std::pair<const QMetaObject*, const char*>, PropertyInfo*> known;
     // The last answers by the two addresses alone, before the hash; the text
     // is still compared, as a reused address may hold another name.
     struct Recent {
         const QMetaObject* mo = nullptr;
         const char* prop = nullptr;
-        Known known;
+        const PropertyInfo* info = nullptr;
     };
     static Recent recent[512];
     const quintptr a = quintptr(mo) >> 4, b = quintptr(prop);
     Recent& r = recent[(a ^ (a >> 9) ^ b ^ (b >> 9)) & 511];
-    if (r.mo == mo && r.prop == prop && qstrcmp(r.known.name.constData(), prop) == 0)
-        return r.known.property;
-    Known& k = known[{mo, prop}];
-    if (k.name.isNull() || qstrcmp(k.name.constData(), prop) != 0) {
-        const int index = mo->indexOfProperty(prop);
-        k = {QByteArray(prop), index >= 0 ? mo->property(index) : QMetaProperty()};
-    }
+    if (r.mo == mo && r.prop == prop && qstrcmp(r.info->name.constData(), prop) == 0)
+        return *r.info;
+    PropertyInfo*& k = known[{mo, prop}];
+    if (!k || qstrcmp(k->name.constData(), prop) != 0)
+        k = resolve(mo, prop); // a replaced entry may still be referred to: it is left, not freed
     r = {mo, prop, k};
-    return k.property;
+    return *k;
 }
 
 // A value already in the property's type goes straight to the setter of
 // the class that declares the property: the general write hands it down
 // through the dispatcher of every class between the object's own and that
-// one, a few hundred times per form. Other values, and any class without
-// its own dispatcher, take the general write with its conversions.
-bool writeProperty(QObject* target, const QMetaProperty& mp, QVariant& v)
+// one, a few hundred times per form. An enumeration or set given as its int
+// is handed over as the property's own type (converting it looks the pair
+// of types up in the registry on every write). Other values, and any class
+// without its own dispatcher, take the general write with its conversions.
+void writeProperty(const ElementReader& r, const PropertyInfo& p, const QVariant& value, const char* attr,
+                   const char* prop)
 {
-    const QMetaObject* owner = mp.enclosingMetaObject();
-    if (!mp.isWritable() || !owner->d.static_metacall || v.metaType() != mp.metaType()
-        || mp.metaType() == QMetaType::fromType<QVariant>())
-        return mp.write(target, v);
-    int status = -1; // left as it is unless the class answers otherwise
-    int flags = 0;
-    void* argv[] = {v.data(), &v, &status, &flags};
-    owner->d.static_metacall(target, QMetaObject::WriteProperty, mp.relativePropertyIndex(), argv);
-    return status != 0;
+    const void* data = nullptr;
+    QVariant converted;
+    if (value.metaType() == p.type) {
+        data = value.constData();
+    } else if (p.isEnum) {
+        if (value.metaType() == QMetaType::fromType<int>() && p.type.sizeOf() == qsizetype(sizeof(int)))
+            data = value.constData();
+        else
+            converted = value;
+    } else {
+        converted = value;
+        if (!converted.convert(p.type))
+            throw LoadFailure(r.path(), QString::fromLatin1(attr ? attr : prop),
+                              QStringLiteral("the value cannot be given to the property %1").arg(QLatin1StringView(prop)));
+        if (converted.metaType() == p.type)
+            data = converted.constData();
+    }
+    bool ok = false;
+    try {
+        if (data && p.metacall) {
+            int status = -1; // left as it is unless the class answers otherwise
+            int flags = 0;
+            void* argv[] = {const_cast<void*>(data), const_cast<QVariant*>(&value), &status, &flags};
+            p.metacall(r.target(), QMetaObject::WriteProperty, p.relativeIndex, argv);
+            ok = status != 0;
+        } else {
+            ok = p.property.write(r.target(), data ? QVariant(p.type, data) : converted);
+        }
+    } catch (const std::exception& e) {
+        throw LoadFailure(r.path(), QString::fromLatin1(attr ? attr : prop), QString::fromUtf8(e.what()));
+    }
+    if (!ok)
+        throw LoadFailure(r.path(), QString::fromLatin1(attr ? attr : prop),
+                          QStringLiteral("the property %1 cannot be set").arg(QLatin1StringView(prop)));
 }
 
 } // namespace
@@ -92,12 +150,20 @@ ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
 
 namespace {
 
-// Two bits of 64 per name.
+// Two bits of 64 per name, from its length and five of its characters (a
+// name that shares them with another only costs the search it skips).
 quint64 nameBits(const char* name)
 {
-    quint32 h = 2166136261u;
-    for (; *name; ++name)
-        h = (h ^ quint8(*name)) * 16777619u;
+    const size_t n = std::strlen(name);
+    quint32 h = quint32(n) * 0x9E3779B1u;
+    if (n) {
+        const quint32 ends = quint8(name[0]) | quint32(quint8(name[n - 1])) << 8;
+        const quint32 inner = quint8(name[n / 2]) | quint32(quint8(name[n > 1 ? 1 : 0])) << 8
+            | quint32(quint8(name[n > 1 ? n - 2 : 0])) << 16;
+        h = (h ^ ends) * 0x85EBCA6Bu;
+        h = (h ^ inner ^ (h >> 15)) * 0xC2B2AE35u;
+        h ^= h >> 13;
+    }
     return (quint64(1) << (h & 63)) | (quint64(1) << ((h >> 6) & 63));
 }
 
@@ -131,18 +197,18 @@ QString ElementReader::text(const char* attr) const
 
 bool ElementReader::hasProperty(const char* prop) const
 {
-    return propertyOf(target_->metaObject(), prop).isValid();
+    return propertyOf(target_->metaObject(), prop).property.isValid();
 }
 
 QVariant ElementReader::read(const char* prop) const
 {
-    const QMetaProperty mp = propertyOf(target_->metaObject(), prop);
+    const QMetaProperty& mp = propertyOf(target_->metaObject(), prop).property;
     return mp.isValid() ? mp.read(target_) : target_->property(prop);
 }
 
 QByteArray ElementReader::enumKey(const char* prop) const
 {
-    const QMetaProperty mp = propertyOf(target_->metaObject(), prop);
+    const QMetaProperty& mp = propertyOf(target_->metaObject(), prop).property;
     if (!mp.isValid())
         return {};
     const QVariant v = mp.read(target_);
@@ -153,62 +219,50 @@ QByteArray ElementReader::enumKey(const char* prop) const
 
 void ElementReader::write(const char* prop, const QVariant& value, const char* attr) const
 {
-    const QMetaObject* mo = target_->metaObject();
-    const QMetaProperty mp = propertyOf(mo, prop);
-    if (!mp.isValid()) {
+    const PropertyInfo& p = propertyOf(target_->metaObject(), prop);
+    if (!p.property.isValid()) {
         warnMissing(target_, prop);
         return;
     }
-    QVariant v = value;
-    if (mp.isEnumType()) {
-        // An enumeration or set given as its int is handed over in the
-        // property's own type: converting it looks the pair of types up in
-        // the registry on every write.
-        const QMetaType type = mp.metaType();
-        if (v.metaType() == QMetaType::fromType<int>() && type.sizeOf() == qsizetype(sizeof(int)))
-            v = QVariant(type, v.constData());
-    } else if (v.metaType() != mp.metaType() && !v.convert(mp.metaType())) {
-        throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop),
-                          QStringLiteral("the value cannot be given to the property %1").arg(QLatin1StringView(prop)));
-    }
-    bool ok = false;
-    try {
-        ok = writeProperty(target_, mp, v);
-    } catch (const std::exception& e) {
-        throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop), QString::fromUtf8(e.what()));
-    }
-    if (!ok)
-        throw LoadFailure(path_, QString::fromLatin1(attr ? attr : prop),
-                          QStringLiteral("the property %1 cannot be set").arg(QLatin1StringView(prop)));
+    writeProperty(*this, p, value, attr, prop);
 }
 
 void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int value, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const QMetaProperty mp = propertyOf(mo, prop);
-    if (!mp.isValid()) {
+    const PropertyInfo& p = propertyOf(mo, prop);
+    if (!p.property.isValid()) {
         warnMissing(target_, prop);
         return;
     }
-    if (!mp.isEnumType()) {
+    if (!p.isEnum) {
         write(prop, value, attr);
         return;
     }
-    const QByteArray name = conv.nameOf(value);
-    bool ok = false;
-    const int v = mp.enumerator().keyToValue(name.constData(), &ok);
-    if (!ok) {
+    const char* name = "";
+    for (const EnumName& n : conv.names())
+        if (n.value == value) {
+            name = n.name;
+            break;
+        }
+    if (p.enumName.isNull() || qstrcmp(p.enumName.constData(), name) != 0) {
+        bool found = false;
+        p.enumValue = p.property.enumerator().keyToValue(name, &found);
+        p.enumFound = found;
+        p.enumName = QByteArray(name);
+    }
+    if (!p.enumFound) {
         warn(QStringLiteral("forms loader: %1.%2 has no value %3")
                  .arg(QString::fromLatin1(mo->className()), QString::fromLatin1(prop), QString::fromLatin1(name)));
         return;
     }
-    write(prop, v, attr);
+    writeProperty(*this, p, p.enumValue, attr, prop);
 }
 
 void ElementReader::writeSet(const char* prop, const SetType& type, uint32_t bits, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const QMetaProperty mp = propertyOf(mo, prop);
+    const QMetaProperty& mp = propertyOf(mo, prop).property;
     if (!mp.isValid()) {
         warnMissing(target_, prop);
         return;

@@ -135,7 +135,7 @@ void beginForm(LoadContext& ctx, QWidget* form)
 {
     ctx.form = form;
     ctx.componentNames.clear();
-    ctx.created.clear();
+    ctx.clearCreated();
     ctx.tabLists.clear();
 }
 

@@ -40,6 +40,11 @@ struct LoadContext {
         const KindInfo* kind;
     };
     QList<Created> created;
+    // Lists a new control; the first control of each name is found by it.
+    void addCreated(const Created& c);
+    // The first control created with the name (ASCII case ignored); null
+    // for the empty name, which many controls may share.
+    const Created* createdNamed(const QString& name) const;
     // How deep the current container sits in the form.
     int depth = 0;
     // Each container's windowed controls in tab order.
@@ -48,8 +53,14 @@ struct LoadContext {
     // Names a component; a bad or duplicate name ends the load.
     void nameComponent(const ElementReader& r, QObject* component, const QString& name);
 
+    // Forgets the controls of the previous form.
+    void clearCreated();
+
 private:
     std::optional<QList<QPixmap>> buttonEditImages_;
+    // created's index by lower-case name: a form's controls are looked up
+    // by name for every element and every tab position
+    QHash<QString, qsizetype> createdByName_;
 };
 
 // Builds the controls of one container from its element (descends into

@@ -206,4 +206,29 @@ TEST_F(Forms, AFormWithoutChildrenHasNoControls)
     EXPECT_TRUE(loadedControls(result.forms[1]).isEmpty());
 }
 
+
+// An element's children go into the windowed control of the same name in
+// the same container, whatever the element (names ignore ASCII case);
+// unnamed elements' children all go into the first unnamed one.
+TEST_F(Forms, ChildrenGoIntoTheControlOfTheirElementsName)
+{
+    TempForms forms("<main><frmMain>"
+                    "<TdbPanel Name=\"pnl\"/>"
+                    "<TdbPanel><TdbEdit Name=\"a\"/></TdbPanel>"
+                    "<TdbPanel><TdbEdit Name=\"b\"/></TdbPanel>"
+                    "<Unknown Name=\"PNL\"><TdbEdit Name=\"c\"/></Unknown>"
+                    "<TdbLabel Name=\"lbl\"><TdbEdit Name=\"d\"/></TdbLabel>"
+                    "</frmMain></main>");
+    load(forms.path());
+    QList<QWidget*> unnamed;
+    for (QWidget* w : loadedControls(&main))
+        if (w->objectName().isEmpty())
+            unnamed << w;
+    ASSERT_EQ(unnamed.size(), 2);
+    EXPECT_EQ(control(&main, "a")->parentWidget(), unnamed[0]);
+    EXPECT_EQ(control(&main, "b")->parentWidget(), unnamed[0]);
+    EXPECT_EQ(control(&main, "c")->parentWidget(), control(&main, "pnl"));
+    EXPECT_EQ(control(&main, "d"), nullptr); // a label holds no controls
+}
+
 } // namespace
