@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QHash>
 #include <QLineEdit>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -322,12 +323,38 @@ void DbControl::setBorderStyle(ctl::TBorderStyle v)
         edit->setFrame(v != ctl::bsNone);
 }
 
+namespace {
+
+// The controls that were ever given a drop procedure: the close walks
+// these instead of every widget of every form.
+QList<QPointer<QWidget>>& namedDropControls()
+{
+    static QList<QPointer<QWidget>> controls;
+    return controls;
+}
+
+} // namespace
+
 void DbControl::setProcedure(const QString& event, const QString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty()) {
         procedures_.remove(event);
-    else
-        procedures_.insert(event, name);
+        return;
+    }
+    if (event == QLatin1String("DropFiles") && !procedures_.contains(event)) {
+        namedDropControls().removeAll(nullptr);
+        namedDropControls() << self_;
+    }
+    procedures_.insert(event, name);
+}
+
+QList<QWidget*> controlsNamingDropProcedures()
+{
+    QList<QWidget*> out;
+    for (const QPointer<QWidget>& w : namedDropControls())
+        if (w && !out.contains(w.data()))
+            out << w.data();
+    return out;
 }
 
 void DbControl::eventWired(const QString& event)

@@ -281,6 +281,9 @@ QString boundMarkerField(const DbControl& c, const QString& mapTable, bool field
 QObject* formSibling(const QObject* control, const QString& name);
 
 DbControl* dbControl(QObject* object);
+// The living controls that were given a dbOnDropFiles procedure at some time
+// (it may have been cleared since).
+QList<QWidget*> controlsNamingDropProcedures();
 
 // Raises OnKeyDown/OnKeyPress (press) or OnKeyUp (release) of `source`;
 // true when a handler ate the key (Key set to 0 or #0).

@@ -132,7 +132,7 @@ TdbComboBox* TdbComboBox::parentCombo() const
     return nullptr;
 }
 
-QVector<TdbComboBox::DisplayField> TdbComboBox::displayFields() const
+QStringList TdbComboBox::displayFieldNames() const
 {
     QStringList names;
     const QString f = dbField();
@@ -149,9 +149,14 @@ QVector<TdbComboBox::DisplayField> TdbComboBox::displayFields() const
             from = close + 1;
         }
     }
+    return names;
+}
+
+QVector<TdbComboBox::DisplayField> TdbComboBox::displayFields() const
+{
     const QString table = dbGetTableName();
     QVector<DisplayField> out;
-    for (const QString& n : names) {
+    for (const QString& n : displayFieldNames()) {
         DisplayField d{n, kestro::GetTableFieldType(table, n), {}, {}, {}};
         if (d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0) {
             d.format = kestro::GetFieldNumberFormat(table, n);
@@ -177,12 +182,13 @@ QString TdbComboBox::selectStatement() const
     }
     const QString table = dbGetTableName();
     const QString qtable = QuoteIdentifier(table);
-    const auto fields = displayFields();
-    if (fields.isEmpty())
+    // The statement needs the fields' names only, not their types.
+    const QStringList names = displayFieldNames();
+    if (names.isEmpty())
         return {};
     QStringList columns;
-    for (const auto& d : fields)
-        columns << qtable + u'.' + QuoteIdentifier(d.name);
+    for (const QString& name : names)
+        columns << qtable + u'.' + QuoteIdentifier(name);
 
     QStringList conditions;
     if (!dbFilter().isEmpty())

@@ -137,6 +137,8 @@ private:
     // Before a step down from no selection: the empty first item stands for
     // no selection, so the step goes on to the first record.
     void stepFromTheEmptyItem();
+    // The fields dbField shows: itself, or the {names} of its template.
+    QStringList displayFieldNames() const;
     struct DisplayField { QString name, type, format, prefix, suffix; };
     QVector<DisplayField> displayFields() const;
     void addItem(const QString& text, int id);

@@ -325,13 +325,12 @@ void CloseByUser(TAForm* form)
 
 void stopAcceptingDroppedFiles()
 {
-    for (TAForm* form : allForms()) {
+    for (TAForm* form : allForms())
         if (!form->dbOnDropFiles().isEmpty())
             form->setAcceptDrops(false);
-        for (QWidget* w : form->findChildren<QWidget*>())
-            if (DbControl* dc = dbControl(w); dc && dc->acceptsDroppedFiles() && !dc->dbOnDropFiles().isEmpty())
-                w->setAcceptDrops(false);
-    }
+    for (QWidget* w : controlsNamingDropProcedures())
+        if (DbControl* dc = dbControl(w); dc && dc->acceptsDroppedFiles() && !dc->dbOnDropFiles().isEmpty())
+            w->setAcceptDrops(false);
 }
 
 } // namespace kestro

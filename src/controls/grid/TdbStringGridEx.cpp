@@ -11,9 +11,13 @@
 using kestro::grid::ColumnKind;
 using kestro::grid::GridModel;
 
-TdbStringGridEx::TdbStringGridEx(QWidget* parent) : GridView(parent), DbControl(this, true), popup_(this)
+TdbStringGridEx::TdbStringGridEx(QWidget* parent) : TdbStringGridEx(parent, true) {}
+
+TdbStringGridEx::TdbStringGridEx(QWidget* parent, bool recordMenu)
+    : GridView(parent), DbControl(this, true), popup_(this)
 {
-    buildPopupMenu();
+    if (recordMenu)
+        buildPopupMenu();
     setupEditing();
     connect(this, &GridView::inputAccepted, this, &TdbStringGridEx::InputAccept);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
@@ -132,6 +136,8 @@ void TdbStringGridEx::setSecondClickEdit(bool v)
 void TdbStringGridEx::setAllowDelete(bool v)
 {
     allowDelete_ = v;
+    if (!deleteAction_)
+        return;
     deleteAction_->setVisible(v);
     deleteAction_->setEnabled(v);
     deleteAction_->setShortcut(v ? QKeySequence(Qt::Key_Delete) : QKeySequence());

@@ -177,6 +177,8 @@ public:
     void layoutSetColumnWidth(int column, int width) override { setColumnWidth(column, width); }
 
 protected:
+    // A grid without the record menu, for a view that makes its own menu.
+    TdbStringGridEx(QWidget* parent, bool recordMenu);
     // The settings a grid's and a tree's statement share, read from the properties.
     kestro::ListSettings listSettings() const;
     // Footers from dbListFooters items, then their values.

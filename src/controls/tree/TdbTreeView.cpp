@@ -369,7 +369,7 @@ void fillTreeModel(GridModel& m, TreeRead& read, bool emptyRow, bool own)
 
 } // namespace
 
-TdbTreeView::TdbTreeView(QWidget* parent) : TdbStringGridEx(parent)
+TdbTreeView::TdbTreeView(QWidget* parent) : TdbStringGridEx(parent, false)
 {
     unpreparedModel()->setTree(true);
     setRootIsDecorated(true);

@@ -21,10 +21,7 @@ using kestro::Lang;
 
 void TdbTreeView::buildTreePopupMenu()
 {
-    // The grid's menu and its shortcuts give way to the tree's.
-    for (QAction* a : actions())
-        removeAction(a);
-    disconnect(this, &QWidget::customContextMenuRequested, nullptr, nullptr);
+    // The tree has no grid record menu (see its constructor): only this one.
     auto add = [this](const char* name, const QString& caption, void (TdbTreeView::*slot)()) {
         return treePopup_.add(name, caption, [this, slot] { (this->*slot)(); });
     };

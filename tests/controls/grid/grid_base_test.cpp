@@ -9,7 +9,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QTest>
 
 TEST(GridBase, ForeignKeyPartsOfTheGeneralTable)
 {
@@ -108,4 +111,45 @@ TEST(GridBase, SwitchesSetTheirGridOptions)
     EXPECT_FALSE(g.Options() & gridpack::goInput);
     EXPECT_FALSE(g.Options() & gridpack::goSecondClickEdit);
     EXPECT_FALSE(g.editTriggers() & QAbstractItemView::SelectedClicked);
+}
+
+// A right click on a grid on screen opens its record menu with every item,
+// and choosing an item acts on the grid.
+TEST(GridBase, ARightClickOpensTheRecordMenuAndAnItemActs)
+{
+    kestro::LoadLanguage(false);
+    TAForm form;
+    auto* g = new TdbStringGridEx(&form);
+    g->setGeometry(0, 0, 300, 200);
+    auto* m = g->gridModel();
+    m->addColumn(kestro::grid::GridColumn());
+    const int r = m->appendRow(1);
+    m->setText(0, r, QStringLiteral("cell"));
+    form.resize(320, 220);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    g->selectRow(r);
+    QApplication::clipboard()->clear();
+
+    // The press and the context menu event the window system makes of a right click.
+    QTest::mousePress(g->viewport(), Qt::RightButton, {}, QPoint(10, 5));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 5), g->viewport()->mapToGlobal(QPoint(10, 5)));
+    QCoreApplication::sendEvent(g->viewport(), &click);
+    QTest::mouseRelease(g->viewport(), Qt::RightButton, {}, QPoint(10, 5));
+    QMenu* menu = g->dbPopupMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    QStringList names;
+    QAction* copyCell = nullptr;
+    for (QAction* a : menu->actions()) {
+        names << a->objectName();
+        if (a->objectName() == u"mniCopyCell")
+            copyCell = a;
+    }
+    EXPECT_EQ(names, (QStringList{"mniShowRecord", "mniDeleteRecord", "mniSep22", "mniCopyCell", "mniCopy",
+                                  "mniCopyAll", "mniSep23", "mniFind"}));
+    ASSERT_NE(copyCell, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copyCell).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->isVisible(); }, 2000));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("cell"));
 }

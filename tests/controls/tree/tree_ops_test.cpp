@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -527,3 +528,46 @@ INSTANTIATE_TEST_SUITE_P(Databases, TreeOnDatabase, ::testing::Values(TestProjec
                          });
 
 } // namespace
+
+// What a user meets: a right click on a row opens the tree's own menu (the
+// grid's record items are not the tree's), and the Delete key on the focused
+// tree deletes the selected record through it.
+TEST_P(TreeOnDatabase, ARightClickOpensTheTreeMenuAndDeleteDeletesTheRecord)
+{
+    tree->setTreeAllowDelete(true);
+    form->resize(420, 320);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    tree->dbExecute();
+    select(QStringLiteral("B1"));
+    QStringList own;
+    for (QAction* a : tree->actions())
+        own << a->objectName();
+    EXPECT_EQ(own, (QStringList{"mniAddChildRecordTree", "mniAddTopRecordTree", "mniEditRecordTree",
+                                "mniDeleteRecordTree", "mniFindTree"}));
+
+    // The press and the context menu event the window system makes of a right click.
+    QTest::mousePress(tree->viewport(), Qt::RightButton, {}, QPoint(20, 8));
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 8), tree->viewport()->mapToGlobal(QPoint(20, 8)));
+    QCoreApplication::sendEvent(tree->viewport(), &click);
+    QTest::mouseRelease(tree->viewport(), Qt::RightButton, {}, QPoint(20, 8));
+    QMenu* menu = tree->treePopupMenu();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 2000));
+    QStringList shown;
+    for (QAction* a : menu->actions())
+        if (a->isVisible())
+            shown << a->objectName();
+    EXPECT_EQ(shown, (QStringList{"mniDeleteRecordTree", "mniFindTree"}));
+    menu->close();
+
+    select(QStringLiteral("B1"));
+    tree->setFocus();
+    {
+        BoxLog log({"yes"});
+        QTest::keyClick(tree, Qt::Key_Delete);
+    }
+    QStringList expected = kAll;
+    expected.removeAll(QStringLiteral("B1"));
+    EXPECT_EQ(names(), expected);
+}
