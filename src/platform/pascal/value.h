@@ -4,6 +4,7 @@
 // copy-on-write: a writer detaches when the count is above one.
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +20,13 @@ struct HeapObj {
     virtual ~HeapObj() = default;
 };
 
-struct StrObj final : HeapObj { QString s; };
+// Texts come and go at every turn of a loop over strings: a few freed
+// blocks wait for the next text instead of going back to the heap.
+struct StrObj final : HeapObj {
+    QString s;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+};
 
 struct ArrObj final : HeapObj {
     std::vector<Value> v;

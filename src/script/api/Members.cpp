@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace kestro::api {
 
@@ -23,27 +24,30 @@ Variant Route::run(Handle instance, VariantArray& params) const
 {
     InScript running;
     HandleTable& t = HandleTable::instance();
-    ApiCall c{instance, t.object(instance), params, Variant(0)};
-    if (!instance) return c.result;
     // an object that is no QObject has its class by name, read once here
-    const HandleTable::Plain plain = c.object ? HandleTable::Plain{} : t.plain(instance);
+    // (one lookup of the handle: most calls of a loop are on such objects)
+    const HandleTable::Plain plain = instance ? t.plain(instance) : HandleTable::Plain{};
+    ApiCall c{instance, plain.className ? nullptr : t.object(instance), params, Variant(0)};
+    if (!instance) return c.result;
     auto is = [&](const QString& cls) {
         if (c.object) return pascal::binding::handleInherits(instance, cls);
         return plain.className && ClassRegistry::inherits(*plain.className, cls);
     };
     c.plain = plain.pointer;
     std::size_t e = 0;
+    const Server* const last = servers_.empty() ? nullptr : &servers_.back();
     for (const Server& s : servers_) {
         // a form's class ends the call after its own members
         for (; e < enders_.size() && enders_[e].rank < s.rank; ++e)
             if (is(enders_[e].cls)) return c.result;
         if (!is(s.cls)) continue;
         s.fn(c);
+        if (&s == last) break;
         // a freed instance is not touched again
         if (!t.isAlive(instance)) return c.result;
         c.object = t.object(instance);
     }
-    return c.result;
+    return std::move(c.result);
 }
 
 class Routes;

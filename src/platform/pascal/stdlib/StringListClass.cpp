@@ -199,14 +199,17 @@ void registerStringLists(Engine& e)
     prop("CaseSensitive", "Boolean", [](std::uint32_t h) { return Variant(sl(h)->caseSensitive); },
          [](std::uint32_t h, const Variant& v) { sl(h)->caseSensitive = v.toBool(); });
 
+    // told on a write by hand: a loop's reads of lines pass one call, not two
     strings->addDefaultProperty(QStringLiteral("Strings"), QStringLiteral("Integer"), QStringLiteral("string"),
-                                told([](std::uint32_t h, VariantArray& a, bool write) {
+                                [](std::uint32_t h, VariantArray& a, bool write) {
                                     StringList* l = sl(h);
                                     const int i = int32(a, 0);
                                     l->checkIndex(i);
-                                    if (write) { l->lines[i] = text(a, 1); return Variant(); }
-                                    return Variant(l->lines[i]);
-                                }));
+                                    if (!write) return Variant(l->lines[i]);
+                                    l->lines[i] = text(a, 1);
+                                    listCalled(h);
+                                    return Variant();
+                                });
     strings->addIndexProperty(QStringLiteral("Objects"), QStringLiteral("Integer"), QStringLiteral("TObject"),
                               [](std::uint32_t h, VariantArray& a, bool write) {
                                   StringList* l = sl(h);

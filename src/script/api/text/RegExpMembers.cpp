@@ -38,9 +38,11 @@ struct ScriptRegExp {
             for (int g = 0; g < n; ++g) match.add(found.text(m, g));
             return;
         }
-        // in place: the list keeps its room from one match to the next
-        match.lines.resize(n);
-        match.objects.fill(0, n);
+        // in place: the list keeps its room from one match to the next, and
+        // a walk, where nothing changes the list's shape, touches only the texts
+        if (match.lines.size() != n) match.lines.resize(n);
+        if (match.objects.size() != n || std::any_of(match.objects.cbegin(), match.objects.cend(), [](Handle o) { return o != 0; }))
+            match.objects.fill(0, n);
         for (int g = 0; g < n; ++g) setLine(match.lines[g], m, g);
     }
 

@@ -130,6 +130,41 @@ begin
   R.Free;
 end;
 
+// Reads the match list by index, as a walk over a large text does.
+procedure Indexed(Pattern, Subject: string);
+var R: TRegExp; i: Integer; S: string;
+begin
+  R := TRegExp.Create(Pattern);
+  R.InputString := Subject;
+  if R.Exec then
+    repeat
+      S := R.Match[0];
+      for i := 1 to R.Match.Count - 1 do S := S + '|' + R.Match[i];
+      Note(S);
+    until not R.ExecNext;
+  R.Free;
+end;
+
+// What a script does to the list or the input during a walk.
+procedure Meddle;
+var R: TRegExp; a: string;
+begin
+  R := TRegExp.Create('(\w)(\d)');
+  R.InputString := 'a1 b2 c3';
+  R.Exec;
+  R.InputString := 'z9';
+  R.Match[1] := 'changed';
+  R.Match.Objects[2] := R;
+  a := R.Match[1];
+  R.ExecNext;
+  Note(a + ' ' + R.Match[1] + ' ' + IntToStr(R.Match.Count) + ' ' + BoolToStr(R.Match.Objects[2] = nil, True));
+  R.Match.Sorted := True;
+  R.ExecNext;
+  Note(R.Match.CommaText);
+  Note(BoolToStr(R.ExecNext, True) + ' ' + R.Match[0] + ' ' + R.Match[2] + ' ' + R.InputString);
+  R.Free;
+end;
+
 procedure BadPattern;
 var R: TRegExp;
 begin
@@ -226,6 +261,31 @@ TEST_F(JsonRegExpApi, ExecCollectsEveryMatchAndExecNextWalksThem)
         EXPECT_EQ(call(QStringLiteral("Match"), {Variant(QString::fromUtf8(r.pattern)), Variant(QString::fromUtf8(r.subject))}),
                   QString::fromUtf8(r.notes))
             << r.pattern << " / " << r.subject;
+}
+
+TEST_F(JsonRegExpApi, AWalkReadingTheGroupsByIndexSeesEachMatch)
+{
+    const struct { const char* pattern; const char* subject; const char* notes; } rows[] = {
+        {"(a)|(b)", "ab", "a|a|\nb||b"},                     // a group that took no part is empty
+        {"x*(y?)", "ab", "|\n|\n|"},                        // empty matches, an empty group in each
+        {"(\\S+) (\\S+)", "caf\u00e9 \U0001F600x \u00f1 \u65e5\u672c",
+         "caf\u00e9 \U0001F600x|caf\u00e9|\U0001F600x\n\u00f1 \u65e5\u672c|\u00f1|\u65e5\u672c"},
+        {"(.)", "\U0001F600\u00e9", "\U0001F600|\U0001F600\n\u00e9|\u00e9"},   // a pair of surrogates is one character
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(call(QStringLiteral("Indexed"), {Variant(QString::fromUtf8(r.pattern)), Variant(QString::fromUtf8(r.subject))}),
+                  QString::fromUtf8(r.notes))
+            << r.pattern << " / " << r.subject;
+}
+
+TEST_F(JsonRegExpApi, EachStepOfAWalkShowsItsOwnMatchWhateverTheScriptDidToTheList)
+{
+    // a text the script wrote or took stays its own, an object set on a line
+    // goes, a sorted list is filled sorted, a new input waits for the next
+    // Exec, and after the last match the list keeps it
+    EXPECT_EQ(call(QStringLiteral("Meddle")), QStringLiteral("changed b 3 True\n"
+                                                             "3,c,c3\n"
+                                                             "False 3 c3 z9"));
 }
 
 TEST_F(JsonRegExpApi, AFailedExecKeepsTheLastMatchesAndTheWalk)
