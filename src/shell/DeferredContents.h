@@ -3,7 +3,9 @@
 // windows, their names and their order never change; the widgets inside
 // some of them are made only when first needed: the window is shown, a
 // member is read through its class, or a walk over the windows' children
-// (the script's names, roles, captions) is about to begin.
+// (the script's names, caption translations, titles) is about to begin.
+// Such a window holds no data controls: the role rules at login only
+// walk those, and would otherwise have to make every window first.
 
 class QWidget;
 

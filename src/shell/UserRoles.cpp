@@ -3,7 +3,6 @@
 
 #include "shell/User.h"
 
-#include "shell/DeferredContents.h"
 #include "controls/DbControl.h"
 #include "controls/TdbPageControl.h"
 #include "controls/TdbRichEdit.h"
@@ -82,7 +81,6 @@ void restrict(QWidget* w, DbControl& dc)
 void TUser::ApplyRolesForms()
 {
     const QString role = Role();
-    makeDeferredContents();
     for (QWidget* form : QApplication::topLevelWidgets()) {
         for (QWidget* w : form->findChildren<QWidget*>()) {
             DbControl* dc = dbControl(w);
