@@ -17,6 +17,7 @@
 #include "script/api/Screen.h"
 #include "shell/ErrorChannel.h"
 #include "shell/ShellGlobals.h"
+#include "shell/DeferredContents.h"
 #include "shell/TfrmMainKestro.h"
 #include "script/api/data/MySqlMembers.h"
 
@@ -224,6 +225,8 @@ WheelRelay* wheelRelay()
 
 void TScript::addOpenForms()
 {
+    // the script names every component a window holds
+    makeDeferredContents();
     QWidget* options = frmMainKestro ? frmMainKestro->fixedWindow(FixedWindow::frmOptionsKestro) : nullptr;
     QList<QWidget*> forms = screenForms();
     forms.removeAll(options);

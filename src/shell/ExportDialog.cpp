@@ -93,12 +93,26 @@ QString TfrmExportCsvProgress::text() const { return ui_->lbProgress->text(); }
 
 TfrmKestroExport::TfrmKestroExport(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
-      ui_(std::make_unique<::Ui::frmKestroExport>())
+                          Qt::WindowCloseButtonHint)
 {
+    setObjectName(QStringLiteral("frmKestroExport"));
+    // The windows it owns are made now: they take their place in the
+    // window lists at start, as the dialog does.
+    progress_ = new TfrmExportCsvProgress(this);
+    pmFields_ = new QMenu(this);
+    pmFields_->setObjectName(QStringLiteral("pmFields"));
+    QAction* all = pmFields_->addAction(QStringLiteral("Select all"));
+    all->setObjectName(QStringLiteral("mniSelectAll"));
+    connect(all, &QAction::triggered, this, &TfrmKestroExport::mniSelectAllClick);
+}
+
+void TfrmKestroExport::makeContents()
+{
+    if (ui_)
+        return;
+    ui_ = std::make_unique<::Ui::frmKestroExport>();
     ui_->setupUi(this);
     setFixedSize(size());
-    progress_ = new TfrmExportCsvProgress(this);
 
     GridView* tables = ui_->gridTables;
     tables->setOptions(gridpack::goGrid | gridpack::goHeader | gridpack::goSelectFullRow);
@@ -118,11 +132,6 @@ TfrmKestroExport::TfrmKestroExport(QWidget* parent)
     fields->gridModel()->addColumn(name);
     fields->header()->resizeSection(0, 30);
     fields->header()->resizeSection(1, 160);
-    pmFields_ = new QMenu(this);
-    pmFields_->setObjectName(QStringLiteral("pmFields"));
-    QAction* all = pmFields_->addAction(QStringLiteral("Select all"));
-    all->setObjectName(QStringLiteral("mniSelectAll"));
-    connect(all, &QAction::triggered, this, &TfrmKestroExport::mniSelectAllClick);
     fields->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(fields, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { pmFields_->popup(ui_->gridFields->viewport()->mapToGlobal(at)); });
@@ -132,6 +141,19 @@ TfrmKestroExport::TfrmKestroExport(QWidget* parent)
     connect(ui_->bExportAllToCSV, &QPushButton::clicked, this, &TfrmKestroExport::bExportAllToCSVClick);
     makeLink(ui_->lbRFC);
     connect(ui_->lbRFC, &QLabel::linkActivated, this, &TfrmKestroExport::lbRFCClick);
+}
+
+::Ui::frmKestroExport& TfrmKestroExport::ui() const
+{
+    const_cast<TfrmKestroExport*>(this)->makeContents();
+    return *ui_;
+}
+
+void TfrmKestroExport::setVisible(bool visible)
+{
+    if (visible)
+        makeContents();
+    QDialog::setVisible(visible);
 }
 
 TfrmKestroExport::~TfrmKestroExport() = default;
@@ -144,7 +166,7 @@ void TfrmKestroExport::showEvent(QShowEvent* e)
 
 void TfrmKestroExport::FormShow()
 {
-    grid::GridModel* m = ui_->gridTables->gridModel();
+    grid::GridModel* m = ui().gridTables->gridModel();
     m->clearRows();
     for (const QString& t : CsvTables())
         m->setText(0, m->appendRow(), t);
@@ -153,10 +175,10 @@ void TfrmKestroExport::FormShow()
 
 void TfrmKestroExport::gridTablesCellClick(int column, int row)
 {
-    grid::GridModel* tables = ui_->gridTables->gridModel();
+    grid::GridModel* tables = ui().gridTables->gridModel();
     if (column != 0 || row < 0 || row >= tables->RowCount())
         return;
-    grid::GridModel* m = ui_->gridFields->gridModel();
+    grid::GridModel* m = ui().gridFields->gridModel();
     m->clearRows();
     QStringList names = GetTableFieldNames(tables->cellText(0, row), false).split(QStringLiteral("\r\n"),
                                                                                  Qt::SkipEmptyParts);
@@ -170,26 +192,26 @@ void TfrmKestroExport::gridTablesCellClick(int column, int row)
 
 void TfrmKestroExport::mniSelectAllClick()
 {
-    grid::GridModel* m = ui_->gridFields->gridModel();
+    grid::GridModel* m = ui().gridFields->gridModel();
     for (int r = 0; r < m->RowCount(); ++r)
         m->setCell(0, r, 1.0);
-    ui_->gridFields->viewport()->update();
+    ui().gridFields->viewport()->update();
 }
 
 void TfrmKestroExport::cbSeparatorChange()
 {
-    const bool custom = ui_->cbSeparator->currentIndex() == 3;
-    ui_->edSeparator->setEnabled(custom);
-    ui_->edSeparator->setBackgroundRole(custom ? QPalette::Base : QPalette::Button);
+    const bool custom = ui().cbSeparator->currentIndex() == 3;
+    ui().edSeparator->setEnabled(custom);
+    ui().edSeparator->setBackgroundRole(custom ? QPalette::Base : QPalette::Button);
 }
 
 CsvExportFormat TfrmKestroExport::currentFormat() const
 {
     CsvExportFormat f;
-    f.separator = CsvSeparatorChoice(ui_->cbSeparator->currentIndex(), ui_->edSeparator->text());
-    f.enclosing = ui_->chbEnclosing->isChecked();
-    f.endOfLine = CsvEndOfLineChoice(ui_->cbEndOfLine->currentIndex());
-    f.firstRowFieldsName = ui_->chbColumnNamesRow->isChecked();
+    f.separator = CsvSeparatorChoice(ui().cbSeparator->currentIndex(), ui().edSeparator->text());
+    f.enclosing = ui().chbEnclosing->isChecked();
+    f.endOfLine = CsvEndOfLineChoice(ui().cbEndOfLine->currentIndex());
+    f.firstRowFieldsName = ui().chbColumnNamesRow->isChecked();
     return f;
 }
 
@@ -229,21 +251,21 @@ bool TfrmKestroExport::ExportAllToCSV(const QString& Path, bool OverwriteIfExist
 
 void TfrmKestroExport::bExportClick()
 {
-    ui_->bExport->setEnabled(false);
+    ui().bExport->setEnabled(false);
     struct Enable {
         QPushButton* b;
         ~Enable() { b->setEnabled(true); }
-    } enable{ui_->bExport};
+    } enable{ui().bExport};
 
-    grid::GridModel* tables = ui_->gridTables->gridModel();
-    grid::GridModel* fields = ui_->gridFields->gridModel();
-    const int tableRow = ui_->gridTables->selectedRow();
+    grid::GridModel* tables = ui().gridTables->gridModel();
+    grid::GridModel* fields = ui().gridFields->gridModel();
+    const int tableRow = ui().gridTables->selectedRow();
     QStringList checked;
     for (int r = 0; r < fields->RowCount(); ++r) {
         if (fields->cellNumber(0, r) != 0)
             checked << fields->cellText(1, r);
     }
-    const QString where = ui_->edWhere->text();
+    const QString where = ui().edWhere->text();
     if (tableRow < 0 || checked.isEmpty() || CsvTextNamesDeniedTable(where)) {
         Ui::message(Lang._Export, Lang.Export_is_not_configured_correctly, MsgIcon::Warning, MsgOk, this);
         return;

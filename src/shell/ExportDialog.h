@@ -4,6 +4,7 @@
 // ExportAllToCSV run, shown or not.
 
 #include "shell/CsvExport.h"
+#include "shell/DeferredContents.h"
 
 #include <QDialog>
 #include <functional>
@@ -32,11 +33,15 @@ private:
     std::unique_ptr<::Ui::frmExportCsvProgress> ui_;
 };
 
-class TfrmKestroExport : public QDialog {
+class TfrmKestroExport : public QDialog, public DeferredContents {
     Q_OBJECT
 public:
     explicit TfrmKestroExport(QWidget* parent = nullptr);
     ~TfrmKestroExport() override;
+
+    // The grids and choices, made on first show or first read of a member.
+    void makeContents() override;
+    void setVisible(bool visible) override;
 
     int ExportToCSV(const QString& FileName, const QString& SQL, bool ShowProgress, bool FirstRowFieldsName,
                     QChar Separator, bool Enclosing, TCsvEndOfLine EndOfLine);
@@ -51,7 +56,7 @@ public:
     void bExportAllToCSVClick();
     void lbRFCClick();
 
-    ::Ui::frmKestroExport& ui() const { return *ui_; }
+    ::Ui::frmKestroExport& ui() const;
     TfrmExportCsvProgress* progressWindow() const { return progress_; }
     QMenu* pmFields() const { return pmFields_; }
     // How long the last progress text stays; tests shorten it.

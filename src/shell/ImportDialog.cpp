@@ -121,10 +121,20 @@ void TfrmKestroImportProgress::AddToLog(const QString& s, bool ShowLog)
 TfrmKestroImport::TfrmKestroImport(QWidget* parent, TfrmKestroImportProgress* progress)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint),
-      ui_(std::make_unique<::Ui::frmKestroImport>()), progress_(progress)
+      progress_(progress)
 {
-    ui_->setupUi(this);
+    setObjectName(QStringLiteral("frmKestroImport"));
+    // Made now: it is a fixed window of its own and takes its place in the
+    // window lists at start.
     setProgressWindow(progress_ ? progress_ : new TfrmKestroImportProgress(this));
+}
+
+void TfrmKestroImport::makeContents()
+{
+    if (ui_)
+        return;
+    ui_ = std::make_unique<::Ui::frmKestroImport>();
+    ui_->setupUi(this);
 
     // The picture is made when the button is first drawn.
     const QList<QIcon> icons = shellServices().imageIcons(ImageListKind::ImageListButtonEdit);
@@ -156,6 +166,19 @@ TfrmKestroImport::TfrmKestroImport(QWidget* parent, TfrmKestroImportProgress* pr
     ui_->lbRFC->adjustSize();
     ui_->lbRFC->raise();
     connect(ui_->lbRFC, &QLabel::linkActivated, this, &TfrmKestroImport::lbRFCClick);
+}
+
+::Ui::frmKestroImport& TfrmKestroImport::ui() const
+{
+    const_cast<TfrmKestroImport*>(this)->makeContents();
+    return *ui_;
+}
+
+void TfrmKestroImport::setVisible(bool visible)
+{
+    if (visible)
+        makeContents();
+    QDialog::setVisible(visible);
 }
 
 TfrmKestroImport::~TfrmKestroImport() = default;
@@ -221,36 +244,36 @@ void TfrmKestroImport::resizeEvent(QResizeEvent* e)
     QDialog::resizeEvent(e);
     // The grid keeps its margins; the bottom row keeps its distance from the edges.
     const int dw = width() - 984, dh = height() - 682;
-    ui_->gbFileAndSettings->setGeometry(16, 15, 952 + dw, 154);
-    ui_->gbData->setGeometry(16, 190, 952 + dw, 427 + dh);
-    ui_->GridData->setGeometry(24, 82, 904 + dw, 319 + dh);
-    ui_->lbRFC->move(16, 647 + dh);
-    ui_->lbSqliteWarning->move(202 + dw, 632 + dh);
-    ui_->bImport->move(839 + dw, 637 + dh);
+    ui().gbFileAndSettings->setGeometry(16, 15, 952 + dw, 154);
+    ui().gbData->setGeometry(16, 190, 952 + dw, 427 + dh);
+    ui().GridData->setGeometry(24, 82, 904 + dw, 319 + dh);
+    ui().lbRFC->move(16, 647 + dh);
+    ui().lbSqliteWarning->move(202 + dw, 632 + dh);
+    ui().bImport->move(839 + dw, 637 + dh);
 }
 
 void TfrmKestroImport::FormShow()
 {
     csv_.reset();
     {
-        const QSignalBlocker block(ui_->cbTableName);
-        ui_->cbTableName->clear();
+        const QSignalBlocker block(ui().cbTableName);
+        ui().cbTableName->clear();
         QStringList tables = CsvTables();
         tables.sort(Qt::CaseInsensitive);
-        ui_->cbTableName->addItems(tables);
-        ui_->cbTableName->setCurrentIndex(-1);
+        ui().cbTableName->addItems(tables);
+        ui().cbTableName->setCurrentIndex(-1);
     }
-    ui_->cbDateFormat->setCurrentIndex(0);
-    ui_->cbTimeFormat->setCurrentIndex(0);
-    ui_->edFileName->clear();
+    ui().cbDateFormat->setCurrentIndex(0);
+    ui().cbTimeFormat->setCurrentIndex(0);
+    ui().edFileName->clear();
     clearPreview();
-    ui_->chbColumnNamesRow->setChecked(false);
-    ui_->lbSqliteWarning->setVisible(!IsMySQL);
+    ui().chbColumnNamesRow->setChecked(false);
+    ui().lbSqliteWarning->setVisible(!IsMySQL);
 }
 
 void TfrmKestroImport::clearPreview()
 {
-    GridModel* m = ui_->GridData->gridModel();
+    GridModel* m = ui().GridData->gridModel();
     m->clearRows();
     m->clearColumns();
 }
@@ -261,10 +284,10 @@ void TfrmKestroImport::bOpenClick()
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;
     {
-        const QSignalBlocker block(ui_->cbTableName);
-        ui_->cbTableName->setCurrentIndex(-1);
+        const QSignalBlocker block(ui().cbTableName);
+        ui().cbTableName->setCurrentIndex(-1);
     }
-    ui_->edFileName->setText(file);
+    ui().edFileName->setText(file);
     QString name = QFileInfo(file).fileName();
     const QString ext = QFileInfo(file).suffix();
     if (!ext.isEmpty()) {
@@ -272,20 +295,20 @@ void TfrmKestroImport::bOpenClick()
         if (at >= 0)
             name.remove(at, ext.size() + 1);
     }
-    const int i = ui_->cbTableName->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    const int i = ui().cbTableName->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (i >= 0) {
-        const QSignalBlocker block(ui_->cbTableName);
-        ui_->cbTableName->setCurrentIndex(i);
+        const QSignalBlocker block(ui().cbTableName);
+        ui().cbTableName->setCurrentIndex(i);
     }
     cbTableNameChange();
 }
 
 void TfrmKestroImport::SettingsOnChange()
 {
-    const bool custom = ui_->cbSeparator->currentIndex() == 3;
-    ui_->edSeparator->setEnabled(custom);
-    ui_->edSeparator->setBackgroundRole(custom ? QPalette::Base : QPalette::Button);
-    const QString file = ui_->edFileName->text();
+    const bool custom = ui().cbSeparator->currentIndex() == 3;
+    ui().edSeparator->setEnabled(custom);
+    ui().edSeparator->setBackgroundRole(custom ? QPalette::Base : QPalette::Button);
+    const QString file = ui().edFileName->text();
     if (file.isEmpty() || !QFileInfo(file).isFile()) {
         clearPreview();
         return;
@@ -312,8 +335,8 @@ void TfrmKestroImport::LoadCSVFile(const QString& FileName)
 {
     clearPreview();
     csv_ = std::make_unique<TCsv>(u',', true, u'"');
-    csv_->SetFieldSeparator(CsvSeparatorChoice(ui_->cbSeparator->currentIndex(), ui_->edSeparator->text()));
-    if (ui_->cbEncoding->currentIndex() == 1)
+    csv_->SetFieldSeparator(CsvSeparatorChoice(ui().cbSeparator->currentIndex(), ui().edSeparator->text()));
+    if (ui().cbEncoding->currentIndex() == 1)
         csv_->LoadAnsiFile(FileName, AnsiCodePage());
     else
         csv_->LoadUtf8File(FileName);
@@ -321,7 +344,7 @@ void TfrmKestroImport::LoadCSVFile(const QString& FileName)
     int columns = 0;
     for (int k = 0; k < std::min(kSizingLines, csv_->LineCount()); ++k)
         columns = std::max(columns, csv_->GetFieldCount(k));
-    grid::GridView* g = ui_->GridData;
+    grid::GridView* g = ui().GridData;
     GridModel* m = g->gridModel();
     for (int c = 0; c < columns; ++c) {
         // Text cells show the file's fields; the pick list of the input line
@@ -350,8 +373,8 @@ void TfrmKestroImport::LoadCSVFile(const QString& FileName)
 
 void TfrmKestroImport::chbColumnNamesRowClick()
 {
-    if (ui_->GridData->gridModel()->RowCount() > 0)
-        ui_->GridData->setRowHidden(0, QModelIndex(), ui_->chbColumnNamesRow->isChecked());
+    if (ui().GridData->gridModel()->RowCount() > 0)
+        ui().GridData->setRowHidden(0, QModelIndex(), ui().chbColumnNamesRow->isChecked());
 }
 
 QStringList TfrmKestroImport::pickList(const QString& table) const
@@ -366,27 +389,27 @@ QStringList TfrmKestroImport::pickList(const QString& table) const
 
 void TfrmKestroImport::cbTableNameChange()
 {
-    const QString table = ui_->cbTableName->currentText();
-    if (ui_->cbTableName->currentIndex() < 0 || table.isEmpty())
+    const QString table = ui().cbTableName->currentText();
+    if (ui().cbTableName->currentIndex() < 0 || table.isEmpty())
         return;
-    GridModel* m = ui_->GridData->gridModel();
+    GridModel* m = ui().GridData->gridModel();
     const QStringList list = pickList(table);
     for (int c = 0; c < m->ColumnCount(); ++c) {
         m->column(c).items = list;
         m->column(c).InputValue = list.first();
     }
-    ui_->GridData->resetInputLine();
+    ui().GridData->resetInputLine();
 }
 
 void TfrmKestroImport::GridDataInputSelectCell(int)
 {
-    if (ui_->cbTableName->currentIndex() < 0)
-        ui_->cbTableName->showPopup();
+    if (ui().cbTableName->currentIndex() < 0)
+        ui().cbTableName->showPopup();
 }
 
 void TfrmKestroImport::bImportClick()
 {
-    ui_->bImport->setEnabled(false);
+    ui().bImport->setEnabled(false);
     setEnabled(false);
     // Its own window stays usable: Cancel and the log.
     progress_->setEnabled(true);
@@ -395,7 +418,7 @@ void TfrmKestroImport::bImportClick()
         ~Enable()
         {
             d->setEnabled(true);
-            d->ui_->bImport->setEnabled(true);
+            d->ui().bImport->setEnabled(true);
         }
     } enable{this};
     if (!csv_) {
@@ -413,22 +436,22 @@ void TfrmKestroImport::bImportClick()
                 Lang.Records_imported + QStringLiteral(": ") + QString::number(n) + u'\r' + CsvImportSummaryDetails(tally),
                 stopped ? MsgIcon::Warning : MsgIcon::Information, MsgOk, progress_);
     if (shellServices().mayAct())
-        FillDictionaries(ui_->cbTableName->currentText(), -1);
+        FillDictionaries(ui().cbTableName->currentText(), -1);
 }
 
 int TfrmKestroImport::ImportCSV(CsvImportTally* tally)
 {
-    GridModel* m = ui_->GridData->gridModel();
+    GridModel* m = ui().GridData->gridModel();
     CsvImportSettings settings;
-    if (ui_->cbTableName->currentIndex() >= 0)
-        settings.table = ui_->cbTableName->currentText();
+    if (ui().cbTableName->currentIndex() >= 0)
+        settings.table = ui().cbTableName->currentText();
     for (int c = 0; c < m->ColumnCount(); ++c) {
         const QString chosen = m->column(c).InputValue;
         settings.columnFields << (chosen == skipEntry() ? QString() : chosen);
     }
-    settings.firstRowFieldsName = ui_->chbColumnNamesRow->isChecked();
-    settings.dateRegional = ui_->cbDateFormat->currentIndex() == 1;
-    settings.timeRegional = ui_->cbTimeFormat->currentIndex() == 1;
+    settings.firstRowFieldsName = ui().chbColumnNamesRow->isChecked();
+    settings.dateRegional = ui().cbDateFormat->currentIndex() == 1;
+    settings.timeRegional = ui().cbTimeFormat->currentIndex() == 1;
     if (!csv_ || m->ColumnCount() == 0)
         return -1;
 
@@ -472,7 +495,7 @@ void TfrmKestroImport::placeProgressWindow()
     const QSize size = QSize(p->width(), p->ui().mmLog->geometry().bottom() + 1 + 8) + frameExtra;
     const QScreen* screen = this->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1 << 16, 1 << 16));
-    const QRect grid(ui_->GridData->mapToGlobal(QPoint(0, 0)), ui_->GridData->size());
+    const QRect grid(ui().GridData->mapToGlobal(QPoint(0, 0)), ui().GridData->size());
     // The client area's place: a move() of a window never shown would put
     // the client where the frame belongs, its title bar above the screen.
     p->setGeometry(QRect(ImportProgressPlace(area, frameGeometry(), grid, size) + clientOffset, p->size()));

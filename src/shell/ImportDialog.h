@@ -3,6 +3,8 @@
 // chosen per column in the grid's input line, and the table to import into;
 // and its progress window with the log (frmKestroImportProgress).
 
+#include "shell/DeferredContents.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QRect>
@@ -51,13 +53,18 @@ private:
     std::unique_ptr<::Ui::frmKestroImportProgress> ui_;
 };
 
-class TfrmKestroImport : public QDialog {
+class TfrmKestroImport : public QDialog, public DeferredContents {
     Q_OBJECT
 public:
     // `progress`: the progress window it shows (the fixed window
     // frmKestroImportProgress); one of its own is made when none is given.
     explicit TfrmKestroImport(QWidget* parent = nullptr, TfrmKestroImportProgress* progress = nullptr);
     ~TfrmKestroImport() override;
+
+    // The file choices and the preview grid, made on first show or first
+    // read of a member.
+    void makeContents() override;
+    void setVisible(bool visible) override;
 
     // The progress window becomes the dialog's own window.
     void setProgressWindow(TfrmKestroImportProgress* progress);
@@ -78,7 +85,7 @@ public:
     // The text of the skip entry of the pick lists.
     static QString skipEntry();
     const TCsv* csv() const { return csv_.get(); }
-    ::Ui::frmKestroImport& ui() const { return *ui_; }
+    ::Ui::frmKestroImport& ui() const;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -19,12 +19,19 @@ void TDropDownComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-TfrmMySQLLogin::TfrmMySQLLogin(QWidget* parent) : QDialog(parent), ui_(std::make_unique<::Ui::frmMySQLLogin>())
+TfrmMySQLLogin::TfrmMySQLLogin(QWidget* parent) : QDialog(parent)
 {
-    ui_->setupUi(this);
     setObjectName(QStringLiteral("frmMySQLLogin"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
+}
+
+void TfrmMySQLLogin::makeContents()
+{
+    if (ui_)
+        return;
+    ui_ = std::make_unique<::Ui::frmMySQLLogin>();
+    ui_->setupUi(this);
     setFixedSize(size());
     ui_->edPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), this));
     connect(ui_->bConnect, &QPushButton::clicked, this, &TfrmMySQLLogin::bConnectClick);
@@ -32,16 +39,29 @@ TfrmMySQLLogin::TfrmMySQLLogin(QWidget* parent) : QDialog(parent), ui_(std::make
     connect(ui_->cbDatabase, &TDropDownComboBox::dropDown, this, &TfrmMySQLLogin::cbDatabaseDropDown);
 }
 
+::Ui::frmMySQLLogin& TfrmMySQLLogin::ui() const
+{
+    const_cast<TfrmMySQLLogin*>(this)->makeContents();
+    return *ui_;
+}
+
+void TfrmMySQLLogin::setVisible(bool visible)
+{
+    if (visible)
+        makeContents();
+    QDialog::setVisible(visible);
+}
+
 TfrmMySQLLogin::~TfrmMySQLLogin() = default;
 
-QLineEdit* TfrmMySQLLogin::edServer() const { return ui_->edServer; }
-QLineEdit* TfrmMySQLLogin::edPort() const { return ui_->edPort; }
-QLineEdit* TfrmMySQLLogin::edUser() const { return ui_->edUser; }
-QLineEdit* TfrmMySQLLogin::edPassword() const { return ui_->edPassword; }
-TDropDownComboBox* TfrmMySQLLogin::cbDatabase() const { return ui_->cbDatabase; }
-QCheckBox* TfrmMySQLLogin::chbSavePassword() const { return ui_->chbSavePassword; }
-QPushButton* TfrmMySQLLogin::bConnect() const { return ui_->bConnect; }
-QPushButton* TfrmMySQLLogin::bCancel() const { return ui_->bCancel; }
+QLineEdit* TfrmMySQLLogin::edServer() const { return ui().edServer; }
+QLineEdit* TfrmMySQLLogin::edPort() const { return ui().edPort; }
+QLineEdit* TfrmMySQLLogin::edUser() const { return ui().edUser; }
+QLineEdit* TfrmMySQLLogin::edPassword() const { return ui().edPassword; }
+TDropDownComboBox* TfrmMySQLLogin::cbDatabase() const { return ui().cbDatabase; }
+QCheckBox* TfrmMySQLLogin::chbSavePassword() const { return ui().chbSavePassword; }
+QPushButton* TfrmMySQLLogin::bConnect() const { return ui().bConnect; }
+QPushButton* TfrmMySQLLogin::bCancel() const { return ui().bCancel; }
 
 sql::MariaDbConnection* TfrmMySQLLogin::connection() const
 {
@@ -51,24 +71,24 @@ sql::MariaDbConnection* TfrmMySQLLogin::connection() const
 MySQLSettings TfrmMySQLLogin::values() const
 {
     MySQLSettings v;
-    v.server = ui_->edServer->text();
-    v.port = ui_->edPort->text();
-    v.user = ui_->edUser->text();
-    v.password = ui_->edPassword->text();
-    v.database = ui_->cbDatabase->currentText();
-    v.savePassword = ui_->chbSavePassword->isChecked();
+    v.server = ui().edServer->text();
+    v.port = ui().edPort->text();
+    v.user = ui().edUser->text();
+    v.password = ui().edPassword->text();
+    v.database = ui().cbDatabase->currentText();
+    v.savePassword = ui().chbSavePassword->isChecked();
     v.sslCa = sslCa_;
     return v;
 }
 
 void TfrmMySQLLogin::setValues(const MySQLSettings& v)
 {
-    ui_->edServer->setText(v.server);
-    ui_->edPort->setText(v.port);
-    ui_->edUser->setText(v.user);
-    ui_->edPassword->setText(v.password);
-    ui_->cbDatabase->setEditText(v.database);
-    ui_->chbSavePassword->setChecked(v.savePassword);
+    ui().edServer->setText(v.server);
+    ui().edPort->setText(v.port);
+    ui().edUser->setText(v.user);
+    ui().edPassword->setText(v.password);
+    ui().cbDatabase->setEditText(v.database);
+    ui().chbSavePassword->setChecked(v.savePassword);
     sslCa_ = v.sslCa;
 }
 
@@ -88,10 +108,10 @@ void TfrmMySQLLogin::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     // Each empty field takes the focus in turn, so the topmost one keeps it.
-    const bool empty[] = {ui_->cbDatabase->currentText().isEmpty(), ui_->edPassword->text().isEmpty(),
-                          ui_->edUser->text().isEmpty(), ui_->edPort->text().isEmpty(),
-                          ui_->edServer->text().isEmpty()};
-    QWidget* fields[] = {ui_->cbDatabase, ui_->edPassword, ui_->edUser, ui_->edPort, ui_->edServer};
+    const bool empty[] = {ui().cbDatabase->currentText().isEmpty(), ui().edPassword->text().isEmpty(),
+                          ui().edUser->text().isEmpty(), ui().edPort->text().isEmpty(),
+                          ui().edServer->text().isEmpty()};
+    QWidget* fields[] = {ui().cbDatabase, ui().edPassword, ui().edUser, ui().edPort, ui().edServer};
     for (int i = 0; i < 5; ++i) {
         if (empty[i])
             fields[i]->setFocus(Qt::OtherFocusReason);
@@ -102,7 +122,7 @@ void TfrmMySQLLogin::showEvent(QShowEvent* event)
 void TfrmMySQLLogin::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        ui_->bCancel->click();
+        ui().bCancel->click();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -126,14 +146,14 @@ bool TfrmMySQLLogin::openWithEnteredValues()
     }
     try {
         sql::MySqlConnectParams p;
-        p.host = ui_->edServer->text();
+        p.host = ui().edServer->text();
         bool ok = false;
-        p.port = ui_->edPort->text().toUInt(&ok);
+        p.port = ui().edPort->text().toUInt(&ok);
         if (!ok || p.port > 65535)
             throw sql::Error(sql::Error::LayerError,
-                             QStringLiteral("'%1' is not a valid port number").arg(ui_->edPort->text()));
-        p.user = ui_->edUser->text();
-        p.password = ui_->edPassword->text();
+                             QStringLiteral("'%1' is not a valid port number").arg(ui().edPort->text()));
+        p.user = ui().edUser->text();
+        p.password = ui().edPassword->text();
         p.sslCa = sslCa_;
         c->open(p);
     } catch (const std::exception& e) {
@@ -144,14 +164,14 @@ bool TfrmMySQLLogin::openWithEnteredValues()
 
 void TfrmMySQLLogin::fillDatabaseList()
 {
-    const QString typed = ui_->cbDatabase->currentText();
+    const QString typed = ui().cbDatabase->currentText();
     QStringList names = connection()->databaseNames();
     for (const char* hidden : {"information_schema", "mysql", "performance_schema"})
         names.removeAll(QString::fromLatin1(hidden));
-    ui_->cbDatabase->clear();
-    ui_->cbDatabase->addItems(names);
-    ui_->cbDatabase->setCurrentIndex(-1);
-    ui_->cbDatabase->setEditText(typed);
+    ui().cbDatabase->clear();
+    ui().cbDatabase->addItems(names);
+    ui().cbDatabase->setCurrentIndex(-1);
+    ui().cbDatabase->setEditText(typed);
 }
 
 void TfrmMySQLLogin::bConnectClick()
@@ -160,7 +180,7 @@ void TfrmMySQLLogin::bConnectClick()
         return;
     try {
         fillDatabaseList();
-        if (ui_->cbDatabase->count() == 0
+        if (ui().cbDatabase->count() == 0
             && Ui::message(QStringLiteral("Error"),
                            QStringLiteral("On the server has not yet created a database. Create it now?"),
                            MsgIcon::Question, MsgYes | MsgNo, this)
@@ -175,19 +195,19 @@ void TfrmMySQLLogin::bConnectClick()
             connection()->execute(QStringLiteral("CREATE DATABASE `") + quoted
                                   + QStringLiteral("` DEFAULT CHARACTER SET utf8;"));
             fillDatabaseList();
-            ui_->cbDatabase->setCurrentIndex(ui_->cbDatabase->findText(name, Qt::MatchExactly));
-            if (ui_->cbDatabase->currentIndex() < 0)
-                ui_->cbDatabase->setEditText(QString());
+            ui().cbDatabase->setCurrentIndex(ui().cbDatabase->findText(name, Qt::MatchExactly));
+            if (ui().cbDatabase->currentIndex() < 0)
+                ui().cbDatabase->setEditText(QString());
         }
-        const QString text = ui_->cbDatabase->currentText();
-        if (ui_->cbDatabase->findText(text, Qt::MatchExactly) < 0) {
+        const QString text = ui().cbDatabase->currentText();
+        if (ui().cbDatabase->findText(text, Qt::MatchExactly) < 0) {
             if (!text.isEmpty()) {
                 Ui::message(QString(), QStringLiteral("Database ") + text + QStringLiteral(" not found."),
                             MsgIcon::None, MsgOk, this);
             } else {
                 Ui::message(QString(), QStringLiteral("Please select a database."), MsgIcon::None, MsgOk, this);
                 if (!Ui::isLogged())
-                    QTimer::singleShot(0, ui_->cbDatabase, &QComboBox::showPopup);
+                    QTimer::singleShot(0, ui().cbDatabase, &QComboBox::showPopup);
             }
             return;
         }

@@ -5,6 +5,7 @@
 // values in settings.ini.
 
 #include "database/Settings.h"
+#include "shell/DeferredContents.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -34,11 +35,15 @@ signals:
     void dropDown();
 };
 
-class TfrmMySQLLogin : public QDialog {
+class TfrmMySQLLogin : public QDialog, public DeferredContents {
     Q_OBJECT
 public:
     explicit TfrmMySQLLogin(QWidget* parent = nullptr);
     ~TfrmMySQLLogin() override;
+
+    // The fields, made on first show or first read of a member.
+    void makeContents() override;
+    void setVisible(bool visible) override;
 
     // The connection the dialog opens; by default the process-wide MySQLConnection.
     void setConnection(sql::MariaDbConnection* connection) { connection_ = connection; }
@@ -77,6 +82,8 @@ private:
     bool openWithEnteredValues();
     void fillDatabaseList();
     bool reportFailure(const std::exception& e);
+
+    ::Ui::frmMySQLLogin& ui() const;
 
     std::unique_ptr<::Ui::frmMySQLLogin> ui_;
     sql::MariaDbConnection* connection_ = nullptr;

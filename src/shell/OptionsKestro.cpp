@@ -10,12 +10,18 @@
 
 namespace kestro {
 
-TfrmOptionsKestro::TfrmOptionsKestro(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<::Ui::frmOptionsKestro>())
+TfrmOptionsKestro::TfrmOptionsKestro(QWidget* parent) : QDialog(parent)
 {
-    ui_->setupUi(this);
     setObjectName(QStringLiteral("frmOptionsKestro"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+}
+
+void TfrmOptionsKestro::makeContents()
+{
+    if (ui_)
+        return;
+    ui_ = std::make_unique<::Ui::frmOptionsKestro>();
+    ui_->setupUi(this);
     connect(ui_->bOK, &QPushButton::clicked, this, &TfrmOptionsKestro::bOKClick);
     connect(ui_->bCancel, &QPushButton::clicked, this, &TfrmOptionsKestro::bCancelClick);
     connect(ui_->bOpenFile, &QToolButton::clicked, this, &TfrmOptionsKestro::bOpenFileClick);
@@ -30,77 +36,90 @@ TfrmOptionsKestro::TfrmOptionsKestro(QWidget* parent)
     });
 }
 
+::Ui::frmOptionsKestro& TfrmOptionsKestro::ui() const
+{
+    const_cast<TfrmOptionsKestro*>(this)->makeContents();
+    return *ui_;
+}
+
+void TfrmOptionsKestro::setVisible(bool visible)
+{
+    if (visible)
+        makeContents();
+    QDialog::setVisible(visible);
+}
+
 TfrmOptionsKestro::~TfrmOptionsKestro() = default;
 
-QTabWidget* TfrmOptionsKestro::PageControl1() const { return ui_->PageControl1; }
-QWidget* TfrmOptionsKestro::TabDatabaseLoc() const { return ui_->TabDatabaseLoc; }
-QRadioButton* TfrmOptionsKestro::rbAppFolder() const { return ui_->rbAppFolder; }
-QRadioButton* TfrmOptionsKestro::rbDBFilename() const { return ui_->rbDBFilename; }
-QLineEdit* TfrmOptionsKestro::edFileName() const { return ui_->edFileName; }
-QToolButton* TfrmOptionsKestro::bOpenFile() const { return ui_->bOpenFile; }
-QRadioButton* TfrmOptionsKestro::rbSettingsIniApp() const { return ui_->rbSettingsIniApp; }
-QRadioButton* TfrmOptionsKestro::rbSettingsIniAppData() const { return ui_->rbSettingsIniAppData; }
-QPushButton* TfrmOptionsKestro::bOK() const { return ui_->bOK; }
-QPushButton* TfrmOptionsKestro::bCancel() const { return ui_->bCancel; }
+QTabWidget* TfrmOptionsKestro::PageControl1() const { return ui().PageControl1; }
+QWidget* TfrmOptionsKestro::TabDatabaseLoc() const { return ui().TabDatabaseLoc; }
+QRadioButton* TfrmOptionsKestro::rbAppFolder() const { return ui().rbAppFolder; }
+QRadioButton* TfrmOptionsKestro::rbDBFilename() const { return ui().rbDBFilename; }
+QLineEdit* TfrmOptionsKestro::edFileName() const { return ui().edFileName; }
+QToolButton* TfrmOptionsKestro::bOpenFile() const { return ui().bOpenFile; }
+QRadioButton* TfrmOptionsKestro::rbSettingsIniApp() const { return ui().rbSettingsIniApp; }
+QRadioButton* TfrmOptionsKestro::rbSettingsIniAppData() const { return ui().rbSettingsIniAppData; }
+QPushButton* TfrmOptionsKestro::bOK() const { return ui().bOK; }
+QPushButton* TfrmOptionsKestro::bCancel() const { return ui().bCancel; }
 
 void TfrmOptionsKestro::hideDatabaseLocationPage()
 {
-    ui_->PageControl1->setTabVisible(ui_->PageControl1->indexOf(ui_->TabDatabaseLoc), false);
+    ui().PageControl1->setTabVisible(ui().PageControl1->indexOf(ui().TabDatabaseLoc), false);
 }
 
 void TfrmOptionsKestro::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    ui_->edFileName->setEnabled(false);
-    ui_->bOpenFile->setEnabled(false);
+    ui().edFileName->setEnabled(false);
+    ui().bOpenFile->setEnabled(false);
     QString path;
     LoadOptions(path);
     if (!path.isEmpty()) {
-        ui_->edFileName->setEnabled(true);
-        ui_->bOpenFile->setEnabled(true);
-        ui_->rbDBFilename->setChecked(true);
-        ui_->edFileName->setText(path);
+        ui().edFileName->setEnabled(true);
+        ui().bOpenFile->setEnabled(true);
+        ui().rbDBFilename->setChecked(true);
+        ui().edFileName->setText(path);
     } else {
-        ui_->rbAppFolder->setChecked(true);
+        ui().rbAppFolder->setChecked(true);
     }
     if (ReadSettingsInAppData())
-        ui_->rbSettingsIniAppData->setChecked(true);
+        ui().rbSettingsIniAppData->setChecked(true);
     else
-        ui_->rbSettingsIniApp->setChecked(true);
+        ui().rbSettingsIniApp->setChecked(true);
 }
 
 void TfrmOptionsKestro::rbAppFolderClick()
 {
-    ui_->edFileName->setEnabled(false);
-    ui_->bOpenFile->setEnabled(false);
+    ui().edFileName->setEnabled(false);
+    ui().bOpenFile->setEnabled(false);
 }
 
 void TfrmOptionsKestro::rbDBFilenameClick()
 {
-    ui_->edFileName->setEnabled(true);
-    ui_->bOpenFile->setEnabled(true);
+    ui().edFileName->setEnabled(true);
+    ui().bOpenFile->setEnabled(true);
 }
 
 void TfrmOptionsKestro::bOpenFileClick()
 {
     const QString file = Ui::openFileName(QString(), QString(), QString(), this);
     if (!file.isEmpty() && QFileInfo::exists(file))
-        ui_->edFileName->setText(QFileInfo(file).absoluteFilePath());
+        ui().edFileName->setText(QFileInfo(file).absoluteFilePath());
 }
 
 void TfrmOptionsKestro::bOKClick()
 {
     // An empty name would be dropped silently and the old location kept.
-    if (ui_->rbDBFilename->isChecked() && ui_->edFileName->text().trimmed().isEmpty()) {
+    if (ui().rbDBFilename->isChecked() && ui().edFileName->text().trimmed().isEmpty()) {
         Ui::message(QStringLiteral("Error"),
                     QStringLiteral("Enter the file name of the database, or choose to save it in the folder with "
                                    "the application."),
                     MsgIcon::Warning, MsgOk, this);
-        ui_->edFileName->setFocus(Qt::OtherFocusReason);
+        ui().edFileName->setFocus(Qt::OtherFocusReason);
         return;
     }
-    SaveOptions(ui_->rbAppFolder->isChecked(), ui_->rbDBFilename->isChecked(), ui_->edFileName->text(), this);
-    WriteSettingsInAppData(ui_->rbSettingsIniAppData->isChecked());
+    SaveOptions(ui().rbAppFolder->isChecked(), ui().rbDBFilename->isChecked(), ui().edFileName->text(), this);
+    WriteSettingsInAppData(ui().rbSettingsIniAppData->isChecked());
     ChooseSettingsDir(QStringLiteral("Error"), this, false);
     MySQLSettings values;
     if (mysqlLogin_)

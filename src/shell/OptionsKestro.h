@@ -3,6 +3,8 @@
 // folder or a given file) and where settings.ini lies (the project folder
 // or the per-user folder).
 
+#include "shell/DeferredContents.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -20,11 +22,15 @@ namespace kestro {
 
 class TfrmMySQLLogin;
 
-class TfrmOptionsKestro : public QDialog {
+class TfrmOptionsKestro : public QDialog, public DeferredContents {
     Q_OBJECT
 public:
     explicit TfrmOptionsKestro(QWidget* parent = nullptr);
     ~TfrmOptionsKestro() override;
+
+    // The pages and buttons, made on first show or first read of a member.
+    void makeContents() override;
+    void setVisible(bool visible) override;
 
     // The MySQL dialog whose values OK saves with the options.
     void setMySQLLogin(TfrmMySQLLogin* dialog) { mysqlLogin_ = dialog; }
@@ -53,6 +59,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    ::Ui::frmOptionsKestro& ui() const;
+
     std::unique_ptr<::Ui::frmOptionsKestro> ui_;
     TfrmMySQLLogin* mysqlLogin_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "shell/RussianCaptions.h"
 
+#include "shell/DeferredContents.h"
 #include "database/ShellServices.h"
 #include "platform/core/Ui.h"
 #include "platform/grid/GridModel.h"
@@ -187,6 +188,8 @@ QObject* russianCaptionWindow(const RussianCaption& row)
 QObject* russianCaptionTarget(const RussianCaption& row)
 {
     QObject* window = russianCaptionWindow(row);
+    if (auto* deferred = dynamic_cast<DeferredContents*>(window))
+        deferred->makeContents();
     if (!window || !*row.object)
         return window;
     if (qstrcmp(row.property, "Title") == 0)

@@ -124,7 +124,7 @@ TEST(CsvDialogs, MenuOffersBothDialogs)
 TEST(CsvDialogs, ImportOpenButtonShowsTheOpenFilePicture)
 {
     CsvProject p;
-    auto* open = child<QToolButton>(importDialog(p), "bOpen");
+    auto* open = child<QToolButton>(shownImportDialog(p), "bOpen");
     ASSERT_NE(open, nullptr);
     const QPixmap expected = p.startup->mainWindow()->imageList(ImageListKind::ImageListButtonEdit).value(4);
     ASSERT_FALSE(expected.isNull());

@@ -2,6 +2,7 @@
 
 #include "controls/TAForm.h"
 #include "controls/VirtualKeys.h"
+#include "shell/DeferredContents.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -226,6 +227,7 @@ Handle windowHandle(QWidget* w)
 Handle findWindow(const QString& className, const QString& title)
 {
     std::vector<std::pair<bool, Handle>> found; // hidden ones after the shown, then in handle order
+    makeDeferredContents(); // a window's title comes with its contents
     for (QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
         if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool)
