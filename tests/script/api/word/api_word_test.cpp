@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -346,11 +347,17 @@ TEST_F(WordApi, SavesPdfThroughTheConverterWhereItIsInstalled)
 TEST_F(WordApi, ReadOnlyDocumentIsNotSavedOverItsFile)
 {
     const QString file = made(QStringLiteral("ro.docx"), QStringLiteral("d.add_paragraph('x')"));
-    const QByteArray before = docx::Package::fromFile(file).toBytes();
+    // the file's own bytes: a package written again carries the clock in its entries
+    auto bytesOf = [&file] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = bytesOf();
+    ASSERT_FALSE(before.isEmpty());
     act("openro", file);
     act("after", QStringLiteral("y"));
     EXPECT_EQ(act("save", file), QStringLiteral("error: \"%1\" was opened read-only and cannot be saved over its own file").arg(file));
-    EXPECT_EQ(docx::Package::fromFile(file).toBytes(), before);
+    EXPECT_EQ(bytesOf(), before);
     EXPECT_EQ(act("save", dir.filePath(QStringLiteral("copy.docx"))), QString());
 }
 
