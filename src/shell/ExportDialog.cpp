@@ -92,7 +92,7 @@ QString TfrmExportCsvProgress::text() const { return ui_->lbProgress->text(); }
 // --- export dialog -------------------------------------------------------------
 
 TfrmKestroExport::TfrmKestroExport(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : DeferredWindow(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmKestroExport"));
@@ -143,18 +143,7 @@ void TfrmKestroExport::makeContents()
     connect(ui_->lbRFC, &QLabel::linkActivated, this, &TfrmKestroExport::lbRFCClick);
 }
 
-::Ui::frmKestroExport& TfrmKestroExport::ui() const
-{
-    const_cast<TfrmKestroExport*>(this)->makeContents();
-    return *ui_;
-}
-
-void TfrmKestroExport::setVisible(bool visible)
-{
-    if (visible)
-        makeContents();
-    QDialog::setVisible(visible);
-}
+::Ui::frmKestroExport& TfrmKestroExport::ui() const { return made(ui_); }
 
 TfrmKestroExport::~TfrmKestroExport() = default;
 

@@ -33,7 +33,7 @@ private:
     std::unique_ptr<::Ui::frmExportCsvProgress> ui_;
 };
 
-class TfrmKestroExport : public QDialog, public DeferredContents {
+class TfrmKestroExport : public DeferredWindow<QDialog> {
     Q_OBJECT
 public:
     explicit TfrmKestroExport(QWidget* parent = nullptr);
@@ -41,7 +41,6 @@ public:
 
     // The grids and choices, made on first show or first read of a member.
     void makeContents() override;
-    void setVisible(bool visible) override;
 
     int ExportToCSV(const QString& FileName, const QString& SQL, bool ShowProgress, bool FirstRowFieldsName,
                     QChar Separator, bool Enclosing, TCsvEndOfLine EndOfLine);

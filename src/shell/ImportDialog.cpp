@@ -119,7 +119,7 @@ void TfrmKestroImportProgress::AddToLog(const QString& s, bool ShowLog)
 // --- import dialog -------------------------------------------------------------
 
 TfrmKestroImport::TfrmKestroImport(QWidget* parent, TfrmKestroImportProgress* progress)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+    : DeferredWindow(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
                           Qt::WindowCloseButtonHint),
       progress_(progress)
 {
@@ -168,18 +168,7 @@ void TfrmKestroImport::makeContents()
     connect(ui_->lbRFC, &QLabel::linkActivated, this, &TfrmKestroImport::lbRFCClick);
 }
 
-::Ui::frmKestroImport& TfrmKestroImport::ui() const
-{
-    const_cast<TfrmKestroImport*>(this)->makeContents();
-    return *ui_;
-}
-
-void TfrmKestroImport::setVisible(bool visible)
-{
-    if (visible)
-        makeContents();
-    QDialog::setVisible(visible);
-}
+::Ui::frmKestroImport& TfrmKestroImport::ui() const { return made(ui_); }
 
 TfrmKestroImport::~TfrmKestroImport() = default;
 

@@ -53,7 +53,7 @@ private:
     std::unique_ptr<::Ui::frmKestroImportProgress> ui_;
 };
 
-class TfrmKestroImport : public QDialog, public DeferredContents {
+class TfrmKestroImport : public DeferredWindow<QDialog> {
     Q_OBJECT
 public:
     // `progress`: the progress window it shows (the fixed window
@@ -64,7 +64,6 @@ public:
     // The file choices and the preview grid, made on first show or first
     // read of a member.
     void makeContents() override;
-    void setVisible(bool visible) override;
 
     // The progress window becomes the dialog's own window.
     void setProgressWindow(TfrmKestroImportProgress* progress);

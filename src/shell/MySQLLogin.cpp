@@ -19,7 +19,7 @@ void TDropDownComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-TfrmMySQLLogin::TfrmMySQLLogin(QWidget* parent) : QDialog(parent)
+TfrmMySQLLogin::TfrmMySQLLogin(QWidget* parent) : DeferredWindow(parent)
 {
     setObjectName(QStringLiteral("frmMySQLLogin"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -39,18 +39,7 @@ void TfrmMySQLLogin::makeContents()
     connect(ui_->cbDatabase, &TDropDownComboBox::dropDown, this, &TfrmMySQLLogin::cbDatabaseDropDown);
 }
 
-::Ui::frmMySQLLogin& TfrmMySQLLogin::ui() const
-{
-    const_cast<TfrmMySQLLogin*>(this)->makeContents();
-    return *ui_;
-}
-
-void TfrmMySQLLogin::setVisible(bool visible)
-{
-    if (visible)
-        makeContents();
-    QDialog::setVisible(visible);
-}
+::Ui::frmMySQLLogin& TfrmMySQLLogin::ui() const { return made(ui_); }
 
 TfrmMySQLLogin::~TfrmMySQLLogin() = default;
 

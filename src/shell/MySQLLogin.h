@@ -35,7 +35,7 @@ signals:
     void dropDown();
 };
 
-class TfrmMySQLLogin : public QDialog, public DeferredContents {
+class TfrmMySQLLogin : public DeferredWindow<QDialog> {
     Q_OBJECT
 public:
     explicit TfrmMySQLLogin(QWidget* parent = nullptr);
@@ -43,7 +43,6 @@ public:
 
     // The fields, made on first show or first read of a member.
     void makeContents() override;
-    void setVisible(bool visible) override;
 
     // The connection the dialog opens; by default the process-wide MySQLConnection.
     void setConnection(sql::MariaDbConnection* connection) { connection_ = connection; }

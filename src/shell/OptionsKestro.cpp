@@ -10,7 +10,7 @@
 
 namespace kestro {
 
-TfrmOptionsKestro::TfrmOptionsKestro(QWidget* parent) : QDialog(parent)
+TfrmOptionsKestro::TfrmOptionsKestro(QWidget* parent) : DeferredWindow(parent)
 {
     setObjectName(QStringLiteral("frmOptionsKestro"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -36,18 +36,7 @@ void TfrmOptionsKestro::makeContents()
     });
 }
 
-::Ui::frmOptionsKestro& TfrmOptionsKestro::ui() const
-{
-    const_cast<TfrmOptionsKestro*>(this)->makeContents();
-    return *ui_;
-}
-
-void TfrmOptionsKestro::setVisible(bool visible)
-{
-    if (visible)
-        makeContents();
-    QDialog::setVisible(visible);
-}
+::Ui::frmOptionsKestro& TfrmOptionsKestro::ui() const { return made(ui_); }
 
 TfrmOptionsKestro::~TfrmOptionsKestro() = default;
 

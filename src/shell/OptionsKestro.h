@@ -22,7 +22,7 @@ namespace kestro {
 
 class TfrmMySQLLogin;
 
-class TfrmOptionsKestro : public QDialog, public DeferredContents {
+class TfrmOptionsKestro : public DeferredWindow<QDialog> {
     Q_OBJECT
 public:
     explicit TfrmOptionsKestro(QWidget* parent = nullptr);
@@ -30,7 +30,6 @@ public:
 
     // The pages and buttons, made on first show or first read of a member.
     void makeContents() override;
-    void setVisible(bool visible) override;
 
     // The MySQL dialog whose values OK saves with the options.
     void setMySQLLogin(TfrmMySQLLogin* dialog) { mysqlLogin_ = dialog; }
