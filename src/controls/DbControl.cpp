@@ -341,9 +341,11 @@ void DbControl::setProcedure(const QString& event, const QString& name)
         procedures_.remove(event);
         return;
     }
-    if (event == QLatin1String("DropFiles") && !procedures_.contains(event)) {
-        namedDropControls().removeAll(nullptr);
-        namedDropControls() << self_;
+    if (event == QLatin1String("DropFiles")) {
+        QList<QPointer<QWidget>>& list = namedDropControls();
+        list.removeAll(nullptr);
+        if (!list.contains(self_))
+            list << self_;
     }
     procedures_.insert(event, name);
 }
@@ -352,7 +354,7 @@ QList<QWidget*> controlsNamingDropProcedures()
 {
     QList<QWidget*> out;
     for (const QPointer<QWidget>& w : namedDropControls())
-        if (w && !out.contains(w.data()))
+        if (w)
             out << w.data();
     return out;
 }

@@ -27,12 +27,12 @@ int EnumConverter::convert(QStringView text) const
     return default_;
 }
 
-QByteArray EnumConverter::nameOf(int value) const
+const char* EnumConverter::nameOf(int value) const
 {
     for (const EnumName& n : names_)
         if (n.value == value)
-            return QByteArray(n.name);
-    return {};
+            return n.name;
+    return "";
 }
 
 namespace enums {

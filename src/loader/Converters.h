@@ -32,7 +32,7 @@ public:
 
     int convert(QStringView text) const;
     // The first accepted name of a value; empty when the value has none.
-    QByteArray nameOf(int value) const;
+    const char* nameOf(int value) const;
     const char* typeName() const { return type_; }
     int defaultValue() const { return default_; }
     const std::vector<EnumName>& names() const { return names_; }

@@ -239,12 +239,7 @@ void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int v
         write(prop, value, attr);
         return;
     }
-    const char* name = "";
-    for (const EnumName& n : conv.names())
-        if (n.value == value) {
-            name = n.name;
-            break;
-        }
+    const char* name = conv.nameOf(value);
     if (p.enumName.isNull() || qstrcmp(p.enumName.constData(), name) != 0) {
         bool found = false;
         p.enumValue = p.property.enumerator().keyToValue(name, &found);

@@ -33,16 +33,13 @@ namespace {
     F(mysql_stmt_store_result) F(mysql_store_result)
 
 struct ClientFunctions {
-#define KESTRO_FIELD(name) decltype(&::name) name = nullptr;
-    KESTRO_MARIADB_FUNCTIONS(KESTRO_FIELD)
-#undef KESTRO_FIELD
+    KESTRO_MARIADB_FUNCTIONS(KESTRO_LAZY_FIELD)
 } client;
 
 LazyLibrary& clientLibrary()
 {
-#define KESTRO_SYMBOL(name) LazyLibrary::symbol(#name, client.name),
-    static LazyLibrary lib("mariadb", KESTRO_MARIADB_SONAME, {KESTRO_MARIADB_FUNCTIONS(KESTRO_SYMBOL)});
-#undef KESTRO_SYMBOL
+    ClientFunctions& table = client;
+    static LazyLibrary lib("mariadb", KESTRO_MARIADB_SONAME, {KESTRO_MARIADB_FUNCTIONS(KESTRO_LAZY_SYMBOL)});
     return lib;
 }
 
