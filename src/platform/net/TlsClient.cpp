@@ -1,5 +1,6 @@
 #include "platform/net/TlsClient.h"
 
+#include "platform/core/CryptoLibrary.h"
 #include "platform/core/LazyLibrary.h"
 #include "platform/net/Curl.h"
 #include "platform/net/NetError.h"
@@ -21,8 +22,8 @@ namespace kestro::net {
 
 namespace {
 
-// libssl and libcrypto, opened on first use (libcurl has loaded them by the
-// time a data connection needs them).
+// libssl, opened on first use (libcurl has loaded it by the time a data
+// connection needs it); libcrypto's calls come from its shared table.
 struct OpenSsl {
     decltype(&TLS_client_method) clientMethod = nullptr;
     decltype(&SSL_CTX_new) ctxNew = nullptr;
@@ -48,11 +49,6 @@ struct OpenSsl {
     decltype(&SSL_shutdown) shutdown = nullptr;
     decltype(&SSL_get_error) getError = nullptr;
     decltype(&SSL_get_verify_result) verifyResult = nullptr;
-    decltype(&X509_VERIFY_PARAM_set1_ip_asc) setIp = nullptr;
-    decltype(&X509_verify_cert_error_string) verifyText = nullptr;
-    decltype(&ERR_get_error) errGet = nullptr;
-    decltype(&ERR_error_string_n) errText = nullptr;
-    decltype(&ERR_clear_error) errClear = nullptr;
 };
 
 const OpenSsl& openSsl()
@@ -83,24 +79,19 @@ const OpenSsl& openSsl()
                             LazyLibrary::symbol("SSL_shutdown", f.shutdown),
                             LazyLibrary::symbol("SSL_get_error", f.getError),
                             LazyLibrary::symbol("SSL_get_verify_result", f.verifyResult)});
-    static LazyLibrary crypto("crypto", KESTRO_CRYPTO_SONAME,
-                              {LazyLibrary::symbol("X509_VERIFY_PARAM_set1_ip_asc", f.setIp),
-                               LazyLibrary::symbol("X509_verify_cert_error_string", f.verifyText),
-                               LazyLibrary::symbol("ERR_get_error", f.errGet),
-                               LazyLibrary::symbol("ERR_error_string_n", f.errText),
-                               LazyLibrary::symbol("ERR_clear_error", f.errClear)});
-    if (!crypto.load()) throw NetError{crypto.errorText()};
+    QString why;
+    if (!openCryptoLibrary(why)) throw NetError{why};
     if (!ssl.load()) throw NetError{ssl.errorText()};
     return f;
 }
 
 // The library's own words for the last failure, or `fallback`.
-QString failure(const OpenSsl& f, const QString& fallback)
+QString failure(const QString& fallback)
 {
-    const unsigned long code = f.errGet();
+    const unsigned long code = libcrypto().ERR_get_error();
     if (!code) return fallback;
     char text[256] = {};
-    f.errText(code, text, sizeof text);
+    libcrypto().ERR_error_string_n(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -166,9 +157,9 @@ CURLcode watchContext(CURL*, void* ctx, void*)
 TlsClient::TlsClient(int fd, const QString& host, const TlsOptions& trust, ssl_st* resumeFrom)
 {
     const OpenSsl& f = openSsl();
-    f.errClear();
+    libcrypto().ERR_clear_error();
     Context context(f);
-    if (!context.ctx) throw NetError{failure(f, QStringLiteral("TLS is not available"))};
+    if (!context.ctx) throw NetError{failure(QStringLiteral("TLS is not available"))};
     f.ctxCtrl(context.ctx, SSL_CTRL_SET_MIN_PROTO_VERSION, TLS1_2_VERSION, nullptr);
     if (trust.verify) {
         f.ctxSetVerify(context.ctx, SSL_VERIFY_PEER, nullptr);
@@ -179,14 +170,14 @@ TlsClient::TlsClient(int fd, const QString& host, const TlsOptions& trust, ssl_s
     }
     // the connection holds the context from here on
     ssl_ = f.sslNew(context.ctx);
-    if (!ssl_) throw NetError{failure(f, QStringLiteral("TLS is not available"))};
+    if (!ssl_) throw NetError{failure(QStringLiteral("TLS is not available"))};
     f.setFd(ssl_, fd);
     const QByteArray name = host.toUtf8();
     unsigned char address[16];
     const bool isAddress = inet_pton(AF_INET, name.constData(), address) == 1 || inet_pton(AF_INET6, name.constData(), address) == 1;
     if (!isAddress) f.ctrl(ssl_, SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name, const_cast<char*>(name.constData()));
     if (trust.verify) {
-        if (isAddress) f.setIp(f.param(ssl_), name.constData());
+        if (isAddress) libcrypto().X509_VERIFY_PARAM_set1_ip_asc(f.param(ssl_), name.constData());
         else f.setHost(ssl_, name.constData());
     }
     if (resumeFrom) {
@@ -200,9 +191,9 @@ TlsClient::TlsClient(int fd, const QString& host, const TlsOptions& trust, ssl_s
         const long verified = f.verifyResult(ssl_);
         if (trust.verify && verified != X509_V_OK)
             throw NetError{QStringLiteral("The server's certificate is not trusted: %1")
-                               .arg(QString::fromUtf8(f.verifyText(verified)))};
+                               .arg(QString::fromUtf8(libcrypto().X509_verify_cert_error_string(verified)))};
         throw NetError{QStringLiteral("The TLS handshake of the data connection failed: %1")
-                           .arg(failure(f, QString::fromLocal8Bit(std::strerror(errno))))};
+                           .arg(failure(QString::fromLocal8Bit(std::strerror(errno))))};
     }
 }
 
@@ -214,16 +205,16 @@ TlsClient::~TlsClient()
 qint64 TlsClient::read(char* buffer, qint64 size)
 {
     const OpenSsl& f = openSsl();
-    f.errClear();
+    libcrypto().ERR_clear_error();
     const int n = f.read(ssl_, buffer, int(qMin<qint64>(size, 1 << 30)));
     if (n > 0) return n;
     const int error = f.getError(ssl_, n);
     if (error == SSL_ERROR_ZERO_RETURN) return 0;
     // closed without a TLS goodbye: the end, as far as this connection goes
     if (error == SSL_ERROR_SYSCALL && errno == 0) return 0;
-    if (error == SSL_ERROR_SSL && ERR_GET_REASON(f.errGet()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) return 0;
+    if (error == SSL_ERROR_SSL && ERR_GET_REASON(libcrypto().ERR_get_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) return 0;
     if (error == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK)) throw NetError{QStringLiteral("Read timed out.")};
-    throw NetError{failure(f, QString::fromLocal8Bit(std::strerror(errno)))};
+    throw NetError{failure(QString::fromLocal8Bit(std::strerror(errno)))};
 }
 
 void TlsClient::write(const char* data, qint64 size)
@@ -231,12 +222,12 @@ void TlsClient::write(const char* data, qint64 size)
     const OpenSsl& f = openSsl();
     SigPipeHeld held;
     while (size > 0) {
-        f.errClear();
+        libcrypto().ERR_clear_error();
         const int n = f.write(ssl_, data, int(qMin<qint64>(size, 1 << 30)));
         if (n <= 0) {
             if (f.getError(ssl_, n) == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK))
                 throw NetError{QStringLiteral("Write timed out.")};
-            throw NetError{failure(f, QString::fromLocal8Bit(std::strerror(errno)))};
+            throw NetError{failure(QString::fromLocal8Bit(std::strerror(errno)))};
         }
         data += n;
         size -= n;
