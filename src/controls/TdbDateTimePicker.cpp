@@ -22,10 +22,17 @@
 // has fewer parts to lay out than its date-and-time format; the date format
 // applied below drops the time of day either way.
 TdbDateTimePicker::TdbDateTimePicker(QWidget* parent)
-    : QDateTimeEdit(QDate::currentDate(), parent), DbControl(this)
+    : QDateTimeEdit(QDate::currentDate(), parent), DbControl(this), checkBox_(new QCheckBox(this))
 {
     setMinimumDateTime(QDateTime(QDate(100, 1, 1), QTime(0, 0)));
     setCalendarPopup(true);
+    checkBox_->setVisible(false);
+    checkBox_->setChecked(true);
+    checkBox_->setFocusPolicy(Qt::NoFocus);
+    connect(checkBox_, &QCheckBox::toggled, this, [this](bool on) {
+        setChecked(on);
+        fire(QStringLiteral("OnChange"));
+    });
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] { fire(QStringLiteral("OnChange")); });
     translator()->watch(lineEdit()); // clicks on the text arrive there
     lineEdit()->installEventFilter(this);
@@ -90,10 +97,8 @@ void TdbDateTimePicker::setDateTimeValue(double days)
 void TdbDateTimePicker::setChecked(bool v)
 {
     checked_ = v;
-    if (checkBox_) {
-        const QSignalBlocker block(checkBox_);
-        checkBox_->setChecked(v);
-    }
+    const QSignalBlocker block(checkBox_);
+    checkBox_->setChecked(v);
     const bool greyed = !v && showCheckbox_;
     // The loader ticks every picker: a text already in its own colours is
     // left alone, as setting a palette walks the line edit's parts.
@@ -117,28 +122,10 @@ void TdbDateTimePicker::tickOnUserChange()
 void TdbDateTimePicker::setShowCheckbox(bool v)
 {
     showCheckbox_ = v;
-    if (!checkBox_ && !v)
-        return;
-    makeCheckBox();
     if (checkBox_->isHidden() == v)
         checkBox_->setVisible(v);
     placeCheckBox();
     setChecked(checked_);
-}
-
-// Made when first shown: most pickers never show one.
-void TdbDateTimePicker::makeCheckBox()
-{
-    if (checkBox_)
-        return;
-    checkBox_ = new QCheckBox(this);
-    checkBox_->setVisible(false);
-    checkBox_->setChecked(checked_);
-    checkBox_->setFocusPolicy(Qt::NoFocus);
-    connect(checkBox_, &QCheckBox::toggled, this, [this](bool on) {
-        setChecked(on);
-        fire(QStringLiteral("OnChange"));
-    });
 }
 
 void TdbDateTimePicker::setKind(ctl::TDateTimeKind v)
@@ -254,8 +241,6 @@ void TdbDateTimePicker::applyFormat()
 
 void TdbDateTimePicker::placeCheckBox()
 {
-    if (!checkBox_)
-        return; // no box, no margin
     const QSize size = checkBox_->sizeHint();
     checkBox_->setGeometry(3, (height() - size.height()) / 2, size.width(), size.height());
     lineEdit()->setTextMargins(showCheckbox_ ? size.width() + 2 : 0, 0, 0, 0);

@@ -102,13 +102,12 @@ private:
     QWidget* watchedCalendar_ = nullptr;
     QString quoted(const QString& value) const;
     void applyFormat();
-    void makeCheckBox();
     void placeCheckBox();
     void tickOnUserChange();
     bool onDropDownArrow(const QPoint& pos) const;
     void selectPartAtCaret();
 
-    QCheckBox* checkBox_ = nullptr;
+    QCheckBox* checkBox_;
     bool checked_ = true, showCheckbox_ = false, droppedDown_ = false;
     bool greyed_ = false; // the text shown in the disabled colour
     ctl::TDateTimeKind kind_ = ctl::dkDate;
