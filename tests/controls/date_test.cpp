@@ -261,13 +261,18 @@ TEST(TdbDateTimePicker, ShowsTheUsersShortDate)
     kestro::FormatSettings saved = kestro::FormatSettings::global();
     kestro::FormatSettings& fs = kestro::FormatSettings::global();
     fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
-    fs.dateSeparator = u'-';
-    TdbDateTimePicker p;
-    p.setdbSQLDateTime(QStringLiteral("2021-04-19"));
-    p.show();
-    QLineEdit* text = p.findChild<QLineEdit*>();
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), kestro::FormatDateTime(fs.shortDateFormat, kestro::QDateToDateTime(QDate(2021, 4, 19)), fs));
-    EXPECT_EQ(text->text(), QStringLiteral("19-04-2021"));
+    // The same format with another separator, one picker after the other.
+    const struct { char16_t separator; const char* shown; } cases[] = {
+        {u'-', "19-04-2021"}, {u'.', "19.04.2021"}, {u'-', "19-04-2021"}};
+    for (const auto& c : cases) {
+        fs.dateSeparator = c.separator;
+        TdbDateTimePicker p;
+        p.setdbSQLDateTime(QStringLiteral("2021-04-19"));
+        p.show();
+        QLineEdit* text = p.findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), kestro::FormatDateTime(fs.shortDateFormat, kestro::QDateToDateTime(QDate(2021, 4, 19)), fs));
+        EXPECT_EQ(text->text(), QString::fromLatin1(c.shown));
+    }
     kestro::FormatSettings::global() = saved;
 }
