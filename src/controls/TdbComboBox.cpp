@@ -295,12 +295,21 @@ QVector<TdbComboBox::Item> TdbComboBox::readItems(const QString& sql) const
     QVector<bool> currency;
     for (const auto& d : fields)
         currency << (d.type.compare(QLatin1String("CURRENCY"), Qt::CaseInsensitive) == 0);
-    // Plain text and integer cells are read without a Variant in between.
+    // Plain text and integer cells are read without a Variant in between; a
+    // text cell (the usual lookup name) in one look at the row.
     const auto textAt = [&rs, &valueAt](int col, bool asCurrency, kestro::Variant& v) {
-        if (col < 0 || col >= rs.columnCount() || rs.isNull(col))
+        if (col < 0 || col >= rs.columnCount())
             return QString();
-        if (!asCurrency)
+        if (!asCurrency) {
+            const kestro::sql::RawCell cell = rs.raw(col);
+            if (cell.kind == kestro::sql::RawCell::Kind::Text)
+                return QString::fromUtf8(cell.utf8, cell.bytes);
+            if (cell.kind == kestro::sql::RawCell::Kind::Null)
+                return QString();
             return rs.text(col);
+        }
+        if (rs.isNull(col))
+            return QString();
         v = valueAt(col);
         return v.isNullOrEmpty() ? QString() : v.toString();
     };
@@ -314,7 +323,7 @@ QVector<TdbComboBox::Item> TdbComboBox::readItems(const QString& sql) const
             const kestro::Variant idValue = valueAt(0);
             id = idValue.isNullOrEmpty() ? -1 : idValue.toInt();
         }
-        QString t = dbField();
+        QString t = isTemplate ? dbField() : QString();
         QString text;
         for (int k = 0; k < fields.size(); ++k) {
             const auto& d = fields.at(k);

@@ -99,8 +99,14 @@ void TdbDateTimePicker::setChecked(bool v)
     checked_ = v;
     const QSignalBlocker block(checkBox_);
     checkBox_->setChecked(v);
+    const bool greyed = !v && showCheckbox_;
+    // The loader ticks every picker: a text already in its own colours is
+    // left alone, as setting a palette walks the line edit's parts.
+    if (!greyed && !greyed_)
+        return;
+    greyed_ = greyed;
     QPalette p; // the roles not set here stay the picker's
-    if (!v && showCheckbox_)
+    if (greyed)
         p.setColor(QPalette::Text, palette().color(QPalette::Disabled, QPalette::Text));
     lineEdit()->setPalette(p);
 }
@@ -116,7 +122,8 @@ void TdbDateTimePicker::tickOnUserChange()
 void TdbDateTimePicker::setShowCheckbox(bool v)
 {
     showCheckbox_ = v;
-    checkBox_->setVisible(v);
+    if (checkBox_->isHidden() == v)
+        checkBox_->setVisible(v);
     placeCheckBox();
     setChecked(checked_);
 }
@@ -194,6 +201,26 @@ void TdbDateTimePicker::wheelEvent(QWheelEvent* e)
         tickOnUserChange();
 }
 
+namespace {
+
+// Pickers of one form mostly share a format: the last conversion is kept
+// (it reads only the two separators of the settings).
+QString qtFormatOf(const QString& format, const kestro::FormatSettings& fs)
+{
+    static QString lastFormat, lastQt;
+    static QChar lastDateSeparator, lastTimeSeparator;
+    if (format != lastFormat || fs.dateSeparator != lastDateSeparator || fs.timeSeparator != lastTimeSeparator
+        || lastQt.isNull()) {
+        lastQt = kestro::qtDateTimeFormat(format, fs);
+        lastFormat = format;
+        lastDateSeparator = fs.dateSeparator;
+        lastTimeSeparator = fs.timeSeparator;
+    }
+    return lastQt;
+}
+
+} // namespace
+
 void TdbDateTimePicker::applyFormat()
 {
     // The user's short date, the one the grids show the same records in.
@@ -206,7 +233,7 @@ void TdbDateTimePicker::applyFormat()
     }
     if (!format_.isEmpty() && kind_ != ctl::dkDateTime)
         f = format_;
-    const QString qt = kestro::qtDateTimeFormat(f, fs);
+    const QString qt = qtFormatOf(f, fs);
     // Setting a format rebuilds the sections and the text even when unchanged.
     if (qt != displayFormat())
         setDisplayFormat(qt);
@@ -214,9 +241,9 @@ void TdbDateTimePicker::applyFormat()
 
 void TdbDateTimePicker::placeCheckBox()
 {
-    const int size = checkBox_->sizeHint().width();
-    checkBox_->setGeometry(3, (height() - checkBox_->sizeHint().height()) / 2, size, checkBox_->sizeHint().height());
-    lineEdit()->setTextMargins(showCheckbox_ ? size + 2 : 0, 0, 0, 0);
+    const QSize size = checkBox_->sizeHint();
+    checkBox_->setGeometry(3, (height() - size.height()) / 2, size.width(), size.height());
+    lineEdit()->setTextMargins(showCheckbox_ ? size.width() + 2 : 0, 0, 0, 0);
 }
 
 void TdbDateTimePicker::resizeEvent(QResizeEvent* e)

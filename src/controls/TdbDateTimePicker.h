@@ -109,6 +109,7 @@ private:
 
     QCheckBox* checkBox_;
     bool checked_ = true, showCheckbox_ = false, droppedDown_ = false;
+    bool greyed_ = false; // the text shown in the disabled colour
     ctl::TDateTimeKind kind_ = ctl::dkDate;
     ctl::TDTDateMode dateMode_ = ctl::dmComboBox;
     ctl::TDTDateFormat dateFormat_ = ctl::dfShort;

@@ -267,6 +267,24 @@ TEST_P(LookupOnDatabase, OneFieldListsItWithTheEmptyItemFirst)
     EXPECT_EQ(combo->dbItemID(), -1);
 }
 
+// Each kind of cell a lookup may list, as the box shows it: text (also
+// beyond ASCII), a number as its digits, NULL as an empty item.
+TEST_P(LookupOnDatabase, ListsEachKindOfCellAsItsText)
+{
+    project->exec(QStringLiteral("INSERT INTO countries VALUES (3, NULL), (4, 'C\u00f4te d''Ivoire')"));
+    combo->setdbForeignKey(QStringLiteral("orders.id_countries"));
+    combo->setdbField(QStringLiteral("name"));
+    refill();
+    EXPECT_EQ(items(*combo), (QStringList{"", "France", "Spain", "", QStringLiteral("C\u00f4te d'Ivoire")}));
+    EXPECT_EQ(combo->dbIndexToID(3), 3);
+    EXPECT_EQ(combo->dbIndexToID(4), 4);
+
+    combo->setdbForeignKey(QStringLiteral("orders.id_customers"));
+    combo->setdbField(QStringLiteral("active"));
+    refill();
+    EXPECT_EQ(items(*combo), (QStringList{"", "1", "0", "1", "1"}));
+}
+
 TEST_P(LookupOnDatabase, TemplateFilterParentAndOrder)
 {
     auto* parent = new TdbComboBox(form.get());

@@ -220,6 +220,40 @@ TEST(TdbDateTimePicker, UntickedDateIsGreyedUntilTheUserGivesIt)
     EXPECT_EQ(text->palette().color(QPalette::Text), normal);
 }
 
+// The check box may come and go while the date is unticked (a script, or
+// the loader writing ShowCheckbox after Checked): the text is grey exactly
+// while an unticked box shows, and a click on the box shows it in colour.
+TEST(TdbDateTimePicker, GreyTextFollowsTheShownCheckBox)
+{
+    QWidget window;
+    auto* picker = new TdbDateTimePicker(&window);
+    picker->setGeometry(10, 10, 160, 24);
+    window.show();
+    QLineEdit* text = picker->findChild<QLineEdit*>();
+    auto* box = picker->findChild<QCheckBox*>();
+    const QColor greyed = picker->palette().color(QPalette::Disabled, QPalette::Text);
+    const QColor normal = picker->palette().color(QPalette::Active, QPalette::Text);
+    ASSERT_NE(greyed, normal);
+
+    picker->setChecked(false); // no box yet: the date still counts
+    EXPECT_EQ(text->palette().color(QPalette::Text), normal);
+    picker->setShowCheckbox(true);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(text->palette().color(QPalette::Text), greyed);
+    picker->setShowCheckbox(false);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(text->palette().color(QPalette::Text), normal);
+    picker->setShowCheckbox(true);
+    EXPECT_EQ(text->palette().color(QPalette::Text), greyed);
+    EXPECT_GT(text->textMargins().left(), 0); // the text starts after the box
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(picker->Checked());
+    EXPECT_EQ(text->palette().color(QPalette::Text), normal);
+    picker->setShowCheckbox(false);
+    EXPECT_EQ(text->textMargins().left(), 0);
+}
+
 // The picker writes a date with the user's short date format, as the grids
 // beside it do.
 TEST(TdbDateTimePicker, ShowsTheUsersShortDate)
@@ -227,13 +261,18 @@ TEST(TdbDateTimePicker, ShowsTheUsersShortDate)
     kestro::FormatSettings saved = kestro::FormatSettings::global();
     kestro::FormatSettings& fs = kestro::FormatSettings::global();
     fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
-    fs.dateSeparator = u'-';
-    TdbDateTimePicker p;
-    p.setdbSQLDateTime(QStringLiteral("2021-04-19"));
-    p.show();
-    QLineEdit* text = p.findChild<QLineEdit*>();
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(), kestro::FormatDateTime(fs.shortDateFormat, kestro::QDateToDateTime(QDate(2021, 4, 19)), fs));
-    EXPECT_EQ(text->text(), QStringLiteral("19-04-2021"));
+    // The same format with another separator, one picker after the other.
+    const struct { char16_t separator; const char* shown; } cases[] = {
+        {u'-', "19-04-2021"}, {u'.', "19.04.2021"}, {u'-', "19-04-2021"}};
+    for (const auto& c : cases) {
+        fs.dateSeparator = c.separator;
+        TdbDateTimePicker p;
+        p.setdbSQLDateTime(QStringLiteral("2021-04-19"));
+        p.show();
+        QLineEdit* text = p.findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), kestro::FormatDateTime(fs.shortDateFormat, kestro::QDateToDateTime(QDate(2021, 4, 19)), fs));
+        EXPECT_EQ(text->text(), QString::fromLatin1(c.shown));
+    }
     kestro::FormatSettings::global() = saved;
 }
