@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 using kestro::Variant;
 using kestro::VariantArray;
@@ -319,13 +320,18 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID, kestro::m
     });
     if (!ran) return false;
 
-    QVector<int> fieldColumns;
-    QVector<ValueKind> fieldKinds;
-    QStringList present;   // the fields the result has, shared by every marker
+    // the fields the result has, in order: where each is and how it reads
+    struct FieldRead {
+        int column;
+        ValueKind kind;
+    };
+    std::vector<FieldRead> reads;
+    QStringList present;
     for (const QString& f : MarkerFields) {
-        fieldColumns << rs.columnIndex(f);
-        fieldKinds << markerValueKind(kestro::GetTableFieldType(dbTable(), f));
-        if (fieldColumns.back() >= 0) present << f;
+        const int column = rs.columnIndex(f);
+        if (column < 0) continue;
+        reads.push_back({column, markerValueKind(kestro::GetTableFieldType(dbTable(), f))});
+        present << f;
     }
     // the same list as the last load's keeps the markers' hold on it as it is
     if (childFields_ != present) childFields_ = present;
@@ -381,8 +387,7 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID, kestro::m
         }
         if (!values) continue;
         m->arrayValues = kestro::map::MarkerValues(values, values->rows());
-        for (int i = 0; i < MarkerFields.size(); ++i)
-            if (fieldColumns[i] >= 0) addMarkerValue(*values, rs, fieldColumns[i], fieldKinds[i]);
+        for (const FieldRead& f : reads) addMarkerValue(*values, rs, f.column, f.kind);
     }
     if (bounds && !first) *bounds = refill ? box : model_.markerBounds();
     return true;
