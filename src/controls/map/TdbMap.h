@@ -227,8 +227,9 @@ private:
     bool bound() const { return !dbTable().isEmpty() && !dbFieldLatitude().isEmpty() && !dbFieldLongitude().isEmpty(); }
     // FindMarkerFields with the form FormMarker names, when there is one.
     void findMarkerFormFields();
-    // Reads the child rows into markers; false when the query failed.
-    bool loadChildMarkers(const QString& ForeignKey, int ParentID);
+    // Reads the child rows into markers; false when the query failed. With
+    // `bounds`, the box of the markers loaded (when there were rows).
+    bool loadChildMarkers(const QString& ForeignKey, int ParentID, kestro::map::Bounds* bounds = nullptr);
     // AddMarker with the icon's URL found once by the caller.
     int addMarker(kestro::map::LatLng position, int dbIdMarker, const QString& title, const QString& iconUrl);
 
@@ -236,6 +237,8 @@ private:
     kestro::map::MapModel model_;
     // The child rows' values of the last load, kept for the next one to refill.
     kestro::map::MarkerTableRef childValues_;
+    // The marker fields of the last load, one list that all its markers share.
+    QStringList childFields_;
     QMenu* menu_;
     kestro::map::LatLng rightClickAt_;
     int rightClickedMarker_ = -1;

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 using kestro::Variant;
 using kestro::VariantArray;
@@ -298,7 +299,7 @@ QString TdbMap::markerInfoText(const Marker& marker) const
 
 // --- the child rows ---------------------------------------------------------
 
-bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
+bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID, kestro::map::Bounds* bounds)
 {
     QString fields;
     for (const QString& f : MarkerFields) fields += u',' + fieldName(f);
@@ -319,20 +320,48 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
     });
     if (!ran) return false;
 
-    QVector<int> fieldColumns;
-    QVector<ValueKind> fieldKinds;
-    QStringList present;   // the fields the result has, shared by every marker
+    // the fields the result has, in order: where each is and how it reads
+    struct FieldRead {
+        int column;
+        ValueKind kind;
+    };
+    std::vector<FieldRead> reads;
+    QStringList present;
     for (const QString& f : MarkerFields) {
-        fieldColumns << rs.columnIndex(f);
-        fieldKinds << markerValueKind(kestro::GetTableFieldType(dbTable(), f));
-        if (fieldColumns.back() >= 0) present << f;
+        const int column = rs.columnIndex(f);
+        if (column < 0) continue;
+        reads.push_back({column, markerValueKind(kestro::GetTableFieldType(dbTable(), f))});
+        present << f;
     }
+    // the same list as the last load's keeps the markers' hold on it as it is
+    if (childFields_ != present) childFields_ = present;
     const QString icon = markerIconUrl();
+    // Without a procedure to call after each marker, nothing sees the list
+    // half loaded: the last load's markers are written over in place.
+    const bool refill = dbOnAfterAddMarker().isEmpty();
+    const bool draggable = MarkersDraggable();
     kestro::map::MarkerTableRef values;
+    kestro::map::Bounds box;
+    int count = 0;
     bool first = true;
+    // a row that fails half way leaves the markers read before it, as a
+    // cleared list would, and none of the last load's
+    struct RefillEnd {
+        kestro::map::MapModel* model = nullptr;
+        const int& count;
+        ~RefillEnd()
+        {
+            if (model) model->endRefill(count);
+        }
+    } refillEnd{nullptr, count};
     while (rs.next()) {
         if (first) {
-            model_.clearMarkers();
+            if (refill) {
+                model_.startRefill();
+                refillEnd.model = &model_;
+            } else {
+                model_.clearMarkers();
+            }
             if (!present.isEmpty()) values = kestro::map::MarkerValueTable::forLoad(childValues_, int(present.size()));
             first = false;
         }
@@ -345,25 +374,34 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID)
             if (!ok) id = -1;
         }
         if (id == -1) continue;
-        const int index = addMarker({lat, lng}, int(id), QString(), icon);
-        Marker& m = model_.marker(index);
-        m.arrayFields = present;
+        Marker* m = nullptr;
+        if (refill) {
+            m = &model_.refillMarker(count++, {lat, lng}, childFields_);
+            m->dbID = int(id);
+            m->draggable = draggable;
+            m->icon = icon;
+            box.extend({lat, lng});
+        } else {
+            m = &model_.marker(addMarker({lat, lng}, int(id), QString(), icon));
+            m->arrayFields = childFields_;
+        }
         if (!values) continue;
-        m.arrayValues = kestro::map::MarkerValues(values, values->rows());
-        for (int i = 0; i < MarkerFields.size(); ++i)
-            if (fieldColumns[i] >= 0) addMarkerValue(*values, rs, fieldColumns[i], fieldKinds[i]);
+        m->arrayValues = kestro::map::MarkerValues(values, values->rows());
+        for (const FieldRead& f : reads) addMarkerValue(*values, rs, f.column, f.kind);
     }
+    if (bounds && !first) *bounds = refill ? box : model_.markerBounds();
     return true;
 }
 
 void TdbMap::ShowChildMarkers(const QString& ForeignKey, int ParentID)
 {
-    if (!loadChildMarkers(ForeignKey, ParentID)) return;
+    kestro::map::Bounds box;
+    if (!loadChildMarkers(ForeignKey, ParentID, &box)) return;
     if (model_.markerCount() == 1) {
         model_.panTo(model_.marker(0).position);
         if (model_.view().zoom > kSingleMarkerZoom) model_.setZoom(kSingleMarkerZoom);
     } else if (model_.markerCount() > 1) {
-        model_.zoomTo(model_.markerBounds(), kMarkerFitPadding);
+        model_.zoomTo(box.valid ? box : model_.markerBounds(), kMarkerFitPadding);
     }
 }
 

@@ -1,8 +1,13 @@
 #include "platform/core/VariantCells.h"
 
 #include <cstring>
+#include <cstdint>
 #include <mutex>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
 #include <sys/mman.h>
@@ -115,14 +120,51 @@ const char16_t* VariantCells::keepText(const QString& s)
 
 void VariantCells::addBlock() { blocks_.emplace_back(static_cast<Cell*>(takeChunk())); }
 
+namespace {
+
+// Whether every byte is below 0x80, a word at a time.
+bool isAscii(const char* s, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        if (w & 0x8080808080808080ull) return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
+// Bytes below 0x100 widened to UTF-16: a database's texts come by the ten
+// thousand, so sixteen at a time where the processor can.
+void widen(const char* s, qsizetype n, char16_t* out)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(b, zero));
+    }
+    if (i + 8 <= n) {
+        const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(b, zero));
+        i += 8;
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = static_cast<unsigned char>(s[i]);
+}
+
+} // namespace
+
 void VariantCells::appendUtf8(const char* text, qsizetype bytes)
 {
     // Nearly every text is ASCII: widened in place. An empty one and any
     // other go the long way, which keeps an empty text apart from a null.
-    qsizetype i = 0;
-    while (i < bytes && static_cast<unsigned char>(text[i]) < 0x80)
-        ++i;
-    if (bytes == 0 || i < bytes || std::uint64_t(bytes) > UINT32_MAX) {
+    if (bytes == 0 || std::uint64_t(bytes) > UINT32_MAX || !isAscii(text, bytes)) {
         append(Variant(QString::fromUtf8(text, bytes)));
         return;
     }
@@ -130,8 +172,7 @@ void VariantCells::appendUtf8(const char* text, qsizetype bytes)
     c.type = Variant::Type::String;
     c.size = std::uint32_t(bytes);
     char16_t* out = textRoom(std::size_t(bytes));
-    for (i = 0; i < bytes; ++i)
-        out[i] = static_cast<unsigned char>(text[i]);
+    widen(text, bytes, out);
     c.text = out;
     ++count_;
 }

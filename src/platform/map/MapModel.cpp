@@ -57,6 +57,35 @@ Marker& MapModel::addMarker(LatLng position, const QString& title)
     return m;
 }
 
+void MapModel::startRefill()
+{
+    for (Marker& m : markers_) m.arrayValues.clear();
+}
+
+Marker& MapModel::refillMarker(int index, LatLng position, const QStringList& fields)
+{
+    Marker* m = nullptr;
+    if (index < markers_.size()) {
+        m = &markers_[index];
+        // the same list as last time mostly: kept without touching its count
+        QStringList kept = std::move(m->arrayFields);
+        *m = Marker();
+        m->arrayFields = std::move(kept);
+    } else {
+        m = &markers_.emplaceBack();
+    }
+    if (!m->arrayFields.isSharedWith(fields)) m->arrayFields = fields;
+    m->id = nextMarkerId_++;
+    m->position = position;
+    return *m;
+}
+
+void MapModel::endRefill(int count)
+{
+    if (count < markers_.size()) markers_.resize(count);
+    notify(Part::Markers);
+}
+
 void MapModel::deleteMarker(int index)
 {
     if (index < 0 || index >= markers_.size()) return;

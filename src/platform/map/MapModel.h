@@ -111,6 +111,15 @@ public:
     Marker& marker(int index) { return markers_[index]; }
     const Marker& marker(int index) const { return markers_[index]; }
     Marker& addMarker(LatLng position, const QString& title = {});
+    // A load that replaces every marker writes over the ones there rather
+    // than freeing them and making as many again: startRefill drops their
+    // values (so a table they shared can take the new ones), refillMarker(i)
+    // gives marker i as a new one (a new id) at `position` naming `fields`,
+    // for i = 0, 1, 2, ..., and endRefill(count) drops the rest and reports
+    // the change once.
+    void startRefill();
+    Marker& refillMarker(int index, LatLng position, const QStringList& fields);
+    void endRefill(int count);
     void deleteMarker(int index);
     void clearMarkers();
     // Moves the marker at `from` to position `to` in the list.

@@ -10,6 +10,7 @@
 #include "database/Lang.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/core/ScriptCalls.h"
+#include "platform/map/ViewBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -282,6 +283,112 @@ TEST_P(MapRecords, ReloadsWithMoreFewerAndChangedRowsWhileScriptsHoldOldMarkers)
     load(QStringLiteral("(5, 5, 5, 'e', 5, 0, 7), (6, 6, 6, 'f', 6, 1, 7)"));
     EXPECT_EQ(shown(), (QStringList{"5=e/5/n", "6=f/6/y"}));
     EXPECT_EQ(map->model().marker(0).arrayValues.size(), 3);
+}
+
+TEST_P(MapRecords, AReloadShowsEachMarkerAsANewOne)
+{
+    // what a script or the user changed on a marker of the last load must
+    // not stay with the marker at its place in the next
+    project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, name, price, id_routes) VALUES "
+                                 "(1, 1, 1, 'a', 1, 7), (2, 2, 2, 'b', 2, 7), (3, 3, 3, 'c', 3, 7)"));
+    map->MarkerFields = {QStringLiteral("name"), QStringLiteral("price")};
+    map->setMarkerIcon(QStringLiteral("http://icons/pin.png"));
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    ASSERT_EQ(map->markerCount(), 3);
+    QList<int> oldIds;
+    for (int i = 0; i < 3; ++i) {
+        TMarker* t = map->Markers()->item(i);
+        ASSERT_NE(t, nullptr);
+        oldIds << t->markerId();
+        t->setTitle(QStringLiteral("t%1").arg(i));
+        t->setIcon(QString());
+        t->setData(QStringLiteral("delete"));
+        t->setVisible(false);
+        t->setDraggable(true);
+        t->setPosChanged(true);
+        t->setDataChanged(true);
+        auto& m = map->model().marker(i);
+        m.iconSize = {10, 10};
+        m.zoomIconSize = {20, 20};
+        m.infoOpen = true;
+        m.infoHtml = QStringLiteral("<b>x</b>");
+        m.arrayValues << Variant(QStringLiteral("extra"));
+    }
+    map->MarkerFields = {QStringLiteral("price")};
+    map->model().setZoom(19);
+    map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+
+    // what a map that never showed a marker gives for the same rows
+    TdbMap fresh(form.get());
+    fresh.setdbTable(QStringLiteral("shops"));
+    fresh.setdbFieldLatitude(QStringLiteral("lat"));
+    fresh.setdbFieldLongitude(QStringLiteral("lng"));
+    fresh.setManyMarkers(true);
+    fresh.setMarkerIcon(map->MarkerIcon());
+    fresh.MarkerFields = map->MarkerFields;
+    fresh.model().setSize({800, 600});
+    fresh.ShowChildMarkers(QStringLiteral("id_routes"), 7);
+    ASSERT_EQ(map->markerCount(), 3);
+    ASSERT_EQ(fresh.markerCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const auto& m = map->model().marker(i);
+        const auto& f = fresh.model().marker(i);
+        EXPECT_FALSE(oldIds.contains(m.id)) << i;
+        EXPECT_EQ(m.dbID, i + 1);
+        EXPECT_EQ(m.position, f.position);
+        EXPECT_EQ(m.iconSize, f.iconSize);
+        EXPECT_EQ(m.zoomIconSize, f.zoomIconSize);
+        EXPECT_EQ(m.draggable, f.draggable);
+        EXPECT_TRUE(m.visible);
+        EXPECT_FALSE(m.infoOpen || m.posChanged || m.dataChanged) << i;
+        EXPECT_EQ(m.title, f.title);
+        EXPECT_TRUE(m.title.isNull());
+        EXPECT_EQ(m.icon, QStringLiteral("http://icons/pin.png"));
+        EXPECT_TRUE(m.data.isNull() && m.infoHtml.isNull()) << i;
+        EXPECT_EQ(m.arrayFields, QStringList{QStringLiteral("price")});
+        EXPECT_EQ(m.arrayValues, (VariantArray{Variant(double(i + 1))}));
+        EXPECT_EQ(kestro::map::markersBatch({m}), kestro::map::markersBatch({f})
+                                                      .replace("\"id\":" + QByteArray::number(f.id),
+                                                               "\"id\":" + QByteArray::number(m.id)));
+    }
+    // a script's marker object of the last load is gone with its marker
+    EXPECT_EQ(map->Markers()->itemById(oldIds[0])->index(), -1);
+    // the view fits the three of them as a first load does
+    EXPECT_EQ(map->model().view().centre, fresh.model().view().centre);
+    EXPECT_EQ(map->model().view().zoom, fresh.model().view().zoom);
+}
+
+TEST_P(MapRecords, AReloadFitsTheViewToTheRowsThatHaveAPlace)
+{
+    // rows without a usable place are skipped and move no edge of the view
+    const struct {
+        const char* rows;
+        int markers;
+        kestro::map::LatLng centre;
+    } cases[] = {
+        {"(1, 10, 20, 7), (2, 30, 40, 7)", 2, {}},
+        {"(1, 10, 20, 7), (2, NULL, 80, 7), (3, 30, 40, 7), (4, 'abc', 1, 7), (5, 999, -80, 7), (6, 30, 999, 7)", 2, {}},
+        {"(1, 10, 20, 7), (2, '30', ' 40 ', 7)", 2, {}},
+        {"(1, NULL, 20, 7), (2, 'x', 40, 7)", 0, {}},
+        {"(3, -5.5, 7.25, 7)", 1, {-5.5, 7.25}},
+    };
+    if (project->isMySQL()) project->exec(QStringLiteral("ALTER TABLE shops MODIFY lat VARCHAR(20), MODIFY lng VARCHAR(20)"));
+    for (const auto& c : cases) {
+        project->exec(QStringLiteral("DELETE FROM shops"));
+        project->exec(QStringLiteral("INSERT INTO shops (id, lat, lng, id_routes) VALUES ") + QLatin1String(c.rows));
+        map->ShowChildMarkers(QStringLiteral("id_routes"), 7);
+        ASSERT_EQ(map->markerCount(), c.markers) << c.rows;
+        if (c.markers == 1) {
+            EXPECT_EQ(map->model().view().centre, c.centre);
+        } else if (c.markers > 1) {
+            // the view of the two kept places alone
+            kestro::map::MapModel only;
+            only.setSize({800, 600});
+            only.zoomTo(kestro::map::Bounds{{10, 20}, {30, 40}, true}, TdbMap::kMarkerFitPadding);
+            EXPECT_EQ(map->model().view().zoom, only.view().zoom) << c.rows;
+            EXPECT_EQ(map->model().view().centre, only.view().centre) << c.rows;
+        }
+    }
 }
 
 TEST_P(MapRecords, MarkerDatesAndBooleansAsStored)

@@ -111,6 +111,31 @@ TEST(VariantCells, TextsGivenAsUtf8ReadBackAsTheDecoderReadsThem)
     }
 }
 
+TEST(VariantCells, TextsOfEveryLengthWithAByteAboveAsciiAnywhere)
+{
+    // the plain texts are read several bytes at a time: every length around
+    // those steps, and one byte that is not ASCII at each place, first or last
+    VariantCells cells;
+    QList<QByteArray> added;
+    for (int n = 1; n <= 40; ++n) {
+        QByteArray plain(n, 'a');
+        for (int i = 0; i < n; ++i) plain[i] = char('!' + (i * 7 + n) % 94);
+        added << plain;
+        for (int at = 0; at < n; ++at) {
+            QByteArray mixed = plain;
+            mixed[at] = char(0xe9); // a Latin-1 byte: not UTF-8, read as the replacement
+            added << mixed;
+        }
+        QByteArray tail = plain;
+        tail.append("\xc3\xa9");
+        added << tail;
+    }
+    for (const QByteArray& t : added) cells.appendUtf8(t.constData(), t.size());
+    ASSERT_EQ(cells.size(), added.size());
+    for (qsizetype i = 0; i < added.size(); ++i)
+        expectSame(cells.at(i), Variant(QString::fromUtf8(added[i])), i);
+}
+
 TEST(VariantCells, NumbersAndYesNoGivenDirectlyReadBackAsTheirVariants)
 {
     const double numbers[] = {0.0, -0.0, 2.5, -1e308, 4.9e-324, 123456789.125};
