@@ -14,80 +14,88 @@ static void initShellResources() { Q_INIT_RESOURCE(shell); }
 
 namespace kestro {
 
-TfrmKestroLogin::TfrmKestroLogin(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<::Ui::frmKestroLogin>())
+TfrmKestroLogin::TfrmKestroLogin(QWidget* parent) : DeferredWindow(parent)
 {
-    ui_->setupUi(this);
     setObjectName(QStringLiteral("frmKestroLogin"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+}
+
+void TfrmKestroLogin::makeContents()
+{
+    if (ui_)
+        return;
+    ui_ = std::make_unique<::Ui::frmKestroLogin>();
+    ui_->setupUi(this);
     setFixedSize(size());
     for (QWidget* panel : {static_cast<QWidget*>(ui_->pnLogin), static_cast<QWidget*>(ui_->pnPassword)})
         panel->setBackgroundRole(QPalette::Base);
     connect(ui_->bLogin, &QPushButton::clicked, this, &TfrmKestroLogin::bLoginClick);
 }
 
+::Ui::frmKestroLogin& TfrmKestroLogin::ui() const { return made(ui_); }
+
 TfrmKestroLogin::~TfrmKestroLogin() = default;
 
-QLineEdit* TfrmKestroLogin::edLogin() const { return ui_->edLogin; }
-QLineEdit* TfrmKestroLogin::edPassword() const { return ui_->edPassword; }
+QLineEdit* TfrmKestroLogin::edLogin() const { return ui().edLogin; }
+QLineEdit* TfrmKestroLogin::edPassword() const { return ui().edPassword; }
 
 void TfrmKestroLogin::FormShow()
 {
     TUser& user = TUser::current();
     // The password stays masked, also when the first administrator's is
     // offered: the information box has already named it.
-    ui_->edPassword->setEchoMode(QLineEdit::Password);
+    ui().edPassword->setEchoMode(QLineEdit::Password);
     if (user.MethodInputUsername() == TUser::miuTextField) {
-        ui_->edLogin->setVisible(true);
+        ui().edLogin->setVisible(true);
         if (user._FirstAdminCreated) {
-            ui_->edLogin->setText(TUser::FirstAdminUsername());
-            ui_->edPassword->setText(TUser::FirstAdminPassword());
+            ui().edLogin->setText(TUser::FirstAdminUsername());
+            ui().edPassword->setText(TUser::FirstAdminPassword());
         }
-        ui_->edLogin->setFocus();
+        ui().edLogin->setFocus();
         return;
     }
     if (!cbLogin_) {
-        cbLogin_ = new TdbComboBox(ui_->pnLogin);
+        cbLogin_ = new TdbComboBox(ui().pnLogin);
         cbLogin_->setObjectName(QStringLiteral("cbLogin"));
         cbLogin_->setdbForeignKey(QStringLiteral("_user"));
         cbLogin_->setdbField(QStringLiteral("username"));
         cbLogin_->setEditable(true);
-        cbLogin_->setFont(ui_->edPassword->font());
-        cbLogin_->setPlaceholderText(ui_->edLogin->placeholderText());
-        cbLogin_->setGeometry(6, ui_->edLogin->y() - 2, ui_->edLogin->width(), cbLogin_->sizeHint().height());
+        cbLogin_->setFont(ui().edPassword->font());
+        cbLogin_->setPlaceholderText(ui().edLogin->placeholderText());
+        cbLogin_->setGeometry(6, ui().edLogin->y() - 2, ui().edLogin->width(), cbLogin_->sizeHint().height());
         // Its one-pixel frame is cut off, so the box blends into the borderless panel.
         cbLogin_->setMask(QRegion(1, 1, cbLogin_->width() - 2, cbLogin_->height() - 2));
     }
-    ui_->edLogin->setVisible(false);
+    ui().edLogin->setVisible(false);
     cbLogin_->setVisible(true);
     cbLogin_->dbUpdate();
     if (user._FirstAdminCreated) {
         const int i = cbLogin_->findText(TUser::FirstAdminUsername(), Qt::MatchExactly);
         if (i >= 0)
             cbLogin_->setCurrentIndex(i);
-        ui_->edPassword->setText(TUser::FirstAdminPassword());
+        ui().edPassword->setText(TUser::FirstAdminPassword());
     }
     cbLogin_->setFocus();
 }
 
-void TfrmKestroLogin::FormClose() { ui_->edPassword->setEchoMode(QLineEdit::Password); }
+void TfrmKestroLogin::FormClose() { ui().edPassword->setEchoMode(QLineEdit::Password); }
 
 void TfrmKestroLogin::bLoginClick()
 {
     TUser& user = TUser::current();
     const Variant who = user.MethodInputUsername() == TUser::miuDropDownList
                             ? Variant(cbLogin_ ? cbLogin_->dbItemID() : -1)
-                            : Variant(ui_->edLogin->text());
-    if (user.Login(who, ui_->edPassword->text(), this))
+                            : Variant(ui().edLogin->text());
+    if (user.Login(who, ui().edPassword->text(), this))
         accept();
 }
 
 void TfrmKestroLogin::showEvent(QShowEvent* e)
 {
     // Drawn when first shown: most runs never show the login.
-    if (ui_->Image1->pixmap().isNull()) {
+    if (ui().Image1->pixmap().isNull()) {
         initShellResources();
-        ui_->Image1->setPixmap(QPixmap(QStringLiteral(":/shell/login.png")));
+        ui().Image1->setPixmap(QPixmap(QStringLiteral(":/shell/login.png")));
     }
     QDialog::showEvent(e);
     FormShow();
@@ -113,16 +121,16 @@ bool TfrmKestroLogin::runLogged()
     setResult(QDialog::Rejected);
     const bool fromList = TUser::current().MethodInputUsername() == TUser::miuDropDownList;
     for (int attempt = 0; attempt < 3 && result() != QDialog::Accepted; ++attempt) {
-        QString name = fromList ? cbLogin_->currentText() : ui_->edLogin->text();
-        QString password = ui_->edPassword->text();
-        if (!Ui::inputQuery(windowTitle(), ui_->edLogin->placeholderText(), name, this)
-            || !Ui::inputQuery(windowTitle(), ui_->edPassword->placeholderText(), password, this, true))
+        QString name = fromList ? cbLogin_->currentText() : ui().edLogin->text();
+        QString password = ui().edPassword->text();
+        if (!Ui::inputQuery(windowTitle(), ui().edLogin->placeholderText(), name, this)
+            || !Ui::inputQuery(windowTitle(), ui().edPassword->placeholderText(), password, this, true))
             break;
         if (fromList)
             cbLogin_->setCurrentIndex(cbLogin_->findText(name, Qt::MatchExactly));
         else
-            ui_->edLogin->setText(name);
-        ui_->edPassword->setText(password);
+            ui().edLogin->setText(name);
+        ui().edPassword->setText(password);
         bLoginClick();
     }
     FormClose();

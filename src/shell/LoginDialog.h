@@ -2,6 +2,8 @@
 // The login dialog: a user name (typed, or chosen from the users' list) and
 // a password; LOGIN runs TUser::Login and closes the dialog on success.
 
+#include "shell/DeferredContents.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -14,11 +16,15 @@ class frmKestroLogin;
 
 namespace kestro {
 
-class TfrmKestroLogin : public QDialog {
+class TfrmKestroLogin : public DeferredWindow<QDialog> {
     Q_OBJECT
 public:
     explicit TfrmKestroLogin(QWidget* parent = nullptr);
     ~TfrmKestroLogin() override;
+
+    // The fields, made on first show or first read of a member: most runs
+    // never show the login.
+    void makeContents() override;
 
     // Shows the dialog modally; true when a login succeeded. While boxes are
     // logged (tests, outside checks) the user name and the password are
@@ -39,6 +45,7 @@ protected:
 
 private:
     bool runLogged();
+    ::Ui::frmKestroLogin& ui() const;
 
     std::unique_ptr<::Ui::frmKestroLogin> ui_;
     TdbComboBox* cbLogin_ = nullptr;

@@ -83,6 +83,14 @@ void TfrmMySQLLogin::setValues(const MySQLSettings& v)
 
 void TfrmMySQLLogin::loadSettings()
 {
+    // An SQLite project leaves the fields as the form made them, so fields
+    // not made yet need not be made for it.
+    if (!ui_) {
+        MySQLSettings unused;
+        LoadDBMSSettings(unused);
+        if (!IsMySQL)
+            return;
+    }
     MySQLSettings v = values();
     LoadDBMSSettings(v);
     setValues(v);

@@ -205,6 +205,41 @@ TEST_F(OptionsDialogTest, DatabaseLocationPageHiddenForMySQL)
     EXPECT_FALSE(options.PageControl1()->isTabVisible(page));
 }
 
+// Start-up reads the database choice from settings.ini whichever it was
+// before, and a MySQL project's connection values into the login fields; an
+// SQLite project leaves the fields as the form has them.
+TEST_F(OptionsDialogTest, StartupReadsTheDatabaseChoiceAndTheLoginFields)
+{
+    struct Case {
+        const char* settings; // nullptr: no settings.ini
+        bool mysqlBefore;
+        bool mysql;
+        const char *server, *port, *user, *database;
+    };
+    const Case cases[] = {
+        {nullptr, true, false, "", "3306", "", ""},
+        {"[Options]\nDBMS=sqlite\n[mysql]\nhost=db.local\nport=3310\n", true, false, "", "3306", "", ""},
+        {"[Options]\nDBMS=mysql\n[mysql]\nhost=db.local\nport=3307\nusername=ann\ndatabase=shop\n", false, true,
+         "db.local", "3307", "ann", "shop"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings ? c.settings : "no settings.ini");
+        QFile::remove(project + q("settings.ini"));
+        if (c.settings)
+            writeFile(project + q("settings.ini"), c.settings);
+        IsMySQL = c.mysqlBefore;
+        TfrmMySQLLogin login;
+        login.loadSettings();
+        EXPECT_EQ(IsMySQL, c.mysql);
+        login.show();
+        EXPECT_EQ(login.edServer()->text(), q(c.server));
+        EXPECT_EQ(login.edPort()->text(), q(c.port));
+        EXPECT_EQ(login.edUser()->text(), q(c.user));
+        EXPECT_EQ(login.cbDatabase()->currentText(), q(c.database));
+        login.hide();
+    }
+}
+
 TEST_F(MySQLDialogTest, FocusGoesToTheTopmostEmptyField)
 {
     fillFields(q("shop"));

@@ -9,9 +9,12 @@
 #include "shell/User.h"
 #include "shell/RussianCaptions.h"
 #include "shell/UserInstall.h"
+#include "shell/LoginDialog.h"
 #include "shell/UserPassword.h"
 
 #include <gtest/gtest.h>
+
+#include <QLineEdit>
 
 using namespace kestro;
 using namespace kestro::test;
@@ -123,4 +126,23 @@ TEST(UsersStartup, RussianCaptionsOfTheUserWindows)
     auto* login = s.mainWindow()->fixedWindow(FixedWindow::frmKestroLogin);
     EXPECT_EQ(login->findChild<QObject*>("edPassword")->property("placeholderText").toString(),
               QString::fromUtf8(u8"Пароль"));
+}
+
+// Without roles nobody logs in, yet the login window is there from the start
+// under its name, and whatever reads it first meets it whole.
+TEST(UsersStartup, TheLoginWindowOfAProjectWithoutRolesIsWholeWhenRead)
+{
+    ProjectFolder p;
+    installUsers();
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed);
+    auto* login = qobject_cast<TfrmKestroLogin*>(s.mainWindow()->fixedWindow(FixedWindow::frmKestroLogin));
+    ASSERT_NE(login, nullptr);
+    EXPECT_EQ(login->objectName(), QStringLiteral("frmKestroLogin"));
+    EXPECT_FALSE(login->isVisible());
+    ASSERT_NE(login->edPassword(), nullptr);
+    EXPECT_EQ(login->edPassword()->window(), login);
+    EXPECT_EQ(login->windowTitle(), QStringLiteral("Login"));
+    EXPECT_EQ(login->size(), QSize(296, 308));
+    EXPECT_EQ(login->edPassword()->echoMode(), QLineEdit::Password);
 }
