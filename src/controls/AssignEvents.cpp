@@ -1,5 +1,6 @@
 #include "controls/AssignEvents.h"
 
+#include "controls/DbControl.h"
 #include "controls/Events.h"
 #include "controls/TAForm.h"
 
@@ -132,7 +133,7 @@ namespace {
 struct ClassWiring {
     QVector<WiredEvent> events;
     QList<QByteArray> procedures;
-    QHash<QString, QString> table; // event -> handler, shared by the controls
+    EventTable table; // shared by the controls
 };
 
 // Parsed once per class: every control of a form file is wired.
@@ -150,11 +151,25 @@ const ClassWiring& classWiring(const QString& className)
                 w.procedures = std::move(p.procedures);
                 break;
             }
-        for (const WiredEvent& e : w.events)
-            w.table.insert(e.event, e.handler);
+        for (const WiredEvent& e : w.events) {
+            if (!w.table.handlers.contains(e.event))
+                w.table.events.append(e.event);
+            w.table.handlers.insert(e.event, e.handler);
+        }
         known = parsed.emplace(className, std::move(w)).first;
     }
     return known->second;
+}
+
+// The same by the class's meta-object, without spelling its name out for
+// each of the thousands of controls of a form file.
+const ClassWiring& classWiring(const QMetaObject* mo)
+{
+    static QHash<const QMetaObject*, const ClassWiring*> byMeta;
+    const ClassWiring*& w = byMeta[mo];
+    if (!w)
+        w = &classWiring(QString::fromLatin1(mo->className()));
+    return *w;
 }
 
 } // namespace
@@ -210,16 +225,23 @@ bool AssignEvents(QObject* component, EventSink* sink)
 {
     if (!component)
         return false;
-    const ClassWiring& wiring = classWiring(QString::fromLatin1(component->metaObject()->className()));
+    const QMetaObject* mo = component->metaObject();
+    const ClassWiring& wiring = classWiring(mo);
     if (wiring.events.isEmpty())
         return false;
     if (!sink)
         sink = eventSink();
-    // The rich-text editor's events come from the editor inside it.
-    EventSource* source = eventSource(component);
-    if (const QObject* inner = component->findChild<QObject*>(QStringLiteral("RichViewEdit"), Qt::FindDirectChildrenOnly);
-        inner && QLatin1String(component->metaObject()->className()) == QLatin1String("TdbRichEdit"))
-        source = eventSource(const_cast<QObject*>(inner));
+    EventSource* source = nullptr;
+    if (qstrcmp(mo->className(), "TdbRichEdit") == 0) {
+        // The rich-text editor's events come from the editor inside it.
+        const QObject* inner = component->findChild<QObject*>(QStringLiteral("RichViewEdit"), Qt::FindDirectChildrenOnly);
+        source = eventSource(const_cast<QObject*>(inner ? inner : component));
+    } else if (DbControl* control = dbControl(component)) {
+        // every control is its own part: found without a cast across the class tree
+        source = control;
+    } else {
+        source = eventSource(component);
+    }
     if (!source)
         return false;
     source->wireEvents(wiring.table, sink);
