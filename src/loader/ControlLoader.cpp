@@ -116,13 +116,47 @@ void KindReader::name()
     ctx.nameComponent(*this, control, text("Name"));
 }
 
+namespace {
+
+// Which coordinate an attribute of the placement gives; -1: none.
+int coordinateOf(const char* attr)
+{
+    static const char* const names[] = {"Left", "Top", "Width", "Height"};
+    for (int i = 0; i < 4; ++i)
+        if (qstrcmp(attr, names[i]) == 0)
+            return i;
+    return -1;
+}
+
+} // namespace
+
 void KindReader::placement(std::initializer_list<const char*> attrs)
 {
-    for (const char* a : attrs) {
-        if (qstrcmp(a, "dbAnchors") == 0)
-            anchors();
-        else
-            setInt(a, 0);
+    // A control not shown yet takes its place in one move and one resize:
+    // written one by one, each coordinate moves or sizes the widget and its
+    // anchors take the place anew, for the same end (the widget sends no
+    // event before it shows, and bounds each side by itself).
+    DbControl* d = control->isVisible() ? nullptr : dbControl(control);
+    for (auto a = attrs.begin(); a != attrs.end();) {
+        if (!d || coordinateOf(*a) < 0) {
+            if (qstrcmp(*a, "dbAnchors") == 0)
+                anchors();
+            else
+                setInt(*a, 0);
+            ++a;
+            continue;
+        }
+        int place[4] = {control->x(), control->y(), control->width(), control->height()};
+        bool moved = false, sized = false;
+        for (int c; a != attrs.end() && (c = coordinateOf(*a)) >= 0; ++a) {
+            place[c] = integer(*a, 0);
+            (c < 2 ? moved : sized) = true;
+        }
+        if (moved)
+            control->move(place[0], place[1]);
+        if (sized)
+            control->resize(place[2], place[3]);
+        d->takeAnchorPlace();
     }
 }
 
@@ -172,7 +206,7 @@ void KindReader::wire()
 
 void KindReader::setScaledSize(const char* attr, int def, const char* prop)
 {
-    const int v = integerOr(text(attr), def);
+    const int v = integer(attr, def);
     write(prop, v, attr);
     if (ctx.dpi > 96)
         write(prop, roundHalfEven(v * ctx.dpi / 96.0), attr);
@@ -236,14 +270,14 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
         };
         k.setText("FontName");
         if (k.has("FontHeight")) {
-            writeFontNumber("FontHeight", &DbControl::FontHeight, integerOr(k.text("FontHeight"), -11), "FontHeight");
+            writeFontNumber("FontHeight", &DbControl::FontHeight, k.integer("FontHeight", -11), "FontHeight");
             writeFontNumber("FontSize", &DbControl::FontSize, -1, "FontHeight");
         } else {
-            writeFontNumber("FontSize", &DbControl::FontSize, integerOr(k.text("FontSize"), 8), "FontSize");
+            writeFontNumber("FontSize", &DbControl::FontSize, k.integer("FontSize", 8), "FontSize");
             writeFontNumber("FontHeight", &DbControl::FontHeight, -1, "FontSize");
         }
-        writeFontNumber("FontColor", &DbControl::FontColor, integerOr(k.text("FontColor"), 0), "FontColor");
-        const int style = integerOr(k.text("FontStyle"), 0) & 0xFF;
+        writeFontNumber("FontColor", &DbControl::FontColor, k.integer("FontColor", 0), "FontColor");
+        const int style = k.integer("FontStyle", 0) & 0xFF;
         if (!d || d->FontStyle().toInt() != style)
             k.write("FontStyle", style, "FontStyle");
     }

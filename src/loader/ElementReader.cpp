@@ -195,6 +195,12 @@ QString ElementReader::text(const char* attr) const
     return a ? QString::fromUtf8(a.value()) : missing;
 }
 
+int ElementReader::integer(const char* attr, int def) const
+{
+    const pugi::xml_attribute a = attribute(attr);
+    return a ? parseInteger(QByteArrayView(a.value())).value_or(def) : def;
+}
+
 bool ElementReader::hasProperty(const char* prop) const
 {
     return propertyOf(target_->metaObject(), prop).property.isValid();
@@ -287,7 +293,9 @@ void ElementReader::setText(const char* attr, const char* prop) const
 
 void ElementReader::setBool(const char* attr, bool def, const char* prop) const
 {
-    write(prop ? prop : attr, booleanOr(text(attr), def), attr);
+    // a missing attribute is the empty text, which is no boolean
+    const pugi::xml_attribute a = attribute(attr);
+    write(prop ? prop : attr, a ? booleanOr(QString::fromUtf8(a.value()), def) : def, attr);
 }
 
 void ElementReader::setExactTrue(const char* attr, const char* prop) const
@@ -297,7 +305,7 @@ void ElementReader::setExactTrue(const char* attr, const char* prop) const
 
 void ElementReader::setInt(const char* attr, int def, const char* prop) const
 {
-    write(prop ? prop : attr, integerOr(text(attr), def), attr);
+    write(prop ? prop : attr, integer(attr, def), attr);
 }
 
 void ElementReader::setEnum(const char* attr, const EnumConverter& conv, const char* prop) const

@@ -44,6 +44,9 @@ public:
     bool has(const char* attr) const;
     // The attribute as text; a missing attribute is the empty text.
     QString text(const char* attr) const;
+    // The attribute as an integer, `def` when it is missing or no number
+    // (as integerOr of its text, without making the text).
+    int integer(const char* attr, int def) const;
 
     // Writes `value` into property `prop`; `attr` names the attribute in errors.
     void write(const char* prop, const QVariant& value, const char* attr = nullptr) const;

@@ -73,6 +73,19 @@ TEST(ElementReader, MissingAttributesAreEmptyTextAndMissingPropertiesAreSkipped)
     EXPECT_EQ(r.enumKey("NoSuchProperty"), QByteArray());
 }
 
+TEST(ElementReader, NumbersFallBackToTheDefaultAsTheirTextWould)
+{
+    pugi::xml_document doc;
+    ElementReader r(element(doc, "<X N=\"12\" H=\"$10\" E=\"\" B=\"x1\" T=\"TRUE\" Z=\"0\"/>"), "main/X", nullptr);
+    struct { const char* attr; int def; } cases[] = {{"N", 3}, {"H", 3}, {"E", 3}, {"B", 3}, {"T", 3}, {"Missing", 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(r.integer(c.attr, c.def), integerOr(r.text(c.attr), c.def)) << c.attr;
+    EXPECT_EQ(r.integer("N", 3), 12);
+    EXPECT_EQ(r.integer("H", 3), 16);
+    EXPECT_EQ(r.integer("E", 3), 3);
+    EXPECT_EQ(r.integer("Missing", -1), -1);
+}
+
 // Many attributes fill the reader's quick filter of names: every present one
 // is still found with its value, and absent ones (other case, a prefix, a
 // longer name) are still absent.
