@@ -100,15 +100,10 @@ KindReader::KindReader(LoadContext& c, QWidget* cont, pugi::xml_node node, QStri
 {
 }
 
-void KindReader::create(bool withParent)
+void KindReader::create()
 {
-    control = info.create(withParent ? container : nullptr);
+    control = info.create(container);
     setTarget(control);
-}
-
-void KindReader::setParent()
-{
-    control->setParent(container);
 }
 
 void KindReader::name()

@@ -19,10 +19,8 @@ public:
     const KindInfo& info;
     QWidget* control = nullptr;
 
-    // Creates the control inside the container (or, for the label, without
-    // a parent until setParent).
-    void create(bool withParent = true);
-    void setParent();
+    // Creates the control inside the container.
+    void create();
     // `Name` -> the component name.
     void name();
     // Left, Top, Width, Height: integers, default 0, in the order given.
