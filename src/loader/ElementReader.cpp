@@ -150,36 +150,55 @@ ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
 
 namespace {
 
-// Two bits of 64 per name, from its length and five of its characters (a
-// name that shares them with another only costs the search it skips).
-quint64 nameBits(const char* name)
+// The first, third and fifth letters of a name (none past its end): most
+// names a reader asks for differ from each present one in one of them.
+quint32 keyOf(const char* name)
 {
-    const size_t n = std::strlen(name);
-    quint32 h = quint32(n) * 0x9E3779B1u;
-    if (n) {
-        const quint32 ends = quint8(name[0]) | quint32(quint8(name[n - 1])) << 8;
-        const quint32 inner = quint8(name[n / 2]) | quint32(quint8(name[n > 1 ? 1 : 0])) << 8
-            | quint32(quint8(name[n > 1 ? n - 2 : 0])) << 16;
-        h = (h ^ ends) * 0x85EBCA6Bu;
-        h = (h ^ inner ^ (h >> 15)) * 0xC2B2AE35u;
-        h ^= h >> 13;
+    quint32 key = uchar(name[0]);
+    if (name[0] && name[1]) {
+        key |= quint32(uchar(name[2])) << 8;
+        if (name[2] && name[3])
+            key |= quint32(uchar(name[4])) << 16;
     }
-    return (quint64(1) << (h & 63)) | (quint64(1) << ((h >> 6) & 63));
+    return key;
+}
+
+// One bit of 64 per key: most names asked for are absent, and their bit
+// is not set.
+quint64 keyBit(quint32 key)
+{
+    return quint64(1) << ((key * 0x9E3779B1u) >> 26);
 }
 
 } // namespace
 
+void ElementReader::index() const
+{
+    indexed_ = 0;
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
+        if (indexed_ == indexSize) {
+            moreThanIndexed_ = true;
+            break;
+        }
+        names_[indexed_] = a.name();
+        keys_[indexed_] = keyOf(names_[indexed_]);
+        keyBits_ |= keyBit(keys_[indexed_]);
+        attributes_[indexed_++] = a.internal_object();
+    }
+}
+
 pugi::xml_attribute ElementReader::attribute(const char* attr) const
 {
-    if (!namesRead_) {
-        for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
-            names_ |= nameBits(a.name());
-        namesRead_ = true;
-    }
-    const quint64 bits = nameBits(attr);
-    if ((names_ & bits) != bits)
+    if (indexed_ < 0)
+        index();
+    // in the element's order: the first of a name counts
+    const quint32 key = keyOf(attr);
+    if (!(keyBits_ & keyBit(key)) && !moreThanIndexed_)
         return {};
-    return node_.attribute(attr);
+    for (int i = 0; i < indexed_; ++i)
+        if (keys_[i] == key && std::strcmp(names_[i], attr) == 0)
+            return pugi::xml_attribute(attributes_[i]);
+    return moreThanIndexed_ ? node_.attribute(attr) : pugi::xml_attribute();
 }
 
 bool ElementReader::has(const char* attr) const

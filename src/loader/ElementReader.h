@@ -72,16 +72,23 @@ public:
     void setTexts(std::initializer_list<const char*> attrs) const;
 
 private:
-    // Most attributes a reader asks for are absent: the names the element
-    // has are kept as a small filter, so an absent one is told without a
-    // search through the element's attributes.
+    // A reader asks for some sixty names per element, most of them absent:
+    // the element's first attributes are listed once with a few letters of
+    // each name (and a filter of those), so most names are told apart
+    // without comparing them whole.
     pugi::xml_attribute attribute(const char* attr) const;
+    void index() const;
 
+    static constexpr int indexSize = 16;
     pugi::xml_node node_;
     QString path_;
     QObject* target_;
-    mutable quint64 names_ = 0;
-    mutable bool namesRead_ = false;
+    mutable int indexed_ = -1; // -1: not yet listed
+    mutable bool moreThanIndexed_ = false;
+    mutable quint64 keyBits_ = 0;
+    mutable quint32 keys_[indexSize] = {};
+    mutable const char* names_[indexSize] = {};
+    mutable pugi::xml_attribute_struct* attributes_[indexSize] = {};
 };
 
 } // namespace kestro::loader

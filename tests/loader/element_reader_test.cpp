@@ -104,11 +104,25 @@ TEST(ElementReader, AttributesAreFoundAmongManyAndNearNamesAreAbsent)
     }
     EXPECT_EQ(r.text("Left"), "10");
     EXPECT_TRUE(r.has("Hint"));
-    for (const char* absent : {"left", "LEFT", "Lef", "LeftX", "Attr40", "attr1", "Top", "", "Hint "}) {
+    for (const char* absent : {"left", "LEFT", "Lef", "LeftX", "Attr40", "attr1", "Top", "", "Hint ", "Hin", "Attr1x"}) {
         EXPECT_FALSE(r.has(absent)) << absent;
         EXPECT_TRUE(r.text(absent).isEmpty()) << absent;
         EXPECT_EQ(r.text(absent).isNull(), r.text("Hint").isNull()) << absent;
     }
+}
+
+// A few attributes, as most elements have: names that share letters with a
+// present one are absent, and each present one is found with its value.
+TEST(ElementReader, NearNamesOfAFewAttributesAreAbsent)
+{
+    pugi::xml_document doc;
+    ElementReader r(element(doc, "<TdbEdit Name=\"e\" dbField=\"f\" dbFilter=\"(\" MaxWidth=\"4\"/>"), "main/X", nullptr);
+    EXPECT_EQ(r.text("Name"), "e");
+    EXPECT_EQ(r.text("dbField"), "f");
+    EXPECT_EQ(r.text("dbFilter"), "(");
+    EXPECT_EQ(r.integer("MaxWidth", 0), 4);
+    for (const char* absent : {"Nam", "Names", "dbFiel", "dbFields", "dbFilterX", "MaxWidt", "MinWidth", "MaxHeight", "d"})
+        EXPECT_FALSE(r.has(absent)) << absent;
 }
 
 // Properties of every kind the loader writes, two of them declared by the
