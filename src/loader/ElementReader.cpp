@@ -49,6 +49,11 @@ struct PropertyInfo {
     mutable QByteArray enumName;
     mutable int enumValue = 0;
     mutable bool enumFound = false;
+    // The last set written whose every element the property knows, and
+    // the property's value for it (a file sets the same few sets).
+    mutable const SetType* setType = nullptr;
+    mutable uint32_t setBits = 0;
+    mutable int setValue = 0;
 };
 
 PropertyInfo* resolve(const QMetaObject* mo, const char* prop)
@@ -282,27 +287,39 @@ void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int v
 void ElementReader::writeSet(const char* prop, const SetType& type, uint32_t bits, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const QMetaProperty& mp = propertyOf(mo, prop).property;
-    if (!mp.isValid()) {
+    const PropertyInfo& p = propertyOf(mo, prop);
+    if (!p.property.isValid()) {
         warnMissing(target_, prop);
         return;
     }
-    if (!mp.isEnumType()) {
+    if (!p.isEnum) {
         write(prop, int(bits), attr);
         return;
     }
-    const QMetaEnum me = mp.enumerator();
-    int v = 0;
-    for (const QByteArray& name : SetElementNames(type, bits)) {
-        bool ok = false;
-        const int element = me.keyToValue(name.constData(), &ok);
-        if (ok)
-            v |= element;
-        else
-            warn(QStringLiteral("forms loader: %1.%2 has no element %3")
-                     .arg(QString::fromLatin1(mo->className()), QString::fromLatin1(prop), QString::fromLatin1(name)));
+    if (p.setType != &type || p.setBits != bits) {
+        const QMetaEnum me = p.property.enumerator();
+        int v = 0;
+        bool complete = true;
+        for (const QByteArray& name : SetElementNames(type, bits)) {
+            bool ok = false;
+            const int element = me.keyToValue(name.constData(), &ok);
+            if (ok) {
+                v |= element;
+            } else {
+                complete = false;
+                warn(QStringLiteral("forms loader: %1.%2 has no element %3")
+                         .arg(QString::fromLatin1(mo->className()), QString::fromLatin1(prop), QString::fromLatin1(name)));
+            }
+        }
+        if (!complete) {
+            writeProperty(*this, p, v, attr, prop);
+            return;
+        }
+        p.setType = &type;
+        p.setBits = bits;
+        p.setValue = v;
     }
-    write(prop, v, attr);
+    writeProperty(*this, p, p.setValue, attr, prop);
 }
 
 void ElementReader::setText(const char* attr, const char* prop) const

@@ -180,6 +180,33 @@ TEST(ElementReader, WritesReachEveryKindOfProperty)
     EXPECT_EQ(r.enumKey("Form"), "shSquare");
 }
 
+// Controls of a file write the same sets again and again: each write still
+// gives the value of its own set type and elements.
+TEST(ElementReader, EachSetWriteGivesItsOwnElements)
+{
+    pugi::xml_document doc;
+    KindTarget t;
+    ElementReader r(element(doc, "<X/>"), "main/X", &t);
+    static const SetType sides{"TSides", {"sdLeft", "sdTop", "sdRight"}, 1};
+    static const SetType reversed{"TSides", {"sdRight", "sdTop", "sdLeft"}, 1};
+    static const SetType wider{"TSides", {"sdLeft", "sdTop", "sdRight", "sdBottom"}, 1};
+    using S = KindTarget;
+    const struct {
+        const SetType& type;
+        uint32_t bits;
+        S::Sides expected;
+    } writes[] = {
+        {sides, 0b101, S::Sides(S::sdLeft) | S::sdRight}, {sides, 0b010, S::sdTop},  {sides, 0b101, S::Sides(S::sdLeft) | S::sdRight},
+        {reversed, 0b001, S::sdRight},          {sides, 0b001, S::sdLeft}, {wider, 0b1001, S::sdLeft},
+        {wider, 0b1001, S::sdLeft},             {sides, 0, {}},            {wider, 0b1010, S::sdTop},
+    };
+    for (const auto& w : writes) {
+        t.edges = S::Sides(S::sdLeft) | S::sdTop | S::sdRight;
+        r.writeSet("Edges", w.type, w.bits);
+        EXPECT_EQ(t.edges, w.expected) << w.bits;
+    }
+}
+
 TEST(ElementReader, WrongValuesAndReadOnlyPropertiesEndTheLoadAndUnknownOnesAreSkipped)
 {
     pugi::xml_document doc;
