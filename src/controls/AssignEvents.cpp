@@ -120,10 +120,15 @@ const Parsed& formRow()
     return form;
 }
 
-void wire(EventSource* source, const QVector<WiredEvent>& events, EventSink* sink)
+EventTable eventTable(const QVector<WiredEvent>& events)
 {
-    for (const WiredEvent& w : events)
-        source->wireEvent(w.event, w.handler, sink);
+    EventTable t;
+    for (const WiredEvent& e : events) {
+        if (!t.handlers.contains(e.event))
+            t.events.append(e.event);
+        t.handlers.insert(e.event, e.handler);
+    }
+    return t;
 }
 
 } // namespace
@@ -151,11 +156,7 @@ const ClassWiring& classWiring(const QString& className)
                 w.procedures = std::move(p.procedures);
                 break;
             }
-        for (const WiredEvent& e : w.events) {
-            if (!w.table.handlers.contains(e.event))
-                w.table.events.append(e.event);
-            w.table.handlers.insert(e.event, e.handler);
-        }
+        w.table = eventTable(w.events);
         known = parsed.emplace(className, std::move(w)).first;
     }
     return known->second;
@@ -250,7 +251,9 @@ bool AssignEvents(QObject* component, EventSink* sink)
 
 void wireForm(TAForm* form, bool mainWindow, EventSink* sink)
 {
-    wire(form, formWiring(mainWindow), sink ? sink : eventSink());
+    // made once: a project's forms are all wired at start-up
+    static const EventTable forMain = eventTable(formWiring(true)), forForms = eventTable(formWiring(false));
+    form->wireEvents(mainWindow ? forMain : forForms, sink ? sink : eventSink());
 }
 
 QString procedureProperty(const QString& event)
