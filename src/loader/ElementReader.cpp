@@ -153,30 +153,6 @@ ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
 {
 }
 
-namespace {
-
-// The first, third and fifth letters of a name (none past its end): most
-// names a reader asks for differ from each present one in one of them.
-quint32 keyOf(const char* name)
-{
-    quint32 key = uchar(name[0]);
-    if (name[0] && name[1]) {
-        key |= quint32(uchar(name[2])) << 8;
-        if (name[2] && name[3])
-            key |= quint32(uchar(name[4])) << 16;
-    }
-    return key;
-}
-
-// One bit of 64 per key: most names asked for are absent, and their bit
-// is not set.
-quint64 keyBit(quint32 key)
-{
-    return quint64(1) << ((key * 0x9E3779B1u) >> 26);
-}
-
-} // namespace
-
 void ElementReader::index() const
 {
     indexed_ = 0;
@@ -186,43 +162,42 @@ void ElementReader::index() const
             break;
         }
         names_[indexed_] = a.name();
+        values_[indexed_] = a.value();
         keys_[indexed_] = keyOf(names_[indexed_]);
         keyBits_ |= keyBit(keys_[indexed_]);
-        attributes_[indexed_++] = a.internal_object();
+        ++indexed_;
     }
 }
 
-pugi::xml_attribute ElementReader::attribute(const char* attr) const
+const char* ElementReader::valueOf(const char* attr, quint32 key) const
 {
-    if (indexed_ < 0)
-        index();
     // in the element's order: the first of a name counts
-    const quint32 key = keyOf(attr);
-    if (!(keyBits_ & keyBit(key)) && !moreThanIndexed_)
-        return {};
     for (int i = 0; i < indexed_; ++i)
         if (keys_[i] == key && std::strcmp(names_[i], attr) == 0)
-            return pugi::xml_attribute(attributes_[i]);
-    return moreThanIndexed_ ? node_.attribute(attr) : pugi::xml_attribute();
+            return values_[i];
+    if (!moreThanIndexed_)
+        return nullptr;
+    const pugi::xml_attribute a = node_.attribute(attr);
+    return a ? a.value() : nullptr;
 }
 
 bool ElementReader::has(const char* attr) const
 {
-    return bool(attribute(attr));
+    return value(attr) != nullptr;
 }
 
 QString ElementReader::text(const char* attr) const
 {
     // the same empty (not null) text as an empty attribute gives
     static const QString missing = QString::fromUtf8("");
-    const pugi::xml_attribute a = attribute(attr);
-    return a ? QString::fromUtf8(a.value()) : missing;
+    const char* v = value(attr);
+    return v ? QString::fromUtf8(v) : missing;
 }
 
 int ElementReader::integer(const char* attr, int def) const
 {
-    const pugi::xml_attribute a = attribute(attr);
-    return a ? parseInteger(QByteArrayView(a.value())).value_or(def) : def;
+    const char* v = value(attr);
+    return v ? parseInteger(QByteArrayView(v)).value_or(def) : def;
 }
 
 bool ElementReader::hasProperty(const char* prop) const
@@ -330,8 +305,8 @@ void ElementReader::setText(const char* attr, const char* prop) const
 void ElementReader::setBool(const char* attr, bool def, const char* prop) const
 {
     // a missing attribute is the empty text, which is no boolean
-    const pugi::xml_attribute a = attribute(attr);
-    write(prop ? prop : attr, a ? booleanOr(QString::fromUtf8(a.value()), def) : def, attr);
+    const char* v = value(attr);
+    write(prop ? prop : attr, v ? booleanOr(QString::fromUtf8(v), def) : def, attr);
 }
 
 void ElementReader::setExactTrue(const char* attr, const char* prop) const
