@@ -95,8 +95,9 @@ void LoadContext::clearCreated()
 
 // ---- KindReader -------------------------------------------------------------
 
-KindReader::KindReader(LoadContext& c, QWidget* cont, pugi::xml_node node, QString path, const KindInfo& i)
-    : ElementReader(node, std::move(path), nullptr), ctx(c), container(cont), info(i)
+KindReader::KindReader(LoadContext& c, QWidget* cont, pugi::xml_node node, QString path, const KindInfo& i,
+                       QString nameText)
+    : ElementReader(node, std::move(path), nullptr), ctx(c), container(cont), info(i), nameText_(std::move(nameText))
 {
 }
 
@@ -108,7 +109,7 @@ void KindReader::create()
 
 void KindReader::name()
 {
-    ctx.nameComponent(*this, control, text("Name"));
+    ctx.nameComponent(*this, control, nameText_);
 }
 
 namespace {
@@ -320,12 +321,13 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
     }
 }
 
-QString elementPath(const QString& parent, pugi::xml_node node)
+// `name`: the element's Name, when it has that attribute.
+QString elementPath(const QString& parent, pugi::xml_node node, const QString* name)
 {
     QString p = parent + u'/' + QString::fromUtf8(node.name());
-    if (pugi::xml_attribute name = node.attribute("Name")) {
+    if (name) {
         p += QLatin1StringView("[@Name='");
-        p += QString::fromUtf8(name.value());
+        p += *name;
         p += QLatin1StringView("']");
     }
     return p;
@@ -424,13 +426,16 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
     for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element)
             continue;
-        const QString nodePath = elementPath(path, node);
+        // read once: it names the control, its place in errors and its children's container
+        const pugi::xml_attribute nameAttr = node.attribute("Name");
+        const QString name = QString::fromUtf8(nameAttr.value());
+        const QString nodePath = elementPath(path, node, nameAttr ? &name : nullptr);
         if (const KindInfo* kind = kindForElement(node.name())) {
             const bool inPageControl = qstrcmp(container->metaObject()->className(), "TdbPageControl") == 0;
             if (kind->kind == Kind::TabSheet && !inPageControl) {
                 // A sheet outside a page control creates nothing.
             } else {
-                KindReader k(ctx, container, node, nodePath, *kind);
+                KindReader k(ctx, container, node, nodePath, *kind, name);
                 try {
                     kind->readOwn(k);
                 } catch (const LoadFailure&) {
@@ -446,7 +451,6 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
 
         // The element's children go into the control of its name in this
         // container; an unnamed element's into the first unnamed one.
-        const QString name = QString::fromUtf8(node.attribute("Name").value());
         if (!name.isEmpty()) {
             // Names are unique on a form: the first control of the name is
             // the only one, most often the one this element just built.

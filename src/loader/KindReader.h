@@ -12,7 +12,9 @@ namespace kestro::loader {
 
 class KindReader : public ElementReader {
 public:
-    KindReader(LoadContext& ctx, QWidget* container, pugi::xml_node node, QString path, const KindInfo& info);
+    // `nameText`: the element's Name as text (empty when it has none).
+    KindReader(LoadContext& ctx, QWidget* container, pugi::xml_node node, QString path, const KindInfo& info,
+               QString nameText);
 
     LoadContext& ctx;
     QWidget* container;
@@ -38,6 +40,9 @@ public:
     void setScaledSize(const char* attr, int def, const char* prop);
     // The role data filter list of combo boxes and grids.
     void roleDataFilter();
+
+private:
+    QString nameText_;
 };
 
 // The kind blocks (KindAttributes.cpp, GridKindAttributes.cpp).
