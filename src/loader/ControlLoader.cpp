@@ -118,10 +118,8 @@ namespace {
 int coordinateOf(const char* attr)
 {
     static const char* const names[] = {"Left", "Top", "Width", "Height"};
-    for (int i = 0; i < 4; ++i)
-        if (qstrcmp(attr, names[i]) == 0)
-            return i;
-    return -1;
+    const int i = attr[0] == 'L' ? 0 : attr[0] == 'T' ? 1 : attr[0] == 'W' ? 2 : attr[0] == 'H' ? 3 : -1;
+    return i >= 0 && std::strcmp(attr, names[i]) == 0 ? i : -1;
 }
 
 } // namespace
