@@ -1,5 +1,6 @@
 #include "controls/AssignEvents.h"
 
+#include "controls/DbControl.h"
 #include "controls/Events.h"
 #include "controls/TAForm.h"
 
@@ -119,10 +120,15 @@ const Parsed& formRow()
     return form;
 }
 
-void wire(EventSource* source, const QVector<WiredEvent>& events, EventSink* sink)
+EventTable eventTable(const QVector<WiredEvent>& events)
 {
-    for (const WiredEvent& w : events)
-        source->wireEvent(w.event, w.handler, sink);
+    EventTable t;
+    for (const WiredEvent& e : events) {
+        if (!t.handlers.contains(e.event))
+            t.events.append(e.event);
+        t.handlers.insert(e.event, e.handler);
+    }
+    return t;
 }
 
 } // namespace
@@ -132,7 +138,7 @@ namespace {
 struct ClassWiring {
     QVector<WiredEvent> events;
     QList<QByteArray> procedures;
-    QHash<QString, QString> table; // event -> handler, shared by the controls
+    EventTable table; // shared by the controls
 };
 
 // Parsed once per class: every control of a form file is wired.
@@ -150,11 +156,21 @@ const ClassWiring& classWiring(const QString& className)
                 w.procedures = std::move(p.procedures);
                 break;
             }
-        for (const WiredEvent& e : w.events)
-            w.table.insert(e.event, e.handler);
+        w.table = eventTable(w.events);
         known = parsed.emplace(className, std::move(w)).first;
     }
     return known->second;
+}
+
+// The same by the class's meta-object, without spelling its name out for
+// each of the thousands of controls of a form file.
+const ClassWiring& classWiring(const QMetaObject* mo)
+{
+    static QHash<const QMetaObject*, const ClassWiring*> byMeta;
+    const ClassWiring*& w = byMeta[mo];
+    if (!w)
+        w = &classWiring(QString::fromLatin1(mo->className()));
+    return *w;
 }
 
 } // namespace
@@ -210,16 +226,23 @@ bool AssignEvents(QObject* component, EventSink* sink)
 {
     if (!component)
         return false;
-    const ClassWiring& wiring = classWiring(QString::fromLatin1(component->metaObject()->className()));
+    const QMetaObject* mo = component->metaObject();
+    const ClassWiring& wiring = classWiring(mo);
     if (wiring.events.isEmpty())
         return false;
     if (!sink)
         sink = eventSink();
-    // The rich-text editor's events come from the editor inside it.
-    EventSource* source = eventSource(component);
-    if (const QObject* inner = component->findChild<QObject*>(QStringLiteral("RichViewEdit"), Qt::FindDirectChildrenOnly);
-        inner && QLatin1String(component->metaObject()->className()) == QLatin1String("TdbRichEdit"))
-        source = eventSource(const_cast<QObject*>(inner));
+    EventSource* source = nullptr;
+    if (qstrcmp(mo->className(), "TdbRichEdit") == 0) {
+        // The rich-text editor's events come from the editor inside it.
+        const QObject* inner = component->findChild<QObject*>(QStringLiteral("RichViewEdit"), Qt::FindDirectChildrenOnly);
+        source = eventSource(const_cast<QObject*>(inner ? inner : component));
+    } else if (DbControl* control = dbControl(component)) {
+        // every control is its own part: found without a cast across the class tree
+        source = control;
+    } else {
+        source = eventSource(component);
+    }
     if (!source)
         return false;
     source->wireEvents(wiring.table, sink);
@@ -228,7 +251,9 @@ bool AssignEvents(QObject* component, EventSink* sink)
 
 void wireForm(TAForm* form, bool mainWindow, EventSink* sink)
 {
-    wire(form, formWiring(mainWindow), sink ? sink : eventSink());
+    // made once: a project's forms are all wired at start-up
+    static const EventTable forMain = eventTable(formWiring(true)), forForms = eventTable(formWiring(false));
+    form->wireEvents(mainWindow ? forMain : forForms, sink ? sink : eventSink());
 }
 
 QString procedureProperty(const QString& event)

@@ -40,17 +40,17 @@ void EventSource::wireEvent(const QString& event, const QString& handler, EventS
     eventWired(event);
 }
 
-void EventSource::wireEvents(const QHash<QString, QString>& wiring, EventSink* sink)
+void EventSource::wireEvents(const EventTable& table, EventSink* sink)
 {
-    if (wiring.isEmpty())
+    if (table.handlers.isEmpty())
         return;
     if (wiring_.isEmpty())
-        wiring_ = wiring;
+        wiring_ = table.handlers;
     else
-        wiring_.insert(wiring);
+        wiring_.insert(table.handlers);
     sink_ = sink;
-    for (auto it = wiring.cbegin(); it != wiring.cend(); ++it)
-        eventWired(it.key());
+    for (const QString& event : table.events)
+        eventWired(event);
 }
 
 bool EventSource::wantsEvent(const QString& event) const

@@ -9,6 +9,7 @@
 #include "platform/core/Variant.h"
 
 #include <QHash>
+#include <QList>
 
 #include <memory>
 #include <QString>
@@ -16,6 +17,13 @@
 class QObject;
 
 namespace kestro {
+
+// A class's wiring: each event's handler, and its events in wiring order
+// (a walk over the hash visits every bucket, used or not, on each control).
+struct EventTable {
+    QHash<QString, QString> handlers;
+    QList<QString> events;
+};
 
 class EventSink {
 public:
@@ -44,7 +52,7 @@ public:
     void wireEvent(const QString& event, const QString& handler, EventSink* sink);
     // Points every event of the table at its handler; a source with nothing
     // wired yet shares the table until one of its events changes.
-    void wireEvents(const QHash<QString, QString>& wiring, EventSink* sink);
+    void wireEvents(const EventTable& table, EventSink* sink);
     QString wiredHandler(const QString& event) const { return wiring_.value(event); }
     bool hasWiredEvents() const { return !wiring_.isEmpty(); }
 

@@ -4,16 +4,21 @@
 
 namespace kestro::loader {
 
-std::optional<int> parseInteger(QStringView text)
+namespace {
+
+char16_t unitAt(QStringView text, qsizetype i) { return text[i].unicode(); }
+char16_t unitAt(QByteArrayView text, qsizetype i) { return uchar(text[i]); }
+
+template <class Text> std::optional<int> parseIntegerIn(Text text)
 {
     qsizetype i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
+    if (i < text.size() && (unitAt(text, i) == u'+' || unitAt(text, i) == u'-')) {
+        negative = unitAt(text, i) == u'-';
         ++i;
     }
     int base = 10;
-    if (i < text.size() && text[i] == u'$') {
+    if (i < text.size() && unitAt(text, i) == u'$') {
         base = 16;
         ++i;
     }
@@ -21,7 +26,7 @@ std::optional<int> parseInteger(QStringView text)
         return std::nullopt;
     qint64 value = 0;
     for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+        const char16_t c = unitAt(text, i);
         int digit;
         if (c >= u'0' && c <= u'9')
             digit = c - u'0';
@@ -45,6 +50,18 @@ std::optional<int> parseInteger(QStringView text)
     if (value < INT32_MIN || value > INT32_MAX)
         return std::nullopt;
     return int(value);
+}
+
+} // namespace
+
+std::optional<int> parseInteger(QStringView text)
+{
+    return parseIntegerIn(text);
+}
+
+std::optional<int> parseInteger(QByteArrayView utf8)
+{
+    return parseIntegerIn(utf8);
 }
 
 int integerOr(QStringView text, int defaultValue)

@@ -2,6 +2,7 @@
 // The text conventions of forms.xml attributes: every value is text, and a
 // missing attribute reads as the empty text.
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -13,6 +14,8 @@ namespace kestro::loader {
 // Optionally signed decimal, or hexadecimal after "$"; nothing else (no
 // blanks). Empty when the text is not such a number or leaves 32 bits.
 std::optional<int> parseInteger(QStringView text);
+// The same of an attribute's own UTF-8 bytes (any other byte is no digit).
+std::optional<int> parseInteger(QByteArrayView utf8);
 int integerOr(QStringView text, int defaultValue);
 
 // "True"/"False" in any letter case, or an integer (zero is false).

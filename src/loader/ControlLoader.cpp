@@ -95,34 +95,62 @@ void LoadContext::clearCreated()
 
 // ---- KindReader -------------------------------------------------------------
 
-KindReader::KindReader(LoadContext& c, QWidget* cont, pugi::xml_node node, QString path, const KindInfo& i)
-    : ElementReader(node, std::move(path), nullptr), ctx(c), container(cont), info(i)
+KindReader::KindReader(LoadContext& c, QWidget* cont, pugi::xml_node node, QString path, const KindInfo& i,
+                       QString nameText)
+    : ElementReader(node, std::move(path), nullptr), ctx(c), container(cont), info(i), nameText_(std::move(nameText))
 {
 }
 
-void KindReader::create(bool withParent)
+void KindReader::create()
 {
-    control = info.create(withParent ? container : nullptr);
+    control = info.create(container);
     setTarget(control);
-}
-
-void KindReader::setParent()
-{
-    control->setParent(container);
 }
 
 void KindReader::name()
 {
-    ctx.nameComponent(*this, control, text("Name"));
+    ctx.nameComponent(*this, control, nameText_);
 }
+
+namespace {
+
+// Which coordinate an attribute of the placement gives; -1: none.
+int coordinateOf(const char* attr)
+{
+    static const char* const names[] = {"Left", "Top", "Width", "Height"};
+    const int i = attr[0] == 'L' ? 0 : attr[0] == 'T' ? 1 : attr[0] == 'W' ? 2 : attr[0] == 'H' ? 3 : -1;
+    return i >= 0 && std::strcmp(attr, names[i]) == 0 ? i : -1;
+}
+
+} // namespace
 
 void KindReader::placement(std::initializer_list<const char*> attrs)
 {
-    for (const char* a : attrs) {
-        if (qstrcmp(a, "dbAnchors") == 0)
-            anchors();
-        else
-            setInt(a, 0);
+    // A control not shown yet takes its place in one move and one resize:
+    // written one by one, each coordinate moves or sizes the widget and its
+    // anchors take the place anew, for the same end (the widget sends no
+    // event before it shows, and bounds each side by itself).
+    DbControl* d = control->isVisible() ? nullptr : dbControl(control);
+    for (auto a = attrs.begin(); a != attrs.end();) {
+        if (!d || coordinateOf(*a) < 0) {
+            if (qstrcmp(*a, "dbAnchors") == 0)
+                anchors();
+            else
+                setInt(*a, 0);
+            ++a;
+            continue;
+        }
+        int place[4] = {control->x(), control->y(), control->width(), control->height()};
+        bool moved = false, sized = false;
+        for (int c; a != attrs.end() && (c = coordinateOf(*a)) >= 0; ++a) {
+            place[c] = integer(*a, 0);
+            (c < 2 ? moved : sized) = true;
+        }
+        if (moved)
+            control->move(place[0], place[1]);
+        if (sized)
+            control->resize(place[2], place[3]);
+        d->takeAnchorPlace();
     }
 }
 
@@ -172,7 +200,7 @@ void KindReader::wire()
 
 void KindReader::setScaledSize(const char* attr, int def, const char* prop)
 {
-    const int v = integerOr(text(attr), def);
+    const int v = integer(attr, def);
     write(prop, v, attr);
     if (ctx.dpi > 96)
         write(prop, roundHalfEven(v * ctx.dpi / 96.0), attr);
@@ -236,14 +264,14 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
         };
         k.setText("FontName");
         if (k.has("FontHeight")) {
-            writeFontNumber("FontHeight", &DbControl::FontHeight, integerOr(k.text("FontHeight"), -11), "FontHeight");
+            writeFontNumber("FontHeight", &DbControl::FontHeight, k.integer("FontHeight", -11), "FontHeight");
             writeFontNumber("FontSize", &DbControl::FontSize, -1, "FontHeight");
         } else {
-            writeFontNumber("FontSize", &DbControl::FontSize, integerOr(k.text("FontSize"), 8), "FontSize");
+            writeFontNumber("FontSize", &DbControl::FontSize, k.integer("FontSize", 8), "FontSize");
             writeFontNumber("FontHeight", &DbControl::FontHeight, -1, "FontSize");
         }
-        writeFontNumber("FontColor", &DbControl::FontColor, integerOr(k.text("FontColor"), 0), "FontColor");
-        const int style = integerOr(k.text("FontStyle"), 0) & 0xFF;
+        writeFontNumber("FontColor", &DbControl::FontColor, k.integer("FontColor", 0), "FontColor");
+        const int style = k.integer("FontStyle", 0) & 0xFF;
         if (!d || d->FontStyle().toInt() != style)
             k.write("FontStyle", style, "FontStyle");
     }
@@ -291,12 +319,13 @@ void readCommon(KindReader& k, QList<std::pair<QString, QString>>& tabEntries)
     }
 }
 
-QString elementPath(const QString& parent, pugi::xml_node node)
+// `name`: the element's Name, when it has that attribute.
+QString elementPath(const QString& parent, pugi::xml_node node, const QString* name)
 {
     QString p = parent + u'/' + QString::fromUtf8(node.name());
-    if (pugi::xml_attribute name = node.attribute("Name")) {
+    if (name) {
         p += QLatin1StringView("[@Name='");
-        p += QString::fromUtf8(name.value());
+        p += *name;
         p += QLatin1StringView("']");
     }
     return p;
@@ -395,13 +424,16 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
     for (pugi::xml_node node = element.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element)
             continue;
-        const QString nodePath = elementPath(path, node);
+        // read once: it names the control, its place in errors and its children's container
+        const pugi::xml_attribute nameAttr = node.attribute("Name");
+        const QString name = QString::fromUtf8(nameAttr.value());
+        const QString nodePath = elementPath(path, node, nameAttr ? &name : nullptr);
         if (const KindInfo* kind = kindForElement(node.name())) {
             const bool inPageControl = qstrcmp(container->metaObject()->className(), "TdbPageControl") == 0;
             if (kind->kind == Kind::TabSheet && !inPageControl) {
                 // A sheet outside a page control creates nothing.
             } else {
-                KindReader k(ctx, container, node, nodePath, *kind);
+                KindReader k(ctx, container, node, nodePath, *kind, name);
                 try {
                     kind->readOwn(k);
                 } catch (const LoadFailure&) {
@@ -417,7 +449,6 @@ void LoadFormControls(LoadContext& ctx, QWidget* container, pugi::xml_node eleme
 
         // The element's children go into the control of its name in this
         // container; an unnamed element's into the first unnamed one.
-        const QString name = QString::fromUtf8(node.attribute("Name").value());
         if (!name.isEmpty()) {
             // Names are unique on a form: the first control of the name is
             // the only one, most often the one this element just built.

@@ -49,6 +49,11 @@ struct PropertyInfo {
     mutable QByteArray enumName;
     mutable int enumValue = 0;
     mutable bool enumFound = false;
+    // The last set written whose every element the property knows, and
+    // the property's value for it (a file sets the same few sets).
+    mutable const SetType* setType = nullptr;
+    mutable uint32_t setBits = 0;
+    mutable int setValue = 0;
 };
 
 PropertyInfo* resolve(const QMetaObject* mo, const char* prop)
@@ -148,51 +153,51 @@ ElementReader::ElementReader(pugi::xml_node node, QString path, QObject* target)
 {
 }
 
-namespace {
-
-// Two bits of 64 per name, from its length and five of its characters (a
-// name that shares them with another only costs the search it skips).
-quint64 nameBits(const char* name)
+void ElementReader::index() const
 {
-    const size_t n = std::strlen(name);
-    quint32 h = quint32(n) * 0x9E3779B1u;
-    if (n) {
-        const quint32 ends = quint8(name[0]) | quint32(quint8(name[n - 1])) << 8;
-        const quint32 inner = quint8(name[n / 2]) | quint32(quint8(name[n > 1 ? 1 : 0])) << 8
-            | quint32(quint8(name[n > 1 ? n - 2 : 0])) << 16;
-        h = (h ^ ends) * 0x85EBCA6Bu;
-        h = (h ^ inner ^ (h >> 15)) * 0xC2B2AE35u;
-        h ^= h >> 13;
+    indexed_ = 0;
+    for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute()) {
+        if (indexed_ == indexSize) {
+            moreThanIndexed_ = true;
+            break;
+        }
+        names_[indexed_] = a.name();
+        values_[indexed_] = a.value();
+        keys_[indexed_] = keyOf(names_[indexed_]);
+        keyBits_ |= keyBit(keys_[indexed_]);
+        ++indexed_;
     }
-    return (quint64(1) << (h & 63)) | (quint64(1) << ((h >> 6) & 63));
 }
 
-} // namespace
-
-pugi::xml_attribute ElementReader::attribute(const char* attr) const
+const char* ElementReader::valueOf(const char* attr, quint32 key) const
 {
-    if (!namesRead_) {
-        for (pugi::xml_attribute a = node_.first_attribute(); a; a = a.next_attribute())
-            names_ |= nameBits(a.name());
-        namesRead_ = true;
-    }
-    const quint64 bits = nameBits(attr);
-    if ((names_ & bits) != bits)
-        return {};
-    return node_.attribute(attr);
+    // in the element's order: the first of a name counts
+    for (int i = 0; i < indexed_; ++i)
+        if (keys_[i] == key && std::strcmp(names_[i], attr) == 0)
+            return values_[i];
+    if (!moreThanIndexed_)
+        return nullptr;
+    const pugi::xml_attribute a = node_.attribute(attr);
+    return a ? a.value() : nullptr;
 }
 
 bool ElementReader::has(const char* attr) const
 {
-    return bool(attribute(attr));
+    return value(attr) != nullptr;
 }
 
 QString ElementReader::text(const char* attr) const
 {
     // the same empty (not null) text as an empty attribute gives
     static const QString missing = QString::fromUtf8("");
-    const pugi::xml_attribute a = attribute(attr);
-    return a ? QString::fromUtf8(a.value()) : missing;
+    const char* v = value(attr);
+    return v ? QString::fromUtf8(v) : missing;
+}
+
+int ElementReader::integer(const char* attr, int def) const
+{
+    const char* v = value(attr);
+    return v ? parseInteger(QByteArrayView(v)).value_or(def) : def;
 }
 
 bool ElementReader::hasProperty(const char* prop) const
@@ -257,27 +262,39 @@ void ElementReader::writeEnum(const char* prop, const EnumConverter& conv, int v
 void ElementReader::writeSet(const char* prop, const SetType& type, uint32_t bits, const char* attr) const
 {
     const QMetaObject* mo = target_->metaObject();
-    const QMetaProperty& mp = propertyOf(mo, prop).property;
-    if (!mp.isValid()) {
+    const PropertyInfo& p = propertyOf(mo, prop);
+    if (!p.property.isValid()) {
         warnMissing(target_, prop);
         return;
     }
-    if (!mp.isEnumType()) {
+    if (!p.isEnum) {
         write(prop, int(bits), attr);
         return;
     }
-    const QMetaEnum me = mp.enumerator();
-    int v = 0;
-    for (const QByteArray& name : SetElementNames(type, bits)) {
-        bool ok = false;
-        const int element = me.keyToValue(name.constData(), &ok);
-        if (ok)
-            v |= element;
-        else
-            warn(QStringLiteral("forms loader: %1.%2 has no element %3")
-                     .arg(QString::fromLatin1(mo->className()), QString::fromLatin1(prop), QString::fromLatin1(name)));
+    if (p.setType != &type || p.setBits != bits) {
+        const QMetaEnum me = p.property.enumerator();
+        int v = 0;
+        bool complete = true;
+        for (const QByteArray& name : SetElementNames(type, bits)) {
+            bool ok = false;
+            const int element = me.keyToValue(name.constData(), &ok);
+            if (ok) {
+                v |= element;
+            } else {
+                complete = false;
+                warn(QStringLiteral("forms loader: %1.%2 has no element %3")
+                         .arg(QString::fromLatin1(mo->className()), QString::fromLatin1(prop), QString::fromLatin1(name)));
+            }
+        }
+        if (!complete) {
+            writeProperty(*this, p, v, attr, prop);
+            return;
+        }
+        p.setType = &type;
+        p.setBits = bits;
+        p.setValue = v;
     }
-    write(prop, v, attr);
+    writeProperty(*this, p, p.setValue, attr, prop);
 }
 
 void ElementReader::setText(const char* attr, const char* prop) const
@@ -287,7 +304,9 @@ void ElementReader::setText(const char* attr, const char* prop) const
 
 void ElementReader::setBool(const char* attr, bool def, const char* prop) const
 {
-    write(prop ? prop : attr, booleanOr(text(attr), def), attr);
+    // a missing attribute is the empty text, which is no boolean
+    const char* v = value(attr);
+    write(prop ? prop : attr, v ? booleanOr(QString::fromUtf8(v), def) : def, attr);
 }
 
 void ElementReader::setExactTrue(const char* attr, const char* prop) const
@@ -297,7 +316,7 @@ void ElementReader::setExactTrue(const char* attr, const char* prop) const
 
 void ElementReader::setInt(const char* attr, int def, const char* prop) const
 {
-    write(prop ? prop : attr, integerOr(text(attr), def), attr);
+    write(prop ? prop : attr, integer(attr, def), attr);
 }
 
 void ElementReader::setEnum(const char* attr, const EnumConverter& conv, const char* prop) const

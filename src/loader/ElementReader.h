@@ -44,6 +44,9 @@ public:
     bool has(const char* attr) const;
     // The attribute as text; a missing attribute is the empty text.
     QString text(const char* attr) const;
+    // The attribute as an integer, `def` when it is missing or no number
+    // (as integerOr of its text, without making the text).
+    int integer(const char* attr, int def) const;
 
     // Writes `value` into property `prop`; `attr` names the attribute in errors.
     void write(const char* prop, const QVariant& value, const char* attr = nullptr) const;
@@ -69,16 +72,50 @@ public:
     void setTexts(std::initializer_list<const char*> attrs) const;
 
 private:
-    // Most attributes a reader asks for are absent: the names the element
-    // has are kept as a small filter, so an absent one is told without a
-    // search through the element's attributes.
-    pugi::xml_attribute attribute(const char* attr) const;
+    // A reader asks for some sixty names per element, most of them absent:
+    // the element's first attributes are listed once with a few letters of
+    // each name (and a filter of those), so most names are told apart
+    // without comparing them whole. The absent ones are told here, inline.
 
+    // The attribute's value; null when the element has no such attribute.
+    const char* value(const char* attr) const
+    {
+        if (indexed_ < 0)
+            index();
+        const quint32 key = keyOf(attr);
+        if (!(keyBits_ & keyBit(key)) && !moreThanIndexed_)
+            return nullptr;
+        return valueOf(attr, key);
+    }
+    const char* valueOf(const char* attr, quint32 key) const;
+    void index() const;
+
+    // The first, third and fifth letters of a name (none past its end):
+    // most names asked for differ from each present one in one of them.
+    static quint32 keyOf(const char* name)
+    {
+        quint32 key = uchar(name[0]);
+        if (name[0] && name[1]) {
+            key |= quint32(uchar(name[2])) << 8;
+            if (name[2] && name[3])
+                key |= quint32(uchar(name[4])) << 16;
+        }
+        return key;
+    }
+    // One bit of 64 per key: most names asked for are absent, and their
+    // bit is not set.
+    static quint64 keyBit(quint32 key) { return quint64(1) << ((key * 0x9E3779B1u) >> 26); }
+
+    static constexpr int indexSize = 16;
     pugi::xml_node node_;
     QString path_;
     QObject* target_;
-    mutable quint64 names_ = 0;
-    mutable bool namesRead_ = false;
+    mutable int indexed_ = -1; // -1: not yet listed
+    mutable bool moreThanIndexed_ = false;
+    mutable quint64 keyBits_ = 0;
+    mutable quint32 keys_[indexSize] = {};
+    mutable const char* names_[indexSize] = {};
+    mutable const char* values_[indexSize] = {};
 };
 
 } // namespace kestro::loader

@@ -16,30 +16,39 @@ namespace kestro::loader {
 
 namespace {
 
+// The sets every grid and tree starts from, read once.
+uint32_t defaultGridOptions()
+{
+    static const uint32_t v = StrToSetValue(
+        sets::GridOptions, u"[goDisableColumnMoving,goGrid,goHeader,goSecondClickEdit,goSelectFullRow]");
+    return v;
+}
+
+uint32_t defaultAppearance()
+{
+    static const uint32_t v = StrToSetValue(sets::AppearanceOptions, u"[aoAlphaBlendedSelection]");
+    return v;
+}
+
 void gridDefaults(KindReader& k)
 {
-    k.writeSet("Options", sets::GridOptions,
-               StrToSetValue(sets::GridOptions,
-                             u"[goDisableColumnMoving,goGrid,goHeader,goSecondClickEdit,goSelectFullRow]"));
-    k.writeSet("AppearanceOptions", sets::AppearanceOptions,
-               StrToSetValue(sets::AppearanceOptions, u"[aoAlphaBlendedSelection]"));
+    k.writeSet("Options", sets::GridOptions, defaultGridOptions());
+    k.writeSet("AppearanceOptions", sets::AppearanceOptions, defaultAppearance());
     k.writeEnum("GridLinesStyle", enums::GridLinesStyle, StrToGridLinesStyle(u"lsActiveRows"));
     k.write("HighlightedTextColor", clWindowText);
 }
 
-void setWithEmptyDefault(KindReader& k, const char* attr, const SetType& type, const char* emptyText)
+void setWithEmptyDefault(KindReader& k, const char* attr, const SetType& type, uint32_t emptyValue)
 {
-    QString text = k.text(attr);
-    if (text.isEmpty())
-        text = QString::fromLatin1(emptyText);
-    k.writeSet(attr, type, StrToSetValue(type, text), attr);
+    const QString text = k.text(attr);
+    k.writeSet(attr, type, text.isEmpty() ? emptyValue : StrToSetValue(type, text), attr);
 }
 
 // The pack settings the grid and the tree share, from AppearanceOptions to
 // MouseWheelEnabled; only the grid reads Limit among them.
 void gridAppearance(KindReader& k, bool isGrid)
 {
-    setWithEmptyDefault(k, "AppearanceOptions", sets::AppearanceOptions, "[aoAlphaBlendedSelection]");
+    setWithEmptyDefault(k, "AppearanceOptions", sets::AppearanceOptions, defaultAppearance());
     k.setBool("AutoScroll", false);
     k.setText("Caption");
     k.setBool("EnableVisualStyles", true);
@@ -63,8 +72,7 @@ void gridAppearance(KindReader& k, bool isGrid)
 
 void gridOptions(KindReader& k)
 {
-    setWithEmptyDefault(k, "Options", sets::GridOptions,
-                        "[goGrid,goHeader,goSelectFullRow,goDisableColumnMoving,goSecondClickEdit]");
+    setWithEmptyDefault(k, "Options", sets::GridOptions, defaultGridOptions());
     k.setBool("ReadOnly", false);
     k.setInt("SelectionColor", clHighlight);
 }

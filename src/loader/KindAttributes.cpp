@@ -246,10 +246,11 @@ void readComboBox(KindReader& k)
 
 void readLabel(KindReader& k)
 {
-    k.create(false);
+    // Made in its container at once: made alone and put there after its
+    // sizing flags, it ended the same, the long way round.
+    k.create();
     k.setBool("AutoSize", false);
     k.setBool("WordWrap", false);
-    k.setParent();
     k.name();
     k.write("Caption", lfToCrLf(k.text("Caption")), "Caption");
     k.placement({"Left", "Top", "Width", "Height", "dbAnchors"});

@@ -12,17 +12,17 @@ namespace kestro::loader {
 
 class KindReader : public ElementReader {
 public:
-    KindReader(LoadContext& ctx, QWidget* container, pugi::xml_node node, QString path, const KindInfo& info);
+    // `nameText`: the element's Name as text (empty when it has none).
+    KindReader(LoadContext& ctx, QWidget* container, pugi::xml_node node, QString path, const KindInfo& info,
+               QString nameText);
 
     LoadContext& ctx;
     QWidget* container;
     const KindInfo& info;
     QWidget* control = nullptr;
 
-    // Creates the control inside the container (or, for the label, without
-    // a parent until setParent).
-    void create(bool withParent = true);
-    void setParent();
+    // Creates the control inside the container.
+    void create();
     // `Name` -> the component name.
     void name();
     // Left, Top, Width, Height: integers, default 0, in the order given.
@@ -40,6 +40,9 @@ public:
     void setScaledSize(const char* attr, int def, const char* prop);
     // The role data filter list of combo boxes and grids.
     void roleDataFilter();
+
+private:
+    QString nameText_;
 };
 
 // The kind blocks (KindAttributes.cpp, GridKindAttributes.cpp).

@@ -137,10 +137,15 @@ TEST(AttributeText, IntegerRule)
         {"0", 0}, {"-12", -12}, {"+7", 7}, {"$1F", 31}, {"$FF00000F", int(0xFF00000F)},
         {"", std::nullopt}, {"12a", std::nullopt}, {" 5", std::nullopt}, {"1.5", std::nullopt},
         {"-", std::nullopt}, {"99999999999", std::nullopt}, {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN},
+        {"-2147483648", INT32_MIN}, {"$", std::nullopt}, {"-$10", -16}, {"$fffffffff", std::nullopt},
+        // digits of other scripts and bytes of a broken sequence are no digits
+        {"\xd9\xa3", std::nullopt}, {"1\xef\xbc\x92", std::nullopt}, {"1\xff", std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(parseInteger(QString::fromLatin1(c.text)), c.value) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseInteger(QString::fromUtf8(c.text)), c.value) << c.text;
+        // an attribute's own bytes read as their text reads
+        EXPECT_EQ(parseInteger(QByteArrayView(c.text)), c.value) << c.text;
+    }
 }
 
 TEST(AttributeText, BooleanRule)

@@ -73,6 +73,19 @@ TEST(ElementReader, MissingAttributesAreEmptyTextAndMissingPropertiesAreSkipped)
     EXPECT_EQ(r.enumKey("NoSuchProperty"), QByteArray());
 }
 
+TEST(ElementReader, NumbersFallBackToTheDefaultAsTheirTextWould)
+{
+    pugi::xml_document doc;
+    ElementReader r(element(doc, "<X N=\"12\" H=\"$10\" E=\"\" B=\"x1\" T=\"TRUE\" Z=\"0\"/>"), "main/X", nullptr);
+    struct { const char* attr; int def; } cases[] = {{"N", 3}, {"H", 3}, {"E", 3}, {"B", 3}, {"T", 3}, {"Missing", 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(r.integer(c.attr, c.def), integerOr(r.text(c.attr), c.def)) << c.attr;
+    EXPECT_EQ(r.integer("N", 3), 12);
+    EXPECT_EQ(r.integer("H", 3), 16);
+    EXPECT_EQ(r.integer("E", 3), 3);
+    EXPECT_EQ(r.integer("Missing", -1), -1);
+}
+
 // Many attributes fill the reader's quick filter of names: every present one
 // is still found with its value, and absent ones (other case, a prefix, a
 // longer name) are still absent.
@@ -91,11 +104,25 @@ TEST(ElementReader, AttributesAreFoundAmongManyAndNearNamesAreAbsent)
     }
     EXPECT_EQ(r.text("Left"), "10");
     EXPECT_TRUE(r.has("Hint"));
-    for (const char* absent : {"left", "LEFT", "Lef", "LeftX", "Attr40", "attr1", "Top", "", "Hint "}) {
+    for (const char* absent : {"left", "LEFT", "Lef", "LeftX", "Attr40", "attr1", "Top", "", "Hint ", "Hin", "Attr1x"}) {
         EXPECT_FALSE(r.has(absent)) << absent;
         EXPECT_TRUE(r.text(absent).isEmpty()) << absent;
         EXPECT_EQ(r.text(absent).isNull(), r.text("Hint").isNull()) << absent;
     }
+}
+
+// A few attributes, as most elements have: names that share letters with a
+// present one are absent, and each present one is found with its value.
+TEST(ElementReader, NearNamesOfAFewAttributesAreAbsent)
+{
+    pugi::xml_document doc;
+    ElementReader r(element(doc, "<TdbEdit Name=\"e\" dbField=\"f\" dbFilter=\"(\" MaxWidth=\"4\"/>"), "main/X", nullptr);
+    EXPECT_EQ(r.text("Name"), "e");
+    EXPECT_EQ(r.text("dbField"), "f");
+    EXPECT_EQ(r.text("dbFilter"), "(");
+    EXPECT_EQ(r.integer("MaxWidth", 0), 4);
+    for (const char* absent : {"Nam", "Names", "dbFiel", "dbFields", "dbFilterX", "MaxWidt", "MinWidth", "MaxHeight", "d"})
+        EXPECT_FALSE(r.has(absent)) << absent;
 }
 
 // Properties of every kind the loader writes, two of them declared by the
@@ -151,6 +178,33 @@ TEST(ElementReader, WritesReachEveryKindOfProperty)
     // read back through the same lookups
     EXPECT_EQ(r.read("Value").toInt(), 12);
     EXPECT_EQ(r.enumKey("Form"), "shSquare");
+}
+
+// Controls of a file write the same sets again and again: each write still
+// gives the value of its own set type and elements.
+TEST(ElementReader, EachSetWriteGivesItsOwnElements)
+{
+    pugi::xml_document doc;
+    KindTarget t;
+    ElementReader r(element(doc, "<X/>"), "main/X", &t);
+    static const SetType sides{"TSides", {"sdLeft", "sdTop", "sdRight"}, 1};
+    static const SetType reversed{"TSides", {"sdRight", "sdTop", "sdLeft"}, 1};
+    static const SetType wider{"TSides", {"sdLeft", "sdTop", "sdRight", "sdBottom"}, 1};
+    using S = KindTarget;
+    const struct {
+        const SetType& type;
+        uint32_t bits;
+        S::Sides expected;
+    } writes[] = {
+        {sides, 0b101, S::Sides(S::sdLeft) | S::sdRight}, {sides, 0b010, S::sdTop},  {sides, 0b101, S::Sides(S::sdLeft) | S::sdRight},
+        {reversed, 0b001, S::sdRight},          {sides, 0b001, S::sdLeft}, {wider, 0b1001, S::sdLeft},
+        {wider, 0b1001, S::sdLeft},             {sides, 0, {}},            {wider, 0b1010, S::sdTop},
+    };
+    for (const auto& w : writes) {
+        t.edges = S::Sides(S::sdLeft) | S::sdTop | S::sdRight;
+        r.writeSet("Edges", w.type, w.bits);
+        EXPECT_EQ(t.edges, w.expected) << w.bits;
+    }
 }
 
 TEST(ElementReader, WrongValuesAndReadOnlyPropertiesEndTheLoadAndUnknownOnesAreSkipped)

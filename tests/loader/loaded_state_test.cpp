@@ -71,6 +71,13 @@ QString loadedState(QWidget* form)
           << w->minimumHeight() << " max=" << w->maximumWidth() << "x" << w->maximumHeight()
           << " focus=" << int(w->focusPolicy()) << " cursor=" << int(w->cursor().shape())
           << " direction=" << int(w->layoutDirection()) << " tip=" << w->toolTip().replace(u'\n', u'|') << "\n";
+        // what the widget library keeps of how the control was made, placed and parented
+        QStringList attributes;
+        for (int a = 0; a < Qt::WA_AttributeCount; ++a)
+            if (w->testAttribute(Qt::WidgetAttribute(a)))
+                attributes << QString::number(a);
+        s << "  (qt) flags=" << Qt::hex << int(w->windowFlags()) << Qt::dec << " attributes=" << attributes.join(u',')
+          << " font=" << w->font().resolveMask() << " palette=" << w->palette().resolveMask() << "\n";
         if (const kestro::DbControl* c = kestro::dbControl(w)) {
             s << "  (roles) " << c->Roles().join(u'|') << "\n";
             QStringList wired;
@@ -80,6 +87,15 @@ QString loadedState(QWidget* form)
         }
     }
     s << "(tab chain) " << tabChain(form).join(u' ') << "\n";
+    // The place each control keeps for its anchors: where it goes when its
+    // container grows (after the rest is dumped, as it moves the controls).
+    for (QWidget* w : loaded)
+        if (kestro::DbControl* c = kestro::dbControl(w); c && w->parentWidget()) {
+            c->followAnchors(w->parentWidget()->size() + QSize(40, 30));
+            const QRect g = w->geometry();
+            s << "(grown) " << w->objectName() << " " << g.x() << "," << g.y() << "," << g.width() << "x" << g.height()
+              << "\n";
+        }
     return out;
 }
 
