@@ -65,7 +65,11 @@ void TdbEdit::setCharCase(ctl::TEditCharCase v)
 void TdbEdit::setMaxLength(int v)
 {
     maxLength_ = v;
-    QLineEdit::setMaxLength(v > 0 ? v : 32767);
+    // The line edit sets its text again for any limit, laying it out anew:
+    // the loader gives every edit its limit, mostly the one it has.
+    const int limit = v > 0 ? v : 32767;
+    if (QLineEdit::maxLength() != limit)
+        QLineEdit::setMaxLength(limit);
 }
 
 void TdbEdit::setPasswordChar(const QString& v)

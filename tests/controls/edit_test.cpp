@@ -161,6 +161,36 @@ TEST(TdbEdit, StandardEditingKeysWorkInEveryEdit)
     }
 }
 
+// The limit holds what the user types; 0 lifts it, and a limit below the
+// text shortens it. Typing, then undo, still work after the same limit is
+// given again.
+TEST(TdbEdit, MaxLengthLimitsTheTextTyped)
+{
+    QWidget window;
+    auto* e = new TdbEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    e->setFocus();
+    e->setMaxLength(3);
+    QTest::keyClicks(e, QStringLiteral("abcdef"));
+    EXPECT_EQ(e->text(), QStringLiteral("abc"));
+    e->setMaxLength(0);
+    EXPECT_EQ(e->MaxLength(), 0);
+    QTest::keyClicks(e, QStringLiteral("de"));
+    EXPECT_EQ(e->text(), QStringLiteral("abcde"));
+    e->setMaxLength(0);
+    EXPECT_EQ(e->text(), QStringLiteral("abcde"));
+    QTest::keyClick(e, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e->text(), QStringLiteral("abc"));
+    e->setMaxLength(4);
+    EXPECT_EQ(e->text(), QStringLiteral("abc"));
+    QTest::keyClicks(e, QStringLiteral("xyz"));
+    EXPECT_EQ(e->text(), QStringLiteral("abcx"));
+    e->setMaxLength(2);
+    EXPECT_EQ(e->text(), QStringLiteral("ab"));
+    EXPECT_EQ(e->MaxLength(), 2);
+}
+
 // The caret where the user put it, the keys typed, the text shown after
 // leaving the field and the number it holds.
 TEST(TdbEdit, TypingIntoANumberEditGivesTheNumberTyped)
