@@ -315,14 +315,17 @@ void TCheckComboBox::hidePopup()
     closedUp();
 }
 
+// The hint may be measured on the items' texts.
 QSize TCheckComboBox::sizeHint() const
 {
+    ensureItems();
     measured_ = true;
     return QComboBox::sizeHint();
 }
 
 QSize TCheckComboBox::minimumSizeHint() const
 {
+    ensureItems();
     measured_ = true;
     return QComboBox::minimumSizeHint();
 }

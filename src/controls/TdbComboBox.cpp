@@ -419,10 +419,21 @@ void TdbComboBox::ensureItems() const
     const_cast<TdbComboBox*>(this)->fill(sql);
 }
 
+// A box put off shows no item until its list is read, unless it shows
+// its default item; every way to open, step through or type in the list
+// reads it first.
 void TdbComboBox::showEvent(QShowEvent* e)
 {
-    ensureItems();
+    if (dbDefaultID() >= 1)
+        ensureItems();
     TCheckComboBox::showEvent(e);
+}
+
+// Composed input reaches the edit part, and its completion, without a key press.
+void TdbComboBox::inputMethodEvent(QInputMethodEvent* e)
+{
+    ensureItems();
+    TCheckComboBox::inputMethodEvent(e);
 }
 
 void TdbComboBox::fill(const QString& sql)

@@ -101,9 +101,9 @@ public:
 
     Q_INVOKABLE void dbUpdate();
     // dbUpdate for the first fill at start-up (ListsWhenNeeded): a box not
-    // on screen reads its list when it is first needed (shown, or read or
-    // changed by a script or the runtime), with the statement it would
-    // have run now.
+    // on screen reads its list when it is first needed (shown with a default
+    // item, measured, opened, typed in, or read or changed by a script or the
+    // runtime), with the statement it would have run now.
     void dbUpdateWhenNeeded();
     Q_INVOKABLE void dbSQLExecute(const QString& sql);
     Q_INVOKABLE void dbAddRecord(int id, const QString& text);
@@ -125,6 +125,7 @@ public:
 protected:
     void ensureItems() const override;
     void showEvent(QShowEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void editPartCreated() override;
     void droppedDown() override;
     void closedUp() override;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <functional>
 #include <QFile>
 #include <QLineEdit>
 #include <QDir>
@@ -532,6 +533,85 @@ TEST_P(LookupOnDatabase, BoxesOfOneStatementShareTheReadListOnly)
     EXPECT_EQ(trace.statements.size(), 2);
     EXPECT_EQ(items(*combo).last(), QStringLiteral("Eve"));
     EXPECT_EQ(items(*same).last(), QStringLiteral("Eve"));
+}
+
+// A list put off at start-up is not read when its box first shows: the box
+// shows no item then, as it would after the read. Each way the user
+// reaches the list reads it first, and the user meets the same list.
+TEST_P(LookupOnDatabase, ListPutOffIsReadWhenTheUserReachesIt)
+{
+    const QStringList all{"", "Anna", "Joanne", "ANNE", "Bob"};
+    struct Case {
+        const char* way;
+        bool editable;
+        std::function<void(TdbComboBox*)> act;
+        QString text; // shown afterwards
+        int id;       // what a save would write (a list's choice)
+    };
+    const Case cases[] = {
+        {"mouse opens the list", false, [](TdbComboBox* c) { input::mouseClick(c); }, QString(), -1},
+        {"arrow key steps to the first record", false,
+         [](TdbComboBox* c) { input::keyClick(c, Qt::Key_Down); }, QStringLiteral("Anna"), 1},
+        {"typing completes from the list", true, [](TdbComboBox* c) { input::type(c, QStringLiteral("jo")); },
+         QStringLiteral("Joanne"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        QWidget window;
+        auto* box = new TdbComboBox(&window);
+        box->setObjectName(QStringLiteral("cmbPutOff"));
+        box->setdbForeignKey(QStringLiteral("orders.id_customers"));
+        box->setdbField(QStringLiteral("first"));
+        if (c.editable)
+            box->setStyle(ctl::csDropDown);
+        box->setGeometry(10, 10, 140, 24);
+        box->dbUpdateWhenNeeded();
+        SqlTrace trace;
+        window.show();
+        EXPECT_TRUE(trace.statements.isEmpty());
+        EXPECT_EQ(box->currentText(), QString());
+        input::focus(box);
+        c.act(box);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(trace.statements.size(), 1);
+        EXPECT_EQ(items(*box), all);
+        if (c.editable) {
+            // the typed part as typed, the completed rest selected
+            EXPECT_EQ(box->lineEdit()->text().compare(c.text, Qt::CaseInsensitive), 0) << box->lineEdit()->text().toStdString();
+            EXPECT_EQ(box->lineEdit()->selectedText(), c.text.mid(2));
+        } else {
+            EXPECT_EQ(box->currentText(), c.text);
+            EXPECT_EQ(box->dbItemID(), c.id);
+        }
+        box->hidePopup();
+    }
+}
+
+// What shows or is measured at the first show still comes from the list:
+// the default record, and a size hint taken on the items' texts.
+TEST_P(LookupOnDatabase, ListPutOffShowsTheDefaultRecordAndMeasuresItsItems)
+{
+    project->exec(QStringLiteral("UPDATE customers SET first = 'Maximiliana-Josephina' WHERE id = 3"));
+    QWidget window;
+    auto makeBox = [&window](int defaultId) {
+        auto* box = new TdbComboBox(&window);
+        box->setdbForeignKey(QStringLiteral("orders.id_customers"));
+        box->setdbField(QStringLiteral("first"));
+        box->setdbDefaultID(defaultId);
+        box->setGeometry(10, 10, 80, 24);
+        return box;
+    };
+    TdbComboBox* readNow = makeBox(0);
+    readNow->dbUpdate();
+    TdbComboBox* putOff = makeBox(0);
+    putOff->dbUpdateWhenNeeded();
+    TdbComboBox* withDefault = makeBox(2);
+    withDefault->dbUpdateWhenNeeded();
+    window.show();
+    EXPECT_EQ(withDefault->currentText(), QStringLiteral("Joanne"));
+    EXPECT_EQ(putOff->sizeHint(), readNow->sizeHint());
+    EXPECT_EQ(putOff->minimumSizeHint(), readNow->minimumSizeHint());
+    EXPECT_EQ(items(*putOff), items(*readNow));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LookupOnDatabase,
