@@ -138,7 +138,7 @@ TEST(DemoSeed, CreatesTheTablesOfTablesIniAndStartsWithItsRows)
     main->show();
     auto* grid = main->findChild<TdbStringGridEx*>("gridOrders");
     EXPECT_EQ(grid->grid()->RowCount(), 5);
-    EXPECT_EQ(main->findChild<TdbComboBox*>("cmbCustomer")->count(), 5); // the empty item first
+    EXPECT_EQ(main->findChild<TdbComboBox*>("cmbCustomer")->itemCount(), 5); // the empty item first, counted as a script counts
     // Amounts in the column's format, right-aligned; the shipped widths.
     EXPECT_EQ(grid->grid()->cellText(5, 1), "24.90");
     EXPECT_EQ(grid->grid()->column(5).alignment, Qt::AlignRight);
