@@ -57,11 +57,12 @@ void LoadContext::nameComponent(const ElementReader& r, QObject* component, cons
         if (!isIdentifier(name))
             throw LoadFailure(r.path(), QStringLiteral("Name"),
                               QStringLiteral("\"%1\" is not a valid component name").arg(name));
-        const QString key = asciiLower(name);
-        if (componentNames.contains(key))
+        // one lookup: a name already there leaves the set as it was
+        const qsizetype known = componentNames.size();
+        componentNames.insert(asciiLower(name));
+        if (componentNames.size() == known)
             throw LoadFailure(r.path(), QStringLiteral("Name"),
                               QStringLiteral("a component named \"%1\" already exists on the form").arg(name));
-        componentNames.insert(key);
     }
     ElementReader(r.node(), r.path(), component).write("Name", name, "Name");
     if (component->objectName() != name)
