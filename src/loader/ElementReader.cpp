@@ -90,9 +90,9 @@ const PropertyInfo& propertyOf(const QMetaObject* mo, const char* prop)
     };
     // A few hundred pairs in use: the slot is taken by a multiplying hash,
     // as the addresses of neighbouring literals and classes share their low bits.
-    static Recent recent[1024];
+    static Recent recent[2048];
     const quint64 h = (quint64(quintptr(mo)) * 0x9E3779B97F4A7C15ull) ^ (quint64(quintptr(prop)) * 0xC2B2AE3D27D4EB4Full);
-    Recent& r = recent[h >> 54];
+    Recent& r = recent[h >> 53];
     if (r.mo == mo && r.prop == prop && std::strcmp(r.info->name.constData(), prop) == 0)
         return *r.info;
     PropertyInfo*& k = known[{mo, prop}];
