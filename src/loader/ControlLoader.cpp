@@ -9,12 +9,12 @@
 #include "database/ShellServices.h"
 #include "loader/Converters.h"
 
-#include <QSet>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kestro::loader {
 
@@ -57,11 +57,12 @@ void LoadContext::nameComponent(const ElementReader& r, QObject* component, cons
         if (!isIdentifier(name))
             throw LoadFailure(r.path(), QStringLiteral("Name"),
                               QStringLiteral("\"%1\" is not a valid component name").arg(name));
-        const QString key = asciiLower(name);
-        if (componentNames.contains(key))
+        // one lookup: a name already there leaves the set as it was
+        const qsizetype known = componentNames.size();
+        componentNames.insert(asciiLower(name));
+        if (componentNames.size() == known)
             throw LoadFailure(r.path(), QStringLiteral("Name"),
                               QStringLiteral("a component named \"%1\" already exists on the form").arg(name));
-        componentNames.insert(key);
     }
     ElementReader(r.node(), r.path(), component).write("Name", name, "Name");
     if (component->objectName() != name)
@@ -368,10 +369,12 @@ void applyTabOrder(LoadContext& ctx, QWidget* container, QList<std::pair<QString
     ctx.tabLists.insert(container, list);
 }
 
-QWidget* nearestLoaded(const QSet<QWidget*>& loaded, QWidget* w, QWidget* form)
+// `loaded` sorted: a form holds a few dozen controls, looked up a few
+// hundred times.
+QWidget* nearestLoaded(const std::vector<QWidget*>& loaded, QWidget* w, QWidget* form)
 {
     for (; w && w != form; w = w->parentWidget())
-        if (loaded.contains(w))
+        if (std::binary_search(loaded.begin(), loaded.end(), w))
             return w;
     return nullptr;
 }
@@ -391,20 +394,26 @@ void applyFocusChain(LoadContext& ctx, QWidget* form)
     // Qt moves one focusable widget at a time, so the whole form's chain is
     // rebuilt: each control with its own inner widgets, controls in the tab
     // order of their containers, depth first.
-    QSet<QWidget*> loaded;
+    std::vector<QWidget*> loaded;
+    loaded.reserve(size_t(ctx.created.size()));
     for (const auto& c : ctx.created)
-        loaded.insert(c.control);
-    QHash<QWidget*, QList<QWidget*>> parts;
+        loaded.push_back(c.control);
+    std::sort(loaded.begin(), loaded.end());
+    // (owner, part) in the focus order Qt gave them
+    std::vector<std::pair<QWidget*, QWidget*>> parts;
     for (QWidget* w = form->nextInFocusChain(); w && w != form; w = w->nextInFocusChain())
         if (w->focusPolicy() != Qt::NoFocus)
             if (QWidget* owner = nearestLoaded(loaded, w, form))
-                parts[owner].append(w);
+                parts.emplace_back(owner, w);
     QList<QWidget*> order;
     collectInTabOrder(ctx, clientAreaOf(form), order);
-    QList<QWidget*> chain;
+    std::vector<QWidget*> chain;
+    chain.reserve(parts.size());
     for (QWidget* c : order)
-        chain += parts.value(c);
-    for (int i = 1; i < chain.size(); ++i)
+        for (const auto& [owner, part] : parts)
+            if (owner == c)
+                chain.push_back(part);
+    for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 

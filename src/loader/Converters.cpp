@@ -1,10 +1,14 @@
 #include "loader/Converters.h"
 
+#include <cstring>
+
 namespace kestro::loader {
 
 EnumConverter::EnumConverter(const char* typeName, std::initializer_list<EnumName> names, int defaultValue)
     : type_(typeName), names_(names), default_(defaultValue)
 {
+    for (const EnumName& n : names_)
+        lengths_.push_back(qsizetype(std::strlen(n.name)));
 }
 
 EnumConverter::EnumConverter(const char* typeName, std::initializer_list<const char*> names,
@@ -16,14 +20,24 @@ EnumConverter::EnumConverter(const char* typeName, std::initializer_list<const c
         if (defaultName && qstrcmp(n, defaultName) == 0)
             default_ = i;
         names_.push_back({n, i++});
+        lengths_.push_back(qsizetype(std::strlen(n)));
     }
 }
 
 int EnumConverter::convert(QStringView text) const
 {
-    for (const EnumName& n : names_)
-        if (text == QLatin1StringView(n.name))
-            return n.value;
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (text.size() == lengths_[i] && text == QLatin1StringView(names_[i].name, lengths_[i]))
+            return names_[i].value;
+    return default_;
+}
+
+int EnumConverter::convertUtf8(const char* text) const
+{
+    const qsizetype size = text ? qsizetype(std::strlen(text)) : 0;
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (size == lengths_[i] && std::memcmp(text ? text : "", names_[i].name, size_t(size)) == 0)
+            return names_[i].value;
     return default_;
 }
 

@@ -31,6 +31,9 @@ public:
     EnumConverter(const char* typeName, std::initializer_list<const char*> names, const char* defaultName);
 
     int convert(QStringView text) const;
+    // The same for an attribute's UTF-8 text as stored (null: no attribute,
+    // the empty text); the names are ASCII, so equal bytes are equal texts.
+    int convertUtf8(const char* text) const;
     // The first accepted name of a value; empty when the value has none.
     const char* nameOf(int value) const;
     const char* typeName() const { return type_; }
@@ -40,6 +43,7 @@ public:
 private:
     const char* type_;
     std::vector<EnumName> names_;
+    std::vector<qsizetype> lengths_; // of names_, in its order
     int default_;
 };
 

@@ -88,10 +88,12 @@ const PropertyInfo& propertyOf(const QMetaObject* mo, const char* prop)
         const char* prop = nullptr;
         const PropertyInfo* info = nullptr;
     };
-    static Recent recent[512];
-    const quintptr a = quintptr(mo) >> 4, b = quintptr(prop);
-    Recent& r = recent[(a ^ (a >> 9) ^ b ^ (b >> 9)) & 511];
-    if (r.mo == mo && r.prop == prop && qstrcmp(r.info->name.constData(), prop) == 0)
+    // A few hundred pairs in use: the slot is taken by a multiplying hash,
+    // as the addresses of neighbouring literals and classes share their low bits.
+    static Recent recent[2048];
+    const quint64 h = (quint64(quintptr(mo)) * 0x9E3779B97F4A7C15ull) ^ (quint64(quintptr(prop)) * 0xC2B2AE3D27D4EB4Full);
+    Recent& r = recent[h >> 53];
+    if (r.mo == mo && r.prop == prop && std::strcmp(r.info->name.constData(), prop) == 0)
         return *r.info;
     PropertyInfo*& k = known[{mo, prop}];
     if (!k || qstrcmp(k->name.constData(), prop) != 0)
@@ -321,12 +323,12 @@ void ElementReader::setInt(const char* attr, int def, const char* prop) const
 
 void ElementReader::setEnum(const char* attr, const EnumConverter& conv, const char* prop) const
 {
-    writeEnum(prop ? prop : attr, conv, conv.convert(text(attr)), attr);
+    writeEnum(prop ? prop : attr, conv, conv.convertUtf8(value(attr)), attr);
 }
 
 void ElementReader::setByName(const char* attr, const EnumConverter& conv, const char* prop) const
 {
-    const int v = conv.convert(text(attr));
+    const int v = conv.convertUtf8(value(attr));
     if (v >= 0)
         writeEnum(prop ? prop : attr, conv, v, attr);
 }

@@ -191,6 +191,17 @@ void readWindowAttributes(const ElementReader& r, QWidget* form, FormKind kind)
     wireFormEvents(form, mainWindow);
 }
 
+// Only a form that got a page control has one to turn to its page: the
+// others are not walked for it.
+void activatePageControls(const LoadContext& ctx, QWidget* form)
+{
+    for (const auto& c : ctx.created)
+        if (c.kind->kind == Kind::PageControl) {
+            ActivatePageControls(form);
+            return;
+        }
+}
+
 bool isScaled(const ElementReader& r, FormKind kind) { return booleanOr(r.text("Scaled"), kind == FormKind::MainWindow); }
 
 // A scaled form and its controls grow with the screen; the fonts follow either way.
@@ -217,7 +228,7 @@ void loadMainWindow(LoadContext& ctx, QWidget* main, pugi::xml_node node, const 
     ShareDefaultControlFont(main, ctx.dpi, isScaled(r, FormKind::MainWindow));
     LoadFormControls(ctx, clientAreaOf(main), node, path);
     applyFocusChain(ctx, main);
-    ActivatePageControls(main);
+    activatePageControls(ctx, main);
 
     r.setText("Caption");
     nameForm(r, formNames, main);
@@ -293,7 +304,7 @@ void loadForm(LoadContext& ctx, QWidget* form, pugi::xml_node node, const QStrin
     LoadFormControls(ctx, form, node, path);
     applyFocusChain(ctx, form);
     scaleToScreen(ctx, r, form, FormKind::Other);
-    ActivatePageControls(form);
+    activatePageControls(ctx, form);
     takeAnchorPlaces(form);
     keepControlsFitting(form);
 }

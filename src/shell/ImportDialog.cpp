@@ -43,10 +43,17 @@ void setTag(QObject* o, int tag) { o->setProperty("Tag", tag); }
 // --- progress window -----------------------------------------------------------
 
 TfrmKestroImportProgress::TfrmKestroImportProgress(QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::CustomizeWindowHint),
-      ui_(std::make_unique<::Ui::frmKestroImportProgress>())
+    : DeferredWindow(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                 Qt::CustomizeWindowHint)
 {
+    setObjectName(QStringLiteral("frmKestroImportProgress"));
+}
+
+void TfrmKestroImportProgress::makeContents()
+{
+    if (ui_)
+        return;
+    ui_ = std::make_unique<::Ui::frmKestroImportProgress>();
     ui_->setupUi(this);
     setFixedWidth(394);
     // A long line (an SQL error with its statement) wraps, so the whole log
@@ -57,6 +64,8 @@ TfrmKestroImportProgress::TfrmKestroImportProgress(QWidget* parent)
     connect(ui_->bMore, &QPushButton::clicked, this, &TfrmKestroImportProgress::bMoreClick);
     ShowMoreInfo(false);
 }
+
+::Ui::frmKestroImportProgress& TfrmKestroImportProgress::ui() const { return made(ui_); }
 
 TfrmKestroImportProgress::~TfrmKestroImportProgress() = default;
 
@@ -76,21 +85,21 @@ void TfrmKestroImportProgress::closeEvent(QCloseEvent* e)
 void TfrmKestroImportProgress::FormShow()
 {
     CancelNow = false;
-    setTag(ui_->bCancel, 0);
-    ui_->bCancel->setText(Lang.Cancel.isEmpty() ? QStringLiteral("Cancel") : Lang.Cancel);
-    ui_->ProgressBar->setValue(0);
-    ui_->lbProgress->clear();
-    ui_->mmLog->clear();
+    setTag(ui().bCancel, 0);
+    ui().bCancel->setText(Lang.Cancel.isEmpty() ? QStringLiteral("Cancel") : Lang.Cancel);
+    ui().ProgressBar->setValue(0);
+    ui().lbProgress->clear();
+    ui().mmLog->clear();
     ShowMoreInfo(false);
 }
 
 void TfrmKestroImportProgress::bCancelClick()
 {
     CancelNow = true;
-    if (tagOf(ui_->bCancel) == 1)
+    if (tagOf(ui().bCancel) == 1)
         close();
-    setTag(ui_->bCancel, 1);
-    ui_->bCancel->setText(Lang.Close.isEmpty() ? QStringLiteral("Close") : Lang.Close);
+    setTag(ui().bCancel, 1);
+    ui().bCancel->setText(Lang.Close.isEmpty() ? QStringLiteral("Close") : Lang.Close);
 }
 
 void TfrmKestroImportProgress::bMoreClick()
@@ -98,22 +107,22 @@ void TfrmKestroImportProgress::bMoreClick()
     ShowMoreInfo(!logShown());
 }
 
-bool TfrmKestroImportProgress::logShown() const { return tagOf(ui_->bMore) == 1; }
+bool TfrmKestroImportProgress::logShown() const { return tagOf(ui().bMore) == 1; }
 
 void TfrmKestroImportProgress::ShowMoreInfo(bool b)
 {
     // The window ends 8 pixels below the log, or below the buttons.
-    const QRect bottom = b ? ui_->mmLog->geometry() : ui_->bMore->geometry();
+    const QRect bottom = b ? ui().mmLog->geometry() : ui().bMore->geometry();
     setFixedHeight(bottom.bottom() + 1 + 8);
-    ui_->mmLog->setVisible(b);
-    setTag(ui_->bMore, b ? 1 : 0);
+    ui().mmLog->setVisible(b);
+    setTag(ui().bMore, b ? 1 : 0);
 }
 
 void TfrmKestroImportProgress::AddToLog(const QString& s, bool ShowLog)
 {
     if (ShowLog && !logShown())
         ShowMoreInfo(true);
-    ui_->mmLog->appendPlainText(s);
+    ui().mmLog->appendPlainText(s);
 }
 
 // --- import dialog -------------------------------------------------------------
@@ -135,6 +144,9 @@ void TfrmKestroImport::makeContents()
         return;
     ui_ = std::make_unique<::Ui::frmKestroImport>();
     ui_->setupUi(this);
+    // The dialog's widgets reach into its progress window's.
+    if (progress_)
+        progress_->makeContents();
 
     // The picture is made when the button is first drawn.
     const QList<QIcon> icons = shellServices().imageIcons(ImageListKind::ImageListButtonEdit);

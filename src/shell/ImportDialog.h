@@ -27,11 +27,15 @@ struct CsvImportTally;
 // the column mapping.
 QPoint ImportProgressPlace(const QRect& area, const QRect& dialog, const QRect& keepClear, const QSize& size);
 
-class TfrmKestroImportProgress : public QDialog {
+class TfrmKestroImportProgress : public DeferredWindow<QDialog> {
     Q_OBJECT
 public:
     explicit TfrmKestroImportProgress(QWidget* parent = nullptr);
     ~TfrmKestroImportProgress() override;
+
+    // The progress line and the log, made on first show, first read of a
+    // member, or with the import dialog's widgets.
+    void makeContents() override;
 
     // An import in progress stops before its next line once this is true.
     bool CancelNow = false;
@@ -43,7 +47,7 @@ public:
     void ShowMoreInfo(bool b);
     bool logShown() const;
 
-    ::Ui::frmKestroImportProgress& ui() const { return *ui_; }
+    ::Ui::frmKestroImportProgress& ui() const;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -140,6 +140,9 @@ TfrmMainKestro::~TfrmMainKestro()
     if (!leaveProjectForms_)
         for (const QPointer<QWidget>& w : projectForms_)
             delete w.data();
+    else if (QWidget* client = clientAreaOf(this); client != this)
+        client->setParent(nullptr); // its controls are left like the other forms'
+
     for (const QPointer<QWidget>& w : fixed_)
         delete w.data();
     FreeSchema();

@@ -84,10 +84,10 @@ public:
     // The login that a later connection asked for was refused.
     bool loginRefusedLater() const { return loginRefusedLater_; }
 
-    // At the end of the process the project forms are left to it rather than
-    // freed one by one: the window was closed, so everything that holds
-    // data (layouts, connections, the script host) is saved and closed
-    // without them.
+    // At the end of the process the project forms, and the controls on this
+    // window, are left to it rather than freed one by one: the window was
+    // closed, so everything that holds data (layouts, connections, the
+    // script host) is saved and closed without them.
     void leaveProjectFormsAtExit() { leaveProjectForms_ = true; }
     // The window has been closed (the program ends with it).
     bool wasClosed() const { return closing_; }

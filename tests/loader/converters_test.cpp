@@ -218,3 +218,23 @@ TEST(RolesAttribute, SplitsAtEveryComma)
     EXPECT_EQ(StrToArrayOfRoles(QStringLiteral("a, b")), (TArrayOfRoles{QStringLiteral("a"), QStringLiteral(" b")}));
     EXPECT_EQ(StrToArrayOfRoles(QStringLiteral(",")), (TArrayOfRoles{QString(), QString()}));
 }
+
+// The loader converts an attribute's stored bytes without making its text
+// first: both ways give the same value for the names, their near misses,
+// the missing attribute and text that is not ASCII.
+TEST(EnumConversion, StoredBytesConvertAsTheirText)
+{
+    for (const EnumConverter* conv : {&enums::Position, &enums::Alignment, &enums::BevelCut, &enums::DTDateMode,
+                                      &enums::LanguageName, &enums::Cursor}) {
+        std::vector<QByteArray> texts = {"", "\xC3\xA9", "x"};
+        for (const EnumName& n : conv->names()) {
+            const QByteArray name(n.name);
+            texts.insert(texts.end(), {name, name.chopped(1), name + "x", name.toUpper(), name + " ", " " + name,
+                                       name + "\xC3\xA9"});
+        }
+        for (const QByteArray& t : texts)
+            EXPECT_EQ(conv->convertUtf8(t.constData()), conv->convert(QString::fromUtf8(t)))
+                << conv->typeName() << " \"" << t.constData() << "\"";
+        EXPECT_EQ(conv->convertUtf8(nullptr), conv->convert(QString())) << conv->typeName();
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "shell/ExportDialog.h"
+#include "shell/DeferredContents.h"
 #include "shell/ImportDialog.h"
 
 #include <QAction>
@@ -117,6 +118,31 @@ TEST(CsvDialogs, MenuOffersBothDialogs)
     QTimer::singleShot(0, exportDialog(p), [&] { exportDialog(p)->reject(); });
     mw->menuItem(MainMenuItem::mniExportData)->trigger();
     EXPECT_FALSE(exportDialog(p)->isVisible());
+}
+
+// The progress window is a fixed window from the start: named, in the
+// lists, and whole (its log, title and height) as soon as a walk over the
+// windows, or the import dialog's first showing, asks for what it holds.
+TEST(CsvDialogs, ImportProgressWindowIsWholeBeforeItFirstShows)
+{
+    for (const bool byWalk : {true, false}) {
+        CsvProject p;
+        TfrmKestroImport* d = importDialog(p);
+        QWidget* pw = d->progressWindow();
+        EXPECT_EQ(pw->objectName(), "frmKestroImportProgress");
+        if (byWalk) {
+            makeDeferredContents(); // as the script's names and window titles need
+        } else {
+            d->show();
+            QApplication::processEvents();
+        }
+        EXPECT_FALSE(pw->isVisible());
+        EXPECT_EQ(pw->windowTitle(), "Importing...");
+        ASSERT_NE(pw->findChild<QPlainTextEdit*>("mmLog"), nullptr);
+        EXPECT_EQ(pw->size(), QSize(394, 129)) << "the log hidden";
+        EXPECT_EQ(child<QPushButton>(pw, "bCancel")->text(), "Cancel");
+        d->close();
+    }
 }
 
 // The open button's picture is made when first drawn: the open-file one of

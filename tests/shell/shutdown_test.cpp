@@ -226,14 +226,15 @@ TEST(Shutdown, NoFormOrControlTakesDroppedFilesAfterTheClose)
     EXPECT_TRUE(plain->acceptDrops());
 }
 
-// At the end of the process the project forms may be left to it; the main
-// window still closes the database either way.
+// At the end of the process the project forms, and the main window's own
+// controls, may be left to it; the main window still goes, and closes the
+// database, either way.
 TEST(Shutdown, ProjectFormsLeftAtExitOutliveTheWindowAndTheDatabaseStillCloses)
 {
     for (const bool leave : {false, true}) {
         ProjectFolder p;
         p.write("forms.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
-                             "<frmMain Caption=\"Main\" Width=\"300\" Height=\"200\"/>\n"
+                             "<frmMain Caption=\"Main\" Width=\"300\" Height=\"200\"><TdbEdit Name=\"edtMain\"/></frmMain>\n"
                              "<frmOther Caption=\"Other\" Width=\"300\" Height=\"200\"><TdbEdit Name=\"edt\"/></frmOther>\n"
                              "</main>\n");
         Startup& s = p.start();
@@ -241,12 +242,22 @@ TEST(Shutdown, ProjectFormsLeftAtExitOutliveTheWindowAndTheDatabaseStillCloses)
         ASSERT_NE(SQLConnection, nullptr);
         const QPointer<QWidget> other = FindFormByName("frmOther");
         ASSERT_TRUE(other);
+        const QPointer<QWidget> main = s.mainWindow();
+        const QPointer<QWidget> mainEdit = main->findChild<QWidget*>("edtMain");
+        ASSERT_TRUE(mainEdit);
         s.mainWindow()->close();
         if (leave)
             s.mainWindow()->leaveProjectFormsAtExit();
         p.startup.reset();
+        EXPECT_FALSE(main);
         EXPECT_EQ(bool(other), leave);
+        EXPECT_EQ(bool(mainEdit), leave);
         EXPECT_EQ(SQLConnection, nullptr);
-        delete other.data(); // what the process would take back
+        // what the process would take back
+        delete other.data();
+        if (mainEdit) {
+            EXPECT_FALSE(mainEdit->window()->isVisible());
+            delete mainEdit->window();
+        }
     }
 }
