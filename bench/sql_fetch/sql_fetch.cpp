@@ -13,6 +13,15 @@
 //
 // The bare loops turn text into QString, the string type every layer of the
 // program works with; the std::string loops show that conversion's share.
+//
+// MariaDB: the pairs' bare loop runs on our connection's own session, so
+// both sides read through one TCP connection. Each connection grows its
+// receive buffer on its own, from how fast its reader drained the first
+// results: on a busy machine one session ended a run with a window of
+// 0.7 MB and the other with 6 MB, and the server stalled on the smaller one
+// for up to two thirds of its sending. That fell on one side alone and the
+// ratio swung from run to run. The figure with a bare session of its own
+// (as before) is printed beside.
 
 #include "mysql/MySqlTestServer.h"
 #include "platform/sql/MariaDbConnection.h"
@@ -131,7 +140,8 @@ void sideBySide(benchmark::State& state, const std::string& figure, Ours ours, B
     state.SetItemsProcessed(state.iterations() * 2 * Rows);
 }
 
-void printPairRatio(const std::string& figure)
+// `label` before the figure, as in RatioReporter::printRatio.
+void printPairRatio(const std::string& figure, const char* label = "ratio")
 {
     std::vector<double> r = pairRatios[figure];
     if (r.empty())
@@ -139,7 +149,7 @@ void printPairRatio(const std::string& figure)
     std::sort(r.begin(), r.end());
     const std::size_t n = r.size();
     const double median = n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
-    std::printf("ratio %s = %.2f (median of %zu pairs run side by side)\n", figure.c_str(), median, n);
+    std::printf("%s %s = %.2f (median of %zu pairs run side by side)\n", label, figure.c_str(), median, n);
 }
 
 // --- SQLite ---------------------------------------------------------------
@@ -194,14 +204,14 @@ MYSQL* bareMysql = nullptr; // a second session on the same database
 
 // -1 when the query fails.
 template <class Row, class Text>
-std::int64_t mysqlBarePass(Text text)
+std::int64_t mysqlBarePass(Text text, MYSQL* session = bareMysql)
 {
     const QByteArray sqlText = Select.toUtf8();
-    if (mysql_real_query(bareMysql, sqlText.constData(), sqlText.size())) {
-        std::fprintf(stderr, "bare MariaDB query: %s\n", mysql_error(bareMysql));
+    if (mysql_real_query(session, sqlText.constData(), sqlText.size())) {
+        std::fprintf(stderr, "bare MariaDB query: %s\n", mysql_error(session));
         return -1;
     }
-    MYSQL_RES* res = mysql_store_result(bareMysql);
+    MYSQL_RES* res = mysql_store_result(session);
     std::int64_t count = 0;
     while (MYSQL_ROW r = mysql_fetch_row(res)) {
         const unsigned long* len = mysql_fetch_lengths(res);
@@ -219,20 +229,27 @@ std::int64_t mysqlBarePass(Text text)
     return count;
 }
 
-std::int64_t mysqlBareQString()
+std::int64_t mysqlBareQString(MYSQL* session = bareMysql)
 {
-    return mysqlBarePass<Native>([](const char* p, unsigned long n) { return QString::fromUtf8(p, qsizetype(n)); });
+    return mysqlBarePass<Native>([](const char* p, unsigned long n) { return QString::fromUtf8(p, qsizetype(n)); },
+                                 session);
 }
 
 void BM_MySQL_ResultSet(benchmark::State& state) { throughResultSet(state, *mysqlDb); }
-void BM_MySQL_Bare(benchmark::State& state) { passes(state, mysqlBareQString); }
+void BM_MySQL_Bare(benchmark::State& state) { passes(state, [] { return mysqlBareQString(); }); }
 void BM_MySQL_BareStdString(benchmark::State& state)
 {
     passes(state, [] { return mysqlBarePass<NativeStd>([](const char* p, unsigned long n) { return std::string(p, n); }); });
 }
 void BM_MySQL_SideBySide(benchmark::State& state)
 {
-    sideBySide(state, "MySQL/ResultSet / MySQL/Bare", [] { return resultSetPass(*mysqlDb); }, mysqlBareQString);
+    sideBySide(state, "MySQL/ResultSet / MySQL/Bare", [] { return resultSetPass(*mysqlDb); },
+               [] { return mysqlBareQString(mysqlDb->handle()); });
+}
+void BM_MySQL_SideBySideOwnSession(benchmark::State& state)
+{
+    sideBySide(state, "MySQL/ResultSet / MySQL/Bare, the bare loop on a session of its own", [] { return resultSetPass(*mysqlDb); },
+               [] { return mysqlBareQString(); });
 }
 
 // Keeps each benchmark's time per iteration for the ratios.
@@ -314,6 +331,8 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark("MySQL/BareStdString", BM_MySQL_BareStdString)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("MySQL/SideBySide", BM_MySQL_SideBySide)
             ->Unit(benchmark::kMillisecond)->Iterations(Pairs)->Repetitions(1);
+        benchmark::RegisterBenchmark("MySQL/SideBySideOwnSession", BM_MySQL_SideBySideOwnSession)
+            ->Unit(benchmark::kMillisecond)->Iterations(Pairs)->Repetitions(1);
     } else {
         std::printf("MariaDB part skipped: KESTRO_TEST_MYSQL_* not set\n");
     }
@@ -326,6 +345,7 @@ int main(int argc, char** argv)
     reporter.printRatio("SQLite/ResultSet", "SQLite/BareStdString");
     if (withMySql) {
         printPairRatio("MySQL/ResultSet / MySQL/Bare");
+        printPairRatio("MySQL/ResultSet / MySQL/Bare, the bare loop on a session of its own", "as measured before:");
         reporter.printRatio("MySQL/ResultSet", "MySQL/Bare", before);
         reporter.printRatio("MySQL/ResultSet", "MySQL/BareStdString");
         mysql_close(bareMysql);

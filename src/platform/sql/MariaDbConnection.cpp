@@ -826,6 +826,11 @@ bool MariaDbConnection::isStorageFailure(int code) const noexcept
     return Error::isConnectionLostCode(code) || std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
 }
 
+st_mysql* MariaDbConnection::handle() const noexcept
+{
+    return session_ ? session_->mysql : nullptr;
+}
+
 bool MariaDbConnection::isEncrypted() const
 {
     return session_ && client.mysql_get_ssl_cipher(session_->mysql) != nullptr;

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <memory>
 
+struct st_mysql; // the client library's session
+
 namespace kestro::sql {
 
 struct MySqlConnectParams {
@@ -61,6 +63,9 @@ public:
     void reconnect();
     // True when the session uses TLS.
     bool isEncrypted() const;
+    // The native handle, for the few things this layer does not wrap;
+    // nullptr when closed. Invalid after close() or reconnect().
+    st_mysql* handle() const noexcept;
 
     struct Session; // the native handle, shared with open result sets
 
