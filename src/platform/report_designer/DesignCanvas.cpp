@@ -2,6 +2,7 @@
 
 #include "platform/report/Report.h"
 #include "platform/report_designer/DesignModel.h"
+#include "platform/report_designer/FrameSides.h"
 #include "platform/report_designer/LaidOutText.h"
 
 #include <QGraphicsItem>
@@ -43,16 +44,7 @@ void drawFrame(QPainter& p, const Node& n, const QRectF& r)
 {
     const int typ = n.integer(QStringLiteral("Frame.Typ"));
     if (!typ) return;
-    const double width = std::max(1.0, n.number(QStringLiteral("Frame.Width"), 1));
-    p.setPen(QPen(frameColor(n), width));
-    // the sides in one call: the pen is set up once for all of them
-    QLineF sides[4];
-    int count = 0;
-    if (typ & 1) sides[count++] = QLineF(r.topLeft(), r.bottomLeft());
-    if (typ & 2) sides[count++] = QLineF(r.topRight(), r.bottomRight());
-    if (typ & 4) sides[count++] = QLineF(r.topLeft(), r.topRight());
-    if (typ & 8) sides[count++] = QLineF(r.bottomLeft(), r.bottomRight());
-    p.drawLines(sides, count);
+    drawFrameSides(p, typ, frameColor(n), std::max(1.0, n.number(QStringLiteral("Frame.Width"), 1)), r);
 }
 
 void drawObject(QPainter& p, const Node& n, const QRectF& r)
