@@ -48,6 +48,11 @@ TEST(LaidOutText, DrawsWhatDrawTextDraws)
     const Case cases[] = {
         {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2, 1, 64, 16), 13, false},
         {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2.5, 1.25, 64, 16), 13, true},
+        // the second line's top a pixel or a few inside the box's bottom
+        {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2, 1, 64, 17), 13, false},
+        {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2, 1, 64, 18), 13, false},
+        {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2, 1.5, 64, 19), 13, false},
+        {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignBottom | wrap, QRectF(2, 1, 64, 17), 13, false},
         {"Total", Qt::AlignLeft | Qt::AlignTop | wrap, QRectF(4, 4, 100, 20), 13, false},
         {"Total  ", Qt::AlignRight | Qt::AlignVCenter, QRectF(4, 4, 100, 20), 13, false},
         {"centred text that wraps over lines", Qt::AlignHCenter | Qt::AlignVCenter | wrap, QRectF(3, 3, 80, 80), 11, false},
