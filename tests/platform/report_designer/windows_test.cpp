@@ -202,6 +202,36 @@ TEST(DesignerWindows, AnEditedTextIsDrawnAsAFreshWindowDrawsIt)
     EXPECT_EQ(shown, edited);
 }
 
+// A memo's font is kept with its item: a change to the font of the memo or
+// of the band it takes its font from is drawn as a fresh window draws it.
+TEST(DesignerWindows, AChangedFontIsDrawnAsAFreshWindowDrawsIt)
+{
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(QStringLiteral("fonts.fr3")), twoPages());
+    DesignerFixture f;
+    ASSERT_TRUE(f.window->openReport(file));
+    const QImage before = canvasImage(f);
+    Node* memo = f.report.model().find(QStringLiteral("mCustomer"));
+    Node* band = f.report.model().find(QStringLiteral("MasterData1"));
+    ASSERT_TRUE(memo && band);
+
+    const auto drawnAsFresh = [&](const char* what) {
+        const QImage shown = canvasImage(f);
+        DesignerFixture fresh;
+        ASSERT_TRUE(fresh.window->openReport(writeFile(dir.filePath(QStringLiteral("now.fr3")), saveReport(f.report.model()))));
+        EXPECT_EQ(shown, canvasImage(fresh)) << what;
+        EXPECT_NE(shown, before) << what;
+    };
+    memo->set(QStringLiteral("Font.Style"), QStringLiteral("1"));
+    f.canvas()->viewport()->update();
+    drawnAsFresh("bold memo");
+    memo->set(QStringLiteral("Font.Style"), QStringLiteral("0"));
+    memo->set(QStringLiteral("ParentFont"), QStringLiteral("True"));
+    band->set(QStringLiteral("Font.Height"), QStringLiteral("-20"));
+    f.canvas()->viewport()->update();
+    drawnAsFresh("the band's larger font");
+}
+
 void expectLaidOutAsAPlainBar(QTabBar* tabs)
 {
     QTabBar plain;
