@@ -2,6 +2,7 @@
 
 #include "platform/report/Report.h"
 #include "platform/report_designer/DesignModel.h"
+#include "platform/report_designer/FrameSides.h"
 #include "platform/report_designer/LaidOutText.h"
 
 #include <QGraphicsItem>
@@ -43,19 +44,23 @@ void drawFrame(QPainter& p, const Node& n, const QRectF& r)
 {
     const int typ = n.integer(QStringLiteral("Frame.Typ"));
     if (!typ) return;
-    const double width = std::max(1.0, n.number(QStringLiteral("Frame.Width"), 1));
-    p.setPen(QPen(frameColor(n), width));
-    // the sides in one call: the pen is set up once for all of them
-    QLineF sides[4];
-    int count = 0;
-    if (typ & 1) sides[count++] = QLineF(r.topLeft(), r.bottomLeft());
-    if (typ & 2) sides[count++] = QLineF(r.topRight(), r.bottomRight());
-    if (typ & 4) sides[count++] = QLineF(r.topLeft(), r.topRight());
-    if (typ & 8) sides[count++] = QLineF(r.bottomLeft(), r.bottomRight());
-    p.drawLines(sides, count);
+    drawFrameSides(p, typ, frameColor(n), std::max(1.0, n.number(QStringLiteral("Frame.Width"), 1)), r);
 }
 
-void drawObject(QPainter& p, const Node& n, const QRectF& r)
+bool showsText(const QString& className)
+{
+    return className == u"TfrxMemoView" || className == u"TfrxSysMemoView" || className == u"TfrxRichView";
+}
+
+// Grows with every change to the node or to one it takes its font from.
+quint64 fontStamp(const Node& n)
+{
+    quint64 stamp = 0;
+    for (const Node* at = &n; at; at = at->parent) stamp += at->version;
+    return stamp;
+}
+
+void drawObject(QPainter& p, const Node& n, const QRectF& r, const QFont& font)
 {
     const QString& c = n.className;
     const QColor fill = parseColor(n.attr(QStringLiteral("Fill.BackColor"), n.attr(QStringLiteral("Color"))));
@@ -79,10 +84,10 @@ void drawObject(QPainter& p, const Node& n, const QRectF& r)
         p.drawText(r, Qt::AlignCenter, n.className + u'\n' + n.name());
         return;
     }
-    if (c == u"TfrxMemoView" || c == u"TfrxSysMemoView" || c == u"TfrxRichView") {
+    if (showsText(c)) {
         QString text = n.has(QStringLiteral("Text")) ? n.attr(QStringLiteral("Text")) : n.attr(QStringLiteral("Memo.Text"));
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        p.setFont(objectFont(n));
+        p.setFont(font);
         p.setPen(parseColor(n.attr(QStringLiteral("Font.Color")), Qt::black));
         const QString ha = n.attr(QStringLiteral("HAlign")), va = n.attr(QStringLiteral("VAlign"));
         int flags = ha == u"haRight" ? Qt::AlignRight : ha == u"haCenter" ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -137,6 +142,21 @@ public:
     bool selected = false;
     QSizeF size;
 
+    // A text's font, worked out for all of a page's objects as their items
+    // are made rather than between drawing the glyphs of each, and again
+    // once its node or one it takes the font from has changed.
+    void keepFont()
+    {
+        if (!showsText(node->className)) return;
+        font_ = objectFont(*node);
+        fontStamp_ = fontStamp(*node);
+    }
+    const QFont& font()
+    {
+        if (fontStamp_ != fontStamp(*node)) keepFont();
+        return font_;
+    }
+
     void setGeometry(const QPointF& pos, const QSizeF& s)
     {
         prepareGeometryChange();
@@ -161,7 +181,7 @@ public:
             drawLaidOutText(*p, QRectF(r.left(), r.top() - 13, r.width(), 13), Qt::AlignLeft | Qt::AlignBottom, caption);
             drawFrame(*p, *node, r);
         } else {
-            drawObject(*p, *node, r);
+            drawObject(*p, *node, r, showsText(node->className) ? font() : QFont());
         }
         if (!selected) return;
         p->setPen(QPen(kSelection, 0, Qt::DashLine));
@@ -173,6 +193,10 @@ public:
         for (const QPointF& h : handlePoints(r))
             p->drawRect(QRectF(h.x() - kHandle / 2, h.y() - kHandle / 2, kHandle, kHandle));
     }
+
+private:
+    QFont font_;
+    quint64 fontStamp_ = ~quint64(0);
 };
 
 // ---------------------------------------------------------------- canvas
@@ -236,10 +260,12 @@ void DesignCanvas::rebuild()
     const QRectF area = printableRect(*page_);
     auto* margins = scene_->addRect(area, QPen(QColor(180, 180, 180), 0, Qt::DotLine));
     margins->setZValue(-1);
+    std::vector<NodeItem*> made;
     for (auto& c : page_->children) {
         if (!isBand(*c) && (c->className.isEmpty() || !c->has(QStringLiteral("Left")))) continue;
         const bool band = isBand(*c);
         auto* item = new NodeItem(c.get(), band);
+        made.push_back(item);
         const QRectF r = rectOf(*c);
         const QPointF at = area.topLeft() + r.topLeft();
         item->setGeometry(at, QSizeF(band ? area.width() : r.width(), r.height()));
@@ -250,6 +276,7 @@ void DesignCanvas::rebuild()
         for (auto& o : c->children) {
             if (o->name().isEmpty() && !o->has(QStringLiteral("Left"))) continue;
             auto* oi = new NodeItem(o.get(), false);
+            made.push_back(oi);
             const QRectF orr = rectOf(*o);
             oi->setGeometry(at + orr.topLeft(), orr.size());
             oi->setZValue(1);
@@ -257,6 +284,7 @@ void DesignCanvas::rebuild()
             if (!o->name().isEmpty() && selected.contains(o->name())) selection_.append(o.get());
         }
     }
+    for (NodeItem* item : made) item->keepFont(); // in a pass of their own, with the code at hand
     showSelection();
 }
 

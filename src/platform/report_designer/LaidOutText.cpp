@@ -3,6 +3,7 @@
 #include <QCache>
 #include <QGlyphRun>
 #include <QPaintDevice>
+#include <QRawFont>
 #include <QTextLayout>
 #include <cmath>
 
@@ -48,6 +49,17 @@ bool layoutReproduces(const QPainter& p, int flags, const QString& text)
         && !text.isRightToLeft();
 }
 
+// Where a run's glyphs may set pixels: their outlines, already rounded out to
+// whole pixels, and a pixel around them for the rounding of where they are drawn.
+QRectF inkOf(const QGlyphRun& run, const QList<QPointF>& at)
+{
+    const QRawFont font = run.rawFont();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    QRectF ink;
+    for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i) ink |= font.boundingRect(glyphs[i]).translated(at[i]);
+    return ink.adjusted(-1, -1, 1, 1);
+}
+
 // Lines as drawText places them: on whole pixels, a line's leading above it,
 // lines past the rectangle's bottom not made.
 Laid layOut(const QPainter& p, const QRectF& r, int flags, QString text)
@@ -84,7 +96,8 @@ Laid layOut(const QPainter& p, const QRectF& r, int flags, QString text)
     if (flags & Qt::AlignRight) boundsX = r.width() - width;
     else if (flags & Qt::AlignHCenter) boundsX = (r.width() - width) / 2;
     Laid out;
-    out.clip = !QRectF(0, 0, r.width(), r.height()).contains(QRectF(boundsX, yoff, width, height));
+    const QRectF box(0, 0, r.width(), r.height());
+    out.clip = !box.contains(QRectF(boundsX, yoff, width, height));
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine line = layout.lineAt(i);
         qreal xoff = 0;
@@ -94,6 +107,7 @@ Laid layOut(const QPainter& p, const QRectF& r, int flags, QString text)
             QList<QPointF> at = run.positions();
             for (QPointF& pt : at) pt += QPointF(xoff, yoff);
             run.setPositions(at);
+            if (out.clip && !inkOf(run, at).intersects(box)) continue; // cut off whole by the clip
             out.runs.append(run);
         }
     }

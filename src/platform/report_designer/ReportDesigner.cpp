@@ -122,23 +122,36 @@ QStringList paletteClasses()
 
 void setSplitSizes(QSplitter* split) { split->setSizes({280, 700, 220}); }
 
-// Each tab added lays out all tabs again; a page's tab is measured once.
+// Each tab added lays out all tabs again, and each window gets a new bar
+// showing mostly the same page names: a name is measured once for the
+// process, per font and style.
 class PageTabBar : public QTabBar {
 protected:
     QSize tabSizeHint(int index) const override
     {
-        const QString text = tabText(index);
-        if (const auto it = sizes_.constFind(text); it != sizes_.constEnd()) return *it;
-        return sizes_.insert(text, QTabBar::tabSizeHint(index)).value();
+        QHash<QString, QSize>& sizes = measured();
+        if (look_.isEmpty()) look_ = font().key() + u'\n' + QString::number(quintptr(style())) + u'\n';
+        const QString key = look_ + tabText(index);
+        if (const auto it = sizes.constFind(key); it != sizes.constEnd()) return *it;
+        return sizes.insert(key, QTabBar::tabSizeHint(index)).value();
     }
     void changeEvent(QEvent* e) override
     {
-        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) sizes_.clear();
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+            look_.clear();
+            measured().clear();
+        }
         QTabBar::changeEvent(e);
     }
 
 private:
-    mutable QHash<QString, QSize> sizes_;
+    mutable QString look_; // the font and style the sizes are measured in
+    // Kept to the end, never destroyed after the application.
+    static QHash<QString, QSize>& measured()
+    {
+        static auto& sizes = *new QHash<QString, QSize>;
+        return sizes;
+    }
 };
 
 QTabBar* pageTabBar()

@@ -16,6 +16,7 @@ struct Case {
     QRectF rect;
     int pixelSize;
     bool bold;
+    bool italic = false;
 };
 
 // Drawn as the canvas draws a memo: kept within its frame, two pixels
@@ -28,6 +29,7 @@ QImage drawn(const Case& c, bool kept, bool framed = false)
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(c.pixelSize);
     f.setBold(c.bold);
+    f.setItalic(c.italic);
     p.setFont(f);
     p.setPen(Qt::black);
     const QRectF frame = c.rect.adjusted(-2, -1, 2, 1);
@@ -46,6 +48,11 @@ TEST(LaidOutText, DrawsWhatDrawTextDraws)
     const Case cases[] = {
         {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2, 1, 64, 16), 13, false},
         {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2.5, 1.25, 64, 16), 13, true},
+        // the second line's top a pixel or a few inside the box's bottom
+        {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2, 1, 64, 17), 13, false},
+        {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2, 1, 64, 18), 13, false},
+        {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignTop | wrap, QRectF(2, 1.5, 64, 19), 13, false},
+        {"[Report.\"f3\"] 12", Qt::AlignRight | Qt::AlignBottom | wrap, QRectF(2, 1, 64, 17), 13, false},
         {"Total", Qt::AlignLeft | Qt::AlignTop | wrap, QRectF(4, 4, 100, 20), 13, false},
         {"Total  ", Qt::AlignRight | Qt::AlignVCenter, QRectF(4, 4, 100, 20), 13, false},
         {"centred text that wraps over lines", Qt::AlignHCenter | Qt::AlignVCenter | wrap, QRectF(3, 3, 80, 80), 11, false},
@@ -55,6 +62,10 @@ TEST(LaidOutText, DrawsWhatDrawTextDraws)
         {"many words in a low box that cuts lines", Qt::AlignLeft | Qt::AlignTop | wrap, QRectF(5, 5, 60, 20), 13, false},
         {"many words in a low box that cuts lines", Qt::AlignLeft | Qt::AlignBottom | wrap, QRectF(5, 5, 60, 20), 13, false},
         {"Straße ÄÖÜ €", Qt::AlignLeft | Qt::AlignTop | wrap, QRectF(1, 1, 110, 30), 14, false},
+        // glyphs reaching past their advance, out of the frame and well inside it
+        {"elf", Qt::AlignRight | Qt::AlignTop, QRectF(2, 1, 60, 40), 30, false, true},
+        {"jelf", Qt::AlignLeft | Qt::AlignBottom, QRectF(2, 1, 60, 40), 30, true, true},
+        {"elf", Qt::AlignHCenter | Qt::AlignVCenter, QRectF(2, 1, 100, 40), 30, false, true},
     };
     for (const Case& c : cases) {
         const QImage expected = drawn(c, false);

@@ -202,21 +202,38 @@ TEST(DesignerWindows, AnEditedTextIsDrawnAsAFreshWindowDrawsIt)
     EXPECT_EQ(shown, edited);
 }
 
-// Many pages: each tab sits where a plain tab bar puts it, and a click on
-// it shows its page.
-TEST(DesignerWindows, ManyPageTabsAreLaidOutAndClickedAsAPlainTabBarDoes)
+// A memo's font is kept with its item: a change to the font of the memo or
+// of the band it takes its font from is drawn as a fresh window draws it.
+TEST(DesignerWindows, AChangedFontIsDrawnAsAFreshWindowDrawsIt)
 {
-    QString pages;
-    for (int i = 1; i <= 20; ++i)
-        pages += QStringLiteral("<TfrxReportPage Name=\"%1\" PaperWidth=\"210\" PaperHeight=\"297\"/>")
-                     .arg(i % 3 ? QStringLiteral("Page%1").arg(i) : QStringLiteral("Summary of quarter %1").arg(i));
-    const QString xml = QString::fromUtf8(twoPages()).replace(QStringLiteral("</TfrxReport>"), pages + QStringLiteral("</TfrxReport>"));
+    QTemporaryDir dir;
+    const QString file = writeFile(dir.filePath(QStringLiteral("fonts.fr3")), twoPages());
     DesignerFixture f;
-    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("pages.fr3")), xml.toUtf8())));
-    f.settle();
-    QTabBar* tabs = f.window->pageTabs();
-    ASSERT_EQ(tabs->count(), 23);
+    ASSERT_TRUE(f.window->openReport(file));
+    const QImage before = canvasImage(f);
+    Node* memo = f.report.model().find(QStringLiteral("mCustomer"));
+    Node* band = f.report.model().find(QStringLiteral("MasterData1"));
+    ASSERT_TRUE(memo && band);
 
+    const auto drawnAsFresh = [&](const char* what) {
+        const QImage shown = canvasImage(f);
+        DesignerFixture fresh;
+        ASSERT_TRUE(fresh.window->openReport(writeFile(dir.filePath(QStringLiteral("now.fr3")), saveReport(f.report.model()))));
+        EXPECT_EQ(shown, canvasImage(fresh)) << what;
+        EXPECT_NE(shown, before) << what;
+    };
+    memo->set(QStringLiteral("Font.Style"), QStringLiteral("1"));
+    f.canvas()->viewport()->update();
+    drawnAsFresh("bold memo");
+    memo->set(QStringLiteral("Font.Style"), QStringLiteral("0"));
+    memo->set(QStringLiteral("ParentFont"), QStringLiteral("True"));
+    band->set(QStringLiteral("Font.Height"), QStringLiteral("-20"));
+    f.canvas()->viewport()->update();
+    drawnAsFresh("the band's larger font");
+}
+
+void expectLaidOutAsAPlainBar(QTabBar* tabs)
+{
     QTabBar plain;
     plain.setExpanding(false);
     plain.setFont(tabs->font());
@@ -224,6 +241,29 @@ TEST(DesignerWindows, ManyPageTabsAreLaidOutAndClickedAsAPlainTabBarDoes)
     plain.resize(tabs->size());
     plain.setCurrentIndex(tabs->currentIndex());
     for (int i = 0; i < tabs->count(); ++i) EXPECT_EQ(tabs->tabRect(i), plain.tabRect(i)) << tabs->tabText(i).toStdString();
+}
+
+QString manyPages()
+{
+    QString pages;
+    for (int i = 1; i <= 20; ++i)
+        pages += QStringLiteral("<TfrxReportPage Name=\"%1\" PaperWidth=\"210\" PaperHeight=\"297\"/>")
+                     .arg(i % 3 ? QStringLiteral("Page%1").arg(i) : QStringLiteral("Summary of quarter %1").arg(i));
+    return QString::fromUtf8(twoPages()).replace(QStringLiteral("</TfrxReport>"), pages + QStringLiteral("</TfrxReport>"));
+}
+
+// Many pages: each tab sits where a plain tab bar puts it, and a click on
+// it shows its page.
+TEST(DesignerWindows, ManyPageTabsAreLaidOutAndClickedAsAPlainTabBarDoes)
+{
+    const QString xml = manyPages();
+    DesignerFixture f;
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("pages.fr3")), xml.toUtf8())));
+    f.settle();
+    QTabBar* tabs = f.window->pageTabs();
+    ASSERT_EQ(tabs->count(), 23);
+
+    expectLaidOutAsAPlainBar(tabs);
 
     for (const int i : {5, 1, 2}) {
         if (!tabs->tabRect(i).intersects(tabs->rect())) continue; // behind the scroll buttons
@@ -231,6 +271,32 @@ TEST(DesignerWindows, ManyPageTabsAreLaidOutAndClickedAsAPlainTabBarDoes)
         ASSERT_NE(f.canvas()->page(), nullptr);
         EXPECT_EQ(f.canvas()->page()->name(), tabs->tabText(i));
     }
+}
+
+// Tab sizes measured in one window serve the next, in the font they were
+// measured in: a bar in another font is measured anew.
+TEST(DesignerWindows, PageTabsOfALaterWindowAndInAnotherFontSitWhereAPlainBarPutsThem)
+{
+    const QByteArray xml = manyPages().toUtf8();
+    {
+        DesignerFixture first;
+        ASSERT_TRUE(first.window->openReport(writeFile(first.path(QStringLiteral("pages.fr3")), xml)));
+        first.settle();
+    }
+    DesignerFixture f;
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("pages.fr3")), xml)));
+    f.settle();
+    QTabBar* tabs = f.window->pageTabs();
+    ASSERT_EQ(tabs->count(), 23);
+    expectLaidOutAsAPlainBar(tabs);
+    const int before = tabs->tabRect(2).width();
+
+    QFont larger = tabs->font();
+    larger.setPixelSize(QFontInfo(larger).pixelSize() * 2);
+    tabs->setFont(larger);
+    f.settle();
+    EXPECT_GT(tabs->tabRect(2).width(), before);
+    expectLaidOutAsAPlainBar(tabs);
 }
 
 } // namespace
