@@ -62,6 +62,9 @@ public:
     // The method's answer reaches the script as the host gave it, whatever
     // result type its signature declares.
     void answerUnconverted(const QString& method);
+    // The property answers the same object for an instance's whole life: a
+    // place of the code that read it for an instance does not ask again.
+    void keepAnswer(const QString& property);
     void addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set = {});
     void addIndexProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn);
     void addDefaultProperty(const QString& name, const QString& indexTypes, const QString& type, IndexFn fn);

@@ -736,6 +736,14 @@ void ClassEntry::answerUnconverted(const QString& method)
     info_->members[size_t(*it)].answerAsGiven = true;
 }
 
+void ClassEntry::keepAnswer(const QString& property)
+{
+    const auto it = info_->byName.constFind(property.toLower());
+    if (it == info_->byName.cend()) return;
+    MemberInfo& m = info_->members[size_t(*it)];
+    if (m.k == MemberInfo::Property) m.answerKept = true;
+}
+
 void ClassEntry::addProperty(const QString& name, const QString& type, GetterFn get, SetterFn set)
 {
     MemberInfo m;

@@ -43,6 +43,7 @@ struct MemberInfo {
     TypeP type;
     bool isDefault = false;
     bool answerAsGiven = false; // a method's answer is not converted to `type`
+    bool answerKept = false;    // a property's object answer never changes for an instance
     MethodFn call;
     GetterFn get;
     SetterFn set;

@@ -1757,11 +1757,20 @@ Value Vm::getMember(const Value& obj, Site site)
 {
     followRegistrations();
     const std::uint32_t h = handleOf(obj);
-    if (const binding::MemberCache* c = cachedAt(site, Access::Get, h); c && h) {
+    if (SiteEntry* e = entryAt(site, Access::Get, h); e && h) {
+        const binding::MemberCache* c = &e->c;
         if (c->kind == binding::MemberCache::Published) {
             if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c->index), basicType(TK::Var));
         } else if (const MemberInfo* m = registeredMember(c)) {
-            return memberValue(m->get(h), readType(m->type));
+            if (!m->answerKept) return memberValue(m->get(h), readType(m->type));
+            if (e->kept) return Value::integer(e->answer);
+            Value v = memberValue(m->get(h), readType(m->type));
+            // the getter may have run script code that reused this place
+            if (v.t == Tag::Int && v.i >= 0 && v.i <= std::int64_t(UINT32_MAX) && (e = entryAt(site, Access::Get, h))) {
+                e->kept = true;
+                e->answer = std::uint32_t(v.i);
+            }
+            return v;
         }
     }
     // a method named without arguments (a loop's `until not R.ExecNext`),

@@ -151,6 +151,8 @@ private:
         Site site = nullptr;
         std::uint32_t epoch = 0;
         Access access = Access::Get;
+        bool kept = false;         // the object a kept answer gave, in `answer`
+        std::uint32_t answer = 0;
         binding::MemberCache c;
     };
     static constexpr std::size_t kSites = 1024;
@@ -164,15 +166,20 @@ private:
     // the entry of a site and access when it was made for handle h in this run
     const binding::MemberCache* cachedAt(Site site, Access a, std::uint32_t h)
     {
+        const SiteEntry* e = entryAt(site, a, h);
+        return e ? &e->c : nullptr;
+    }
+    SiteEntry* entryAt(Site site, Access a, std::uint32_t h)
+    {
         if (!sites_) return nullptr;
-        const SiteEntry& e = siteEntry(site, a);
-        return e.site == site && e.access == a && e.epoch == siteEpoch_ && e.c.handle == h ? &e.c : nullptr;
+        SiteEntry& e = siteEntry(site, a);
+        return e.site == site && e.access == a && e.epoch == siteEpoch_ && e.c.handle == h ? &e : nullptr;
     }
     void remember(Site site, Access a, const binding::MemberCache& c)
     {
         // made with the first member a script reaches: a run that reaches none never touches it
         if (!sites_) sites_ = std::make_unique<SiteEntry[]>(kSites);
-        siteEntry(site, a) = SiteEntry{site, siteEpoch_, a, c};
+        siteEntry(site, a) = SiteEntry{site, siteEpoch_, a, false, 0, c};
     }
     void forgetSites();
     binding::MemberCache defaultCache_;

@@ -34,6 +34,16 @@ Variant Route::run(Handle instance, VariantArray& params) const
         return plain.className && ClassRegistry::inherits(*plain.className, cls);
     };
     c.plain = plain.pointer;
+    if (plain.className) {
+        const std::vector<std::size_t>& run = serversFor(*plain.className);
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            servers_[run[i]].fn(c);
+            if (i + 1 == run.size()) break;
+            // a freed instance is not touched again
+            if (!t.isAlive(instance)) return c.result;
+        }
+        return std::move(c.result);
+    }
     std::size_t e = 0;
     const Server* const last = servers_.empty() ? nullptr : &servers_.back();
     for (const Server& s : servers_) {
@@ -48,6 +58,24 @@ Variant Route::run(Handle instance, VariantArray& params) const
         c.object = t.object(instance);
     }
     return std::move(c.result);
+}
+
+const std::vector<std::size_t>& Route::serversFor(const QString& cls) const
+{
+    const std::uint64_t generation = ClassRegistry::generation();
+    if (forClass_.generation == generation && forClass_.cls.constData() == cls.constData() && forClass_.cls.size() == cls.size())
+        return forClass_.run;
+    std::vector<std::size_t> run;
+    std::size_t e = 0;
+    bool ended = false;
+    for (std::size_t i = 0; i < servers_.size() && !ended; ++i) {
+        // a form's class ends the call after its own members
+        for (; e < enders_.size() && enders_[e].rank < servers_[i].rank && !ended; ++e)
+            ended = ClassRegistry::inherits(cls, enders_[e].cls);
+        if (!ended && ClassRegistry::inherits(cls, servers_[i].cls)) run.push_back(i);
+    }
+    forClass_ = ForClass{cls, generation, std::move(run)};
+    return forClass_.run;
 }
 
 class Routes;
@@ -168,6 +196,11 @@ void Members::passUnconverted(const char* method, int index)
 void Members::answerUnconverted(const char* method)
 {
     if (bound_) bound_->entry().answerUnconverted(text(method));
+}
+
+void Members::keepAnswer(const char* property)
+{
+    if (bound_) bound_->entry().keepAnswer(text(property));
 }
 
 void Members::property(const char* name, const char* type, Serve get, Serve set)

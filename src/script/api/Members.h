@@ -13,6 +13,8 @@
 #include "platform/core/Variant.h"
 
 #include <QString>
+
+#include <cstdint>
 #include <vector>
 
 class QObject;
@@ -58,6 +60,15 @@ private:
     };
     std::vector<Server> servers_;
     std::vector<Server> enders_;   // the form classes before the last server
+    // The servers that take an object that is no QObject, for the class
+    // asked last: a loop calls the same member of the same class at every turn.
+    struct ForClass {
+        QString cls;               // held, so its storage names this class alone
+        std::uint64_t generation = ~std::uint64_t(0);
+        std::vector<std::size_t> run;   // indices into servers_, in order
+    };
+    mutable ForClass forClass_;
+    const std::vector<std::size_t>& serversFor(const QString& cls) const;
 };
 
 // Registers a class's members with their code. Without a bound class it only
@@ -75,6 +86,9 @@ public:
     // The method answers as its code gives it, not as its signature declares
     // (where the two disagree and the answer's own kind is what scripts see).
     void answerUnconverted(const char* method);
+    // The property answers the same object for an instance's whole life
+    // (a list the instance owns): a loop reading it asks once per object.
+    void keepAnswer(const char* property);
     void property(const char* name, const char* type, Serve get = nullptr, Serve set = nullptr);
     void readOnly(const char* name, const char* type, Serve get = nullptr);
     void indexProperty(const char* name, const char* indexTypes, const char* type, Serve get = nullptr, Serve set = nullptr);

@@ -44,6 +44,13 @@ struct ScriptRegExp {
         if (match.objects.size() != n || std::any_of(match.objects.cbegin(), match.objects.cend(), [](Handle o) { return o != 0; }))
             match.objects.fill(0, n);
         for (int g = 0; g < n; ++g) setLine(match.lines[g], m, g);
+        // a walk reads the next match's text at its next step: fetched
+        // from memory meanwhile, it is there when copied
+        if (m + 1 < found.count()) {
+            const text::RegExpMatches::Span next = found.span(m + 1, 0);
+            __builtin_prefetch(found.subject.constData() + next.start);
+            __builtin_prefetch(found.subject.constData() + next.start + next.length);
+        }
     }
 
     // A group's text into a line; a line the script holds no copy of keeps
@@ -133,6 +140,7 @@ void regExpMembers(Members& c)
     c.method("function ExecNext: boolean", execNext);
     c.property("InputString", "String", input, setInput);
     c.readOnly("Match", "TStringList", matchList);
+    c.keepAnswer("Match");
 }
 
 } // namespace kestro::api

@@ -145,6 +145,35 @@ begin
   R.Free;
 end;
 
+// Two expressions read at the same places in turn, then read at one place
+// after their list or they themselves were freed.
+procedure Alternate;
+var R1, R2, R: TRegExp; i: Integer; S: string;
+begin
+  R1 := TRegExp.Create('(\d)');
+  R1.InputString := '1 2 3';
+  R1.Exec;
+  R2 := TRegExp.Create('([a-z])');
+  R2.InputString := 'x y z';
+  R2.Exec;
+  S := '';
+  for i := 1 to 6 do begin
+    if Odd(i) then R := R1 else R := R2;
+    S := S + R.Match[1];
+    R.ExecNext;
+  end;
+  Note(S);
+  for i := 1 to 3 do begin
+    if i = 3 then R2.Match.Free;
+    try Note(R2.Match[0]); except Note('list freed'); end;
+  end;
+  for i := 1 to 3 do begin
+    if i = 3 then R1.Free;
+    try Note(R1.Match[0]); except Note('freed'); end;
+  end;
+  R2.Free;
+end;
+
 // What a script does to the list or the input during a walk.
 procedure Meddle;
 var R: TRegExp; a: string;
@@ -286,6 +315,13 @@ TEST_F(JsonRegExpApi, EachStepOfAWalkShowsItsOwnMatchWhateverTheScriptDidToTheLi
     EXPECT_EQ(call(QStringLiteral("Meddle")), QStringLiteral("changed b 3 True\n"
                                                              "3,c,c3\n"
                                                              "False 3 c3 z9"));
+}
+
+TEST_F(JsonRegExpApi, EachExpressionReadAtTheSamePlaceShowsItsOwnMatchUntilFreed)
+{
+    EXPECT_EQ(call(QStringLiteral("Alternate")), QStringLiteral("1x2y3z\n"
+                                                                "z\nz\nlist freed\n"
+                                                                "3\n3\nfreed"));
 }
 
 TEST_F(JsonRegExpApi, AFailedExecKeepsTheLastMatchesAndTheWalk)
