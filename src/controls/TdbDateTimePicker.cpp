@@ -10,6 +10,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QEvent>
+#include <QHash>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QStyle>
@@ -97,18 +98,45 @@ void TdbDateTimePicker::setDateTimeValue(double days)
 void TdbDateTimePicker::setChecked(bool v)
 {
     checked_ = v;
-    const QSignalBlocker block(checkBox_);
-    checkBox_->setChecked(v);
+    if (checkBox_->isChecked() != v) {
+        const QSignalBlocker block(checkBox_);
+        checkBox_->setChecked(v);
+    }
     const bool greyed = !v && showCheckbox_;
     // The loader ticks every picker: a text already in its own colours is
     // left alone, as setting a palette walks the line edit's parts.
-    if (!greyed && !greyed_)
+    if (greyed == greyed_)
         return;
     greyed_ = greyed;
-    QPalette p; // the roles not set here stay the picker's
-    if (greyed)
-        p.setColor(QPalette::Text, palette().color(QPalette::Disabled, QPalette::Text));
-    lineEdit()->setPalette(p);
+    showGreyed();
+}
+
+// Only the text role is the line edit's own, so the rest follows the picker.
+// Pickers greyed in the same colour share one palette: forms unticking many
+// dates at load build it once.
+void TdbDateTimePicker::showGreyed()
+{
+    if (!greyed_) {
+        lineEdit()->setPalette(QPalette());
+        return;
+    }
+    static QHash<QRgb, QPalette> shared;
+    const QColor grey = palette().color(QPalette::Disabled, QPalette::Text);
+    auto it = shared.constFind(grey.rgba());
+    if (it == shared.cend()) {
+        QPalette p;
+        p.setColor(QPalette::Text, grey);
+        it = shared.insert(grey.rgba(), p);
+    }
+    lineEdit()->setPalette(*it);
+}
+
+// A new style or palette brings its own disabled colour.
+void TdbDateTimePicker::changeEvent(QEvent* e)
+{
+    QDateTimeEdit::changeEvent(e);
+    if (greyed_ && (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange))
+        showGreyed();
 }
 
 void TdbDateTimePicker::tickOnUserChange()

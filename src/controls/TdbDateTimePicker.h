@@ -91,6 +91,7 @@ private:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
@@ -104,6 +105,7 @@ private:
     void applyFormat();
     void placeCheckBox();
     void tickOnUserChange();
+    void showGreyed();
     bool onDropDownArrow(const QPoint& pos) const;
     void selectPartAtCaret();
 

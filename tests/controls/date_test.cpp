@@ -254,6 +254,39 @@ TEST(TdbDateTimePicker, GreyTextFollowsTheShownCheckBox)
     EXPECT_EQ(text->textMargins().left(), 0);
 }
 
+// Greyed text takes the disabled colour of the picker's palette of the
+// moment: a palette given later (or a new style) greys it in the new colour,
+// and ticking brings back the picker's own text colour.
+TEST(TdbDateTimePicker, GreyTextFollowsANewPalette)
+{
+    QWidget window;
+    auto* picker = new TdbDateTimePicker(&window);
+    auto* other = new TdbDateTimePicker(&window); // greyed in the same colour
+    for (auto* p : {picker, other}) {
+        p->setShowCheckbox(true);
+        p->setChecked(false);
+        p->setChecked(false); // twice: still greyed
+    }
+    window.show();
+    QLineEdit* text = picker->findChild<QLineEdit*>();
+    const QColor greyed = picker->palette().color(QPalette::Disabled, QPalette::Text);
+    EXPECT_EQ(text->palette().color(QPalette::Text), greyed);
+
+    QPalette red = picker->palette();
+    red.setColor(QPalette::Disabled, QPalette::Text, Qt::red);
+    red.setColor(QPalette::Active, QPalette::Text, Qt::blue);
+    red.setColor(QPalette::Inactive, QPalette::Text, Qt::blue);
+    picker->setPalette(red);
+    EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_EQ(other->findChild<QLineEdit*>()->palette().color(QPalette::Text), greyed);
+    picker->setChecked(true);
+    EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::blue));
+    picker->setChecked(false);
+    EXPECT_EQ(text->palette().color(QPalette::Text), QColor(Qt::red));
+    // Other roles still come from the picker.
+    EXPECT_EQ(text->palette().color(QPalette::Base), red.color(QPalette::Base));
+}
+
 // The picker writes a date with the user's short date format, as the grids
 // beside it do.
 TEST(TdbDateTimePicker, ShowsTheUsersShortDate)
