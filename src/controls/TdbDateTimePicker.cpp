@@ -113,9 +113,12 @@ void TdbDateTimePicker::setChecked(bool v)
 
 // Only the text role is the line edit's own, so the rest follows the picker.
 // Pickers greyed in the same colour share one palette: forms unticking many
-// dates at load build it once.
+// dates at load build it once. A picker not yet polished (its form never
+// shown) is greyed when it is: most forms loaded are never opened.
 void TdbDateTimePicker::showGreyed()
 {
+    if (!testAttribute(Qt::WA_WState_Polished))
+        return;
     if (!greyed_) {
         lineEdit()->setPalette(QPalette());
         return;
@@ -137,6 +140,14 @@ void TdbDateTimePicker::changeEvent(QEvent* e)
     QDateTimeEdit::changeEvent(e);
     if (greyed_ && (e->type() == QEvent::PaletteChange || e->type() == QEvent::StyleChange))
         showGreyed();
+}
+
+bool TdbDateTimePicker::event(QEvent* e)
+{
+    const bool done = QDateTimeEdit::event(e);
+    if (e->type() == QEvent::Polish && greyed_)
+        showGreyed();
+    return done;
 }
 
 void TdbDateTimePicker::tickOnUserChange()

@@ -267,7 +267,13 @@ TEST(TdbDateTimePicker, GreyTextFollowsANewPalette)
         p->setChecked(false);
         p->setChecked(false); // twice: still greyed
     }
+    auto* ticked = new TdbDateTimePicker(&window); // unticked and ticked before shown
+    ticked->setShowCheckbox(true);
+    ticked->setChecked(false);
+    ticked->setChecked(true);
     window.show();
+    EXPECT_EQ(ticked->findChild<QLineEdit*>()->palette().color(QPalette::Text),
+              ticked->palette().color(QPalette::Active, QPalette::Text));
     QLineEdit* text = picker->findChild<QLineEdit*>();
     const QColor greyed = picker->palette().color(QPalette::Disabled, QPalette::Text);
     EXPECT_EQ(text->palette().color(QPalette::Text), greyed);
