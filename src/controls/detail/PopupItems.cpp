@@ -12,9 +12,17 @@ QAction* PopupItems::add(const char* name, const QString& caption, std::function
     item->setObjectName(QString::fromLatin1(name));
     item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(item, &QAction::triggered, owner_, std::move(run));
-    owner_->addAction(item);
     items_ << item;
     return item;
+}
+
+void PopupItems::attach()
+{
+    QList<QAction*> items;
+    for (QAction* item : std::as_const(items_))
+        if (!item->isSeparator())
+            items << item;
+    owner_->addActions(items);
 }
 
 void PopupItems::addSeparator(const char* name)

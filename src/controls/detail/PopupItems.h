@@ -20,9 +20,12 @@ public:
     explicit PopupItems(QWidget* owner) : owner_(owner) {}
 
     // An item that runs `run`, also by its shortcut while the owner or one of
-    // its parts has the focus.
+    // its parts has the focus once attached.
     QAction* add(const char* name, const QString& caption, std::function<void()> run);
     void addSeparator(const char* name);
+    // Gives the owner the items' shortcuts, all at once when they are set up:
+    // each change to an item the owner already has is an event to it.
+    void attach();
     void setDefault(QAction* item) { default_ = item; }
     // Runs each time the menu is about to show.
     void setOnShow(std::function<void()> onShow) { onShow_ = std::move(onShow); }

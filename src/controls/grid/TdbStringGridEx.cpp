@@ -164,6 +164,7 @@ void TdbStringGridEx::buildPopupMenu()
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     popup_.addSeparator("mniSep23");
     add("mniFind", Lang.Find, &TdbStringGridEx::OpenFindDialog);
+    popup_.attach();
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { popup_.menu()->popup(viewport()->mapToGlobal(p)); });

@@ -37,6 +37,7 @@ void TdbTreeView::buildTreePopupMenu()
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { treePopup_.menu()->popup(viewport()->mapToGlobal(p)); });
     PopupMenuPopup();
+    treePopup_.attach();
 }
 
 void TdbTreeView::PopupMenuPopup()
