@@ -78,6 +78,14 @@ TEST(GridBase, MenuItemsActOnTheGridBeforeTheMenuIsMade)
     EXPECT_EQ(g->findChild<QMenu*>(), nullptr);
     copyAll->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\tb\r\n"));
+    // The shortcut, typed into the focused grid.
+    form.show();
+    QApplication::setActiveWindow(&form);
+    g->setFocus();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a\tb\r\n"));
+    EXPECT_EQ(g->findChild<QMenu*>(), nullptr);
     EXPECT_EQ(g->dbPopupMenu()->actions().at(5), copyAll);
     EXPECT_EQ(g->dbPopupMenu(), g->findChild<QMenu*>());
 }
