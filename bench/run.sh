@@ -58,7 +58,7 @@ rtf_load/rtf_load|RTF write / HTML write|BM_WriteRtf / BM_WriteHtml = \K[0-9.]+|
 script_host/script_host|script positions tracked / not|positions tracked / not tracked: +\K[0-9.]+|<=|1.1|x
 sql_fetch/sql_fetch|result set / bare loop, SQLite|ratio SQLite/ResultSet / SQLite/Bare = \K[0-9.]+|<=|1.1|x
 sql_fetch/sql_fetch|result set / bare loop, MariaDB|ratio MySQL/ResultSet / MySQL/Bare = \K[0-9.]+|<=|1.1|x
-startup/startup|start-up over the empty program|difference: \K-?[0-9.]+(?= ms)|<=|250| ms
+startup/startup|start-up over the empty program|difference: \K-?[0-9.]+(?= ms)|<=|100| ms
 tree_fill/tree_fill|tree / bare loop, SQLite|SQLite +tree / bare loop: \K[0-9.]+|<=|1.5|x
 csv_export/csv_export_bench|CSV export / sqlite3 -csv|export vs sqlite3 -csv -header: \K[0-9.]+|<=|1.5|x
 csv_import/csv_import_bench|CSV import / bare prepared loop|import vs bare prepared loop: \K[0-9.]+|<=|1.1|x

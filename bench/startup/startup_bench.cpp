@@ -2,7 +2,7 @@
 // an SQLite database of 20 lookup tables of 1,000 rows (every lookup combo
 // box and tree bound to one of them), from process start until the main
 // window is shown and closed, against an empty Qt Widgets program showing one
-// window. Goal: the difference at most 250 ms.
+// window. Goal: the difference at most 100 ms.
 
 #include "platform/sql/SqliteConnection.h"
 
@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("medians of the runs\nempty Qt Widgets program: %.1f ms\nkestro --project (50 forms, 2000 controls): %.1f ms\n"
-                "difference: %.1f ms (goal: at most 250 ms)\n",
+                "difference: %.1f ms (goal: at most 100 ms)\n",
                 emptyMs, kestroMs, kestroMs - emptyMs);
     return 0;
 }
