@@ -81,4 +81,11 @@ void ShowSqlError(const SqlSource& source, const QString& message, const QString
 // these run a second time after the MySQL connection was remade.
 bool IsRetryableStatement(const QString& SQL);
 
+// The connection a statement of the runtime runs on. One that a failed
+// reconnect left closed is connected once more first: nothing ran on it, so
+// any statement may follow. Raises sql::Error: the connect's own when that
+// fails, "The database is not connected." when there is no open connection.
+// RunSql shows a failed connect here as a failed reconnect.
+sql::Connection& ReadyConnection(sql::Connection* connection);
+
 } // namespace kestro
