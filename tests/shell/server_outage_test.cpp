@@ -5,9 +5,10 @@
 // waits for the server in a Sleep loop, as the user would wait; the test
 // reads the table back and asks that the program ends after its Close.
 
+#include "RealProgram.h"
+
 #include "database/Globals.h"
 #include "database/Settings.h"
-#include "mysql/MySqlTestServer.h"
 #include "mysql/PrivateMySqlServer.h"
 #include "platform/sql/ResultSet.h"
 
@@ -100,12 +101,7 @@ public:
     void start(const QString& steps, const char* close)
     {
         write("Script/script.pas", QString::fromLatin1(kScript).arg(project(), steps, QLatin1String(close)).toUtf8());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", tmp_.filePath("config"));
-        env.insert("KESTRO_UI_LOG", tmp_.filePath("boxes.jsonl"));
-        env.remove("KESTRO_UI_ANSWERS");
-        program_.setProcessEnvironment(env);
+        program_.setProcessEnvironment(programEnvironment(tmp_.path()));
         program_.start(QStringLiteral(KESTRO_BINARY), {"--project", project()});
         ASSERT_TRUE(program_.waitForStarted(30000));
     }
