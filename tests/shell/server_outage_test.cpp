@@ -214,7 +214,9 @@ private:
     QProcess program_;
 };
 
-// One test: the server starts once for all cases (its port is its own).
+// One test: the server starts once for all cases. Its port is
+// KESTRO_TEST_MYSQL_OUTAGE_PORT, else the test server's + 2 (the TLS
+// server's is + 1).
 TEST(ServerOutage, TheNextSaveConnectsAgainAndCloseEndsTheProgram)
 {
     PrivateMySqlServer server("KESTRO_TEST_MYSQL_OUTAGE_PORT", 2);
