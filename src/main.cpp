@@ -58,9 +58,15 @@ int main(int argc, char** argv)
     if (startup.programEnds() || startup.mainWindow()->wasClosed())
         return startup.exitCode();
     startup.mainWindow()->show();
-    // once the first turn of the event loop has laid out and drawn the window
-    QTimer::singleShot(0, &app, [&heap] { heap.end(); });
-    const int rc = app.exec();
+    // Its show procedure may have closed it. The quit the close posted for
+    // the loop is gone when that procedure ran long enough to be paused, or
+    // opened a window of its own: the events run then took it.
+    int rc = 0;
+    if (!startup.mainWindow()->wasClosed()) {
+        // once the first turn of the event loop has laid out and drawn the window
+        QTimer::singleShot(0, &app, [&heap] { heap.end(); });
+        rc = app.exec();
+    }
     startup.mainWindow()->leaveProjectFormsAtExit();
     return rc != 0 ? rc : startup.exitCode();
 }

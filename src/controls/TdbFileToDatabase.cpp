@@ -3,6 +3,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"
+#include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
@@ -128,13 +129,11 @@ std::optional<QByteArray> TdbFileToDatabase::ReadBlob()
 {
     if (dbID() == -1)
         return std::nullopt;
-    kestro::sql::Connection* conn = kestro::currentConnection();
-    if (!conn)
-        throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
+    kestro::sql::Connection& conn = kestro::ReadyConnection(kestro::currentConnection());
     const QString sql = QStringLiteral("SELECT ") + kestro::QuoteIdentifier(dbField()) + u',' +
                         kestro::QuoteIdentifier(dbField() + QStringLiteral("_filename")) + QStringLiteral(" FROM ") +
                         kestro::QuoteIdentifier(dbTable()) + QStringLiteral(" WHERE id=") + QString::number(dbID());
-    kestro::sql::ResultSet rs = conn->query(sql);
+    kestro::sql::ResultSet rs = conn.query(sql);
     if (!rs.next())
         return std::nullopt;
     const kestro::Variant blob = rs.value(0);

@@ -199,10 +199,7 @@ bool TdbImageDataBase::LoadFromDatabase(const QString& TableName, const QString&
     QByteArray blob;
     QString linked;
     try {
-        kestro::sql::Connection* conn = kestro::currentConnection();
-        if (!conn)
-            throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
-        kestro::sql::ResultSet rs = conn->query(sql);
+        kestro::sql::ResultSet rs = kestro::ReadyConnection(kestro::currentConnection()).query(sql);
         if (rs.next()) {
             const kestro::Variant picture = rs.value(0);
             if (!rs.isNull(0) && picture.type() == kestro::Variant::Type::Bytes) {

@@ -3,6 +3,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
+#include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
 #include "platform/sql/Connection.h"
@@ -70,14 +71,12 @@ QString LookupText(const QString& value, const QString& FieldType, const LookupF
 void FillLookupItems(const QString& Table, const QString& Field, LookupItems& Items, const QString& FieldType,
                      bool Sorted)
 {
-    sql::Connection* connection = currentConnection();
-    if (!connection || !connection->isOpen())
-        throw sql::Error(sql::Error::LayerError, QStringLiteral("The database is not connected"));
+    sql::Connection& connection = ReadyConnection(currentConnection());
     const QString selectList = ExpandCalcFields(QuoteIdentifier(Table) + u'.' + QuoteIdentifier(Field), false);
     QString statement = QStringLiteral("SELECT id, ") + selectList + QStringLiteral(" FROM ") + QuoteIdentifier(Table);
     if (Sorted)
         statement += QStringLiteral(" ORDER BY ") + QuoteIdentifier(Field);
-    sql::ResultSet rows = connection->query(statement);
+    sql::ResultSet rows = connection.query(statement);
 
     Items.append({QString(), -1});
     if (!rows.next())

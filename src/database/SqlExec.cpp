@@ -38,17 +38,16 @@ QWidget* windowOrMain(QObject* o)
     return w ? w : shellServices().mainWindow();
 }
 
-constexpr int kServerGoneAway = 2006;
+// A MySQL connection that a failed reconnect left closed.
+bool isLost(sql::Connection* connection)
+{
+    auto* mysql = dynamic_cast<sql::MariaDbConnection*>(connection);
+    return mysql && mysql->isLost();
+}
 
 sql::Connection& connection()
 {
-    sql::Connection* c = currentConnection();
-    if (!c)
-        throw sql::Error(sql::Error::LayerError, FixedText::NotConnected());
-    // A MySQL connection closed by an earlier failed reconnect gets another try.
-    if (!c->isOpen())
-        throw sql::Error(IsMySQL ? kServerGoneAway : sql::Error::LayerError, FixedText::NotConnected());
-    return *c;
+    return ReadyConnection(currentConnection());
 }
 
 void reconnect(sql::Connection* connection)
@@ -116,6 +115,7 @@ bool RunSql(const SqlSource& source, const QString& SQL, sql::Connection* connec
 {
     if (ErrorText)
         ErrorText->clear();
+    const bool wasLost = isLost(connection);
     sql::Error first;
     try {
         run();
@@ -123,10 +123,18 @@ bool RunSql(const SqlSource& source, const QString& SQL, sql::Connection* connec
     } catch (const sql::Error& e) {
         first = e;
     }
+    // still lost: the connect before the statement failed, and nothing ran
+    const bool notReconnected = wasLost && isLost(connection);
 
     if (source.askScript && CallOnSQLException(source.control, first.message(), SQL))
         return false;
 
+    if (source.reconnect && notReconnected) {
+        // that connect was the one attempt
+        if (source.reconnectBox)
+            showReconnectFailure(source, first.message());
+        return false;
+    }
     if (source.reconnect && sql::Error::isConnectionLostCode(first.code())) {
         try {
             reconnect(connection);
@@ -173,6 +181,15 @@ bool IsRetryableStatement(const QString& SQL)
         ++j;
     const QString word = SQL.mid(i, j - i).toUpper();
     return word == QStringLiteral("SELECT") || word == QStringLiteral("SHOW") || word == QStringLiteral("SET");
+}
+
+sql::Connection& ReadyConnection(sql::Connection* connection)
+{
+    if (isLost(connection))
+        reconnect(connection);
+    if (!connection || !connection->isOpen())
+        throw sql::Error(sql::Error::LayerError, FixedText::NotConnected());
+    return *connection;
 }
 
 bool ExecSql(const QString& SQL, QObject* Form, QObject* Control, QString& ErrorText, const sql::Params* Params)

@@ -67,7 +67,9 @@ struct SqlSource {
 //  1. OnSQLException(control, message, SQL); True ends the path.
 //  2. A lost MySQL connection (client codes 2006 and 2013): `connection` is
 //     remade, and a statement that changes nothing runs once more (true on
-//     success). When the remake or that run fails: the reconnect box.
+//     success). When the remake or that run fails: the reconnect box. So
+//     also when `run`'s ReadyConnection could not connect a connection a
+//     failed reconnect left closed (that was the one attempt).
 //  3. Otherwise: ErrorText = message + "   SQL: " + SQL, and the error box.
 // Returns false whenever the statement did not run.
 bool RunSql(const SqlSource& source, const QString& SQL, sql::Connection* connection,
@@ -80,5 +82,12 @@ void ShowSqlError(const SqlSource& source, const QString& message, const QString
 // True for the statements that change nothing (SELECT, SHOW, SET): only
 // these run a second time after the MySQL connection was remade.
 bool IsRetryableStatement(const QString& SQL);
+
+// The connection a statement of the runtime runs on. One that a failed
+// reconnect left closed is connected once more first: nothing ran on it, so
+// any statement may follow. Raises sql::Error: the connect's own when that
+// fails, "The database is not connected." when there is no open connection.
+// RunSql shows a failed connect here as a failed reconnect.
+sql::Connection& ReadyConnection(sql::Connection* connection);
 
 } // namespace kestro

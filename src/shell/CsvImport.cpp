@@ -482,8 +482,7 @@ private:
         if (v.count == 0)
             return true;
         try {
-            if (!connection_)
-                throw sql::Error(0, FixedText::NotConnected());
+            ReadyConnection(connection_);
             batch_.begin();
             connection_->execute(statementFor(v), v.params);
             batch_.inserted(k);
@@ -498,7 +497,7 @@ private:
             const Batch::End again = connection_ ? batch_.afterFailure() : Batch::End{};
             lose(again);
             // Every later line would meet the same wall.
-            if (!connection_ || connection_->isStorageFailure(e.code()) || !again.ok) {
+            if (!connection_ || !connection_->isOpen() || connection_->isStorageFailure(e.code()) || !again.ok) {
                 stopAt(k + 1, e.message());
                 return false;
             }

@@ -3,12 +3,14 @@
 #include "DbFixture.h"
 
 #include "database/CreateTable.h"
+#include "database/Lookup.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kestro;
@@ -53,16 +55,21 @@ protected:
 // A login of its own that the test can take away.
 class TemporaryUser {
 public:
-    TemporaryUser(sql::MariaDbConnection& admin, const QString& database, const QString& grants) : admin_(admin)
+    TemporaryUser(sql::MariaDbConnection& admin, const QString& database, const QString& grants)
+        : admin_(admin), database_(database), grants_(grants)
     {
         static int counter = 0;
         name_ = QStringLiteral("kt_u%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
-        for (const char* host : {"127.0.0.1", "localhost"}) {
-            admin_.execute(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY 'pw'").arg(name_, QLatin1String(host)));
-            admin_.execute(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%4'").arg(grants, database, name_, QLatin1String(host)));
-        }
+        create();
     }
     ~TemporaryUser() { drop(); }
+    void create()
+    {
+        for (const char* host : {"127.0.0.1", "localhost"}) {
+            admin_.execute(QStringLiteral("CREATE USER '%1'@'%2' IDENTIFIED BY 'pw'").arg(name_, QLatin1String(host)));
+            admin_.execute(QStringLiteral("GRANT %1 ON `%2`.* TO '%3'@'%4'").arg(grants_, database_, name_, QLatin1String(host)));
+        }
+    }
     void drop()
     {
         for (const char* host : {"127.0.0.1", "localhost"})
@@ -79,6 +86,7 @@ public:
 
 private:
     sql::MariaDbConnection& admin_;
+    QString database_, grants_;
     QString name_;
 };
 
@@ -182,6 +190,70 @@ TEST_F(ReconnectTest, FailedReconnect)
         EXPECT_TRUE(error.isEmpty());
         EXPECT_TRUE(log.boxes().isEmpty());
     }
+    MySQLConnection = &db->connection();
+}
+
+// A connection that a failed reconnect left closed is connected again before
+// the next statement of every road, whether it changes data or not: nothing
+// ran on it. While the server stays out of reach, each statement makes one
+// attempt and shows the reconnect box.
+TEST_F(ReconnectTest, AConnectionAFailedReconnectLeftClosedIsConnectedBeforeTheNextStatement)
+{
+    TemporaryUser user(*admin, db->fresh().name(), QStringLiteral("SELECT, INSERT"));
+    auto conn = user.connect(db->fresh().params());
+    MySQLConnection = conn.get();
+    const QString insert = QStringLiteral("INSERT INTO items (name) VALUES ('saved')");
+    const QString select = QStringLiteral("SELECT name FROM items");
+    // the session cut and the login gone: the reconnect of a query fails
+    const auto lose = [&] {
+        sql::ResultSet rs = conn->query(QStringLiteral("SELECT CONNECTION_ID()"));
+        rs.next();
+        admin->execute(QStringLiteral("KILL %1").arg(rs.value(0).toInt64()));
+        user.drop();
+        BoxLog log;
+        std::unique_ptr<sql::ResultSet> none;
+        EXPECT_FALSE(OpenSql(select, &form, button, none));
+        ASSERT_FALSE(conn->isOpen());
+    };
+
+    lose();
+    {
+        BoxLog log;
+        QString error = QStringLiteral("stale");
+        EXPECT_FALSE(ExecSql(insert, &form, button, error));
+        EXPECT_TRUE(error.isEmpty());
+        const QStringList texts = log.texts();
+        ASSERT_EQ(texts.size(), 1);
+        EXPECT_TRUE(texts[0].startsWith(QStringLiteral("Application can not reconnect to MySQL server.\r\rError message: \r")));
+        EXPECT_TRUE(texts[0].contains(QStringLiteral("Access denied"))) << texts[0].toStdString();
+        EXPECT_FALSE(conn->isOpen());
+    }
+
+    const struct {
+        const char* road;
+        std::function<bool()> run;
+    } roads[] = {
+        {"a save (ExecSql)", [&] { QString e; return ExecSql(insert, &form, button, e); }},
+        {"OpenSql", [&] { std::unique_ptr<sql::ResultSet> rs; return OpenSql(select, &form, button, rs) && rs->onRow(); }},
+        {"a report's query", [&] { return OpenReportQuery(select, &form, button) && ReportQueryMySQL->onRow(); }},
+        {"a lookup list", [&] {
+             LookupItems items;
+             FillLookupItems(QStringLiteral("items"), QStringLiteral("name"), items, QStringLiteral("TEXT"), false);
+             return items.size() == 2 && items[1].text == QStringLiteral("saved");
+         }},
+    };
+    for (const auto& r : roads) {
+        SCOPED_TRACE(r.road);
+        user.create();
+        {
+            BoxLog log;
+            EXPECT_TRUE(r.run());
+            EXPECT_TRUE(log.boxes().isEmpty());
+        }
+        ASSERT_TRUE(conn->isOpen());
+        lose();
+    }
+    EXPECT_EQ(rows(), 1);
     MySQLConnection = &db->connection();
 }
 

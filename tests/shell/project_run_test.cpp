@@ -1,6 +1,8 @@
 // The real program started on small project folders, as a user or a desktop
 // launcher starts it: its exit status, standard streams and boxes.
 
+#include "RealProgram.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -38,12 +40,7 @@ protected:
     RunResult run(const QStringList& args)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
-        env.insert("KESTRO_UI_LOG", tmp.filePath("boxes.jsonl"));
-        env.remove("KESTRO_UI_ANSWERS");
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(kestro::test::programEnvironment(tmp.path()));
         QFile::remove(tmp.filePath("boxes.jsonl"));
         p.start(QStringLiteral(KESTRO_BINARY), args);
         RunResult r;
@@ -105,11 +102,7 @@ TEST_F(ProjectRun, StartingLoadsNoLibraryOnlySomeFeaturesNeed)
                  "  S := TStringList.Create;\n  S.Add('shown');\n  S.SaveToFile('" + shown.toUtf8() + "');\n  S.Free;\n"
                  "end;\n\nbegin\nend.\n");
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", tmp.filePath("config"));
-    env.insert("KESTRO_UI_LOG", tmp.filePath("boxes.jsonl"));
-    p.setProcessEnvironment(env);
+    p.setProcessEnvironment(kestro::test::programEnvironment(tmp.path()));
     p.start(QStringLiteral(KESTRO_BINARY), {"--project", project()});
     ASSERT_TRUE(p.waitForStarted(30000));
     for (int i = 0; i < 600 && !QFile::exists(shown) && p.state() == QProcess::Running; ++i) p.waitForFinished(50);

@@ -1,6 +1,7 @@
 #include "controls/detail/Query.h"
 
 #include "database/Globals.h"
+#include "database/SqlExec.h"
 #include "platform/sql/Connection.h"
 
 namespace kestro::detail {
@@ -15,10 +16,7 @@ int Rows::columnIndex(const QString& name) const
 
 sql::ResultSet openQuery(const QString& sql)
 {
-    sql::Connection* c = currentConnection();
-    if (!c || !c->isOpen())
-        throw sql::Error(sql::Error::LayerError, QStringLiteral("The database is not connected"));
-    return c->query(sql);
+    return ReadyConnection(currentConnection()).query(sql);
 }
 
 Rows runQuery(const QString& sql)

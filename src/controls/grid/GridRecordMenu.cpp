@@ -40,10 +40,7 @@ void TdbStringGridEx::DeleteRecord()
     const QString sql = QStringLiteral("DELETE FROM ") + kestro::QuoteIdentifier(table) +
                         QStringLiteral(" WHERE id=") + sqlValue();
     try {
-        kestro::sql::Connection* conn = searchConnection();
-        if (!conn)
-            throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
-        conn->execute(sql);
+        kestro::ReadyConnection(searchConnection()).execute(sql);
     } catch (const kestro::sql::Error& e) {
         kestro::ShowSqlError(kestro::SqlSource::ofControl(this), e.message(), sql);
     }

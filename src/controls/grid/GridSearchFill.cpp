@@ -444,10 +444,7 @@ bool TdbStringGridEx::runQuery(const QString& sql, kestro::sql::ResultSet& rs, b
         source.label = kestro::SqlSource::actionLabel(kestro::FixedText::ActionSearch(), form());
     }
     const bool ran = kestro::RunSql(source, sql, conn, [&] {
-        if (!conn || !conn->isOpen())
-            throw kestro::sql::Error(kestro::IsMySQL ? 2006 : kestro::sql::Error::LayerError,
-                                     kestro::FixedText::NotConnected());
-        rs = conn->query(sql);
+        rs = kestro::ReadyConnection(conn).query(sql);
         rs.next();
     });
     if (!ran)

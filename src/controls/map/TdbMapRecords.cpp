@@ -313,11 +313,7 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID, kestro::m
     source.askScript = false;
     source.reconnect = false;
     kestro::sql::ResultSet rs;
-    const bool ran = kestro::RunSql(source, sql, conn, [&] {
-        if (!conn || !conn->isOpen())
-            throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
-        rs = conn->query(sql);
-    });
+    const bool ran = kestro::RunSql(source, sql, conn, [&] { rs = kestro::ReadyConnection(conn).query(sql); });
     if (!ran) return false;
 
     // the fields the result has, in order: where each is and how it reads

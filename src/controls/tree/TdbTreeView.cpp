@@ -171,9 +171,7 @@ PlannedColumn treeColumn(const kestro::TreeStatement& st, const QStringList& nam
 // the rows are read, so that each result column is kept as its cells need it.
 std::shared_ptr<TreeRead> readTree(kestro::sql::Connection* conn, const QString& sql, const kestro::TreeStatement& st)
 {
-    if (!conn || !conn->isOpen())
-        throw kestro::sql::Error(kestro::sql::Error::LayerError, kestro::FixedText::NotConnected());
-    kestro::sql::ResultSet rs = conn->query(sql);
+    kestro::sql::ResultSet rs = kestro::ReadyConnection(conn).query(sql);
     auto out = std::make_shared<TreeRead>();
     TreeRead& rd = *out;
     rd.statement = st;

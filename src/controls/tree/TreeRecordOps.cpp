@@ -226,7 +226,7 @@ void TdbTreeView::DeleteRecord(int id)
     if (id == -1)
         return;
     kestro::sql::Connection* conn = kestro::currentConnection();
-    if (!conn || !conn->isOpen()) {
+    if (!conn) {
         kestro::ExecSql(QStringLiteral("DELETE FROM ") + quote(dbGetTableName()) + QStringLiteral(" WHERE id=") +
                             QString::number(id),
                         window(), this);
@@ -235,7 +235,7 @@ void TdbTreeView::DeleteRecord(int id)
     // All or nothing: a record whose deletion is refused keeps its
     // ancestors and descendants with it.
     try {
-        conn->begin();
+        kestro::ReadyConnection(conn).begin();
     } catch (const kestro::sql::Error& e) {
         kestro::Ui::message(Lang.Error, Lang.Error_message + QStringLiteral(": ") + QChar(13) + e.message(),
                             kestro::MsgIcon::Error, kestro::MsgOk, window());

@@ -561,6 +561,7 @@ void MariaDbConnection::close()
 {
     session_.reset();
     lastInsertId_.reset();
+    lost_ = false;
 }
 
 void MariaDbConnection::connect()
@@ -619,6 +620,7 @@ void MariaDbConnection::connect()
     session_ = std::move(session);
     lastInsertId_.reset();
     changes_ = 0;
+    lost_ = false;
     succeeded();
 }
 
@@ -797,6 +799,7 @@ bool MariaDbConnection::ping()
 void MariaDbConnection::reconnect()
 {
     session_.reset();
+    lost_ = true;
     connect();
 }
 

@@ -59,8 +59,12 @@ public:
     // True when the server answers.
     bool ping();
     // One attempt to connect again with the same parameters and database;
-    // raises Error when it fails. The last insert id becomes unknown.
+    // raises Error when it fails, and the connection is then lost (below).
+    // The last insert id becomes unknown.
     void reconnect();
+    // Closed because a reconnect failed, not by close(): the statements the
+    // runtime runs connect once more before they run (nothing ran on it).
+    bool isLost() const noexcept { return lost_; }
     // True when the session uses TLS.
     bool isEncrypted() const;
     // The native handle, for the few things this layer does not wrap;
@@ -78,6 +82,7 @@ private:
     MySqlConnectParams params_;
     std::shared_ptr<Session> session_;
     std::optional<std::int64_t> lastInsertId_;
+    bool lost_ = false;
 };
 
 } // namespace kestro::sql

@@ -8,6 +8,7 @@
 #include "controls/TdbComboBox.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
+#include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
 #include "platform/sql/Connection.h"
@@ -49,10 +50,7 @@ QStringList shownFields(const QString& F)
 
 sql::ResultSet runQuery(const QString& sql)
 {
-    sql::Connection* conn = currentConnection();
-    if (!conn)
-        throw std::runtime_error("No database connection.");
-    return conn->query(sql);
+    return ReadyConnection(currentConnection()).query(sql);
 }
 
 // Refills B with the records whose column K holds the parent's id P.

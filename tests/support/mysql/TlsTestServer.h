@@ -4,32 +4,28 @@
 // CA that signed nothing. Port: KESTRO_TEST_MYSQL_TLS_PORT, else the test
 // server's port + 1. Stopped and removed when the object goes.
 
-#include "platform/sql/MariaDbConnection.h"
+#include "mysql/PrivateMySqlServer.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace kestro::test {
 
 class TlsTestServer {
 public:
     TlsTestServer();   // fails the current test when it cannot start
-    ~TlsTestServer();
     TlsTestServer(const TlsTestServer&) = delete;
     TlsTestServer& operator=(const TlsTestServer&) = delete;
 
-    bool started() const { return started_; }
+    bool started() const { return server_ && server_->started(); }
     // TCP to 127.0.0.1 as the test user; no TLS setting made.
-    sql::MySqlConnectParams params() const;
+    sql::MySqlConnectParams params() const { return server_->params(); }
     QString caFile() const { return dir_.filePath(QStringLiteral("ca.pem")); }
     QString otherCaFile() const { return dir_.filePath(QStringLiteral("other-ca.pem")); }
 
 private:
-    bool run(const QString& program, const QStringList& args);
-    QTemporaryDir dir_;
-    QProcess server_;
-    unsigned port_ = 0;
-    bool started_ = false;
+    QTemporaryDir dir_;   // the certificates
+    std::optional<PrivateMySqlServer> server_;
 };
 
 } // namespace kestro::test

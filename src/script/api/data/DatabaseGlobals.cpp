@@ -60,9 +60,7 @@ Variant databaseErrorsToScript(F&& f)
 
 sql::Connection& projectConnection()
 {
-    sql::Connection* c = currentConnection();
-    if (!c || !c->isOpen()) throw sql::Error(sql::Error::LayerError, FixedText::NotConnected());
-    return *c;
+    return ReadyConnection(currentConnection());
 }
 
 sql::Connection& sqliteConnection()
