@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QMetaProperty>
@@ -35,11 +36,13 @@ bool followsTheClock(const QMetaProperty& mp)
 
 QString valueText(const QObject* o, const QMetaProperty& mp)
 {
-    if (qstrcmp(mp.name(), "DateTime") == 0 && mp.metaType().id() == QMetaType::Double) {
+    const bool dayValue = qstrcmp(mp.name(), "DateTime") == 0 || qstrcmp(mp.name(), "Date") == 0;
+    if (dayValue && mp.metaType().id() == QMetaType::Double) {
         const double v = mp.read(o).toDouble();
         return v == std::floor(v) ? QStringLiteral("(a day)") : QStringLiteral("(a day and a time)");
     }
-    return propText(o, mp.name());
+    // a calendar that starts on today gives today's date as its value
+    return propText(o, mp.name()).replace(QDate::currentDate().toString(Qt::ISODate), QStringLiteral("(today)"));
 }
 
 QString parentName(const QWidget* w, const QList<QWidget*>& loaded)
