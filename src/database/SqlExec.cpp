@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <optional>
 
 namespace kestro {
 
@@ -38,8 +39,6 @@ QWidget* windowOrMain(QObject* o)
     return w ? w : shellServices().mainWindow();
 }
 
-constexpr int kServerGoneAway = 2006;
-
 sql::Connection& connection()
 {
     sql::Connection* c = currentConnection();
@@ -47,7 +46,7 @@ sql::Connection& connection()
         throw sql::Error(sql::Error::LayerError, FixedText::NotConnected());
     // A MySQL connection closed by an earlier failed reconnect gets another try.
     if (!c->isOpen())
-        throw sql::Error(IsMySQL ? kServerGoneAway : sql::Error::LayerError, FixedText::NotConnected());
+        throw sql::Error(c->dialect().notConnectedCode(), FixedText::NotConnected());
     return *c;
 }
 
@@ -212,16 +211,14 @@ bool OpenSql(const QString& SQL, QObject* Form, QObject* Control, std::unique_pt
 bool OpenReportQuery(const QString& SQL, QObject* Form, QObject* Control)
 {
     return RunSql(routineSource(Form, Control), SQL, currentConnection(), [&] {
-        if (IsMySQL) {
-            auto rs = std::make_shared<sql::ResultSet>(connection().query(SQL));
-            rs->next();
-            ReportQueryMySQL = std::move(rs);
-        } else {
-            WaitCursor wait;
-            auto rs = std::make_shared<sql::ResultSet>(connection().query(SQL));
-            rs->next();
-            ReportDataSetSQLite = std::move(rs);
-        }
+        sql::Connection& c = connection();
+        // Only an SQLite read shows the hourglass, as the tree's does.
+        std::optional<WaitCursor> wait;
+        if (c.kind() == sql::Kind::SQLite)
+            wait.emplace();
+        auto rs = std::make_shared<sql::ResultSet>(c.query(SQL));
+        rs->next();
+        currentReportRows() = std::move(rs);
     });
 }
 
