@@ -19,6 +19,13 @@
 
 using kestro::Lang;
 
+namespace {
+
+// Names in the statements, which run on the project's connection (ExecSql, OpenSql).
+QString quote(const QString& name) { return kestro::QuoteIdentifier(name); }
+
+} // namespace
+
 void TdbTreeView::buildTreePopupMenu()
 {
     // The tree has no grid record menu (see its constructor): only this one.
@@ -96,14 +103,6 @@ void TdbTreeView::refillAndSelect(const QString& table, int id)
         kestro::FillDictionaries(table, -1);
     setdbItemID(id);
     setScrollPosition(scroll);
-}
-
-QString TdbTreeView::quote(const QString& name) const
-{
-    const QString q = kestro::IdentifierQuote;
-    QString n = name;
-    n.replace(q, q + q);
-    return q + n + q;
 }
 
 void TdbTreeView::AddChildRecord()
