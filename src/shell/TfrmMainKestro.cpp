@@ -248,7 +248,7 @@ void TfrmMainKestro::mniReportClick()
     if (!report || !data)
         return;
     data->setUserName(QStringLiteral("Report"));
-    const std::shared_ptr<sql::ResultSet>& rows = IsMySQL ? ReportQueryMySQL : ReportDataSetSQLite;
+    const std::shared_ptr<sql::ResultSet>& rows = currentReportRows();
     if (rows && data->columns().isEmpty())
         data->setResultSet(rows);
     report->addDataSet(data);
@@ -358,6 +358,7 @@ InitEnd TfrmMainKestro::Init()
     else
         LoadDBMSSettings(mysqlSettings_);
     IdentifierQuote = IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
+    // The kind is known: statements are written in its dialect from here on.
     LoadTablesIni(projectFile(QStringLiteral("tables.ini")));
 
     const InitEnd opened = IsMySQL ? openMySQL() : openSQLite();

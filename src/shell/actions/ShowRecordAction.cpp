@@ -31,16 +31,12 @@ using namespace actions;
 namespace {
 
 
+// The connection the record is read from, and the dialect its statement is written in.
 struct Reader {
-    bool mysql = false;
-    QString Q;
     sql::Connection* connection = nullptr;
+    const sql::Dialect* dialect = nullptr;
 
-    QString quote(const QString& name) const
-    {
-        QString n = name;
-        return Q + n.replace(Q, Q + Q) + Q;
-    }
+    QString quote(const QString& name) const { return dialect->quoteIdentifier(name); }
 };
 
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -74,14 +70,14 @@ QString buildSelect(const Reader& r, TAForm* form, const QString& T, int id)
     if (!tables.isEmpty() && !columns.isEmpty()) {
         for (const QString& col : columns) {
             QString alias = col;
-            alias.remove(r.Q);
-            joinedColumns += u',' + col + QStringLiteral(" AS '") + escape_special_characters(alias) + u'\'';
+            alias.remove(r.dialect->identifierQuote());
+            joinedColumns += u',' + col + QStringLiteral(" AS ") + r.dialect->quotedString(alias);
         }
         for (const QString& j : tables)
             joins += QStringLiteral(" LEFT OUTER JOIN ") + r.quote(j) + QStringLiteral(" ON ") + r.quote(T) + u'.'
                 + r.quote(QStringLiteral("id_") + j) + QStringLiteral(" = ") + r.quote(j) + QStringLiteral(".id");
     }
-    return QStringLiteral("SELECT ") + ExpandCalcFields(GetQuotedFieldList(T, r.Q), true, r.Q) + joinedColumns
+    return QStringLiteral("SELECT ") + ExpandCalcFields(GetQuotedFieldList(T, r.dialect->identifierQuote()), true, r.dialect->identifierQuote()) + joinedColumns
         + QStringLiteral(" FROM ") + r.quote(T) + joins + QStringLiteral(" WHERE ") + r.quote(T)
         + QStringLiteral(".id=") + QString::number(id);
 }
@@ -144,9 +140,8 @@ QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Co
     if (!form)
         return QString();
     Reader r;
-    r.mysql = IsMySQL || MySQLAnotherConnect;
-    r.Q = r.mysql ? QStringLiteral("`") : QStringLiteral("\"");
-    r.connection = MySQLAnotherConnect ? MySQLAnotherConnect : r.mysql ? MySQLConnection : SQLConnection;
+    r.connection = MySQLAnotherConnect ? MySQLAnotherConnect : currentConnection();
+    r.dialect = &dialectOf(r.connection);
     const QString T = Button->dbGeneralTable();
     const QString sql = buildSelect(r, form, T, id);
     std::optional<sql::ResultSet> rs = runSelect(r, form, sql);
