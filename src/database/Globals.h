@@ -18,8 +18,6 @@ namespace kestro {
 // connection below; how a statement is written is asked of the connection
 // (its dialect), never of this flag.
 inline bool IsMySQL = false;
-// The backquote for MySQL, the double quote for SQLite.
-inline QString IdentifierQuote = QStringLiteral("\"");
 
 // From the main form of forms.xml: scripts on, and the three start-up directives.
 inline bool ScriptEnabled = false;

@@ -357,7 +357,6 @@ InitEnd TfrmMainKestro::Init()
         login->loadSettings();
     else
         LoadDBMSSettings(mysqlSettings_);
-    IdentifierQuote = IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
     // The kind is known: statements are written in its dialect from here on.
     LoadTablesIni(projectFile(QStringLiteral("tables.ini")));
 
