@@ -609,12 +609,6 @@ bool TfrmMainKestro::mayAct()
 
 // --- services ---------------------------------------------------------------
 
-void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
-{
-    if (mayAct() && shellPieces().FillForm)
-        shellPieces().FillForm(Form, TableName, id, another);
-}
-
 void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID)
 {
     if (auto* form = qobject_cast<TAForm*>(Form))

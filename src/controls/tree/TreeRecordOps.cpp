@@ -1,6 +1,7 @@
 // The tree's popup menu and its record operations: add a child or a
 // top-level record, edit, delete with all descendants.
 
+#include "controls/Events.h"
 #include "controls/ListRefresh.h"
 #include "controls/TAForm.h"
 #include "controls/tree/TdbTreeView.h"
@@ -172,7 +173,8 @@ void TdbTreeView::EditRecord()
         if (!f)
             return;
         const int scroll = scrollPosition();
-        kestro::shellServices().ShowRecord(f, T, id, nullptr);
+        if (kestro::EventSink* sink = kestro::eventSink())
+            sink->showRecord(f, T, id, nullptr);
         setdbItemID(id);
         setScrollPosition(scroll);
         return;

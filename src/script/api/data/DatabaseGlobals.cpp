@@ -4,6 +4,7 @@
 #include "script/api/GlobalFunctions.h"
 
 #include "controls/AssignEvents.h"
+#include "controls/Events.h"
 #include "controls/ListRefresh.h"
 #include "controls/TdbImageDataBase.h"
 #include "database/DataComponents.h"
@@ -279,15 +280,21 @@ sql::Connection* mySqlConnectionArg(const VariantArray& a, int i)
     return c;
 }
 
+// Reaches the record display of the actions through the controls' event sink.
+void showRecordOn(QWidget* form, const QString& table, int id, sql::Connection* another)
+{
+    if (EventSink* sink = eventSink()) sink->showRecord(form, table, id, another);
+}
+
 Variant showRecord(VariantArray& a)
 {
-    shellServices().ShowRecord(formArg(a, 0), text(a, 1), int32(a, 2), nullptr);
+    showRecordOn(formArg(a, 0), text(a, 1), int32(a, 2), nullptr);
     return Variant(0);
 }
 
 Variant showRecordEx(VariantArray& a)
 {
-    shellServices().ShowRecord(formArg(a, 0), text(a, 1), int32(a, 2), mySqlConnectionArg(a, 3));
+    showRecordOn(formArg(a, 0), text(a, 1), int32(a, 2), mySqlConnectionArg(a, 3));
     return Variant(0);
 }
 
