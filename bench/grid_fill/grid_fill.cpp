@@ -126,7 +126,6 @@ double heapBytes()
 void use(Db& db)
 {
     IsMySQL = db.mysql;
-    IdentifierQuote = db.mysql ? QStringLiteral("`") : QStringLiteral("\"");
     SQLConnection = db.mysql ? nullptr : db.conn.get();
     MySQLConnection = db.mysql ? db.conn.get() : nullptr;
 }

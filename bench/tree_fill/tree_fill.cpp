@@ -227,7 +227,6 @@ int main(int argc, char** argv)
     f.close();
     LoadTablesIni(ini);
     IsMySQL = false;
-    IdentifierQuote = QStringLiteral("\"");
     conn = std::make_unique<sql::SqliteConnection>();
     conn->open(tmp.filePath(QStringLiteral("bench.db")));
     fill(*conn);

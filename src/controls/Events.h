@@ -3,8 +3,10 @@
 // name ("OnClick", "OnMapZoomChange", ...); when the wiring names a handler
 // for that event, the sink receives the handler's name, the sender and the
 // event's arguments. `var` arguments (Key, Accept, AllowChange, Action) are
-// read back from `args` after the call. The actions library installs the
-// one sink of the program (installActions); the controls only declare it.
+// read back from `args` after the call. Showing a record on a form (a
+// form's ShowRecord, a tree's edit, the script's ShowRecord) takes the same
+// sink. The actions library installs the one sink of the program
+// (installActions); the controls only declare it.
 
 #include "platform/core/Variant.h"
 
@@ -15,8 +17,13 @@
 #include <QString>
 
 class QObject;
+class QWidget;
 
 namespace kestro {
+
+namespace sql {
+class Connection;
+}
 
 // A class's wiring: each event's handler, and its events in wiring order
 // (a walk over the hash visits every bucket, used or not, on each control).
@@ -29,6 +36,12 @@ class EventSink {
 public:
     virtual ~EventSink() = default;
     virtual void handle(const QString& handler, QObject* sender, VariantArray& args) = 0;
+    // Shows record `id` of `table` on `form`, read through `another` when
+    // given, else through the project's connection.
+    virtual void showRecord(QWidget* form, const QString& table, int id, sql::Connection* another)
+    {
+        Q_UNUSED(form) Q_UNUSED(table) Q_UNUSED(id) Q_UNUSED(another)
+    }
 };
 
 // The sink AssignEvents points controls at. A control wired before a sink

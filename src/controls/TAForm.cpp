@@ -1,5 +1,6 @@
 #include "controls/TAForm.h"
 
+#include "controls/Events.h"
 #include "database/ShellServices.h"
 #include "platform/core/WindowStack.h"
 
@@ -99,7 +100,8 @@ void TAForm::resizeEvent(QResizeEvent* e)
 
 void TAForm::ShowRecord(const QString& tableName, int id)
 {
-    kestro::shellServices().ShowRecord(this, tableName, id, nullptr);
+    if (kestro::EventSink* sink = kestro::eventSink())
+        sink->showRecord(this, tableName, id, nullptr);
 }
 
 void TAForm::NewRecordPrepare(const QString& parentTable, int parentTableId)

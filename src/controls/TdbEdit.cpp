@@ -213,9 +213,10 @@ double TdbEdit::Value() const
 std::optional<qint64> TdbEdit::integerValue() const
 {
     const QString t = numberText().trimmed();
-    // INTEGER is 32 bits wide on MySQL and 64 bits on SQLite.
-    const qint64 lowest = kestro::IsMySQL ? std::numeric_limits<qint32>::min() : std::numeric_limits<qint64>::min();
-    const qint64 highest = kestro::IsMySQL ? std::numeric_limits<qint32>::max() : std::numeric_limits<qint64>::max();
+    // The range of an INTEGER column of the project's database.
+    const kestro::sql::Dialect& dialect = kestro::currentDialect();
+    const qint64 lowest = dialect.smallestInteger();
+    const qint64 highest = dialect.largestInteger();
     // Whole numbers are read exactly: a double loses digits beyond 2^53.
     static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
     std::int64_t whole = 0;

@@ -11,10 +11,10 @@ namespace kestro {
 
 namespace {
 
-QString columnType(const QString& fileType, bool mysql)
+QString columnType(const QString& fileType, const sql::Dialect& d)
 {
     const FieldTypeTraits& t = fieldTypeTraits(fieldTypeNamed(fileType));
-    const char* column = mysql ? t.mysqlColumn : t.sqliteColumn;
+    const char* column = d.isMySQL() ? t.mysqlColumn : t.sqliteColumn;
     return column ? QString::fromLatin1(column) : fileType;
 }
 
@@ -25,25 +25,13 @@ bool isPlainNumber(const QString& v)
     return number.match(v).hasMatch() || v.compare(QStringLiteral("NULL"), Qt::CaseInsensitive) == 0;
 }
 
-QString quotedDefault(const QString& value)
+QString createStatement(const TablesIni& ini, const QString& table, const sql::Dialect& d)
 {
-    return QStringLiteral(" DEFAULT ") + QuotedSqlString(value);
-}
-
-// The backquote of MySQL names, written whatever IdentifierQuote says.
-QString backquoted(const QString& name)
-{
-    QString doubled = name;
-    doubled.replace(u'`', QStringLiteral("``"));
-    return u'`' + doubled + u'`';
-}
-
-QString createStatement(const TablesIni& ini, const QString& table, bool mysql)
-{
+    const bool mysql = d.isMySQL();
+    const auto quotedDefault = [&](const QString& value) { return QStringLiteral(" DEFAULT ") + d.quotedString(value); };
+    const auto Q = [&](const QString& name) { return d.quoteIdentifier(name); };
     const QString nullable = mysql ? QStringLiteral(" NULL") : QString();
-    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + QuoteIdentifier(table) +
-                  (mysql ? QStringLiteral(" (id INTEGER NOT NULL PRIMARY KEY AUTO_INCREMENT")
-                         : QStringLiteral(" (id INTEGER PRIMARY KEY ASC AUTOINCREMENT"));
+    QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + Q(table) + QStringLiteral(" (") + d.autoIncrementKey();
     const QStringList keys = ini.keys(table);
 
     for (const QString& original : keys) {
@@ -52,7 +40,7 @@ QString createStatement(const TablesIni& ini, const QString& table, bool mysql)
         if (key.startsWith(u'_') || key.startsWith(u'-')) {
             const bool required = key.startsWith(u'-');
             key.remove(0, 1);
-            const QString type = columnType(value, mysql);
+            const QString type = columnType(value, d);
             const QString nullClause = required ? QStringLiteral(" NOT NULL") : nullable;
             const QString def = ini.readString(table, u'@' + key);
             QString defClause;
@@ -61,24 +49,24 @@ QString createStatement(const TablesIni& ini, const QString& table, bool mysql)
                 // A default that is not a number goes in as text, never as raw SQL.
                 defClause = quoted || !isPlainNumber(def) ? quotedDefault(def) : QStringLiteral(" DEFAULT ") + def;
             }
-            sql += QStringLiteral(", ") + QuoteIdentifier(key) + u' ' + type + nullClause + defClause;
+            sql += QStringLiteral(", ") + Q(key) + u' ' + type + nullClause + defClause;
             if (type == QStringLiteral("BLOB"))
-                sql += QStringLiteral(", ") + QuoteIdentifier(key + QStringLiteral("_filename")) +
+                sql += QStringLiteral(", ") + Q(key + QStringLiteral("_filename")) +
                        QStringLiteral(" TEXT") + nullClause + defClause;
             else if (type == QStringLiteral("MEDIUMBLOB"))
-                sql += QStringLiteral(", ") + QuoteIdentifier(key + QStringLiteral("_filename")) +
+                sql += QStringLiteral(", ") + Q(key + QStringLiteral("_filename")) +
                        QStringLiteral(" TEXT") + nullClause;
         }
         if (!key.isEmpty() && QStringView(u">+^~").contains(key[0])) {
             const bool required = key[0] == u'+' || key[0] == u'~';
             key.remove(0, 1);
             const QString def = ini.readString(table, u'@' + key);
-            sql += QStringLiteral(", ") + QuoteIdentifier(key) + QStringLiteral(" INTEGER") +
+            sql += QStringLiteral(", ") + Q(key) + QStringLiteral(" INTEGER") +
                    (required ? QStringLiteral(" NOT NULL") : nullable) + (def.isEmpty() ? QString() : quotedDefault(def));
         }
         if (key.startsWith(u'*')) {
             key.remove(0, 1);
-            sql += QStringLiteral(", ") + QuoteIdentifier(key) + QStringLiteral(" INTEGER");
+            sql += QStringLiteral(", ") + Q(key) + QStringLiteral(" INTEGER");
         }
     }
 
@@ -89,22 +77,21 @@ QString createStatement(const TablesIni& ini, const QString& table, bool mysql)
         const QString referenced = ini.readString(table, key);
         const bool cascade = key[0] == u'^' || key[0] == u'~';
         const QString onDelete = cascade ? QStringLiteral(" ON DELETE CASCADE") : QString();
-        if (mysql)
-            sql += QStringLiteral(", CONSTRAINT ") + backquoted(table + u'_' + field) + QStringLiteral(" FOREIGN KEY(") +
-                   backquoted(field) + QStringLiteral(") REFERENCES ") + backquoted(referenced) + QStringLiteral("(id)") +
-                   onDelete;
-        else
-            sql += QStringLiteral(", FOREIGN KEY(") + QuoteIdentifier(field) + QStringLiteral(") REFERENCES ") +
-                   QuoteIdentifier(referenced) + QStringLiteral("(id)") + onDelete;
+        // MySQL names the constraint, SQLite takes none.
+        sql += QStringLiteral(", ") +
+               (mysql ? QStringLiteral("CONSTRAINT ") + Q(table + u'_' + field) + u' ' : QString()) +
+               QStringLiteral("FOREIGN KEY(") + Q(field) + QStringLiteral(") REFERENCES ") + Q(referenced) +
+               QStringLiteral("(id)") + onDelete;
     }
 
-    sql += mysql ? QStringLiteral(") ENGINE=INNODB DEFAULT CHARACTER SET=utf8;") : QStringLiteral(");");
+    sql += u')' + d.tableOptions() + u';';
     return sql;
 }
 
 } // namespace
 
-QVector<CreateStatement> BuildCreateStatements(const QString& IniFileName, const QString& OnlyTable)
+QVector<CreateStatement> BuildCreateStatements(const QString& IniFileName, const QString& OnlyTable,
+                                               const sql::Dialect& Dialect)
 {
     const TablesIni ini(IniFileName);
     QVector<CreateStatement> statements;
@@ -113,7 +100,7 @@ QVector<CreateStatement> BuildCreateStatements(const QString& IniFileName, const
             continue;
         if (!OnlyTable.isEmpty() && table.compare(OnlyTable, Qt::CaseInsensitive) != 0)
             continue;
-        statements.append({table, createStatement(ini, table, IsMySQL)});
+        statements.append({table, createStatement(ini, table, Dialect)});
     }
     return statements;
 }
@@ -121,7 +108,7 @@ QVector<CreateStatement> BuildCreateStatements(const QString& IniFileName, const
 QStringList BuildCreateTableSql(const QString& IniFileName, const QString& OnlyTable)
 {
     QStringList statements;
-    for (const CreateStatement& s : BuildCreateStatements(IniFileName, OnlyTable))
+    for (const CreateStatement& s : BuildCreateStatements(IniFileName, OnlyTable, currentDialect()))
         statements << s.sql;
     return statements;
 }

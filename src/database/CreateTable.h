@@ -1,6 +1,6 @@
 #pragma once
 // The project's tables, created from tables.ini: one CREATE TABLE IF NOT
-// EXISTS statement per table section in the dialect of IsMySQL, and the
+// EXISTS statement per table section in a connection's dialect, and the
 // MySQL user's grants that decide whether start-up may create them.
 
 #include <QString>
@@ -8,17 +8,23 @@
 #include <QVector>
 #include <bitset>
 
+namespace kestro::sql {
+class Dialect;
+}
+
 namespace kestro {
 
 // Statements for every table of the file (or only OnlyTable, compared
-// without regard to case), in file order; empty when the file is missing.
+// without regard to case), in file order, in the project's dialect; empty
+// when the file is missing.
 QStringList BuildCreateTableSql(const QString& IniFileName, const QString& OnlyTable = QString());
-// The same with the section each comes from.
+// The same with the section each comes from, for the connection of `Dialect`.
 struct CreateStatement {
     QString table;
     QString sql;
 };
-QVector<CreateStatement> BuildCreateStatements(const QString& IniFileName, const QString& OnlyTable = QString());
+QVector<CreateStatement> BuildCreateStatements(const QString& IniFileName, const QString& OnlyTable,
+                                               const sql::Dialect& Dialect);
 
 // The MySQL privileges, numbered as the grants are tested.
 enum TMySQLPrivilege {

@@ -26,7 +26,7 @@ void showPlainMessage(const QString& text)
 bool runCreateStatements(sql::Connection& connection)
 {
     const QString file = TablesIniFileName();
-    for (const CreateStatement& statement : BuildCreateStatements(file)) {
+    for (const CreateStatement& statement : BuildCreateStatements(file, QString(), connection.dialect())) {
         try {
             connection.execute(statement.sql);
         } catch (const sql::Error& e) {

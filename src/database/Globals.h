@@ -2,6 +2,8 @@
 // Process-wide values the shell sets during start-up and every layer below it
 // reads. They live until exit; nothing here owns a connection.
 
+#include "platform/sql/Dialect.h"
+
 #include <QString>
 #include <memory>
 
@@ -12,10 +14,10 @@ class ResultSet;
 
 namespace kestro {
 
-// True once the project's settings name MySQL; chooses connection and dialect.
+// True once the project's settings name MySQL. It chooses the project's
+// connection below; how a statement is written is asked of the connection
+// (its dialect), never of this flag.
 inline bool IsMySQL = false;
-// The backquote for MySQL, the double quote for SQLite.
-inline QString IdentifierQuote = QStringLiteral("\"");
 
 // From the main form of forms.xml: scripts on, and the three start-up directives.
 inline bool ScriptEnabled = false;
@@ -44,7 +46,23 @@ inline std::shared_ptr<sql::ResultSet> ReportDataSetSQLite;
 inline sql::Connection* SQLConnection = nullptr;
 inline sql::Connection* MySQLConnection = nullptr;
 
+// The kind of the project's database, as the settings name it.
+inline sql::Kind projectKind() { return IsMySQL ? sql::Kind::MySQL : sql::Kind::SQLite; }
+
+// Of two things, one per kind, the one of the project's database.
+template <typename T>
+T& ofProjectKind(T& sqlite, T& mysql) { return projectKind() == sql::Kind::MySQL ? mysql : sqlite; }
+
 // The connection of the current database kind.
-inline sql::Connection* currentConnection() { return IsMySQL ? MySQLConnection : SQLConnection; }
+inline sql::Connection* currentConnection() { return ofProjectKind(SQLConnection, MySQLConnection); }
+
+// The dialect of the project's connection; known from the settings before
+// that connection is there.
+inline const sql::Dialect& currentDialect() { return sql::Dialect::of(projectKind()); }
+// The dialect of `c`, or of the project's database while `c` is not there.
+const sql::Dialect& dialectOf(const sql::Connection* c);
+
+// The data set of the current report query (ReportQueryMySQL or ReportDataSetSQLite).
+inline std::shared_ptr<sql::ResultSet>& currentReportRows() { return ofProjectKind(ReportDataSetSQLite, ReportQueryMySQL); }
 
 } // namespace kestro

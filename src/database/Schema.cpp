@@ -186,7 +186,7 @@ bool FieldExists(const QString& Table, const QString& Field)
 
 QString GetQuotedFieldList(const QString& Table, const QString& Quote)
 {
-    const QString q = Quote.isEmpty() ? IdentifierQuote : Quote;
+    const QString q = Quote.isEmpty() ? currentDialect().identifierQuote() : Quote;
     QString out;
     for (const QString& entry : std::as_const(slFields)) {
         const FieldEntry e = splitEntry(entry);
@@ -306,7 +306,7 @@ QString ExpandCalcFields(const QString& FieldList, bool WithTable, const QString
 {
     if (FieldList.isEmpty())
         return QString();
-    const QString q = Quote.isEmpty() ? IdentifierQuote : Quote;
+    const QString q = Quote.isEmpty() ? currentDialect().identifierQuote() : Quote;
     QStringList items = FieldList.split(u',');
     for (QString& item : items) {
         const QString lower = item.toLower();

@@ -61,7 +61,7 @@ QString UnquoteIniValue(const QString& Text);
 
 bool FieldExists(const QString& Table, const QString& Field);
 // Q table Q . Q field Q for every field (and its _filename companion);
-// Quote empty means IdentifierQuote.
+// Quote empty means the project's (currentDialect, Globals.h).
 QString GetQuotedFieldList(const QString& Table, const QString& Quote = QString());
 // Field names joined by CR LF; pictures and files give their _filename column.
 QString GetTableFieldNames(const QString& Table, bool WithoutCalc);

@@ -16,10 +16,6 @@ class QPoint;
 class QRect;
 class QWidget;
 
-namespace kestro::sql {
-class Connection;
-}
-
 namespace kestro {
 
 // Main-menu items that the settings code shows or hides and the Russian
@@ -60,10 +56,8 @@ public:
     // first when a connection is open and nobody has logged in yet.
     virtual bool mayAct() { return true; }
 
-    // TAForm behaviour that the shell adds: open the form on a record, and
-    // reset its data controls for a new one.
-    virtual void ShowRecord(QWidget* /*Form*/, const QString& /*TableName*/, int /*id*/,
-                            sql::Connection* /*MySQLAnotherConnect*/) {}
+    // TAForm behaviour that the shell adds: reset its data controls for a
+    // new record. (Showing a record goes through the controls' EventSink.)
     virtual void NewRecordPrepare(QWidget* /*Form*/, const QString& /*ParentTable*/, int /*ParentTableID*/) {}
 
     virtual QList<QPixmap> imageList(ImageListKind) { return {}; }

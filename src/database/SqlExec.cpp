@@ -11,6 +11,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <optional>
 
 namespace kestro {
 
@@ -229,16 +230,14 @@ bool OpenSql(const QString& SQL, QObject* Form, QObject* Control, std::unique_pt
 bool OpenReportQuery(const QString& SQL, QObject* Form, QObject* Control)
 {
     return RunSql(routineSource(Form, Control), SQL, currentConnection(), [&] {
-        if (IsMySQL) {
-            auto rs = std::make_shared<sql::ResultSet>(connection().query(SQL));
-            rs->next();
-            ReportQueryMySQL = std::move(rs);
-        } else {
-            WaitCursor wait;
-            auto rs = std::make_shared<sql::ResultSet>(connection().query(SQL));
-            rs->next();
-            ReportDataSetSQLite = std::move(rs);
-        }
+        sql::Connection& c = connection();
+        // Only an SQLite read shows the hourglass, as the tree's does.
+        std::optional<WaitCursor> wait;
+        if (c.kind() == sql::Kind::SQLite)
+            wait.emplace();
+        auto rs = std::make_shared<sql::ResultSet>(c.query(SQL));
+        rs->next();
+        currentReportRows() = std::move(rs);
     });
 }
 

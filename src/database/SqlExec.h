@@ -1,6 +1,6 @@
 #pragma once
 // The three routines that run the statements the runtime builds itself.
-// They pick the connection by IsMySQL and share one failure path: the
+// They run on the project's connection and share one failure path: the
 // project script's OnSQLException first; then, on MySQL, one reconnect when
 // the connection was lost; otherwise a box that offers to show the SQL.
 // None of them raises for a failed statement: they return false.

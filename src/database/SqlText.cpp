@@ -2,6 +2,7 @@
 
 #include "database/Globals.h"
 #include "platform/core/Format.h"
+#include "platform/sql/Connection.h"
 
 #include <QDate>
 #include <QDir>
@@ -20,37 +21,29 @@ QString sqlNumber(double v)
     return FloatToStr(v, fs);
 }
 
+const sql::Dialect& dialectOf(const sql::Connection* c)
+{
+    return c ? c->dialect() : currentDialect();
+}
+
 QString escape_special_characters(const QString& Text)
 {
-    QString s = Text;
-    s.replace(u'\'', QStringLiteral("''"));
-    if (IsMySQL) {
-        // Backslashes first, so the one put before a double quote stays single.
-        s.replace(u'\\', QStringLiteral("\\\\"));
-        s.replace(u'"', QStringLiteral("\\\""));
-    }
-    return s;
+    return currentDialect().escapeString(Text);
 }
 
 QString QuotedSqlString(const QString& Text)
 {
-    return u'\'' + escape_special_characters(Text) + u'\'';
+    return currentDialect().quotedString(Text);
 }
 
 QString QuoteIdentifier(const QString& Name)
 {
-    QString doubled = Name;
-    if (!IdentifierQuote.isEmpty())
-        doubled.replace(IdentifierQuote, IdentifierQuote + IdentifierQuote);
-    return IdentifierQuote + doubled + IdentifierQuote;
+    return currentDialect().quoteIdentifier(Name);
 }
 
 QString QuoteFieldName(const QString& Name)
 {
-    const qsizetype dot = Name.indexOf(u'.');
-    if (dot < 0)
-        return QuoteIdentifier(Name);
-    return QuoteIdentifier(Name.left(dot)) + u'.' + QuoteIdentifier(Name.mid(dot + 1));
+    return currentDialect().quoteQualified(Name);
 }
 
 QString StripTableName(const QString& TableField)
@@ -220,6 +213,11 @@ QString GetSQLiteDateFormat(const QString& DisplayFormat, const QString& FieldTy
 QString GetMySQLDateFormat(const QString& DisplayFormat, const QString& FieldType)
 {
     return dateFormat(DisplayFormat, FieldType, true);
+}
+
+QString GetSQLDateFormat(const sql::Dialect& dialect, const QString& DisplayFormat, const QString& FieldType)
+{
+    return dateFormat(DisplayFormat, FieldType, dialect.isMySQL());
 }
 
 QString AddFileNameSuffix(const QString& FileName, const QString& Suffix)

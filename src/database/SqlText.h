@@ -1,7 +1,9 @@
 #pragma once
 // Small routines every statement builder uses: escaping values, quoting
 // names, date patterns and literals, and where a linked file is copied.
-// The dialect follows IsMySQL and the quote IdentifierQuote (Globals.h).
+// Escaping and quoting here are those of the project's connection
+// (currentDialect, Globals.h), for the statements that run on it; a
+// statement for another connection asks that one's dialect.
 
 #include "platform/core/Variant.h"
 
@@ -12,6 +14,7 @@ class QObject;
 
 namespace kestro::sql {
 class Connection;
+class Dialect;
 }
 
 namespace kestro {
@@ -65,6 +68,8 @@ QString SQLDateTimeLiteral(double DateTime);
 // "" when neither the type nor the format is known.
 QString GetSQLiteDateFormat(const QString& DisplayFormat, const QString& FieldType);
 QString GetMySQLDateFormat(const QString& DisplayFormat, const QString& FieldType);
+// The one of the two for `dialect`.
+QString GetSQLDateFormat(const sql::Dialect& dialect, const QString& DisplayFormat, const QString& FieldType);
 
 // Where a file chosen for a picture or file control with a storage folder is
 // copied (filenameReal) and what is stored for it (filenameDB). A relative

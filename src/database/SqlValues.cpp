@@ -30,9 +30,9 @@ Variant firstValue(const QString& SQL, QObject* Form = nullptr, QObject* Control
 
 std::int64_t Last_Insert_id()
 {
-    if (IsMySQL) {
-        auto* mysql = dynamic_cast<sql::MariaDbConnection*>(MySQLConnection);
-        if (!mysql || !mysql->isOpen())
+    sql::Connection* c = currentConnection();
+    if (auto* mysql = dynamic_cast<sql::MariaDbConnection*>(c)) {
+        if (!mysql->isOpen())
             return -1;
         // No script hook and no error box: only a failed reconnect is told, over the main window.
         SqlSource source;
@@ -50,9 +50,9 @@ std::int64_t Last_Insert_id()
         });
         return id > 0 ? id : -1;
     }
-    if (!SQLConnection)
+    if (!c)
         return -1;
-    sql::ResultSet rs = SQLConnection->query(QStringLiteral("SELECT last_insert_rowid()"));
+    sql::ResultSet rs = c->query(QStringLiteral("SELECT last_insert_rowid()"));
     return rs.next() ? rs.value(0).toInt64() : -1;
 }
 

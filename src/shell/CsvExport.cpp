@@ -68,7 +68,8 @@ QString exportText(const sql::ResultSet& rows, int column, const FormatSettings&
     const Variant v = rows.value(column);
     if (v.type() == Variant::Type::Double)
         return FloatToStr(v.toDouble(), numbers);
-    if (IsMySQL) {
+    // The rows come from the project's connection (OpenSql).
+    if (currentDialect().isMySQL()) {
         if (const QString* pattern = mySqlPattern(rows.declaredType(column))) {
             // A TIME alone lands on day 0, as the pattern wants it.
             const QString text = v.toString();

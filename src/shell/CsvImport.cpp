@@ -222,7 +222,7 @@ namespace {
 // cannot change; it stays as it is.
 class SynchronousOff {
 public:
-    SynchronousOff() : connection_(IsMySQL || !SQLConnection || SQLConnection->inTransaction() ? nullptr : SQLConnection)
+    SynchronousOff() : connection_(sqliteOutsideTransaction())
     {
         if (connection_)
             connection_->execute(QStringLiteral("PRAGMA synchronous = OFF"));
@@ -241,6 +241,12 @@ public:
     SynchronousOff& operator=(const SynchronousOff&) = delete;
 
 private:
+    static sql::Connection* sqliteOutsideTransaction()
+    {
+        sql::Connection* c = currentConnection();
+        return c && c->kind() == sql::Kind::SQLite && !c->inTransaction() ? c : nullptr;
+    }
+
     sql::Connection* connection_;
 };
 

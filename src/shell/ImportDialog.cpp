@@ -269,7 +269,7 @@ void TfrmKestroImport::FormShow()
     ui().edFileName->clear();
     clearPreview();
     ui().chbColumnNamesRow->setChecked(false);
-    ui().lbSqliteWarning->setVisible(!IsMySQL);
+    ui().lbSqliteWarning->setVisible(currentDialect().kind() == sql::Kind::SQLite);
 }
 
 void TfrmKestroImport::clearPreview()

@@ -187,10 +187,8 @@ void TfrmMySQLLogin::bConnectClick()
                                 this))
                 name = QStringLiteral("pxn");
             // The typed name is an identifier: quoted, never pasted raw.
-            QString quoted = name;
-            quoted.replace(u'`', QStringLiteral("``"));
-            connection()->execute(QStringLiteral("CREATE DATABASE `") + quoted
-                                  + QStringLiteral("` DEFAULT CHARACTER SET utf8;"));
+            connection()->execute(QStringLiteral("CREATE DATABASE ") + connection()->dialect().quoteIdentifier(name)
+                                  + QStringLiteral(" DEFAULT CHARACTER SET utf8;"));
             fillDatabaseList();
             ui().cbDatabase->setCurrentIndex(ui().cbDatabase->findText(name, Qt::MatchExactly));
             if (ui().cbDatabase->currentIndex() < 0)

@@ -14,10 +14,6 @@ class QWidget;
 
 namespace kestro {
 
-namespace sql {
-class Connection;
-}
-
 enum class FixedWindow;
 
 // An error that knows the name of its class, as the script host's errors do
@@ -57,9 +53,6 @@ struct ShellPieces {
     // Creates one of the fixed windows that the shell does not make itself
     // (owned by the caller); null when the piece that provides it is missing.
     std::function<QWidget*(FixedWindow)> CreateFixedWindow;
-    // Fills `form` with record `id` of `table` (read through `another` when
-    // given, else the main connection) and shows it (modal).
-    std::function<void(QWidget* form, const QString& table, int id, sql::Connection* another)> FillForm;
 };
 
 // The one set of pieces; the layers that supply a piece fill it in before

@@ -248,7 +248,7 @@ void TfrmMainKestro::mniReportClick()
     if (!report || !data)
         return;
     data->setUserName(QStringLiteral("Report"));
-    const std::shared_ptr<sql::ResultSet>& rows = IsMySQL ? ReportQueryMySQL : ReportDataSetSQLite;
+    const std::shared_ptr<sql::ResultSet>& rows = currentReportRows();
     if (rows && data->columns().isEmpty())
         data->setResultSet(rows);
     report->addDataSet(data);
@@ -357,7 +357,7 @@ InitEnd TfrmMainKestro::Init()
         login->loadSettings();
     else
         LoadDBMSSettings(mysqlSettings_);
-    IdentifierQuote = IsMySQL ? QStringLiteral("`") : QStringLiteral("\"");
+    // The kind is known: statements are written in its dialect from here on.
     LoadTablesIni(projectFile(QStringLiteral("tables.ini")));
 
     const InitEnd opened = IsMySQL ? openMySQL() : openSQLite();
@@ -608,12 +608,6 @@ bool TfrmMainKestro::mayAct()
 }
 
 // --- services ---------------------------------------------------------------
-
-void TfrmMainKestro::ShowRecord(QWidget* Form, const QString& TableName, int id, sql::Connection* another)
-{
-    if (mayAct() && shellPieces().FillForm)
-        shellPieces().FillForm(Form, TableName, id, another);
-}
 
 void TfrmMainKestro::NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID)
 {

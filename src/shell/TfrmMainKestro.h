@@ -99,7 +99,6 @@ public:
     QWidget* mainWindow() override { return this; }
     QWidget* fixedWindow(kestro::FixedWindow w) override;
     bool mayAct() override;
-    void ShowRecord(QWidget* Form, const QString& TableName, int id, kestro::sql::Connection* another) override;
     void NewRecordPrepare(QWidget* Form, const QString& ParentTable, int ParentTableID) override;
     QList<QPixmap> imageList(kestro::ImageListKind kind) override;
     QList<QIcon> imageIcons(kestro::ImageListKind kind) override;

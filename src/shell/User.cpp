@@ -53,7 +53,7 @@ QString roleValue(int roleId) { return roleId == -1 ? QStringLiteral("NULL") : Q
 
 QString nowExpression()
 {
-    return IsMySQL ? QStringLiteral("NOW()") : QStringLiteral("datetime('now', 'localtime')");
+    return currentDialect().now();
 }
 
 // "1"/"True" is True; anything else, NULL included, is False.
@@ -134,7 +134,7 @@ QString TUser::UsernameCondition(const QString& Username)
 {
     // MySQL compares text by a collation that ignores case and trailing
     // blanks; user names must match exactly, as they do on SQLite.
-    return (IsMySQL ? QStringLiteral("BINARY username=") : QStringLiteral("username=")) + S(Username);
+    return currentDialect().exactText(QStringLiteral("username")) + u'=' + S(Username);
 }
 
 // Salted hashes do not need the user name; renaming keeps them valid.

@@ -51,7 +51,6 @@ TestProject::TestProject(Db kind, const QString& tablesIni) : kind_(kind)
     f.close();
     kestro::LoadTablesIni(ini);
     kestro::IsMySQL = kind == Db::MySQL;
-    kestro::IdentifierQuote = quote();
     if (kind == Db::MySQL) {
         mysql_ = std::make_unique<MySqlPart>();
         conn_ = mysql_->db.connect();
@@ -69,7 +68,6 @@ TestProject::~TestProject()
     kestro::SQLConnection = nullptr;
     kestro::MySQLConnection = nullptr;
     kestro::IsMySQL = false;
-    kestro::IdentifierQuote = QStringLiteral("\"");
     conn_.reset();
     mysql_.reset();
     kestro::FreeSchema();

@@ -28,7 +28,6 @@ public:
     explicit TestDatabase(bool mysql) : mysql_(mysql)
     {
         IsMySQL = mysql;
-        IdentifierQuote = mysql ? QStringLiteral("`") : QStringLiteral("\"");
         if (mysql) {
             fresh_ = std::make_unique<FreshMySqlDatabase>();
             my_ = fresh_->connect();
@@ -44,7 +43,6 @@ public:
     ~TestDatabase()
     {
         IsMySQL = false;
-        IdentifierQuote = QStringLiteral("\"");
         SQLConnection = nullptr;
         MySQLConnection = nullptr;
         SQLiteDatabaseFile.clear();

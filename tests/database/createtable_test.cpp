@@ -53,12 +53,10 @@ struct CreateTableTest : ::testing::Test {
     void TearDown() override
     {
         IsMySQL = false;
-        IdentifierQuote = QStringLiteral("\"");
     }
     void useMySQL(bool on)
     {
         IsMySQL = on;
-        IdentifierQuote = on ? QStringLiteral("`") : QStringLiteral("\"");
     }
 };
 

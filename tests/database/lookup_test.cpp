@@ -63,7 +63,6 @@ protected:
 
         if (GetParam() == Db::SQLite) {
             IsMySQL = false;
-            IdentifierQuote = q("\"");
             sqlite_.open(dir_.filePath(q("lookup.db")));
             SQLConnection = &sqlite_;
             exec("CREATE TABLE goods (id INTEGER PRIMARY KEY, title TEXT, price REAL, in_stock INTEGER, since TEXT, "
@@ -71,7 +70,6 @@ protected:
             exec("CREATE TABLE empty (id INTEGER PRIMARY KEY, title TEXT)");
         } else {
             IsMySQL = true;
-            IdentifierQuote = q("`");
             mysqlDb_ = std::make_unique<test::FreshMySqlDatabase>();
             mysql_ = mysqlDb_->connect();
             MySQLConnection = mysql_.get();
@@ -92,7 +90,6 @@ protected:
         SQLConnection = nullptr;
         MySQLConnection = nullptr;
         IsMySQL = false;
-        IdentifierQuote = q("\"");
         FreeSchema();
         FormatSettings::global() = saved_;
     }

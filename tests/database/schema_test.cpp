@@ -59,7 +59,6 @@ struct SchemaTest : ::testing::Test {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(kTablesIni);
         f.close();
-        IdentifierQuote = QStringLiteral("\"");
         LoadTablesIni(path);
     }
     void TearDown() override { FreeSchema(); }

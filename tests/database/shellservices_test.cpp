@@ -50,7 +50,7 @@ TEST(ShellServices, InstalledShellReceivesCallsAndVarArgumentsComeBack)
 TEST(Globals, StartValuesBeforeStartUp)
 {
     EXPECT_FALSE(IsMySQL);
-    EXPECT_EQ(IdentifierQuote, QStringLiteral("\""));
+    EXPECT_EQ(currentDialect().identifierQuote(), QStringLiteral("\""));
     EXPECT_EQ(currentConnection(), nullptr);
     EXPECT_FALSE(CurrentUser().rolesApply());
 }

@@ -211,7 +211,7 @@ TEST_P(SqlExecTest, QueriesStartOnTheirFirstRow)
 TEST_P(SqlExecTest, LostConnectionWordsDoNotReconnectWithoutTheCode)
 {
     // The words alone (here in a table name) are an ordinary error on both databases.
-    const QString q = IdentifierQuote;
+    const QString q = currentDialect().identifierQuote();
     const QString bad = QStringLiteral("SELECT * FROM ") + q + QStringLiteral("Lost connection to MySQL server during query") + q;
     BoxLog log({QStringLiteral("no")});
     std::unique_ptr<sql::ResultSet> rs;

@@ -16,12 +16,10 @@ struct Dialect {
     explicit Dialect(bool mysql)
     {
         IsMySQL = mysql;
-        IdentifierQuote = mysql ? QStringLiteral("`") : QStringLiteral("\"");
     }
     ~Dialect()
     {
         IsMySQL = false;
-        IdentifierQuote = QStringLiteral("\"");
     }
 };
 

@@ -55,19 +55,19 @@ public:
     {
         db.connection().execute(QStringLiteral("INSERT INTO %1_user%1 (username, password, is_admin, is_active, "
                                                "id__role, date_joined) VALUES(:n, :p, %2, %3, %4, %5)")
-                                    .arg(IdentifierQuote, isAdmin, isActive, role, joined),
+                                    .arg(currentDialect().identifierQuote(), isAdmin, isActive, role, joined),
                                 sql::Params{{QStringLiteral("n"), name}, {QStringLiteral("p"), storedPassword}});
         return idOf(name);
     }
     int addRole(const QString& name)
     {
-        db.connection().execute(QStringLiteral("INSERT INTO %1_role%1 (name) VALUES(:n)").arg(IdentifierQuote),
+        db.connection().execute(QStringLiteral("INSERT INTO %1_role%1 (name) VALUES(:n)").arg(currentDialect().identifierQuote()),
                                 sql::Params{{QStringLiteral("n"), name}});
-        return scalar(QStringLiteral("SELECT MAX(id) FROM %1_role%1").arg(IdentifierQuote)).toInt();
+        return scalar(QStringLiteral("SELECT MAX(id) FROM %1_role%1").arg(currentDialect().identifierQuote())).toInt();
     }
     int idOf(const QString& name)
     {
-        auto r = db.connection().query(QStringLiteral("SELECT id, username FROM %1_user%1").arg(IdentifierQuote));
+        auto r = db.connection().query(QStringLiteral("SELECT id, username FROM %1_user%1").arg(currentDialect().identifierQuote()));
         while (r.next())
             if (r.value(1).toString() == name)
                 return r.value(0).toInt();
@@ -75,7 +75,7 @@ public:
     }
     QString storedPassword(int id)
     {
-        return scalar(QStringLiteral("SELECT password FROM %1_user%1 WHERE id=%2").arg(IdentifierQuote).arg(id))
+        return scalar(QStringLiteral("SELECT password FROM %1_user%1 WHERE id=%2").arg(currentDialect().identifierQuote()).arg(id))
             .toString();
     }
     Variant scalar(const QString& sql)

@@ -119,7 +119,6 @@ TEST(DemoSeed, CreatesTheTablesOfTablesIniAndStartsWithItsRows)
         if (line.startsWith("CREATE TABLE"))
             creates << line.chopped(line.endsWith(u';') ? 1 : 0);
     IsMySQL = false;
-    IdentifierQuote = "\"";
     QStringList built;
     for (QString sql : BuildCreateTableSql(QStringLiteral(KESTRO_SOURCE_DIR "/demo/tables.ini"))) {
         if (sql.endsWith(u';'))

@@ -226,6 +226,26 @@ TEST_F(Lists, ShowingARecordFillsAndResets)
     }
 }
 
+// A form's own ShowRecord (what a script's frmPerson.ShowRecord calls)
+// reaches the same action through the controls' event sink, with the form
+// itself; the main window stands for the caller.
+TEST_F(Lists, AFormsShowRecordReachesTheActionThroughTheSink)
+{
+    currentConnection()->execute("INSERT INTO people (id_cities, name, score, member) VALUES (3, 'Ann', 1E-5, NULL)");
+    QObject guard;
+    bool shown = false;
+    QTimer::singleShot(0, &guard, [&] {
+        shown = person->isVisible();
+        EXPECT_EQ(person->findChild<TdbEdit*>("edtName")->text(), "Ann");
+        EXPECT_EQ(combo("cmbCity")->dbItemID(), 3);
+        EXPECT_EQ(person->dbAction(), "ShowRecord");
+        EXPECT_EQ(person->CalledForm(), main);
+        person->close();
+    });
+    person->ShowRecord("people", 1);
+    EXPECT_TRUE(shown);
+}
+
 TEST_F(Lists, AFailedReadShowsNoForm)
 {
     // The script's error hook first; unhandled, the box names the form.

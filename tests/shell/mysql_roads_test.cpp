@@ -44,7 +44,7 @@ TEST(MySQLRoads, SavedSettingsConnectAndCreateEveryTable)
     EXPECT_EQ(s.exitCode(), 0);
     EXPECT_TRUE(p.boxes().isEmpty());
     EXPECT_TRUE(IsMySQL);
-    EXPECT_EQ(IdentifierQuote, "`");
+    EXPECT_EQ(currentDialect().identifierQuote(), "`");
     EXPECT_TRUE(DatabaseReady);
     EXPECT_TRUE(SQLiteDatabaseFile.isEmpty());
     ASSERT_NE(MySQLConnection, nullptr);

@@ -97,7 +97,7 @@ public:
 
     ReportQuery build(ReportQuerySettings s, bool mysql)
     {
-        s.isMySQL = mysql;
+        s.dialect = &sql::Dialect::of(mysql ? sql::Kind::MySQL : sql::Kind::SQLite);
         if (s.dbGeneralTable.isEmpty())
             s.dbGeneralTable = QStringLiteral("orders");
         if (s.dbListFields.isEmpty())
@@ -349,9 +349,8 @@ TEST_F(ReportQueryTest, StatementsRunOnBothDatabases)
     EXPECT_EQ(liteRow, QStringList({"Mr O'Brien", "Yes", "14/02/2021", "14/02/2021 09:00:00", "10:00:00", "Ann"}));
 
     IsMySQL = true;
-    IdentifierQuote = QStringLiteral("`");
     struct Restore {
-        ~Restore() { IdentifierQuote = QStringLiteral("\""); }
+        ~Restore() { IsMySQL = false; }
     } restore;
     test::FreshMySqlDatabase db;
     auto my = db.connect();

@@ -83,7 +83,7 @@ TEST_P(UsersLogin, LoginCases)
 
     // The legacy row now holds a salted hash; no stored value is the password.
     EXPECT_TRUE(u.storedPassword(u.idOf("legacy")).startsWith(kSalted));
-    for (const QString& stored : u.column(QStringLiteral("SELECT password FROM %1_user%1").arg(IdentifierQuote)))
+    for (const QString& stored : u.column(QStringLiteral("SELECT password FROM %1_user%1").arg(currentDialect().identifierQuote())))
         EXPECT_TRUE(stored.startsWith(kSalted)) << stored.toStdString();
 
     // A successful login fills the object and stamps last_login.
@@ -96,7 +96,7 @@ TEST_P(UsersLogin, LoginCases)
     EXPECT_EQ(user.RoleId(), manager);
     EXPECT_GT(user.Date_joined(), 40000.0);
     EXPECT_GT(user.Last_login(), 40000.0);
-    EXPECT_FALSE(u.scalar(QStringLiteral("SELECT last_login FROM %1_user%1 WHERE id=%2").arg(IdentifierQuote).arg(anna))
+    EXPECT_FALSE(u.scalar(QStringLiteral("SELECT last_login FROM %1_user%1 WHERE id=%2").arg(currentDialect().identifierQuote()).arg(anna))
                      .isNullOrEmpty());
 }
 
@@ -267,7 +267,7 @@ TEST_P(UsersLogin, RolesOfTheProjectAreAddedOnce)
     BoxLog log;
     user.CheckGroupsExists();
     user.CheckGroupsExists();
-    EXPECT_EQ(u.column(QStringLiteral("SELECT name FROM %1_role%1 ORDER BY id").arg(IdentifierQuote)),
+    EXPECT_EQ(u.column(QStringLiteral("SELECT name FROM %1_role%1 ORDER BY id").arg(currentDialect().identifierQuote())),
               (QStringList{"manager", "Clerk"}));
     EXPECT_TRUE(log.boxes().isEmpty());
 }

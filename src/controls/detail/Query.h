@@ -1,5 +1,5 @@
 #pragma once
-// A control's own query on the project connection chosen by IsMySQL, read
+// A control's own query on the project's connection (currentConnection), read
 // completely. Failures raise sql::Error; the control reports them itself.
 
 #include "platform/core/Variant.h"

@@ -8,6 +8,7 @@
 #include "database/Lang.h"
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
+#include "database/Globals.h"
 #include "database/SqlText.h"
 #include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
@@ -37,7 +38,8 @@ void TdbStringGridEx::DeleteRecord()
         return;
     // The main table of the grid, quoted.
     const QString table = kestro::ExtractForeignKeyTable(dbGeneralTable());
-    const QString sql = QStringLiteral("DELETE FROM ") + kestro::QuoteIdentifier(table) +
+    kestro::sql::Connection* conn = searchConnection();
+    const QString sql = QStringLiteral("DELETE FROM ") + kestro::dialectOf(conn).quoteIdentifier(table) +
                         QStringLiteral(" WHERE id=") + sqlValue();
     try {
         kestro::ReadyConnection(searchConnection()).execute(sql);

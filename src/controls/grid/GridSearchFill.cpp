@@ -401,7 +401,7 @@ kestro::ListSettings TdbStringGridEx::listSettings() const
     s.dbFilter = dbFilter();
     s.dbCustomOrderBy = dbCustomOrderBy();
     s.dbLimit = dbLimit();
-    s.isMySQL = kestro::IsMySQL;
+    s.dialect = &kestro::dialectOf(searchConnection());
     return s;
 }
 
@@ -432,15 +432,16 @@ bool TdbStringGridEx::runQuery(const QString& sql, kestro::sql::ResultSet& rs, b
     using kestro::FixedText::Component;
     using kestro::Lang;
     kestro::sql::Connection* conn = searchConnection();
+    const kestro::sql::Dialect& dialect = kestro::dialectOf(conn);
     kestro::SqlSource source = kestro::SqlSource::ofControl(this);
     if (freeSql) {
         // The free SQL path reports at once, without an owner: no hook, no reconnect.
         source.owner = nullptr;
         source.askScript = false;
         source.reconnect = false;
-        source.label = (kestro::IsMySQL ? Lang.Component + QStringLiteral(": ") : Component()) + CR +
+        source.label = (dialect.isMySQL() ? Lang.Component + QStringLiteral(": ") : Component()) + CR +
                        form()->objectName() + u'.' + objectName();
-    } else if (kestro::IsMySQL) {
+    } else if (dialect.isMySQL()) {
         source.label = kestro::SqlSource::actionLabel(kestro::FixedText::ActionSearch(), form());
     }
     const bool ran = kestro::RunSql(source, sql, conn, [&] {

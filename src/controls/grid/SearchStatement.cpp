@@ -21,27 +21,6 @@ QString searchText(QString text)
     return text;
 }
 
-// Column LIKE 'before + value + after', where the typed value matches only
-// itself: its "%", "_" and "!" are escaped with "!", and when it needed that
-// (or holds a backslash, MySQL's own escape) an ESCAPE '!' clause follows.
-// `before` and `after` are the pattern's own wildcards.
-QString likeCondition(const QString& column, const QString& before, const QString& value, const QString& after)
-{
-    QString pattern;
-    pattern.reserve(value.size());
-    bool escape = false;
-    for (const QChar c : value) {
-        if (c == u'%' || c == u'_' || c == u'!') {
-            pattern += u'!';
-            escape = true;
-        }
-        escape = escape || c == u'\\';
-        pattern += c;
-    }
-    return column + QStringLiteral(" LIKE '") + before + escape_special_characters(pattern) + after + u'\'' +
-           (escape ? QStringLiteral(" ESCAPE '!'") : QString());
-}
-
 const FormatSettings& dotSettings()
 {
     static const FormatSettings fs = [] {
@@ -58,27 +37,21 @@ class Builder {
 public:
     Builder(const SearchSettings& s, const QVector<SearchControl>& controls,
             ConditionsFor caller = ConditionsFor::Grid)
-        : s_(s), controls_(controls), for_(caller)
+        : s_(s), d_(*s.dialect), controls_(controls), for_(caller)
     {
-        q_ = s.isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
     }
 
     SearchStatement build();
     SearchConditions conditionsOnly();
 
 private:
-    QString quote(const QString& name) const
+    QString quote(const QString& name) const { return d_.quoteIdentifier(name); }
+    QString quoteField(const QString& tableField) const { return d_.quoteQualified(tableField); }
+    QString escaped(const QString& text) const { return d_.escapeString(text); }
+    QString likeCondition(const QString& column, const QString& before, const QString& value,
+                          const QString& after) const
     {
-        QString n = name;
-        n.replace(q_, q_ + q_);
-        return q_ + n + q_;
-    }
-    QString quoteField(const QString& tableField) const
-    {
-        const int dot = tableField.indexOf(u'.');
-        if (dot < 0)
-            return quote(tableField);
-        return quote(tableField.left(dot)) + u'.' + quote(tableField.mid(dot + 1));
+        return d_.likeCondition(column, before, value, after);
     }
     QString column(const SearchControl& c, bool* calc = nullptr) const
     {
@@ -123,9 +96,9 @@ private:
     QString dayRange(const QString& col, const QString& op, double value) const;
 
     const SearchSettings& s_;
+    const sql::Dialect& d_;
     const QVector<SearchControl>& controls_;
     ConditionsFor for_;
-    QString q_;
     QString m_;
     QString joinFields_, joinText_, fkSelect_, conditions_;
     bool w_ = false;
@@ -179,7 +152,7 @@ void Builder::joinFieldText()
 
 void Builder::joins()
 {
-    const SearchJoins j = BuildSearchJoins(m_, joinFields_ + s_.dbListFields, s_.isMySQL);
+    const SearchJoins j = BuildSearchJoins(m_, joinFields_ + s_.dbListFields, d_);
     joinText_ = j.text;
     fkSelect_ = j.columns.join(u',');
     out_.foreignKeyColumns = int(j.columns.size());
@@ -222,7 +195,7 @@ void Builder::edit(const SearchControl& c)
     if (op == u"=")
         write(n ? col + u'=' + v : likeCondition(col, QString(), v, QString()));
     else if (op == u"<>")
-        write(n ? col + QStringLiteral("<>") + v : col + QStringLiteral(" <> '") + escape_special_characters(v) + u'\'');
+        write(n ? col + QStringLiteral("<>") + v : col + QStringLiteral(" <> '") + escaped(v) + u'\'');
     else if (op == u"%s%")
         write(likeCondition(col, QStringLiteral("%"), v, QStringLiteral("%")));
     else if (op == u"s%")
@@ -330,8 +303,7 @@ void Builder::picker(const SearchControl& c)
         cond = QStringLiteral("Time(") + col + QStringLiteral(") ") + op + QStringLiteral(" Time(") +
                SQLDateTimeLiteral(timeOnly) + u')';
     } else if (c.pickerKind == 2 && (type == FieldType::DateTime || calc)) {
-        // MySQL has no DateTime(); TIMESTAMP() reads the same literal.
-        const QString fn = s_.isMySQL ? QStringLiteral("TIMESTAMP(") : QStringLiteral("DateTime(");
+        const QString fn = d_.dateTimeFunction() + u'(';
         cond = fn + col + QStringLiteral(") ") + op + u' ' + fn + SQLDateTimeLiteral(v) + u')';
     } else if (c.pickerKind == 0 && c.dbKind == u"dtkMonthYear" && type == FieldType::Date) {
         setValue(dateOnly);
@@ -345,7 +317,7 @@ void Builder::picker(const SearchControl& c)
     } else if (c.pickerKind == 1 && type == FieldType::DateTime && c.hasCalendarDate) {
         v = std::floor(c.calendarDate) + timeOnly;
         setValue(v);
-        cond = s_.isMySQL ? u' ' + col + u' ' + op + u' ' + SQLDateTimeLiteral(v)
+        cond = d_.isMySQL() ? u' ' + col + u' ' + op + u' ' + SQLDateTimeLiteral(v)
                           : QStringLiteral("datetime(") + col + QStringLiteral(") ") + op +
                                 QStringLiteral(" datetime(") + SQLDateTimeLiteral(v) + u')';
     } else {
@@ -450,7 +422,7 @@ SearchStatement Builder::build()
     out_.mainTable = m_;
     out_.items = SplitListItems(s_.dbListFields);
 
-    const QString select = SearchSelectList(out_.items, s_.isMySQL, out_.types);
+    const QString select = SearchSelectList(out_.items, d_, out_.types);
 
     joinFieldText();
     joins();
@@ -492,21 +464,16 @@ SearchStatement Builder::build()
     sql += conditions_;
     if (!s_.dbCustomOrderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + s_.dbCustomOrderBy;
-    if (s_.dbLimit != 0) {
-        sql += QStringLiteral(" LIMIT ") + QString::number(s_.dbLimit);
-        if (s_.dbOffSet != 0)
-            sql += QStringLiteral(" OFFSET ") + QString::number(s_.dbOffSet);
-    }
+    sql += d_.limitOffset(s_.dbLimit, s_.dbOffSet);
     out_.sql = sql;
     return out_;
 }
 
 } // namespace
 
-QString SearchSelectList(const QStringList& items, bool isMySQL, QStringList& types)
+QString SearchSelectList(const QStringList& items, const sql::Dialect& dialect, QStringList& types)
 {
-    const QString q = isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
-    auto quote = [&](QString n) { return q + n.replace(q, q + q) + q; };
+    auto quote = [&](const QString& n) { return dialect.quoteIdentifier(n); };
     QString select;
     for (const QString& item : items) {
         if (item == u"#") {
@@ -527,13 +494,12 @@ QString SearchSelectList(const QStringList& items, bool isMySQL, QStringList& ty
         }
     }
     select.chop(1);
-    return ExpandCalcFields(select, true, q);
+    return ExpandCalcFields(select, true, dialect.identifierQuote());
 }
 
-SearchJoins BuildSearchJoins(const QString& mainTable, const QString& fieldText, bool isMySQL)
+SearchJoins BuildSearchJoins(const QString& mainTable, const QString& fieldText, const sql::Dialect& dialect)
 {
-    const QString q = isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
-    auto quote = [&](QString n) { return q + n.replace(q, q + q) + q; };
+    auto quote = [&](const QString& n) { return dialect.quoteIdentifier(n); };
     SearchJoins out;
     const QStringList joined = GetJoinedTables(mainTable, fieldText);
     QStringList candidates{mainTable};
@@ -575,12 +541,12 @@ SearchStatement BuildSearchStatement(const SearchSettings& settings, const QVect
     return Builder(settings, controls).build();
 }
 
-SearchConditions BuildSearchConditions(const QString& mainTable, const QVector<SearchControl>& controls, bool isMySQL,
-                                       ConditionsFor caller)
+SearchConditions BuildSearchConditions(const QString& mainTable, const QVector<SearchControl>& controls,
+                                       const sql::Dialect& dialect, ConditionsFor caller)
 {
     SearchSettings s;
     s.dbGeneralTable = mainTable;
-    s.isMySQL = isMySQL;
+    s.dialect = &dialect;
     return Builder(s, controls, caller).conditionsOnly();
 }
 

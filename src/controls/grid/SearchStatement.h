@@ -5,6 +5,8 @@
 // what the search does to the controls (a box, an emptied edit, adjusted
 // picker values); the grid applies those afterwards.
 
+#include "platform/sql/Dialect.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,11 +54,12 @@ struct SearchControl {
     double calendarDate = 0;
 };
 
-// What a grid and a tree alike read from their properties for their statement.
+// What a grid and a tree alike read from their properties for their
+// statement, and the dialect of the connection it runs on.
 struct ListSettings {
     QString dbListFields, dbFilter, dbCustomOrderBy;
     int dbLimit = 0;
-    bool isMySQL = false;
+    const sql::Dialect* dialect = &sql::Dialect::of(sql::Kind::SQLite);
 };
 
 struct SearchSettings : ListSettings {
@@ -102,15 +105,15 @@ struct SearchConditions {
     bool any = false;
     QList<SearchChange> changes;
 };
-SearchConditions BuildSearchConditions(const QString& mainTable, const QVector<SearchControl>& controls, bool isMySQL,
-                                       ConditionsFor caller);
+SearchConditions BuildSearchConditions(const QString& mainTable, const QVector<SearchControl>& controls,
+                                       const sql::Dialect& dialect, ConditionsFor caller);
 
 // Pieces shared with the tree and the result fill.
 QStringList SplitListItems(const QString& list);
 
 // The select list of dbListFields items (calculated fields expanded) and
 // each item's schema type.
-QString SearchSelectList(const QStringList& items, bool isMySQL, QStringList& types);
+QString SearchSelectList(const QStringList& items, const sql::Dialect& dialect, QStringList& types);
 
 // The joins of mainTable to the other tables named in fieldText: the join
 // text and the foreign-key select columns (without separators).
@@ -118,6 +121,6 @@ struct SearchJoins {
     QString text;
     QStringList columns;
 };
-SearchJoins BuildSearchJoins(const QString& mainTable, const QString& fieldText, bool isMySQL);
+SearchJoins BuildSearchJoins(const QString& mainTable, const QString& fieldText, const sql::Dialect& dialect);
 
 } // namespace kestro

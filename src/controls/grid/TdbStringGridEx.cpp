@@ -230,9 +230,9 @@ QObject* TdbStringGridEx::findComponent(const QString& name) const
 
 kestro::sql::Connection* TdbStringGridEx::searchConnection() const
 {
-    if (kestro::IsMySQL)
-        return dbMySQLConnection ? dbMySQLConnection : kestro::MySQLConnection;
-    return dbSQLConnection ? dbSQLConnection : kestro::SQLConnection;
+    kestro::sql::Connection* sqlite = dbSQLConnection ? dbSQLConnection : kestro::SQLConnection;
+    kestro::sql::Connection* mysql = dbMySQLConnection ? dbMySQLConnection : kestro::MySQLConnection;
+    return kestro::ofProjectKind(sqlite, mysql);
 }
 
 // --- the record ------------------------------------------------------------

@@ -41,15 +41,8 @@ namespace {
 
 const QString kDelete = QStringLiteral("delete");
 
-QString quoted(const QString& name) { return kestro::IdentifierQuote + name + kestro::IdentifierQuote; }
-
-QString fieldName(const QString& name)
-{
-    // a quote inside a name is doubled, so the name cannot end the identifier
-    QString n = name;
-    n.replace(kestro::IdentifierQuote, kestro::IdentifierQuote + kestro::IdentifierQuote);
-    return quoted(n);
-}
+// Names in the statements that run on the project's connection.
+QString fieldName(const QString& name) { return kestro::QuoteIdentifier(name); }
 
 // A coordinate as stored: rounded to 6 decimals, halves away from zero, with ".".
 QString coordinateText(double v)
@@ -148,11 +141,11 @@ std::optional<QString> storedDateTimeText(const QString& text)
 // found once per field, not per row.
 enum class ValueKind { Number, Boolean, MySqlDateTime, Text };
 
-ValueKind markerValueKind(const QString& type)
+ValueKind markerValueKind(const QString& type, const kestro::sql::Dialect& dialect)
 {
     if (type == u"REAL" || type == u"INTEGER" || type == u"CURRENCY") return ValueKind::Number;
     if (type == u"BOOLEAN") return ValueKind::Boolean;
-    if (kestro::IsMySQL && (type == u"DATE" || type == u"DATETIME" || type == u"TIME")) return ValueKind::MySqlDateTime;
+    if (dialect.isMySQL() && (type == u"DATE" || type == u"DATETIME" || type == u"TIME")) return ValueKind::MySqlDateTime;
     return ValueKind::Text;
 }
 
@@ -326,7 +319,7 @@ bool TdbMap::loadChildMarkers(const QString& ForeignKey, int ParentID, kestro::m
     for (const QString& f : MarkerFields) {
         const int column = rs.columnIndex(f);
         if (column < 0) continue;
-        reads.push_back({column, markerValueKind(kestro::GetTableFieldType(dbTable(), f))});
+        reads.push_back({column, markerValueKind(kestro::GetTableFieldType(dbTable(), f), kestro::dialectOf(conn))});
         present << f;
     }
     // the same list as the last load's keeps the markers' hold on it as it is
@@ -630,7 +623,7 @@ void TdbMap::loadRecord(const kestro::RecordRow& row)
     for (int i = 0; i < row.names.size(); ++i) {
         if (row.isNull(i) || !MarkerFields.contains(row.names[i], Qt::CaseInsensitive)) continue;
         m.arrayFields << row.names[i];
-        m.arrayValues << columnMarkerValue(*row.rs, i, markerValueKind(kestro::GetTableFieldType(dbTable(), row.names[i])));
+        m.arrayValues << columnMarkerValue(*row.rs, i, markerValueKind(kestro::GetTableFieldType(dbTable(), row.names[i]), kestro::currentDialect()));
     }
 }
 

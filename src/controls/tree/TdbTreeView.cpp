@@ -404,9 +404,9 @@ QString TdbTreeView::dbForeignKeyShort() const { return kestro::LookupFieldName(
 
 kestro::sql::Connection* TdbTreeView::treeConnection() const
 {
-    if (kestro::IsMySQL)
-        return dbMySQLConnection ? dbMySQLConnection : kestro::MySQLConnection;
-    return dbSQLConnection ? dbSQLConnection : kestro::SQLConnection;
+    kestro::sql::Connection* sqlite = dbSQLConnection ? dbSQLConnection : kestro::SQLConnection;
+    kestro::sql::Connection* mysql = dbMySQLConnection ? dbMySQLConnection : kestro::MySQLConnection;
+    return kestro::ofProjectKind(sqlite, mysql);
 }
 
 void TdbTreeView::reportError(const QString& message, const QString& sql)
@@ -444,7 +444,7 @@ QString TdbTreeView::dbExecute()
     QString key;
     if (shared)
         key = QStringList{QString::number(quintptr(conn)), dbSQL(), s.dbForeignKey, s.dbFieldParentID, s.dbListFields,
-                          s.dbFilter, s.dbCustomOrderBy, QString::number(s.dbLimit), QString::number(s.isMySQL)}
+                          s.dbFilter, s.dbCustomOrderBy, QString::number(s.dbLimit), QString::number(s.dialect->isMySQL())}
                   .join(QChar(0));
     std::shared_ptr<TreeRead> read = shared ? shared->byKey.value(key) : nullptr;
     const kestro::TreeStatement st = read ? read->statement : kestro::BuildTreeStatement(s);
@@ -457,7 +457,8 @@ QString TdbTreeView::dbExecute()
     dbClear();
 
     const QString sql = dbSQL().isEmpty() ? st.sql : dbSQL();
-    const bool hourglass = !kestro::IsMySQL && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    // Only an SQLite read shows the hourglass, as the report query's does.
+    const bool hourglass = !kestro::dialectOf(conn).isMySQL() && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (hourglass)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     struct CursorBack {

@@ -107,7 +107,6 @@ private:
     TAForm* openForm(const QString& name) const;
     TAForm* callRecordForm(const QString& action, const std::function<void(TAForm*)>& prepare = {}) const;
     void refillAndSelect(const QString& table, int id);
-    QString quote(const QString& name) const;
     kestro::sql::Connection* treeConnection() const;
     void reportError(const QString& message, const QString& sql);
 

@@ -18,13 +18,13 @@ TreeStatement BuildTreeStatement(const TreeSettings& s)
     TreeStatement out;
     if (s.dbForeignKey.isEmpty() || s.dbListFields.isEmpty())
         return out;
-    const QString q = s.isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
-    auto quote = [&](QString n) { return q + n.replace(q, q + q) + q; };
+    const sql::Dialect& d = *s.dialect;
+    auto quote = [&](const QString& n) { return d.quoteIdentifier(n); };
     const QString T = LookupTableName(s.dbForeignKey);
     out.table = T;
     out.items = SplitListItems(s.dbListFields);
-    const QString select = SearchSelectList(out.items, s.isMySQL, out.types);
-    const SearchJoins joins = BuildSearchJoins(T, s.dbListFields, s.isMySQL);
+    const QString select = SearchSelectList(out.items, d, out.types);
+    const SearchJoins joins = BuildSearchJoins(T, s.dbListFields, d);
     QString sql = QStringLiteral("SELECT DISTINCT ") + quote(T) + QStringLiteral(".id,") + quote(T) + u'.' +
                   quote(s.dbFieldParentID) + u',' + select;
     if (!joins.columns.isEmpty())
@@ -34,8 +34,7 @@ TreeStatement BuildTreeStatement(const TreeSettings& s)
         sql += QStringLiteral(" WHERE (") + s.dbFilter + u')';
     if (!s.dbCustomOrderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + s.dbCustomOrderBy;
-    if (s.dbLimit != 0)
-        sql += QStringLiteral(" LIMIT ") + QString::number(s.dbLimit);
+    sql += d.limitOffset(s.dbLimit);
     out.sql = sql;
     return out;
 }

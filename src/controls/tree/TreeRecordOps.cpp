@@ -1,6 +1,7 @@
 // The tree's popup menu and its record operations: add a child or a
 // top-level record, edit, delete with all descendants.
 
+#include "controls/Events.h"
 #include "controls/ListRefresh.h"
 #include "controls/TAForm.h"
 #include "controls/tree/TdbTreeView.h"
@@ -18,6 +19,13 @@
 #include <QPointer>
 
 using kestro::Lang;
+
+namespace {
+
+// Names in the statements, which run on the project's connection (ExecSql, OpenSql).
+QString quote(const QString& name) { return kestro::QuoteIdentifier(name); }
+
+} // namespace
 
 void TdbTreeView::buildTreePopupMenu()
 {
@@ -98,14 +106,6 @@ void TdbTreeView::refillAndSelect(const QString& table, int id)
     setScrollPosition(scroll);
 }
 
-QString TdbTreeView::quote(const QString& name) const
-{
-    const QString q = kestro::IdentifierQuote;
-    QString n = name;
-    n.replace(q, q + q);
-    return q + n + q;
-}
-
 void TdbTreeView::AddChildRecord()
 {
     addRecord(true);
@@ -173,7 +173,8 @@ void TdbTreeView::EditRecord()
         if (!f)
             return;
         const int scroll = scrollPosition();
-        kestro::shellServices().ShowRecord(f, T, id, nullptr);
+        if (kestro::EventSink* sink = kestro::eventSink())
+            sink->showRecord(f, T, id, nullptr);
         setdbItemID(id);
         setScrollPosition(scroll);
         return;

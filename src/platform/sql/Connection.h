@@ -4,6 +4,7 @@
 // thread-safe: a connection belongs to the thread that uses it.
 
 #include "platform/core/Variant.h"
+#include "platform/sql/Dialect.h"
 #include "platform/sql/Error.h"
 #include "platform/sql/Params.h"
 #include "platform/sql/ResultSet.h"
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace kestro::sql {
-
-enum class Kind { SQLite, MySQL };
 
 class Connection;
 // Sees the text of every statement (as the caller wrote it) before it runs.
@@ -29,6 +28,8 @@ public:
     virtual ~Connection() = default;
 
     virtual Kind kind() const noexcept = 0;
+    // How statements for this connection are written and its errors read.
+    const Dialect& dialect() const noexcept { return Dialect::of(kind()); }
     virtual bool isOpen() const noexcept = 0;
     virtual void close() = 0;
 
@@ -56,10 +57,9 @@ public:
     virtual bool inTransaction() const noexcept = 0;
 
     // True for an error code that says the database takes no more writes
-    // for now (a full disk or table, an I/O error, a read-only, locked or
-    // damaged database, a lost connection), as opposed to one row it refused.
-    // Work that writes row after row stops at it instead of failing every row.
-    virtual bool isStorageFailure(int code) const noexcept = 0;
+    // for now (Dialect::isStorageFailure). Work that writes row after row
+    // stops at it instead of failing every row.
+    bool isStorageFailure(int code) const noexcept { return dialect().isStorageFailure(code); }
 
     // Process-wide; set it before statements run (tests capture SQL with it).
     // Returns the hook it replaces.

@@ -808,27 +808,6 @@ bool MariaDbConnection::inTransaction() const noexcept
     return session_ && (session_->mysql->server_status & SERVER_STATUS_IN_TRANS);
 }
 
-bool MariaDbConnection::isStorageFailure(int code) const noexcept
-{
-    static constexpr int codes[] = {
-        1015, // can't lock file
-        1016, // can't open file
-        1021, // disk full
-        1026, // error writing file
-        1030, // got an error from the storage engine
-        1036, // table is read only
-        1037, // out of memory
-        1041, // out of resources
-        1114, // the table is full
-        1180, // error during commit
-        1205, // lock wait timeout
-        1213, // deadlock: the transaction was rolled back
-        1290, // the server runs read-only
-        1792, // read-only transaction
-    };
-    return Error::isConnectionLostCode(code) || std::find(std::begin(codes), std::end(codes), code) != std::end(codes);
-}
-
 st_mysql* MariaDbConnection::handle() const noexcept
 {
     return session_ ? session_->mysql : nullptr;

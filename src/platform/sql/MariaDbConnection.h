@@ -49,7 +49,6 @@ public:
     std::optional<std::int64_t> lastInsertId() const override { return lastInsertId_; }
     void begin() override { execute(QStringLiteral("START TRANSACTION")); }
     bool inTransaction() const noexcept override;
-    bool isStorageFailure(int code) const noexcept override;
 
     // Makes `name` the default database (also for later reconnects).
     void selectDatabase(const QString& name);

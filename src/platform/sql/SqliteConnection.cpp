@@ -379,24 +379,6 @@ bool SqliteConnection::inTransaction() const noexcept
     return db_ && !sqlite3_get_autocommit(db_);
 }
 
-bool SqliteConnection::isStorageFailure(int code) const noexcept
-{
-    switch (code & 0xff) { // the primary code of an extended one
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_READONLY:
-    case SQLITE_IOERR:
-    case SQLITE_CORRUPT:
-    case SQLITE_FULL:
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOTADB:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::optional<std::int64_t> SqliteConnection::lastInsertId() const
 {
     if (!db_)

@@ -28,7 +28,6 @@ public:
     std::optional<std::int64_t> lastInsertId() const override;
     void begin() override { execute(QStringLiteral("BEGIN")); }
     bool inTransaction() const noexcept override;
-    bool isStorageFailure(int code) const noexcept override;
 
     // The native handle, for the few things this layer does not wrap.
     sqlite3* handle() const noexcept { return db_; }

@@ -1,6 +1,7 @@
 // The script API of forms, the generic control classes, Screen,
 // Application and menus: their members with the code that serves them.
 
+#include "controls/Events.h"
 #include "controls/TAForm.h"
 #include "database/Globals.h"
 #include "database/ShellServices.h"
@@ -230,7 +231,7 @@ void setFocusNextControl(ApiCall& c) { if (QWidget* w = widget(c)) SetFocusNextC
 
 void showRecord(ApiCall& c)
 {
-    if (QWidget* w = widget(c)) shellServices().ShowRecord(w, c.arg(0).toString(), c.arg(1).toInt(), nullptr);
+    if (QWidget* w = widget(c); w && eventSink()) eventSink()->showRecord(w, c.arg(0).toString(), c.arg(1).toInt(), nullptr);
 }
 
 void newRecord(ApiCall& c)

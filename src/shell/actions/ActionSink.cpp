@@ -1,6 +1,6 @@
 // The one sink of the controls' wired events: once the main window lets
-// forms act (a required login done), a button's click runs its action and
-// every other event its relay.
+// forms act (a required login done), a button's click runs its action,
+// every other event its relay, and a record display its action.
 #include "shell/actions/Actions.h"
 
 #include "controls/Events.h"
@@ -21,6 +21,12 @@ public:
             ClickButton(qobject_cast<TdbButton*>(sender));
         else
             HandleEvent(handler.toLatin1().constData(), sender, args);
+    }
+
+    void showRecord(QWidget* form, const QString& table, int id, sql::Connection* another) override
+    {
+        if (shellServices().mayAct())
+            ShowRecordOnForm(form, table, id, another);
     }
 };
 

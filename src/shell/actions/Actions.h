@@ -22,11 +22,12 @@ class Connection;
 
 class EventSink;
 
-// Installs the action sink as the controls' event sink, and the record
-// display and report buttons as the main window's pieces.
+// Installs the action sink as the controls' event sink, and the report
+// buttons as the main window's pieces.
 void installActions();
 // The sink of every wired event: asks the main window whether forms may
-// act, then runs the click (ClickButton) or the relay (HandleEvent).
+// act, then runs the click (ClickButton), the relay (HandleEvent) or the
+// record display (ShowRecordOnForm).
 EventSink& actionSink();
 
 // What one click did: whether its action ran to the end (the common end
@@ -47,7 +48,8 @@ void OnButtonClick(QObject* Sender);
 QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Connection* MySQLAnotherConnect = nullptr);
 // After a save on a form that stays open: its buttons point at the record.
 void FillForm2(int id, TAForm* Form, const QString& Table);
-// The script and form path: a temporary button owned by the main window.
+// The script and form road (through the action sink): record `id` of
+// TableName on Form, read through MySQLAnotherConnect when given.
 void ShowRecordOnForm(QWidget* Form, const QString& TableName, int id, sql::Connection* MySQLAnotherConnect = nullptr);
 
 // A lookup combo box changed: its procedure, its dependents, its search.

@@ -10,9 +10,6 @@ void installActions()
 {
     setEventSink(&actionSink());
     installReportAction();
-    shellPieces().FillForm = [](QWidget* form, const QString& table, int id, sql::Connection* another) {
-        ShowRecordOnForm(form, table, id, another);
-    };
 }
 
 } // namespace kestro

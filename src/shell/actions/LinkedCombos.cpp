@@ -70,7 +70,7 @@ void refill(TdbComboBox* B, const QString& K, int P)
         if (!IsCalcField(Tb + u'.' + n))
             order << item;
     }
-    QString sql = QStringLiteral("SELECT id, ") + ExpandCalcFields(select.join(u','), false, IdentifierQuote)
+    QString sql = QStringLiteral("SELECT id, ") + ExpandCalcFields(select.join(u','), false)
         + QStringLiteral(" FROM ") + QuoteIdentifier(Tb) + QStringLiteral(" WHERE ") + QuoteIdentifier(K) + u'='
         + QString::number(P);
     if (!B->dbFilter().isEmpty())

@@ -107,7 +107,7 @@ void exportTo(TfrxReport* report, TfrxCustomExportFilter* filter, const QString&
 struct CloseDataSet {
     ~CloseDataSet()
     {
-        if (auto* ds = frxDBDataset(); ds && (IsMySQL ? ReportQueryMySQL : ReportDataSetSQLite))
+        if (auto* ds = frxDBDataset(); ds && currentReportRows())
             ds->Close();
     }
 };
@@ -175,7 +175,7 @@ bool statement(TdbButton* b, TAForm* form, QString& sql, QList<ReportVariable>& 
         s.dbCustomOrderBy = b->dbCustomOrderBy();
         s.dbSortField = b->dbSortField();
         s.dbSortAsc = b->dbSortAsc();
-        s.isMySQL = IsMySQL;
+        s.dialect = &currentDialect(); // it runs through OpenReportQuery
         const ReportQuery q = BuildReportQuery(s, readSearchControls(b->dbListControls(), find));
         applySearchChanges(q.changes, find, form);
         sql = q.sql;
@@ -291,7 +291,7 @@ bool reportAction(TdbButton* button, TAForm* form)
         ReportDataSetSQLite.reset();
         if (!OpenReportQuery(sql, form, b))
             return false;
-        ds->setResultSet(IsMySQL ? ReportQueryMySQL : ReportDataSetSQLite);
+        ds->setResultSet(currentReportRows());
         ds->setUserName(QStringLiteral("Report"));
     }
     if (!b)

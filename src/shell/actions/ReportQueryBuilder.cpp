@@ -12,9 +12,9 @@ namespace {
 
 class ReportBuilder {
 public:
-    ReportBuilder(const ReportQuerySettings& s, const QVector<SearchControl>& controls) : s_(s), controls_(controls)
+    ReportBuilder(const ReportQuerySettings& s, const QVector<SearchControl>& controls)
+        : s_(s), d_(*s.dialect), controls_(controls)
     {
-        q_ = s.isMySQL ? QStringLiteral("`") : QStringLiteral("\"");
     }
 
     ReportQuery build()
@@ -22,11 +22,11 @@ public:
         ReportQuery out;
         out.variables = variables();
         const SearchConditions cond =
-            BuildSearchConditions(s_.dbGeneralTable, controls_, s_.isMySQL, ConditionsFor::Report);
+            BuildSearchConditions(s_.dbGeneralTable, controls_, d_, ConditionsFor::Report);
         out.changes = cond.changes;
         QString sql = QStringLiteral("SELECT DISTINCT ") + selectList() + QStringLiteral(" FROM ") +
                       quote(s_.dbGeneralTable) +
-                      BuildSearchJoins(s_.dbGeneralTable, cond.joinFields + s_.dbListFields, s_.isMySQL).text;
+                      BuildSearchJoins(s_.dbGeneralTable, cond.joinFields + s_.dbListFields, d_).text;
         QString where = cond.text;
         bool any = cond.any;
         if (s_.dbGeneralTableId != -1 && s_.dbGeneralTable == s_.dbParentTable) {
@@ -41,19 +41,13 @@ public:
     }
 
 private:
-    QString quote(const QString& name) const
-    {
-        QString n = name;
-        n.replace(q_, q_ + q_);
-        return q_ + n + q_;
-    }
+    QString quote(const QString& name) const { return d_.quoteIdentifier(name); }
 
     QString selectList() const
     {
         const FormatSettings& fs = FormatSettings::global();
         auto pattern = [&](const QString& format, const char* type) {
-            return s_.isMySQL ? GetMySQLDateFormat(format, QLatin1String(type))
-                              : GetSQLiteDateFormat(format, QLatin1String(type));
+            return GetSQLDateFormat(d_, format, QLatin1String(type));
         };
         const QString datePattern = pattern(fs.shortDateFormat, "DATE");
         const QString timePattern = pattern(fs.longTimeFormat, "TIME");
@@ -72,14 +66,12 @@ private:
                 p = timePattern;
             else if (type == u"DATETIME")
                 p = datePattern + u' ' + timePattern;
-            if (!p.isEmpty() && s_.isMySQL)
-                list += QStringLiteral("DATE_FORMAT(") + c + QStringLiteral(",'") + p + QStringLiteral("') AS ") + a;
-            else if (!p.isEmpty())
-                list += QStringLiteral("strftime('") + p + QStringLiteral("',") + c + QStringLiteral(") AS ") + a;
+            if (!p.isEmpty())
+                list += d_.formatDate(c, p) + QStringLiteral(" AS ") + a;
             else if (type == u"BOOLEAN")
                 list += QStringLiteral("(CASE WHEN ") + c + QStringLiteral(" = 1 THEN '") +
-                        escape_special_characters(Lang.Yes) + QStringLiteral("' WHEN ") + c +
-                        QStringLiteral(" = 0 THEN '") + escape_special_characters(Lang.No) +
+                        d_.escapeString(Lang.Yes) + QStringLiteral("' WHEN ") + c +
+                        QStringLiteral(" = 0 THEN '") + d_.escapeString(Lang.No) +
                         QStringLiteral("' END) AS ") + a;
             else
                 list += c + QStringLiteral(" AS ") + a;
@@ -87,7 +79,7 @@ private:
         }
         if (list.endsWith(u','))
             list.chop(1);
-        return ExpandCalcFields(list, true, q_);
+        return ExpandCalcFields(list, true, d_.identifierQuote());
     }
 
     QString orderBy() const
@@ -154,8 +146,8 @@ private:
     }
 
     const ReportQuerySettings& s_;
+    const sql::Dialect& d_;
     const QVector<SearchControl>& controls_;
-    QString q_;
 };
 
 } // namespace

@@ -17,7 +17,7 @@ struct ReportQuerySettings {
     QString dbListFields, dbGeneralTable, dbParentTable, dbFilter, dbCustomOrderBy, dbSortField;
     int dbGeneralTableId = -1;
     bool dbSortAsc = true;
-    bool isMySQL = false;
+    const sql::Dialect* dialect = &sql::Dialect::of(sql::Kind::SQLite); // of the connection it runs on
 };
 
 struct ReportVariable {

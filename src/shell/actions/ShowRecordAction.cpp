@@ -31,16 +31,12 @@ using namespace actions;
 namespace {
 
 
+// The connection the record is read from, and the dialect its statement is written in.
 struct Reader {
-    bool mysql = false;
-    QString Q;
     sql::Connection* connection = nullptr;
+    const sql::Dialect* dialect = nullptr;
 
-    QString quote(const QString& name) const
-    {
-        QString n = name;
-        return Q + n.replace(Q, Q + Q) + Q;
-    }
+    QString quote(const QString& name) const { return dialect->quoteIdentifier(name); }
 };
 
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -74,14 +70,14 @@ QString buildSelect(const Reader& r, TAForm* form, const QString& T, int id)
     if (!tables.isEmpty() && !columns.isEmpty()) {
         for (const QString& col : columns) {
             QString alias = col;
-            alias.remove(r.Q);
-            joinedColumns += u',' + col + QStringLiteral(" AS '") + escape_special_characters(alias) + u'\'';
+            alias.remove(r.dialect->identifierQuote());
+            joinedColumns += u',' + col + QStringLiteral(" AS ") + r.dialect->quotedString(alias);
         }
         for (const QString& j : tables)
             joins += QStringLiteral(" LEFT OUTER JOIN ") + r.quote(j) + QStringLiteral(" ON ") + r.quote(T) + u'.'
                 + r.quote(QStringLiteral("id_") + j) + QStringLiteral(" = ") + r.quote(j) + QStringLiteral(".id");
     }
-    return QStringLiteral("SELECT ") + ExpandCalcFields(GetQuotedFieldList(T, r.Q), true, r.Q) + joinedColumns
+    return QStringLiteral("SELECT ") + ExpandCalcFields(GetQuotedFieldList(T, r.dialect->identifierQuote()), true, r.dialect->identifierQuote()) + joinedColumns
         + QStringLiteral(" FROM ") + r.quote(T) + joins + QStringLiteral(" WHERE ") + r.quote(T)
         + QStringLiteral(".id=") + QString::number(id);
 }
@@ -111,14 +107,8 @@ void clearControls(TAForm* form)
 
 void selectLinked(TdbComboBox* combo, int id) { SetLinkedComboBoxValue(combo, id); }
 
-void loadControls(TAForm* form, TdbButton* button, const QString& GeneralTable, int id, sql::ResultSet& rs)
+void loadControls(TAForm* form, RecordRow row, sql::ResultSet& rs)
 {
-    RecordRow row;
-    row.table = button->dbGeneralTable();
-    row.generalTable = GeneralTable;
-    row.id = id;
-    row.parentTable = button->dbParentTable();
-    row.parentTableId = button->dbParentTableId();
     row.rs = &rs;
     row.selectLinked = selectLinked;
     for (int i = 0; i < rs.columnCount(); ++i)
@@ -136,6 +126,29 @@ void loadControls(TAForm* form, TdbButton* button, const QString& GeneralTable, 
     }
 }
 
+// Reads record `record.id` of `record.table` into the form and shows it
+// modally; the form of `caller` becomes its CalledForm.
+QString showRecord(TAForm* form, const RecordRow& record, QObject* caller, sql::Connection* MySQLAnotherConnect)
+{
+    Reader r;
+    r.connection = MySQLAnotherConnect ? MySQLAnotherConnect : currentConnection();
+    r.dialect = &dialectOf(r.connection);
+    const QString sql = buildSelect(r, form, record.table, record.id);
+    std::optional<sql::ResultSet> rs = runSelect(r, form, sql);
+    if (!rs)
+        return QString();
+    clearControls(form);
+    if (rs->onRow() || rs->next())
+        loadControls(form, record, *rs);
+    rs.reset();
+    form->setHint(QString());
+    form->setdbAction(QStringLiteral("ShowRecord"));
+    form->setCalledForm(formOf(caller));
+    if (!form->isVisible())
+        ShowModal(form);
+    return form->Hint();
+}
+
 } // namespace
 
 QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Connection* MySQLAnotherConnect)
@@ -143,25 +156,13 @@ QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Co
     auto* form = qobject_cast<TAForm*>(FindFormByName(Button->dbFormName()));
     if (!form)
         return QString();
-    Reader r;
-    r.mysql = IsMySQL || MySQLAnotherConnect;
-    r.Q = r.mysql ? QStringLiteral("`") : QStringLiteral("\"");
-    r.connection = MySQLAnotherConnect ? MySQLAnotherConnect : r.mysql ? MySQLConnection : SQLConnection;
-    const QString T = Button->dbGeneralTable();
-    const QString sql = buildSelect(r, form, T, id);
-    std::optional<sql::ResultSet> rs = runSelect(r, form, sql);
-    if (!rs)
-        return QString();
-    clearControls(form);
-    if (rs->onRow() || rs->next())
-        loadControls(form, Button, GeneralTable, id, *rs);
-    rs.reset();
-    form->setHint(QString());
-    form->setdbAction(QStringLiteral("ShowRecord"));
-    form->setCalledForm(formOf(Button->parent()));
-    if (!form->isVisible())
-        ShowModal(form);
-    return form->Hint();
+    RecordRow record;
+    record.table = Button->dbGeneralTable();
+    record.generalTable = GeneralTable;
+    record.id = id;
+    record.parentTable = Button->dbParentTable();
+    record.parentTableId = Button->dbParentTableId();
+    return showRecord(form, record, Button->parent(), MySQLAnotherConnect);
 }
 
 void FillForm2(int id, TAForm* Form, const QString& Table)
@@ -190,15 +191,15 @@ void FillForm2(int id, TAForm* Form, const QString& Table)
 
 void ShowRecordOnForm(QWidget* Form, const QString& TableName, int id, sql::Connection* MySQLAnotherConnect)
 {
-    if (!Form)
+    auto* form = qobject_cast<TAForm*>(Form);
+    if (!form)
         return;
-    TdbButton button(shellServices().mainWindow());
-    button.hide();
-    button.setdbFormName(Form->objectName());
-    button.setdbGeneralTable(TableName);
-    button.setdbParentTable(TableName);
-    button.setdbParentTableId(id);
-    FillForm(id, &button, TableName, MySQLAnotherConnect);
+    // The table is the record's, the save buttons' and the parent link's;
+    // the main window stands for the caller, as for no form of the project.
+    RecordRow record;
+    record.table = record.generalTable = record.parentTable = TableName;
+    record.id = record.parentTableId = id;
+    showRecord(form, record, shellServices().mainWindow(), MySQLAnotherConnect);
 }
 
 } // namespace kestro

@@ -61,7 +61,7 @@ protected:
         SearchSettings s;
         s.dbGeneralTable = QStringLiteral("orders");
         s.dbListFields = QStringLiteral("orders.date,customers.name");
-        s.isMySQL = mysql;
+        s.dialect = &kestro::sql::Dialect::of(mysql ? kestro::sql::Kind::MySQL : kestro::sql::Kind::SQLite);
         return s;
     }
     static QString head(bool mysql)
@@ -234,9 +234,7 @@ TEST_F(SearchStatementTest, ConditionsByControlKindOperatorAndDatabase)
     };
     for (const Case& c : cases) {
         for (bool mysql : {false, true}) {
-            kestro::IsMySQL = mysql; // values are escaped for the database in use
             const auto st = kestro::BuildSearchStatement(orders(mysql), {c.control});
-            kestro::IsMySQL = false;
             const char* want = mysql ? c.mysql : c.sqlite;
             const QString q = mysql ? QStringLiteral("`") : QStringLiteral("\"");
             ASSERT_FALSE(st.sql.isEmpty()) << c.what;

@@ -53,7 +53,7 @@ struct TreeShell : kestro::ShellServices, kestro::EventSink {
         prepared << QStringLiteral("%1 '%2' %3").arg(form->objectName(), table).arg(id);
     }
     QStringList shown;
-    void ShowRecord(QWidget* form, const QString& table, int id, kestro::sql::Connection*) override
+    void showRecord(QWidget* form, const QString& table, int id, kestro::sql::Connection*) override
     {
         shown << QStringLiteral("%1 %2 %3").arg(form->objectName(), table).arg(id);
     }

@@ -4,6 +4,7 @@
 #include "script/api/GlobalFunctions.h"
 
 #include "controls/AssignEvents.h"
+#include "controls/Events.h"
 #include "controls/ListRefresh.h"
 #include "controls/TdbImageDataBase.h"
 #include "database/DataComponents.h"
@@ -91,7 +92,7 @@ Variant sqlExecute(VariantArray& a)
     Variant result;   // Empty, also after an error
     runScriptStatement("SQLExecute", SQL, [&](sql::Connection& c) {
         sql::ResultSet rs = c.query(SQL);
-        if (rs.columnCount() == 0 && !IsMySQL) cursorNotReturned();
+        if (rs.columnCount() == 0 && c.kind() == sql::Kind::SQLite) cursorNotReturned();
         if (rs.next()) result = rs.value(0);
     });
     return result;
@@ -103,8 +104,9 @@ Variant sqlQuery(VariantArray& a)
     runScriptStatement("SQLQuery", SQL, [&](sql::Connection& c) {
         // freed on any error, leaving Results as it was
         auto dataSet = std::make_unique<ScriptDataSet>(c, SQL);
-        if (dataSet->columnCount() == 0 && !IsMySQL) cursorNotReturned();
-        const Handle h = adoptDataSet(std::move(dataSet), IsMySQL ? QStringLiteral("TMyQuery") : QStringLiteral("TCustomSQLDataSet"));
+        if (dataSet->columnCount() == 0 && c.kind() == sql::Kind::SQLite) cursorNotReturned();
+        const Handle h = adoptDataSet(std::move(dataSet), c.kind() == sql::Kind::MySQL ? QStringLiteral("TMyQuery")
+                                                                                       : QStringLiteral("TCustomSQLDataSet"));
         if (a.size() > 1) a[1] = Variant::object(h);
     });
     return Variant(0);
@@ -135,12 +137,14 @@ struct StoredFile {
 
 StoredFile readStoredFile(const QString& table, const QString& field, int id, bool withName)
 {
-    QString columns = QuoteIdentifier(field);
-    if (withName) columns += u',' + QuoteIdentifier(field + QStringLiteral("_filename"));
-    const QString SQL = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + QuoteIdentifier(table) +
+    sql::Connection& c = projectConnection();
+    const sql::Dialect& d = c.dialect();
+    QString columns = d.quoteIdentifier(field);
+    if (withName) columns += u',' + d.quoteIdentifier(field + QStringLiteral("_filename"));
+    const QString SQL = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + d.quoteIdentifier(table) +
                         QStringLiteral(" WHERE id=") + QString::number(id);
     StoredFile f;
-    sql::ResultSet rs = projectConnection().query(SQL);
+    sql::ResultSet rs = c.query(SQL);
     if (!rs.next()) return f;
     f.blob = rs.value(0);
     if (withName) f.name = rs.isNull(1) ? QString() : rs.text(1);
@@ -274,15 +278,21 @@ sql::Connection* mySqlConnectionArg(const VariantArray& a, int i)
     return c;
 }
 
+// Reaches the record display of the actions through the controls' event sink.
+void showRecordOn(QWidget* form, const QString& table, int id, sql::Connection* another)
+{
+    if (EventSink* sink = eventSink()) sink->showRecord(form, table, id, another);
+}
+
 Variant showRecord(VariantArray& a)
 {
-    shellServices().ShowRecord(formArg(a, 0), text(a, 1), int32(a, 2), nullptr);
+    showRecordOn(formArg(a, 0), text(a, 1), int32(a, 2), nullptr);
     return Variant(0);
 }
 
 Variant showRecordEx(VariantArray& a)
 {
-    shellServices().ShowRecord(formArg(a, 0), text(a, 1), int32(a, 2), mySqlConnectionArg(a, 3));
+    showRecordOn(formArg(a, 0), text(a, 1), int32(a, 2), mySqlConnectionArg(a, 3));
     return Variant(0);
 }
 

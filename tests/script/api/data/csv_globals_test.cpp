@@ -32,7 +32,6 @@ protected:
         db.execute("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT, n INTEGER)");
         db.execute("INSERT INTO notes (body, n) VALUES ('a b', 1), ('c', NULL)");
         IsMySQL = false;
-        IdentifierQuote = "\"";
         SQLConnection = &db;
         Ui::setLogForTests(dir.filePath("ui.jsonl"), {});
     }
