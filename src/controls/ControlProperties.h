@@ -24,6 +24,24 @@
     Q_PROPERTY(int TabOrder READ TabOrder WRITE writeTabOrder) \
     Q_PROPERTY(QString TagString READ TagString WRITE setTagString)
 
+// The place and size of a control that is no data control (the grid, tree
+// and chart scripts make), published under the project's names.
+#define KESTRO_WIDGET_GEOMETRY \
+    Q_PROPERTY(int Left READ Left WRITE setLeft) \
+    Q_PROPERTY(int Top READ Top WRITE setTop) \
+    Q_PROPERTY(int Width READ Width WRITE setWidth) \
+    Q_PROPERTY(int Height READ Height WRITE setHeight) \
+public: \
+    int Left() const { return x(); } \
+    void setLeft(int v) { move(v, y()); } \
+    int Top() const { return y(); } \
+    void setTop(int v) { move(x(), v); } \
+    int Width() const { return width(); } \
+    void setWidth(int v) { resize(v, height()); } \
+    int Height() const { return height(); } \
+    void setHeight(int v) { resize(width(), v); } \
+private:
+
 #define KESTRO_FONT_PROPERTIES \
     Q_PROPERTY(QString FontName READ FontName WRITE setFontName) \
     Q_PROPERTY(int FontColor READ FontColor WRITE setFontColor) \

@@ -93,7 +93,31 @@ bool EventTranslator::ownInput(QObject* watched, QEvent* event) const
     }
 }
 
-bool relayKey(EventSource* source, QKeyEvent* e)
+namespace {
+
+// The key press sent in place of the user's once a procedure changed its key
+// or character, while it is on its way, and the sources whose procedures
+// changed it: they do not relay it again.
+struct Replacement {
+    const QKeyEvent* press = nullptr;
+    QList<const EventSource*> by;
+};
+Replacement replacing;
+
+// The key a typed character stands for: a letter, a digit, or a control
+// character that names a key (Backspace, Tab, Enter, Escape, Space); 0
+// for any other.
+int keyOfCharacter(QChar c)
+{
+    const char16_t u = c.toUpper().unicode();
+    const bool named = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || u == 8 || u == 9 || u == 13 || u == 27
+                       || u == 32;
+    return named ? qtKeyOf(u) : 0;
+}
+
+} // namespace
+
+bool relayKey(EventSource* source, QKeyEvent* e, QObject* target)
 {
     if (e->type() == QEvent::KeyRelease) {
         if (!e->isAutoRepeat()) {
@@ -102,18 +126,43 @@ bool relayKey(EventSource* source, QKeyEvent* e)
         }
         return false;
     }
-    VariantArray down{virtualKey(e), int(shiftState(e->modifiers()))};
+    if (e == replacing.press && replacing.by.contains(source))
+        return false;
+    const int code = virtualKey(e);
+    VariantArray down{code, int(shiftState(e->modifiers()))};
     if (source->fire(QStringLiteral("OnKeyDown"), down) && down[0].toInt() == 0)
         return true; // the handler ate the key
-    if (!e->text().isEmpty() && e->text().at(0).unicode() != 127) {
-        VariantArray press{e->text().left(1)};
+    QString text = e->text();
+    if (!text.isEmpty() && text.at(0).unicode() != 127) {
+        VariantArray press{text.left(1)};
         if (source->fire(QStringLiteral("OnKeyPress"), press)) {
             const QString k = press[0].toString();
             if (k.isEmpty() || k.at(0).unicode() == 0)
                 return true;
+            if (k.at(0) != text.at(0))
+                text = k.left(1);
         }
     }
-    return false;
+    const int newCode = down[0].toInt();
+    if (newCode == code && text == e->text())
+        return false;
+    // The control takes the key and the character the procedures gave back.
+    const int named = newCode != code ? qtKeyOf(newCode) : keyOfCharacter(text.at(0));
+    const int key = named ? named : int(Qt::Key_unknown);
+    QKeyEvent changed(e->type(), key, e->modifiers(), text, e->isAutoRepeat(), e->count());
+    const Replacement outer = replacing;
+    replacing.press = &changed;
+    if (e != outer.press)
+        replacing.by.clear();
+    replacing.by << source;
+    QCoreApplication::sendEvent(target, &changed);
+    replacing = outer;
+    return true;
+}
+
+bool isReplacedKey(const QEvent* e)
+{
+    return e && e == replacing.press;
 }
 
 bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
@@ -160,7 +209,7 @@ bool EventTranslator::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        if (relayKey(source_, static_cast<QKeyEvent*>(event)))
+        if (relayKey(source_, static_cast<QKeyEvent*>(event), watched))
             return true;
         break;
     case QEvent::FocusIn:

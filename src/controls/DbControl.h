@@ -286,8 +286,12 @@ DbControl* dbControl(QObject* object);
 QList<QWidget*> controlsNamingDropProcedures();
 
 // Raises OnKeyDown/OnKeyPress (press) or OnKeyUp (release) of `source`;
-// true when a handler ate the key (Key set to 0 or #0).
-bool relayKey(EventSource* source, QKeyEvent* e);
+// true when a handler ate the key (Key set to 0 or #0), or changed the key
+// or the character: `target` is then sent the key as the handlers left it.
+bool relayKey(EventSource* source, QKeyEvent* e, QObject* target);
+// Whether `e` is such a key on its way to the control: a form previewing
+// keys relayed the user's already.
+bool isReplacedKey(const QEvent* e);
 
 // Mouse buttons and modifiers as the relays pass them.
 ctl::TShiftState shiftState(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);

@@ -37,12 +37,13 @@ void TAForm::setKeyPreview(bool v)
 
 bool TAForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (keyPreview_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+    if (keyPreview_ && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        && !kestro::isReplacedKey(event)) {
         // Once per key: at the focused control, not again as the key climbs to its parents.
         // A key aimed at the form itself reaches its handlers the ordinary way.
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && w != this && w->window() == this && w == QApplication::focusWidget())
-            return kestro::relayKey(this, static_cast<QKeyEvent*>(event));
+            return kestro::relayKey(this, static_cast<QKeyEvent*>(event), w);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -485,13 +485,18 @@ void TdbEdit::loadColumn(const kestro::RecordRow& row, int i)
 void TdbEdit::showAsLink(bool link)
 {
     constexpr int crHandPoint = -21;
+    constexpr int clHotLight = int(0xFF00001A);
     QPalette pal = palette(); // keeps the edit's own Color
     QFont f = font();
     if (link) {
+        // the published look answers what the user sees
+        const bool bold = FontStyle() & ctl::fsBold;
         writeCursor(crHandPoint);
+        setFontColor(clHotLight);
+        setFontStyle(bold ? ctl::fsUnderline | ctl::fsBold : ctl::TFontStyles(ctl::fsUnderline));
         pal.setColor(QPalette::Text, QApplication::palette().color(QPalette::Link));
         f.setUnderline(true);
-        f.setBold(FontStyle() & ctl::fsBold);
+        f.setBold(bold);
     } else {
         writeCursor(dbDefaultCursor());
         setFontColor(dbDefaultFontColor());

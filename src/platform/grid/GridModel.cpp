@@ -35,6 +35,7 @@ int GridModel::addColumns(int count, const GridColumn& col)
         columns_.append(col);
         cells_.append(newCells(col.kind));
     }
+    lastAddedColumn_ = c + count - 1;
     endInsertColumns();
     return c;
 }
@@ -48,6 +49,7 @@ int GridModel::insertColumn(int pos, const GridColumn& col)
     looks_.insertColumn(pos);
     if (sortedColumn_ >= pos)
         ++sortedColumn_;
+    lastAddedColumn_ = pos;
     endInsertColumns();
     return pos;
 }
@@ -154,10 +156,12 @@ void GridModel::removeColumn(int c)
     }
     cells_.removeAt(c);
     looks_.removeColumn(c);
-    if (sortedColumn_ == c)
-        sortedColumn_ = -1;
-    else if (sortedColumn_ > c)
-        --sortedColumn_;
+    for (int* kept : {&sortedColumn_, &lastAddedColumn_}) {
+        if (*kept == c)
+            *kept = -1;
+        else if (*kept > c)
+            --*kept;
+    }
     endRemoveColumns();
 }
 
@@ -175,6 +179,7 @@ void GridModel::clearColumns()
     resetTree();
     served_ = 0;
     sortedColumn_ = -1;
+    lastAddedColumn_ = -1;
     endResetModel();
 }
 

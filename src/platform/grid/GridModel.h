@@ -79,6 +79,9 @@ public:
     void removeColumn(int c);
     void clearColumns();
     void columnChanged(int c);
+    // The column added or inserted last, followed as columns move; -1 after
+    // it was removed or the columns were cleared.
+    int lastAddedColumn() const { return lastAddedColumn_; }
 
     // --- rows. Cells are kept by column in the column's own type: text
     // columns in one buffer (TextCells), pictures as QImage, every other kind
@@ -299,6 +302,7 @@ private:
     int childCount(int parentRow) const;
     int childAt(int parentRow, int i) const;
     int sortedColumn_ = -1;
+    int lastAddedColumn_ = -1;
     int lastAdded_ = -1;
     void forgetAdded(int first, int count);
     bool sortAsc_ = true;

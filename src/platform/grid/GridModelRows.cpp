@@ -89,12 +89,14 @@ void GridModel::moveColumn(int from, int to)
     columns_.move(from, to);
     cells_.move(from, to);
     looks_.moveColumn(from, to);
-    if (sortedColumn_ == from)
-        sortedColumn_ = to;
-    else if (from < sortedColumn_ && sortedColumn_ <= to)
-        --sortedColumn_;
-    else if (to <= sortedColumn_ && sortedColumn_ < from)
-        ++sortedColumn_;
+    for (int* kept : {&sortedColumn_, &lastAddedColumn_}) {
+        if (*kept == from)
+            *kept = to;
+        else if (from < *kept && *kept <= to)
+            --*kept;
+        else if (to <= *kept && *kept < from)
+            ++*kept;
+    }
     endMoveColumns();
 }
 

@@ -1,6 +1,7 @@
 #include "script/api/ControlMembers.h"
 
 #include "controls/Events.h"
+#include "controls/FormComponents.h"
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "controls/TdbComboBox.h"
@@ -27,7 +28,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextBlock>
 #include <QTabWidget>
 
@@ -166,10 +166,9 @@ void click(ApiCall& c)
 
 void createEdit(ApiCall& c)
 {
+    // no parent until the script sets one
     auto* edit = new TdbEdit(nullptr);
-    // no parent until the script sets one; the owner frees it
-    if (QObject* owner = HandleTable::instance().object(c.arg(0).toHandle()))
-        QObject::connect(owner, &QObject::destroyed, edit, [p = QPointer<TdbEdit>(edit)] { delete p.data(); });
+    setComponentOwner(edit, HandleTable::instance().object(c.arg(0).toHandle()));
     c.result = objectResult(edit);
 }
 
@@ -380,14 +379,16 @@ void dbImageCopy(ApiCall& c) { if (auto* i = dbImage(c)) c.result = Variant(copy
 
 // ---------------------------------------------------------------- containers
 
-void findChildComponent(ApiCall& c)
+// What the control owns, not what it draws: the controls it holds belong
+// to their form.
+void findOwnedComponent(ApiCall& c)
 {
     QWidget* w = widget(c);
     if (!w) return;
     const QString name = c.arg(0).toString();
     QObject* found = nullptr;
     if (!name.isEmpty())
-        for (QObject* o : w->findChildren<QObject*>())
+        for (QObject* o : ScriptOwnedComponents(w))
             if (o->objectName() == name) { found = o; break; }
     c.result = objectResult(found);
 }
@@ -548,7 +549,7 @@ void dbPanelMembers(Members& c)
 void dbGroupBoxMembers(Members& c)
 {
     focusMembers(c);
-    c.method("function FindComponent(const AName: string): TComponent", findChildComponent);
+    c.method("function FindComponent(const AName: string): TComponent", findOwnedComponent);
     mouseEvents(c);
 }
 

@@ -2,6 +2,7 @@
 // Application and menus: their members with the code that serves them.
 
 #include "controls/Events.h"
+#include "controls/FormComponents.h"
 #include "controls/TAForm.h"
 #include "database/Globals.h"
 #include "database/ShellServices.h"
@@ -55,13 +56,15 @@ bool isComponent(const QObject* o)
     return !o->objectName().isEmpty() && o->metaObject()->className()[0] == 'T';
 }
 
+// A project form owns its data controls; any other form the components it
+// holds. Both own, besides, what scripts made with them as owner.
 QList<QObject*> ownedComponents(QObject* o)
 {
     if (auto* form = qobject_cast<TAForm*>(o)) return OwnedComponents(form);
     QList<QObject*> out;
     for (QObject* ch : o->findChildren<QObject*>())
-        if (isComponent(ch)) out << ch;
-    return out;
+        if (isComponent(ch) && !componentOwner(ch)) out << ch;
+    return out + ScriptOwnedComponents(o);
 }
 
 QList<QWidget*> childControls(QWidget* w)
@@ -197,7 +200,16 @@ void scaleBy(ApiCall& c)
     for (QWidget* ch : childControls(w)) ch->setGeometry(ch->x() * m / d, ch->y() * m / d, ch->width() * m / d, ch->height() * m / d);
 }
 
-void controlAt(ApiCall& c) { if (QWidget* w = widget(c)) c.result = at(childControls(w), indexArg(c)); }
+// An index outside the controls stops the script, as the control list does.
+void controlAt(ApiCall& c)
+{
+    QWidget* w = widget(c);
+    if (!w) return;
+    const QList<QWidget*> controls = childControls(w);
+    const int i = indexArg(c);
+    if (i < 0 || i >= controls.size()) listIndexError(i);
+    c.result = objectResult(controls[i]);
+}
 void controlCount(ApiCall& c) { if (QWidget* w = widget(c)) c.result = Variant(int(childControls(w).size())); }
 void formHandle(ApiCall& c) { if (QWidget* w = widget(c)) c.result = Variant(std::int64_t(windowHandle(w))); }
 

@@ -1,5 +1,7 @@
 #include "script/api/GridMembers.h"
 
+#include "controls/ControlProperties.h"
+#include "controls/FormComponents.h"
 #include "controls/TAForm.h"
 #include "controls/grid/TdbStringGridEx.h"
 #include "controls/tree/TdbTreeView.h"
@@ -22,9 +24,21 @@
 
 namespace kestro::api {
 
-// A row as scripts see it through Row[]: the grid's row by index, with the
-// values a script wrote kept here, apart from the grid's own rows, so a
-// write never makes the view see a row that does not exist.
+// The grid a script makes with an owner: TNextGrid.Create(Owner), shown
+// where the script sets its Parent. It answers every grid member; the data
+// grid's search and export stay with the data grid.
+class TNextGrid : public grid::GridView {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ objectName WRITE setObjectName)
+    KESTRO_WIDGET_GEOMETRY
+public:
+    using GridView::GridView;
+};
+
+// A row as scripts see it through Row[]: the grid's row by index. Its id is
+// the grid's own, which every reader of the record id sees; the other values
+// a script wrote are kept here, apart from the grid's rows, so a write never
+// makes the view see a row that does not exist.
 class TRow : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +46,7 @@ public:
     grid::GridView* grid;
     int row;
     int childDelta = 0;
-    std::optional<int> id, imageIndex, level, rowHeight, parentRow;
+    std::optional<int> imageIndex, level, rowHeight, parentRow;
     std::optional<bool> selected;
 };
 
@@ -217,22 +231,17 @@ namespace {
 
 Variant objectResult(QObject* o) { return o ? Variant(int(HandleTable::instance().add(o))) : Variant(0); }
 
-[[noreturn]] void indexError(int i)
-{
-    throw pascal::ScriptError(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(i));
-}
-
 grid::GridModel& model(grid::GridView& g) { return *g.gridModel(); }
 
 int checkedRow(grid::GridView& g, int r)
 {
-    if (r < 0 || r >= model(g).RowCount()) indexError(r);
+    if (r < 0 || r >= model(g).RowCount()) listIndexError(r);
     return r;
 }
 
 int checkedColumn(grid::GridView& g, int c)
 {
-    if (c < 0 || c >= model(g).ColumnCount()) indexError(c);
+    if (c < 0 || c >= model(g).ColumnCount()) listIndexError(c);
     return c;
 }
 
@@ -381,8 +390,8 @@ void TNxCustomColumn::setIndex(int v)
 
 QObject* TNxColumns::LastAdded() const
 {
-    const int n = grid->gridModel()->ColumnCount();
-    return n > 0 ? columnObject(*grid, n - 1) : nullptr;
+    const int c = grid->gridModel()->lastAddedColumn();
+    return c >= 0 ? columnObject(*grid, c) : nullptr;
 }
 
 // ---------------------------------------------------------------- files
@@ -519,6 +528,14 @@ TdbStringGridEx* dataGrid(ApiCall& c) { return qobject_cast<TdbStringGridEx*>(c.
 // The grid's row of argument i, checked.
 int rowArg(grid::GridView& g, const ApiCall& c, int i) { return checkedRow(g, c.arg(i).toInt()); }
 
+void createGrid(ApiCall& c)
+{
+    // no parent until the script sets one
+    auto* g = new TNextGrid;
+    setComponentOwner(g, HandleTable::instance().object(c.arg(0).toHandle()));
+    c.result = objectResult(g);
+}
+
 void freeGrid(ApiCall& c)
 {
     delete gridOf(c);
@@ -545,7 +562,7 @@ void insertRow(ApiCall& c)
     auto* g = gridOf(c);
     if (!g) return;
     const int pos = c.arg(0).toInt();
-    if (pos < 0 || pos > model(*g).RowCount()) indexError(pos);
+    if (pos < 0 || pos > model(*g).RowCount()) listIndexError(pos);
     const int n = c.params.size() > 1 ? c.arg(1).toInt() : 1;
     for (int i = 0; i < n; ++i) model(*g).insertRow(pos);
 }
@@ -823,7 +840,7 @@ template <grid::ColumnKind kind> void insertColumn(ApiCall& c)
     if (!l) return;
     grid::GridModel& m = model(*l->grid);
     const int pos = c.arg(0).toInt();
-    if (pos < 0 || pos > m.ColumnCount()) indexError(pos);
+    if (pos < 0 || pos > m.ColumnCount()) listIndexError(pos);
     grid::GridColumn col;
     col.kind = kind;
     TNxCustomColumn* column = columnObject(*l->grid, m.insertColumn(pos, col));
@@ -925,7 +942,7 @@ void rowChildCount(ApiCall& c, const RowState& s) { c.result = Variant(s.childre
 void rowHasChildren(ApiCall& c, const RowState& s) { c.result = Variant(s.children() + s.row->childDelta > 0); }
 void rowExpanded(ApiCall& c, const RowState& s) { c.result = Variant(s.exists && s.g.isExpanded(s.m.indexOfRow(s.row->row))); }
 void rowShownNow(ApiCall& c, const RowState& s) { c.result = Variant(s.exists && rowShown(s.g, s.row->row)); }
-void rowId(ApiCall& c, const RowState& s) { c.result = Variant(s.row->id.value_or(s.exists ? s.m.rowId(s.row->row) : -1)); }
+void rowId(ApiCall& c, const RowState& s) { c.result = Variant(s.exists ? s.m.rowId(s.row->row) : -1); }
 void rowImageIndex(ApiCall& c, const RowState& s) { c.result = Variant(s.row->imageIndex.value_or(-1)); }
 void rowLevel(ApiCall& c, const RowState& s)
 {
@@ -949,8 +966,13 @@ void rowParentRow(ApiCall& c, const RowState& s)
     c.result = p >= 0 ? objectResult(rowObject(s.g, p)) : Variant(0);
 }
 
-// Written values stay in the row object; the grid is neither told nor repainted.
-void setRowId(ApiCall& c) { if (TRow* r = rowOf(c)) r->id = c.arg(0).toInt(); }
+// The id goes into the grid's row and moves with it; the other written
+// values stay in the row object. The grid is neither told nor repainted.
+void setRowId(ApiCall& c)
+{
+    TRow* r = rowOf(c);
+    if (r && r->row < model(*r->grid).RowCount()) model(*r->grid).setRowId(r->row, c.arg(0).toInt());
+}
 void setRowImageIndex(ApiCall& c) { if (TRow* r = rowOf(c)) r->imageIndex = c.arg(0).toInt(); }
 void setRowLevel(ApiCall& c) { if (TRow* r = rowOf(c)) r->level = c.arg(0).toInt(); }
 void setRowRowHeight(ApiCall& c) { if (TRow* r = rowOf(c)) r->rowHeight = c.arg(0).toInt(); }
@@ -1003,7 +1025,7 @@ void setHint(ApiCall& c, const CellPlace& p) { p.m.setCellHint(p.col, p.row, c.a
 
 void nextGridMembers(Members& c)
 {
-    c.constructor("constructor Create(AOwner:TComponent)", nullptr);
+    c.constructor("constructor Create(AOwner:TComponent)", createGrid);
     c.method("procedure Free", freeGrid);
     c.method("procedure SetFocus", gridSetFocus);
     c.method("function CanFocus: boolean", gridCanFocus);

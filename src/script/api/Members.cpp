@@ -20,6 +20,11 @@ const Variant& ApiCall::arg(int i) const
     return i < params.size() ? params[i] : none;
 }
 
+void listIndexError(int index)
+{
+    throw pascal::ScriptError(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
 Variant Route::run(Handle instance, VariantArray& params) const
 {
     InScript running;

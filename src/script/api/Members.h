@@ -105,6 +105,9 @@ private:
     const char* cls_;
 };
 
+// Stops the script as a list does at an index outside it (EListError).
+[[noreturn]] void listIndexError(int index);
+
 // The route of a member name (upper case; index properties end in ".GET" or
 // ".SET"); an empty route when nothing serves it.
 const Route& route(Access a, const QString& upperName);

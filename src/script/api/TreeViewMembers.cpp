@@ -5,6 +5,7 @@
 #include "script/Adapters.h"
 #include "script/api/Members.h"
 #include "script/InScript.h"
+#include "controls/FormComponents.h"
 #include "controls/TAForm.h"
 
 #include <QPointer>
@@ -95,10 +96,9 @@ void registerTreeViewClass(pascal::Engine& e)
     auto view = e.findClass(QStringLiteral("TTreeView"));
     if (!view) return;
     view->addConstructor(QStringLiteral("constructor Create(AOwner: TComponent)"), [](std::uint32_t, VariantArray& a) {
+        // no parent until the script sets one
         auto* tree = new TTreeView;
-        // no parent until the script sets one; the owner frees it
-        if (QObject* owner = HandleTable::instance().object(a.value(0).toHandle()))
-            QObject::connect(owner, &QObject::destroyed, tree, [t = QPointer<TTreeView>(tree)] { delete t.data(); });
+        setComponentOwner(tree, HandleTable::instance().object(a.value(0).toHandle()));
         return Variant::object(HandleTable::instance().add(tree));
     });
     view->addProperty(

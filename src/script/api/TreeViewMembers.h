@@ -8,6 +8,7 @@
 // it back when it is deleted (with its parent, by Clear, or with the tree),
 // so a script that kept a deleted node gets an error instead of a stranger.
 
+#include "controls/ControlProperties.h"
 #include "platform/core/HandleTable.h"
 #include "platform/core/Variant.h"
 
@@ -36,22 +37,10 @@ private:
 
 class TTreeView : public QTreeWidget {
     Q_OBJECT
-    Q_PROPERTY(int Left READ Left WRITE setLeft)
-    Q_PROPERTY(int Top READ Top WRITE setTop)
-    Q_PROPERTY(int Width READ Width WRITE setWidth)
-    Q_PROPERTY(int Height READ Height WRITE setHeight)
+    KESTRO_WIDGET_GEOMETRY
 
 public:
     explicit TTreeView(QWidget* parent = nullptr);
-
-    int Left() const { return x(); }
-    void setLeft(int v) { move(v, y()); }
-    int Top() const { return y(); }
-    void setTop(int v) { move(x(), v); }
-    int Width() const { return width(); }
-    void setWidth(int v) { resize(v, height()); }
-    int Height() const { return height(); }
-    void setHeight(int v) { resize(width(), v); }
 
     TTreeNodes* items() const { return items_; }
     // Opens the node when OnExpanding allows it, then, with recurse, each

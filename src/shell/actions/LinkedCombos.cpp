@@ -97,6 +97,23 @@ void refill(TdbComboBox* B, const QString& K, int P)
     B->setCurrentIndex(-1);
 }
 
+// Every box below `parent`, each after its own parent: a refilled box shows
+// nothing chosen, so the boxes below it are emptied too, the second city
+// list as well as the first. A box met again (a cycle) is left alone.
+void refillDependents(TdbComboBox* parent, QSet<TdbComboBox*>& seen)
+{
+    for (TdbComboBox* B : CollectLinkedComboBoxes(parent)) {
+        if (seen.contains(B))
+            continue;
+        seen.insert(B);
+        QString K = parent->dbForeignKeyShort();
+        if (!K.startsWith(QStringLiteral("id_")))
+            K = QStringLiteral("id_") + K;
+        refill(B, K, parent->dbItemID());
+        refillDependents(B, seen);
+    }
+}
+
 } // namespace
 
 void OnComboChange(QObject* Sender)
@@ -110,20 +127,8 @@ void OnComboChange(QObject* Sender)
     }
     if (combo->dbItemID() == -1)
         combo->setCurrentIndex(-1);
-    for (TdbComboBox* D : CollectLinkedComboBoxes(combo)) {
-        TdbComboBox* parent = combo;
-        QSet<TdbComboBox*> seen{combo};
-        for (TdbComboBox* B = D; B && !seen.contains(B); ) {
-            seen.insert(B);
-            QString K = parent->dbForeignKeyShort();
-            if (!K.startsWith(QStringLiteral("id_")))
-                K = QStringLiteral("id_") + K;
-            refill(B, K, parent->dbItemID());
-            parent = B;
-            const QList<TdbComboBox*> next = CollectLinkedComboBoxes(B);
-            B = next.isEmpty() ? nullptr : next.first();
-        }
-    }
+    QSet<TdbComboBox*> seen{combo};
+    refillDependents(combo, seen);
     if (!combo->dbIncremSearch().isEmpty() && !combo->Searchable() && !combo->property("MultiSelect").toBool()) {
         auto* b = qobject_cast<TdbButton*>(componentNamed(formOf(combo), combo->dbIncremSearch()));
         if (b && (b->dbActionType() == ctl::adbSearch || b->dbActionType() == ctl::adbSQL))

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QTest>
 #include <QXmlStreamReader>
 
 using namespace kestro;
@@ -31,6 +32,7 @@ const char* kGridForms = R"(<?xml version="1.0" encoding="utf-8"?>
     <TdbStringGrid Name="gridBad" Left="10" Top="220" Width="300" Height="100" dbGeneralTable="customers" dbListFields="customers.nosuch" dbListFieldsNames="Nothing"/>
     <TdbTreeView Name="tree" Left="320" Top="10" Width="300" Height="300"/>
     <TdbTreeView Name="nodes" Left="320" Top="320" Width="300" Height="150" dbForeignKey="nodes.id" dbFieldParentID="parent_id" dbListFields="nodes.name" dbListFieldsNames="Name"/>
+    <TdbButton Name="btnDelete" Caption="Delete" dbActionType="adbDelete" dbResultControl="grid" dbConfirmDelete="False" Left="10" Top="440" Width="80" Height="25"/>
   </frmMain>
 </main>
 )";
@@ -324,6 +326,70 @@ begin
   G.Row[0].RowHeight := 99;
   Result := Result + ' ' + IntToStr(G.Row[0].RowHeight) + ' ' + BoolToStr(G.RowHeight[0] < 99, True);
 end;
+function MadeGrid(const Dir: string): string;
+var G: TNextGrid; C: TNxCustomColumn;
+begin
+  G := TNextGrid.Create(frmMain);
+  G.Name := 'gridMade';
+  G.Parent := frmMain;
+  G.Left := 20;
+  G.Top := 330;
+  G.Width := 250;
+  G.Height := 100;
+  C := G.Columns.InsertTreeColumn(0);
+  C.Header.Caption := 'Name';
+  C := G.Columns.InsertCheckBoxColumn(1);
+  C.Header.Caption := 'Member';
+  G.AddRow(2);
+  G.Cells[0, 0] := 'Ann';
+  G.Cells[1, 0] := 'True';
+  G.Cells[0, 1] := 'Ben';
+  G.Cell[1, 1].AsBoolean := False;
+  G.SaveToTextFile(Dir + 'made.txt', ';');
+  G.SaveToHtml(Dir + 'made.html');
+  Result := G.Parent.Name + ' ' + IntToStr(G.Columns.Count) + ' ' + G.Columns.LastAdded.Header.Caption + ' '
+    + IntToStr(G.RowCount) + ' ' + G.Cells[0, 1] + ' ' + BoolToStr(G.Cell[1, 0].AsBoolean, True) + ' '
+    + BoolToStr(frmMain.FindComponent('gridMade') = G, True);
+end;
+
+// The record id written into a row is the grid's: every reader sees it,
+// and it stays with its row.
+function RowIds: string;
+var G: TdbStringGridEx;
+begin
+  G := frmMain.grid;
+  G.dbUpdate;
+  G.Row[1].ID := 77;
+  G.SelectedRow := 1;
+  Result := IntToStr(G.dbIndexToID(1)) + ' ' + IntToStr(G.Row[1].ID) + ' ' + IntToStr(G.dbItemID);
+  G.dbItemID := -1;
+  G.dbItemID := 77;
+  Result := Result + ' ' + IntToStr(G.SelectedRow);
+  G.DeleteRow(0);
+  Result := Result + ' ' + IntToStr(G.dbIndexToID(0)) + ' ' + IntToStr(G.Row[0].ID) + ' ' + IntToStr(G.dbIndexToID(1))
+    + ' ' + G.Cells[0, 0];
+end;
+
+procedure PointRowAt(Row, Id: Integer);
+begin
+  frmMain.grid.dbUpdate;
+  frmMain.grid.Row[Row].ID := Id;
+  frmMain.grid.SelectedRow := Row;
+end;
+
+function LastAddedColumn: string;
+var Cs: TNxColumns; C: TNxCustomColumn;
+begin
+  frmMain.grid.dbUpdate;
+  Cs := frmMain.grid.Columns;
+  C := Cs.InsertTreeColumn(0);
+  C.Header.Caption := 'Tree';
+  Result := Cs.LastAdded.Header.Caption + ' ' + IntToStr(Cs.LastAdded.Index);
+  Cs[0].Index := 2;
+  Result := Result + ' ' + Cs.LastAdded.Header.Caption + ' ' + IntToStr(Cs.LastAdded.Index);
+  Cs.Delete(2);
+  Result := Result + ' ' + BoolToStr(Cs.LastAdded = nil, True);
+end;
 begin
 end.
 )";
@@ -514,13 +580,69 @@ TEST_F(GridApi, ExpandNodeOpensTheAncestorsOnly)
     EXPECT_FALSE(tree->isExpanded(m->indexOfRow(1)));
 }
 
-TEST_F(GridApi, RowWritesStayWithTheRowObject)
+// A written id is the row's record id; the other values a row takes stay
+// with the script's row object, the grid neither told nor repainted.
+TEST_F(GridApi, RowWritesReachTheGridOnlyForTheId)
 {
     fillTree();
-    EXPECT_EQ(run("RowWrites").toString(), "True 1 False 99 10 True False 7 -1 False");
+    EXPECT_EQ(run("RowWrites").toString(), "True 1 False 99 99 True False 7 -1 False");
     EXPECT_EQ(tree->gridModel()->RowCount(), 7);
-    EXPECT_EQ(tree->gridModel()->rowId(0), 10);
+    EXPECT_EQ(tree->gridModel()->rowId(0), 99);
     EXPECT_TRUE(tree->selectedRows().isEmpty());
+}
+
+TEST_F(GridApi, AnIdWrittenIntoARowIsTheRecordIdOfThatRow)
+{
+    currentConnection()->execute(QStringLiteral("INSERT INTO customers (name, city) VALUES ('Ann', 'Oslo'), ('Ben', 'Rome'), ('Cy', 'Bern')"));
+    EXPECT_EQ(run("RowIds").toString(), "77 77 77 1 77 77 3 Ben") << p.boxDump();
+    grid::GridModel* m = grid->gridModel();
+    EXPECT_EQ(m->rowId(0), 77);
+    EXPECT_EQ(grid->dbItemID(), 77);
+}
+
+// The delete button deletes the record whose id the script gave the
+// selected row, not the one the row was filled with.
+TEST_F(GridApi, TheDeleteButtonDeletesTheRecordOfTheWrittenId)
+{
+    sql::Connection* db = currentConnection();
+    db->execute(QStringLiteral("INSERT INTO customers (name, city) VALUES ('Ann', 'Oslo'), ('Ben', 'Rome'), ('Cy', 'Bern')"));
+    run("PointRowAt", {Variant(1), Variant(3)}); // Ben's row names Cy's record
+    QTest::mouseClick(main->findChild<QWidget*>("btnDelete"), Qt::LeftButton);
+    sql::ResultSet rs = db->query(QStringLiteral("SELECT name FROM customers ORDER BY id"));
+    QStringList left;
+    while (rs.next()) left << rs.value(0).toString();
+    EXPECT_EQ(left, QStringList({"Ann", "Ben"}));
+}
+
+// The column added last is the one a script just inserted at the front,
+// followed as it moves and forgotten when it goes.
+TEST_F(GridApi, LastAddedIsTheColumnAddedLastWhereverItStands)
+{
+    EXPECT_EQ(run("LastAddedColumn").toString(), "Tree 0 Tree 2 True") << p.boxDump();
+}
+
+// A grid the script makes is owned by the form, shown where the script puts
+// it, and takes columns, rows, cells and files like a loaded one.
+TEST_F(GridApi, AGridTheScriptMakesIsOwnedPlacedAndUsable)
+{
+    EXPECT_EQ(run("MadeGrid", {Variant(p.dir)}).toString(), "frmMain 2 Member 2 Ben True True") << p.boxDump();
+    auto* made = main->findChild<grid::GridView*>("gridMade");
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(made->geometry(), QRect(20, 330, 250, 100));
+    EXPECT_EQ(made->window(), main);
+    EXPECT_EQ(made->gridModel()->cell(0, 1).toString(), "Ben");
+    EXPECT_EQ(made->gridModel()->column(1).kind, grid::ColumnKind::CheckBox);
+
+    QFile text(p.dir + "made.txt");
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QString lines = QString::fromUtf16(reinterpret_cast<const char16_t*>(text.readAll().constData() + 2));
+    EXPECT_TRUE(lines.startsWith(QStringLiteral("Ann;1\r\nBen;0\r\n"))) << lines.toStdString();
+    QFile html(p.dir + "made.html");
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QByteArray page = html.readAll();
+    EXPECT_TRUE(page.contains("<th>Name</th><th>Member</th>")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<td>Ben</td>")) << page.toStdString();
 }
 
 TEST_F(GridApi, CellsShowTheFormattedTextAndCellTheValue)

@@ -1,5 +1,6 @@
 #include "script/api/charts/TChart.h"
 
+#include "controls/FormComponents.h"
 #include "controls/TAForm.h"
 #include "platform/chart/ChartOutput.h"
 
@@ -8,7 +9,7 @@
 namespace kestro {
 
 TChart::TChart(QObject* owner)
-    : owner_(owner), title_(new api::TChartTitle(model_, this)),
+    : title_(new api::TChartTitle(model_, this)),
       legend_(new api::TChartLegend(model_.legendVisible, [this] { model_.notify(); }, this))
 {
     for (int p = 0; p < chart::AxisCount; ++p) axes_[p] = new api::TChartAxis(model_, chart::AxisPlace(p), this);
@@ -17,7 +18,7 @@ TChart::TChart(QObject* owner)
     resize(400, 250);
     setAttribute(Qt::WA_OpaquePaintEvent);
     model_.changed = [this] { update(); };
-    if (owner) connect(owner, &QObject::destroyed, this, [self = QPointer<TChart>(this)] { delete self.data(); });
+    setComponentOwner(this, owner);
 }
 
 chart::ChartModel& TChart::model()
@@ -31,6 +32,8 @@ void TChart::setView3D(bool on)
     model_.view3D = on;
     model_.notify();
 }
+
+QObject* TChart::owner() const { return componentOwner(this); }
 
 QWidget* TChart::Parent() const { return parentForScripts(this); }
 

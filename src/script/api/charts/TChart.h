@@ -4,9 +4,9 @@
 // draws it through the chart view module, opened the first time a chart
 // paints.
 
+#include "controls/ControlProperties.h"
 #include "script/api/charts/ChartObjects.h"
 
-#include <QPointer>
 #include <QWidget>
 
 namespace kestro {
@@ -22,10 +22,7 @@ class TChart : public QWidget {
     Q_PROPERTY(kestro::api::TChartAxis* BottomAxis READ BottomAxis)
     Q_PROPERTY(kestro::api::TChartSeriesList* SeriesList READ SeriesList)
     Q_PROPERTY(QWidget* Parent READ Parent WRITE setParentControl)
-    Q_PROPERTY(int Left READ Left WRITE setLeft)
-    Q_PROPERTY(int Top READ Top WRITE setTop)
-    Q_PROPERTY(int Width READ Width WRITE setWidth)
-    Q_PROPERTY(int Height READ Height WRITE setHeight)
+    KESTRO_WIDGET_GEOMETRY
     Q_PROPERTY(bool Visible READ isVisible WRITE setVisible)
 public:
     // Freed with `owner` (may be null); shown once it has a parent.
@@ -34,7 +31,7 @@ public:
     // The model as drawn: the axes' label fonts are script objects of their
     // own, taken in here.
     chart::ChartModel& model();
-    QObject* owner() const { return owner_.data(); }
+    QObject* owner() const;
 
     api::TChartTitle* Title() const { return title_; }
     api::TChartLegend* Legend() const { return legend_; }
@@ -48,21 +45,12 @@ public:
     api::TChartSeriesList* SeriesList() const { return seriesList_; }
     QWidget* Parent() const;
     void setParentControl(QWidget* parent);
-    int Left() const { return x(); }
-    void setLeft(int v) { move(v, y()); }
-    int Top() const { return y(); }
-    void setTop(int v) { move(x(), v); }
-    int Width() const { return width(); }
-    void setWidth(int v) { resize(v, height()); }
-    int Height() const { return height(); }
-    void setHeight(int v) { resize(width(), v); }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     chart::ChartModel model_;
-    QPointer<QObject> owner_;
     api::TChartTitle* title_;
     api::TChartLegend* legend_;
     api::TChartAxis* axes_[chart::AxisCount];
