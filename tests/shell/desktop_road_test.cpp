@@ -233,6 +233,58 @@ TEST_F(DesktopRoad, MenusAnswerAltAndTheirFirstLetters)
     EXPECT_TRUE(main->wasClosed() || !main->isVisible()) << "Close closed the main window";
 }
 
+// Alt and a letter opens a menu with its first entry highlighted, which
+// Enter chooses; an entry of the bar without a menu, reached with the arrow
+// keys, answers Enter too, and the focus stays in the window meanwhile.
+TEST_F(DesktopRoad, EnterChoosesWhatTheKeysReachedInTheMenus)
+{
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto* note = main->findChild<TdbEdit*>("edtNote");
+    note->setFocus();
+    // where the window system sends the keys: an open menu, else the focus
+    const auto keys = [&](Qt::Key key) {
+        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QTest::keyClick(to ? to : main, key);
+    };
+    QString about;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            about = box->objectName();
+            box->close();
+        }
+    });
+    closer.start(20);
+    QTest::keyClick(note, Qt::Key_F, Qt::AltModifier);
+    keys(Qt::Key_Right); // the Options menu
+    keys(Qt::Key_Right); // About, which has no menu
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), note);
+    keys(Qt::Key_Return);
+    EXPECT_EQ(about, QStringLiteral("frmAbout"));
+    EXPECT_EQ(main->mainMenu()->activeAction(), nullptr);
+
+    // Typing after the arrows reached About goes to the field it was typed in.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    note->setFocus();
+    QTest::keyClick(note, Qt::Key_F, Qt::AltModifier);
+    keys(Qt::Key_Left);
+    ASSERT_EQ(QApplication::focusWidget(), note);
+    QTest::keyClicks(note, "z");
+    EXPECT_TRUE(note->Text().endsWith(u'z')) << note->Text().toStdString();
+    EXPECT_EQ(main->mainMenu()->activeAction(), nullptr);
+
+    // The first entry of File is Close: one Enter closes the main window.
+    QTest::keyClick(note, Qt::Key_F, Qt::AltModifier);
+    auto* file = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(file, nullptr);
+    keys(Qt::Key_Return);
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_FALSE(main->isVisible()) << "Close closed the main window";
+}
+
 // No window gets so small that its controls slide over each other.
 TEST_F(DesktopRoad, FormsKeepASizeThatFitsTheirControls)
 {
