@@ -18,11 +18,14 @@
 #include "shell/actions/Actions.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -283,6 +286,60 @@ TEST_F(DesktopRoad, EnterChoosesWhatTheKeysReachedInTheMenus)
     keys(Qt::Key_Return);
     EXPECT_FALSE(file->isVisible());
     EXPECT_FALSE(main->isVisible()) << "Close closed the main window";
+}
+
+// The picture's tool bar goes with the mouse: shown over the picture, gone
+// once the mouse left it by the bar, and never shown on a reopened form.
+TEST_F(DesktopRoad, PictureToolBarGoesWithTheMouse)
+{
+    bool shown = false, keptOnTheBar = false, goneOutside = false, shownAgain = false, goneOnReopen = false;
+    whileOpen("frmProducts", [&](TAForm* products) {
+        auto* grid = products->findChild<TdbStringGridEx*>("gridProducts");
+        grid->setdbItemID(row("SELECT id FROM products WHERE title = 'Ceramic mug'").value(0).toInt());
+        for (int round = 0; round < 2; ++round) {
+            whileOpen("frmProduct", [&](TAForm* product) {
+                auto* photo = product->findChild<TdbImageDataBase*>("imgPhoto");
+                QToolBar* bar = photo->toolBar();
+                if (round == 1) {
+                    goneOnReopen = !bar->isVisible();
+                    return;
+                }
+                // The mouse goes from one widget to the next as the window
+                // system tells it: the cursor moves, the one left gets a
+                // leave, the one entered an enter.
+                QWidget* under = nullptr;
+                const auto moveTo = [&](QWidget* over, QPoint at) {
+                    const QPoint global = over->mapToGlobal(at);
+                    QCursor::setPos(global);
+                    if (under) {
+                        QEvent leave(QEvent::Leave);
+                        QApplication::sendEvent(under, &leave);
+                    }
+                    under = over;
+                    QEnterEvent enter(at, at, global);
+                    QApplication::sendEvent(over, &enter);
+                };
+                moveTo(photo, photo->rect().center());
+                shown = bar->isVisible();
+                moveTo(bar, bar->rect().center());
+                keptOnTheBar = bar->isVisible();
+                // out of the bar above the picture, onto the form
+                moveTo(product, product->mapFromGlobal(bar->mapToGlobal(QPoint(bar->width() / 2, -5))));
+                goneOutside = !bar->isVisible();
+                moveTo(photo, photo->rect().center());
+                shownAgain = bar->isVisible();
+                // the form closes with the mouse on the picture
+                QTest::keyClick(product->focusWidget(), Qt::Key_Escape);
+                EXPECT_FALSE(product->isVisible());
+            }, [&] { QTest::mouseClick(button(products, "btnOpen"), Qt::LeftButton); });
+            QCursor::setPos(products->mapToGlobal(QPoint(5, 5)));
+        }
+    }, [&] { QTest::mouseClick(button(main, "btnProducts"), Qt::LeftButton); });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(keptOnTheBar);
+    EXPECT_TRUE(goneOutside);
+    EXPECT_TRUE(shownAgain);
+    EXPECT_TRUE(goneOnReopen);
 }
 
 // No window gets so small that its controls slide over each other.
