@@ -18,7 +18,9 @@
 #include "shell/actions/Actions.h"
 
 #include <QProcess>
+#include <QCursor>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -163,6 +165,21 @@ TEST_F(ReportAction, SearchReportExportsThePdfToTheTempFolderAndOpensIt)
     button(main, "bNoSql")->click();
     EXPECT_TRUE(pdfText(pdf).contains("Customer Bob"));
     EXPECT_EQ(openedFiles(2).size(), 2);
+}
+
+// The desktop's opener may search for seconds before it gives up where no
+// viewer is installed: the pointer shows the program at work until then,
+// and the box that follows tells where the file is.
+TEST_F(ReportAction, ExportShowsTheProgramBusyWhileTheOpenerSearches)
+{
+    p.write("bin/xdg-open", QStringLiteral("#!/bin/sh\nsleep 1\necho \"$@\" >> '%1'\nexit 3\n").arg(opened).toUtf8());
+    QTest::mouseClick(button(main, "bNoSql"), Qt::LeftButton);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    EXPECT_TRUE(p.boxes().isEmpty()) << "the click has ended; the program answers meanwhile";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.boxes().isEmpty(); }, 10000));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(p.boxes()[0].text.contains(tempFile("Invoice.pdf"))) << p.boxes()[0].text.toStdString();
 }
 
 TEST_F(ReportAction, VariablesOfTheFileAreDroppedAndControlVariablesKept)
