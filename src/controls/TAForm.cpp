@@ -161,6 +161,10 @@ void TAForm::setVisible(bool visible)
         placeByPosition();
     }
     QWidget::setVisible(visible);
+    // A form stays over the window it was opened from, as the user moves
+    // between windows (after a file dialog, a click on the window behind).
+    if (visible && isVisible())
+        kestro::keepOverOpener(this);
 }
 
 // Centred forms open in the middle of the screen or of their main or

@@ -228,6 +228,10 @@ void TdbDateTimePicker::keyPressEvent(QKeyEvent* e)
     watchCalendar();
     const QDateTime before = dateTime();
     QDateTimeEdit::keyPressEvent(e);
+    // Home and End leave the caret beside a part, where digits typed change
+    // nothing: the part is selected, ready to be typed over, as a click does.
+    if ((e->key() == Qt::Key_Home || e->key() == Qt::Key_End) && e->modifiers() == Qt::NoModifier)
+        selectPartAtCaret();
     if (dateTime() != before || (!e->text().isEmpty() && e->text().at(0).isDigit()))
         tickOnUserChange();
 }

@@ -87,6 +87,7 @@ void TdbImageDataBase::buildToolBar()
         *b.slot = a;
     }
     bar_->adjustSize();
+    bar_->installEventFilter(this);
 }
 
 QToolButton* TdbImageDataBase::ButtonOpen() const { return qobject_cast<QToolButton*>(bar_->widgetForAction(open_)); }
@@ -251,14 +252,35 @@ void TdbImageDataBase::OnMouseImageEnter()
     bar_->raise();
 }
 
+bool TdbImageDataBase::cursorOutside() const
+{
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    return p.x() < 5 || p.x() > width() - 5 || p.y() < 5 || p.y() > height() - 5;
+}
+
 // A leave onto the bar, which lies inside the picture, keeps it shown.
 void TdbImageDataBase::OnMouseImageLeave()
 {
     if (!dbShowButtons() || !isEnabled() || !bar_)
         return;
-    const QPoint p = mapFromGlobal(QCursor::pos());
-    if (p.x() < 5 || p.x() > width() - 5 || p.y() < 5 || p.y() > height() - 5)
+    if (cursorOutside())
         bar_->hide();
+}
+
+// Leaving the bar out of the picture, or the form closing, leaves no bar
+// shown where the mouse is not.
+bool TdbImageDataBase::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == bar_ && e->type() == QEvent::Leave && cursorOutside())
+        bar_->hide();
+    return QLabel::eventFilter(watched, e);
+}
+
+void TdbImageDataBase::hideEvent(QHideEvent* e)
+{
+    if (bar_)
+        bar_->hide();
+    QLabel::hideEvent(e);
 }
 
 void TdbImageDataBase::OnImageClick()

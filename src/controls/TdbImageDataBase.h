@@ -107,9 +107,13 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void removePicture();
+    // The cursor at a place where a leave hides the tool bar.
+    bool cursorOutside() const;
     void buildToolBar();
     void placeToolBar();
     // Names the record in the error of a picture that does not decode.

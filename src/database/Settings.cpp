@@ -178,6 +178,23 @@ bool ChooseSettingsDir(const QString& errorCaption, QWidget* owner, bool copyIni
     return true;
 }
 
+bool CarrySettings(const QString& fromDir, const QString& toDir)
+{
+    const QString name = QStringLiteral("settings.ini");
+    IniDocument from;
+    IniDocument to;
+    if (!from.load(withSlash(fromDir) + name) || !to.load(withSlash(toDir) + name))
+        return false;
+    for (const QString& section : from.sections())
+        for (const QString& key : from.keys(section))
+            to.writeString(section, key, from.readString(section, key));
+    const QString options = QStringLiteral("Options");
+    const QString server = QStringLiteral("server");
+    if (!from.hasKey(options, server))
+        to.eraseKey(options, server);
+    return !to.isModified() || to.save();
+}
+
 // --- settings.ini -----------------------------------------------------------
 
 void LoadOptions(QString& dbFile)

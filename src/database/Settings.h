@@ -99,6 +99,12 @@ QString ScrambleText(const QString& text, const QString& key, bool unscramble);
 // "Can't create directory for settings.ini" with `errorCaption` and leaves
 // SettingsDir as it was. Returns false in that case.
 bool ChooseSettingsDir(const QString& errorCaption, QWidget* owner = nullptr, bool copyIni = true);
+// When the settings folder changes in a run, the user's settings go along:
+// every key of `fromDir`'s settings.ini is written into `toDir`'s, whose
+// other keys stay. [Options] server follows the old file also where it has
+// none, as no path there is the choice of the project's own database file.
+// False when the new file cannot be written.
+bool CarrySettings(const QString& fromDir, const QString& toDir);
 
 // --- settings.ini -----------------------------------------------------------
 

@@ -99,6 +99,7 @@ void TfrmKestroImageViewer::ShowImageViewer(const QImage& Pic)
         setWindowState(Qt::WindowMaximized);
         view_->setStretch(true);
     }
+    keepOverOpener(this);
     raise();
     activateWindow();
 }

@@ -1,6 +1,7 @@
 #include "shell/OptionsKestro.h"
 
 #include "shell/MySQLLogin.h"
+#include "database/Globals.h"
 #include "database/Settings.h"
 #include "platform/core/Ui.h"
 
@@ -9,6 +10,13 @@
 #include <QFileInfo>
 
 namespace kestro {
+
+namespace {
+
+// How the captions name the per-user folder, in either language.
+const QString perUserPlaceholder = QStringLiteral("%appdata%\\Zenthra Configurations\\%projectname%");
+
+} // namespace
 
 TfrmOptionsKestro::TfrmOptionsKestro(QWidget* parent) : DeferredWindow(parent)
 {
@@ -71,6 +79,11 @@ void TfrmOptionsKestro::showEvent(QShowEvent* event)
     } else {
         ui().rbAppFolder->setChecked(true);
     }
+    // The folder the file really goes to on this system, not the
+    // placeholder of the caption.
+    QString perUser = PerUserSettingsDir();
+    perUser.chop(1);
+    ui().rbSettingsIniAppData->setText(ui().rbSettingsIniAppData->text().replace(perUserPlaceholder, perUser));
     if (ReadSettingsInAppData())
         ui().rbSettingsIniAppData->setChecked(true);
     else
@@ -107,13 +120,17 @@ void TfrmOptionsKestro::bOKClick()
         ui().edFileName->setFocus(Qt::OtherFocusReason);
         return;
     }
+    const QString before = SettingsDir;
     SaveOptions(ui().rbAppFolder->isChecked(), ui().rbDBFilename->isChecked(), ui().edFileName->text(), this);
     WriteSettingsInAppData(ui().rbSettingsIniAppData->isChecked());
     ChooseSettingsDir(QStringLiteral("Error"), this, false);
+    // Left behind, the database file chosen and the grid layouts would be
+    // lost at the next start.
+    const bool carried = SettingsDir == before || CarrySettings(before, SettingsDir);
     MySQLSettings values;
     if (mysqlLogin_)
         values = mysqlLogin_->values();
-    if (!SaveDBMSSettings(values))
+    if (!SaveDBMSSettings(values) || !carried)
         Ui::message(QStringLiteral("Error"), QStringLiteral("Can't write ") + SettingsFile(), MsgIcon::Error, MsgOk,
                     this);
     accept();

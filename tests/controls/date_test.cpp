@@ -220,6 +220,37 @@ TEST(TdbDateTimePicker, UntickedDateIsGreyedUntilTheUserGivesIt)
     EXPECT_EQ(text->palette().color(QPalette::Text), normal);
 }
 
+// Home or End, then digits: the first or last part takes them, ticked or
+// not, and an unticked date is ticked.
+TEST(TdbDateTimePicker, DigitsAfterHomeOrEndTypeOverThatPart)
+{
+    kestro::FormatSettings saved = kestro::FormatSettings::global();
+    kestro::FormatSettings& fs = kestro::FormatSettings::global();
+    fs.shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    fs.dateSeparator = u'.';
+    const struct { bool ticked; Qt::Key key; const char* typed; QDate after; } cases[] = {
+        {false, Qt::Key_Home, "15042023", QDate(2023, 4, 15)},
+        {true, Qt::Key_Home, "09", QDate(2024, 5, 9)},
+        {false, Qt::Key_End, "2031", QDate(2031, 5, 13)},
+    };
+    for (const auto& c : cases) {
+        QWidget window;
+        auto* picker = new TdbDateTimePicker(&window);
+        picker->setGeometry(10, 10, 160, 24);
+        picker->setShowCheckbox(true);
+        picker->setdbSQLDateTime(QStringLiteral("2024-05-13"));
+        picker->setChecked(c.ticked);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        picker->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(picker, c.key);
+        QTest::keyClicks(picker, c.typed);
+        EXPECT_EQ(picker->date(), c.after) << c.typed;
+        EXPECT_TRUE(picker->Checked()) << c.typed;
+    }
+    kestro::FormatSettings::global() = saved;
+}
+
 // The check box may come and go while the date is unticked (a script, or
 // the loader writing ShowCheckbox after Checked): the text is grey exactly
 // while an unticked box shows, and a click on the box shows it in colour.

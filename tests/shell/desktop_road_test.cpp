@@ -18,11 +18,14 @@
 #include "shell/actions/Actions.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -231,6 +234,112 @@ TEST_F(DesktopRoad, MenusAnswerAltAndTheirFirstLetters)
     QTest::keyClick(file, Qt::Key_C);
     EXPECT_FALSE(file->isVisible());
     EXPECT_TRUE(main->wasClosed() || !main->isVisible()) << "Close closed the main window";
+}
+
+// Alt and a letter opens a menu with its first entry highlighted, which
+// Enter chooses; an entry of the bar without a menu, reached with the arrow
+// keys, answers Enter too, and the focus stays in the window meanwhile.
+TEST_F(DesktopRoad, EnterChoosesWhatTheKeysReachedInTheMenus)
+{
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    auto* note = main->findChild<TdbEdit*>("edtNote");
+    note->setFocus();
+    // where the window system sends the keys: an open menu, else the focus
+    const auto keys = [&](Qt::Key key) {
+        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        QTest::keyClick(to ? to : main, key);
+    };
+    QString about;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            about = box->objectName();
+            box->close();
+        }
+    });
+    closer.start(20);
+    QTest::keyClick(note, Qt::Key_F, Qt::AltModifier);
+    keys(Qt::Key_Right); // the Options menu
+    keys(Qt::Key_Right); // About, which has no menu
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), note);
+    keys(Qt::Key_Return);
+    EXPECT_EQ(about, QStringLiteral("frmAbout"));
+    EXPECT_EQ(main->mainMenu()->activeAction(), nullptr);
+
+    // Typing after the arrows reached About goes to the field it was typed in.
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    note->setFocus();
+    QTest::keyClick(note, Qt::Key_F, Qt::AltModifier);
+    keys(Qt::Key_Left);
+    ASSERT_EQ(QApplication::focusWidget(), note);
+    QTest::keyClicks(note, "z");
+    EXPECT_TRUE(note->Text().endsWith(u'z')) << note->Text().toStdString();
+    EXPECT_EQ(main->mainMenu()->activeAction(), nullptr);
+
+    // The first entry of File is Close: one Enter closes the main window.
+    QTest::keyClick(note, Qt::Key_F, Qt::AltModifier);
+    auto* file = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(file, nullptr);
+    keys(Qt::Key_Return);
+    EXPECT_FALSE(file->isVisible());
+    EXPECT_FALSE(main->isVisible()) << "Close closed the main window";
+}
+
+// The picture's tool bar goes with the mouse: shown over the picture, gone
+// once the mouse left it by the bar, and never shown on a reopened form.
+TEST_F(DesktopRoad, PictureToolBarGoesWithTheMouse)
+{
+    bool shown = false, keptOnTheBar = false, goneOutside = false, shownAgain = false, goneOnReopen = false;
+    whileOpen("frmProducts", [&](TAForm* products) {
+        auto* grid = products->findChild<TdbStringGridEx*>("gridProducts");
+        grid->setdbItemID(row("SELECT id FROM products WHERE title = 'Ceramic mug'").value(0).toInt());
+        for (int round = 0; round < 2; ++round) {
+            whileOpen("frmProduct", [&](TAForm* product) {
+                auto* photo = product->findChild<TdbImageDataBase*>("imgPhoto");
+                QToolBar* bar = photo->toolBar();
+                if (round == 1) {
+                    goneOnReopen = !bar->isVisible();
+                    return;
+                }
+                // The mouse goes from one widget to the next as the window
+                // system tells it: the cursor moves, the one left gets a
+                // leave, the one entered an enter.
+                QWidget* under = nullptr;
+                const auto moveTo = [&](QWidget* over, QPoint at) {
+                    const QPoint global = over->mapToGlobal(at);
+                    QCursor::setPos(global);
+                    if (under) {
+                        QEvent leave(QEvent::Leave);
+                        QApplication::sendEvent(under, &leave);
+                    }
+                    under = over;
+                    QEnterEvent enter(at, at, global);
+                    QApplication::sendEvent(over, &enter);
+                };
+                moveTo(photo, photo->rect().center());
+                shown = bar->isVisible();
+                moveTo(bar, bar->rect().center());
+                keptOnTheBar = bar->isVisible();
+                // out of the bar above the picture, onto the form
+                moveTo(product, product->mapFromGlobal(bar->mapToGlobal(QPoint(bar->width() / 2, -5))));
+                goneOutside = !bar->isVisible();
+                moveTo(photo, photo->rect().center());
+                shownAgain = bar->isVisible();
+                // the form closes with the mouse on the picture
+                QTest::keyClick(product->focusWidget(), Qt::Key_Escape);
+                EXPECT_FALSE(product->isVisible());
+            }, [&] { QTest::mouseClick(button(products, "btnOpen"), Qt::LeftButton); });
+            QCursor::setPos(products->mapToGlobal(QPoint(5, 5)));
+        }
+    }, [&] { QTest::mouseClick(button(main, "btnProducts"), Qt::LeftButton); });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(keptOnTheBar);
+    EXPECT_TRUE(goneOutside);
+    EXPECT_TRUE(shownAgain);
+    EXPECT_TRUE(goneOnReopen);
 }
 
 // No window gets so small that its controls slide over each other.

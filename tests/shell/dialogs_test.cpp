@@ -102,6 +102,22 @@ TEST_F(OptionsDialogTest, ShowLoadsTheCurrentChoices)
     EXPECT_FALSE(options.bOpenFile()->isEnabled());
 }
 
+// The per-user choice names the folder settings.ini really goes to on this
+// system, whatever the language of the caption.
+TEST_F(OptionsDialogTest, PerUserChoiceNamesTheRealFolder)
+{
+    QString folder = PerUserSettingsDir();
+    folder.chop(1);
+    TfrmOptionsKestro options;
+    options.show();
+    EXPECT_EQ(options.rbSettingsIniAppData()->text(), q("Save the configuration file in the folder:\n") + folder);
+    options.hide();
+    options.rbSettingsIniAppData()->setText(
+        QString::fromUtf16(u"Файл настроек расположить в папке:\n%appdata%\\Zenthra Configurations\\%projectname%"));
+    options.show();
+    EXPECT_EQ(options.rbSettingsIniAppData()->text(), QString::fromUtf16(u"Файл настроек расположить в папке:\n") + folder);
+}
+
 TEST_F(OptionsDialogTest, OkWritesThePathHereAndTheMySQLValuesInTheNewFolder)
 {
     writeFile(project + q("settings.ini"), "; mine\n[Options]\nserver=/old.db\n");
@@ -195,6 +211,51 @@ TEST_F(OptionsDialogTest, PerUserFolderThatCannotBeCreatedKeepsTheFolder)
     ASSERT_EQ(log.boxes().size(), 2);
     EXPECT_EQ(log.boxes()[1].value(q("text")).toString(), q("Can't create directory for settings.ini"));
     EXPECT_EQ(log.boxes()[1].value(q("caption")).toString(), q("Error"));
+}
+
+// Moving settings.ini takes the user's settings along, both ways: the next
+// start opens the database file chosen and restores the grid layouts.
+TEST_F(OptionsDialogTest, MovingTheSettingsFolderTakesEverySettingAlong)
+{
+    writeFile(project + q("settings.ini"), "[Options]\nserver=/data/shop.db\nVisibleReport=0\n"
+                                           "[Grids]\nfrmMain.grid.ColCount=2\nfrmMain.grid.0=140\n");
+    TfrmOptionsKestro options;
+    const auto click = [](QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, b->height() / 2)); };
+    const auto restart = [] {
+        SettingsDir.clear();
+        EXPECT_TRUE(ChooseSettingsDir(q("Error")));
+        QString db;
+        LoadOptions(db);
+        return db;
+    };
+    options.show();
+    options.PageControl1()->setCurrentIndex(1);
+    click(options.rbSettingsIniAppData());
+    {
+        BoxLog log;
+        click(options.bOK());
+    }
+    EXPECT_EQ(restart(), q("/data/shop.db"));
+    EXPECT_EQ(SettingsDir, PerUserSettingsDir());
+    EXPECT_EQ(iniValue(SettingsFile(), "Grids", "frmMain.grid.0"), q("140"));
+    EXPECT_EQ(iniValue(SettingsFile(), "Options", "VisibleReport"), q("0"));
+
+    // A layout the user changed in the per-user folder goes back with the
+    // choice of the project's own database file.
+    writeFile(SettingsFile(), "[Options]\nserver=/data/shop.db\n[Grids]\nfrmMain.grid.0=200\n");
+    options.show();
+    options.PageControl1()->setCurrentIndex(0);
+    click(options.rbAppFolder());
+    options.PageControl1()->setCurrentIndex(1);
+    click(options.rbSettingsIniApp());
+    {
+        BoxLog log;
+        click(options.bOK());
+    }
+    EXPECT_EQ(restart(), QString());
+    EXPECT_EQ(SettingsDir, project);
+    EXPECT_EQ(iniValue(SettingsFile(), "Grids", "frmMain.grid.0"), q("200"));
+    EXPECT_EQ(iniValue(SettingsFile(), "Grids", "frmMain.grid.ColCount"), q("2"));
 }
 
 TEST_F(OptionsDialogTest, DatabaseLocationPageHiddenForMySQL)

@@ -2,12 +2,14 @@
 // launcher starts it: its exit status, standard streams and boxes.
 
 #include "RealProgram.h"
+#include "script/XServer.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -58,6 +60,29 @@ protected:
         return r;
     }
     QString project() const { return tmp.filePath("project"); }
+    // A form's show procedure that notes in `marker` that the form is shown.
+    static QByteArray notesShown(const char* procedure, const QString& marker)
+    {
+        return QByteArray("procedure ") + procedure + "(Sender: TObject; Action: string);\nvar S: TStringList;\nbegin\n"
+               "  S := TStringList.Create;\n  S.Add('shown');\n  S.SaveToFile('" + marker.toUtf8() + "');\n  S.Free;\n"
+               "end;\n\n";
+    }
+    // Starts the real program on the project on `platform` and waits until
+    // `marker` is written (or the program ended); true when it is.
+    bool startUntil(QProcess& p, const QString& marker, const QString& platform, const QString& display = {})
+    {
+        QProcessEnvironment env = kestro::test::programEnvironment(tmp.path());
+        env.insert("QT_QPA_PLATFORM", platform);
+        if (!display.isEmpty())
+            env.insert("DISPLAY", display);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(KESTRO_BINARY), {"--project", project()});
+        if (!p.waitForStarted(30000))
+            return false;
+        for (int i = 0; i < 600 && !QFile::exists(marker) && p.state() == QProcess::Running; ++i)
+            p.waitForFinished(50);
+        return QFile::exists(marker);
+    }
 
     QTemporaryDir tmp;
 };
@@ -98,16 +123,11 @@ TEST_F(ProjectRun, StartingLoadsNoLibraryOnlySomeFeaturesNeed)
     writeProject("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
                  "  <frmMain Caption=\"Waits\" Width=\"300\" Height=\"200\" ScriptEnabled=\"True\" "
                  "dbOnShow=\"MainShow\"/>\n</main>\n",
-                 "procedure MainShow(Sender: TObject; Action: string);\nvar S: TStringList;\nbegin\n"
-                 "  S := TStringList.Create;\n  S.Add('shown');\n  S.SaveToFile('" + shown.toUtf8() + "');\n  S.Free;\n"
-                 "end;\n\nbegin\nend.\n");
+                 notesShown("MainShow", shown) + "begin\nend.\n");
     QProcess p;
-    p.setProcessEnvironment(kestro::test::programEnvironment(tmp.path()));
-    p.start(QStringLiteral(KESTRO_BINARY), {"--project", project()});
-    ASSERT_TRUE(p.waitForStarted(30000));
-    for (int i = 0; i < 600 && !QFile::exists(shown) && p.state() == QProcess::Running; ++i) p.waitForFinished(50);
+    const bool started = startUntil(p, shown, "offscreen");
     QFile maps(QStringLiteral("/proc/%1/maps").arg(p.processId()));
-    const bool read = QFile::exists(shown) && maps.open(QIODevice::ReadOnly);
+    const bool read = started && maps.open(QIODevice::ReadOnly);
     const QString mapped = read ? QString::fromUtf8(maps.readAll()) : QString();
     p.kill();
     p.waitForFinished();
@@ -194,6 +214,46 @@ TEST_F(ProjectRun, TablesIniSlipsAreToldWithTheirPlace)
     const RunResult none = run({"--project", project()});
     EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
     EXPECT_TRUE(none.err.contains(file + ": the file does not exist")) << none.err.toStdString();
+}
+
+// On an X desktop a form stays over the window it was opened from, also
+// when the user brings that window forward (a click on it, a file dialog
+// coming and going): the window manager is told which window each form
+// belongs to, as it is for dialogs.
+TEST_F(ProjectRun, AFormStaysOverTheWindowItWasOpenedFrom)
+{
+    kestro::test::XServer x;
+    if (!x.running())
+        GTEST_SKIP() << "no X server could be started";
+    const QString shown = tmp.filePath("shown.txt");
+    writeProject("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                 "  <frmMain Caption=\"Owner\" Width=\"400\" Height=\"300\" ScriptEnabled=\"True\" "
+                 "dbOnShow=\"MainShow\">\n"
+                 "    <TdbButton Name=\"btnList\" Caption=\"List\" Left=\"10\" Top=\"10\" Width=\"80\" "
+                 "Height=\"25\" dbActionType=\"adbShowForm\" dbFormName=\"frmList\"/>\n"
+                 "  </frmMain>\n"
+                 "  <frmList Caption=\"Listed\" Width=\"300\" Height=\"200\" dbOnShow=\"ListShow\"/>\n"
+                 "</main>\n",
+                 "procedure MainShow(Sender: TObject; Action: string);\nbegin\n  frmMain.btnList.Click;\nend;\n\n" +
+                     notesShown("ListShow", shown) + "begin\nend.\n");
+    QProcess p;
+    const bool started = startUntil(p, shown, "xcb", x.display());
+    // the windows by their titles, and what the list's window is kept over
+    QByteArray tree, transient;
+    const auto windowId = [&](const char* title) {
+        const QRegularExpression line(QStringLiteral("(0x[0-9a-f]+) \"%1\"").arg(QLatin1String(title)));
+        return line.match(QString::fromLatin1(tree)).captured(1);
+    };
+    const bool listed = started && x.client("xwininfo", {"-root", "-tree"}, {}, &tree);
+    const QString owner = windowId("Owner"), list = windowId("Listed");
+    if (listed && !list.isEmpty())
+        x.client("xprop", {"-id", list, "WM_TRANSIENT_FOR"}, {}, &transient);
+    p.kill();
+    p.waitForFinished();
+    ASSERT_TRUE(listed) << p.readAllStandardError().toStdString();
+    ASSERT_FALSE(owner.isEmpty()) << tree.toStdString();
+    ASSERT_FALSE(list.isEmpty()) << tree.toStdString();
+    EXPECT_TRUE(QString::fromLatin1(transient).trimmed().endsWith(QStringLiteral("# ") + owner)) << transient.toStdString();
 }
 
 } // namespace

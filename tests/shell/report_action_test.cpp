@@ -18,7 +18,12 @@
 #include "shell/actions/Actions.h"
 
 #include <QProcess>
+#include <QCursor>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPrinterInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -57,6 +62,7 @@ const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
     <TdbButton Name="bNoSql" dbActionType="adbReportNoSQL" dbGeneralTable="customers" dbListFields="customers.name" dbListControls="eName" dbReportFile="list.fr3" dbReportOpenIn="rpoPDF" dbSortField="customers.name" dbSortAsc="True" Left="200" Top="10" Width="80" Height="25"/>
     <TdbButton Name="bSql" dbActionType="adbReport" dbSQL="SELECT name AS &quot;customers.name&quot; FROM customers WHERE credit &gt; {eCredit}" dbReportFile="list.fr3" dbReportOpenIn="rpoHTML" Left="200" Top="40" Width="80" Height="25"/>
     <TdbButton Name="bMissing" dbActionType="adbReport" dbReportFile="Missing.fr3" Left="200" Top="70" Width="80" Height="25"/>
+    <TdbButton Name="bPrintDialog" dbActionType="adbReportNoSQL" dbGeneralTable="customers" dbListFields="customers.name" dbReportFile="list.fr3" dbReportOpenIn="rpoPrint" Left="300" Top="100" Width="80" Height="25"/>
     <TdbButton Name="bQuick" dbActionType="adbReportNoSQL" dbGeneralTable="customers" dbListFields="customers.name" dbReportFile="list.fr3" dbReportOpenIn="rpoPrintQuick" Left="200" Top="100" Width="80" Height="25"/>
     <TdbButton Name="bGrid" dbActionType="adbReport" dbSQL="SELECT name AS &quot;customers.name&quot; FROM customers WHERE id=$ID" dbResultControl="gGrid" dbReportFile="list.fr3" dbReportOpenIn="rpoPDF" Left="200" Top="130" Width="80" Height="25"/>
     <TdbButton Name="bNoGrid" dbActionType="adbReport" dbResultControl="eName" dbReportFile="list.fr3" Left="200" Top="160" Width="80" Height="25"/>
@@ -165,6 +171,21 @@ TEST_F(ReportAction, SearchReportExportsThePdfToTheTempFolderAndOpensIt)
     EXPECT_EQ(openedFiles(2).size(), 2);
 }
 
+// The desktop's opener may search for seconds before it gives up where no
+// viewer is installed: the pointer shows the program at work until then,
+// and the box that follows tells where the file is.
+TEST_F(ReportAction, ExportShowsTheProgramBusyWhileTheOpenerSearches)
+{
+    p.write("bin/xdg-open", QStringLiteral("#!/bin/sh\nsleep 1\necho \"$@\" >> '%1'\nexit 3\n").arg(opened).toUtf8());
+    QTest::mouseClick(button(main, "bNoSql"), Qt::LeftButton);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    EXPECT_TRUE(p.boxes().isEmpty()) << "the click has ended; the program answers meanwhile";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.boxes().isEmpty(); }, 10000));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(p.boxes()[0].text.contains(tempFile("Invoice.pdf"))) << p.boxes()[0].text.toStdString();
+}
+
 TEST_F(ReportAction, VariablesOfTheFileAreDroppedAndControlVariablesKept)
 {
     report::TfrxReport* r = frxReport();
@@ -228,6 +249,45 @@ TEST_F(ReportAction, QuickPrintKeepsTheScriptsPrinterAndCopies)
     const QByteArray line = log.readAll();
     EXPECT_TRUE(line.contains("\"printer\":\"Office\"")) << line.toStdString();
     EXPECT_TRUE(line.contains("\"copies\":3")) << line.toStdString();
+}
+
+// Without a printer the pages go to a PDF file: print and quick print
+// propose the same one, in the user's documents folder, and after a file
+// was written the next one beside it.
+TEST_F(ReportAction, PrintAndQuickPrintProposeTheSameFileWithoutAPrinter)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    report::Printing::setTestDirectory(QString());
+    const QByteArray home = qgetenv("HOME"), printDir = qgetenv("KESTRO_PRINT_DIR");
+    qunsetenv("KESTRO_PRINT_DIR");
+    qputenv("HOME", (p.dir + "home").toUtf8());
+    QDir(p.dir).mkpath("home/Documents");
+    QDir(p.dir).mkpath("out");
+    const auto proposed = [&](const char* kind, const char* key) {
+        QString last;
+        QFile f(p.log);
+        if (f.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : f.readAll().split('\n')) {
+                const QJsonObject o = QJsonDocument::fromJson(line).object();
+                if (o.value("kind").toString() == QLatin1String(kind))
+                    last = o.value(QLatin1String(key)).toString();
+            }
+        return last;
+    };
+    Ui::setLogForTests(p.log, {"cancel", "cancel"});
+    QTest::mouseClick(button(main, "bPrintDialog"), Qt::LeftButton);
+    QTest::mouseClick(button(main, "bQuick"), Qt::LeftButton);
+    EXPECT_EQ(proposed("print", "file"), p.dir + "home/Documents/Printout.pdf");
+    EXPECT_EQ(proposed("save", "dir"), p.dir + "home/Documents/Printout.pdf");
+
+    Ui::setLogForTests(p.log, {p.dir + "out/list.pdf", "cancel"});
+    QTest::mouseClick(button(main, "bQuick"), Qt::LeftButton);
+    EXPECT_GT(QFileInfo(p.dir + "out/list.pdf").size(), 0);
+    QTest::mouseClick(button(main, "bPrintDialog"), Qt::LeftButton);
+    EXPECT_EQ(proposed("print", "file"), p.dir + "out/Printout.pdf");
+    qputenv("HOME", home);
+    qputenv("KESTRO_PRINT_DIR", printDir);
 }
 
 TEST_F(ReportAction, ResultControlMustBeAGridWithASelectedRow)

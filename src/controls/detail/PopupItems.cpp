@@ -1,7 +1,10 @@
 #include "controls/detail/PopupItems.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QShortcut>
 #include <QWidget>
 
 namespace kestro::detail {
@@ -23,6 +26,15 @@ void PopupItems::attach()
         if (!item->isSeparator())
             items << item;
     owner_->addActions(items);
+    // Shift+F10 opens the menu as the Menu key does: at the current place
+    // of the control, not at the mouse.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), owner_);
+    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(menuKey, &QShortcut::activated, owner_, [owner = owner_] {
+        const QPoint at = owner->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, at, owner->mapToGlobal(at));
+        QCoreApplication::sendEvent(owner, &event);
+    });
 }
 
 void PopupItems::addSeparator(const char* name)

@@ -24,7 +24,8 @@ public:
     QAction* add(const char* name, const QString& caption, std::function<void()> run);
     void addSeparator(const char* name);
     // Gives the owner the items' shortcuts, all at once when they are set up:
-    // each change to an item the owner already has is an event to it.
+    // each change to an item the owner already has is an event to it; and
+    // Shift+F10, which asks the owner for its menu.
     void attach();
     void setDefault(QAction* item) { default_ = item; }
     // Runs each time the menu is about to show.

@@ -6,13 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QWidget>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +41,40 @@ bool isPrivateFolder(const QByteArray& path)
     return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0;
 }
 
+// The desktop's opener may search for seconds before it starts a program or
+// gives up (where no viewer is installed): the pointer shows the program at
+// work until the opener ends, another program's window takes over, or
+// OpenerBusyLimit has passed (an opener that waits for its viewer).
+constexpr int OpenerBusyLimit = 20000;
+
+class OpenerBusy {
+public:
+    explicit OpenerBusy(QObject* opener) : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (!on_)
+            return;
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, opener, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive)
+                end();
+        });
+        QTimer::singleShot(OpenerBusyLimit, opener, [this] { end(); });
+    }
+    ~OpenerBusy() { end(); }
+    OpenerBusy(const OpenerBusy&) = delete;
+    OpenerBusy& operator=(const OpenerBusy&) = delete;
+    void end()
+    {
+        if (!on_)
+            return;
+        on_ = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool on_;
+};
+
 void tellWhere(const QString& path, QWidget* owner)
 {
     Ui::message(QStringLiteral("Information"),
@@ -58,15 +95,19 @@ void Desktop::openDocument(const QString& path, QWidget* owner)
     // a destroyed QProcess would end it.
     auto* process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    const auto busy = std::make_shared<OpenerBusy>(process);
     QPointer<QWidget> box = owner;
-    QObject::connect(process, &QProcess::finished, process, [process, path, box](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0)
-            tellWhere(path, box);
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, path, box](QProcess::ProcessError e) {
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, path, box, busy](int code, QProcess::ExitStatus status) {
+                         busy->end();
+                         process->deleteLater();
+                         if (status != QProcess::NormalExit || code != 0)
+                             tellWhere(path, box);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, path, box, busy](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart)
             return;
+        busy->end();
         process->deleteLater();
         tellWhere(path, box);
     });

@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 
@@ -52,6 +53,13 @@ void paintPages(Device& device, QPainter& p, const QVector<QSizeF>& sizes, int f
     }
 }
 
+// The folder a printout last went to as a PDF file in this run.
+QString& lastPdfFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 // The pages as one PDF file; a file that cannot be written says so.
 bool writePdf(const QString& file, const QString& title, const QVector<QSizeF>& sizes, int first, int last,
               const Printing::PagePainter& paint, QString* error)
@@ -76,7 +84,32 @@ bool writePdf(const QString& file, const QString& title, const QVector<QSizeF>& 
     return true;
 }
 
+// A printout the user names as a file: the next one is proposed beside it.
+bool writeUsersPdf(const QString& file, const QString& title, const QVector<QSizeF>& sizes, int first, int last,
+                   const Printing::PagePainter& paint, QString* error)
+{
+    if (!writePdf(file, title, sizes, first, last, paint, error))
+        return false;
+    lastPdfFolder() = QFileInfo(file).absolutePath();
+    return true;
+}
+
 } // namespace
+
+bool Printing::printsToFile(const PrintSetup& setup)
+{
+    return testDirectory().isEmpty() && isDefault(setup.printer) && QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+QString Printing::proposedFile(const QString& title)
+{
+    QString folder = lastPdfFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).filePath((title.isEmpty() ? QStringLiteral("Printout") : title) + QStringLiteral(".pdf"));
+}
 
 void Printing::setTestDirectory(const QString& dir) { testDir() = dir; }
 
@@ -92,7 +125,7 @@ bool Printing::print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, 
     const auto [first, last] = pageRange(setup, int(pageSizes.size()));
     // A file chosen in the print dialog is no printer, in tests too.
     if (!setup.outputFile.isEmpty())
-        return writePdf(setup.outputFile, setup.title, pageSizes, first, last, paint, error);
+        return writeUsersPdf(setup.outputFile, setup.title, pageSizes, first, last, paint, error);
     const QString test = testDirectory();
     if (!test.isEmpty()) {
         QDir().mkpath(test);
@@ -114,13 +147,12 @@ bool Printing::print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, 
         }
         return true;
     }
-    if (isDefault(setup.printer) && QPrinterInfo::availablePrinterNames().isEmpty()) {
+    if (printsToFile(setup)) {
         // No printer on this machine: the pages still go to a PDF file the
         // user names; cancelling that prints nothing and is no error.
-        const QString name = (setup.title.isEmpty() ? QStringLiteral("Printout") : setup.title) + QStringLiteral(".pdf");
-        const QString file = saveFileNameWithExtension(QStringLiteral("No printer is installed: print to a PDF file"), name,
-                                                     QStringLiteral("PDF files|*.pdf"));
-        return !file.isEmpty() && writePdf(file, setup.title, pageSizes, first, last, paint, error);
+        const QString file = saveFileNameWithExtension(QStringLiteral("No printer is installed: print to a PDF file"),
+                                                     proposedFile(setup.title), QStringLiteral("PDF files|*.pdf"));
+        return !file.isEmpty() && writeUsersPdf(file, setup.title, pageSizes, first, last, paint, error);
     }
     QPrinter qp(QPrinter::HighResolution);
     if (!isDefault(setup.printer)) {

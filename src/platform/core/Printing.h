@@ -34,6 +34,13 @@ public:
     // Pages are given in 96 dpi pixels.
     static bool print(const PrintSetup& setup, const QVector<QSizeF>& pageSizes, const PagePainter& paint,
                       QString* error = nullptr);
+    // The pages go to a PDF file the user names: the default printer asked
+    // for where there is none (never in test mode).
+    static bool printsToFile(const PrintSetup& setup);
+    // The file proposed then, by the print dialog and a print without it
+    // alike: beside the last one this run wrote, else in the user's
+    // documents folder (or home), named by the title.
+    static QString proposedFile(const QString& title);
     static void setTestDirectory(const QString& dir); // empty: the environment again
     static QString testDirectory();
 };

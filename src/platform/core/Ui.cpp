@@ -281,12 +281,16 @@ QString saveFileNameWithExtension(const QString& caption, const QString& dir, co
 
 bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner)
 {
+    // Without a printer the dialog offers the file a print without it would.
+    if (setup.outputFile.isEmpty() && Printing::printsToFile(setup))
+        setup.outputFile = Printing::proposedFile(setup.title);
     if (uilog::active()) {
         uilog::write(caption, QString(), MsgIcon::None, MsgOk | MsgCancel,
                      {{QStringLiteral("kind"), QStringLiteral("print")},
                       {QStringLiteral("printer"), setup.printer},
                       {QStringLiteral("copies"), QString::number(setup.copies)},
-                      {QStringLiteral("pages"), pagesText(setup)}});
+                      {QStringLiteral("pages"), pagesText(setup)},
+                      {QStringLiteral("file"), setup.outputFile}});
         const auto answer = uilog::nextAnswer();
         if (answer && is(*answer, "cancel"))
             return false;

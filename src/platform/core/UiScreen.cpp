@@ -169,6 +169,8 @@ public:
         if (!setup.printer.isEmpty() && setup.printer.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0)
             printer.setPrinterName(setup.printer);
         printer.setCopyCount(qMax(1, setup.copies));
+        if (!setup.outputFile.isEmpty())
+            printer.setOutputFileName(setup.outputFile);
         QPrintDialog dialog(&printer, parentFor(owner));
         dialog.setWindowTitle(titleOr(caption));
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, pageCount != 1);

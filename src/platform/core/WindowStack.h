@@ -12,4 +12,10 @@ namespace kestro {
 // modal window it still takes the mouse and the keys.
 void stackOverActive(QWidget* window, QWidget* opener = nullptr);
 
+// Once `window` is shown: the window manager keeps it over the window it is
+// stacked over (its transient parent), also when the user brings that one
+// forward, as it does for dialogs. Qt tells an X window manager so only for
+// dialogs; elsewhere the transient parent says it already.
+void keepOverOpener(QWidget* window);
+
 } // namespace kestro

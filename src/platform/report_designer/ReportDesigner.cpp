@@ -312,6 +312,10 @@ void DesignerWindow::buildMenus(Body& b, QMenuBar* bar)
     added(edit, makeAction(b, QStringLiteral("editDelete"), QStringLiteral("&Delete\tDel")));
     added(edit, makeAction(b, QStringLiteral("editText"), QStringLiteral("Edit &text...")));
     for (QAction* a : edit->actions()) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // The keys act where the editing happens, on the page and in the
+    // inspector; a text being typed (the script, a value) keeps its own.
+    b.stack->addActions(edit->actions());
+    b.inspector->addActions(edit->actions());
 
     QMenu* report = bar->addMenu(QStringLiteral("&Report"));
     added(report, makeAction(b, QStringLiteral("pageAdd"), QStringLiteral("Add &page")));

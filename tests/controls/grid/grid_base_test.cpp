@@ -90,6 +90,30 @@ TEST(GridBase, MenuItemsActOnTheGridBeforeTheMenuIsMade)
     EXPECT_EQ(g->dbPopupMenu(), g->findChild<QMenu*>());
 }
 
+// Shift+F10 in the grid opens its menu as the Menu key does: at the current
+// row, not at the mouse.
+TEST(GridBase, ShiftF10OpensTheMenuAtTheCurrentRow)
+{
+    kestro::LoadLanguage(false);
+    TAForm form;
+    form.resize(400, 300);
+    auto* g = new TdbStringGridEx(&form);
+    g->setGeometry(0, 0, 400, 300);
+    auto* m = g->gridModel();
+    m->addColumn(kestro::grid::GridColumn());
+    for (const char* text : {"a", "b", "c"})
+        m->setText(0, m->appendRow(1), QString::fromLatin1(text));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(2, 0));
+    QTest::keyClick(g, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu* menu = g->dbPopupMenu();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), g->viewport()->mapToGlobal(g->visualRect(g->currentIndex()).center()));
+    menu->hide();
+}
+
 TEST(GridBase, FillColumnsNameSetsOnlyExistingColumnsAndEmptiesTheRows)
 {
     TdbStringGridEx g;

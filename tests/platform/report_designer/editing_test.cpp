@@ -87,6 +87,35 @@ TEST(DesignerEditing, EachEditIsUndoneAndRedone)
     }
 }
 
+// Ctrl+Z and Ctrl+Y, as the Edit menu lists them, typed on the page; in the
+// script editor they stay the editor's own.
+TEST(DesignerEditing, UndoAndRedoKeysOnThePage)
+{
+    DesignerFixture f;
+    ASSERT_TRUE(f.window->openReport(writeFile(f.path(QStringLiteral("a.fr3")), ordersReport())));
+    QApplication::setActiveWindow(f.window.get());
+    f.canvas()->setSelection({f.report.model().find(QStringLiteral("mCustomer"))});
+    f.canvas()->setFocus();
+    const QByteArray before = saveReport(f.report.model());
+    f.key(Qt::Key_Right);
+    const QByteArray after = saveReport(f.report.model());
+    ASSERT_NE(after, before);
+    EXPECT_EQ(f.window->action(QStringLiteral("editUndo"))->shortcut(), QKeySequence(QKeySequence::Undo));
+    f.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(saveReport(f.report.model()), before);
+    f.key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(saveReport(f.report.model()), after);
+
+    QPlainTextEdit* script = f.window->scriptEditor();
+    f.window->pageTabs()->setCurrentIndex(f.window->pageTabs()->count() - 1);
+    script->setFocus();
+    QTest::keyClicks(script, QStringLiteral("x"));
+    const QString typed = script->toPlainText();
+    QTest::keyClick(script, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(script->toPlainText(), typed);
+    EXPECT_EQ(saveReport(f.report.model()), after) << "the page keeps its edit";
+}
+
 TEST(DesignerEditing, RubberBandAndShiftSelectSeveralAndArrowsMoveThemAll)
 {
     DesignerFixture f;
