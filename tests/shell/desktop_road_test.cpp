@@ -141,6 +141,90 @@ TEST_F(DesktopRoad, UnsavedEditsAskBeforeTheyAreDropped)
     EXPECT_EQ(row("SELECT count(*) FROM orders"), QStringList{"6"});
 }
 
+// The Close button closes as its action says, whoever clicks it: no
+// question, also after the user's edits, and nothing is stored.
+TEST_F(DesktopRoad, TheCloseButtonClosesWithoutAsking)
+{
+    const QStringList before = row("SELECT title, price FROM products WHERE title = 'Ceramic mug'");
+    auto* products = qobject_cast<TAForm*>(FindFormByName(QStringLiteral("frmProducts")));
+    whileOpen("frmProducts", [&](TAForm*) {
+        auto* grid = products->findChild<TdbStringGridEx*>("gridProducts");
+        grid->setdbItemID(row("SELECT id FROM products WHERE title = 'Ceramic mug'").value(0).toInt());
+        whileOpen("frmProduct", [&](TAForm* product) {
+            auto* title = product->findChild<TdbEdit*>("edtTitle");
+            title->setFocus();
+            QTest::keyClicks(title, " XL");
+            QTest::mouseClick(button(product, "btnCancel"), Qt::LeftButton);
+            EXPECT_FALSE(product->isVisible()) << "the Close button closed the form";
+        }, [&] { QTest::mouseClick(button(products, "btnOpen"), Qt::LeftButton); });
+    }, [&] { QTest::mouseClick(button(main, "btnProducts"), Qt::LeftButton); });
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxes().value(0).text.toStdString();
+    EXPECT_EQ(row("SELECT title, price FROM products WHERE title = 'Ceramic mug'"), before);
+}
+
+// Escape, the window's own close, asks only when the user changed a value:
+// not for what the program set while filling or refilling the form, a
+// picture that could not be read, or a number field the focus passed
+// through. (The title bar's close comes from the window system; the real
+// program is tried with it.)
+TEST_F(DesktopRoad, EscapeAsksOnlyAfterTheUsersEdits)
+{
+    currentConnection()->execute(QStringLiteral("UPDATE products SET photo = X'89504e470d0a1a0a0000000d4948445200', photo_filename = 'broken.png' "
+                                                 "WHERE title = 'Tea kettle'"));
+    currentConnection()->execute(QStringLiteral("UPDATE products SET price = 1234.5 WHERE title = 'Espresso beans, 1 kg'"));
+    const auto idOf = [&](const char* title) {
+        return row(QStringLiteral("SELECT id FROM products WHERE title = '%1'").arg(QLatin1String(title))).value(0).toInt();
+    };
+    struct Case {
+        const char* what;
+        const char* product;      // the record shown
+        const char* refill;       // shown again on the open form, or null
+        bool tabThrough;          // the focus passes every field
+        const char* typed;        // typed into the title, or null
+        int questions;
+    };
+    const Case cases[] = {
+        {"a picture that cannot be read", "Tea kettle", nullptr, false, nullptr, 0},
+        {"a form refilled with another record", "Ceramic mug", "Green tea, 100 g", false, nullptr, 0},
+        {"the focus passed through a number", "Espresso beans, 1 kg", nullptr, true, nullptr, 0},
+        {"the user's edit", "Ceramic mug", nullptr, false, " XL", 1},
+        {"the user's edit after a refill", "Ceramic mug", "Green tea, 100 g", false, " XL", 1},
+    };
+    auto* products = qobject_cast<TAForm*>(FindFormByName(QStringLiteral("frmProducts")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(p.log);
+        // a picture that cannot be read is told first
+        Ui::setLogForTests(p.log, {QStringLiteral("no"), QStringLiteral("no")});
+        bool closed = false;
+        whileOpen("frmProducts", [&](TAForm*) {
+            products->findChild<TdbStringGridEx*>("gridProducts")->setdbItemID(idOf(c.product));
+            whileOpen("frmProduct", [&](TAForm* product) {
+                if (c.refill)
+                    ShowRecordOnForm(product, QStringLiteral("products"), idOf(c.refill));
+                auto* title = product->findChild<TdbEdit*>("edtTitle");
+                if (c.tabThrough) {
+                    title->setFocus();
+                    for (int i = 0; i < 6; ++i)
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                }
+                if (c.typed) {
+                    title->setFocus();
+                    QTest::keyClicks(title, c.typed);
+                }
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                closed = !product->isVisible();
+            }, [&] { QTest::mouseClick(button(products, "btnOpen"), Qt::LeftButton); });
+        }, [&] { QTest::mouseClick(button(main, "btnProducts"), Qt::LeftButton); });
+        EXPECT_TRUE(closed);
+        int questions = 0;
+        for (const Box& b : p.boxes())
+            questions += b.text == QStringLiteral("Save the changes to this record?");
+        EXPECT_EQ(questions, c.questions);
+    }
+    EXPECT_EQ(row("SELECT count(*) FROM products WHERE title LIKE '% XL'"), QStringList{"0"});
+}
+
 // Enter in a search field presses the form's default button: the search.
 TEST_F(DesktopRoad, EnterInASearchFieldSearches)
 {

@@ -20,6 +20,7 @@
 #include "platform/sql/Connection.h"
 #include "platform/sql/Error.h"
 #include "platform/sql/ResultSet.h"
+#include "shell/FormBase.h"
 
 #include <memory>
 #include <optional>
@@ -156,6 +157,8 @@ QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Co
     if (rs->onRow() || rs->next())
         loadControls(form, Button, GeneralTable, id, *rs);
     rs.reset();
+    // a form refilled while shown holds no edit
+    RememberRecordState(form);
     form->setHint(QString());
     form->setdbAction(QStringLiteral("ShowRecord"));
     form->setCalledForm(formOf(Button->parent()));
