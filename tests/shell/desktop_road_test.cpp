@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -223,6 +224,80 @@ TEST_F(DesktopRoad, EscapeAsksOnlyAfterTheUsersEdits)
         EXPECT_EQ(questions, c.questions);
     }
     EXPECT_EQ(row("SELECT count(*) FROM products WHERE title LIKE '% XL'"), QStringList{"0"});
+}
+
+// A listed order that another running copy deleted opens as an empty form;
+// a save on it says the record is gone and stores nothing: no new order, no
+// change to the order shown on the form before, also when the order went
+// while its form was open.
+TEST_F(DesktopRoad, ASaveOfAnOrderDeletedElsewhereSaysSoAndStoresNothing)
+{
+    struct Case {
+        const char* what;
+        int number;           // the order deleted
+        bool otherShownFirst; // order 1000 was shown and left unsaved before
+        bool goneWhileOpen;
+    };
+    const Case cases[] = {
+        {"gone before it was opened", 1004, false, false},
+        {"gone before it was opened, another shown first", 1003, true, false},
+        {"gone while its form was open", 1002, false, true},
+    };
+    const auto deleteElsewhere = [&](int number) {
+        QProcess other;
+        other.start("sqlite3", {p.dir + "sqlite.db", QStringLiteral("DELETE FROM orders WHERE record_count = %1").arg(number)});
+        ASSERT_TRUE(other.waitForFinished(30000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    };
+    const auto idOf = [&](int number) {
+        return row(QStringLiteral("SELECT id FROM orders WHERE record_count = %1").arg(number)).value(0).toInt();
+    };
+    auto* grid = main->findChild<TdbStringGridEx*>("gridOrders");
+    const QStringList first = row("SELECT * FROM orders WHERE record_count = 1000");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(p.log);
+        Ui::setLogForTests(p.log, {QStringLiteral("ok"), QStringLiteral("no")});
+        if (c.otherShownFirst) {
+            grid->setdbItemID(idOf(1000));
+            whileOpen("frmOrder", [&](TAForm* order) {
+                QTest::mouseClick(button(order, "btnCancel"), Qt::LeftButton);
+            }, [&] { QTest::mouseClick(button(main, "btnShow"), Qt::LeftButton); });
+        }
+        const int id = idOf(c.number);
+        ASSERT_GT(id, 0);
+        if (!c.goneWhileOpen)
+            deleteElsewhere(c.number);
+        // what the table holds once the order is gone
+        const int count = row("SELECT count(*) FROM orders").value(0).toInt() - (c.goneWhileOpen ? 1 : 0);
+        bool keptOpen = false;
+        grid->setdbItemID(id);
+        ASSERT_EQ(grid->dbItemID(), id) << "the grid still lists the order";
+        whileOpen("frmOrder", [&](TAForm* order) {
+            if (c.goneWhileOpen)
+                deleteElsewhere(c.number);
+            auto* customer = order->findChild<TdbComboBox*>("cmbCustomer");
+            customer->setFocus();
+            QTest::keyClick(customer, Qt::Key_Down);
+            auto* product = order->findChild<TdbComboBox*>("cmbProduct");
+            product->setFocus();
+            QTest::keyClick(product, Qt::Key_Down);
+            QTest::keyClick(order->findChild<QWidget*>("dtpDate"), Qt::Key_Up);
+            auto* qty = order->findChild<TdbEdit*>("edtQty");
+            qty->setFocus();
+            qty->selectAll();
+            QTest::keyClicks(qty, "9");
+            QTest::mouseClick(button(order, "btnSave"), Qt::LeftButton);
+            keptOpen = order->isVisible();
+            QTest::keyClick(qty, Qt::Key_Escape);
+        }, [&] { QTest::mouseClick(button(main, "btnShow"), Qt::LeftButton); });
+        EXPECT_TRUE(keptOpen) << "the save closed the form as if it had stored the order";
+        EXPECT_EQ(p.boxes().value(0).text, QStringLiteral("This record no longer exists: it was deleted from the "
+                                                          "database. The changes were not saved."));
+        EXPECT_EQ(row("SELECT count(*) FROM orders").value(0).toInt(), count) << "no order was added";
+        EXPECT_EQ(row("SELECT count(*) FROM orders WHERE quantity = 9"), QStringList{"0"});
+        EXPECT_EQ(row("SELECT * FROM orders WHERE record_count = 1000"), first);
+    }
 }
 
 // Enter in a search field presses the form's default button: the search.

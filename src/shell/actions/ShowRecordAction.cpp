@@ -137,6 +137,17 @@ void loadControls(TAForm* form, TdbButton* button, const QString& GeneralTable, 
     }
 }
 
+// A record that is not there: the form's save buttons stand for it all the
+// same, never for a record shown before, so a save says it is gone instead
+// of changing another record or adding one.
+void pointSavesAtMissingRecord(TAForm* form, const QString& GeneralTable, int id)
+{
+    for (QObject* o : componentsOf(form))
+        if (auto* b = qobject_cast<TdbButton*>(o); b && b->dbActionType() == ctl::adbSaveRecord
+                                                   && sameText(b->dbGeneralTable(), GeneralTable))
+            b->setdbGeneralTableId(id);
+}
+
 } // namespace
 
 QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Connection* MySQLAnotherConnect)
@@ -156,6 +167,8 @@ QString FillForm(int id, TdbButton* Button, const QString& GeneralTable, sql::Co
     clearControls(form);
     if (rs->onRow() || rs->next())
         loadControls(form, Button, GeneralTable, id, *rs);
+    else if (id >= 0)
+        pointSavesAtMissingRecord(form, GeneralTable, id);
     rs.reset();
     // a form refilled while shown holds no edit
     RememberRecordState(form);
