@@ -224,8 +224,11 @@ TEST_F(MapView, AModalFormKeepsItsRunWhileItsMapMakesThePageAndFreesTheOthersAft
     // the user closes the form a while after its page was made
     QTimer closer;
     int ticks = 0;
+    bool shownUntilClosed = false;
     QObject::connect(&closer, &QTimer::timeout, &form, [&] {
-        if (formMap->view() && ++ticks == 15) form.close();
+        if (!formMap->view() || ++ticks != 15) return;
+        shownUntilClosed = form.isVisible();
+        form.close();
     });
     closer.start(100);
     form.ShowModal();
@@ -233,6 +236,7 @@ TEST_F(MapView, AModalFormKeepsItsRunWhileItsMapMakesThePageAndFreesTheOthersAft
     closer.stop();
     form.close();
     EXPECT_TRUE(formMap->view()) << qPrintable(formMap->viewError());
+    EXPECT_TRUE(shownUntilClosed) << "the form went away with its page";
     EXPECT_FALSE(shownAfterItsRun) << "the modal run ended while the form was shown";
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
     other.activateWindow();

@@ -87,7 +87,10 @@ bool TdbMap::makeView()
     QTimer::singleShot(0, window(), [w = window()] {
         QWindow* handle = w->windowHandle();
         if (!w->isVisible() || !handle || handle->modality() == Qt::NonModal) return;
-        kestro::changeKeepingShown(w, [handle] { handle->hide(); });
+        kestro::changeKeepingShown(w, [handle] {
+            handle->hide();
+            handle->show();
+        });
         w->raise();
         w->activateWindow();
     });
