@@ -77,6 +77,24 @@ protected:
         open();
     }
 
+    // What a user enters on the order form: the next customer and product
+    // of their lists, the date touched (so it counts as given) and the
+    // quantity typed over what the field held.
+    static void enterOrder(TAForm* order, const char* quantity)
+    {
+        auto* customer = order->findChild<TdbComboBox*>("cmbCustomer");
+        customer->setFocus();
+        QTest::keyClick(customer, Qt::Key_Down);
+        auto* product = order->findChild<TdbComboBox*>("cmbProduct");
+        product->setFocus();
+        QTest::keyClick(product, Qt::Key_Down);
+        QTest::keyClick(order->findChild<QWidget*>("dtpDate"), Qt::Key_Up);
+        auto* qty = order->findChild<TdbEdit*>("edtQty");
+        qty->setFocus();
+        qty->selectAll();
+        QTest::keyClicks(qty, quantity);
+    }
+
     QStringList answers;
     ProjectFolder p;
     TfrmMainKestro* main = nullptr;
@@ -113,16 +131,8 @@ TEST_F(DesktopRoad, UnsavedEditsAskBeforeTheyAreDropped)
     Ui::setLogForTests(p.log, {QStringLiteral("cancel"), QStringLiteral("no"), QStringLiteral("yes")});
     for (const char* answer : {"cancel+no", "yes"}) {
         whileOpen("frmOrder", [&](TAForm* order) {
-            auto* customer = order->findChild<TdbComboBox*>("cmbCustomer");
-            QTest::keyClick(customer, Qt::Key_Down);
-            auto* product = order->findChild<TdbComboBox*>("cmbProduct");
-            product->setFocus();
-            QTest::keyClick(product, Qt::Key_Down);
-            // a date the user touched counts as given
-            QTest::keyClick(order->findChild<QWidget*>("dtpDate"), Qt::Key_Up);
+            enterOrder(order, "7");
             auto* qty = order->findChild<TdbEdit*>("edtQty");
-            qty->setFocus();
-            QTest::keyClicks(qty, "7");
             QTest::keyClick(qty, Qt::Key_Escape);
             if (QByteArray(answer) == "yes") {
                 EXPECT_FALSE(order->isVisible()) << "saved and closed";
@@ -276,20 +286,10 @@ TEST_F(DesktopRoad, ASaveOfAnOrderDeletedElsewhereSaysSoAndStoresNothing)
         whileOpen("frmOrder", [&](TAForm* order) {
             if (c.goneWhileOpen)
                 deleteElsewhere(c.number);
-            auto* customer = order->findChild<TdbComboBox*>("cmbCustomer");
-            customer->setFocus();
-            QTest::keyClick(customer, Qt::Key_Down);
-            auto* product = order->findChild<TdbComboBox*>("cmbProduct");
-            product->setFocus();
-            QTest::keyClick(product, Qt::Key_Down);
-            QTest::keyClick(order->findChild<QWidget*>("dtpDate"), Qt::Key_Up);
-            auto* qty = order->findChild<TdbEdit*>("edtQty");
-            qty->setFocus();
-            qty->selectAll();
-            QTest::keyClicks(qty, "9");
+            enterOrder(order, "9");
             QTest::mouseClick(button(order, "btnSave"), Qt::LeftButton);
             keptOpen = order->isVisible();
-            QTest::keyClick(qty, Qt::Key_Escape);
+            QTest::keyClick(order->findChild<TdbEdit*>("edtQty"), Qt::Key_Escape);
         }, [&] { QTest::mouseClick(button(main, "btnShow"), Qt::LeftButton); });
         EXPECT_TRUE(keptOpen) << "the save closed the form as if it had stored the order";
         EXPECT_EQ(p.boxes().value(0).text, QStringLiteral("This record no longer exists: it was deleted from the "
