@@ -188,6 +188,10 @@ public:
     virtual RequiredValue requiredValue() const { return RequiredValue::Given; }
     // The value in SQL form for a save or for a statement's placeholder.
     virtual SqlValue sqlValueFor(SqlValueMode mode);
+    // The value the control holds for its record, as a value (a number as
+    // a number, never the text the current locale shows it in): what tells
+    // an unsaved edit. Null when it holds none.
+    virtual Variant recordValue() const { return Variant::null(); }
     // Adds its column(s) and value(s) to a save; false when a value cannot
     // be formed (the box is shown, owned by `owner`).
     virtual bool addToSave(RecordSave& save, QWidget* owner);

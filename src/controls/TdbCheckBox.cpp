@@ -81,6 +81,8 @@ void TdbCheckBox::loadColumn(const kestro::RecordRow& row, int i)
         setState(ctl::cbGrayed);
 }
 
+kestro::Variant TdbCheckBox::recordValue() const { return kestro::Variant(int(State())); }
+
 // --- the marker form --------------------------------------------------------
 
 QString TdbCheckBox::markerField(const QString& mapTable, bool fieldList) const

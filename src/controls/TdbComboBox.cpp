@@ -758,6 +758,8 @@ kestro::SqlValue TdbComboBox::sqlValueFor(kestro::SqlValueMode mode)
     return {QString::number(id)};
 }
 
+kestro::Variant TdbComboBox::recordValue() const { return kestro::Variant(dbItemID()); }
+
 void TdbComboBox::loadColumn(const kestro::RecordRow& row, int i)
 {
     if (dbForeignKey().compare(row.table + u'.' + row.names[i], Qt::CaseInsensitive) != 0)

@@ -64,6 +64,7 @@ public:
     void clearRecord() override;
     kestro::RequiredValue requiredValue() const override;
     kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    kestro::Variant recordValue() const override;
     QString saveColumn(const kestro::RecordSave& save) const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;
     QString markerField(const QString& mapTable, bool fieldList) const override;

@@ -407,6 +407,11 @@ kestro::SqlValue TdbDateTimePicker::sqlValueFor(kestro::SqlValueMode mode)
     }
 }
 
+kestro::Variant TdbDateTimePicker::recordValue() const
+{
+    return Checked() ? kestro::Variant(DateTime()) : kestro::Variant::null();
+}
+
 QStringList TdbDateTimePicker::loadFields() const { return {dbField()}; }
 
 void TdbDateTimePicker::loadColumn(const kestro::RecordRow& row, int i)

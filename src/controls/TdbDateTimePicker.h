@@ -48,6 +48,7 @@ public:
     void clearRecord() override;
     kestro::RequiredValue requiredValue() const override;
     kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    kestro::Variant recordValue() const override;
     QString saveColumn(const kestro::RecordSave& save) const override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;

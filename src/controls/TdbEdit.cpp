@@ -466,6 +466,19 @@ kestro::SqlValue TdbEdit::sqlValueFor(kestro::SqlValueMode mode)
     return {kestro::escape_special_characters(t)};
 }
 
+// A number field's value is its number, however the edit shows it now.
+kestro::Variant TdbEdit::recordValue() const
+{
+    if (IsEmpty())
+        return kestro::Variant::null();
+    const kestro::FieldType type = kestro::GetFieldType(dbTable(), dbField());
+    double v = 0;
+    if ((type == kestro::FieldType::Real || type == kestro::FieldType::Currency || type == kestro::FieldType::Integer)
+        && kestro::TryStrToFloat(numberText().trimmed(), v))
+        return kestro::Variant(v);
+    return kestro::Variant(Text());
+}
+
 QStringList TdbEdit::loadFields() const { return {dbField()}; }
 
 void TdbEdit::loadColumn(const kestro::RecordRow& row, int i)

@@ -63,6 +63,8 @@ kestro::SqlValue TdbEditCount::sqlValueFor(kestro::SqlValueMode mode)
     return {QString::number(n)};
 }
 
+kestro::Variant TdbEditCount::recordValue() const { return kestro::Variant(text()); }
+
 void TdbEditCount::loadColumn(const kestro::RecordRow& row, int i)
 {
     if (dbTable().compare(row.table, Qt::CaseInsensitive) == 0 && row.names[i] == u"record_count")

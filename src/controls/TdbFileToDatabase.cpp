@@ -254,6 +254,11 @@ kestro::RequiredValue TdbFileToDatabase::requiredValue() const
     return kestro::requiredOf(dbTable(), dbField(), dbFileName().isEmpty());
 }
 
+kestro::Variant TdbFileToDatabase::recordValue() const
+{
+    return dbFileName().isEmpty() ? kestro::Variant::null() : kestro::Variant(dbFileName());
+}
+
 // An unchanged file of a stored record is left as it is; a stored file
 // that is gone keeps the one saved before.
 bool TdbFileToDatabase::addToSave(kestro::RecordSave& save, QWidget*)

@@ -55,6 +55,7 @@ public:
     void prepareNewRecord(const kestro::NewRecord&) override;
     void clearRecord() override;
     kestro::RequiredValue requiredValue() const override;
+    kestro::Variant recordValue() const override;
     bool addToSave(kestro::RecordSave& save, QWidget* owner) override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;

@@ -352,6 +352,14 @@ kestro::RequiredValue TdbImageDataBase::requiredValue() const
     return kestro::requiredOf(dbTable(), dbField(), dbFileName().isEmpty());
 }
 
+// The picture's bytes; the name alone of one that could not be read.
+kestro::Variant TdbImageDataBase::recordValue() const
+{
+    if (!held_.isNull())
+        return kestro::Variant(held_.bytes);
+    return dbFileName().isEmpty() ? kestro::Variant::null() : kestro::Variant(dbFileName());
+}
+
 // An unchanged picture of a stored record is left as it is; one linked to
 // a folder stores nothing.
 bool TdbImageDataBase::addToSave(kestro::RecordSave& save, QWidget*)

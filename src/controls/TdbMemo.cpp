@@ -114,6 +114,8 @@ kestro::SqlValue TdbMemo::sqlValueFor(kestro::SqlValueMode mode)
     return {t.isEmpty() ? QStringLiteral("NULL") : kestro::QuotedSqlString(t)};
 }
 
+kestro::Variant TdbMemo::recordValue() const { return kestro::Variant(Text()); }
+
 QStringList TdbMemo::loadFields() const { return {dbField()}; }
 
 void TdbMemo::loadColumn(const kestro::RecordRow& row, int i)

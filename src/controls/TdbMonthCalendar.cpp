@@ -105,6 +105,8 @@ kestro::SqlValue TdbMonthCalendar::sqlValueFor(kestro::SqlValueMode mode)
     return {dbSQLDateTime()};
 }
 
+kestro::Variant TdbMonthCalendar::recordValue() const { return kestro::Variant(Date()); }
+
 QStringList TdbMonthCalendar::loadFields() const { return {dbField()}; }
 
 void TdbMonthCalendar::loadColumn(const kestro::RecordRow& row, int i)

@@ -38,6 +38,7 @@ public:
     // The record the control shows (see DbControl).
     void clearRecord() override;
     kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    kestro::Variant recordValue() const override;
     QString saveColumn(const kestro::RecordSave& save) const override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;

@@ -76,6 +76,8 @@ kestro::SqlValue TdbRichEdit::sqlValueFor(kestro::SqlValueMode mode)
     return {sqlValue()};
 }
 
+kestro::Variant TdbRichEdit::recordValue() const { return kestro::Variant(sqlValue()); }
+
 QStringList TdbRichEdit::loadFields() const { return {dbField()}; }
 
 void TdbRichEdit::loadColumn(const kestro::RecordRow& row, int i)

@@ -49,6 +49,7 @@ public:
     void prepareNewRecord(const kestro::NewRecord&) override;
     void clearRecord() override;
     kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    kestro::Variant recordValue() const override;
     QString saveColumn(const kestro::RecordSave& save) const override;
     QStringList loadFields() const override;
     void loadColumn(const kestro::RecordRow& row, int i) override;

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -84,14 +85,16 @@ Watch& watch()
 // would act in the middle of the script, and after it on what the script has
 // changed since. A close request is noted and held back from its window,
 // which is closed once the stopped script has ended and its error box is gone.
+// The pause's own box (the offer to stop) takes its input and its close.
 class PauseEvents : public QObject {
 public:
-    PauseEvents() { qApp->installEventFilter(this); }
+    PauseEvents() : modalBefore_(QApplication::activeModalWidget()) { qApp->installEventFilter(this); }
     ~PauseEvents() override { qApp->removeEventFilter(this); }
     QPointer<QWidget> closing;
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        if (inOwnBox(watched)) return false;
         switch (e->type()) {
         case QEvent::Close:
             if (!watched->isWidgetType() || !static_cast<QWidget*>(watched)->isWindow()) return false;
@@ -114,6 +117,19 @@ public:
             return false;
         }
     }
+
+private:
+    // No script runs in a pause, so a window made modal since it began is
+    // a box of the pause itself.
+    bool inOwnBox(QObject* watched) const
+    {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box == modalBefore_) return false;
+        if (watched->isWidgetType()) return static_cast<QWidget*>(watched)->window() == box;
+        return watched == box->windowHandle();
+    }
+
+    QPointer<QWidget> modalBefore_;
 };
 
 void closeAfterTheScript(QPointer<QWidget> window)

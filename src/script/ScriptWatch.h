@@ -3,8 +3,8 @@
 // a script has kept the GUI thread from its event loop for a second and asks
 // the engine to pause it (ScriptPause), again and again while it keeps it.
 // In the pause, on the GUI thread, the window system's events run (paints, a
-// lost display, close requests), the user's other input is dropped, the
-// sockets wait, and no script runs:
+// lost display, close requests), the user's other input is dropped (the
+// pause's own box takes its own), the sockets wait, and no script runs:
 //  - a close request stops the script and closes the window afterwards;
 //  - after [Script] StopOfferAfter seconds without a pause the user is asked
 //    whether to stop it;

@@ -45,24 +45,30 @@ void restoreFromTray(TAForm* form)
         f->setVisible(f->property("FPreviousVisible").toBool());
 }
 
-// The values the form's save buttons would write, each with the file a
-// picture or file control holds: what tells unsaved edits.
-QString recordState(TAForm* form)
+// The values the form's save buttons would write, as values: what tells
+// unsaved edits.
+QList<Variant> recordState(TAForm* form)
 {
-    QString state;
+    QList<Variant> state;
     for (QObject* o : components(form)) {
         auto* b = qobject_cast<TdbButton*>(o);
         if (!b || b->dbActionType() != ctl::adbSaveRecord || b->dbListControls().isEmpty())
             continue;
-        for (const QString& name : b->dbListControls().split(u',')) {
-            DbControl* c = dbControl(formSibling(b, name.trimmed()));
-            if (!c)
-                continue;
-            const SqlValue v = c->sqlValueFor(SqlValueMode::Report);
-            state += name + u'=' + v.text.value_or(v.refused) + u'|' + c->widget()->property("dbFileName").toString() + u'\n';
-        }
+        for (const QString& name : b->dbListControls().split(u','))
+            if (DbControl* c = dbControl(formSibling(b, name.trimmed())))
+                state << c->recordValue();
     }
     return state;
+}
+
+bool sameValues(const QList<Variant>& a, const QList<Variant>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].type() != b[i].type() || !(a[i] == b[i]))
+            return false;
+    return true;
 }
 
 TdbButton* firstSaveButton(TAForm* form)
@@ -77,9 +83,9 @@ class FormBehaviour : public QObject {
 public:
     explicit FormBehaviour(TAForm* form) : QObject(form), form_(form) {}
 
-    // taken once the form shows its record, and after each save
-    std::optional<QString> shownState;
-    bool userClose = false;
+    // taken once the form shows its record, after each save and after a
+    // refill while shown
+    std::optional<QList<Variant>> shownState;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
@@ -91,7 +97,7 @@ protected:
             minimiseToTray();
             return false;
         case QEvent::Show:
-            if (!e->spontaneous()) {
+            if (!e->spontaneous() && !showingAgain(form_)) {
                 shownState.reset();
                 // once the record is filled and the show procedure has run; a
                 // posted call, so that whoever drains the posted events has it
@@ -99,11 +105,13 @@ protected:
             }
             return false;
         case QEvent::Hide:
-            if (!e->spontaneous())
+            if (!e->spontaneous() && !showingAgain(form_))
                 shownState.reset();
             return false;
         case QEvent::Close:
-            if ((e->spontaneous() || userClose) && HasUnsavedEdits(form_) && !mayDropUnsavedEdits()) {
+            // the window's own close (its title bar's, Alt+F4); a close the
+            // program or a script asks for closes as asked
+            if (e->spontaneous() && HasUnsavedEdits(form_) && !mayDropUnsavedEdits()) {
                 e->ignore();
                 return true;
             }
@@ -146,7 +154,8 @@ private:
 
     // The form's dialog keys, when the focused control left the key alone:
     // Escape clicks its Cancel button, Enter the focused button or else its
-    // Default button.
+    // Default button. Escape on a Cancel button that closes the form is the
+    // window's own close: unsaved edits are offered first.
     bool dialogKey(QKeyEvent* e)
     {
         const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
@@ -166,7 +175,12 @@ private:
         if (!target || !target->isEnabled())
             return false;
         e->accept();
-        target->click();
+        QPointer<TdbButton> alive = target;
+        if (escape && target->dbActionType() == ctl::adbCloseForm && HasUnsavedEdits(form_)
+            && (!mayDropUnsavedEdits() || !form_->isVisible()))
+            return true;
+        if (alive)
+            alive->click();
         return true;
     }
 
@@ -245,6 +259,8 @@ void NewRecordPrepare(TAForm* form, const QString& parentTable, int parentTableI
     for (const QPointer<QObject>& guarded : all)
         if (DbControl* c = dbControl(guarded.data()))
             c->prepareNewRecord(record);
+    // a form reset while shown holds no edit
+    RememberRecordState(form);
 }
 
 QString trayTip(const QString& caption) { return caption.left(127); }
@@ -309,18 +325,7 @@ void RememberRecordState(TAForm* form)
 bool HasUnsavedEdits(TAForm* form)
 {
     FormBehaviour* b = behaviourOf(form);
-    return b && b->shownState && *b->shownState != recordState(form);
-}
-
-void CloseByUser(TAForm* form)
-{
-    FormBehaviour* b = behaviourOf(form);
-    if (b)
-        b->userClose = true;
-    QPointer<TAForm> alive = form;
-    form->close();
-    if (alive && b)
-        b->userClose = false;
+    return b && b->shownState && !sameValues(*b->shownState, recordState(form));
 }
 
 void stopAcceptingDroppedFiles()

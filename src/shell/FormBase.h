@@ -39,16 +39,16 @@ QString trayTip(const QString& caption);
 // the icon; a left click on it restores each form's own visibility.
 // Escape clicks the form's Cancel button and Enter its Default button (or
 // the focused button) when the focused control leaves the key alone.
-// Closing by the user (the close box, a close button, Escape) with unsaved
-// edits asks first whether to save them.
+// The window's own close (its title bar's, Alt+F4, Escape on a Cancel
+// button that closes the form) with unsaved edits asks first whether to
+// save them; a close the program or a script asks for closes as asked.
 void installFormBehaviour(TAForm* form);
 
 // Unsaved edits: the values the form's save buttons would write differ from
-// those taken when the form showed its record or was last saved.
+// those taken when the form showed its record, was refilled while shown or
+// was last saved. Taken only while the form is shown.
 void RememberRecordState(TAForm* form);
 bool HasUnsavedEdits(TAForm* form);
-// A close the user asked for, which offers unsaved edits for saving.
-void CloseByUser(TAForm* form);
 
 // Shutdown: no form or control takes dropped files any more.
 void stopAcceptingDroppedFiles();

@@ -3,6 +3,7 @@
 // user's click on a marker makes of it.
 
 #include "controls/Events.h"
+#include "controls/TAForm.h"
 #include "controls/map/TdbMap.h"
 #include "database/Globals.h"
 #include "support/MapServices.h"
@@ -15,9 +16,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <cerrno>
 #include <csignal>
@@ -203,6 +207,42 @@ TEST_F(MapView, ShapesLabelsAndLayersAreDrawnAsData)
     }));
     const QImage shot = map->screenShot();
     EXPECT_EQ(shot.size(), QSize(640, 480) * map->devicePixelRatio());
+}
+
+// A form shown modally whose map makes its page: the page makes the
+// form's window anew and the map shows it again, which must not end the
+// form's modal run; once the form is closed, the other windows take keys.
+TEST_F(MapView, AModalFormKeepsItsRunWhileItsMapMakesThePageAndFreesTheOthersAfter)
+{
+    QLineEdit other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    TAForm form;
+    form.resize(400, 300);
+    auto* formMap = new TdbMap(&form);
+    formMap->setGeometry(0, 0, 400, 300);
+    // the user closes the form a while after its page was made
+    QTimer closer;
+    int ticks = 0;
+    bool shownUntilClosed = false;
+    QObject::connect(&closer, &QTimer::timeout, &form, [&] {
+        if (!formMap->view() || ++ticks != 15) return;
+        shownUntilClosed = form.isVisible();
+        form.close();
+    });
+    closer.start(100);
+    form.ShowModal();
+    const bool shownAfterItsRun = form.isVisible();
+    closer.stop();
+    form.close();
+    EXPECT_TRUE(formMap->view()) << qPrintable(formMap->viewError());
+    EXPECT_TRUE(shownUntilClosed) << "the form went away with its page";
+    EXPECT_FALSE(shownAfterItsRun) << "the modal run ended while the form was shown";
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    other.activateWindow();
+    other.setFocus();
+    QTest::keyClick(other.windowHandle(), Qt::Key_A);
+    EXPECT_EQ(other.text(), QStringLiteral("a")) << "a key typed into another window was lost";
 }
 
 // A private X server for the run, on a display it chose itself (several

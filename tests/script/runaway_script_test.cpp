@@ -10,14 +10,22 @@
 #include "shell/ExceptionHandler.h"
 #include "shell/TfrmMainKestro.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -58,6 +66,118 @@ TEST(RunawayScript, AnEndlessMainBlockEndsWhenTheUserTakesTheOfferToStopIt)
         << boxes[2].text.toStdString();
     // the host goes on: the script's procedures can be called
     EXPECT_TRUE(scriptHost()->CallFunction(QStringLiteral("NoSuchProcedure"), {}).isNull());
+}
+
+// The offer to stop a script that keeps the program from answering is a
+// box the user answers as any other: Alt+N, Escape and the window's close
+// say No and the script goes on to its end, a click on Yes stops it; the
+// program answers afterwards.
+TEST(RunawayScript, TheOfferToStopTakesTheUsersAnswer)
+{
+    ScriptProject p;
+    p.write("forms.xml", R"(<?xml version="1.0" encoding="utf-8"?>
+<main>
+  <frmMain Caption="Main" Width="400" Height="300" ScriptEnabled="True">
+    <TdbEdit Name="edtNote" Left="10" Top="10" Width="200" Height="21" TabOrder="0"/>
+  </frmMain>
+</main>
+)");
+    p.write("settings.ini", "[Options]\n[Script]\nStopOfferAfter=1\n");
+    p.script(QString::fromUtf8(kNotes) + QStringLiteral(
+        "procedure RunFor(Seconds: Integer);\nvar Start: TDateTime; n: Integer;\nbegin\n"
+        "  Start := Now;\n  while Now - Start < Seconds / 86400 do n := n + 1;\n"
+        "  Note('ran to its end');\nend;\n\nbegin\nend.\n"));
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed) << p.boxDump();
+    QWidget* main = s.mainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    // from here on the boxes are shown and the user answers them
+    struct ShownBoxes {
+        const QByteArray log = qgetenv("KESTRO_UI_LOG");
+        ShownBoxes()
+        {
+            qunsetenv("KESTRO_UI_LOG");
+            Ui::setLogForTests(QString(), {});
+        }
+        ~ShownBoxes()
+        {
+            qputenv("KESTRO_UI_LOG", log);
+            Ui::setLogForTests(QString(), {});
+        }
+    } shown;
+
+    struct Round {
+        const char* what;
+        int seconds; // how long the script runs when nobody stops it
+        std::function<void(QMessageBox*)> answer;
+        QMessageBox::StandardButton meant;
+    };
+    const Round rounds[] = {
+        {"Alt+N", 3, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_N, Qt::AltModifier); }, QMessageBox::No},
+        {"Escape", 3, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, QMessageBox::No},
+        {"the window's close", 3, [](QMessageBox* box) { box->windowHandle()->close(); }, QMessageBox::No},
+        {"a click on Yes", 8, [](QMessageBox* box) { QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton); },
+         QMessageBox::Yes},
+    };
+    for (const Round& r : rounds) {
+        SCOPED_TRACE(r.what);
+        int offers = 0, lost = 0;
+        QStringList others;
+        QPointer<QMessageBox> current;
+        int tries = 0;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            if (box->windowTitle() != QStringLiteral("Script")) {
+                others << box->text();
+                box->button(QMessageBox::Ok)->click();
+                return;
+            }
+            if (box != current) {
+                current = box;
+                tries = 0;
+                ++offers;
+            }
+            if (tries++ < 5) {
+                r.answer(box);
+                return;
+            }
+            // the box took none of the user's answers: put it away (its
+            // default, No, is taken)
+            ++lost;
+            box->hide();
+        });
+        user.start(200);
+        // a stopped procedure's error reaches its caller, here the test
+        QString stopped;
+        try {
+            scriptHost()->CallFunction(QStringLiteral("RunFor"), {Variant(r.seconds)});
+        } catch (const std::exception& e) {
+            stopped = QString::fromUtf8(e.what());
+        }
+        user.stop();
+        const QString notes = scriptHost()->CallFunction(QStringLiteral("Report"), {}).toString().trimmed();
+        EXPECT_GE(offers, 1);
+        EXPECT_EQ(lost, 0) << "the box did not take the user's answer";
+        EXPECT_TRUE(others.isEmpty()) << others.join(u'\n').toStdString();
+        if (r.meant == QMessageBox::No) {
+            EXPECT_EQ(notes, QStringLiteral("ran to its end"));
+            EXPECT_TRUE(stopped.isEmpty()) << stopped.toStdString();
+        } else {
+            EXPECT_TRUE(notes.isEmpty()) << notes.toStdString();
+            EXPECT_TRUE(stopped.contains(QStringLiteral("The script was stopped after running"))) << stopped.toStdString();
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+    // the program answers: a key typed into its window reaches the edit
+    auto* note = main->findChild<QLineEdit*>(QStringLiteral("edtNote"));
+    ASSERT_NE(note, nullptr);
+    main->activateWindow();
+    note->setFocus();
+    QTest::keyClick(main->windowHandle(), Qt::Key_K);
+    EXPECT_EQ(note->text(), QStringLiteral("k"));
 }
 
 // A recursion whose frames grow ends at the memory settings.ini allows the calls.

@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -79,6 +80,24 @@ protected:
         open();
     }
 
+    // What a user enters on the order form: the next customer and product
+    // of their lists, the date touched (so it counts as given) and the
+    // quantity typed over what the field held.
+    static void enterOrder(TAForm* order, const char* quantity)
+    {
+        auto* customer = order->findChild<TdbComboBox*>("cmbCustomer");
+        customer->setFocus();
+        QTest::keyClick(customer, Qt::Key_Down);
+        auto* product = order->findChild<TdbComboBox*>("cmbProduct");
+        product->setFocus();
+        QTest::keyClick(product, Qt::Key_Down);
+        QTest::keyClick(order->findChild<QWidget*>("dtpDate"), Qt::Key_Up);
+        auto* qty = order->findChild<TdbEdit*>("edtQty");
+        qty->setFocus();
+        qty->selectAll();
+        QTest::keyClicks(qty, quantity);
+    }
+
     QStringList answers;
     ProjectFolder p;
     TfrmMainKestro* main = nullptr;
@@ -115,16 +134,8 @@ TEST_F(DesktopRoad, UnsavedEditsAskBeforeTheyAreDropped)
     Ui::setLogForTests(p.log, {QStringLiteral("cancel"), QStringLiteral("no"), QStringLiteral("yes")});
     for (const char* answer : {"cancel+no", "yes"}) {
         whileOpen("frmOrder", [&](TAForm* order) {
-            auto* customer = order->findChild<TdbComboBox*>("cmbCustomer");
-            QTest::keyClick(customer, Qt::Key_Down);
-            auto* product = order->findChild<TdbComboBox*>("cmbProduct");
-            product->setFocus();
-            QTest::keyClick(product, Qt::Key_Down);
-            // a date the user touched counts as given
-            QTest::keyClick(order->findChild<QWidget*>("dtpDate"), Qt::Key_Up);
+            enterOrder(order, "7");
             auto* qty = order->findChild<TdbEdit*>("edtQty");
-            qty->setFocus();
-            QTest::keyClicks(qty, "7");
             QTest::keyClick(qty, Qt::Key_Escape);
             if (QByteArray(answer) == "yes") {
                 EXPECT_FALSE(order->isVisible()) << "saved and closed";
@@ -142,6 +153,154 @@ TEST_F(DesktopRoad, UnsavedEditsAskBeforeTheyAreDropped)
         EXPECT_EQ(b.caption, QStringLiteral("Confirm"));
     EXPECT_EQ(row("SELECT count(*) FROM orders WHERE quantity = 7"), QStringList{"1"});
     EXPECT_EQ(row("SELECT count(*) FROM orders"), QStringList{"6"});
+}
+
+// The Close button closes as its action says, whoever clicks it: no
+// question, also after the user's edits, and nothing is stored.
+TEST_F(DesktopRoad, TheCloseButtonClosesWithoutAsking)
+{
+    const QStringList before = row("SELECT title, price FROM products WHERE title = 'Ceramic mug'");
+    auto* products = qobject_cast<TAForm*>(FindFormByName(QStringLiteral("frmProducts")));
+    whileOpen("frmProducts", [&](TAForm*) {
+        auto* grid = products->findChild<TdbStringGridEx*>("gridProducts");
+        grid->setdbItemID(row("SELECT id FROM products WHERE title = 'Ceramic mug'").value(0).toInt());
+        whileOpen("frmProduct", [&](TAForm* product) {
+            auto* title = product->findChild<TdbEdit*>("edtTitle");
+            title->setFocus();
+            QTest::keyClicks(title, " XL");
+            QTest::mouseClick(button(product, "btnCancel"), Qt::LeftButton);
+            EXPECT_FALSE(product->isVisible()) << "the Close button closed the form";
+        }, [&] { QTest::mouseClick(button(products, "btnOpen"), Qt::LeftButton); });
+    }, [&] { QTest::mouseClick(button(main, "btnProducts"), Qt::LeftButton); });
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxes().value(0).text.toStdString();
+    EXPECT_EQ(row("SELECT title, price FROM products WHERE title = 'Ceramic mug'"), before);
+}
+
+// Escape, the window's own close, asks only when the user changed a value:
+// not for what the program set while filling or refilling the form, a
+// picture that could not be read, or a number field the focus passed
+// through. (The title bar's close comes from the window system; the real
+// program is tried with it.)
+TEST_F(DesktopRoad, EscapeAsksOnlyAfterTheUsersEdits)
+{
+    currentConnection()->execute(QStringLiteral("UPDATE products SET photo = X'89504e470d0a1a0a0000000d4948445200', photo_filename = 'broken.png' "
+                                                 "WHERE title = 'Tea kettle'"));
+    currentConnection()->execute(QStringLiteral("UPDATE products SET price = 1234.5 WHERE title = 'Espresso beans, 1 kg'"));
+    const auto idOf = [&](const char* title) {
+        return row(QStringLiteral("SELECT id FROM products WHERE title = '%1'").arg(QLatin1String(title))).value(0).toInt();
+    };
+    struct Case {
+        const char* what;
+        const char* product;      // the record shown
+        const char* refill;       // shown again on the open form, or null
+        bool tabThrough;          // the focus passes every field
+        const char* typed;        // typed into the title, or null
+        int questions;
+    };
+    const Case cases[] = {
+        {"a picture that cannot be read", "Tea kettle", nullptr, false, nullptr, 0},
+        {"a form refilled with another record", "Ceramic mug", "Green tea, 100 g", false, nullptr, 0},
+        {"the focus passed through a number", "Espresso beans, 1 kg", nullptr, true, nullptr, 0},
+        {"the user's edit", "Ceramic mug", nullptr, false, " XL", 1},
+        {"the user's edit after a refill", "Ceramic mug", "Green tea, 100 g", false, " XL", 1},
+    };
+    auto* products = qobject_cast<TAForm*>(FindFormByName(QStringLiteral("frmProducts")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(p.log);
+        // a picture that cannot be read is told first
+        Ui::setLogForTests(p.log, {QStringLiteral("no"), QStringLiteral("no")});
+        bool closed = false;
+        whileOpen("frmProducts", [&](TAForm*) {
+            products->findChild<TdbStringGridEx*>("gridProducts")->setdbItemID(idOf(c.product));
+            whileOpen("frmProduct", [&](TAForm* product) {
+                if (c.refill)
+                    ShowRecordOnForm(product, QStringLiteral("products"), idOf(c.refill));
+                auto* title = product->findChild<TdbEdit*>("edtTitle");
+                if (c.tabThrough) {
+                    title->setFocus();
+                    for (int i = 0; i < 6; ++i)
+                        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                }
+                if (c.typed) {
+                    title->setFocus();
+                    QTest::keyClicks(title, c.typed);
+                }
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                closed = !product->isVisible();
+            }, [&] { QTest::mouseClick(button(products, "btnOpen"), Qt::LeftButton); });
+        }, [&] { QTest::mouseClick(button(main, "btnProducts"), Qt::LeftButton); });
+        EXPECT_TRUE(closed);
+        int questions = 0;
+        for (const Box& b : p.boxes())
+            questions += b.text == QStringLiteral("Save the changes to this record?");
+        EXPECT_EQ(questions, c.questions);
+    }
+    EXPECT_EQ(row("SELECT count(*) FROM products WHERE title LIKE '% XL'"), QStringList{"0"});
+}
+
+// A listed order that another running copy deleted opens as an empty form;
+// a save on it says the record is gone and stores nothing: no new order, no
+// change to the order shown on the form before, also when the order went
+// while its form was open.
+TEST_F(DesktopRoad, ASaveOfAnOrderDeletedElsewhereSaysSoAndStoresNothing)
+{
+    struct Case {
+        const char* what;
+        int number;           // the order deleted
+        bool otherShownFirst; // order 1000 was shown and left unsaved before
+        bool goneWhileOpen;
+    };
+    const Case cases[] = {
+        {"gone before it was opened", 1004, false, false},
+        {"gone before it was opened, another shown first", 1003, true, false},
+        {"gone while its form was open", 1002, false, true},
+    };
+    const auto deleteElsewhere = [&](int number) {
+        QProcess other;
+        other.start("sqlite3", {p.dir + "sqlite.db", QStringLiteral("DELETE FROM orders WHERE record_count = %1").arg(number)});
+        ASSERT_TRUE(other.waitForFinished(30000));
+        ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+    };
+    const auto idOf = [&](int number) {
+        return row(QStringLiteral("SELECT id FROM orders WHERE record_count = %1").arg(number)).value(0).toInt();
+    };
+    auto* grid = main->findChild<TdbStringGridEx*>("gridOrders");
+    const QStringList first = row("SELECT * FROM orders WHERE record_count = 1000");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(p.log);
+        Ui::setLogForTests(p.log, {QStringLiteral("ok"), QStringLiteral("no")});
+        if (c.otherShownFirst) {
+            grid->setdbItemID(idOf(1000));
+            whileOpen("frmOrder", [&](TAForm* order) {
+                QTest::mouseClick(button(order, "btnCancel"), Qt::LeftButton);
+            }, [&] { QTest::mouseClick(button(main, "btnShow"), Qt::LeftButton); });
+        }
+        const int id = idOf(c.number);
+        ASSERT_GT(id, 0);
+        if (!c.goneWhileOpen)
+            deleteElsewhere(c.number);
+        // what the table holds once the order is gone
+        const int count = row("SELECT count(*) FROM orders").value(0).toInt() - (c.goneWhileOpen ? 1 : 0);
+        bool keptOpen = false;
+        grid->setdbItemID(id);
+        ASSERT_EQ(grid->dbItemID(), id) << "the grid still lists the order";
+        whileOpen("frmOrder", [&](TAForm* order) {
+            if (c.goneWhileOpen)
+                deleteElsewhere(c.number);
+            enterOrder(order, "9");
+            QTest::mouseClick(button(order, "btnSave"), Qt::LeftButton);
+            keptOpen = order->isVisible();
+            QTest::keyClick(order->findChild<TdbEdit*>("edtQty"), Qt::Key_Escape);
+        }, [&] { QTest::mouseClick(button(main, "btnShow"), Qt::LeftButton); });
+        EXPECT_TRUE(keptOpen) << "the save closed the form as if it had stored the order";
+        EXPECT_EQ(p.boxes().value(0).text, QStringLiteral("This record no longer exists: it was deleted from the "
+                                                          "database. The changes were not saved."));
+        EXPECT_EQ(row("SELECT count(*) FROM orders").value(0).toInt(), count) << "no order was added";
+        EXPECT_EQ(row("SELECT count(*) FROM orders WHERE quantity = 9"), QStringList{"0"});
+        EXPECT_EQ(row("SELECT * FROM orders WHERE record_count = 1000"), first);
+    }
 }
 
 // Enter in a search field presses the form's default button: the search.

@@ -265,6 +265,8 @@ kestro::SqlValue TdbStringGridEx::sqlValueFor(kestro::SqlValueMode mode)
     return {QString::number(id)};
 }
 
+kestro::Variant TdbStringGridEx::recordValue() const { return kestro::Variant(dbItemID()); }
+
 // The grid lists the records of its table that belong to the shown one.
 void TdbStringGridEx::loadRecord(const kestro::RecordRow& row)
 {

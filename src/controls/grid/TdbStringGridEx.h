@@ -87,6 +87,7 @@ public:
     void prepareNewRecord(const kestro::NewRecord&) override;
     kestro::RequiredValue requiredValue() const override;
     kestro::SqlValue sqlValueFor(kestro::SqlValueMode mode) override;
+    kestro::Variant recordValue() const override;
     QString saveColumn(const kestro::RecordSave& save) const override;
     void loadRecord(const kestro::RecordRow& row) override;
 

@@ -4,6 +4,7 @@
 
 #include "controls/map/TdbMap.h"
 
+#include "controls/TAForm.h"
 #include "database/Settings.h"
 #include "platform/core/Module.h"
 
@@ -81,12 +82,15 @@ bool TdbMap::makeView()
     view_->widget()->show();
     // The page makes its window one drawn through OpenGL: the window is made
     // anew, and the desktop no longer knows it as modal, so it could stay
-    // behind the form it was opened from. Showing it again tells it.
+    // behind the form it was opened from. Showing it again tells it; that
+    // showing is no new one, so the form's modal run goes on.
     QTimer::singleShot(0, window(), [w = window()] {
         QWindow* handle = w->windowHandle();
         if (!w->isVisible() || !handle || handle->modality() == Qt::NonModal) return;
-        handle->hide();
-        handle->show();
+        kestro::changeKeepingShown(w, [handle] {
+            handle->hide();
+            handle->show();
+        });
         w->raise();
         w->activateWindow();
     });

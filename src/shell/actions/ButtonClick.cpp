@@ -85,7 +85,7 @@ void showForm(TdbButton* b, TAForm* form)
 void closeForm(TAForm* form)
 {
     form->setdbAction(QStringLiteral("CloseForm"));
-    CloseByUser(form);
+    form->close();
 }
 
 TdbButton* firstSaveButton(TAForm* form)

@@ -13,6 +13,9 @@
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "platform/core/Ui.h"
+#include "platform/sql/Connection.h"
+#include "platform/sql/Error.h"
+#include "platform/sql/ResultSet.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 
@@ -88,6 +91,23 @@ bool insert(RecordSave& st, TdbButton* b, TAForm* form, ClickResult& result)
     return true;
 }
 
+// An UPDATE that found no row: the record was deleted since the form was
+// filled (by another program, or before it was shown). Nothing was saved,
+// and no new record is made in its place.
+bool recordIsGone(const QString& table, int id)
+{
+    sql::Connection* c = currentConnection();
+    if (!c || c->changes() != 0)
+        return false;
+    try {
+        sql::ResultSet rs = c->query(QStringLiteral("SELECT id FROM ") + q(table) + QStringLiteral(" WHERE id = ")
+                                     + QString::number(id));
+        return !rs.next();
+    } catch (const sql::Error&) {
+        return false;
+    }
+}
+
 bool update(RecordSave& st, TdbButton* b, TAForm* form)
 {
     if (!st.columns.isEmpty()) {
@@ -99,6 +119,13 @@ bool update(RecordSave& st, TdbButton* b, TAForm* form)
         QString error;
         if (!ExecSql(sql, form, b, error, &st.params))
             return false;
+        if (recordIsGone(b->dbGeneralTable(), b->dbGeneralTableId())) {
+            Ui::message(Lang.Error,
+                        QStringLiteral("This record no longer exists: it was deleted from the database. "
+                                       "The changes were not saved."),
+                        MsgIcon::Information, MsgOk, form);
+            return false;
+        }
     }
     form->setHint(b->dbGeneralTable());
     FillDictionaries(b->dbGeneralTable(), -1);

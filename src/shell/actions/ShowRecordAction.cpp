@@ -20,6 +20,7 @@
 #include "platform/sql/Connection.h"
 #include "platform/sql/Error.h"
 #include "platform/sql/ResultSet.h"
+#include "shell/FormBase.h"
 
 #include <memory>
 #include <optional>
@@ -126,6 +127,17 @@ void loadControls(TAForm* form, RecordRow row, sql::ResultSet& rs)
     }
 }
 
+// A record that is not there: the form's save buttons stand for it all the
+// same, never for a record shown before, so a save says it is gone instead
+// of changing another record or adding one.
+void pointSavesAtMissingRecord(TAForm* form, const QString& GeneralTable, int id)
+{
+    for (QObject* o : componentsOf(form))
+        if (auto* b = qobject_cast<TdbButton*>(o); b && b->dbActionType() == ctl::adbSaveRecord
+                                                   && sameText(b->dbGeneralTable(), GeneralTable))
+            b->setdbGeneralTableId(id);
+}
+
 // Reads record `record.id` of `record.table` into the form and shows it
 // modally; the form of `caller` becomes its CalledForm.
 QString showRecord(TAForm* form, const RecordRow& record, QObject* caller, sql::Connection* MySQLAnotherConnect)
@@ -140,7 +152,11 @@ QString showRecord(TAForm* form, const RecordRow& record, QObject* caller, sql::
     clearControls(form);
     if (rs->onRow() || rs->next())
         loadControls(form, record, *rs);
+    else if (record.id >= 0)
+        pointSavesAtMissingRecord(form, record.generalTable, record.id);
     rs.reset();
+    // a form refilled while shown holds no edit
+    RememberRecordState(form);
     form->setHint(QString());
     form->setdbAction(QStringLiteral("ShowRecord"));
     form->setCalledForm(formOf(caller));
