@@ -32,6 +32,7 @@ struct ArrObj final : HeapObj {
     std::vector<Value> v;
     std::int64_t low = 0;
     std::int32_t dims = 1;   // a variant array's dimensions: the elements of one above 1 are its rows
+    std::uint8_t elements = 0;   // a variant array's: the type (Variant::Type) of a new element's zero
 };
 
 struct ExcObj final : HeapObj {
@@ -112,7 +113,7 @@ struct Value {
     {
         if (t != Tag::Arr) { *this = arr(new ArrObj); }
         else if (h->rc > 1) {
-            auto* c = new ArrObj; c->v = a()->v; c->low = a()->low; c->dims = a()->dims;
+            auto* c = new ArrObj; c->v = a()->v; c->low = a()->low; c->dims = a()->dims; c->elements = a()->elements;
             *this = arr(c);
         }
         return a();

@@ -581,7 +581,8 @@ bool quiet(int op)
     case OP_NOTB: case OP_NOTI: case OP_ANDI: case OP_ORI: case OP_XORI: case OP_SHLI: case OP_SHRI: case OP_SHRI32:
     case OP_WRAP32: case OP_CMPI: case OP_BIT: case OP_I2F: case OP_TOVAR: case OP_ADDIK: case OP_ADDLK:
     case OP_MODIK: case OP_MODIKSTL: case OP_CMPIK: case OP_LDLADDIK: case OP_ADDILL:
-    case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_JNCMPI: case OP_JNCMPIK: case OP_JNCMPLK:
+    case OP_MODIKSTG: case OP_LDGADDIK: case OP_ADDIGG: case OP_MOVGN:
+    case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_JNCMPI: case OP_JNCMPIK: case OP_JNCMPLK: case OP_JNCMPGK:
     case OP_FORL: case OP_FORLD: case OP_FORG: case OP_FORGD:
         return true;
     default:
@@ -699,6 +700,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) X(BIT) X(I2F) X(C2S) X(S2C) \
     X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) X(TOCHAR) X(TOVAR) X(ADDIK) \
     X(ADDLK) X(MODIK) X(MODIKSTL) X(CMPIK) X(LDLADDIK) X(ADDILL) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
+    X(ADDIGG) X(MODIKSTG) X(LDGADDIK) X(JNCMPGK) X(MOVGN) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
     X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY) X(CALLP) X(ADDV) X(SUBV)
@@ -854,7 +856,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             goto outOfLine;
         case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
         case OP_NARROW: case OP_MASKREL: case OP_WIDEN: case OP_WSETELEM: case OP_WSETRANGE: case OP_WSETOP: case OP_WSETREL: case OP_WSETIN: case OP_REBASE: case OP_ASSIGNED:
-        case OP_HASM: case OP_FMT: case OP_ARRCOPY: case OP_EXCSET:
+        case OP_HASM: case OP_FMT: case OP_ARRCOPY: case OP_EXCSET: case OP_EACHV:
         outOfLine:
             // rarer instructions live out of line, so the hot loop stays small
             SYNC();
@@ -939,6 +941,31 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(JNCMPLK)
             pc = cmpInt(base[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
             NEXT();
+        // the same of program variables
+        CASE(ADDIGG)
+            plainCopy(*sp, globals[pc[0]]);
+            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(globals[pc[1]].i)));
+            ++sp;
+            pc += 2;
+            NEXT();
+        CASE(MODIKSTG) {
+            --sp;
+            Value& v = globals[pc[3]];
+            v.t = sp->t;
+            v.i = modConstant(sp->i, pc);
+            pc += 4;
+            NEXT();
+        }
+        CASE(LDGADDIK)
+            plainCopy(*sp, globals[pc[0]]);
+            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(std::int64_t(pc[1]))));
+            ++sp;
+            pc += 2;
+            NEXT();
+        CASE(JNCMPGK)
+            pc = cmpInt(globals[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
+            NEXT();
+        CASE(MOVGN) plainCopy(globals[pc[0]], globals[pc[1]]); pc += 2; NEXT();
         CASE(JNCMPIK)
             --sp;
             pc = cmpInt(sp[0].i, pc[1], pc[0]) ? pc + 3 : code + pc[2];
@@ -1449,6 +1476,34 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             }
             for (int i = 1; i < n; ++i) (--sp)->release();
             sp[-1] = std::move(copy);
+            break;
+        }
+        case OP_EACHV: {
+            // a Variant's collection: an array, a text, or an object's Count and default property
+            const int what = pc[0];
+            const Value* held = sp - (what == 2 ? 2 : 1);
+            const Value& coll = held->t == Tag::Ref ? *held->r : *held;
+            Value r;
+            if (what == 2) {
+                const std::int64_t i = sp[-1].i;
+                if (coll.t == Tag::Int || coll.t == Tag::Wide) r = indexMember(coll, pc + 1, sp - 1, 1, nullptr);
+                else if (coll.t == Tag::Str && i >= 1 && i <= coll.s().size()) r = Value::str(QString(coll.s()[i - 1]));
+                else if (coll.t == Tag::Arr && i - coll.a()->low >= 0 && i - coll.a()->low < std::int64_t(coll.a()->v.size()))
+                    r = coll.a()->v[size_t(i - coll.a()->low)];
+                else error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
+                (--sp)->release();
+            } else if (coll.t == Tag::Arr) {
+                r = Value::integer(coll.a()->low + (what == 0 ? 0 : std::int64_t(coll.a()->v.size()) - 1));
+            } else if (coll.t == Tag::Str) {
+                r = Value::integer(what == 0 ? 1 : coll.s().size());
+            } else if (coll.t == Tag::Empty || coll.t == Tag::Null) {
+                r = Value::integer(what == 0 ? 0 : -1);
+            } else if (coll.t == Tag::Int || coll.t == Tag::Wide) {
+                r = Value::integer(what == 0 ? 0 : valueToInt64(getMember(coll, pc + 1)) - 1);
+            } else {
+                error(QStringLiteral("EVariantError"), QStringLiteral("Variant is not an array"));
+            }
+            sp[-1] = std::move(r);
             break;
         }
         case OP_EXCSET: {
