@@ -187,8 +187,6 @@ const MemberInfo* ClassInfo::member(int index) const
 }
 
 namespace {
-std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
-
 TypeP makeOpen(TypeP elem) { return std::make_shared<const Type>(Type{TK::OpenArray, {}, std::move(elem), 0, -1, {}}); }
 
 std::int64_t variantInt(const Variant& v)

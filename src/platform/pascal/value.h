@@ -15,6 +15,9 @@ enum class Tag : std::uint8_t { Empty, Null, Int, Float, Bool, Curr, Date, Ref, 
 
 struct Value;
 
+// An integer cut to 32 bits, as Integer arithmetic wraps.
+inline std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
+
 struct HeapObj {
     std::int32_t rc = 1;
     virtual ~HeapObj() = default;
