@@ -279,7 +279,8 @@ Value arithV(int op, const Value& a0, const Value& b0)
     return remainder::of(std::int32_t(a), k[0], remainder::joined(k[1], k[2]));
 }
 
-inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
+template <typename T>
+inline bool cmpNumbers(T a, T b, int cond)
 {
     switch (cond) {
     case C_EQ: return a == b;
@@ -290,6 +291,8 @@ inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
     default: return a >= b;
     }
 }
+
+inline bool cmpInt(std::int64_t a, std::int64_t b, int cond) { return cmpNumbers(a, b, cond); }
 
 int cmpResult(int c, int cond)
 {
@@ -767,7 +770,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(STLN) plainCopy(base[*pc++], *--sp); NEXT();
         CASE(LDGN) plainCopy(*sp++, globals[*pc++]); NEXT();
         CASE(STGN) plainCopy(globals[*pc++], *--sp); NEXT();
-        CASE(MOVLN) plainCopy(base[pc[0]], base[pc[1]]); pc += 2; NEXT();
+        CASE(MOVLN) CASE(MOVGN) {
+            Value* vars = op == OP_MOVLN ? base : globals;
+            plainCopy(vars[pc[0]], vars[pc[1]]);
+            pc += 2;
+            NEXT();
+        }
         CASE(ADDTOL) CASE(ADDTOG) {
             Value& v = op == OP_ADDTOL ? base[pc[0]] : globals[pc[0]];
             const std::int64_t r = std::int64_t(std::uint64_t(v.i) + std::uint64_t((--sp)->i));
@@ -867,22 +875,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(SHRI32) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; NEXT();
         CASE(WRAP32) sp[-1].i = wrap32(sp[-1].i); NEXT();
         CASE(CMPI) --sp; sp[-1] = Value::boolean(cmpResult(sp[-1].i < sp[0].i ? -1 : sp[-1].i > sp[0].i ? 1 : 0, *pc++)); NEXT();
-        CASE(CMPF) {
-            --sp;
-            const double a = sp[-1].d, b = sp[0].d;
-            const int cond = *pc++;
-            bool r;
-            switch (cond) {
-            case C_EQ: r = a == b; break;
-            case C_NE: r = a != b; break;
-            case C_LT: r = a < b; break;
-            case C_LE: r = a <= b; break;
-            case C_GT: r = a > b; break;
-            default: r = a >= b; break;
-            }
-            sp[-1] = Value::boolean(r);
-            NEXT();
-        }
+        CASE(CMPF) --sp; sp[-1] = Value::boolean(cmpNumbers(sp[-1].d, sp[0].d, *pc++)); NEXT();
         CASE(CMPS) {
             const bool r = cmpResult(QString::compare(strOf(sp[-2]), strOf(sp[-1])), *pc++);
             (--sp)->release();
@@ -902,59 +895,37 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(ADDIK) sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); NEXT();
         CASE(ADDLK) sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; NEXT();
         CASE(MODIK) sp[-1].i = modConstant(sp[-1].i, pc); pc += 3; NEXT();
-        CASE(MODIKSTL) {
-            --sp;
-            Value& v = base[pc[3]];
-            v.t = sp->t;
-            v.i = modConstant(sp->i, pc);
-            pc += 4;
-            NEXT();
-        }
         CASE(CMPIK) sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; NEXT();
         CASE(JNCMPI)
             sp -= 2;
             pc = cmpInt(sp[0].i, sp[1].i, pc[0]) ? pc + 2 : code + pc[1];
             NEXT();
-        CASE(LDLADDIK)
-            plainCopy(*sp, base[pc[0]]);
-            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(std::int64_t(pc[1]))));
-            ++sp;
-            pc += 2;
-            NEXT();
-        CASE(ADDILL)
-            plainCopy(*sp, base[pc[0]]);
-            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(base[pc[1]].i)));
-            ++sp;
-            pc += 2;
-            NEXT();
-        CASE(JNCMPLK)
-            pc = cmpInt(base[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
-            NEXT();
-        // the same of program variables
-        CASE(ADDIGG)
-            plainCopy(*sp, globals[pc[0]]);
-            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(globals[pc[1]].i)));
-            ++sp;
-            pc += 2;
-            NEXT();
-        CASE(MODIKSTG) {
+        // the combined forms, of a routine's locals and of program variables
+        CASE(MODIKSTL) CASE(MODIKSTG) {
             --sp;
-            Value& v = globals[pc[3]];
+            Value& v = (op == OP_MODIKSTL ? base : globals)[pc[3]];
             v.t = sp->t;
             v.i = modConstant(sp->i, pc);
             pc += 4;
             NEXT();
         }
-        CASE(LDGADDIK)
-            plainCopy(*sp, globals[pc[0]]);
+        CASE(LDLADDIK) CASE(LDGADDIK)
+            plainCopy(*sp, (op == OP_LDLADDIK ? base : globals)[pc[0]]);
             sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(std::int64_t(pc[1]))));
             ++sp;
             pc += 2;
             NEXT();
-        CASE(JNCMPGK)
-            pc = cmpInt(globals[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
+        CASE(ADDILL) CASE(ADDIGG) {
+            const Value* vars = op == OP_ADDILL ? base : globals;
+            plainCopy(*sp, vars[pc[0]]);
+            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(vars[pc[1]].i)));
+            ++sp;
+            pc += 2;
             NEXT();
-        CASE(MOVGN) plainCopy(globals[pc[0]], globals[pc[1]]); pc += 2; NEXT();
+        }
+        CASE(JNCMPLK) CASE(JNCMPGK)
+            pc = cmpInt((op == OP_JNCMPLK ? base : globals)[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
+            NEXT();
         CASE(JNCMPIK)
             --sp;
             pc = cmpInt(sp[0].i, pc[1], pc[0]) ? pc + 3 : code + pc[2];
