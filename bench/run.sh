@@ -48,6 +48,7 @@ load_forms/load_forms|loader / direct construction|ratio loader / direct constru
 pascal_binding/pascal_binding|binding / Lua (slowest workload)|^\S+ +\K[0-9.]+(?=x +-?[0-9]+ +same result)|<=|1|x
 pascal_vs_lua/pascal_vs_lua|script engine / Lua (slowest, hook off)|^\S+ +\K[0-9.]+(?=x +[0-9.]+x)|<=|2|x
 pascal_vs_lua/pascal_vs_lua|script engine / Lua, (s + i) mod k loop (hook off)|^addmod50M +\K[0-9.]+(?=x)|<=|1|x
+pascal_vs_lua/pascal_vs_lua|script engine / Lua, the loop over program variables|^addmod50M_globals +\K[0-9.]+(?=x)|<=|1|x
 pascal_start/pascal_start|runner start / lua5.4 start, empty program|runner / lua5.4 \(best wall time\): \K[0-9.]+|<=|3|x
 report_pdf/report_pdf|report PDF / bare drawing|report / bare drawing: \K[0-9.]+|<=|1.25|x
 report_pdf/report_pdf|report PDF / bare drawing, CPU time|report / bare drawing, CPU time: \K[0-9.]+|<=|1.25|x

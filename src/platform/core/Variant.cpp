@@ -56,11 +56,12 @@ Variant::Variant(const VariantArray& v)
     n_.i64 = 0;
 }
 
-Variant Variant::array(const VariantArray& items, std::int32_t low, int dims)
+Variant Variant::array(const VariantArray& items, std::int32_t low, int dims, Type elements)
 {
     Variant v(items);
     v.low_ = low;
     v.dims_ = std::uint8_t(std::clamp(dims, 1, 64));
+    v.elements_ = elements;
     return v;
 }
 

@@ -49,8 +49,9 @@ public:
     static Variant currency(double value);
     static Variant object(std::uint32_t handle) { Variant v; v.t_ = Type::Object; v.n_.i64 = handle; return v; }
     // An array indexed from `low`; one of several dimensions holds as its
-    // elements the arrays of the next dimension.
-    static Variant array(const VariantArray& items, std::int32_t low, int dims = 1);
+    // elements the arrays of the next dimension. `elements`: the type of
+    // the zero a new element of the last dimension holds (Empty: none).
+    static Variant array(const VariantArray& items, std::int32_t low, int dims = 1, Type elements = Type::Empty);
 
     Type type() const noexcept { return t_; }
     bool isEmpty() const noexcept { return t_ == Type::Empty; }
@@ -81,6 +82,7 @@ public:
     VariantArray& array();               // detaches; makes an array of a non-array
     std::int32_t arrayLow() const noexcept { return t_ == Type::Array ? low_ : 0; }
     int arrayDims() const noexcept { return t_ == Type::Array ? dims_ : 0; }
+    Type arrayElements() const noexcept { return t_ == Type::Array ? elements_ : Type::Empty; }
     std::uint32_t toHandle() const;      // Object handle or integer holding one
 
     // Pascal-style comparison and equality; Null equals only Null.
@@ -92,6 +94,7 @@ public:
 private:
     Type t_;
     std::uint8_t dims_ = 1;   // of an array
+    Type elements_ = Type::Empty;   // of an array: the type of a new element's zero
     std::int32_t low_ = 0;
     union { std::int64_t i64; double d; } n_;
     QString s_;

@@ -15,7 +15,7 @@ namespace kestro::pascal {
 namespace {
 
 constexpr char kMagic[4] = {'K', 'P', 'S', 'C'};
-constexpr quint32 kVersion = 7;
+constexpr quint32 kVersion = 8;
 constexpr quint32 kMaxCount = 50'000'000;
 
 quint32 crc32(const QByteArray& data)
@@ -221,12 +221,17 @@ bool verify(const Program& p, QString& error)
             case OP_LDLN: case OP_STLN: good = slot(a[0]); break;
             case OP_LDGN: case OP_STGN: good = global(a[0]); break;
             case OP_LDLADDIK: good = slot(a[0]); break;
+            case OP_LDGADDIK: good = global(a[0]); break;
             case OP_ADDILL: good = slot(a[0]) && slot(a[1]); break;
-            case OP_MODIK: case OP_MODIKSTL:
-                good = a[0] != 0 && a[0] != -1 && remainder::joined(a[1], a[2]) == remainder::reciprocal(a[0]) && (op == OP_MODIK || slot(a[3]));
+            case OP_ADDIGG: good = global(a[0]) && global(a[1]); break;
+            case OP_MODIK: case OP_MODIKSTL: case OP_MODIKSTG:
+                good = a[0] != 0 && a[0] != -1 && remainder::joined(a[1], a[2]) == remainder::reciprocal(a[0])
+                       && (op == OP_MODIK || (op == OP_MODIKSTL ? slot(a[3]) : global(a[3])));
                 break;
             case OP_MOVLN: good = slot(a[0]) && slot(a[1]); break;
+            case OP_MOVGN: good = global(a[0]) && global(a[1]); break;
             case OP_JNCMPLK: good = slot(a[0]) && a[1] >= C_EQ && a[1] <= C_GE; break;
+            case OP_JNCMPGK: good = global(a[0]) && a[1] >= C_EQ && a[1] <= C_GE; break;
             case OP_ADDTOL: good = slot(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_ADDTOG: good = global(a[0]) && (a[1] == 0 || a[1] == 1); break;
             case OP_LDU: case OP_STU: case OP_LDUR: case OP_STUR: case OP_REFU: good = depth(a[0]) && a[1] >= 0; break;
@@ -262,6 +267,7 @@ bool verify(const Program& p, QString& error)
             case OP_HASM: good = isStrConst(a[0]); break;
             case OP_FMT: good = a[0] >= 0 && a[0] <= 15 && (a[0] & 3) != 2 && (a[0] & 12) != 12; break;
             case OP_ARRCOPY: good = a[0] >= 1 && a[0] <= 3; break;
+            case OP_EACHV: good = a[0] >= 0 && a[0] <= 2 && isStrConst(a[1]) && (a[2] == -1 || isStrConst(a[2])); break;
             default: break;
             }
             if (!good) return bad(f, int(pc));

@@ -14,6 +14,14 @@ using namespace compile;
 
 namespace {
 
+// How well an array's elements fit an array parameter's: those of the same
+// type well, any in an array of Variant a little, others not at all.
+int elementsFit(const TypeP& param, const TypeP& a)
+{
+    if (!param->elem || !a->elem || sameType(param->elem, a->elem)) return 3;
+    return param->elem->k == TK::Var ? 1 : -1;
+}
+
 // How well an argument of type `a` fits a parameter: higher is closer, -1
 // does not fit at all. An argument whose type is unknown fits anything a little.
 int fitOf(const ParamInfo& p, const TypeP& a)
@@ -21,7 +29,8 @@ int fitOf(const ParamInfo& p, const TypeP& a)
     if (!a) return 0;
     const TK pk = p.type->k, ak = a->k;
     if (p.byRef) {
-        if (pk == TK::Var || (arrayKind(pk) && arrayKind(ak))) return 3;
+        if (pk == TK::Var) return 3;
+        if (arrayKind(pk) && arrayKind(ak)) return elementsFit(p.type, a);
         return pk == ak && (pk != TK::Record || sameRecord(p.type, a)) ? 4 : -1;
     }
     if (pk == ak) return pk == TK::Record && !sameRecord(p.type, a) ? -1 : 4;
@@ -35,7 +44,7 @@ int fitOf(const ParamInfo& p, const TypeP& a)
     case TK::Str: return ak == TK::Char ? 3 : -1;
     case TK::Obj: return ak == TK::Nil ? 3 : ak == TK::Int || ak == TK::Int64 ? 1 : -1;
     case TK::Exc: return ak == TK::Nil ? 3 : -1;
-    case TK::Array: case TK::DynArray: case TK::OpenArray: return arrayKind(ak) ? 3 : ak == TK::Nil ? 2 : -1;
+    case TK::Array: case TK::DynArray: case TK::OpenArray: return arrayKind(ak) ? elementsFit(p.type, a) : ak == TK::Nil ? 2 : -1;
     case TK::Set: case TK::HostSet: return setKind(ak) ? 3 : -1;
     case TK::Proc: return ak == TK::Nil ? 3 : -1;
     default: return -1;
@@ -67,6 +76,17 @@ int Compiler::overloadFor(const Sym& s, const std::vector<NodeP>& args, const Po
     if (s.overloads.size() < 2) return s.fn;
     std::vector<TypeP> types;
     for (const NodeP& a : args) types.push_back(typeOf(a));
+    // an array constructor fits an array parameter as its elements fit the parameter's elements
+    std::vector<std::vector<TypeP>> items(args.size());
+    auto constructorFit = [&](const ParamInfo& p, size_t i) {
+        if (p.byRef) return -1;
+        if (items[i].empty())
+            for (const NodeP& e : args[i]->kids) items[i].push_back(e->k == N::Range ? T(TK::Void) : typeOf(e));
+        int fit = 3;
+        for (const TypeP& t : items[i])
+            fit = std::min(fit, p.type->elem ? fitOf(ParamInfo{QString(), p.type->elem, false, false, {}}, t) : 1);
+        return fit;
+    };
     int best = -1, bestScore = INT_MIN, ties = 0;
     for (int fi : s.overloads) {
         const Function& f = prog_.fns[size_t(fi)];
@@ -75,7 +95,8 @@ int Compiler::overloadFor(const Sym& s, const std::vector<NodeP>& args, const Po
         bool ok = true;
         for (size_t i = 0; i < f.params.size() && ok; ++i) {
             if (i >= args.size()) { ok = f.params[i].hasDefault; --score; continue; }   // defaults count against
-            const int fit = fitOf(f.params[i], types[i]);
+            const bool constructor = args[i]->k == N::SetCons && args[i]->s.isEmpty() && arrayKind(f.params[i].type->k);
+            const int fit = constructor ? constructorFit(f.params[i], i) : fitOf(f.params[i], types[i]);
             ok = fit >= 0;
             score += 8 * fit;
         }
@@ -97,6 +118,7 @@ int Compiler::overloadFor(const Sym& s, const std::vector<NodeP>& args, const Po
 TypeP Compiler::procValue(const NodeP& n0, const TypeP& want)
 {
     const NodeP n = withBound(n0);
+    if (n->k == N::AddrOf && (!n->kids.empty() || !find(n->s))) return procValue(addressed(n), want);
     if (n->k == N::Nil) {
         put(OP_PUSHE);
         return want ? want : T(TK::Proc);
@@ -117,10 +139,11 @@ TypeP Compiler::procValue(const NodeP& n0, const TypeP& want)
     return nullptr;
 }
 
-// A routine's name as the value of a procedural type: the overload that
-// fits the type; only routines of the program's own level can be called
-// back by name.
-TypeP Compiler::routineValue(const Sym& s, const TypeP& want, const Pos& at, bool address)
+// The function of routine s that a value of the procedural type `want`
+// names: the overload that fits the type; only routines of the program's
+// own level can be called back by name. -1: none fits, but a function
+// without parameters answers such a value and is to be called instead.
+int Compiler::routineFor(const Sym& s, const TypeP& want, const Pos& at, bool address)
 {
     const std::vector<int> fns = s.overloads.empty() ? std::vector<int>{s.fn} : s.overloads;
     const bool typed = want && hasSignature(want);
@@ -129,19 +152,65 @@ TypeP Compiler::routineValue(const Sym& s, const TypeP& want, const Pos& at, boo
         if (typed && fits(prog_.fns[size_t(fi)], want)) { chosen = fi; break; }
     const Function& first = prog_.fns[size_t(fns[0])];
     if (chosen < 0) {
-        // a function without parameters that answers such a value is called instead
         for (int fi : fns) {
             const Function& f = prog_.fns[size_t(fi)];
             if (!address && f.isFunc && f.result->k == TK::Proc && std::all_of(f.params.begin(), f.params.end(), [](const ParamInfo& p) { return p.hasDefault; }))
-                return nullptr;
+                return -1;
         }
         fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(routineName(first), want ? typeName(want) : QStringLiteral("Procedure")), at);
     }
     const Function& f = prog_.fns[size_t(chosen)];
     if (typed && f.level != 1)
         fail(QStringLiteral("A local routine cannot be a procedural value: '%1'").arg(routineName(f)), at);
-    put(OP_PUSHK, {constant(Value::str(f.name))});
-    return typed ? want : T(TK::Proc);
+    return chosen;
+}
+
+// What @ is applied to: a field or element, or a name (which `with` may
+// bind to a record's field).
+NodeP Compiler::addressed(const NodeP& addrOf)
+{
+    if (!addrOf->kids.empty()) return addrOf->kids[0];
+    NodeP name = node(N::Name, addrOf->pos);
+    name->s = addrOf->s;
+    return name;
+}
+
+// The procedural type of the variable, field or element n names (with or
+// without @); null when n names none.
+TypeP Compiler::procVariableType(const NodeP& n0)
+{
+    const NodeP n = withBound(n0);
+    if (n->k == N::AddrOf && (!n->kids.empty() || !find(n->s))) return procVariableType(addressed(n));
+    if (n->k == N::Name || n->k == N::AddrOf) {
+        const Sym* s = find(n->s);
+        return s && s->k == Sym::Var && s->type->k == TK::Proc ? s->type : nullptr;
+    }
+    const TypeP t = n->k == N::Member || n->k == N::Index ? staticType(n) : nullptr;
+    return t && t->k == TK::Proc ? t : nullptr;
+}
+
+// A routine's name as the value of a procedural type, pushed.
+TypeP Compiler::routineValue(const Sym& s, const TypeP& want, const Pos& at, bool address)
+{
+    const int fi = routineFor(s, want, at, address);
+    if (fi < 0) return nullptr;
+    put(OP_PUSHK, {constant(Value::str(prog_.fns[size_t(fi)].name))});
+    return want && hasSignature(want) ? want : T(TK::Proc);
+}
+
+// The value of a procedural type a constant or a default gives: nil or a
+// routine's name. False when e is neither.
+bool Compiler::constRoutine(const NodeP& e, const TypeP& t, Value& v)
+{
+    if (e->k == N::Nil) {
+        v = Value();
+        return true;
+    }
+    if (e->k != N::Name && !(e->k == N::AddrOf && e->kids.empty())) return false;
+    const Sym* s = find(e->s);
+    if (!s || s->k != Sym::Routine) return false;
+    v = Value::str(prog_.fns[size_t(routineFor(*s, t, e->pos, true))].name);
+    return true;
 }
 
 // Calls the routine a procedural variable, field or element holds.

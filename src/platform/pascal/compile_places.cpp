@@ -329,7 +329,8 @@ void Compiler::withStmt(const NodeP& n)
 
 // for X in A do: the elements of an array, the characters of a string, the
 // members of a set in ascending order, the lines of a string list. The
-// collection is evaluated once; a string list's Count is read each turn.
+// collection is evaluated once; a string list's Count is read each turn,
+// as is the end of a Variant's collection.
 void Compiler::forIn(const NodeP& n)
 {
     const Sym* v = find(n->s);
@@ -353,7 +354,7 @@ void Compiler::forIn(const NodeP& n)
     };
     // how the bounds are set and an element is fetched (left on the stack, of its type)
     std::function<TypeP()> element;
-    bool isSet = false, isObject = false;
+    bool isSet = false, isObject = false, isVariant = false;
     if (setKind(ct->k)) {
         if (ct->k == TK::HostSet) fail(QStringLiteral("Cannot iterate over this set"), at);
         std::int64_t lo = 0, hi = 63;
@@ -363,7 +364,20 @@ void Compiler::forIn(const NodeP& n)
         setTo(last, intNode(hi));
         isSet = true;
         element = [&, elem] { expr(i); return elem; };
-    } else if (arrayKind(ct->k) || ct->k == TK::Str || ct->k == TK::Var) {
+    } else if (ct->k == TK::Var) {
+        // known when it runs: an array's elements, a text's characters or
+        // an object's lines (a with-object's member or an outer list)
+        isVariant = true;
+        expr(coll);
+        put(OP_EACHV, {0, constant(Value::str(QStringLiteral("Count"))), -1}, 0);
+        storeTo(i, T(TK::Int64), at);
+        element = [&] {
+            expr(coll);
+            expr(i);
+            put(OP_EACHV, {2, constant(Value::str(QString())), -1}, -1);
+            return T(TK::Var);
+        };
+    } else if (arrayKind(ct->k) || ct->k == TK::Str) {
         auto bound = [&](int op) {
             expr(coll);
             put(op);
@@ -377,7 +391,6 @@ void Compiler::forIn(const NodeP& n)
             expr(coll);
             expr(i);
             if (ct->k == TK::Str) { put(OP_LDSIDX); return T(TK::Char); }
-            if (ct->k == TK::Var) { put(OP_LDIDXV); return T(TK::Var); }
             put(OP_LDIDX);
             return ct->elem;
         };
@@ -401,6 +414,11 @@ void Compiler::forIn(const NodeP& n)
         put(OP_TOI64);
         expr(i);
         put(OP_CMPI, {C_LE});
+    } else if (isVariant) {
+        expr(i);
+        expr(coll);
+        put(OP_EACHV, {1, constant(Value::str(QStringLiteral("Count"))), -1}, 0);
+        put(OP_CMPI, {C_GT});
     } else {
         expr(i);
         expr(last);

@@ -39,4 +39,14 @@ inline bool sameRecord(const TypeP& a, const TypeP& b)
                       && a->name != QLatin1String("record"));
 }
 
+// The same type as overloads tell them apart: records by their declared
+// type, arrays by their elements, everything else by its kind.
+inline bool sameType(const TypeP& a, const TypeP& b)
+{
+    if (a->k != b->k) return false;
+    if (a->k == TK::Record) return sameRecord(a, b);
+    if (arrayKind(a->k)) return a->elem && b->elem ? sameType(a->elem, b->elem) : a->elem == b->elem;
+    return true;
+}
+
 } // namespace kestro::pascal::compile

@@ -71,23 +71,26 @@ bool Compiler::fuse(int op, std::initializer_list<std::int32_t> operands)
         default: return false;
         }
     }
-    // a + b of two Integer locals, unless a jump lands on the second load
-    if (op == OP_ADDI && pop == OP_LDLN && prev + 2 == here() && st_->lastLabel != prev) {
+    // a + b of two Integer locals (or program variables), unless a jump lands on the second load
+    if (op == OP_ADDI && (pop == OP_LDLN || pop == OP_LDGN) && prev + 2 == here() && st_->lastLabel != prev) {
         const int first = st_->prevOp;
-        if (first >= 0 && first + 2 == prev && code[size_t(first)] == OP_LDLN) {
+        if (first >= 0 && first + 2 == prev && code[size_t(first)] == pop) {
             const std::int32_t a = code[size_t(first) + 1], b = code[size_t(prev) + 1];
             code.resize(size_t(first));
-            code.insert(code.end(), {OP_ADDILL, a, b});
+            code.insert(code.end(), {pop == OP_LDLN ? OP_ADDILL : OP_ADDIGG, a, b});
             adjust(-1);
             st_->lastOp = first;
             st_->prevOp = -1;
             return true;
         }
     }
-    if (op == OP_STLN && pop == OP_MODIK && prev + 4 == here())
-        return replace({OP_MODIKSTL, code[size_t(prev) + 1], code[size_t(prev) + 2], code[size_t(prev) + 3], *operands.begin()}, -1);
+    if ((op == OP_STLN || op == OP_STGN) && pop == OP_MODIK && prev + 4 == here())
+        return replace({op == OP_STLN ? OP_MODIKSTL : OP_MODIKSTG, code[size_t(prev) + 1], code[size_t(prev) + 2],
+                        code[size_t(prev) + 3], *operands.begin()}, -1);
     if (op == OP_STLN && pop == OP_LDLN && prev + 2 == here())
         return replace({OP_MOVLN, *operands.begin(), code[size_t(prev) + 1]}, -1);
+    if (op == OP_STGN && pop == OP_LDGN && prev + 2 == here())
+        return replace({OP_MOVGN, *operands.begin(), code[size_t(prev) + 1]}, -1);
     if (op == OP_JF && pop == OP_CMPI && prev + 2 == here())
         return replace({OP_JNCMPI, code[size_t(prev) + 1], *operands.begin()}, -1);
     if (op == OP_JF && pop == OP_CMPIK && prev + 3 == here())
@@ -95,19 +98,21 @@ bool Compiler::fuse(int op, std::initializer_list<std::int32_t> operands)
     return false;
 }
 
-// A local read straight before the instruction just fused with its constant
-// operand joins it: n + 1 and "if n < 2" become one instruction each.
+// A local (or program variable) read straight before the instruction just
+// fused with its constant operand joins it: n + 1 and "if n < 2" become one
+// instruction each.
 void Compiler::fuseLocal()
 {
     auto& code = fn().code;
     const int load = st_->prevOp, at = st_->lastOp;
-    if (load < 0 || at != load + 2 || st_->lastLabel == at || code[size_t(load)] != OP_LDLN) return;
+    if (load < 0 || at != load + 2 || st_->lastLabel == at || (code[size_t(load)] != OP_LDLN && code[size_t(load)] != OP_LDGN)) return;
+    const bool local = code[size_t(load)] == OP_LDLN;
     const std::int32_t slot = code[size_t(load) + 1];
     std::vector<std::int32_t> with;
     if (code[size_t(at)] == OP_ADDIK && here() == at + 2)
-        with = {OP_LDLADDIK, slot, code[size_t(at) + 1]};
+        with = {local ? OP_LDLADDIK : OP_LDGADDIK, slot, code[size_t(at) + 1]};
     else if (code[size_t(at)] == OP_JNCMPIK && here() == at + 4)
-        with = {OP_JNCMPLK, slot, code[size_t(at) + 1], code[size_t(at) + 2], code[size_t(at) + 3]};
+        with = {local ? OP_JNCMPLK : OP_JNCMPGK, slot, code[size_t(at) + 1], code[size_t(at) + 2], code[size_t(at) + 3]};
     else
         return;
     code.resize(size_t(load));
@@ -424,6 +429,22 @@ bool Compiler::constInit(const NodeP& e, const TypeP& t, Value& v)
         }
         return true;
     }
+    if (t->k == TK::Record) {
+        // (Name: Value; ...): each field named once; fields not named keep their zero
+        if (e->k != N::SetCons || e->s != u"record") fail(QStringLiteral("Record constant expected"), e->pos);
+        v = zeroValue(t);
+        std::vector<bool> given(t->fields.size(), false);
+        for (const NodeP& f : e->kids) {
+            const NodeP& name = f->kids[0];
+            const int k = fieldIndex(t, name->s);
+            if (k < 0) fail(QStringLiteral("Undeclared identifier: '%1'").arg(name->s), name->pos);
+            if (given[size_t(k)]) fail(QStringLiteral("Duplicate identifier '%1'").arg(name->s), name->pos);
+            given[size_t(k)] = true;
+            if (!constInit(f->kids[1], t->fields[size_t(k)].type, v.a()->v[size_t(k)])) return false;
+        }
+        return true;
+    }
+    if (t->k == TK::Proc) return constRoutine(e, t, v);
     TypeP vt;
     if (!constEval(e, v, vt)) return false;
     if (t->k == TK::Set || vt->k == TK::Set) {
@@ -607,6 +628,33 @@ bool Compiler::constCall(const NodeP& e, Value& v, TypeP& t)
 
 // ---------------------------------------------------------------- declarations
 
+bool Compiler::beforeCutoff(const Pos& p) const
+{
+    return p.unit == cutoff_.unit && (p.line < cutoff_.line || (p.line == cutoff_.line && p.col < cutoff_.col));
+}
+
+CompileError Compiler::firstError(const ProgramAst& ast, const RegistryChain& regs, bool hostRefs, CompileError found)
+{
+    // each pass ends at the error found last; one before it may hide behind
+    // a phase that runs earlier (declarations before bodies, outer bodies
+    // before nested ones)
+    for (;;) {
+        Program scratch;
+        Compiler c(scratch, regs, hostRefs);
+        c.partial_ = true;
+        c.cutoff_ = found.pos;
+        try {
+            c.compileProgram(ast);
+            return found;
+        } catch (const CompileError& e) {
+            if (!c.beforeCutoff(e.pos)) return found;
+            found = e;
+        } catch (...) {
+            return found;
+        }
+    }
+}
+
 void Compiler::compileProgram(const ProgramAst& ast)
 {
     scopes_.emplace_back();
@@ -621,7 +669,7 @@ void Compiler::compileProgram(const ProgramAst& ast)
     std::vector<std::pair<std::shared_ptr<Routine>, Scope*>> bodies;
     declare(ast.decls, global, bodies);
     for (auto& [r, s] : bodies) compileBody(r, s);
-    checkBodies(global, {});
+    if (!partial_) checkBodies(global, {});
     st_ = &mainState;
     scope_ = global;
     for (const NodeP& b : ast.initBlocks) block(b);
@@ -640,68 +688,86 @@ void Compiler::declare(const std::vector<Decl>& decls, Scope* scope,
                        std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies)
 {
     for (const Decl& d : decls) {
-        switch (d.k) {
-        case Decl::Var: {
-            TypeP t = resolveType(d.type, scope);
-            for (const QString& n : d.names) {
-                if (scope->syms.contains(lower(n))) fail(QStringLiteral("Identifier redeclared: '%1'").arg(n), d.pos);
-                const Sym s = variable(t, scope->level);
-                scope->syms.insert(lower(n), s);
-                if (d.init) {
-                    Value v;
-                    if (!constInit(d.init, t, v)) fail(QStringLiteral("Constant expression expected"), d.init->pos);
-                    if (scope->level == 0) prog_.globalInit[size_t(s.slot)] = v;
-                    else fn().slotInit[size_t(s.slot - fn().nparams)] = v;
-                }
-            }
-            break;
+        if (!partial_) {
+            declareOne(d, scope, bodies);
+            continue;
         }
-        case Decl::Const: {
-            Sym s;
-            s.k = Sym::Const;
-            const TypeP declared = d.type ? resolveType(d.type, scope) : nullptr;
-            if (declared ? (arrayKind(declared->k) || !constInit(d.init, declared, s.val)) : !constEval(d.init, s.val, s.type)) {
-                if (d.type) {
-                    // typed array constants are initialised variables
-                    Decl var = d;
-                    var.k = Decl::Var;
-                    declare({var}, scope, bodies);
-                    break;
-                }
-                fail(QStringLiteral("Constant expression expected"), d.init->pos);
-            }
-            if (declared) s.type = declared;
-            scope->syms.insert(lower(d.names[0]), s);
-            break;
+        const size_t bodiesBefore = bodies.size();
+        try {
+            declareOne(d, scope, bodies);
+        } catch (const CompileError& e) {
+            if (beforeCutoff(e.pos)) throw;
         }
-        case Decl::Type: {
-            Sym s;
-            s.k = Sym::Type;
-            s.type = resolveType(d.type, scope);
-            if ((s.type->k == TK::Record || hasSignature(s.type)) && d.type->k != TypeSpec::Named) {
-                Type named = *s.type;
-                named.name = d.names[0];
-                s.type = makeType(named);
+        // a routine from the cutoff on is known by its header only
+        if (!beforeCutoff(d.pos)) bodies.resize(std::min(bodies.size(), bodiesBefore));
+    }
+}
+
+void Compiler::declareOne(const Decl& d, Scope* scope, std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies)
+{
+    switch (d.k) {
+    case Decl::Var: {
+        TypeP t = resolveType(d.type, scope);
+        for (const QString& n : d.names) {
+            if (scope->syms.contains(lower(n))) fail(QStringLiteral("Identifier redeclared: '%1'").arg(n), d.pos);
+            const Sym s = variable(t, scope->level);
+            scope->syms.insert(lower(n), s);
+            if (d.init) {
+                Value v;
+                if (!constInit(d.init, t, v)) fail(QStringLiteral("Constant expression expected"), d.init->pos);
+                if (scope->level == 0) prog_.globalInit[size_t(s.slot)] = v;
+                else fn().slotInit[size_t(s.slot - fn().nparams)] = v;
             }
-            if (s.type->k == TK::Enum && d.type->k != TypeSpec::Subrange) {
-                Type named = *s.type;
-                named.name = d.names[0];
-                s.type = makeType(named);
-                for (int i = 0; i < named.items.size(); ++i) {
-                    Sym item;
-                    item.k = Sym::Const;
-                    item.type = s.type;
-                    item.val = Value::integer(i);
-                    scope->syms.insert(lower(named.items[i]), item);
-                }
+        }
+        break;
+    }
+    case Decl::Const: {
+        Sym s;
+        s.k = Sym::Const;
+        const TypeP declared = d.type ? resolveType(d.type, scope) : nullptr;
+        const bool structured = declared && (arrayKind(declared->k) || declared->k == TK::Record || declared->k == TK::Proc);
+        if (declared ? (structured || !constInit(d.init, declared, s.val)) : !constEval(d.init, s.val, s.type)) {
+            if (d.type) {
+                // typed constants of arrays, records and procedural types are
+                // initialised variables: reached, indexed and called as those are
+                Decl var = d;
+                var.k = Decl::Var;
+                declare({var}, scope, bodies);
+                break;
             }
-            scope->syms.insert(lower(d.names[0]), s);
-            break;
+            fail(QStringLiteral("Constant expression expected"), d.init->pos);
         }
-        case Decl::Proc:
-            declareRoutine(d.routine, scope, bodies);
-            break;
+        if (declared) s.type = declared;
+        scope->syms.insert(lower(d.names[0]), s);
+        break;
+    }
+    case Decl::Type: {
+        Sym s;
+        s.k = Sym::Type;
+        s.type = resolveType(d.type, scope);
+        if ((s.type->k == TK::Record || hasSignature(s.type)) && d.type->k != TypeSpec::Named) {
+            Type named = *s.type;
+            named.name = d.names[0];
+            s.type = makeType(named);
         }
+        if (s.type->k == TK::Enum && d.type->k != TypeSpec::Subrange) {
+            Type named = *s.type;
+            named.name = d.names[0];
+            s.type = makeType(named);
+            for (int i = 0; i < named.items.size(); ++i) {
+                Sym item;
+                item.k = Sym::Const;
+                item.type = s.type;
+                item.val = Value::integer(i);
+                scope->syms.insert(lower(named.items[i]), item);
+            }
+        }
+        scope->syms.insert(lower(d.names[0]), s);
+        break;
+    }
+    case Decl::Proc:
+        declareRoutine(d.routine, scope, bodies);
+        break;
     }
 }
 
@@ -710,7 +776,7 @@ bool sameParameters(const Function& a, const Function& b)
 {
     if (a.params.size() != b.params.size()) return false;
     for (size_t i = 0; i < a.params.size(); ++i)
-        if (a.params[i].byRef != b.params[i].byRef || a.params[i].type->k != b.params[i].type->k) return false;
+        if (a.params[i].byRef != b.params[i].byRef || !sameType(a.params[i].type, b.params[i].type)) return false;
     return true;
 }
 } // namespace
@@ -727,7 +793,14 @@ Function Compiler::routineFunction(const std::shared_ptr<Routine>& r, Scope* sco
         TypeP t = p.type ? resolveType(p.type, scope) : T(TK::Var);
         Value def;
         bool hasDef = false;
-        if (p.def) {
+        if (p.def && t->k == TK::Proc) {
+            // nil, or a routine of the parameter's type
+            if (!constRoutine(p.def, t, def)) fail(QStringLiteral("Constant expression expected"), p.def->pos);
+            hasDef = true;
+        } else if (p.def && p.def->k == N::Nil && (t->k == TK::Obj || t->k == TK::Exc || t->k == TK::DynArray)) {
+            def = zeroValue(t);
+            hasDef = true;
+        } else if (p.def) {
             TypeP dt;
             if (!constEval(p.def, def, dt)) fail(QStringLiteral("Constant expression expected"), p.def->pos);
             if (dt->k == TK::Char && t->k == TK::Str) def = Value::str(QString(QChar(char16_t(def.i))));
@@ -838,7 +911,7 @@ void Compiler::compileBody(const std::shared_ptr<Routine>& r, Scope* parent)
     block(r->body);
     put(OP_RET);
     for (auto& [nr, ns] : bodies) compileBody(nr, ns);
-    checkBodies(scope, r->pos);
+    if (!partial_) checkBodies(scope, r->pos);
     st_ = savedSt;
     scope_ = savedScope;
 }
@@ -887,6 +960,7 @@ int Compiler::compileExpression(const NodeP& e)
 
 void Compiler::block(const NodeP& n)
 {
+    if (!n) return;   // a routine or block whose reading failed before its statements
     if (n->k == N::Compound) {
         for (const NodeP& s : n->kids) statement(s);
     } else {
@@ -895,6 +969,17 @@ void Compiler::block(const NodeP& n)
 }
 
 void Compiler::statement(const NodeP& n)
+{
+    if (!partial_) return statementCode(n);
+    if (!beforeCutoff(n->pos)) return;
+    try {
+        statementCode(n);
+    } catch (const CompileError& e) {
+        if (beforeCutoff(e.pos)) throw;
+    }
+}
+
+void Compiler::statementCode(const NodeP& n)
 {
     if (n->k != N::Compound && n->k != N::Empty) put(OP_LINE, {position(n->pos)});
     st_->depth = 0;
@@ -1534,7 +1619,13 @@ TypeP Compiler::expr(const NodeP& n0)
     case N::Member: return member(n);
     case N::Call: return call(n, false);
     case N::AddrOf: {
-        Sym* s = find(n->s);
+        Sym* s = n->kids.empty() ? find(n->s) : nullptr;
+        if (!s) {
+            // @ of a field or element that holds a procedural value: that value
+            const TypeP t = procValue(addressed(n), nullptr);
+            if (!t) fail(n->s.isEmpty() ? QStringLiteral("Procedure expected") : QStringLiteral("Procedure expected: '%1'").arg(n->s), n->pos);
+            return t;
+        }
         if (s && s->k == Sym::Var && s->type->k == TK::Proc) return loadSym(*s, n->pos);   // @F: the variable's value
         if (!s || s->k != Sym::Routine) fail(QStringLiteral("Procedure expected: '%1'").arg(n->s), n->pos);
         put(OP_PUSHK, {constant(Value::str(prog_.fns[size_t(s->fn)].name))});
@@ -1791,12 +1882,24 @@ TypeP Compiler::compare(const NodeP& n)
             return T(TK::Bool);
         }
     }
-    TypeP a;
+    // @F = @G, @F = @Routine: procedural values compare by the routine they name
+    // (an object's event, a Variant, is compared as a Variant is)
+    auto procedural = [&](const NodeP& k) { return k->k == N::AddrOf || k->k == N::Nil || procVariableType(k); };
+    if ((cond == C_EQ || cond == C_NE) && (n->kids[0]->k == N::AddrOf || n->kids[1]->k == N::AddrOf)
+        && procedural(n->kids[0]) && procedural(n->kids[1])) {
+        const TypeP ta = procVariableType(n->kids[0]), tb = procVariableType(n->kids[1]);
+        for (const NodeP& side : n->kids) {
+            const TypeP want = side == n->kids[0] ? (ta ? ta : tb) : (tb ? tb : ta);
+            if (procValue(side, want)) continue;
+            const TypeP t = expr(side);   // its own error, if it has one
+            fail(QStringLiteral("Incompatible types: '%1' and '%2'").arg(typeName(want ? want : T(TK::Proc)), typeName(t)), n->pos);
+        }
+        put(OP_CMPS, {cond});
+        return T(TK::Bool);
+    }
     // [..] on the right of = compares sets
-    a = expr(n->kids[0]);
-    const int afterA = here();
+    const TypeP a = expr(n->kids[0]);
     TypeP b = n->kids[1]->k == N::SetCons ? setCons(n->kids[1], setKind(a->k) ? a : nullptr) : expr(n->kids[1]);
-    Q_UNUSED(afterA);
     auto convertA = [&](int convOp) { put(OP_UNDER, {convOp}); };
     const TK ka = a->k, kb = b->k;
     if (setKind(ka) && setKind(kb)) {
@@ -1823,6 +1926,8 @@ TypeP Compiler::compare(const NodeP& n)
         else if (floatKind(ka)) convertA(OP_TOFLT);
         coerce(b, T(TK::Var), n->pos);
         put(OP_CMPV, {cond});
+    } else if (ka == TK::Proc && kb == TK::Proc && (cond == C_EQ || cond == C_NE)) {
+        put(OP_CMPS, {cond});
     } else if ((stringKind(ka) && stringKind(kb)) && !(ka == TK::Char && kb == TK::Char)) {
         if (ka == TK::Char) convertA(OP_C2S);
         if (kb == TK::Char) put(OP_C2S);
@@ -2247,7 +2352,7 @@ bool Compiler::pushRef(const NodeP& arg)
 }
 
 void Compiler::pushArgs(const std::vector<ParamInfo>& params, const std::vector<NodeP>& args, const Pos& at,
-                        std::vector<WriteBack>& wb)
+                        std::vector<WriteBack>& wb, bool native)
 {
     if (args.size() > params.size()) fail(QStringLiteral("Too many actual parameters"), at);
     for (size_t i = 0; i < params.size(); ++i) {
@@ -2270,11 +2375,20 @@ void Compiler::pushArgs(const std::vector<ParamInfo>& params, const std::vector<
             // a static array with other bounds reaches an open array as 0..n-1 and goes back as it came
             Sym* whole = p.type->k == TK::OpenArray && a->k == N::Name ? find(a->s) : nullptr;
             const bool rebase = whole && whole->k == Sym::Var && whole->type->k == TK::Array && whole->type->lo != 0;
-            if (!rebase && pushRef(a)) continue;
-            if (!rebase && a->k != N::Index && a->k != N::Member && a->k != N::WithChoice)
+            // an Int64 variable reaches a host function's Variant as an Int64 whatever its value (Val reads by it)
+            const Sym* var = a->k == N::Name ? find(a->s) : nullptr;
+            const bool place = (var && var->k == Sym::Var) || a->k == N::Index || a->k == N::Member;
+            const TypeP held = native && p.type->k == TK::Var && place ? staticType(a) : nullptr;
+            const bool wide = held && held->k == TK::Int64 && !narrowBits(held);
+            if (!rebase && !wide && pushRef(a)) continue;
+            if (!rebase && !wide && a->k != N::Index && a->k != N::Member && a->k != N::WithChoice)
                 fail(QStringLiteral("Variable required"), a->pos);
             TypeP t = expr(a);
             if (rebase) put(OP_REBASE, {constant(Value::integer(0))});
+            if (wide) {
+                put(OP_TOVAR);
+                t = T(TK::Var);
+            }
             const int tmp = temp(t);
             put(OP_STL, {tmp});
             put(OP_REFL, {tmp});
@@ -2325,7 +2439,7 @@ TypeP Compiler::callNative(const QString& l, const std::vector<NodeP>& args, con
     const NativeFunction* nf = findNative(l);
     std::vector<WriteBack> wb;
     // surplus arguments to a registered function are a compile error like any other
-    pushArgs(nf->params, args, at, wb);
+    pushArgs(nf->params, args, at, wb, true);
     const int np = int(nf->params.size());
     const int ext = externIndex(Extern::Func, nf->name);
     put(OP_CALLN, {ext, np}, 1 - np);

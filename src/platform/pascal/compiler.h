@@ -22,6 +22,11 @@ public:
     // function with var parameters, and only the natives `mayCall` allows
     // (lower-case names). A refused name is a compile error naming it.
     void setExpressionOnly(std::function<bool(const QString&)> mayCall) { mayCall_ = std::move(mayCall); }
+    // The error to report for a program whose reading or compiling failed
+    // with `found`: the first by position in the file, found by compiling
+    // again what stands before it (ast may be what was read before a
+    // reading error).
+    static CompileError firstError(const ProgramAst& ast, const RegistryChain& regs, bool hostRefs, CompileError found);
 
 private:
     struct Sym {
@@ -76,6 +81,7 @@ private:
 
     // declarations
     void declare(const std::vector<Decl>& decls, Scope* scope, std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies);
+    void declareOne(const Decl& d, Scope* scope, std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies);
     void declareRoutine(const std::shared_ptr<Routine>& r, Scope* scope, std::vector<std::pair<std::shared_ptr<Routine>, Scope*>>& bodies);
     Function routineFunction(const std::shared_ptr<Routine>& r, Scope* scope);
     void compileBody(const std::shared_ptr<Routine>& r, Scope* parent);
@@ -113,6 +119,7 @@ private:
 
     // statements
     void statement(const NodeP& n);
+    void statementCode(const NodeP& n);
     void callStatement(const NodeP& e);
     void block(const NodeP& n);
     void assign(const NodeP& n);
@@ -153,13 +160,17 @@ private:
     int overloadFor(const Sym& s, const std::vector<NodeP>& args, const Pos& at);
     TypeP procValue(const NodeP& n, const TypeP& want);
     TypeP routineValue(const Sym& s, const TypeP& want, const Pos& at, bool address);
+    TypeP procVariableType(const NodeP& n);
+    NodeP addressed(const NodeP& addrOf);
+    int routineFor(const Sym& s, const TypeP& want, const Pos& at, bool address);
+    bool constRoutine(const NodeP& e, const TypeP& t, Value& v);
     TypeP callProc(const NodeP& callee, const TypeP& sig, const std::vector<NodeP>& args, const Pos& at);
     bool writeCall(const QString& lower, const std::vector<NodeP>& args, const Pos& at);
     void textArgument(const NodeP& a);
     TypeP callNative(const QString& lower, const std::vector<NodeP>& args, const Pos& at);
     TypeP callMethod(const NodeP& obj, const QString& name, const std::vector<NodeP>& args, const Pos& at);
     void pushArgs(const std::vector<ParamInfo>& params, const std::vector<NodeP>& args, const Pos& at,
-                  std::vector<WriteBack>& writeBack);
+                  std::vector<WriteBack>& writeBack, bool native = false);
     void writeBack(const std::vector<WriteBack>& wb);
     bool intrinsic(const QString& lower, const std::vector<NodeP>& args, const Pos& at, TypeP& result);
     bool typecast(const QString& lower, const std::vector<NodeP>& args, const Pos& at, TypeP& result);
@@ -180,6 +191,12 @@ private:
     std::deque<Sym> hidden_;            // named "$<index>"; never in a scope
     QSet<int> unbodied_;                 // functions declared forward, still without a body
     bool evaluating_ = false;           // compileExpression: no hidden variables
+    // Looking for an error before `cutoff_` only: what starts at or after it
+    // is declared where it can be (later names stay known) but not compiled,
+    // and errors at or after it are passed over.
+    bool partial_ = false;
+    Pos cutoff_;
+    bool beforeCutoff(const Pos& p) const;
 };
 
 } // namespace kestro::pascal

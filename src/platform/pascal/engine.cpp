@@ -332,15 +332,18 @@ bool Engine::compile()
     d->errPos.clear();
     d->errUnit.clear();
     auto prog = std::make_shared<Program>();
+    ProgramAst ast;
     try {
         Lexer lex(&prog->units, d->includePath);
         lex.pushSource(d->source, d->unitName);
         Parser parser(lex);
-        ProgramAst ast = parser.program();
+        parser.program(ast);
         Compiler c(*prog, d->registries(), bool(d->refHook));
         c.compileProgram(ast);
     } catch (const CompileError& e) {
-        d->setError(e.message, e.pos, prog->units);
+        // the user mends from the top: the first error by position, whichever phase finds it
+        const CompileError first = Compiler::firstError(ast, d->registries(), bool(d->refHook), e);
+        d->setError(first.message, first.pos, prog->units);
         return false;
     } catch (const std::bad_alloc&) {
         d->setError(QStringLiteral("Out of memory"), {}, prog->units);

@@ -76,6 +76,7 @@ namespace kestro::pascal {
     X(LDLADDIK, 2, 1)   /* slot, constant: an Integer local plus a constant */ \
     X(ADDILL, 2, 1)     /* slot, slot: the sum of two Integer locals */    \
     X(JNCMPLK, 4, 0)    /* slot, cond, constant, target: compare an Integer local */ \
+    X(ADDIGG, 2, 1) X(MODIKSTG, 4, -1) X(LDGADDIK, 2, 1) X(JNCMPGK, 4, 0) X(MOVGN, 2, 0) /* as the local forms, of program variables */ \
     X(LDIDXL, 1, 0) X(LDIDXG, 1, 0)     /* element of an array variable */ \
     X(LDSIDXL, 1, 0) X(LDSIDXG, 1, 0)   /* character of a string variable */ \
     X(STIDXL, 2, -2) X(STIDXG, 2, -2)   /* array variable [index] := value; detach */ \
@@ -94,7 +95,8 @@ namespace kestro::pascal {
     X(FMT, 1, 99)       /* 1 width, 2 decimals, 4 a Char, 8 a Boolean: the text Write makes */ \
     X(ARRCOPY, 1, 99)   /* arguments: Copy of a dynamic array */          \
     X(EXCSET, 0, -2)    /* exception, text: the text becomes its message */ \
-    X(ORDV, 0, 0)       /* Ord of a variant: a Boolean's is 0 or 1 */
+    X(ORDV, 0, 0)       /* Ord of a variant: a Boolean's is 0 or 1 */         \
+    X(EACHV, 3, 99)     /* 0 first, 1 last, 2 item; name, class: for-in over a variant (array, text, object's lines) */
 
 enum Op : std::int32_t {
 #define X(name, n, eff) OP_##name,
@@ -122,7 +124,7 @@ inline int jumpOperand(int op)
     case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_TRY: return 0;
     case OP_JNCMPI: return 1;
     case OP_FORL: case OP_FORLD: case OP_FORG: case OP_FORGD: case OP_JNCMPIK: return 2;
-    case OP_JNCMPLK: return 3;
+    case OP_JNCMPLK: case OP_JNCMPGK: return 3;
     default: return -1;
     }
 }

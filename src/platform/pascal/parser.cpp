@@ -14,7 +14,24 @@ bool isWord(const Token& t, const char* w) { return t.k == Tk::Ident && t.text.c
 
 Parser::Parser(Lexer& lex) : lex_(lex) { advance(); }
 
-void Parser::advance() { t_ = lex_.next(); }
+void Parser::advance()
+{
+    if (peeked_) {
+        t_ = std::move(next_);
+        peeked_ = false;
+    } else {
+        t_ = lex_.next();
+    }
+}
+
+const Token& Parser::peek()
+{
+    if (!peeked_) {
+        next_ = lex_.next();
+        peeked_ = true;
+    }
+    return next_;
+}
 
 bool Parser::accept(Tk k)
 {
@@ -60,9 +77,8 @@ QString Parser::ident()
     return s;
 }
 
-ProgramAst Parser::program()
+void Parser::program(ProgramAst& prog)
 {
-    ProgramAst prog;
     if (accept(Tk::Program)) { ident(); expect(Tk::Semi); }
     for (;;) {
         if (t_.k == Tk::Uses) { usesClause(&prog); continue; }
@@ -73,10 +89,10 @@ ProgramAst Parser::program()
     if (t_.k == Tk::Eof && prog.decls.empty())
         expected("'begin'");
     if (t_.k != Tk::Begin) expected("'begin'");
-    prog.main = compound();
+    prog.main = node(N::Compound, t_.pos);
+    compoundInto(prog.main);
     // whatever follows the final "end." is not read at all
     if (t_.k != Tk::Dot) expected("'.'");
-    return prog;
 }
 
 // uses 'file.pas', Name;  files are read as declarations (and a main block
@@ -129,8 +145,9 @@ void Parser::declarations(std::vector<Decl>& out, bool global)
             Decl d;
             d.k = Decl::Proc;
             d.pos = t_.pos;
-            d.routine = routine();
-            out.push_back(std::move(d));
+            d.routine = routineHeader();
+            out.push_back(d);
+            if (!d.routine->forward) routineBody(*d.routine);
             break;
         }
         case Tk::Label: fail(QStringLiteral("Labels and goto are not supported"));
@@ -282,7 +299,7 @@ void Parser::recordFields(TypeSpec& ts)
     expect(Tk::End);
 }
 
-std::shared_ptr<Routine> Parser::routine()
+std::shared_ptr<Routine> Parser::routineHeader()
 {
     auto r = std::make_shared<Routine>();
     r->pos = t_.pos;
@@ -307,13 +324,17 @@ std::shared_ptr<Routine> Parser::routine()
         advance();
         expect(Tk::Semi);
     }
-    if (r->forward) return r;
-    enter(); Guard g{*this};
-    declarations(r->decls, false);
-    if (t_.k != Tk::Begin) expected("'begin'");
-    r->body = compound();
-    expect(Tk::Semi);
     return r;
+}
+
+void Parser::routineBody(Routine& r)
+{
+    enter(); Guard g{*this};
+    declarations(r.decls, false);
+    if (t_.k != Tk::Begin) expected("'begin'");
+    r.body = node(N::Compound, t_.pos);
+    compoundInto(r.body);
+    expect(Tk::Semi);
 }
 
 void Parser::params(std::vector<Param>& out)
@@ -349,12 +370,18 @@ void Parser::params(std::vector<Param>& out)
 
 NodeP Parser::compound()
 {
-    enter(); Guard g{*this};
     NodeP n = node(N::Compound, t_.pos);
+    compoundInto(n);
+    return n;
+}
+
+// begin ... end into n, each statement added once it is read whole.
+void Parser::compoundInto(const NodeP& n)
+{
+    enter(); Guard g{*this};
     expect(Tk::Begin);
     statementList(n, Tk::End);
     expect(Tk::End);
-    return n;
 }
 
 void Parser::statementList(NodeP into, Tk end1, Tk end2)
@@ -590,9 +617,13 @@ NodeP Parser::factor()
         return grown(n);
     }
     if (accept(Tk::At)) {
+        // @Name, or @ of a field or element (@Commands[i].Op)
         NodeP n = node(N::AddrOf, at);
-        n->s = ident();
-        return n;
+        if (t_.k != Tk::Ident) expected("identifier");
+        NodeP target = primary();
+        if (target->k == N::Name) n->s = target->s;
+        else n->kids.push_back(target);
+        return grown(n);
     }
     return primary();
 }
@@ -610,6 +641,7 @@ NodeP Parser::primary()
     case Tk::LBrack: return setCons();
     case Tk::LParen:
         advance();
+        if (initLists_ && t_.k == Tk::Ident && peek().k == Tk::Colon) return recordInit(at);
         n = expr();
         if (initLists_ && t_.k == Tk::Comma) {
             NodeP list = node(N::SetCons, at);
@@ -674,21 +706,47 @@ NodeP Parser::typedInit(const TypeSpecP& type)
 {
     if (type->k == TypeSpec::Array) return arrayInit();
     const bool saved = initLists_;
-    initLists_ = type->k == TypeSpec::Named;
+    initLists_ = type->k == TypeSpec::Named || type->k == TypeSpec::Record;
     NodeP n = expr();
     initLists_ = saved;
     return n;
 }
 
-// ('a', 'b') and ((1, 2), (3, 4)) for typed array constants.
+// ('a', 'b') and ((1, 2), (3, 4)) for typed array constants; elements may
+// be records.
 NodeP Parser::arrayInit()
 {
     if (t_.k != Tk::LParen) return expr();
     enter(); Guard g{*this};
-    NodeP n = node(N::SetCons, t_.pos);
-    n->s = QStringLiteral("init");
+    const Pos at = t_.pos;
     advance();
+    if (t_.k == Tk::Ident && peek().k == Tk::Colon) return recordInit(at);
+    NodeP n = node(N::SetCons, at);
+    n->s = QStringLiteral("init");
     do { n->kids.push_back(arrayInit()); } while (accept(Tk::Comma));
+    expect(Tk::RParen);
+    return n;
+}
+
+// (Lo: 1; Hi: 2) for a typed record constant, its '(' read: a list of
+// field := value pairs. A value may be a list or a record again.
+NodeP Parser::recordInit(const Pos& at)
+{
+    enter(); Guard g{*this};
+    NodeP n = node(N::SetCons, at);
+    n->s = QStringLiteral("record");
+    const bool saved = initLists_;
+    initLists_ = true;
+    while (t_.k != Tk::RParen) {
+        NodeP field = node(N::Assign, t_.pos);
+        NodeP name = node(N::Name, t_.pos);
+        name->s = ident();
+        expect(Tk::Colon);
+        field->kids = {name, expr()};
+        n->kids.push_back(field);
+        if (!accept(Tk::Semi)) break;
+    }
+    initLists_ = saved;
     expect(Tk::RParen);
     return n;
 }

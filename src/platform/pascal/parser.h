@@ -8,7 +8,10 @@ namespace kestro::pascal {
 class Parser {
 public:
     explicit Parser(Lexer& lex);
-    ProgramAst program();
+    // Fills `into` as it reads: when reading fails, what was read before the
+    // error stays in it (whole declarations and statements, the routine and
+    // block being read with the statements read so far).
+    void program(ProgramAst& into);
     NodeP expressionOnly();
 
     // Pieces the signature parser of the binding reuses.
@@ -26,11 +29,13 @@ private:
     void varSection(std::vector<Decl>& out);
     void constSection(std::vector<Decl>& out);
     void typeSection(std::vector<Decl>& out);
-    std::shared_ptr<Routine> routine();
+    std::shared_ptr<Routine> routineHeader();
+    void routineBody(Routine& r);
     void recordFields(TypeSpec& ts);
     void params(std::vector<Param>& out);
     NodeP statement();
     NodeP compound();
+    void compoundInto(const NodeP& n);
     void statementList(NodeP into, Tk end1, Tk end2 = Tk::Eof);
     NodeP ifStmt();
     NodeP forStmt();
@@ -46,6 +51,8 @@ private:
     NodeP callArgument();
     NodeP setCons();
     NodeP arrayInit();
+    NodeP recordInit(const Pos& at);
+    const Token& peek();
     NodeP typedInit(const TypeSpecP& type);
     void enter();
     NodeP grown(NodeP n);
@@ -54,6 +61,8 @@ private:
 
     Lexer& lex_;
     Token t_;
+    Token next_;               // the token after t_, once peek() read it
+    bool peeked_ = false;
     int depth_ = 0;
     bool initLists_ = false;   // (a, b) is a list: the value of a typed constant of a named array type
     struct Guard { Parser& p; ~Guard() { --p.depth_; } };

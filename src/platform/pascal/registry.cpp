@@ -187,8 +187,6 @@ const MemberInfo* ClassInfo::member(int index) const
 }
 
 namespace {
-std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
-
 TypeP makeOpen(TypeP elem) { return std::make_shared<const Type>(Type{TK::OpenArray, {}, std::move(elem), 0, -1, {}}); }
 
 std::int64_t variantInt(const Variant& v)
@@ -243,6 +241,7 @@ Value toValue(const Variant& v, const TypeP& type)
         auto* a = new ArrObj;
         a->low = v.arrayLow();
         a->dims = v.arrayDims();
+        a->elements = std::uint8_t(v.arrayElements());
         for (const Variant& e : v.toArray()) a->v.push_back(toValue(e, basicType(TK::Var)));
         return Value::arr(a);
     }
@@ -285,8 +284,8 @@ Variant toVariant(const Value& v0, const TypeP& type)
         VariantArray out;
         const TypeP elem = type->elem ? type->elem : basicType(TK::Var);
         for (const Value& e : v.a()->v) out.push_back(toVariant(e, elem));
-        if (v.a()->low == 0 && v.a()->dims == 1) return Variant(out);
-        return Variant::array(out, std::int32_t(v.a()->low), v.a()->dims);
+        if (v.a()->low == 0 && v.a()->dims == 1 && v.a()->elements == 0) return Variant(out);
+        return Variant::array(out, std::int32_t(v.a()->low), v.a()->dims, Variant::Type(v.a()->elements));
     }
     case Tag::Exc: return Variant(v.e()->msg);
     case Tag::Ref: case Tag::Set: return Variant();

@@ -15,6 +15,9 @@ enum class Tag : std::uint8_t { Empty, Null, Int, Float, Bool, Curr, Date, Ref, 
 
 struct Value;
 
+// An integer cut to 32 bits, as Integer arithmetic wraps.
+inline std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
+
 struct HeapObj {
     std::int32_t rc = 1;
     virtual ~HeapObj() = default;
@@ -32,6 +35,7 @@ struct ArrObj final : HeapObj {
     std::vector<Value> v;
     std::int64_t low = 0;
     std::int32_t dims = 1;   // a variant array's dimensions: the elements of one above 1 are its rows
+    std::uint8_t elements = 0;   // a variant array's: the type (Variant::Type) of a new element's zero
 };
 
 struct ExcObj final : HeapObj {
@@ -112,7 +116,7 @@ struct Value {
     {
         if (t != Tag::Arr) { *this = arr(new ArrObj); }
         else if (h->rc > 1) {
-            auto* c = new ArrObj; c->v = a()->v; c->low = a()->low; c->dims = a()->dims;
+            auto* c = new ArrObj; c->v = a()->v; c->low = a()->low; c->dims = a()->dims; c->elements = a()->elements;
             *this = arr(c);
         }
         return a();

@@ -1,10 +1,8 @@
 #include "vm.h"
-#include "binding/Objects.h"
+#include "binding/HostAccess.h"
 #include "pause.h"
 #include "remainder.h"
 #include "writetext.h"
-#include "platform/core/ClassRegistry.h"
-#include "platform/core/HandleTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +11,8 @@
 #include <utility>
 
 namespace kestro::pascal {
+
+void raiseScript(const QString& cls, const QString& msg) { throw Thrown{Value::exc(cls, msg)}; }
 
 namespace {
 
@@ -25,8 +25,6 @@ const QString& emptyString()
     return e;
 }
 
-std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uint64_t(v))); }
-
 // Slots at and above the stack top never hold a heap reference (every pop
 // releases or moves), so a value of a number type is copied as raw bits.
 [[gnu::always_inline]] inline void plainCopy(Value& to, const Value& from)
@@ -37,12 +35,10 @@ std::int32_t wrap32(std::int64_t v) { return std::int32_t(std::uint32_t(std::uin
 
 bool isFloatTag(Tag t) { return t == Tag::Float || t == Tag::Curr || t == Tag::Date; }
 
-[[noreturn]] void raise(const QString& cls, const QString& msg) { throw Thrown{Value::exc(cls, msg)}; }
-
 // A variant's text that is no number, made a number.
 [[noreturn]] void badCast(const char* target)
 {
-    raise(QStringLiteral("EVariantTypeCastError"), QStringLiteral("Could not convert variant of type (%1) into type (%2)")
+    raiseScript(QStringLiteral("EVariantTypeCastError"), QStringLiteral("Could not convert variant of type (%1) into type (%2)")
                                                        .arg(QLatin1String(Variant::typeName(Variant::Type::String)), QLatin1String(target)));
 }
 
@@ -50,14 +46,14 @@ bool isFloatTag(Tag t) { return t == Tag::Float || t == Tag::Curr || t == Tag::D
 // exceptions make it: never an infinity or NaN passed on.
 [[noreturn, gnu::cold, gnu::noinline]] void floatFault(double r)
 {
-    if (std::isnan(r)) raise(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
-    raise(QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
+    if (std::isnan(r)) raiseScript(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
+    raiseScript(QStringLiteral("EOverflow"), QStringLiteral("Floating point overflow"));
 }
 
 [[noreturn, gnu::cold, gnu::noinline]] void floatDivideByZero(double dividend)
 {
     if (dividend == 0 || std::isnan(dividend)) floatFault(std::nan(""));
-    raise(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+    raiseScript(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
 }
 
 double finite(double r)
@@ -90,7 +86,7 @@ bool valueIsNull(const Value& v) { return v.t == Tag::Null; }
 void refuseNull(const Value& v, const char* target)
 {
     if (v.t == Tag::Null)
-        raise(QStringLiteral("EVariantTypeCastError"),
+        raiseScript(QStringLiteral("EVariantTypeCastError"),
               QStringLiteral("Could not convert variant of type (Null) into type (%1)").arg(QLatin1String(target)));
 }
 
@@ -138,17 +134,9 @@ std::int64_t valueToInt64(const Value& v)
             badCast("Integer");
         }
     case Tag::Ref: return valueToInt64(*v.r);
-    default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    default: raiseScript(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
     }
 }
-
-namespace {
-// An object's handle: a whole number but for a Variant holding something else
-[[gnu::always_inline]] inline std::uint32_t handleOf(const Value& v)
-{
-    return v.t == Tag::Int || v.t == Tag::Wide ? std::uint32_t(v.i) : std::uint32_t(valueToInt64(v));
-}
-} // namespace
 
 double valueToDouble(const Value& v)
 {
@@ -163,7 +151,7 @@ double valueToDouble(const Value& v)
             badCast("Double");
         }
     case Tag::Ref: return valueToDouble(*v.r);
-    default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    default: raiseScript(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
     }
 }
 
@@ -179,7 +167,7 @@ QString valueToString(const Value& v)
     case Tag::Date: return Variant::dateTime(v.d).toString();
     case Tag::Ref: return valueToString(*v.r);
     case Tag::Exc: return v.e()->msg;
-    case Tag::Arr: case Tag::Set: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    case Tag::Arr: case Tag::Set: raiseScript(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
     }
     return {};
 }
@@ -197,7 +185,7 @@ bool valueToBool(const Value& v)
             badCast("Boolean");
         }
     case Tag::Ref: return valueToBool(*v.r);
-    default: raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
+    default: raiseScript(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant type conversion"));
     }
 }
 
@@ -252,14 +240,14 @@ Value arithV(int op, const Value& a0, const Value& b0)
 {
     if (valueIsNull(a0) || valueIsNull(b0)) return Value::null();
     if (a0.t >= Tag::Arr || b0.t >= Tag::Arr)
-        raise(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant operation"));
+        raiseScript(QStringLiteral("EVariantError"), QStringLiteral("Invalid variant operation"));
     if (op == OP_ADDV && (a0.t == Tag::Str || a0.t == Tag::Empty) && (b0.t == Tag::Str || b0.t == Tag::Empty)
         && (a0.t == Tag::Str || b0.t == Tag::Str))
         return Value::str(strOf(a0) + strOf(b0));
     const Value a = numberOf(a0), b = numberOf(b0);
     if (op == OP_IDIVV || op == OP_MODV) {
         const std::int64_t x = valueToInt64(a), y = valueToInt64(b);
-        if (y == 0) raise(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero"));
+        if (y == 0) raiseScript(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero"));
         if (y == -1) return Value::integer(op == OP_IDIVV ? std::int64_t(0 - std::uint64_t(x)) : 0);
         return Value::integer(op == OP_IDIVV ? x / y : x % y);
     }
@@ -291,7 +279,8 @@ Value arithV(int op, const Value& a0, const Value& b0)
     return remainder::of(std::int32_t(a), k[0], remainder::joined(k[1], k[2]));
 }
 
-inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
+template <typename T>
+inline bool cmpNumbers(T a, T b, int cond)
 {
     switch (cond) {
     case C_EQ: return a == b;
@@ -302,6 +291,8 @@ inline bool cmpInt(std::int64_t a, std::int64_t b, int cond)
     default: return a >= b;
     }
 }
+
+inline bool cmpInt(std::int64_t a, std::int64_t b, int cond) { return cmpNumbers(a, b, cond); }
 
 int cmpResult(int c, int cond)
 {
@@ -336,7 +327,7 @@ bool compareV(const Value& a, const Value& b, int cond)
 
 } // namespace
 
-Vm::Vm(Env& env) : env_(env) {}
+Vm::Vm(Env& env) : env_(env), host_(std::make_unique<HostAccess>(env, activations_)) {}
 
 Vm::~Vm()
 {
@@ -487,7 +478,7 @@ Value Vm::run(int fi, std::vector<Value>& args, std::vector<Value>* capture)
     // while the pause hook runs, no script does (the events it lets through ask for some)
     if (!pause::enter()) return Value();
     struct Leave { ~Leave() { pause::leave(); } } leave;
-    if (frames_.empty()) forgetSites();
+    if (frames_.empty()) host_->newRun();
     if (!stack_) reserveStack();
     // what fails before the loop runs leaves as the host's error type
     auto refuse = [](const QString& msg) { throw ScriptError(QStringLiteral("EStackOverflow"), msg); };
@@ -581,7 +572,8 @@ bool quiet(int op)
     case OP_NOTB: case OP_NOTI: case OP_ANDI: case OP_ORI: case OP_XORI: case OP_SHLI: case OP_SHRI: case OP_SHRI32:
     case OP_WRAP32: case OP_CMPI: case OP_BIT: case OP_I2F: case OP_TOVAR: case OP_ADDIK: case OP_ADDLK:
     case OP_MODIK: case OP_MODIKSTL: case OP_CMPIK: case OP_LDLADDIK: case OP_ADDILL:
-    case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_JNCMPI: case OP_JNCMPIK: case OP_JNCMPLK:
+    case OP_MODIKSTG: case OP_LDGADDIK: case OP_ADDIGG: case OP_MOVGN:
+    case OP_JMP: case OP_JF: case OP_JT: case OP_JFK: case OP_JTK: case OP_JNCMPI: case OP_JNCMPIK: case OP_JNCMPLK: case OP_JNCMPGK:
     case OP_FORL: case OP_FORLD: case OP_FORG: case OP_FORGD:
         return true;
     default:
@@ -699,6 +691,7 @@ bool Vm::handle(Value exc, size_t handlersBase, size_t entryFrames)
     X(SHRI32) X(WRAP32) X(CMPI) X(CMPF) X(CMPS) X(INSET) X(INMASK) X(BIT) X(I2F) X(C2S) X(S2C) \
     X(TOINT) X(TOI64) X(TOFLT) X(TOSTR) X(TOBOOL) X(TOCURR) X(TODATE) X(TOCHAR) X(TOVAR) X(ADDIK) \
     X(ADDLK) X(MODIK) X(MODIKSTL) X(CMPIK) X(LDLADDIK) X(ADDILL) X(JNCMPLK) X(JNCMPI) X(JNCMPIK) X(LDIDXL) X(LDIDXG) \
+    X(ADDIGG) X(MODIKSTG) X(LDGADDIK) X(JNCMPGK) X(MOVGN) \
     X(LDSIDXL) X(LDSIDXG) X(STIDXL) X(STIDXG) X(UNDER) X(JMP) X(JF) X(JT) X(JFK) X(JTK) X(FORL) \
     X(FORLD) X(FORG) X(FORGD) X(CALL) X(RET) X(CALLN) X(LDIDX) X(LDSIDX) X(STPATH) X(GETM) X(SETM) \
     X(CALLM) X(IGETM) X(ISETM) X(TRY) X(ENDTRY) X(CALLP) X(ADDV) X(SUBV)
@@ -716,6 +709,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
     Value* sp = sp_;
     Value* const globals = globals_.data();
     Value* const stackEnd = stack_ + capacity_;
+    HostAccess& host = *host_;
     // a return to this depth (below which the frames' memory was measured) looks at it again
     std::size_t lowMark = std::max(entryFrames, checkedDepth_ / 2);
     // sp_ is the truth whenever something may throw or re-enter
@@ -776,7 +770,12 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(STLN) plainCopy(base[*pc++], *--sp); NEXT();
         CASE(LDGN) plainCopy(*sp++, globals[*pc++]); NEXT();
         CASE(STGN) plainCopy(globals[*pc++], *--sp); NEXT();
-        CASE(MOVLN) plainCopy(base[pc[0]], base[pc[1]]); pc += 2; NEXT();
+        CASE(MOVLN) CASE(MOVGN) {
+            Value* vars = op == OP_MOVLN ? base : globals;
+            plainCopy(vars[pc[0]], vars[pc[1]]);
+            pc += 2;
+            NEXT();
+        }
         CASE(ADDTOL) CASE(ADDTOG) {
             Value& v = op == OP_ADDTOL ? base[pc[0]] : globals[pc[0]];
             const std::int64_t r = std::int64_t(std::uint64_t(v.i) + std::uint64_t((--sp)->i));
@@ -854,7 +853,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             goto outOfLine;
         case OP_MULV: case OP_DIVV: case OP_IDIVV: case OP_MODV: case OP_NEGV: case OP_NOTV: case OP_ANDV: case OP_ORV: case OP_XORV: case OP_CMPV: case OP_LDIDXV: case OP_SETLEN: case OP_LEN: case OP_HIGH: case OP_LOW: case OP_MKARR: case OP_ISCLS: case OP_ASCLS: case OP_HOSTREF: case OP_RAISE: case OP_EXCIS: case OP_EXCGET: case OP_NEWEXC:
         case OP_NARROW: case OP_MASKREL: case OP_WIDEN: case OP_WSETELEM: case OP_WSETRANGE: case OP_WSETOP: case OP_WSETREL: case OP_WSETIN: case OP_REBASE: case OP_ASSIGNED:
-        case OP_HASM: case OP_FMT: case OP_ARRCOPY: case OP_EXCSET:
+        case OP_HASM: case OP_FMT: case OP_ARRCOPY: case OP_EXCSET: case OP_EACHV:
         outOfLine:
             // rarer instructions live out of line, so the hot loop stays small
             SYNC();
@@ -876,22 +875,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(SHRI32) --sp; sp[-1].i = sp[0].i >= 0 && sp[0].i < 32 ? std::int64_t(std::uint32_t(sp[-1].i) >> sp[0].i) : 0; NEXT();
         CASE(WRAP32) sp[-1].i = wrap32(sp[-1].i); NEXT();
         CASE(CMPI) --sp; sp[-1] = Value::boolean(cmpResult(sp[-1].i < sp[0].i ? -1 : sp[-1].i > sp[0].i ? 1 : 0, *pc++)); NEXT();
-        CASE(CMPF) {
-            --sp;
-            const double a = sp[-1].d, b = sp[0].d;
-            const int cond = *pc++;
-            bool r;
-            switch (cond) {
-            case C_EQ: r = a == b; break;
-            case C_NE: r = a != b; break;
-            case C_LT: r = a < b; break;
-            case C_LE: r = a <= b; break;
-            case C_GT: r = a > b; break;
-            default: r = a >= b; break;
-            }
-            sp[-1] = Value::boolean(r);
-            NEXT();
-        }
+        CASE(CMPF) --sp; sp[-1] = Value::boolean(cmpNumbers(sp[-1].d, sp[0].d, *pc++)); NEXT();
         CASE(CMPS) {
             const bool r = cmpResult(QString::compare(strOf(sp[-2]), strOf(sp[-1])), *pc++);
             (--sp)->release();
@@ -911,33 +895,36 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(ADDIK) sp[-1].i = wrap32(std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++)))); NEXT();
         CASE(ADDLK) sp[-1].i = std::int64_t(std::uint64_t(sp[-1].i) + std::uint64_t(std::int64_t(*pc++))); sp[-1].t = Tag::Int; NEXT();
         CASE(MODIK) sp[-1].i = modConstant(sp[-1].i, pc); pc += 3; NEXT();
-        CASE(MODIKSTL) {
-            --sp;
-            Value& v = base[pc[3]];
-            v.t = sp->t;
-            v.i = modConstant(sp->i, pc);
-            pc += 4;
-            NEXT();
-        }
         CASE(CMPIK) sp[-1] = Value::boolean(cmpInt(sp[-1].i, pc[1], pc[0])); pc += 2; NEXT();
         CASE(JNCMPI)
             sp -= 2;
             pc = cmpInt(sp[0].i, sp[1].i, pc[0]) ? pc + 2 : code + pc[1];
             NEXT();
-        CASE(LDLADDIK)
-            plainCopy(*sp, base[pc[0]]);
+        // the combined forms, of a routine's locals and of program variables
+        CASE(MODIKSTL) CASE(MODIKSTG) {
+            --sp;
+            Value& v = (op == OP_MODIKSTL ? base : globals)[pc[3]];
+            v.t = sp->t;
+            v.i = modConstant(sp->i, pc);
+            pc += 4;
+            NEXT();
+        }
+        CASE(LDLADDIK) CASE(LDGADDIK)
+            plainCopy(*sp, (op == OP_LDLADDIK ? base : globals)[pc[0]]);
             sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(std::int64_t(pc[1]))));
             ++sp;
             pc += 2;
             NEXT();
-        CASE(ADDILL)
-            plainCopy(*sp, base[pc[0]]);
-            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(base[pc[1]].i)));
+        CASE(ADDILL) CASE(ADDIGG) {
+            const Value* vars = op == OP_ADDILL ? base : globals;
+            plainCopy(*sp, vars[pc[0]]);
+            sp->i = wrap32(std::int64_t(std::uint64_t(sp->i) + std::uint64_t(vars[pc[1]].i)));
             ++sp;
             pc += 2;
             NEXT();
-        CASE(JNCMPLK)
-            pc = cmpInt(base[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
+        }
+        CASE(JNCMPLK) CASE(JNCMPGK)
+            pc = cmpInt((op == OP_JNCMPLK ? base : globals)[pc[0]].i, pc[2], pc[1]) ? pc + 4 : code + pc[3];
             NEXT();
         CASE(JNCMPIK)
             --sp;
@@ -1055,7 +1042,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const int ext = pc[0], n = pc[1];
             pc += 2;
             SYNC();
-            Value r = callNative(ext, sp - n, n);
+            Value r = host.callFunction(ext, sp - n, n);
             RELOAD();
             for (int i = 0; i < n; ++i) (--sp)->release();
             *sp++ = std::move(r);
@@ -1090,7 +1077,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         }
         CASE(GETM) {
             SYNC();
-            Value r = getMember(sp[-1], pc);
+            Value r = host.get(sp[-1], pc);
             pc += 2;
             RELOAD();
             sp[-1] = std::move(r);
@@ -1098,7 +1085,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         }
         CASE(SETM) {
             SYNC();
-            setMember(sp[-2], pc, sp[-1]);
+            host.set(sp[-2], pc, sp[-1]);
             pc += 2;
             RELOAD();
             (--sp)->release();
@@ -1108,7 +1095,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
         CASE(CALLM) {
             const int n = pc[2];
             SYNC();
-            Value r = callMember(sp[-n - 1], pc, sp - n, n);
+            Value r = host.call(sp[-n - 1], pc, sp - n, n);
             pc += 3;
             RELOAD();
             for (int i = 0; i <= n; ++i) (--sp)->release();
@@ -1120,7 +1107,7 @@ void Vm::loop(size_t entryFrames, std::vector<Value>* capture)
             const int extra = op == OP_ISETM ? 1 : 0;
             SYNC();
             Value* obj = sp - n - extra - 1;
-            Value r = indexMember(*obj, pc, obj + 1, n, extra ? sp - 1 : nullptr);
+            Value r = host.index(*obj, pc, obj + 1, n, extra ? sp - 1 : nullptr);
             pc += 3;
             RELOAD();
             for (int i = 0; i <= n + extra; ++i) (--sp)->release();
@@ -1288,22 +1275,19 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             SYNC();
             const std::uint32_t h = std::uint32_t(sp[-1].i);
             const QString& cls = prog.consts[size_t(*pc++)].s();
-            const bool is = h != 0 && isA(h, cls);
+            const bool is = h != 0 && host_->isA(h, cls);
             if (op == OP_ISCLS) sp[-1] = Value::boolean(is);
             else if (h != 0 && !is) {
-                const QString from = className(h, {});
+                const QString from = host_->className(h);
                 error(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast: %1 is not a %2").arg(from.isEmpty() ? QStringLiteral("TObject") : from, cls));
             }
             break;
         }
         case OP_HOSTREF: {
             SYNC();
-            const QString& key = prog.consts[size_t(*pc++)].s();
-            const qsizetype cut = key.indexOf(QChar(0));
-            if (!env_.refHook) error(QStringLiteral("Exception"), QStringLiteral("Unknown reference '%1'").arg(key.left(cut)));
-            const Variant v = env_.refHook(key.left(cut), key.mid(cut + 1));
+            Value v = host_->reference(prog.consts[size_t(*pc++)].s());
             RELOAD();
-            *sp++ = toValue(v, basicType(TK::Var));
+            *sp++ = std::move(v);
             break;
         }
         case OP_RAISE: {
@@ -1405,17 +1389,7 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             break;
         }
         case OP_HASM: {
-            // a place in a with-block meets the same object at every turn: asked once
-            followRegistrations();
-            const std::uint32_t h = handleOf(sp[-1]);
-            bool has;
-            if (const binding::MemberCache* c = cachedAt(pc, Access::Has, h)) {
-                has = c->index != 0;
-            } else {
-                has = hasMember(h, prog.consts[size_t(*pc)].s());
-                remember(pc, Access::Has, binding::MemberCache{binding::MemberCache::None, h, has ? 1 : 0, nullptr, false});
-            }
-            ++pc;
+            const bool has = host_->has(sp[-1], pc++);
             sp[-1] = Value::boolean(has);
             break;
         }
@@ -1449,6 +1423,34 @@ void Vm::coldOp(int op, const std::int32_t* pc)
             }
             for (int i = 1; i < n; ++i) (--sp)->release();
             sp[-1] = std::move(copy);
+            break;
+        }
+        case OP_EACHV: {
+            // a Variant's collection: an array, a text, or an object's Count and default property
+            const int what = pc[0];
+            const Value* held = sp - (what == 2 ? 2 : 1);
+            const Value& coll = held->t == Tag::Ref ? *held->r : *held;
+            Value r;
+            if (what == 2) {
+                const std::int64_t i = sp[-1].i;
+                if (coll.t == Tag::Int || coll.t == Tag::Wide) r = host_->index(coll, pc + 1, sp - 1, 1, nullptr);
+                else if (coll.t == Tag::Str && i >= 1 && i <= coll.s().size()) r = Value::str(QString(coll.s()[i - 1]));
+                else if (coll.t == Tag::Arr && i - coll.a()->low >= 0 && i - coll.a()->low < std::int64_t(coll.a()->v.size()))
+                    r = coll.a()->v[size_t(i - coll.a()->low)];
+                else error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(i));
+                (--sp)->release();
+            } else if (coll.t == Tag::Arr) {
+                r = Value::integer(coll.a()->low + (what == 0 ? 0 : std::int64_t(coll.a()->v.size()) - 1));
+            } else if (coll.t == Tag::Str) {
+                r = Value::integer(what == 0 ? 1 : coll.s().size());
+            } else if (coll.t == Tag::Empty || coll.t == Tag::Null) {
+                r = Value::integer(what == 0 ? 0 : -1);
+            } else if (coll.t == Tag::Int || coll.t == Tag::Wide) {
+                r = Value::integer(what == 0 ? 0 : valueToInt64(host_->get(coll, pc + 1)) - 1);
+            } else {
+                error(QStringLiteral("EVariantError"), QStringLiteral("Variant is not an array"));
+            }
+            sp[-1] = std::move(r);
             break;
         }
         case OP_EXCSET: {
@@ -1512,104 +1514,6 @@ void Vm::setLength(Value* v, const std::int64_t* dims, int ndims, const Value& z
         for (Value& e : a->v) setLength(&e, dims + 1, ndims - 1, zero);
 }
 
-// ---------------------------------------------------------------- objects
-
-const ObjectInfo* Vm::objectOf(std::uint32_t h)
-{
-    for (const Registry* r : env_.regs) {
-        auto it = r->objectByHandle.constFind(h);
-        if (it != r->objectByHandle.cend()) {
-            auto o = r->objects.constFind(*it);
-            if (o != r->objects.cend()) return &*o;
-        }
-    }
-    return nullptr;
-}
-
-QString Vm::className(std::uint32_t h, const QString& staticCls)
-{
-    if (env_.hooks != hooksSeen_) {
-        hooksSeen_ = env_.hooks;
-        registered_ = dynamic_cast<const binding::RegisteredHandles*>(env_.hooks);
-    }
-    const QString live = binding::liveClassName(h);
-    // a registered object that died keeps its name but not its use
-    if (live.isEmpty() && registered_ && registered_->registeredHere(h))
-        error(QStringLiteral("Exception"), binding::invalidHandleMessage(h));
-    if (const ObjectInfo* o = objectOf(h)) return o->className;
-    for (const Registry* r : env_.regs) {
-        auto it = r->componentClass.constFind(h);
-        if (it != r->componentClass.cend()) return *it;
-    }
-    if (!live.isEmpty()) return live;
-    if (env_.hooks) {
-        const QString c = env_.hooks->className(h);
-        if (!c.isEmpty()) return c;
-    }
-    // a freed or forged handle never reaches a member
-    if (h != 0) error(QStringLiteral("Exception"), binding::invalidHandleMessage(h));
-    Q_UNUSED(staticCls);
-    return {};
-}
-
-Vm::Resolved Vm::resolve(const QString& cls, const QString& name) const
-{
-    QString c = cls.toLower();
-    const QString n = name.toLower();
-    Resolved found;
-    for (int guard = 0; guard < 64 && !c.isEmpty(); ++guard) {
-        const ClassInfo* ci = nullptr;
-        for (const Registry* r : env_.regs) {
-            auto it = r->classes.constFind(c);
-            if (it != r->classes.cend()) { ci = &*it; break; }
-        }
-        // a class this engine was not told about (another engine's, a
-        // report object's) still leads to the parents it was recorded with
-        if (ci) {
-            found.owner = ci;
-            if (n.isEmpty()) {
-                if (ci->defaultProperty >= 0) { found.index = ci->defaultProperty; return found; }
-            } else {
-                auto it = ci->byName.constFind(n);
-                if (it != ci->byName.cend())
-                    if (const MemberInfo* m = ci->member(*it)) { found.index = int(m - ci->members.data()); return found; }
-            }
-        }
-        c = ClassRegistry::parentOf(c).toLower();
-    }
-    return found;
-}
-
-void Vm::followRegistrations()
-{
-    const std::uint64_t now = registrationGeneration();
-    if (now == resolvedAt_) return;
-    resolved_.clear();
-    forgetSites();
-    resolvedAt_ = now;
-}
-
-const MemberInfo* Vm::findMember(const QString& cls, const QString& name, const ClassInfo** owner)
-{
-    followRegistrations();
-    auto& byName = resolved_[cls];
-    auto it = byName.constFind(name);
-    if (it == byName.cend()) it = byName.insert(name, resolve(cls, name));
-    if (owner) *owner = it->owner;
-    return it->index >= 0 ? &it->owner->members[size_t(it->index)] : nullptr;
-}
-
-// Whether `with` means this object's member: a published property, a
-// registered member of its class or a parent, or an owned component.
-bool Vm::hasMember(std::uint32_t h, const QString& name)
-{
-    if (h == 0) return false;
-    if (binding::hasPublished(h, name)) return true;
-    if (findMember(className(h, {}), name)) return true;
-    const ObjectInfo* o = objectOf(h);
-    return o && o->components.contains(name.toLower());
-}
-
 int Vm::procTarget(const Value& proc, const Value* args, int nargs, bool isFunc)
 {
     const Program& prog = *env_.prog;
@@ -1636,347 +1540,6 @@ int Vm::procTarget(const Value& proc, const Value* args, int nargs, bool isFunc)
     for (int i = 0; fits && i < nargs; ++i) fits = f.params[size_t(i)].byRef == (args[i].t == Tag::Ref);
     if (!fits) error(QStringLiteral("EInvalidCast"), QStringLiteral("'%1' does not fit the procedural type it is called as").arg(name.section(u';', 0, 0)));
     return fi;
-}
-
-bool Vm::isA(std::uint32_t h, const QString& cls)
-{
-    if (cls.compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0) return true;
-    if (binding::handleInherits(h, cls)) return true;
-    return ClassRegistry::inherits(className(h, {}), cls);
-}
-
-// One native call: its arguments as variants and its activation. The list
-// is the one kept for this depth of calls, so a call allocates no list.
-struct Vm::NativeCall {
-    Vm& vm;
-    VariantArray& vals;
-    NativeCall(Vm& v, Value* args, int n, const std::vector<ParamInfo>* params) : vm(v), vals(v.argList())
-    {
-        if (vals.capacity() < n) vals.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
-            const TypeP& t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
-            // an Integer to an Integer parameter, the commonest argument, made in place
-            if (t->k == TK::Int && a.t == Tag::Int) vals.emplaceBack(int(wrap32(a.i)));
-            else vals.emplaceBack(toVariant(a, t));
-        }
-        ++vm.activations_;
-    }
-    ~NativeCall()
-    {
-        --vm.activations_;
-        vals.clear();
-    }
-};
-
-VariantArray& Vm::argList()
-{
-    // each list on its own: a nested call's new list does not move the outer calls' lists
-    if (size_t(activations_) < argLists_.size()) [[likely]]
-        return *argLists_[size_t(activations_)];
-    while (argLists_.size() <= size_t(activations_)) argLists_.push_back(std::make_unique<VariantArray>());
-    return *argLists_[size_t(activations_)];
-}
-
-namespace {
-
-[[gnu::noinline]] void writeBackRefsFrom(int first, Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
-{
-    for (int i = first; i < n && i < vals.size(); ++i) {
-        // only var parameters write back; other arguments may come as references too
-        if (args[i].t != Tag::Ref || !params || size_t(i) >= params->size() || !(*params)[size_t(i)].byRef) continue;
-        const TypeP t = params && size_t(i) < params->size() ? (*params)[size_t(i)].type : basicType(TK::Var);
-        *args[i].r = toValue(vals[i], t);
-    }
-}
-
-// Only references may be written back: most calls pass none.
-inline void writeBackRefs(Value* args, int n, const VariantArray& vals, const std::vector<ParamInfo>* params)
-{
-    for (int i = 0; i < n; ++i)
-        if (args[i].t == Tag::Ref) return writeBackRefsFrom(i, args, n, vals, params);
-}
-} // namespace
-
-Value Vm::callNative(int ext, Value* args, int n)
-{
-    const NativeFunction* nf = env_.natives[size_t(ext)];
-    NativeCall call(*this, args, n, &nf->params);
-    const Variant r = nf->fn(call.vals);
-    writeBackRefs(args, n, call.vals, &nf->params);
-    if (!nf->isFunc) return Value();
-    const TypeP& t = nf->answerAsGiven ? basicType(TK::Var) : nf->result;
-    if (t->k == TK::Int && r.type() == Variant::Type::Int32) return Value::integer(r.rawInt());
-    return toValue(r, t);
-}
-
-void Vm::forgetSites()
-{
-    defaultCache_ = {};
-    if (++siteEpoch_ == 0) {
-        if (sites_)
-            for (std::size_t i = 0; i < kSites; ++i) sites_[i] = SiteEntry{};
-        siteEpoch_ = 1;
-    }
-}
-
-namespace {
-// A member's value reaches the script untyped: a character is a
-// one-character text there, as in a variant.
-const TypeP& readType(const TypeP& t) { return t && t->k == TK::Char ? basicType(TK::Str) : t; }
-
-// What a member answered, as the script gets it; a Boolean member that
-// answers 1 or 0 gives that integer (a variant's True would be -1).
-Value memberValue(const Variant& r, const TypeP& t)
-{
-    if (t && t->k == TK::Bool && (r.type() == Variant::Type::Int32 || r.type() == Variant::Type::Int64)) return Value::integer(r.rawInt());
-    if (t && t->k == TK::Int && r.type() == Variant::Type::Int32) return Value::integer(r.rawInt());
-    return toValue(r, t);
-}
-
-binding::MemberCache registered(std::uint32_t h, const MemberInfo* m, const ClassInfo* owner)
-{
-    const HandleTable& t = HandleTable::instance();
-    return binding::MemberCache{binding::MemberCache::Registered, h, int(m - owner->members.data()), owner, t.isAlive(h), t.deaths()};
-}
-
-// A registered member found on an earlier visit, while its handle lives.
-const MemberInfo* registeredMember(const binding::MemberCache* c)
-{
-    if (!c || c->kind != binding::MemberCache::Registered) return nullptr;
-    if (c->tableHandle) {
-        // alive then, and no handle died since
-        const HandleTable& t = HandleTable::instance();
-        if (t.deaths() != c->deaths && !t.isAlive(c->handle)) return nullptr;
-    }
-    return &static_cast<const ClassInfo*>(c->member)->members[size_t(c->index)];
-}
-} // namespace
-
-Value Vm::getMember(const Value& obj, Site site)
-{
-    followRegistrations();
-    const std::uint32_t h = handleOf(obj);
-    if (SiteEntry* e = entryAt(site, Access::Get, h); e && h) {
-        const binding::MemberCache* c = &e->c;
-        if (c->kind == binding::MemberCache::Published) {
-            if (QObject* o = HandleTable::instance().object(h)) return toValue(binding::readPublishedAt(o, c->index), basicType(TK::Var));
-        } else if (const MemberInfo* m = registeredMember(c)) {
-            if (!m->answerKept) return memberValue(m->get(h), readType(m->type));
-            if (e->kept) return Value::integer(e->answer);
-            Value v = memberValue(m->get(h), readType(m->type));
-            // the getter may have run script code that reused this place
-            if (v.t == Tag::Int && v.i >= 0 && v.i <= std::int64_t(UINT32_MAX) && (e = entryAt(site, Access::Get, h))) {
-                e->kept = true;
-                e->answer = std::uint32_t(v.i);
-            }
-            return v;
-        }
-    }
-    // a method named without arguments (a loop's `until not R.ExecNext`),
-    // found here before for this object: no lookup by name again
-    if (h)
-        if (const MemberInfo* m = registeredMember(cachedAt(site, Access::Call, h))) return callResolved(m, h, nullptr, 0);
-    const QString& name = env_.prog->consts[size_t(site[0])].s();
-    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
-    const QString cls = className(h, site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString());
-    // published properties come before registered members
-    Variant published;
-    if (env_.hooks && env_.hooks->getMember(h, name, published)) return toValue(published, basicType(TK::Var));
-    if (QObject* o = HandleTable::instance().object(h)) {
-        if (const int i = binding::publishedIndex(o, name); i >= 0) {
-            remember(site, Access::Get, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
-            return toValue(binding::readPublishedAt(o, i), basicType(TK::Var));
-        }
-    }
-    const ClassInfo* owner = nullptr;
-    if (const MemberInfo* m = findMember(cls, name, &owner)) {
-        switch (m->k) {
-        case MemberInfo::Property:
-            if (!m->get) return Value::integer(0);
-            remember(site, Access::Get, registered(h, m, owner));
-            return memberValue(m->get(h), readType(m->type));
-        case MemberInfo::Method: case MemberInfo::Constructor: {
-            Value none;
-            return callMember(obj, site, &none, 0);
-        }
-        case MemberInfo::IndexProperty:
-            error(QStringLiteral("Exception"), QStringLiteral("Property '%1' needs an index").arg(name));
-        case MemberInfo::Event: {
-            const QString proc = env_.hooks ? env_.hooks->assignedEvent(h, m->name) : QString();
-            return proc.isEmpty() ? Value() : Value::str(proc);
-        }
-        }
-    }
-    if (const ObjectInfo* o = objectOf(h)) {
-        auto c = o->components.constFind(name.toLower());
-        if (c != o->components.cend()) return Value::integer(c->handle);
-    }
-    error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
-}
-
-void Vm::setMember(const Value& obj, Site site, const Value& v)
-{
-    followRegistrations();
-    const std::uint32_t h = handleOf(obj);
-    if (const binding::MemberCache* c = cachedAt(site, Access::Set, h); c && h) {
-        if (c->kind == binding::MemberCache::Published) {
-            if (QObject* o = HandleTable::instance().object(h)) {
-                binding::writePublishedAt(o, c->index, toVariant(v, basicType(TK::Var)));
-                return;
-            }
-        } else if (const MemberInfo* m = registeredMember(c)) {
-            if (m->type && m->type->k == TK::Int && v.t == Tag::Int) m->set(h, Variant(int(wrap32(v.i))));
-            else m->set(h, toVariant(v, m->type));
-            return;
-        }
-    }
-    const QString& name = env_.prog->consts[size_t(site[0])].s();
-    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
-    const QString cls = className(h, site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString());
-    const ClassInfo* owner = nullptr;
-    const MemberInfo* m = findMember(cls, name, &owner);
-    if (m && m->k == MemberInfo::Event) {
-        const QString proc = v.t == Tag::Str ? v.s() : QString();
-        if (env_.hooks) env_.hooks->assignEvent(h, m->name, m->adapter, proc);
-        return;
-    }
-    if (env_.hooks && env_.hooks->setMember(h, name, toVariant(v, basicType(TK::Var)))) return;
-    if (QObject* o = HandleTable::instance().object(h)) {
-        if (const int i = binding::publishedIndex(o, name); i >= 0) {
-            if (binding::writePublishedAt(o, i, toVariant(v, basicType(TK::Var))) == binding::Write::ReadOnly)
-                error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-            remember(site, Access::Set, binding::MemberCache{binding::MemberCache::Published, h, i, nullptr, true});
-            return;
-        }
-    }
-    if (m && m->k == MemberInfo::Property) {
-        if (!m->set) error(QStringLiteral("Exception"), QStringLiteral("Property '%1' is read-only").arg(name));
-        remember(site, Access::Set, registered(h, m, owner));
-        m->set(h, toVariant(v, m->type));
-        return;
-    }
-    error(QStringLiteral("Exception"), QStringLiteral("Unknown member '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
-}
-
-Value Vm::callMember(const Value& obj, Site site, Value* args, int n)
-{
-    followRegistrations();
-    const std::uint32_t h = handleOf(obj);
-    if (h)
-        if (const MemberInfo* m = registeredMember(cachedAt(site, Access::Call, h))) return callResolved(m, h, args, n);
-    const QString& name = env_.prog->consts[size_t(site[0])].s();
-    const QString staticCls = site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString();
-    // Free of nil does nothing, as scripts' finally blocks expect
-    if (h == 0 && n == 0 && name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0) return Value();
-    const QString cls = h ? className(h, staticCls) : staticCls;
-    if (n == 0 && h && binding::hasPublished(h, name)) return getMember(obj, site);
-    const ClassInfo* owner = nullptr;
-    const MemberInfo* m = findMember(cls, name, &owner);
-    if (h == 0 && !(m && m->k == MemberInfo::Constructor))
-        error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name));
-    if (m && (m->k == MemberInfo::Method || m->k == MemberInfo::Constructor)) {
-        // an object never changes class: the next call on it here needs no lookup
-        if (h && m->k == MemberInfo::Method && !binding::hasPublished(h, name)) remember(site, Access::Call, registered(h, m, owner));
-        return callResolved(m, h, args, n);
-    }
-    if (n == 0) return getMember(obj, site);
-    error(QStringLiteral("Exception"), QStringLiteral("Unknown method '%1' of class '%2'").arg(name, cls.isEmpty() ? QStringLiteral("TObject") : cls));
-}
-
-Value Vm::callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n)
-{
-    NativeCall call(*this, args, n, &m->params);
-    for (size_t i = size_t(n); i < m->params.size(); ++i)
-        call.vals.push_back(m->params[i].hasDefault ? toVariant(m->params[i].def, m->params[i].type) : Variant());
-    const Variant r = m->call(h, call.vals);
-    writeBackRefs(args, n, call.vals, &m->params);
-    if (m->k == MemberInfo::Constructor) return Value::integer(std::int64_t(r.toHandle()));
-    return memberValue(r, m->type && !m->answerAsGiven ? m->type : basicType(TK::Var));
-}
-
-Value Vm::indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue)
-{
-    followRegistrations();
-    const std::uint32_t h = handleOf(obj);
-    if (const binding::MemberCache* c = cachedAt(site, Access::Index, h); c && h) {
-        if (const MemberInfo* m = registeredMember(c)) return indexResolved(m, h, args, n, setValue);
-        if (c->kind == binding::MemberCache::None) return indexValue(getMember(obj, site), args, n, setValue);
-    }
-    const QString& name = env_.prog->consts[size_t(site[0])].s();
-    if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '%1' of a nil object").arg(name.isEmpty() ? QStringLiteral("[]") : name));
-    const QString cls = className(h, site[1] >= 0 ? env_.prog->consts[size_t(site[1])].s() : QString());
-    const ClassInfo* owner = nullptr;
-    const MemberInfo* m = findMember(cls, name, &owner);
-    if (m && m->k == MemberInfo::IndexProperty) {
-        remember(site, Access::Index, registered(h, m, owner));
-        return indexResolved(m, h, args, n, setValue);
-    }
-    if (name.isEmpty()) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
-    // a plain property: the indices go to what it holds (obj.Columns[0] is
-    // the default property of the object obj.Columns, also when written)
-    remember(site, Access::Index, binding::MemberCache{binding::MemberCache::None, h, -1, nullptr, false});
-    return indexValue(getMember(obj, site), args, n, setValue);
-}
-
-Value Vm::indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n, const Value* setValue)
-{
-    NativeCall call(*this, args, n, &m->params);
-    if (setValue) call.vals.push_back(toVariant(*setValue, m->type));
-    const Variant r = m->index(h, call.vals, setValue != nullptr);
-    return setValue ? Value() : memberValue(r, m->type);
-}
-
-// The default property of an object, kept for the last object asked: a
-// loop indexes the same list again and again.
-const MemberInfo* Vm::defaultProperty(std::uint32_t h)
-{
-    const binding::MemberCache& c = defaultCache_;
-    if (c.handle == h && c.kind == binding::MemberCache::Registered && (!c.tableHandle || HandleTable::instance().isAlive(h)))
-        return &static_cast<const ClassInfo*>(c.member)->members[size_t(c.index)];
-    const QString cls = className(h, {});
-    const ClassInfo* owner = nullptr;
-    const MemberInfo* d = findMember(cls, {}, &owner);
-    if (!d) error(QStringLiteral("Exception"), QStringLiteral("Class '%1' has no default property").arg(cls.isEmpty() ? QStringLiteral("TObject") : cls));
-    defaultCache_ = registered(h, d, owner);
-    return d;
-}
-
-// Indexes a value: an array or a text one index at a time, an object through
-// its default property with as many indices as that property takes.
-Value Vm::indexValue(Value v, Value* args, int n, const Value* setValue)
-{
-    int i = 0;
-    while (i < n) {
-        if (v.t == Tag::Int || v.t == Tag::Wide) {
-            const std::uint32_t h = std::uint32_t(v.i);
-            if (h == 0) error(QStringLiteral("EAccessViolation"), QStringLiteral("Access to '[]' of a nil object"));
-            const MemberInfo* d = defaultProperty(h);
-            const int take = std::clamp(int(d->params.size()), 1, n - i);
-            NativeCall call(*this, args + i, take, &d->params);
-            i += take;
-            const bool write = setValue && i == n;
-            if (write) call.vals.push_back(toVariant(*setValue, d->type));
-            const Variant r = d->index(h, call.vals, write);
-            if (write) return Value();
-            v = toValue(r, d->type);
-            continue;
-        }
-        // an array or text held by a property is a copy: writing into it would be lost
-        if (setValue) error(QStringLiteral("Exception"), QStringLiteral("Left side cannot be assigned to"));
-        const Value& a = args[i].t == Tag::Ref ? *args[i].r : args[i];
-        const std::int64_t k = valueToInt64(a);
-        ++i;
-        if (v.t == Tag::Arr && k - v.a()->low >= 0 && k - v.a()->low < std::int64_t(v.a()->v.size())) {
-            Value e = v.a()->v[size_t(k - v.a()->low)];
-            v = std::move(e);
-        } else if (v.t == Tag::Str && k >= 1 && k <= v.s().size()) {
-            v = Value::str(QString(v.s()[k - 1]));
-        } else {
-            error(QStringLiteral("ERangeError"), QStringLiteral("Index out of bounds (%1)").arg(k));
-        }
-    }
-    return v;
 }
 
 } // namespace kestro::pascal

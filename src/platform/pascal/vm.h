@@ -3,7 +3,6 @@
 // function may call back into the script, which runs as a nested activation.
 
 #include "registry.h"
-#include "binding/Objects.h"
 #include "opcodes.h"
 #include "pause.h"
 
@@ -11,6 +10,8 @@
 #include <memory>
 
 namespace kestro::pascal {
+
+class HostAccess;
 
 struct Frame {
     int fn;
@@ -48,6 +49,9 @@ struct Handler {
 struct Thrown {
     Value exc;
 };
+
+// Raises a script exception of class `cls` from inside the VM.
+[[noreturn]] void raiseScript(const QString& cls, const QString& msg);
 
 class Vm {
 public:
@@ -91,23 +95,8 @@ private:
     void coldOp(int op, const std::int32_t* pc);
     Value makeExc(const QString& cls, const QString& msg);
     bool handle(Value exc, size_t handlersBase, size_t entryFrames);
-    QString className(std::uint32_t h, const QString& staticCls);
-    const MemberInfo* findMember(const QString& cls, const QString& name, const ClassInfo** owner = nullptr);
-    const ObjectInfo* objectOf(std::uint32_t h);
-    // site: the instruction's operands, which key the member caches
-    using Site = const std::int32_t*;
-    Value getMember(const Value& obj, Site site);
-    void setMember(const Value& obj, Site site, const Value& v);
-    Value callMember(const Value& obj, Site site, Value* args, int n);
-    Value indexMember(const Value& obj, Site site, Value* args, int n, const Value* setValue);
-    Value callResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n);
-    Value indexResolved(const MemberInfo* m, std::uint32_t h, Value* args, int n, const Value* setValue);
-    Value indexValue(Value v, Value* args, int n, const Value* setValue);
-    Value callNative(int ext, Value* args, int n);
     void storePath(int kind, int slot, int depth, int n, int detach);
     void setLength(Value* v, const std::int64_t* dims, int ndims, const Value& zero);
-    bool isA(std::uint32_t h, const QString& cls);
-    bool hasMember(std::uint32_t h, const QString& name);
     // the routine a procedural value names, fit to be called with these arguments
     int procTarget(const Value& proc, const Value* args, int nargs, bool isFunc);
     QHash<QString, int> routines_;        // level-1 routines by lower-case name
@@ -140,72 +129,12 @@ private:
     FrameStack frames_;
     std::vector<Handler> handlers_;
     std::vector<Value> globals_;
-    // The member each site of the code reached last, for reads, writes,
-    // calls and index properties: a loop reading FieldByName('a').Value and
-    // FieldByName('b').Value meets another object at each site but the same
-    // one at every turn. Direct-mapped by site; forgotten per run.
-    // (an index entry of kind None: the name is a plain property, indexed
-    // through what it holds)
-    enum class Access : std::uint8_t { Get, Set, Call, Index, Has };
-    struct SiteEntry {
-        Site site = nullptr;
-        std::uint32_t epoch = 0;
-        Access access = Access::Get;
-        bool kept = false;         // the object a kept answer gave, in `answer`
-        std::uint32_t answer = 0;
-        binding::MemberCache c;
-    };
-    static constexpr std::size_t kSites = 1024;
-    std::unique_ptr<SiteEntry[]> sites_;
-    std::uint32_t siteEpoch_ = 1;
-    SiteEntry& siteEntry(Site site, Access a)
-    {
-        const auto k = (reinterpret_cast<std::uintptr_t>(site) >> 2) * 4 + std::uintptr_t(a);
-        return sites_[(k ^ (k >> 10)) & (kSites - 1)];
-    }
-    // the entry of a site and access when it was made for handle h in this run
-    const binding::MemberCache* cachedAt(Site site, Access a, std::uint32_t h)
-    {
-        const SiteEntry* e = entryAt(site, a, h);
-        return e ? &e->c : nullptr;
-    }
-    SiteEntry* entryAt(Site site, Access a, std::uint32_t h)
-    {
-        if (!sites_) return nullptr;
-        SiteEntry& e = siteEntry(site, a);
-        return e.site == site && e.access == a && e.epoch == siteEpoch_ && e.c.handle == h ? &e : nullptr;
-    }
-    void remember(Site site, Access a, const binding::MemberCache& c)
-    {
-        // made with the first member a script reaches: a run that reaches none never touches it
-        if (!sites_) sites_ = std::make_unique<SiteEntry[]>(kSites);
-        siteEntry(site, a) = SiteEntry{site, siteEpoch_, a, false, 0, c};
-    }
-    void forgetSites();
-    binding::MemberCache defaultCache_;
-    const MemberInfo* defaultProperty(std::uint32_t h);
-    // registered members by class and name as the script wrote them, each
-    // resolved once (letter case, parents); kept while no registration changes
-    struct Resolved {
-        const ClassInfo* owner = nullptr;
-        int index = -1;   // in owner->members, which may grow; -1: none
-    };
-    QHash<QString, QHash<QString, Resolved>> resolved_;
-    std::uint64_t resolvedAt_ = 0;
-    Resolved resolve(const QString& cls, const QString& name) const;
-    void followRegistrations();   // forgets every resolution when one changed
-    // the hooks' view of registered handles, found once per hooks object
-    ObjectHooks* hooksSeen_ = nullptr;
-    const binding::RegisteredHandles* registered_ = nullptr;
     const std::int32_t* pc_ = nullptr;    // where the loop last synchronised
     CodeKind kind_ = CodeKind::Marked;
     int activations_ = 0;
-    // the argument lists of native calls, one per depth of activations,
-    // kept with their room between calls
-    std::vector<std::unique_ptr<VariantArray>> argLists_;
-    VariantArray& argList();
-    struct NativeCall;
     int pendingTarget_ = -1;   // handler to resume at after an exception
+    // the host's functions and objects, as the code reaches them
+    std::unique_ptr<HostAccess> host_;
 };
 
 // Makes the codes with fewer statement marks: for runs without a line hook,

@@ -71,6 +71,12 @@ const Case kCases[] = {
      "function F(a: Integer): Integer; var b: Integer; begin b := 1; Result := a + b end;\n"
      "function G(a, b: Integer): Int64; begin Result := a + b end;\n"
      "begin WriteLn(F(2147483647), ' ', G(-2147483647 - 1, -1), ' ', G(20, 22)) end.", "-2147483648 2147483647 42\n"},
+    {"program variables wrap at 32 bits in sums, mod and compare as locals do",
+     "var a, b, s, n, k: Integer;\n"
+     "begin a := 2147483647; b := 1; s := a + b; n := (s + a) mod 1000003; k := n; Write(s, ' ', n, ' ', k, ' ');\n"
+     "  s := a + 1; n := 0; while n < 5 do n := n + 2; Write(s, ' ', n, ' ');\n"
+     "  s := 0; for k := 1 to 1000 do s := (s + k) mod 7; WriteLn(s) end.",
+     "-2147483648 -1 -1 -2147483648 6 0\n"},
     {"real arithmetic mixes with integers", "var d: Double; begin d := 1; d := d / 4 + 2; WriteLn(d) end.", "2.25\n"},
     {"char literals", "var s: string; begin s := 'a'#65#$42; WriteLn(s, Length(s)) end.", "aAB3\n"},
     {"quote doubling", "begin WriteLn('it''s') end.", "it's\n"},
@@ -311,6 +317,15 @@ const Case kCases[] = {
      "  WriteLn(VarArrayLowBound(v, 1), ' ', VarArrayHighBound(v, 1), ' ', v[2], v[4]); VarArrayRedim(v, 1); WriteLn(VarArrayHighBound(v, 1));\n"
      "  VarArrayRedim(m, 5); m[0, 5] := 'z'; WriteLn(VarArrayHighBound(m, 2), ' ', m[0, 5], m[2, 3]) end.",
      "5 0 -2 2 1\n2 x 7 1 3 2\nxy TRUE\n1 4 bd\n1\n5 zx\n"},
+    {"VarArrayRedim fills new elements with the zero of the array's type",
+     "var v, w: Variant;\n"
+     "begin v := VarArrayCreate([1, 4], varInteger); v[2] := 5;\n"
+     "  VarArrayRedim(v, 6); WriteLn(v[2], ' ', v[5], ' ', v[6] + 1, ' ', VarType(v[6]), ' ', VarArrayHighBound(v, 1));\n"
+     "  w := VarArrayCreate([0, 1], varVariant); VarArrayRedim(w, 3); WriteLn(VarIsEmpty(w[3]), ' ', VarType(w[3]));\n"
+     "  v := VarArrayCreate([0, 1], varDouble); VarArrayRedim(v, 2); WriteLn(VarType(v[2]), ' ', v[2] = 0);\n"
+     "  v := VarArrayCreate([0, 0], varOleStr); VarArrayRedim(v, 1); WriteLn('[', v[1], '] ', VarIsEmpty(v[1]));\n"
+     "  v := VarArrayCreate([0, 1, 0, 1], varInteger); VarArrayRedim(v, 2); WriteLn(v[1, 2], ' ', VarType(v[0, 2])) end.",
+     "5 0 1 3 6\nTRUE 0\n5 TRUE\n[] FALSE\n0 3\n"},
     {"typed constants",
      "type TRow = array[0..2] of Integer;\n"
      "const Primes: array[0..4] of Integer = (2, 3, 5, 7, 11); Limit: Integer = 10; Row: TRow = (4, 5, 6); Nine: Integer = (1 + 2) * 3;\n"
@@ -332,6 +347,16 @@ const Case kCases[] = {
     {"break outside a loop", "begin break end.", "!1:7: BREAK or CONTINUE outside of loop"},
     {"unterminated string", "begin WriteLn('abc) end.", "!1:15: Unterminated string"},
     {"wrong argument count", "procedure P(a: Integer); begin end; begin P(1, 2) end.", "!1:44: Too many actual parameters"},
+    // the first error by position, whichever phase meets it first
+    {"a declaration's error before a later reading error", "var v: Integer;\nconst C = v + 1;\nbegin\n  v := ;\nend.",
+     "!2:11: Constant expression expected"},
+    {"an error in a statement before a reading error later in its routine",
+     "procedure P;\nbegin\n  WriteLn(1);\n  Undefined := 2;\n  if True then begin\n    x := \nend;\nbegin end.",
+     "!4:3: Undeclared identifier: 'Undefined'"},
+    {"a routine's error before a later declaration's",
+     "procedure P;\nbegin\n  Undefined := 1\nend;\nconst C: Integer = 'text';\nbegin end.", "!3:3: Undeclared identifier: 'Undefined'"},
+    {"a nested routine's error before its parent's",
+     "procedure Outer;\n  procedure Inner; begin Bad1 := 1 end;\nbegin Bad2 := 2 end;\nbegin end.", "!2:26: Undeclared identifier: 'Bad1'"},
     // run-time errors: "Class: message @line:column"
     {"uncaught error carries class and position",
      "var a: array[0..1] of Integer; i: Integer;\nbegin\n  i := 5;\n  a[i] := 1;\nend.", "!ERangeError: Index out of bounds (5) @4:3"},
@@ -449,6 +474,23 @@ const Case kRecords[] = {
      "!1:69: Incompatible types: 'Variant' and 'R'"},
     {"variant parts are refused", "type R = record case Integer of 0: (a: Integer); end; begin end.",
      "!1:17: Variant parts of records are not supported"},
+    {"typed constants of records, alone, in arrays and nested",
+     "type TR = record Lo, Hi: Integer; end;\n"
+     "  TRate = record Name: string; Pct: Double; Band: TR; Days: array[1..2] of Integer; end;\n"
+     "  TPair = array[0..1] of TR;\n"
+     "const R: TR = (Lo: 1; Hi: 2);\n"
+     "  A: array[0..1] of TR = ((Lo: 1; Hi: 2), (Lo: 3; Hi: 4));\n"
+     "  Rates: array[1..2] of TRate = ((Name: 'low'; Pct: 0.5; Band: (Lo: 0; Hi: 100); Days: (1, 2)),\n"
+     "    (Name: 'high'; Pct: 1.25; Band: (Lo: 101; Hi: 1000); Days: (3, 4)));\n"
+     "  P: TPair = ((Lo: 5; Hi: 6), (Lo: 7; Hi: 8));\n"
+     "function Width(const X: TR): Integer; const Pad: TR = (Lo: -1; Hi: 1); begin Result := X.Hi - X.Lo + Pad.Hi - Pad.Lo end;\n"
+     "var i: Integer; x: TR;\n"
+     "begin WriteLn(R.Lo, ' ', R.Hi, ' ', A[1].Lo, ' ', A[1].Hi, ' ', P[0].Hi, ' ', Width(R));\n"
+     "  for i := 1 to 2 do WriteLn(Rates[i].Name, ' ', Rates[i].Pct:0:2, ' ', Rates[i].Band.Lo, '..', Rates[i].Band.Hi, ' ', Rates[i].Days[2]);\n"
+     "  x := A[0]; x.Lo := 9; WriteLn(x.Lo, ' ', A[0].Lo) end.",
+     "1 2 3 4 6 3\nlow 0.50 0..100 2\nhigh 1.25 101..1000 4\n9 1\n"},
+    {"a record constant names fields of its type", "type TR = record Lo, Hi: Integer; end; const R: TR = (Lo: 1; Mid: 2); begin end.",
+     "!1:62: Undeclared identifier: 'Mid'"},
 };
 
 // Procedural types: variables and parameters called, assigned a routine
@@ -481,6 +523,36 @@ const Case kProcedural[] = {
     {"calling an unassigned procedural variable is a script error",
      "type TProc = procedure;\nvar P: TProc;\nbegin\n  P\nend.",
      "!EAccessViolation: Call of an unassigned procedural variable @4:3"},
+    {"procedural values compared by the routine they hold",
+     "type TOp = function(A, B: Integer): Integer; TCommand = record Name: string; Op: TOp; end;\n"
+     "function Add(A, B: Integer): Integer; begin Result := A + B end;\n"
+     "function Mul(A, B: Integer): Integer; begin Result := A * B end;\n"
+     "var f, g: TOp; Commands: array[0..1] of TCommand; i: Integer;\n"
+     "begin f := Add; g := Add; WriteLn(@f = @g, ' ', @f <> @g, ' ', @f = @Add, ' ', @f = @Mul);\n"
+     "  g := Mul; WriteLn(@f = @g, ' ', @g = @Mul, ' ', @Mul = @g);\n"
+     "  Commands[0].Name := 'add'; Commands[0].Op := Add; Commands[1].Name := 'mul'; Commands[1].Op := Mul;\n"
+     "  for i := 0 to 1 do\n"
+     "    if @Commands[i].Op = @Mul then WriteLn(Commands[i].Name, ' multiplies ', Commands[i].Op(3, 4))\n"
+     "    else WriteLn(Commands[i].Name, ' ', @Commands[i].Op = @f, ' ', Commands[i].Op(3, 4));\n"
+     "  f := nil; WriteLn(@f = nil, ' ', Assigned(f)) end.",
+     "TRUE FALSE TRUE FALSE\nFALSE TRUE TRUE\nadd TRUE 7\nmul multiplies 12\nTRUE FALSE\n"},
+    {"nil as the default of a procedural parameter",
+     "type TPredicate = function(N: Integer): Boolean;\n"
+     "function IsEven(N: Integer): Boolean; begin Result := N mod 2 = 0 end;\n"
+     "function CountIf(Lo, Hi: Integer; P: TPredicate = nil): Integer;\n"
+     "var i: Integer; begin Result := 0; for i := Lo to Hi do if not Assigned(P) or P(i) then Inc(Result) end;\n"
+     "begin WriteLn(CountIf(1, 10), ' ', CountIf(1, 10, IsEven), ' ', CountIf(1, 10, nil)) end.",
+     "10 5 10\n"},
+    {"typed constants of procedural values",
+     "type TBinOp = function(A, B: Integer): Integer;\n"
+     "function OpAdd(A, B: Integer): Integer; begin Result := A + B end;\n"
+     "function OpMul(A, B: Integer): Integer; begin Result := A * B end;\n"
+     "function OpMax(A, B: Integer): Integer; begin if A > B then Result := A else Result := B end;\n"
+     "const Ops: array[0..2] of TBinOp = (OpAdd, OpMul, OpMax); Names: array[0..2] of string = ('add', 'mul', 'max');\n"
+     "  Fallback: TBinOp = OpMax; None: TBinOp = nil;\n"
+     "var i: Integer;\n"
+     "begin for i := 0 to 2 do Write(Names[i], ' ', Ops[i](6, 7), ' '); WriteLn(Fallback(2, 9), ' ', Assigned(None)) end.",
+     "add 13 mul 42 max 7 9 FALSE\n"},
 };
 
 // overload: the routine whose parameters the arguments' types fit best.
@@ -510,6 +582,19 @@ const Case kOverloads[] = {
     {"overloads differ in their parameters",
      "procedure P(A: Integer); overload; begin end;\nprocedure P(B: Integer); overload; begin end;\nbegin end.",
      "!2:1: Overloaded routine 'P' must differ in its parameters"},
+    {"told apart by a record type or an open array's element type",
+     "type TA = record X: Integer; end; TB = record Name: string; end;\n"
+     "procedure Show(const a: TA); overload; begin WriteLn('A ', a.X) end;\n"
+     "procedure Show(const b: TB); overload; begin WriteLn('B ', b.Name) end;\n"
+     "function Total(const v: array of Integer): Integer; overload; var i: Integer; begin Result := 0; for i := 0 to High(v) do Result := Result + v[i] end;\n"
+     "function Total(const v: array of string): Integer; overload; var i: Integer; begin Result := 0; for i := 0 to High(v) do Result := Result + Length(v[i]) end;\n"
+     "function Kind(const v: array of Double): string; overload; begin Result := 'double' end;\n"
+     "function Kind(const v: array of string): string; overload; begin Result := 'string' end;\n"
+     "var a: TA; b: TB; ints: array of Integer; strs: array[0..1] of string;\n"
+     "begin a.X := 7; b.Name := 'bee'; Show(a); Show(b); WriteLn(Total([1, 2, 3]), ' ', Total(['ab', 'cde']));\n"
+     "  SetLength(ints, 2); ints[0] := 10; ints[1] := 20; strs[0] := 'x'; strs[1] := 'yz';\n"
+     "  WriteLn(Total(ints), ' ', Total(strs), ' ', Kind([1, 2]), ' ', Kind(['a']), ' ', Kind([1.5])) end.",
+     "A 7\nB bee\n6 5\n30 3 double string double\n"},
 };
 
 // for X in ...: arrays, strings, sets (in ascending order), string lists.
@@ -527,6 +612,12 @@ const Case kForIn[] = {
      "  sl := TStringList.Create; sl.Add('p'); sl.Add('q'); for x in sl do Write(x, ';'); WriteLn; sl.Free;\n"
      "  for n in a do begin if n = 6 then continue; if n = 7 then break; Write(n) end; WriteLn end.",
      "5 6 7 \nxy\ncba\n13\namz\n3 64 200 \np;q;\n5\n"},
+    {"a string list inside with on an object",
+     "var List, Other: TStringList; s, t: string;\n"
+     "begin List := TStringList.Create; List.Add('a'); List.Add('b'); Other := TStringList.Create; Other.Add('x');\n"
+     "  t := ''; with Other do for s in List do t := t + s + IntToStr(Count); WriteLn(t);\n"
+     "  with Other do begin Add('y'); for s in List do Write(s, Count, ';') end; WriteLn; List.Free; Other.Free end.",
+     "a1b1\na2;b2;\n"},
     {"a number is no collection", "var i, n: Integer; begin n := 5; for i in n do end.",
      "!1:43: Cannot iterate over a value of type 'Integer'"},
 };
@@ -610,6 +701,14 @@ const Case kCustomSort[] = {
      "  for i := 1 to List.Count - 1 do if StrToInt(List[i - 1]) > StrToInt(List[i]) then Inc(bad);\n"
      "  WriteLn(List.Count, ' ', bad, ' ', List[0], ' ', List[299]); List.Free end.",
      "a,dd,ccc,bbbb,eeeee\neeeee,dd,ccc,bbbb,a\n300 0 0 996\n"},
+    {"TList.Sort orders the items by the script's comparison",
+     "function ByValue(Item1, Item2: Pointer): Integer; begin Result := Integer(Item1) - Integer(Item2) end;\n"
+     "function Desc(Item1, Item2: Pointer): Integer; begin Result := Integer(Item2) - Integer(Item1) end;\n"
+     "var L: TList; i: Integer;\n"
+     "begin L := TList.Create; for i := 0 to 9 do L.Add(Pointer((i * 7) mod 10));\n"
+     "  L.Sort(ByValue); for i := 0 to L.Count - 1 do Write(Integer(L[i]), ' '); WriteLn;\n"
+     "  L.Sort(Desc); for i := 0 to L.Count - 1 do Write(Integer(L[i]), ' '); WriteLn; L.Free end.",
+     "0 1 2 3 4 5 6 7 8 9 \n9 8 7 6 5 4 3 2 1 0 \n"},
     {"an error in the comparison reaches the caller",
      "function Fails(List: TStringList; Index1, Index2: Integer): Integer; begin raise Exception.Create('no order') end;\n"
      "var List: TStringList;\n"

@@ -67,6 +67,7 @@ const Case kCases[] = {
     {"Format('%m', [1234.5])", "$1,234.50"}, {"Format('%1:s %0:s %s', ['a', 'b'])", "b a b"},
     {"Format('%*d|%-*.*f', [4, 7, 6, 1, 2.25])", "   7|2.3   "}, {"Format('100%%', [])", "100%"},
     {"Format('%u', [-1])", "4294967295"}, {"Format('%p', [255])", "000000FF"},
+    {"Format('%d|%20d|%-21d|%.3d', [Low(Int64), Low(Int64), Low(Int64), -5])", "-9223372036854775808|-9223372036854775808|-9223372036854775808 |-005"},
     // the foundation's conversions, bound
     {"FloatToStr(1.5) + '|' + FloatToStr(1E20)", "1.5|1E20"}, {"StrToFloat(' 2.5 ') * 2", "5"}, {"StrToFloatDef('x', 1.25)", "1.25"},
     {"FormatFloat('#,##0.00', 1234.5)", "1,234.50"},
@@ -79,7 +80,7 @@ const Case kCases[] = {
     {"FormatDateTime('hh:nn', IncMonth(EncodeDate(2024, 1, 15) + 0.75, 1))", "18:00"},
     {"IsLeapYear(1900) or IsLeapYear(2023)", "FALSE"}, {"IsLeapYear(2000)", "TRUE"}, {"DaysInMonth(EncodeDate(2023, 2, 10))", "28"},
     // math
-    {"Round(2.5) + Round(3.5)", "6"}, {"Trunc(-2.7)", "-2"}, {"Int(-2.7)", "-2"}, {"Frac(2.75)", "0.75"},
+    {"Round(2.5) + Round(3.5)", "6"}, {"Trunc(-2.7)", "-2"}, {"Trunc(9.2e18)", "9200000000000000000"}, {"Round(-9.2e18)", "-9200000000000000000"}, {"Int(-2.7)", "-2"}, {"Frac(2.75)", "0.75"},
     {"Power(2, 10)", "1024"}, {"Power(0, 0)", "1"}, {"Power(4, 0.5)", "2"}, {"IntPower(2, -2)", "0.25"},
     {"Sqr(3) + Sqr(1.5)", "11.25"}, {"Abs(-3) + Abs(-1.5)", "4.5"}, {"Min(3, 7) + Max(3, 7)", "10"}, {"Max(2, 2.5)", "2.5"},
     {"Odd(3) and not Odd(4)", "TRUE"}, {"Round(Exp(Ln(10)))", "10"}, {"Round(ArcTan(1) * 4 * 1000)", "3142"},
@@ -162,21 +163,24 @@ TEST(Library, VariantKinds)
 // first character that does not fit (0 when all of it does).
 TEST(Library, ValGivesTheErrorPosition)
 {
-    struct Case { const char* text; bool real; const char* expected; };
+    // the variable: i an Integer, l an Int64, d a Double
+    struct Case { const char* text; char var; const char* expected; };
     const Case cases[] = {
-        {"123", false, "123 0"}, {"12x", false, "0 3"}, {"", false, "0 1"}, {" 12", false, "12 0"}, {"12 ", false, "0 3"},
-        {"-", false, "0 2"}, {"$1F", false, "31 0"}, {"0x1F", false, "31 0"}, {"1e3", false, "0 2"}, {"-12", false, "-12 0"},
-        {"2147483647", false, "2147483647 0"}, {"-2147483648", false, "-2147483648 0"}, {"2147483648", false, "0 10"},
-        {"1.5", true, "1.5 0"}, {"1.5e", true, "0 5"}, {"1.5ex", true, "0 5"}, {"1e", true, "0 3"}, {" 2.5", true, "2.5 0"},
-        {"2.5 ", true, "0 4"}, {".5", true, "0.5 0"}, {"5.", true, "5 0"}, {"-", true, "0 2"}, {"1,5", true, "0 2"},
-        {"+1.5E-2", true, "0.015 0"}, {"abc", true, "0 1"}, {"", true, "0 1"}, {"1e3", true, "1000 0"},
+        {"123", 'i', "123 0"}, {"12x", 'i', "0 3"}, {"", 'i', "0 1"}, {" 12", 'i', "12 0"}, {"12 ", 'i', "0 3"},
+        {"-", 'i', "0 2"}, {"$1F", 'i', "31 0"}, {"0x1F", 'i', "31 0"}, {"1e3", 'i', "0 2"}, {"-12", 'i', "-12 0"},
+        {"2147483647", 'i', "2147483647 0"}, {"-2147483648", 'i', "-2147483648 0"}, {"2147483648", 'i', "0 10"},
+        {"8000000000", 'l', "8000000000 0"}, {"-9223372036854775808", 'l', "-9223372036854775808 0"},
+        {"9223372036854775808", 'l', "0 19"}, {"12x", 'l', "0 3"},
+        {"1.5", 'd', "1.5 0"}, {"1.5e", 'd', "0 5"}, {"1.5ex", 'd', "0 5"}, {"1e", 'd', "0 3"}, {" 2.5", 'd', "2.5 0"},
+        {"2.5 ", 'd', "0 4"}, {".5", 'd', "0.5 0"}, {"5.", 'd', "5 0"}, {"-", 'd', "0 2"}, {"1,5", 'd', "0 2"},
+        {"+1.5E-2", 'd', "0.015 0"}, {"abc", 'd', "0 1"}, {"", 'd', "0 1"}, {"1e3", 'd', "1000 0"},
     };
     for (const Case& c : cases) {
         const Outcome r = runWithLibrary(QStringLiteral("%1 := -7; Val('%2', %1, code); WriteLn(%1, ' ', code)")
-                                             .arg(c.real ? QStringLiteral("d") : QStringLiteral("i"), QString::fromUtf8(c.text)),
-                                         QStringLiteral("var i, code: Integer; d: Double;"));
+                                             .arg(QChar::fromLatin1(c.var), QString::fromUtf8(c.text)),
+                                         QStringLiteral("var i, code: Integer; l: Int64; d: Double;"));
         EXPECT_EQ(r.error, QString()) << c.text;
-        EXPECT_EQ(r.output, QString::fromUtf8(c.expected) + u'\n') << c.text << (c.real ? " (Double)" : " (Integer)");
+        EXPECT_EQ(r.output, QString::fromUtf8(c.expected) + u'\n') << c.text << " (" << c.var << ")";
     }
 }
 
@@ -215,6 +219,9 @@ TEST(Library, ErrorsAreScriptExceptions)
         {"WriteLn(Power(10, 400))", "EOverflow"},
         {"WriteLn(Log10(-1))", "EInvalidOp"},
         {"WriteLn(Ceil(1E10))", "EInvalidOp"},
+        {"WriteLn(Trunc(1e300))", "EInvalidOp"},
+        {"WriteLn(Round(1e300))", "EInvalidOp"},
+        {"WriteLn(Trunc(-1e19))", "EInvalidOp"},
         {"WriteLn(Length(StringOfChar('x', 268435457)))", "ERangeError"},
         {"Abort", "EAbort"},
         {"WriteLn(VarAsType('x', varInteger))", "EVariantTypeCastError"},

@@ -3,6 +3,7 @@
 #include "Component.h"
 #include "LibraryUtil.h"
 #include "List.h"
+#include "SortPositions.h"
 
 #include <QVariant>
 #include <QVector>
@@ -168,6 +169,19 @@ void registerClasses(Engine& e)
     tl->addMethod(QStringLiteral("function Last: Variant"), [](std::uint32_t h, VariantArray&) {
         List* l = list(h);
         return l->items[checkedIndex(l, l->items.size() - 1)];
+    });
+    // the script's function compares two items, called back by its name
+    e.addProcedureType(QStringLiteral("function TListSortCompare(Item1, Item2: Pointer): Integer"));
+    tl->addMethod(QStringLiteral("procedure Sort(Compare: TListSortCompare)"), [](std::uint32_t h, VariantArray& a) {
+        const QString compare = text(a, 0);
+        Engine* engine = Engine::runningEngine();
+        if (compare.isEmpty() || !engine || !engine->hasRoutine(compare))
+            fail(QStringLiteral("EAccessViolation"), QStringLiteral("Sort needs a comparison function of the script"));
+        // the list is asked for again at each step: the comparison may change or free it
+        auto item = [h](int i) -> Variant& { List* l = list(h); return l->items[checkedIndex(l, i)]; };
+        sortPositions(int(list(h)->items.size()), [&](int i, int j) { return engine->call(compare, {item(i), item(j)}).toInt(); },
+                      [&](int i, int j) { std::swap(item(i), item(j)); });
+        return Variant();
     });
     tl->addProperty(QStringLiteral("Count"), QStringLiteral("Integer"), [](std::uint32_t h) { return Variant(int(list(h)->items.size())); });
     tl->addDefaultProperty(QStringLiteral("Items"), QStringLiteral("Integer"), QStringLiteral("Variant"),

@@ -49,6 +49,13 @@ Variant whole(double r)
     return Variant(int(r));
 }
 
+// Round and Trunc answer an Int64: a value beyond it has no answer.
+Variant whole64(double r)
+{
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) invalidOp();
+    return Variant(std::int64_t(r));
+}
+
 const std::vector<Fn>& table()
 {
     static const std::vector<Fn> t = {
@@ -118,8 +125,8 @@ const std::vector<Fn>& table()
              if (x.isInteger()) return Variant(std::int64_t(std::llabs(x.toInt64())));
              return Variant(std::fabs(x.toDouble()));
          }},
-        {"function Round(X: Extended): Int64", [](VariantArray& a) { return Variant(std::int64_t(roundHalfEven(real(a, 0)))); }},
-        {"function Trunc(X: Extended): Int64", [](VariantArray& a) { return Variant(std::int64_t(std::trunc(real(a, 0)))); }},
+        {"function Round(X: Extended): Int64", [](VariantArray& a) { return whole64(std::nearbyint(real(a, 0))); }},
+        {"function Trunc(X: Extended): Int64", [](VariantArray& a) { return whole64(std::trunc(real(a, 0))); }},
         {"function Int(X: Extended): Extended", [](VariantArray& a) { return Variant(std::trunc(real(a, 0))); }},
         {"function Frac(X: Extended): Extended", [](VariantArray& a) { const double x = real(a, 0); return Variant(x - std::trunc(x)); }},
         {"function Sqrt(X: Extended): Extended", [](VariantArray& a) {

@@ -189,7 +189,8 @@ QString format(const QString& fmt, const VariantArray& args)
             if (!isIntegral(a)) badFormat(fmt);
             std::int64_t v = a.toInt64();
             if (type == u'u' && v < 0) v = std::int64_t(std::uint32_t(v));
-            QString digits = QString::number(v < 0 ? -v : v);
+            // the magnitude unsigned: that of Low(Int64) has no signed form
+            QString digits = QString::number(v < 0 ? 0 - std::uint64_t(v) : std::uint64_t(v));
             if (precision > 0) digits = digits.rightJustified(precision, u'0');
             piece = (v < 0 ? QStringLiteral("-") : QString()) + digits;
             break;

@@ -1,6 +1,7 @@
 #include "StringList.h"
 
 #include "LibraryUtil.h"
+#include "SortPositions.h"
 #include "platform/core/AtomicFile.h"
 
 #include <QFile>
@@ -202,31 +203,11 @@ void StringList::exchange(int i, int j)
 
 void StringList::customSort(const std::function<int(int, int)>& compare)
 {
-    // quicksort on positions; the pivot's position follows it when it moves
-    std::function<void(int, int)> sortRange = [&](int lo, int hi) {
-        while (lo < hi) {
-            int i = lo, j = hi, pivot = lo + (hi - lo) / 2;
-            while (i <= j) {
-                // bounded, so that a comparison that contradicts itself still ends
-                while (i <= hi && compare(i, pivot) < 0) ++i;
-                while (j >= lo && compare(j, pivot) > 0) --j;
-                if (i > j) break;
-                if (i != j) {
-                    checkIndex(i);   // the comparison may have shortened the list
-                    checkIndex(j);
-                    exchange(i, j);
-                    if (pivot == i) pivot = j;
-                    else if (pivot == j) pivot = i;
-                }
-                ++i;
-                --j;
-            }
-            // the smaller part by recursion, the larger by the loop: depth stays logarithmic
-            if (j - lo < hi - i) { sortRange(lo, j); lo = i; }
-            else { sortRange(i, hi); hi = j; }
-        }
-    };
-    if (count() > 1) sortRange(0, count() - 1);
+    sortPositions(count(), compare, [this](int i, int j) {
+        checkIndex(i);   // the comparison may have shortened the list
+        checkIndex(j);
+        exchange(i, j);
+    });
 }
 
 bool StringList::find(const QString& s, int& index) const

@@ -57,31 +57,46 @@ Variant dimension(const Variant& a, std::int64_t dim)
     return level;
 }
 
-// The value a new element of an array of `code` holds.
-Variant zeroOf(int code)
+// The zero a new element of an array of `elements` holds.
+Variant zeroOfType(Variant::Type elements)
 {
-    switch (code) {
-    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: return Variant(0);
-    case varLongWord: case varInt64: return Variant(std::int64_t(0));
-    case varSingle: case varDouble: return Variant(0.0);
-    case varCurrency: return Variant::currencyFromScaled(0);
-    case varDate: return Variant::dateTime(0);
-    case varBoolean: return Variant(false);
-    case varOleStr: case varString: case varUString: return Variant(QString());
+    switch (elements) {
+    case Variant::Type::Int32: return Variant(0);
+    case Variant::Type::Int64: return Variant(std::int64_t(0));
+    case Variant::Type::Double: return Variant(0.0);
+    case Variant::Type::Currency: return Variant::currencyFromScaled(0);
+    case Variant::Type::DateTime: return Variant::dateTime(0);
+    case Variant::Type::Bool: return Variant(false);
+    case Variant::Type::String: return Variant(QString());
     default: return Variant();
     }
 }
 
+// The type of the elements of an array of `code`.
+Variant::Type elementsOf(int code)
+{
+    switch (code) {
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord: return Variant::Type::Int32;
+    case varLongWord: case varInt64: return Variant::Type::Int64;
+    case varSingle: case varDouble: return Variant::Type::Double;
+    case varCurrency: return Variant::Type::Currency;
+    case varDate: return Variant::Type::DateTime;
+    case varBoolean: return Variant::Type::Bool;
+    case varOleStr: case varString: case varUString: return Variant::Type::String;
+    default: return Variant::Type::Empty;
+    }
+}
+
 // Rows of the dimensions from `bounds[at]` on: pairs of low and high bounds.
-Variant makeArray(const VariantArray& bounds, int at, const Variant& zero)
+Variant makeArray(const VariantArray& bounds, int at, Variant::Type elements)
 {
     const std::int64_t lo = bounds[at].toInt64(), hi = bounds[at + 1].toInt64();
     const int dims = int(bounds.size() / 2) - at / 2;
     const bool last = dims == 1;
-    VariantArray items(qsizetype(hi - lo + 1), last ? zero : Variant());
+    VariantArray items(qsizetype(hi - lo + 1), last ? zeroOfType(elements) : Variant());
     if (!last)
-        for (Variant& row : items) row = makeArray(bounds, at + 2, zero);
-    return Variant::array(items, std::int32_t(lo), dims);
+        for (Variant& row : items) row = makeArray(bounds, at + 2, elements);
+    return Variant::array(items, std::int32_t(lo), dims, elements);
 }
 
 // Arrays of more than this many elements in all are refused.
@@ -92,11 +107,13 @@ void redim(Variant& a, std::int64_t high)
 {
     const std::int32_t low = a.arrayLow();
     const int dims = a.arrayDims();
+    const Variant::Type elements = a.arrayElements();
     VariantArray items = a.toArray();
-    if (dims == 1) items.resize(qsizetype(std::max<std::int64_t>(high - low + 1, 0)));
+    // new elements hold the zero of the array's type: 0 in an array of numbers, Empty in one of Variants
+    if (dims == 1) items.resize(qsizetype(std::max<std::int64_t>(high - low + 1, 0)), zeroOfType(elements));
     else
         for (Variant& row : items) redim(row, high);
-    a = Variant::array(items, low, dims);
+    a = Variant::array(items, low, dims, elements);
 }
 
 // VarAsType: V as the type `code` names; Null and text that is no number
@@ -182,7 +199,7 @@ const std::vector<Fn>& table()
                  total *= std::max<std::int64_t>(hi - lo + 1, 1);
                  if (total > kMaxArrayElements) fail(QStringLiteral("EOutOfMemory"), QStringLiteral("Array too large"));
              }
-             return makeArray(bounds, 0, zeroOf(int32(a, 1) & ~varArray));
+             return makeArray(bounds, 0, elementsOf(int32(a, 1) & ~varArray));
          }},
         {"function VarArrayDimCount(const A: Variant): Integer", [](VariantArray& a) { return Variant(arg(a, 0).arrayDims()); }},
         {"function VarArrayLowBound(const A: Variant; Dim: Integer): Integer", [](VariantArray& a) {
