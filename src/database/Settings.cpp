@@ -422,6 +422,7 @@ constexpr LimitRow limitRows[] = {
     {Limit::ArchiveEntry, "ArchiveEntryLimit", qint64(256) << 20},
     {Limit::ArchiveTotal, "ArchiveTotalLimit", qint64(1) << 30},
     {Limit::ArchiveRatio, "ArchiveRatioLimit", 100},
+    {Limit::ReportObjects, "ReportObjectLimit", 1000000},
 };
 
 const LimitRow& limitRow(Limit which)
@@ -437,6 +438,11 @@ const LimitRow& limitRow(Limit which)
 QString LimitKey(Limit which)
 {
     return QString::fromLatin1(limitRow(which).key);
+}
+
+QString LimitPlace(Limit which)
+{
+    return LimitKey(which) + QStringLiteral(" in [Options] of settings.ini");
 }
 
 qint64 ReadLimit(Limit which)

@@ -163,10 +163,13 @@ enum class Limit {
     ArchiveEntry,  // ArchiveEntryLimit: bytes one archive entry unpacks to (256 MiB)
     ArchiveTotal,  // ArchiveTotalLimit: bytes one archive unpacks to in all (1 GiB)
     ArchiveRatio,  // ArchiveRatioLimit: times its compressed size a picture may grow (100)
+    ReportObjects, // ReportObjectLimit: bands and objects one report prepare may print (1,000,000)
 };
 qint64 ReadLimit(Limit which);
 // The key that sets it, for messages.
 QString LimitKey(Limit which);
+// Where a person sets it: "<key> in [Options] of settings.ini".
+QString LimitPlace(Limit which);
 // The archive bounds above; the picture container adds the ratio.
 archive::ArchiveLimits ReadArchiveLimits(bool pictures);
 

@@ -270,12 +270,11 @@ void checkControlCounts(pugi::xml_node root, qint64 limit)
         const qint64 n = controlCount(node);
         if (n > limit)
             throw LoadFailure(QStringLiteral("main/") + QString::fromUtf8(node.name()), QString(),
-                              QStringLiteral("The form \"%1\" holds %2 controls; at most %3 can be shown (%4 in "
-                                             "[Options] of settings.ini).")
+                              QStringLiteral("The form \"%1\" holds %2 controls; at most %3 can be shown (%4).")
                                   .arg(QString::fromUtf8(node.name()))
                                   .arg(n)
                                   .arg(limit)
-                                  .arg(LimitKey(Limit::FormControls)));
+                                  .arg(LimitPlace(Limit::FormControls)));
     }
 }
 

@@ -329,6 +329,7 @@ InitEnd TfrmMainKestro::Init()
     DatabaseReady = false;
     ChooseSettingsDir(Lang.Error, this);
     applyNetSettings();
+    applyReportSettings();
 
     loader::LoadOptions loading;
     loading.polishWhenShown = true;

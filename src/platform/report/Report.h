@@ -228,6 +228,15 @@ public:
 
     // --- prepare; false when cancelled by a dialog page or failed (errorText)
     bool PrepareReport(bool clearLast = true);
+    // What one prepare may print, bands and objects counted together, and
+    // where a person sets that (for the message that ends a prepare past
+    // it). One for the process; the host sets it from its settings.
+    struct PrintLimit {
+        qint64 items = 1000000;
+        QString setting;
+    };
+    static void setPrintLimit(const PrintLimit& limit);
+    static PrintLimit printLimit();
     std::function<void(int pagesDone)> onProgress;
     const QVector<PreparedPage>& preparedPages() const { return pages_; }
     void clearPrepared() { pages_.clear(); }
