@@ -423,6 +423,9 @@ constexpr LimitRow limitRows[] = {
     {Limit::ArchiveTotal, "ArchiveTotalLimit", qint64(1) << 30},
     {Limit::ArchiveRatio, "ArchiveRatioLimit", 100},
     {Limit::ReportObjects, "ReportObjectLimit", 1000000},
+    {Limit::NetTime, "NetTimeLimit", 600},
+    {Limit::NetMemory, "NetMemoryLimit", qint64(128) << 20},
+    {Limit::NetFile, "NetFileLimit", qint64(2) << 30},
 };
 
 const LimitRow& limitRow(Limit which)

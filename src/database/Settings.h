@@ -164,6 +164,9 @@ enum class Limit {
     ArchiveTotal,  // ArchiveTotalLimit: bytes one archive unpacks to in all (1 GiB)
     ArchiveRatio,  // ArchiveRatioLimit: times its compressed size a picture may grow (100)
     ReportObjects, // ReportObjectLimit: bands and objects one report prepare may print (1,000,000)
+    NetTime,       // NetTimeLimit: seconds one network exchange may take (600)
+    NetMemory,     // NetMemoryLimit: bytes of a network answer held in memory (128 MiB)
+    NetFile,       // NetFileLimit: bytes a download may write to a file (2 GiB)
 };
 qint64 ReadLimit(Limit which);
 // The key that sets it, for messages.

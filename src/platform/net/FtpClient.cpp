@@ -1,6 +1,7 @@
 #include "platform/net/FtpClient.h"
 
 #include "platform/net/Curl.h"
+#include "platform/net/ExchangeLimits.h"
 #include "platform/net/FtpDataConnection.h"
 #include "platform/net/NetError.h"
 #include "platform/net/TlsClient.h"
@@ -344,11 +345,13 @@ void FtpConnection::put(const QString& localPath, const QString& remoteName)
     if (!file.open(QIODevice::ReadOnly)) throw LocalIoError{QStringLiteral("Cannot open file \"%1\". %2").arg(localPath, file.errorString())};
     transfer("STOR " + remote.toUtf8(), [&](FtpDataConnection& data) {
         QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        ExchangeWatch watch;
         for (;;) {
             const qint64 n = file.read(buffer.data(), buffer.size());
             if (n < 0) throw LocalIoError{QStringLiteral("Cannot read file \"%1\". %2").arg(localPath, file.errorString())};
             if (n == 0) return;
             data.write(buffer.constData(), n);
+            watch.tick();
         }
     });
 }
@@ -361,9 +364,14 @@ void FtpConnection::get(const QString& remoteName, const QString& localPath, boo
     if (!file.open()) throw LocalIoError{QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString())};
     transfer("RETR " + remote.toUtf8(), [&](FtpDataConnection& data) {
         QByteArray buffer(256 * 1024, Qt::Uninitialized);
-        while (const qint64 n = data.read(buffer.data(), buffer.size()))
+        ExchangeWatch watch;
+        qint64 written = 0;
+        while (const qint64 n = data.read(buffer.data(), buffer.size())) {
+            ExchangeWatch::checkSize(written += n, true);
             if (!file.append(buffer.constData(), n))
                 throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.errorString())};
+            watch.tick();
+        }
     });
     if (!file.commit()) throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.commitError())};
 }
