@@ -276,7 +276,7 @@ private:
     double crossTab(Node* o, QVector<PreparedItem>& items);
     int line_ = 0;
     Node* currentBand_ = nullptr;
-    qint64 printed_ = 0; // bands and objects, against the print limit
+    qint64 printed_ = 0; // band runs and objects, against the print limit
     TfrxReport::PrintLimit limit_ = TfrxReport::printLimit();
 };
 
@@ -1134,7 +1134,7 @@ QString Preparer::reportTitle() const
 }
 
 // A report that would print for ever (subreports of subreports, a row count
-// of billions) ends here, before it takes all the memory.
+// of billions) ends here, before it takes all the memory or time.
 void Preparer::countPrinted(qsizetype things)
 {
     printed_ += things;
@@ -1166,6 +1166,8 @@ void Preparer::printBand(Node* band)
 
 Node* Preparer::printOneBand(Node* band)
 {
+    // a hidden band's run counts too: billions of rows of one would never end
+    countPrinted(1);
     if (!lookOf(band).visible) return nullptr;
     Node* outer = currentBand_;
     currentBand_ = band;
@@ -1188,7 +1190,7 @@ Node* Preparer::printOneBand(Node* band)
     }
     QVector<PreparedItem> items;
     const double h = layoutObjects(band, items);
-    countPrinted(1 + items.size());
+    countPrinted(items.size());
     if (!pageBand && pageOpen_ && !pageEmpty_ && y_ + h > bottomLimit() + 0.01) {
         if (columnBand && column_ + 1 < columns_ && y_ > columnTop_ + 0.01) {
             ++column_;

@@ -228,9 +228,10 @@ public:
 
     // --- prepare; false when cancelled by a dialog page or failed (errorText)
     bool PrepareReport(bool clearLast = true);
-    // What one prepare may print, bands and objects counted together, and
-    // where a person sets that (for the message that ends a prepare past
-    // it). One for the process; the host sets it from its settings.
+    // What one prepare may run through, band runs (hidden bands too) and
+    // printed objects counted together, and where a person sets that (for
+    // the message that ends a prepare past it). One for the process; the
+    // host sets it from its settings.
     struct PrintLimit {
         qint64 items = 1000000;
         QString setting;

@@ -94,8 +94,13 @@ TEST(HostileReports, PrintingPastTheLimitEndsThePrepare)
     } cases[] = {
         {"ten subreports of their own page", subreports(10), -1},
         {"two billion rows without data", reportXml(rows(QStringLiteral("MasterData1"), QStringLiteral("RowCount=\"2147483647\""))), -1},
+        // nothing printed, but the runs would take minutes
+        {"two billion rows of a hidden band",
+         reportXml(rows(QStringLiteral("MasterData1"), QStringLiteral("RowCount=\"2147483647\" Visible=\"False\""))), -1},
         {"one subreport of its own page", subreports(1), 8},
         {"a hundred rows", reportXml(rows(QStringLiteral("MasterData1"), QStringLiteral("RowCount=\"100\""))), 100},
+        {"a hundred rows of a hidden band",
+         reportXml(rows(QStringLiteral("MasterData1"), QStringLiteral("RowCount=\"100\" Visible=\"False\""))), 0},
     };
     for (const auto& c : cases) {
         TfrxReport r;
