@@ -186,8 +186,9 @@ FtpConnection::~FtpConnection()
     if (!handle_) return;
     try {
         send("QUIT");
-    } catch (const NetError&) {
-        // gone already
+    } catch (...) {
+        // gone already, or its goodbye went past the bounds or was stopped:
+        // nothing may leave a destructor
     }
 }
 
@@ -240,6 +241,8 @@ FtpConnection::Reply FtpConnection::readReply()
     Reply r;
     const Curl& c = curl();
     char buffer[4096];
+    // a reply that never ends meets the exchange's time and the bound of memory
+    ExchangeWatch watch;
     while (!takeReply(received_, r.code, r.text)) {
         size_t n = 0;
         const CURLcode rc = c.recv(static_cast<CURL*>(handle_), buffer, sizeof buffer, &n);
@@ -249,6 +252,8 @@ FtpConnection::Reply FtpConnection::readReply()
         }
         if (rc != CURLE_OK || n == 0) throw NetError{QStringLiteral("The server closed the connection")};
         received_.append(buffer, qsizetype(n));
+        ExchangeWatch::checkSize(received_.size(), false);
+        watch.tick();
     }
     return r;
 }

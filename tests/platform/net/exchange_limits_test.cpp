@@ -5,6 +5,7 @@
 
 #include "platform/net/CurlSession.h"
 #include "platform/net/ExchangeLimits.h"
+#include "platform/net/FtpClient.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Pop3Client.h"
@@ -174,6 +175,48 @@ TEST(Pop3Limits, AnEndlessMessageMeetsTheBoundOfMemory)
     } catch (const LocalIoError& e) {
         EXPECT_EQ(e.message, QStringLiteral("The server's answer is larger than the 200000 bytes an answer may hold in memory "
                                             "(NetMemoryLimit)."));
+    }
+}
+
+// FTP commands are the layer's own: their replies meet the same bounds.
+TEST(FtpLimits, AReplyWithoutAnEndMeetsTheTimeAndTheBoundOfMemory)
+{
+    LoopbackServer ftp(LoopbackServer::Ftp);
+    ASSERT_TRUE(ftp.running()) << ftp.error().toStdString();
+    QFile f(QDir(ftp.dataFolder()).filePath(QStringLiteral("a.txt")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("hello");
+    f.close();
+    Bounds bounds(2, 200000);
+    const struct {
+        const char* file;
+        const char* expected;
+    } cases[] = {
+        {"drip.txt", "net: The exchange with the server took longer than 2 seconds (NetTimeLimit)."},
+        {"endless.txt", "local: The server's answer is larger than the 200000 bytes an answer may hold in memory (NetMemoryLimit)."},
+        {"a.txt", "5"},
+    };
+    for (const auto& c : cases) {
+        ServerOptions o;
+        o.host = QStringLiteral("127.0.0.1");
+        o.port = ftp.port();
+        o.userName = QStringLiteral("anonymous");
+        o.anonymous = true;
+        o.tlsMode = TlsUse::None;
+        FtpConnection connection(o, true);
+        connection.connect();
+        QElapsedTimer took;
+        took.start();
+        QString said;
+        try {
+            said = QString::number(connection.size(QLatin1String(c.file)));
+        } catch (const NetError& e) {
+            said = QStringLiteral("net: ") + e.message;
+        } catch (const LocalIoError& e) {
+            said = QStringLiteral("local: ") + e.message;
+        }
+        EXPECT_EQ(said, QLatin1String(c.expected)) << c.file;
+        EXPECT_LT(took.elapsed(), 10000) << c.file;
     }
 }
 

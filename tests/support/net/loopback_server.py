@@ -431,6 +431,24 @@ def serve_ftp(folder, tls):
                                     "tls": bool(getattr(self, "_ssl_established", False))}) + "\n")
             return super().pre_process_command(line, cmd, arg)
 
+        def ftp_SIZE(self, path):
+            name = os.path.basename(path)
+            if name.startswith("drip"):
+                # a reply a line at a time, without an end: the read time-out never sees silence
+                def more():
+                    if self.connected:
+                        self.push("213-still counting\r\n")
+                        self.ioloop.call_later(0.1, more)
+                more()
+            elif name.startswith("endless"):
+                # a reply without an end, as fast as it is taken
+                class Endless:
+                    def more(self):
+                        return b"213-" + b"x" * 998 + b"\r\n"
+                self.push_with_producer(Endless())
+            else:
+                super().ftp_SIZE(path)
+
     Handler.authorizer = authorizer
     Handler.passive_ports = None
     if tls:
