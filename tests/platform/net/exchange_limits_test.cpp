@@ -40,6 +40,16 @@ struct Bounds {
     }
 };
 
+// A plain session with a loopback server.
+ServerOptions loopback(int port)
+{
+    ServerOptions o;
+    o.host = QStringLiteral("127.0.0.1");
+    o.port = port;
+    o.tlsMode = TlsUse::None;
+    return o;
+}
+
 class ExchangeLimitsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { web = new LoopbackServer(LoopbackServer::Http); }
@@ -160,12 +170,9 @@ TEST(Pop3Limits, AnEndlessMessageMeetsTheBoundOfMemory)
         f.write("Subject: short\r\n\r\nbody\r\n");
     }
     Bounds bounds(60, 200000);
-    ServerOptions o;
-    o.host = QStringLiteral("127.0.0.1");
-    o.port = pop.port();
+    ServerOptions o = loopback(pop.port());
     o.userName = QStringLiteral("user");
     o.password = QStringLiteral("secret");
-    o.tlsMode = TlsUse::None;
     Pop3Connection c(o);
     c.connect();
     EXPECT_TRUE(c.retrieve(1).contains("body"));
@@ -197,12 +204,9 @@ TEST(FtpLimits, AReplyWithoutAnEndMeetsTheTimeAndTheBoundOfMemory)
         {"a.txt", "5"},
     };
     for (const auto& c : cases) {
-        ServerOptions o;
-        o.host = QStringLiteral("127.0.0.1");
-        o.port = ftp.port();
+        ServerOptions o = loopback(ftp.port());
         o.userName = QStringLiteral("anonymous");
         o.anonymous = true;
-        o.tlsMode = TlsUse::None;
         FtpConnection connection(o, true);
         connection.connect();
         QElapsedTimer took;
