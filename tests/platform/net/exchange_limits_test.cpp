@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 using kestro::test::LoopbackServer;
 using namespace kestro::net;
@@ -222,6 +224,34 @@ TEST(FtpLimits, AReplyWithoutAnEndMeetsTheTimeAndTheBoundOfMemory)
         EXPECT_EQ(said, QLatin1String(c.expected)) << c.file;
         EXPECT_LT(took.elapsed(), 10000) << c.file;
     }
+}
+
+TEST(FtpLimits, ADownloadMeetsTheBoundOfAFileAndLeavesNothing)
+{
+    LoopbackServer ftp(LoopbackServer::Ftp);
+    ASSERT_TRUE(ftp.running()) << ftp.error().toStdString();
+    for (const auto& [name, size] : {std::pair{"big.bin", 400000}, std::pair{"fits.bin", 300000}}) {
+        QFile f(QDir(ftp.dataFolder()).filePath(QLatin1String(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(size, 'x'));
+    }
+    Bounds bounds(60, ExchangeLimits{}.memoryBytes, 300000);
+    QTemporaryDir local;
+    ServerOptions o = loopback(ftp.port());
+    o.userName = QStringLiteral("anonymous");
+    o.anonymous = true;
+    FtpConnection connection(o, true);
+    connection.connect();
+    try {
+        connection.get(QStringLiteral("big.bin"), local.filePath(QStringLiteral("big.bin")), false);
+        ADD_FAILURE() << "the download went past its bound";
+    } catch (const LocalIoError& e) {
+        EXPECT_EQ(e.message, QStringLiteral("The server's answer is larger than the 300000 bytes a download may write to a file "
+                                            "(NetFileLimit)."));
+    }
+    EXPECT_TRUE(QDir(local.path()).isEmpty());
+    connection.get(QStringLiteral("fits.bin"), local.filePath(QStringLiteral("fits.bin")), false);
+    EXPECT_EQ(QFileInfo(local.filePath(QStringLiteral("fits.bin"))).size(), 300000);
 }
 
 } // namespace
