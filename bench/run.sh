@@ -53,6 +53,7 @@ pascal_start/pascal_start|runner start / lua5.4 start, empty program|runner / lu
 report_pdf/report_pdf|report PDF / bare drawing|report / bare drawing: \K[0-9.]+|<=|1.25|x
 report_pdf/report_pdf|report PDF / bare drawing, CPU time|report / bare drawing, CPU time: \K[0-9.]+|<=|1.25|x
 report_band/report_band|report band of 20,000 / 5,000 objects|20,000 objects / 5,000 objects: \K[0-9.]+|<=|6|x
+report_band/report_band|report of 20,000 / 5,000 rows with an expression|20,000 rows / 5,000 rows: \K[0-9.]+|<=|6|x
 grid_columns/grid_columns|grid layout of 20,000 / 2,000 columns|20,000 columns / 2,000 columns: \K[0-9.]+|<=|15|x
 rtf_load/rtf_load|RTF read / HTML read|BM_ReadRtf / BM_ReadHtml = \K[0-9.]+|<=|1.5|x
 rtf_load/rtf_load|RTF write / HTML write|BM_WriteRtf / BM_WriteHtml = \K[0-9.]+|<=|1.5|x

@@ -1,6 +1,7 @@
 // One band holding 5,000 and then 20,000 memos, some of them stretching,
 // prepared once: linear preparation takes four times as long for four times
-// the objects.
+// the objects. So does a data band printed 5,000 and then 20,000 times with
+// an expression, evaluated once a row.
 
 #include "../support/RealTimeRecorder.h"
 #include "platform/report/Report.h"
@@ -46,6 +47,24 @@ void BM_PrepareOneBand(benchmark::State& state)
 
 BENCHMARK(BM_PrepareOneBand)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_PrepareRows(benchmark::State& state)
+{
+    const QByteArray xml =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport><TfrxReportPage Name=\"Page1\">"
+                       "<TfrxMasterData Name=\"MasterData1\" Top=\"0\" Height=\"20\" RowCount=\"%1\">"
+                       "<TfrxMemoView Name=\"M\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"18\" Text=\"row [Line# * 2]\"/>"
+                       "</TfrxMasterData></TfrxReportPage></TfrxReport>")
+            .arg(state.range(0))
+            .toUtf8();
+    for (auto _ : state) {
+        TfrxReport r;
+        if (!r.LoadFromText(xml) || !r.PrepareReport()) state.SkipWithError("report failed");
+    }
+    state.counters["rows"] = double(state.range(0));
+}
+
+BENCHMARK(BM_PrepareRows)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -57,6 +76,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ratio = reporter.ratio("BM_PrepareOneBand/20000/iterations:1", "BM_PrepareOneBand/5000/iterations:1");
     if (ratio > 0) std::printf("20,000 objects / 5,000 objects: %.2f (linear: 4)\n", ratio);
+    const double rows = reporter.ratio("BM_PrepareRows/20000/iterations:1", "BM_PrepareRows/5000/iterations:1");
+    if (rows > 0) std::printf("20,000 rows / 5,000 rows: %.2f (linear: 4)\n", rows);
     benchmark::Shutdown();
     return 0;
 }

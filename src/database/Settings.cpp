@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QWidget>
 
 #include <cstdio>
@@ -32,10 +33,27 @@ QString withSlash(const QString& dir)
     return dir.endsWith(u'/') ? dir : dir + u'/';
 }
 
+// Every setting read parses the file again: a value of many megabytes made
+// start-up take minutes. No setting of the program comes near this.
+constexpr qsizetype kSettingLineLimit = 64 * 1024;
+
 IniDocument openSettings()
 {
     IniDocument ini;
+    ini.setLineLimit(kSettingLineLimit);
     ini.load(SettingsFile());
+    // said once for each such line, not at every read
+    static std::mutex noting;
+    static QSet<QString> noted;
+    std::lock_guard lock(noting);
+    for (int line : ini.overlongLines()) {
+        const QString where = QStringLiteral("%1:%2").arg(ini.path()).arg(line);
+        if (noted.contains(where))
+            continue;
+        noted.insert(where);
+        std::fprintf(stderr, "kestro: %s: the line is longer than the %lld bytes a setting may have; it is not read\n",
+                     qPrintable(where), static_cast<long long>(kSettingLineLimit));
+    }
     return ini;
 }
 
@@ -439,6 +457,10 @@ constexpr LimitRow limitRows[] = {
     {Limit::ArchiveEntry, "ArchiveEntryLimit", qint64(256) << 20},
     {Limit::ArchiveTotal, "ArchiveTotalLimit", qint64(1) << 30},
     {Limit::ArchiveRatio, "ArchiveRatioLimit", 100},
+    {Limit::ReportObjects, "ReportObjectLimit", 1000000},
+    {Limit::NetTime, "NetTimeLimit", 600},
+    {Limit::NetMemory, "NetMemoryLimit", qint64(128) << 20},
+    {Limit::NetFile, "NetFileLimit", qint64(2) << 30},
 };
 
 const LimitRow& limitRow(Limit which)
@@ -454,6 +476,11 @@ const LimitRow& limitRow(Limit which)
 QString LimitKey(Limit which)
 {
     return QString::fromLatin1(limitRow(which).key);
+}
+
+QString LimitPlace(Limit which)
+{
+    return LimitKey(which) + QStringLiteral(" in [Options] of settings.ini");
 }
 
 qint64 ReadLimit(Limit which)

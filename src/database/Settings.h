@@ -169,10 +169,16 @@ enum class Limit {
     ArchiveEntry,  // ArchiveEntryLimit: bytes one archive entry unpacks to (256 MiB)
     ArchiveTotal,  // ArchiveTotalLimit: bytes one archive unpacks to in all (1 GiB)
     ArchiveRatio,  // ArchiveRatioLimit: times its compressed size a picture may grow (100)
+    ReportObjects, // ReportObjectLimit: band runs (hidden bands too) and objects of one report prepare (1,000,000)
+    NetTime,       // NetTimeLimit: seconds one network exchange may take (600)
+    NetMemory,     // NetMemoryLimit: bytes of a network answer held in memory (128 MiB)
+    NetFile,       // NetFileLimit: bytes a download may write to a file (2 GiB)
 };
 qint64 ReadLimit(Limit which);
 // The key that sets it, for messages.
 QString LimitKey(Limit which);
+// Where a person sets it: "<key> in [Options] of settings.ini".
+QString LimitPlace(Limit which);
 // The archive bounds above; the picture container adds the ratio.
 archive::ArchiveLimits ReadArchiveLimits(bool pictures);
 

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QWidget>
 
 namespace kestro::loader {
@@ -63,6 +65,36 @@ QString lineAndColumn(const QByteArray& data, ptrdiff_t offset)
         }
     }
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
+}
+
+// The parser reads only the Unicode encodings; a file saved in a legacy code
+// page and declared so ("windows-1251") is turned into UTF-8 first. Files
+// with a byte order mark, or declared in UTF-8 or UTF-16, are left to the
+// parser. False, with the message, for an encoding this program cannot read.
+bool decodeDeclaredEncoding(QByteArray& data, bool& converted, QString& error)
+{
+    converted = false;
+    if (!data.startsWith("<?xml"))
+        return true;
+    const qsizetype end = data.indexOf("?>");
+    static const QRegularExpression declared(QStringLiteral(R"(\sencoding\s*=\s*["']([^"']*)["'])"));
+    const QRegularExpressionMatch m = declared.match(QString::fromLatin1(data.left(end < 0 ? 0 : end)));
+    if (!m.hasMatch())
+        return true;
+    const QString name = m.captured(1).trimmed();
+    const QString lower = name.toLower();
+    if (lower == u"utf-8" || lower == u"utf8" || lower.startsWith(u"utf-16") || lower == u"us-ascii")
+        return true;
+    QStringDecoder decoder(name.toLatin1().constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid()) {
+        error = QStringLiteral("The file is declared in the encoding \"%1\", which this program cannot read. "
+                               "Save it as UTF-8 or in a Windows code page.")
+                    .arg(name);
+        return false;
+    }
+    data = QString(decoder.decode(data)).toUtf8();
+    converted = true;
+    return true;
 }
 
 void setClientSize(const ElementReader& r)
@@ -270,12 +302,11 @@ void checkControlCounts(pugi::xml_node root, qint64 limit)
         const qint64 n = controlCount(node);
         if (n > limit)
             throw LoadFailure(QStringLiteral("main/") + QString::fromUtf8(node.name()), QString(),
-                              QStringLiteral("The form \"%1\" holds %2 controls; at most %3 can be shown (%4 in "
-                                             "[Options] of settings.ini).")
+                              QStringLiteral("The form \"%1\" holds %2 controls; at most %3 can be shown (%4).")
                                   .arg(QString::fromUtf8(node.name()))
                                   .arg(n)
                                   .arg(limit)
-                                  .arg(LimitKey(Limit::FormControls)));
+                                  .arg(LimitPlace(Limit::FormControls)));
     }
 }
 
@@ -328,13 +359,16 @@ LoadResult loadFormsXml(QWidget* mainForm, const QString& fileName, const LoadOp
                                              : QStringLiteral("The file does not exist.");
         return result;
     }
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     file.close();
+    bool converted = false;
+    if (!decodeDeclaredEncoding(data, converted, result.error.message))
+        return result;
 
     // No DTD is read and no entity but the XML's own is expanded.
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default, pugi::encoding_auto);
+    const pugi::xml_parse_result parsed = doc.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default,
+                                                          converted ? pugi::encoding_utf8 : pugi::encoding_auto);
     if (!parsed) {
         result.error.message = QStringLiteral("The file is not well-formed XML (%1): %2")
                                    .arg(lineAndColumn(data, parsed.offset), QString::fromUtf8(parsed.description()));

@@ -2,6 +2,7 @@
 
 #include "database/Settings.h"
 #include "platform/core/Ui.h"
+#include "platform/net/ExchangeLimits.h"
 #include "platform/pascal/Engine.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TfrmMainKestro.h"
@@ -190,6 +191,8 @@ void installScriptWatch()
         });
     }
     ScriptPause::setHook(&pauseHook);
+    // a script waiting in a transfer is not at a jump: the transfer asks
+    net::setTransferCheck(&ScriptPause::poll);
     w.thread = std::thread([&w] { w.watch(); });
 }
 

@@ -1,6 +1,7 @@
 #include "shell/NetComponents.h"
 
 #include "database/Settings.h"
+#include "platform/net/ExchangeLimits.h"
 #include "platform/net/HttpComponents.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TfrmMainKestro.h"
@@ -25,6 +26,8 @@ void createNetComponents(QWidget* mainWindow)
 
 void applyNetSettings()
 {
+    net::setExchangeLimits({ReadLimit(Limit::NetTime), ReadLimit(Limit::NetMemory), ReadLimit(Limit::NetFile),
+                            LimitPlace(Limit::NetTime), LimitPlace(Limit::NetMemory), LimitPlace(Limit::NetFile)});
     TIdHTTP* http = mainHttpClient();
     if (!http) return;
     const NetSettings s = ReadNetSettings();

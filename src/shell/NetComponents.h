@@ -11,7 +11,8 @@ class TIdHTTP;
 
 // Creates them on the main window, once; nothing is loaded until a request.
 void createNetComponents(QWidget* mainWindow);
-// Takes the headers and the trusted CA file from the settings now in use.
+// Takes the headers, the trusted CA file and the bounds of every exchange
+// from the settings now in use.
 void applyNetSettings();
 // The main window's client (null before it made it).
 TIdHTTP* mainHttpClient();

@@ -1,5 +1,6 @@
 #include "shell/ReportComponents.h"
 
+#include "database/Settings.h"
 #include "database/ShellServices.h"
 #include "platform/report/Export.h"
 #include "platform/report/Report.h"
@@ -44,6 +45,11 @@ void createReportComponents(QWidget* mainWindow)
     make<TfrxXLSExport>(mainWindow, "frxXLSExport1")->OpenExcelAfterExport = true;
     make<TfrxJPEGExport>(mainWindow, "frxJPEGExport1");
     make<TfrxTIFFExport>(mainWindow, "frxTIFFExport1");
+}
+
+void applyReportSettings()
+{
+    report::TfrxReport::setPrintLimit({ReadLimit(Limit::ReportObjects), LimitPlace(Limit::ReportObjects)});
 }
 
 report::TfrxReport* frxReport() { return component<report::TfrxReport>(QStringLiteral("frxReport")); }

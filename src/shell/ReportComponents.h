@@ -18,6 +18,8 @@ namespace kestro {
 
 // Creates them on the main window, once.
 void createReportComponents(QWidget* mainWindow);
+// Takes what one prepare may print from the settings now in use.
+void applyReportSettings();
 
 // The main window's components (null before it made them).
 report::TfrxReport* frxReport();

@@ -329,6 +329,7 @@ InitEnd TfrmMainKestro::Init()
     DatabaseReady = false;
     ChooseSettingsDir(Lang.Error, this);
     applyNetSettings();
+    applyReportSettings();
 
     loader::LoadOptions loading;
     loading.polishWhenShown = true;
@@ -764,7 +765,10 @@ void TfrmMainKestro::AppException(const QString& message)
         kestro::Ui::message(QStringLiteral("Exception"), message, MsgIcon::Error, MsgOk, this);
         return;
     }
-    kestro::Ui::message(QStringLiteral("Exception"), message + QStringLiteral("\rScript position: ") + scriptPosition(),
+    // an error before any script line ran has no position to show
+    const QString& position = scriptPosition();
+    kestro::Ui::message(QStringLiteral("Exception"),
+                        position.isEmpty() ? message : message + QStringLiteral("\rScript position: ") + position,
                         MsgIcon::Error, MsgOk, this);
     if (!debug_)
         return;

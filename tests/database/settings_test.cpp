@@ -372,3 +372,35 @@ TEST_F(SettingsTest, AnsiCodePageSetting)
     QFile::remove(project + q("settings.ini"));
     EXPECT_EQ(AnsiCodePage(), IsRussianLocale() ? QByteArray("windows-1251") : QByteArray("windows-1252"));
 }
+
+// A value of many megabytes was read again with every setting, and start-up
+// took minutes: such a line is left unread (said once on standard error),
+// the other settings still count, and a save keeps it as it was.
+TEST_F(SettingsTest, AHugeLineIsNotReadButKept)
+{
+    const QByteArray huge = "NetTimeLimit=" + QByteArray(1 << 20, '7');
+    const QByteArray file = "[Options]\n" + huge + "\nDBMS=mysql\nNetFileLimit=5\n[mysql]\nhost=db\n";
+    writeFile(project + q("settings.ini"), file);
+    testing::internal::CaptureStderr();
+    MySQLSettings dialog;
+    LoadDBMSSettings(dialog);
+    const qint64 time = ReadLimit(Limit::NetTime);
+    const qint64 fileBytes = ReadLimit(Limit::NetFile);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(IsMySQL);
+    EXPECT_EQ(dialog.server, q("db"));
+    EXPECT_EQ(time, 600) << "the huge value is not read: the default holds";
+    EXPECT_EQ(fileBytes, 5);
+    EXPECT_EQ(said, "kestro: " + (project + q("settings.ini")).toStdString() +
+                        ":2: the line is longer than the 65536 bytes a setting may have; it is not read\n");
+    // a line of the limit itself is read
+    writeFile(project + q("settings.ini"), "[Options]\nNetTimeLimit=" + QByteArray(65536 - 13 - 2, '0') + "42\n");
+    EXPECT_EQ(ReadLimit(Limit::NetTime), 42);
+    // written back with the rest, untouched
+    writeFile(project + q("settings.ini"), file);
+    dialog.database = q("shop");
+    ASSERT_TRUE(SaveDBMSSettings(dialog));
+    const QByteArray saved = readFile(project + q("settings.ini"));
+    EXPECT_TRUE(saved.startsWith("[Options]\n" + huge + "\n"));
+    EXPECT_TRUE(saved.contains("database=shop"));
+}

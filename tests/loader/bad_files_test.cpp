@@ -14,6 +14,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 #include <QWidget>
 
 using namespace kestro::loader;
@@ -204,6 +205,53 @@ TEST(Xml, EncodingsByByteOrderMark)
         ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
         EXPECT_EQ(main.windowTitle(), QString::fromUtf8("\xd0\x97\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7"));
     }
+}
+
+// Projects saved in a legacy code page declare it; every text keeps its
+// letters: captions, SQL texts, filters.
+TEST(Xml, DeclaredLegacyEncodings)
+{
+    const struct {
+        const char* encoding;
+        QString text;
+    } cases[] = {
+        {"windows-1251", QString::fromUtf8("\xd0\x97\xd0\xb0\xd0\xba\xd0\xb0\xd0\xb7 \xe2\x84\x96 \xd1\x91")},  // Заказ № ё
+        {"windows-1252", QString::fromUtf8("Caf\xc3\xa9 \xc3\x9f \xe2\x82\xac \xe2\x80\x9cq\xe2\x80\x9d")},        // Café ß € “q”
+        {"windows-1250", QString::fromUtf8("\xc5\xbelu\xc5\xa5ou\xc4\x8dk\xc3\xbd k\xc5\xaf\xc5\x88")},           // žluťoučký kůň
+        {"KOI8-R", QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82")},                         // Привет
+        {"ISO-8859-1", QString::fromUtf8("na\xc3\xafve")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<main><frmMain Caption=\"%2\">"
+                                           "<TdbButton Name=\"btn\" dbSQL=\"SELECT * FROM t WHERE n = '%2'\"/></frmMain></main>")
+                                .arg(QLatin1String(c.encoding), c.text);
+        QStringEncoder encoder(c.encoding);
+        ASSERT_TRUE(encoder.isValid());
+        const QByteArray bytes = encoder.encode(xml);
+        ASSERT_FALSE(encoder.hasError());
+        TempForms forms(bytes);
+        TAForm main;
+        const LoadResult r = loadFormsXml(&main, forms.path());
+        ASSERT_TRUE(r.ok) << qPrintable(r.error.text());
+        EXPECT_EQ(main.windowTitle(), c.text);
+        QWidget* btn = control(&main, QStringLiteral("btn"));
+        ASSERT_TRUE(btn);
+        EXPECT_EQ(propText(btn, "dbSQL"), QStringLiteral("SELECT * FROM t WHERE n = '%1'").arg(c.text));
+    }
+}
+
+TEST(Xml, AnEncodingThatCannotBeReadIsRefusedByName)
+{
+    TempForms forms("<?xml version=\"1.0\" encoding=\"x-no-such-page\"?>\n<main><frmMain Caption=\"\xc0\xc1\"/></main>");
+    TAForm main;
+    const LoadResult r = loadFormsXml(&main, forms.path());
+    ASSERT_FALSE(r.ok);
+    EXPECT_TRUE(r.forms.isEmpty());
+    EXPECT_EQ(r.error.text(), QStringLiteral("Cannot load the project's forms from \"%1\".\rThe file is declared in the "
+                                             "encoding \"x-no-such-page\", which this program cannot read. Save it as "
+                                             "UTF-8 or in a Windows code page.")
+                                  .arg(forms.path()));
 }
 
 TEST(Xml, FileNameLetterCaseIsForgiven)

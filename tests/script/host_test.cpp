@@ -96,6 +96,26 @@ TEST(ScriptHost, SourceWithByteOrderMarkAndUtf8Text)
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
 }
 
+// A form may bear a class's name: where the name stands for the type the
+// class is meant, elsewhere the form.
+TEST(ScriptHost, AFormNamedLikeAClassLeavesTheClassToTypes)
+{
+    ScriptProject p;
+    p.write("forms.xml", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<main>\n"
+                         "  <frmMain Caption=\"Main\" ScriptEnabled=\"True\"/>\n"
+                         "  <TStringList Caption=\"A form\"/>\n</main>\n");
+    p.script(QStringLiteral("var L: TStringList; O: TObject;\nbegin\n"
+                            "  L := TStringList.Create;\n"
+                            "  L.Add(TStringList.Caption);\n"
+                            "  O := L;\n"
+                            "  if O is TStringList then L.Add(TStringList(O).Strings[0] + ' again');\n"
+                            "  L.SaveToFile(%1);\n  L.Free;\nend.")
+                 .arg(p.outPath()));
+    p.start();
+    EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
+    EXPECT_EQ(p.output(), QStringLiteral("A form\nA form again"));
+}
+
 TEST(ScriptHost, CompileErrorShowsBoxAndReachesTheBuilder)
 {
     RecordBuilder builder;

@@ -163,7 +163,8 @@ void errorsReachTheBuilderWithLineAndColumn()
         EXPECT_EQ(b.line, c.line);
         EXPECT_EQ(b.column, c.column);
         EXPECT_EQ(b.text, c.sent);
-        EXPECT_EQ(p.boxes().last().text, c.message + "\rScript position: " + c.pos);
+        // no position, no line for it
+        EXPECT_EQ(p.boxes().last().text, c.pos.isEmpty() ? c.message : c.message + "\rScript position: " + c.pos);
         EXPECT_EQ(p.boxes().last().caption, "Exception");
     }
     p.startup.reset();

@@ -12,6 +12,7 @@
 #include "database/Lang.h"
 #include "controls/FormComponents.h"
 #include "platform/report/Report.h"
+#include "shell/ExceptionHandler.h"
 #include "shell/ReportComponents.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TfrmMainKestro.h"
@@ -54,6 +55,26 @@ const char* kReport = R"(<?xml version="1.0" encoding="utf-8"?>
 </TfrxReport>
 )";
 
+// Reports that would never end preparing: a child band naming itself, and
+// a band without data printed two billion times.
+const char* kLoopReport = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.0" ScriptLanguage="PascalScript">
+<TfrxReportPage Name="Page1">
+<TfrxMasterData Name="MasterData1" Left="0" Top="0" Width="718" Height="20" RowCount="2" Child="Child1"/>
+<TfrxChild Name="Child1" Left="0" Top="40" Width="718" Height="20" Child="Child1"/>
+</TfrxReportPage>
+</TfrxReport>
+)";
+const char* kEndlessReport = R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.0" ScriptLanguage="PascalScript">
+<TfrxReportPage Name="Page1">
+<TfrxMasterData Name="MasterData1" Left="0" Top="0" Width="718" Height="20" RowCount="2147483647">
+<TfrxMemoView Name="mRow" Left="0" Top="0" Width="400" Height="18" Text="row [Line#]"/>
+</TfrxMasterData>
+</TfrxReportPage>
+</TfrxReport>
+)";
+
 const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
 <main>
   <frmMain Caption="Main" Width="600" Height="400">
@@ -66,6 +87,8 @@ const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
     <TdbButton Name="bQuick" dbActionType="adbReportNoSQL" dbGeneralTable="customers" dbListFields="customers.name" dbReportFile="list.fr3" dbReportOpenIn="rpoPrintQuick" Left="200" Top="100" Width="80" Height="25"/>
     <TdbButton Name="bGrid" dbActionType="adbReport" dbSQL="SELECT name AS &quot;customers.name&quot; FROM customers WHERE id=$ID" dbResultControl="gGrid" dbReportFile="list.fr3" dbReportOpenIn="rpoPDF" Left="200" Top="130" Width="80" Height="25"/>
     <TdbButton Name="bNoGrid" dbActionType="adbReport" dbResultControl="eName" dbReportFile="list.fr3" Left="200" Top="160" Width="80" Height="25"/>
+    <TdbButton Name="bLoop" dbActionType="adbReport" dbReportFile="loop.fr3" dbReportOpenIn="rpoPreview" Left="300" Top="10" Width="80" Height="25"/>
+    <TdbButton Name="bEndless" dbActionType="adbReport" dbReportFile="endless.fr3" dbReportOpenIn="rpoPDF" Left="300" Top="40" Width="80" Height="25"/>
     <TdbStringGrid Name="gGrid" dbGeneralTable="customers" dbListFields="customers.name" dbListFieldsNames="Name" Left="10" Top="200" Width="500" Height="150"/>
   </frmMain>
   <frmCustomer Caption="Customer" Width="400" Height="200">
@@ -203,6 +226,42 @@ TEST_F(ReportAction, VariablesOfTheFileAreDroppedAndControlVariablesKept)
     button(main, "bSql")->click();
     EXPECT_EQ(r->variable("eName"), QString("'it''s'"));
     EXPECT_FALSE(r->variableNames().contains("FromFile"));
+}
+
+// The click's error reaches the global handler's box; the program goes on.
+TEST_F(ReportAction, AReportThatWouldNeverEndIsAnErrorOfTheClick)
+{
+    p.write("Report/loop.fr3", kLoopReport);
+    p.write("Report/endless.fr3", kEndlessReport);
+    p.write("settings.ini", "[Options]\nReportObjectLimit=500\n");
+    applyReportSettings();
+    const struct {
+        const char* button;
+        const char* says;
+    } cases[] = {
+        {"bLoop", "The report \"loop.fr3\" cannot be prepared: the band Child1 comes back to itself through its child "
+                  "bands (MasterData1 -> Child1 -> Child1)."},
+        {"bEndless", "The report \"endless.fr3\" prints more than 500 bands and objects; preparing stopped "
+                     "(ReportObjectLimit in [Options] of settings.ini)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        const qsizetype before = p.boxes().size();
+        GuardedNotify([&] {
+            QTest::mouseClick(button(main, c.button), Qt::LeftButton);
+            return true;
+        });
+        const QList<Box> boxes = p.boxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.last().caption, QString("Exception"));
+        EXPECT_EQ(boxes.last().text, QString::fromUtf8(c.says));
+    }
+    // the report of the settings' default still prints
+    p.write("settings.ini", "[Options]\n");
+    applyReportSettings();
+    button(main, "bNoSql")->click();
+    EXPECT_EQ(p.boxes().size(), 2);
+    EXPECT_TRUE(pdfText(tempFile("Invoice.pdf")).contains("Customer Ann"));
 }
 
 TEST_F(ReportAction, MissingFileBoxNamesThePathAndTheClickGoesOn)

@@ -192,7 +192,7 @@ TEST(StartupRoads, AnUnusableDatabaseFileIsToldOnceAndTheOptionsWindowOpens)
         const QList<Box> boxes = p.boxes();
         ASSERT_EQ(boxes.size(), 1);
         EXPECT_EQ(show(boxes[0]), "Exception|error|The database file \"" + p.dir + "sqlite.db\" cannot be opened: " +
-                                      c.reason + "\rScript position: ");
+                                      c.reason);
         EXPECT_EQ(SQLConnection, nullptr);
         EXPECT_FALSE(DatabaseReady);
         EXPECT_EQ(scriptRuns, 0);

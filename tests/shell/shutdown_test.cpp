@@ -169,7 +169,7 @@ TEST(Shutdown, AFailingCloseProcedureIsShownAndTheLayoutsAreStillSaved)
     setScriptCalls(nullptr);
     ASSERT_EQ(p.boxes().size(), 1);
     EXPECT_EQ(p.boxes()[0].caption, "Exception");
-    EXPECT_TRUE(p.boxes()[0].text.startsWith("close failed\rScript position: "));
+    EXPECT_EQ(p.boxes()[0].text, "close failed") << "no script line ran: no position to show";
     IniDocument ini;
     ASSERT_TRUE(ini.load(p.dir + "settings.ini"));
     EXPECT_EQ(ini.readString("Grids", "frmMain.gridOrders.ColCount"), "2");

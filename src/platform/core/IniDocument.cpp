@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+
 namespace kestro {
 
 namespace {
@@ -14,6 +17,50 @@ const QByteArray kBom("\xEF\xBB\xBF");
 bool sameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// A line passed over while reading: its number (from 1), offset and length.
+struct Cut {
+    int line;
+    qint64 offset, length;
+};
+
+// The file's bytes, read in pieces, with every line longer than `limit` cut
+// to its first limit + 1 bytes, so that a huge line is never held.
+QByteArray readCut(QFile& file, qsizetype limit, QList<Cut>& cut)
+{
+    QByteArray out;
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    qint64 offset = 0, lineStart = 0, lineLength = 0;
+    int line = 1;
+    char last = 0;
+    auto endLine = [&] {
+        if (lineLength - (last == '\r' ? 1 : 0) > limit)
+            cut.append({line, lineStart, lineLength});
+    };
+    for (qint64 n; (n = file.read(piece.data(), piece.size())) > 0; offset += n) {
+        for (qint64 i = 0; i < n;) {
+            const char* from = piece.constData() + i;
+            const char* nl = static_cast<const char*>(std::memchr(from, '\n', size_t(n - i)));
+            const qint64 take = nl ? nl - from : n - i;
+            if (lineLength <= limit)
+                out.append(from, qsizetype(std::min<qint64>(take, limit + 1 - lineLength)));
+            if (take > 0)
+                last = from[take - 1];
+            lineLength += take;
+            if (!nl)
+                break;
+            endLine();
+            out.append('\n');
+            i += take + 1;
+            lineStart = offset + i;
+            lineLength = 0;
+            last = 0;
+            ++line;
+        }
+    }
+    endLine();
+    return out;
 }
 
 } // namespace
@@ -33,7 +80,48 @@ bool IniDocument::load(const QString& path)
         parse(QByteArray());
         return false;
     }
-    parse(file.readAll());
+    if (lineLimit_ <= 0) {
+        parse(file.readAll());
+        return true;
+    }
+    // An overlong line is passed over as it is read, and read again only
+    // to be saved.
+    QList<Cut> cut;
+    parse(readCut(file, lineLimit_, cut));
+    for (const Cut& c : cut) {
+        Line& line = lines_[size_t(c.line - 1)];
+        line = Line{};
+        line.inFile = {c.offset, c.length};
+        if (!overlong_.contains(c.line))
+            overlong_.insert(std::lower_bound(overlong_.begin(), overlong_.end(), c.line), c.line);
+    }
+    const QFileInfo read(file);
+    loadedSize_ = read.size();
+    loadedTime_ = read.lastModified();
+    return true;
+}
+
+bool IniDocument::fetchPassedOver()
+{
+    QFile file(path_);
+    const QFileInfo now(path_);
+    bool same = now.size() == loadedSize_ && now.lastModified() == loadedTime_ && file.open(QIODevice::ReadOnly);
+    for (Line& line : lines_) {
+        if (line.inFile.first < 0)
+            continue;
+        QByteArray bytes;
+        same = same && file.seek(line.inFile.first) && (bytes = file.read(line.inFile.second)).size() == line.inFile.second;
+        if (!same) {
+            error_ = QStringLiteral("Cannot save \"%1\": it changed since it was read, and a line of it too long to be "
+                                    "read would be lost")
+                         .arg(path_);
+            return false;
+        }
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        line.raw = std::move(bytes);
+        line.inFile = {-1, 0};
+    }
     return true;
 }
 
@@ -49,6 +137,8 @@ bool IniDocument::saveAs(const QString& path)
         error_ = QStringLiteral("Cannot save: the document has no file name");
         return false;
     }
+    if (!fetchPassedOver())
+        return false;
     if (!writeFileAtomically(path, toBytes(), &error_))
         return false;
     path_ = path;
@@ -59,26 +149,34 @@ bool IniDocument::saveAs(const QString& path)
 void IniDocument::parse(const QByteArray& input)
 {
     lines_.clear();
+    overlong_.clear();
     modified_ = false;
-    QByteArray data = input;
-    bom_ = data.startsWith(kBom);
+    source_ = input;
+    bom_ = source_.startsWith(kBom);
     if (bom_)
-        data.remove(0, kBom.size());
+        source_.remove(0, kBom.size());
+    const QByteArray& data = source_;
     finalEol_ = data.isEmpty() || data.endsWith('\n') || data.endsWith('\r');
     const qsizetype firstLf = data.indexOf('\n');
-    eol_ = (firstLf > 0 && data[firstLf - 1] == '\r') ? QByteArray("\r\n") : QByteArray("\n");
+    eol_ = (firstLf > 0 && data.at(firstLf - 1) == '\r') ? QByteArray("\r\n") : QByteArray("\n");
 
     qsizetype start = 0;
     while (start < data.size()) {
         qsizetype end = data.indexOf('\n', start);
         if (end < 0)
             end = data.size();
-        QByteArray raw = data.mid(start, end - start);
-        if (raw.endsWith('\r'))
-            raw.chop(1);
-        start = end + 1;
-
+        const qsizetype length = end - start - (end > start && data.at(end - 1) == '\r' ? 1 : 0);
         Line line;
+        if (lineLimit_ > 0 && length > lineLimit_) {
+            // not copied: a view of the file's bytes, which the document keeps
+            overlong_.append(int(lines_.size()) + 1);
+            line.raw = QByteArray::fromRawData(data.constData() + start, length);
+            lines_.push_back(std::move(line));
+            start = end + 1;
+            continue;
+        }
+        QByteArray raw = data.mid(start, length);
+        start = end + 1;
         line.text = QString::fromUtf8(raw);
         line.raw = std::move(raw);
         const QString t = line.text.trimmed();

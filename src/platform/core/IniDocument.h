@@ -7,9 +7,12 @@
 // without a byte order mark (kept on save when read).
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace kestro {
@@ -30,6 +33,14 @@ public:
 
     void parse(const QByteArray& data);
     QByteArray toBytes() const;
+    // Lines longer than this many bytes (0: no bound) are neither decoded
+    // nor read, and load() passes over their bytes: a huge value would be
+    // read again with every setting. A save writes them back as they were,
+    // read from the file then; it fails when the file has changed since.
+    // Set before load or parse.
+    void setLineLimit(qsizetype bytes) { lineLimit_ = bytes; }
+    // The numbers (from 1) of the lines the limit left out.
+    const QList<int>& overlongLines() const { return overlong_; }
 
     QStringList sections() const;
     QStringList keys(const QString& section) const;
@@ -69,7 +80,9 @@ private:
         QString text;      // the line as text
         QString name;      // section name (Header) or key (Entry)
         QString value;     // Entry only
+        std::pair<qint64, qint64> inFile{-1, 0}; // a line passed over: its offset and length in the file
     };
+    bool fetchPassedOver();
 
     int findSection(const QString& section) const; // index of the header, or -1
     int sectionEnd(int header) const;                // index after the section's last line
@@ -84,6 +97,11 @@ private:
     bool bom_ = false;
     bool finalEol_ = true;
     bool modified_ = false;
+    qsizetype lineLimit_ = 0;
+    QList<int> overlong_;
+    QByteArray source_; // the bytes parsed, which overlong lines refer to
+    qint64 loadedSize_ = 0;
+    QDateTime loadedTime_;
 };
 
 } // namespace kestro

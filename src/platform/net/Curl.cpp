@@ -1,10 +1,13 @@
 #include "platform/net/Curl.h"
 
 #include "platform/core/LazyLibrary.h"
+#include "platform/net/ExchangeLimits.h"
 #include "platform/net/NetError.h"
 
 #include <QElapsedTimer>
 #include <QUrl>
+
+#include <exception>
 
 namespace kestro::net {
 
@@ -33,32 +36,44 @@ const Curl& curl()
 
 namespace {
 
-struct Silence {
+struct Progress {
     CURL* handle;
-    qint64 limitMs;
+    qint64 silenceMs; // 0: no read time-out
+    ExchangeWatch watch;
     QElapsedTimer sinceActivity;
+    qint64 pausedSinceActivity = 0; // in the host's check, not the server's silence
     bool connected = false;
     curl_off_t down = 0, up = 0;
     bool timedOut = false;
+    std::exception_ptr thrown; // leaves once the library has returned
 };
 
-int watchSilence(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
+int onProgress(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow)
 {
-    auto* s = static_cast<Silence*>(p);
+    auto* s = static_cast<Progress*>(p);
+    try {
+        s->pausedSinceActivity += s->watch.tick();
+    } catch (...) {
+        s->thrown = std::current_exception();
+        return 1;
+    }
+    if (s->silenceMs <= 0) return 0;
     if (!s->connected) {
         curl_off_t pretransfer = 0;
         curl().getinfo(s->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
         if (pretransfer <= 0) return 0;
         s->connected = true;
         s->sinceActivity.start();
+        s->pausedSinceActivity = 0;
     }
     if (dlnow != s->down || ulnow != s->up) {
         s->down = dlnow;
         s->up = ulnow;
         s->sinceActivity.start();
+        s->pausedSinceActivity = 0;
         return 0;
     }
-    if (s->sinceActivity.elapsed() <= s->limitMs) return 0;
+    if (s->sinceActivity.elapsed() - s->pausedSinceActivity <= s->silenceMs) return 0;
     s->timedOut = true;
     return 1;
 }
@@ -72,17 +87,17 @@ void performTransfer(CURL* h, int connectTimeoutMs, int readTimeoutMs)
     c.setopt(h, CURLOPT_ERRORBUFFER, detail);
     c.setopt(h, CURLOPT_NOSIGNAL, 1L);
     c.setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(connectTimeoutMs > 0 ? connectTimeoutMs : 0));
-    Silence silence{h, readTimeoutMs};
-    if (readTimeoutMs > 0) {
-        c.setopt(h, CURLOPT_XFERINFOFUNCTION, &watchSilence);
-        c.setopt(h, CURLOPT_XFERINFODATA, &silence);
-        c.setopt(h, CURLOPT_NOPROGRESS, 0L);
-    }
+    // the whole exchange's time and the host's check run in every transfer
+    Progress progress{h, readTimeoutMs};
+    c.setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
+    c.setopt(h, CURLOPT_XFERINFODATA, &progress);
+    c.setopt(h, CURLOPT_NOPROGRESS, 0L);
     const CURLcode code = c.perform(h);
     c.setopt(h, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
     c.setopt(h, CURLOPT_NOPROGRESS, 1L);
+    if (progress.thrown) std::rethrow_exception(progress.thrown);
     if (code == CURLE_OK) return;
-    if (silence.timedOut) throw NetError{QStringLiteral("Read timed out.")};
+    if (progress.timedOut) throw NetError{QStringLiteral("Read timed out.")};
     const char* text = detail[0] ? detail : c.strerror(code);
     throw NetError{QString::fromUtf8(text)};
 }

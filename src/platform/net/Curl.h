@@ -26,8 +26,9 @@ const Curl& curl();
 
 // Runs a prepared transfer. `connectTimeoutMs` and `readTimeoutMs` of 0
 // mean none; the read time-out is the longest silence between received
-// (or sent) bytes once connected. Failures become NetError with the
-// library's detailed message.
+// (or sent) bytes once connected. The exchange's time and the host's check
+// (ExchangeLimits.h) hold too: what they throw leaves here. Failures become
+// NetError with the library's detailed message.
 void performTransfer(CURL* handle, int connectTimeoutMs, int readTimeoutMs);
 
 // A header list freed with its owner.

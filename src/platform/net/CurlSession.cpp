@@ -1,7 +1,10 @@
 #include "platform/net/CurlSession.h"
 
 #include "platform/net/Curl.h"
+#include "platform/net/ExchangeLimits.h"
 #include "platform/net/NetError.h"
+
+#include <exception>
 
 namespace kestro::net {
 
@@ -9,9 +12,13 @@ namespace {
 
 size_t collectLines(char* data, size_t size, size_t count, void* p)
 {
-    auto* lines = static_cast<QList<QByteArray>*>(p);
-    lines->append(QByteArray(data, qsizetype(size * count)).trimmed());
-    return size * count;
+    auto* lines = static_cast<CurlSession::Lines*>(p);
+    const size_t n = size * count;
+    // a server that never ends its reply is held to the bound of memory
+    if (!ExchangeWatch::fits(lines->bytes + qint64(n), false, lines->refused)) return 0;
+    lines->bytes += qint64(n);
+    lines->list.append(QByteArray(data, qsizetype(n)).trimmed());
+    return n;
 }
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
@@ -47,7 +54,7 @@ void* CurlSession::request(const QByteArray& path)
     // a reset keeps the open connection
     c.reset(h);
     keep_.clear();
-    lines_.clear();
+    lines_ = Lines{};
     const QString host = options_.host.trimmed();
     // an IPv6 literal needs its brackets in the URL
     const QString hostPart = host.contains(u':') && !host.startsWith(u'[') ? u'[' + host + u']' : host;
@@ -75,8 +82,9 @@ QList<QByteArray> CurlSession::perform()
     try {
         performTransfer(handle_, options_.connectTimeoutMs, options_.readTimeoutMs);
     } catch (NetError& e) {
+        if (lines_.refused) std::rethrow_exception(lines_.refused);
         // the server's own word on what it refused
-        const QByteArray last = lines_.isEmpty() ? QByteArray() : lines_.last();
+        const QByteArray last = lines_.list.isEmpty() ? QByteArray() : lines_.list.last();
         if (last.startsWith("-ERR") || last.startsWith('4') || last.startsWith('5'))
             e.message += QStringLiteral(" (%1)").arg(QString::fromUtf8(last.left(200)));
         throw;
@@ -85,7 +93,7 @@ QList<QByteArray> CurlSession::perform()
     curl().getinfo(handle_, CURLINFO_NUM_CONNECTS, &connects);
     reconnected_ = performed_ && connects > 0;
     performed_ = true;
-    return lines_;
+    return lines_.list;
 }
 
 QByteArray lastReply(const QList<QByteArray>& lines, const QByteArray& code)

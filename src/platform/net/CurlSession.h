@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
+
 namespace kestro::net {
 
 enum class TlsUse {
@@ -53,12 +55,19 @@ public:
 
     const ServerOptions& options() const { return options_; }
 
+    // The reply lines of a request, held to the bound of memory.
+    struct Lines {
+        QList<QByteArray> list;
+        qint64 bytes = 0;
+        std::exception_ptr refused;
+    };
+
 private:
     Scheme scheme_;
     ServerOptions options_;
     void* handle_ = nullptr;
     QList<QByteArray> keep_; // texts curl refers to during a request
-    QList<QByteArray> lines_;
+    Lines lines_;
     bool performed_ = false, reconnected_ = false;
 };
 

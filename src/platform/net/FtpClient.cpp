@@ -1,6 +1,7 @@
 #include "platform/net/FtpClient.h"
 
 #include "platform/net/Curl.h"
+#include "platform/net/ExchangeLimits.h"
 #include "platform/net/FtpDataConnection.h"
 #include "platform/net/NetError.h"
 #include "platform/net/TlsClient.h"
@@ -185,8 +186,9 @@ FtpConnection::~FtpConnection()
     if (!handle_) return;
     try {
         send("QUIT");
-    } catch (const NetError&) {
-        // gone already
+    } catch (...) {
+        // gone already, or its goodbye went past the bounds or was stopped:
+        // nothing may leave a destructor
     }
 }
 
@@ -239,6 +241,8 @@ FtpConnection::Reply FtpConnection::readReply()
     Reply r;
     const Curl& c = curl();
     char buffer[4096];
+    // a reply that never ends meets the exchange's time and the bound of memory
+    ExchangeWatch watch;
     while (!takeReply(received_, r.code, r.text)) {
         size_t n = 0;
         const CURLcode rc = c.recv(static_cast<CURL*>(handle_), buffer, sizeof buffer, &n);
@@ -248,6 +252,8 @@ FtpConnection::Reply FtpConnection::readReply()
         }
         if (rc != CURLE_OK || n == 0) throw NetError{QStringLiteral("The server closed the connection")};
         received_.append(buffer, qsizetype(n));
+        ExchangeWatch::checkSize(received_.size(), false);
+        watch.tick();
     }
     return r;
 }
@@ -344,11 +350,13 @@ void FtpConnection::put(const QString& localPath, const QString& remoteName)
     if (!file.open(QIODevice::ReadOnly)) throw LocalIoError{QStringLiteral("Cannot open file \"%1\". %2").arg(localPath, file.errorString())};
     transfer("STOR " + remote.toUtf8(), [&](FtpDataConnection& data) {
         QByteArray buffer(256 * 1024, Qt::Uninitialized);
+        ExchangeWatch watch;
         for (;;) {
             const qint64 n = file.read(buffer.data(), buffer.size());
             if (n < 0) throw LocalIoError{QStringLiteral("Cannot read file \"%1\". %2").arg(localPath, file.errorString())};
             if (n == 0) return;
             data.write(buffer.constData(), n);
+            watch.tick();
         }
     });
 }
@@ -361,9 +369,14 @@ void FtpConnection::get(const QString& remoteName, const QString& localPath, boo
     if (!file.open()) throw LocalIoError{QStringLiteral("Cannot create file \"%1\". %2").arg(localPath, file.errorString())};
     transfer("RETR " + remote.toUtf8(), [&](FtpDataConnection& data) {
         QByteArray buffer(256 * 1024, Qt::Uninitialized);
-        while (const qint64 n = data.read(buffer.data(), buffer.size()))
+        ExchangeWatch watch;
+        qint64 written = 0;
+        while (const qint64 n = data.read(buffer.data(), buffer.size())) {
+            ExchangeWatch::checkSize(written += n, true);
             if (!file.append(buffer.constData(), n))
                 throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.errorString())};
+            watch.tick();
+        }
     });
     if (!file.commit()) throw LocalIoError{QStringLiteral("Cannot write file \"%1\". %2").arg(localPath, file.commitError())};
 }

@@ -1,12 +1,15 @@
 #include "platform/net/HttpClient.h"
 
 #include "platform/net/Curl.h"
+#include "platform/net/ExchangeLimits.h"
 #include "platform/net/NetError.h"
 
 #include <QIODevice>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
+
+#include <exception>
 
 namespace kestro::net {
 
@@ -17,7 +20,22 @@ struct Exchange {
     HttpResponse* response;
     QIODevice* sink;
     bool keepErrorAnswers;
+    bool followRedirects;
     bool sinkFailed = false;
+    qint64 written = 0;     // to the sink
+    std::exception_ptr refused; // an answer beyond the bounds
+
+    // Whether the body of the answer under way is kept (in memory or the sink).
+    bool keeps() const
+    {
+        long status = 0;
+        curl().getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        const bool followed = followRedirects && status >= 300 && status < 400 && !response->header("Location").isEmpty();
+        if (status < 200 || followed) return false;
+        return status < 400 || keepErrorAnswers; // an error answer's body is not the document
+    }
+    // False (the transfer ends) when `bytes` are more than the bounds let in.
+    bool allows(qint64 bytes, bool announced) { return ExchangeWatch::fits(bytes, sink != nullptr, refused, announced); }
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* p)
@@ -32,6 +50,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* p)
         x->response->headers.clear();
     } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
         x->response->headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
+    } else if (line.isEmpty() && x->keeps()) {
+        // the headers are all there: a body announced beyond the bounds is not waited for
+        bool number = false;
+        const qint64 length = x->response->header("Content-Length").toLongLong(&number);
+        if (number && !x->allows(length, true)) return 0;
     }
     return n;
 }
@@ -40,9 +63,8 @@ size_t onBody(char* data, size_t size, size_t count, void* p)
 {
     auto* x = static_cast<Exchange*>(p);
     const size_t n = size * count;
-    long status = 0;
-    curl().getinfo(x->handle, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400 && !x->keepErrorAnswers) return n; // an error answer's body is not the document
+    if (!x->keeps()) return n;
+    if (!x->allows((x->sink ? x->written : x->response->body.size()) + qint64(n), false)) return 0;
     if (!x->sink) {
         x->response->body.append(data, qsizetype(n));
         return n;
@@ -51,6 +73,7 @@ size_t onBody(char* data, size_t size, size_t count, void* p)
         x->sinkFailed = true;
         return 0;
     }
+    x->written += qint64(n);
     return n;
 }
 
@@ -124,7 +147,7 @@ HttpResponse HttpClient::send(const QByteArray& method, const QString& url, cons
     options.tls.apply(h);
 
     HttpResponse response;
-    Exchange x{h, &response, sink, options.keepErrorAnswers};
+    Exchange x{h, &response, sink, options.keepErrorAnswers, options.followRedirects};
     c.setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
     c.setopt(h, CURLOPT_HEADERDATA, &x);
     c.setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
@@ -134,6 +157,7 @@ HttpResponse HttpClient::send(const QByteArray& method, const QString& url, cons
     try {
         performTransfer(h, options.connectTimeoutMs, options.readTimeoutMs);
     } catch (const NetError&) {
+        if (x.refused) std::rethrow_exception(x.refused);
         if (x.sinkFailed) throw LocalIoError{sink->errorString()};
         throw;
     }

@@ -3,7 +3,9 @@
 // requests with its cookies (in memory only) and open connections.
 // Redirects are followed (at most 15 by default); only http and https are
 // spoken, also after a redirect. An answer with a status of 400 or more is a
-// NetError whose message is the status line ("HTTP/1.1 404 Not Found").
+// NetError whose message is the status line ("HTTP/1.1 404 Not Found"). A
+// body larger than the bounds of ExchangeLimits.h lets in (memory, or a
+// file for a sink), or announced so, ends the request with a LocalIoError.
 
 #include "platform/net/TlsOptions.h"
 

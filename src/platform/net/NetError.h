@@ -12,8 +12,9 @@ struct NetError {
     int status = 0; // the HTTP status of an error answer, else 0
 };
 
-// A local failure of this machine's own (an unreadable attachment, a full
-// disk under a download): not the peer's fault.
+// A failure on this machine's side (an unreadable attachment, a full disk
+// under a download), or an answer larger than this machine takes in
+// (ExchangeLimits.h): nothing a retry or a time-out setting would mend.
 struct LocalIoError {
     QString message;
 };

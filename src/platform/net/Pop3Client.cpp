@@ -1,16 +1,27 @@
 #include "platform/net/Pop3Client.h"
 
 #include "platform/net/Curl.h"
+#include "platform/net/ExchangeLimits.h"
 #include "platform/net/NetError.h"
+
+#include <exception>
 
 namespace kestro::net {
 
 namespace {
 
+struct Body {
+    QByteArray* bytes;
+    std::exception_ptr refused; // larger than the bound of memory
+};
+
 size_t collect(char* data, size_t size, size_t count, void* p)
 {
-    static_cast<QByteArray*>(p)->append(data, qsizetype(size * count));
-    return size * count;
+    auto* body = static_cast<Body*>(p);
+    const size_t n = size * count;
+    if (!ExchangeWatch::fits(body->bytes->size() + qint64(n), false, body->refused)) return 0;
+    body->bytes->append(data, qsizetype(n));
+    return n;
 }
 
 void checkNumber(int number)
@@ -35,13 +46,20 @@ QList<QByteArray> Pop3Connection::command(const QByteArray& verb, int number, bo
     CURL* h = session_.request(number > 0 ? '/' + QByteArray::number(number) : QByteArray("/"));
     const Curl& c = curl();
     if (!verb.isEmpty()) c.setopt(h, CURLOPT_CUSTOMREQUEST, verb.constData());
+    Body collected{body};
     if (withBody) {
         c.setopt(h, CURLOPT_WRITEFUNCTION, &collect);
-        c.setopt(h, CURLOPT_WRITEDATA, body);
+        c.setopt(h, CURLOPT_WRITEDATA, &collected);
     } else {
         c.setopt(h, CURLOPT_NOBODY, 1L);
     }
-    QList<QByteArray> lines = session_.perform();
+    QList<QByteArray> lines;
+    try {
+        lines = session_.perform();
+    } catch (const NetError&) {
+        if (collected.refused) std::rethrow_exception(collected.refused);
+        throw;
+    }
     if (session_.reconnected() && flagged_) {
         flagged_ = false;
         // the old session ended without our QUIT, or with one we did not check

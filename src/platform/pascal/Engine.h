@@ -122,6 +122,11 @@ public:
     static std::int64_t runningSince();
     static bool paused();             // the hook runs on this thread
     static bool stopping();           // a stop is unwinding the run on this thread
+    // From a registered function that waits outside the script (a network
+    // transfer), on the hook's thread: when a pause was asked for, the hook
+    // runs as at the script's next jump, and a stop leaves here as the
+    // script's stop. Otherwise nothing.
+    static void poll();
 };
 
 class Engine {

@@ -270,6 +270,13 @@ const MemberInfo* Compiler::findMember(const QString& cls, const QString& name) 
     return nullptr;
 }
 
+// A registered object (a form) may bear a class's name: where the name
+// stands for a type, as in Name.Create, the class is meant.
+bool Compiler::constructsClass(const QString& name, const QString& member) const
+{
+    return lower(member) == u"create" && findClass(lower(name));
+}
+
 bool Compiler::findRegistered(const QString& written, Sym& out)
 {
     const QString l = lower(written);
@@ -2247,7 +2254,7 @@ TypeP Compiler::member(const NodeP& n)
     // Exception.Create / TSomeClass.Create
     if (base->k == N::Name && !find(base->s)) {
         Sym reg;
-        if (!findRegistered(base->s, reg)) {
+        if (constructsClass(base->s, n->s) || !findRegistered(base->s, reg)) {
             TypeP ct = namedType(base->s, scope_, false);
             if (ct && (ct->k == TK::Exc || ct->k == TK::Obj)) return callMethod(base, n->s, {}, n->pos);
         }
@@ -2460,7 +2467,7 @@ TypeP Compiler::callMethod(const NodeP& obj, const QString& name, const std::vec
     // constructors: ClassName.Create(...)
     if (obj->k == N::Name && !find(obj->s)) {
         Sym reg;
-        if (!findRegistered(obj->s, reg)) {
+        if (constructsClass(obj->s, name) || !findRegistered(obj->s, reg)) {
             TypeP ct = namedType(obj->s, scope_, false);
             if (ct && ct->k == TK::Exc) {
                 if (l != u"create" && l != u"createfmt") fail(QStringLiteral("Constructor expected"), at);

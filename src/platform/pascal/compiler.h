@@ -100,6 +100,7 @@ private:
     TypeP staticType(const NodeP& n);
     TypeP typeOf(const NodeP& e);
     bool findRegistered(const QString& lower, Sym& out);
+    bool constructsClass(const QString& name, const QString& member) const;
     const NativeFunction* findNative(const QString& lower) const;
     const ClassInfo* findClass(const QString& lower) const;
     const MemberInfo* findMember(const QString& cls, const QString& name) const;

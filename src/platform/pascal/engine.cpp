@@ -424,7 +424,22 @@ Variant Engine::evaluate(const QString& expression, const std::function<bool(con
         if (!ok) throw ScriptError(QStringLiteral("Exception"), d->errMsg);
     }
     Program& prog = *d->prog;
-    const size_t fnCount = prog.fns.size();
+    // What compiling the expression adds to the program goes again after it
+    // ran: a report evaluates an expression per row, and the program grew
+    // by one for each, every link walking all that came before.
+    struct Drop {
+        Program& p;
+        size_t fns = p.fns.size(), consts = p.consts.size(), externs = p.externs.size(), positions = p.positions.size();
+        qsizetype units = p.units.size();
+        ~Drop()
+        {
+            if (p.fns.size() > fns) p.fns.resize(fns);
+            if (p.consts.size() > consts) p.consts.resize(consts);
+            if (p.externs.size() > externs) p.externs.resize(externs);
+            if (p.positions.size() > positions) p.positions.resize(positions);
+            if (p.units.size() > units) p.units.resize(units);
+        }
+    } drop{prog};
     int fi = -1;
     try {
         Lexer lex(&prog.units, d->includePath);
@@ -435,15 +450,10 @@ Variant Engine::evaluate(const QString& expression, const std::function<bool(con
         if (mayCall) c.setExpressionOnly(mayCall);
         fi = c.compileExpression(e);
     } catch (const CompileError& e) {
-        prog.fns.resize(fnCount);
         throw ScriptError(QStringLiteral("Exception"), e.message, QStringLiteral("%1:%2").arg(e.pos.line).arg(e.pos.col));
     }
     QString err;
-    if (!d->link(prog, err)) {
-        prog.fns.resize(fnCount);
-        throw ScriptError(QStringLiteral("Exception"), err);
-    }
-    struct Drop { Program& p; size_t n; ~Drop() { if (p.fns.size() > n) p.fns.resize(n); } } drop{prog, fnCount};
+    if (!d->link(prog, err)) throw ScriptError(QStringLiteral("Exception"), err);
     std::vector<Value> none;
     Value r = d->vm->run(fi, none);
     return converting([&] { return toVariant(r, basicType(TK::Var)); });

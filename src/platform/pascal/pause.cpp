@@ -169,4 +169,14 @@ bool ScriptPause::paused() { return pause::pausedHere; }
 
 bool ScriptPause::stopping() { return pause::stoppingHere; }
 
+void ScriptPause::poll()
+{
+    if (pause::pausedHere || !pause::depth || std::this_thread::get_id() != pause::hookThread.load()) return;
+    if (!pause::stoppingHere) {
+        std::lock_guard<std::mutex> lock(pause::tablesLock);
+        if (!pause::pending) return;
+    }
+    pause::check();
+}
+
 } // namespace kestro::pascal

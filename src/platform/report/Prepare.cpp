@@ -19,6 +19,8 @@
 #include <QTextDocument>
 
 #include <QDateTime>
+#include <QFileInfo>
+#include <QVarLengthArray>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QBuffer>
@@ -233,6 +235,9 @@ private:
     void endPage();
     double bottomLimit() const;
     void printBand(Node* band);
+    Node* printOneBand(Node* band); // the band's child to print next, if any
+    void countPrinted(qsizetype things);
+    QString reportTitle() const;
     double layoutObjects(Node* band, QVector<PreparedItem>& items);
     bool objectItem(Node* o, PreparedItem& it);
     QFont fontOf(Node* o) const;
@@ -271,6 +276,8 @@ private:
     double crossTab(Node* o, QVector<PreparedItem>& items);
     int line_ = 0;
     Node* currentBand_ = nullptr;
+    qint64 printed_ = 0; // band runs and objects, against the print limit
+    TfrxReport::PrintLimit limit_ = TfrxReport::printLimit();
 };
 
 // ---------------------------------------------------------------- script
@@ -1120,15 +1127,54 @@ double Preparer::layoutObjects(Node* band, QVector<PreparedItem>& items)
     return height;
 }
 
+QString Preparer::reportTitle() const
+{
+    const QString file = QFileInfo(r_.fileName_).fileName();
+    return file.isEmpty() ? QStringLiteral("The report") : QStringLiteral("The report \"%1\"").arg(file);
+}
+
+// A report that would print for ever (subreports of subreports, a row count
+// of billions) ends here, before it takes all the memory or time.
+void Preparer::countPrinted(qsizetype things)
+{
+    printed_ += things;
+    if (printed_ <= limit_.items) return;
+    error = QStringLiteral("%1 prints more than %2 bands and objects; preparing stopped").arg(reportTitle()).arg(limit_.items);
+    if (!limit_.setting.isEmpty()) error += QStringLiteral(" (%1)").arg(limit_.setting);
+    error += u'.';
+    throw Stop{};
+}
+
+// A band, then its child, then the child's child: a chain that comes back to
+// a band of its own would never end, so it ends the prepare there.
 void Preparer::printBand(Node* band)
 {
-    if (!band || !lookOf(band).visible) return;
+    QVarLengthArray<Node*, 4> chain;
+    while (band) {
+        if (std::find(chain.cbegin(), chain.cend(), band) != chain.cend()) {
+            QStringList names;
+            for (Node* b : chain) names << b->name();
+            names << band->name();
+            error = QStringLiteral("%1 cannot be prepared: the band %2 comes back to itself through its child bands (%3).")
+                        .arg(reportTitle(), band->name(), names.join(QStringLiteral(" -> ")));
+            throw Stop{};
+        }
+        chain.append(band);
+        band = printOneBand(band);
+    }
+}
+
+Node* Preparer::printOneBand(Node* band)
+{
+    // a hidden band's run counts too: billions of rows of one would never end
+    countPrinted(1);
+    if (!lookOf(band).visible) return nullptr;
     Node* outer = currentBand_;
     currentBand_ = band;
     fire(band, QStringLiteral("OnBeforePrint"));
     if (!lookOf(band).visible) {
         currentBand_ = outer;
-        return;
+        return nullptr;
     }
     const Band kind = bandOf(band->className);
     const bool pageBand = kind == PageHeader || kind == PageFooter || kind == ColumnHeader || kind == ColumnFooter || kind == Overlay;
@@ -1144,6 +1190,7 @@ void Preparer::printBand(Node* band)
     }
     QVector<PreparedItem> items;
     const double h = layoutObjects(band, items);
+    countPrinted(items.size());
     if (!pageBand && pageOpen_ && !pageEmpty_ && y_ + h > bottomLimit() + 0.01) {
         if (columnBand && column_ + 1 < columns_ && y_ > columnTop_ + 0.01) {
             ++column_;
@@ -1208,7 +1255,8 @@ void Preparer::printBand(Node* band)
         if (a.owner && a.owner->parent == band) a.reset();
     fire(band, QStringLiteral("OnAfterPrint"));
     currentBand_ = outer;
-    if (const QString child = lookOf(band).child; !child.isEmpty()) printBand(bandByName(child));
+    const QString child = lookOf(band).child;
+    return child.isEmpty() ? nullptr : bandByName(child);
 }
 
 void Preparer::runSection(Section& s)

@@ -357,4 +357,15 @@ QString TfrxReport::categoryText(const QString& key)
 
 pascal::Engine& TfrxReport::scriptEngine() { return *engine_; }
 
+namespace {
+TfrxReport::PrintLimit& processPrintLimit()
+{
+    static TfrxReport::PrintLimit limit;
+    return limit;
+}
+} // namespace
+
+void TfrxReport::setPrintLimit(const PrintLimit& limit) { processPrintLimit() = limit; }
+TfrxReport::PrintLimit TfrxReport::printLimit() { return processPrintLimit(); }
+
 } // namespace kestro::report

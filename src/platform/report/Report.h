@@ -228,6 +228,16 @@ public:
 
     // --- prepare; false when cancelled by a dialog page or failed (errorText)
     bool PrepareReport(bool clearLast = true);
+    // What one prepare may run through, band runs (hidden bands too) and
+    // printed objects counted together, and where a person sets that (for
+    // the message that ends a prepare past it). One for the process; the
+    // host sets it from its settings.
+    struct PrintLimit {
+        qint64 items = 1000000;
+        QString setting;
+    };
+    static void setPrintLimit(const PrintLimit& limit);
+    static PrintLimit printLimit();
     std::function<void(int pagesDone)> onProgress;
     const QVector<PreparedPage>& preparedPages() const { return pages_; }
     void clearPrepared() { pages_.clear(); }

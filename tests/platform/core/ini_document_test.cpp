@@ -216,6 +216,42 @@ TEST_F(IniFileTest, SaveKeepsTheRestOfTheFileAndItsMode)
     EXPECT_EQ(entries(), QStringList{QStringLiteral("settings.ini")});
 }
 
+// Lines past the limit are passed over, wherever a piece of the reading
+// ends, and written back as they were.
+TEST_F(IniFileTest, LinesPastTheLimitAreNeitherReadNorLost)
+{
+    const QString path = file("settings.ini");
+    const QByteArray huge = "huge=" + QByteArray(3 << 20, 'h');             // across pieces of the reading
+    const QByteArray edge = "edge=" + QByteArray(100 - 5, 'e');              // the limit itself
+    const QByteArray over = "over=" + QByteArray(100 - 4, 'o');              // one byte past it
+    const QByteArray data = "[a]\r\n" + huge + "\r\n" + edge + "\r\n" + over + "\r\nx=1\r\n[b]\r\ny=2";
+    writeFile(path, data);
+    IniDocument ini;
+    ini.setLineLimit(100);
+    ASSERT_TRUE(ini.load(path));
+    EXPECT_EQ(ini.overlongLines(), (QList<int>{2, 4}));
+    EXPECT_FALSE(ini.hasKey(QStringLiteral("a"), QStringLiteral("huge")));
+    EXPECT_EQ(ini.readString(QStringLiteral("a"), QStringLiteral("edge")).size(), 95);
+    EXPECT_FALSE(ini.hasKey(QStringLiteral("a"), QStringLiteral("over")));
+    EXPECT_EQ(ini.readString(QStringLiteral("a"), QStringLiteral("x")), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("b"), QStringLiteral("y")), QStringLiteral("2"));
+    ini.writeInteger(QStringLiteral("b"), QStringLiteral("y"), 3);
+    ASSERT_TRUE(ini.save()) << ini.errorString().toStdString();
+    QByteArray expected = data;
+    expected.replace("y=2", "y=3");
+    EXPECT_EQ(readFile(path), expected);
+
+    // a file changed since it was read cannot give the line back: nothing is written
+    IniDocument stale;
+    stale.setLineLimit(100);
+    ASSERT_TRUE(stale.load(path));
+    writeFile(path, "[a]\nchanged=1\n");
+    stale.writeInteger(QStringLiteral("b"), QStringLiteral("y"), 4);
+    EXPECT_FALSE(stale.save());
+    EXPECT_TRUE(stale.errorString().contains(QStringLiteral("changed since it was read"))) << stale.errorString().toStdString();
+    EXPECT_EQ(readFile(path), QByteArray("[a]\nchanged=1\n"));
+}
+
 TEST_F(IniFileTest, SaveRefusesAReadOnlyFile)
 {
     const QString path = file("settings.ini");

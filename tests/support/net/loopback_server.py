@@ -133,6 +133,45 @@ class Web(BaseHTTPRequestHandler):
                 chunk = block[:min(left, len(block))]
                 self.wfile.write(chunk)
                 left -= len(chunk)
+        elif head == "drip":
+            # a byte at a time: the read time-out never sees silence
+            count, every = int(query.get("n", "1000000")), float(query.get("every", "0.2"))
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(count))
+            self.end_headers()
+            try:
+                for _ in range(count):
+                    self.wfile.write(b"x")
+                    self.wfile.flush()
+                    time.sleep(every)
+            except OSError:
+                pass
+        elif head == "endless":
+            # a body without an end, as fast as it is taken
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.close_connection = True
+            block = b"x" * 65536
+            try:
+                while True:
+                    self.wfile.write(block)
+            except OSError:
+                pass
+        elif head == "claims":
+            # a body announced far larger than what comes
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", query.get("size", str(1 << 40)))
+            self.end_headers()
+            try:
+                self.wfile.write(b"a")
+                self.wfile.flush()
+                time.sleep(float(query.get("s", "30")))
+            except OSError:
+                pass
         elif head == "echo":
             self.send(200, body, self.headers.get("Content-Type") or "text/plain")
         elif head == "http":
@@ -328,6 +367,14 @@ def serve_pop3(folder, starttls):
                         self.reply("+OK %d %d" % (number, len(messages[number - 1])))
                     else:
                         self.reply("+OK %d %s" % (number, names[number - 1][:-4]))
+                elif verb == "RETR" and live and names[number - 1].startswith("endless"):
+                    # a message without an end
+                    self.wfile.write(b"+OK\r\n")
+                    try:
+                        while True:
+                            self.wfile.write(b"x" * 998 + b"\r\n")
+                    except OSError:
+                        return
                 elif verb == "RETR" and live:
                     self.multi(messages[number - 1])
                 elif verb == "TOP" and live:
@@ -383,6 +430,24 @@ def serve_ftp(folder, tls):
                 f.write(json.dumps({"conn": getattr(self, "number", 0), "command": shown,
                                     "tls": bool(getattr(self, "_ssl_established", False))}) + "\n")
             return super().pre_process_command(line, cmd, arg)
+
+        def ftp_SIZE(self, path):
+            name = os.path.basename(path)
+            if name.startswith("drip"):
+                # a reply a line at a time, without an end: the read time-out never sees silence
+                def more():
+                    if self.connected:
+                        self.push("213-still counting\r\n")
+                        self.ioloop.call_later(0.1, more)
+                more()
+            elif name.startswith("endless"):
+                # a reply without an end, as fast as it is taken
+                class Endless:
+                    def more(self):
+                        return b"213-" + b"x" * 998 + b"\r\n"
+                self.push_with_producer(Endless())
+            else:
+                super().ftp_SIZE(path)
 
     Handler.authorizer = authorizer
     Handler.passive_ports = None

@@ -5,13 +5,23 @@
 
 #include "net/LoopbackServer.h"
 #include "platform/core/LazyLibrary.h"
+#include "shell/ExceptionHandler.h"
+#include "script/ScriptWatch.h"
+#include "platform/net/ExchangeLimits.h"
+#include "platform/core/Ui.h"
 
 #include <QCryptographicHash>
+#include <QThread>
+#include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QJsonArray>
 #include <QStringEncoder>
 #include <QDeadlineTimer>
 #include <QTest>
+
+#include <thread>
 
 namespace kestro::test {
 namespace {
@@ -27,6 +37,13 @@ procedure Get(Url: string; Strict: boolean);
 begin
   try
     Note('got: ' + HTTPGet(Url, Strict));
+  except on E: Exception do Note('raised: ' + E.Message); end;
+end;
+
+procedure GetLength(Url: string);
+begin
+  try
+    Note('got ' + IntToStr(Length(HTTPGet(Url, True))));
   except on E: Exception do Note('raised: ' + E.Message); end;
 end;
 
@@ -369,6 +386,118 @@ TEST_F(NetGlobals, OpenUrlHandsOnlyWebAndMailAddressesToTheDesktop)
     for (QDeadlineTimer until(20000); lines().size() < 2 && !until.hasExpired();)
         QTest::qWait(20);
     EXPECT_EQ(lines(), (QStringList{QStringLiteral("https://example.org/a b?x=1&y=2"), QStringLiteral("mailto:someone@example.org")}));
+}
+
+// The bounds of settings.ini and the runaway-script watch against servers
+// that never finish.
+class NetBounds : public NetGlobals {
+protected:
+    NetBounds()
+    {
+        p.write("settings.ini", "[Options]\nNetTimeLimit=3\nNetMemoryLimit=100000\nNetFileLimit=200000\n"
+                                "[Script]\nStopOfferAfter=1\n");
+    }
+    ~NetBounds() override { net::setExchangeLimits({}); }
+
+    // What the download's folder holds.
+    QStringList downloads() const { return QDir(p.dir + QStringLiteral("downloads")).entryList(QDir::Files | QDir::Hidden); }
+};
+
+const QString kTime = QStringLiteral("The exchange with the server took longer than 3 seconds (NetTimeLimit in [Options] of "
+                                     "settings.ini).");
+const QString kMemory = QStringLiteral("The server's answer is larger than the 100000 bytes an answer may hold in memory "
+                                       "(NetMemoryLimit in [Options] of settings.ini).");
+const QString kFile = QStringLiteral("The server's answer is larger than the 200000 bytes a download may write to a file "
+                                     "(NetFileLimit in [Options] of settings.ini).");
+
+TEST_F(NetBounds, ADrippingServerEndsAtTheTimeOfTheSettingsAsATimeOutDoes)
+{
+    // declined offers keep the script waiting: the exchange's time ends it
+    Ui::setLogForTests(p.log, QStringList(10, QStringLiteral("no")));
+    EXPECT_EQ(call(QStringLiteral("Get"), {Variant(url("/drip?n=1000&every=0.2")), Variant(true)}), QStringLiteral("raised: ") + kTime);
+    ASSERT_FALSE(p.boxes().isEmpty());
+    EXPECT_EQ(p.boxes().last().caption, QStringLiteral("Script")) << p.boxDump();
+    // without EnableExeption the time-out's box, as for any time-out (no offer now)
+    p.write("settings.ini", "[Options]\nNetTimeLimit=3\n[Script]\nStopOfferAfter=0\n");
+    applyScriptSettings();
+    EXPECT_EQ(call(QStringLiteral("Get"), {Variant(url("/drip?n=1000&every=0.2")), Variant(false)}), QStringLiteral("got:"));
+    EXPECT_EQ(p.boxes().last().caption, QStringLiteral("Error"));
+    EXPECT_EQ(p.boxes().last().text, kTime);
+    // a short drip still arrives
+    EXPECT_EQ(call(QStringLiteral("Get"), {Variant(url("/drip?n=5&every=0.1")), Variant(true)}), QStringLiteral("got: xxxxx"));
+}
+
+TEST_F(NetBounds, EndlessAnswersAreRaisedAndLeaveNoFile)
+{
+    QDir().mkpath(p.dir + QStringLiteral("downloads"));
+    const Variant target(p.dir + QStringLiteral("downloads/big.bin"));
+    const qsizetype boxes = p.boxes().size();
+    for (const bool strict : {false, true}) {
+        EXPECT_EQ(call(QStringLiteral("Get"), {Variant(url("/endless")), Variant(strict)}), QStringLiteral("raised: ") + kMemory);
+        EXPECT_EQ(call(QStringLiteral("GetFile"), {Variant(url("/endless")), target, Variant(strict)}), QStringLiteral("raised: ") + kFile);
+        EXPECT_TRUE(call(QStringLiteral("Get"), {Variant(url("/claims")), Variant(strict)})
+                        .startsWith(QStringLiteral("raised: The server announces an answer of 1099511627776 bytes")));
+        EXPECT_TRUE(downloads().isEmpty()) << downloads().join(u' ').toStdString();
+    }
+    EXPECT_EQ(p.boxes().size(), boxes) << p.boxDump();
+    // answers within the bounds
+    EXPECT_EQ(call(QStringLiteral("GetLength"), {Variant(url("/large?size=100000"))}), QStringLiteral("got 100000"));
+    EXPECT_EQ(call(QStringLiteral("GetFile"), {Variant(url("/large?size=200000")), target, Variant(true)}), QStringLiteral("file: True"));
+    EXPECT_EQ(downloads(), QStringList{QStringLiteral("big.bin")});
+    EXPECT_EQ(QFileInfo(target.toString()).size(), 200000);
+}
+
+TEST_F(NetBounds, TheOfferToStopReachesAScriptInATransfer)
+{
+    QDir().mkpath(p.dir + QStringLiteral("downloads"));
+    net::setExchangeLimits({}); // nothing else would end the drip for minutes
+    const Variant target(p.dir + QStringLiteral("downloads/drip.txt"));
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "HTTPGetFile" : "HTTPGet");
+        const qsizetype before = p.boxes().size();
+        Ui::setLogForTests(p.log, {QStringLiteral("yes")});
+        QElapsedTimer took;
+        took.start();
+        VariantArray args{Variant(url("/drip?n=100000&every=0.1"))};
+        if (toFile) args.append(target);
+        args.append(Variant(true));
+        // the stop is no error the script's handler can take: it leaves the
+        // call for the global handler, and nothing is noted
+        GuardedNotify([&] {
+            run(toFile ? QStringLiteral("GetFile") : QStringLiteral("Get"), args);
+            return true;
+        });
+        EXPECT_EQ(call(QStringLiteral("Report")), QString());
+        EXPECT_LT(took.elapsed(), 15000);
+        const QList<Box> boxes = p.boxes();
+        ASSERT_GE(boxes.size(), before + 2) << p.boxDump();
+        EXPECT_TRUE(boxes[before].text.endsWith(QStringLiteral("Stop the script?"))) << p.boxDump();
+        EXPECT_TRUE(boxes.last().text.contains(QStringLiteral("The script was stopped after running"))) << p.boxDump();
+        EXPECT_TRUE(downloads().isEmpty()) << downloads().join(u' ').toStdString();
+    }
+}
+
+TEST_F(NetBounds, ACloseRequestReachesAScriptInATransfer)
+{
+    QDir().mkpath(p.dir + QStringLiteral("downloads"));
+    net::setExchangeLimits({});
+    std::thread closer([w = main] {
+        QThread::msleep(1500);
+        QCoreApplication::postEvent(w, new QCloseEvent);
+    });
+    QElapsedTimer took;
+    took.start();
+    GuardedNotify([&] {
+        run(QStringLiteral("GetFile"),
+            {Variant(url("/drip?n=100000&every=0.1")), Variant(p.dir + QStringLiteral("downloads/drip.txt")), Variant(true)});
+        return true;
+    });
+    closer.join();
+    EXPECT_EQ(call(QStringLiteral("Report")), QString());
+    EXPECT_LT(took.elapsed(), 15000);
+    EXPECT_TRUE(p.boxes().last().text.contains(QStringLiteral("The script was stopped because its window was closed")))
+        << p.boxDump();
+    EXPECT_TRUE(downloads().isEmpty()) << downloads().join(u' ').toStdString();
 }
 
 } // namespace
