@@ -2,8 +2,6 @@
 // loop so a script's call returns the answer. TLS is verified (Qt's
 // default); a redirect may not lower the security.
 
-#include "platform/map/Geocoder.h"
-
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

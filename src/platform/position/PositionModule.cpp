@@ -1,8 +1,6 @@
 // One position from the system's default source, waited for in a local
 // event loop so that a script's call returns the answer.
 
-#include "platform/map/Position.h"
-
 #include <QEventLoop>
 #include <QGeoPositionInfoSource>
 #include <QTimer>

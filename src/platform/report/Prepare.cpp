@@ -18,14 +18,12 @@
 
 #include <QTextDocument>
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QVarLengthArray>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QBuffer>
 #include <QLinearGradient>
-#include <QMetaProperty>
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
