@@ -18,7 +18,6 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "platform/grid/GridModel.h"
-#include "shell/ExceptionHandler.h"
 #include "shell/TfrmMainKestro.h"
 
 #include <QPushButton>
@@ -27,7 +26,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <cstring>
 
 using namespace kestro;
 
@@ -105,22 +103,13 @@ void BM_Script(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--orders=", 9) == 0)
-            g_orders = std::atoi(argv[i] + 9);
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    StartupHeap heap; // as the program starts
-    KestroApplication app(argc, argv);
-    bench::DemoProject demo(g_orders, heap);
+    g_orders = bench::intArgument(argc, argv, "--orders=", g_orders);
+    bench::DemoProject demo(argc, argv, g_orders);
     if (!demo.ok())
         return 1;
     g_demo = &demo;
     g_plain = plainGrid();
-    {
-        sql::ResultSet rs = currentConnection()->query(QStringLiteral("SELECT COUNT(*) FROM orders"));
-        g_records = rs.next() ? rs.value(0).toInt() : 0;
-    }
+    g_records = bench::DemoProject::rows(QStringLiteral("orders"));
     benchmark::Initialize(&argc, argv);
     bench::registerPairs("BM_Fill", BM_Fill, "BM_Search", BM_Search, kPairs,
                          [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1); });

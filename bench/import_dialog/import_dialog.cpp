@@ -22,7 +22,6 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "shell/CsvImport.h"
-#include "shell/ExceptionHandler.h"
 #include "shell/ImportDialog.h"
 #include "shell/TfrmMainKestro.h"
 
@@ -37,7 +36,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <string>
 
 using namespace kestro;
@@ -77,12 +75,6 @@ double g_corePeak = 0, g_dialogPeak = 0;
 double g_afterBox = 0; // the list refresh after the result box is answered
 
 void emptyOrders() { currentConnection()->execute(QStringLiteral("DELETE FROM orders")); }
-
-int storedOrders()
-{
-    sql::ResultSet rs = currentConnection()->query(QStringLiteral("SELECT COUNT(*) FROM orders"));
-    return rs.next() ? rs.value(0).toInt() : -1;
-}
 
 void BM_Core(benchmark::State& state)
 {
@@ -154,7 +146,7 @@ void BM_Dialog(benchmark::State& state)
         main->menuItem(MainMenuItem::mniImportData)->trigger();
         g_demo->user.onBox = {};
         state.SetIterationTime(seconds);
-        if (seconds <= 0 || storedOrders() != g_lines)
+        if (seconds <= 0 || bench::DemoProject::rows(QStringLiteral("orders")) != g_lines)
             state.SkipWithError("the dialog did not store every line");
     }
 }
@@ -163,14 +155,8 @@ void BM_Dialog(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--lines=", 8) == 0)
-            g_lines = std::atoi(argv[i] + 8);
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    StartupHeap heap; // as the program starts
-    KestroApplication app(argc, argv);
-    bench::DemoProject demo(0, heap);
+    g_lines = bench::intArgument(argc, argv, "--lines=", g_lines);
+    bench::DemoProject demo(argc, argv, 0);
     if (!demo.ok())
         return 1;
     g_demo = &demo;

@@ -21,7 +21,6 @@
 
 #include "database/Globals.h"
 #include "platform/report/Report.h"
-#include "shell/ExceptionHandler.h"
 #include "shell/TfrmMainKestro.h"
 
 #include <QPushButton>
@@ -31,7 +30,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 
 using namespace kestro;
 
@@ -137,21 +135,12 @@ void BM_Road(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--orders=", 9) == 0)
-            g_orders = std::atoi(argv[i] + 9);
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    StartupHeap heap; // as the program starts
-    KestroApplication app(argc, argv);
-    bench::DemoProject demo(g_orders, heap);
+    g_orders = bench::intArgument(argc, argv, "--orders=", g_orders);
+    bench::DemoProject demo(argc, argv, g_orders);
     if (!demo.ok())
         return 1;
     g_demo = &demo;
-    {
-        sql::ResultSet rs = currentConnection()->query(QStringLiteral("SELECT COUNT(*) FROM orders"));
-        g_records = rs.next() ? rs.value(0).toInt() : 0;
-    }
+    g_records = bench::DemoProject::rows(QStringLiteral("orders"));
     benchmark::Initialize(&argc, argv);
     const auto shape = [](benchmark::internal::Benchmark* b) {
         b->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();

@@ -3,10 +3,9 @@
 // the seed and a number of generated orders, started in this process as the
 // program starts it (every piece installed), its main window shown
 // offscreen. Boxes and file dialogs are answered by a user of the bench's
-// own (BenchUser), who tells the bench when each box shows. Needs
-// KESTRO_SOURCE_DIR and a KestroApplication made after a StartupHeap, as
-// the program's main makes them (the heap's settings shape what large
-// blocks cost later).
+// own (BenchUser), who tells the bench when each box shows. The process is
+// made as the program's main makes it (the start-up heap's settings shape
+// what large blocks cost later). Needs KESTRO_SOURCE_DIR.
 
 #include "platform/chart/ReportChart.h"
 #include "platform/core/DeferredIcon.h"
@@ -14,9 +13,11 @@
 #include "platform/core/StartupHeap.h"
 #include "platform/core/Ui.h"
 #include "platform/core/UiScreen.h"
+#include "database/Globals.h"
 #include "platform/sql/SqliteConnection.h"
 #include "script/TScript.h"
 #include "shell/CsvInstall.h"
+#include "shell/ExceptionHandler.h"
 #include "shell/DesignerInstall.h"
 #include "shell/ProjectArgs.h"
 #include "shell/ProjectPictures.h"
@@ -35,10 +36,22 @@
 #include <QQueue>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 namespace kestro::bench {
+
+// N of an argument "<prefix>N" (such as "--orders="), else `fallback`.
+inline int intArgument(int argc, char** argv, const char* prefix, int fallback)
+{
+    const std::size_t n = std::strlen(prefix);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], prefix, n) == 0)
+            return std::atoi(argv[i] + n);
+    return fallback;
+}
 
 // Answers each box with its default button at once (an OK box with OK, the
 // question whether to stop a long script with No) and each file dialog with
@@ -67,9 +80,19 @@ private:
 };
 
 class DemoProject {
+    // First of all, as the program's main makes them: the heap, then the
+    // application, offscreen.
+    StartupHeap heap_;
+    KestroApplication app_;
+    static int& offscreen(int& argc)
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return argc;
+    }
+
 public:
     // False from ok() when the copy or the start failed (told on stderr).
-    DemoProject(int orders, StartupHeap& heap)
+    DemoProject(int& argc, char** argv, int orders) : app_(offscreen(argc), argv)
     {
         dir = tmp.path() + QLatin1Char('/');
         // The per-user store and settings folder stay inside the run.
@@ -112,7 +135,7 @@ public:
         }
         startup->mainWindow()->show();
         QApplication::processEvents();
-        heap.end();
+        heap_.end();
         ok_ = true;
     }
     ~DemoProject()
@@ -128,6 +151,12 @@ public:
     DemoProject& operator=(const DemoProject&) = delete;
 
     bool ok() const { return ok_; }
+    // The rows of `table` in the project's database now.
+    static int rows(const QString& table)
+    {
+        sql::ResultSet rs = currentConnection()->query(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+        return rs.next() ? rs.value(0).toInt() : -1;
+    }
     TfrmMainKestro* main() const { return startup->mainWindow(); }
     QTemporaryDir tmp;
     QString dir;
