@@ -10,10 +10,15 @@
 #include "shell/ExceptionHandler.h"
 #include "shell/TfrmMainKestro.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -58,6 +63,63 @@ TEST(RunawayScript, AnEndlessMainBlockEndsWhenTheUserTakesTheOfferToStopIt)
         << boxes[2].text.toStdString();
     // the host goes on: the script's procedures can be called
     EXPECT_TRUE(scriptHost()->CallFunction(QStringLiteral("NoSuchProcedure"), {}).isNull());
+}
+
+// The offer shown as a box: the user's click on Yes reaches it, though the
+// pause keeps the user's input from the script's own windows.
+TEST(RunawayScript, TheOfferToStopIsAnsweredWithTheMouse)
+{
+    ScriptProject p;
+    p.write("forms.xml", kMainWindowOnly);
+    p.write("settings.ini", "[Options]\n[Script]\nStopOfferAfter=1\n");
+    p.script(QStringLiteral("procedure Loop;\nvar n: Integer;\nbegin\n  while True do n := n + 1;\nend;\n\nbegin\nend.\n"));
+    Startup& s = p.start();
+    ASSERT_EQ(s.end(), InitEnd::Completed) << boxesText(p).toStdString();
+    s.mainWindow()->show();
+    // boxes shown, not logged, until the end of the test
+    struct ShownBoxes {
+        QByteArray log = qgetenv("KESTRO_UI_LOG");
+        ShownBoxes()
+        {
+            qunsetenv("KESTRO_UI_LOG");
+            Ui::setLogForTests(QString(), {});
+        }
+        ~ShownBoxes()
+        {
+            qputenv("KESTRO_UI_LOG", log);
+            Ui::setLogForTests(QString(), {});
+        }
+    } shown;
+    ASSERT_FALSE(Ui::isLogged());
+    // Yes is clicked once the offer shows; should the click not reach it,
+    // Yes is pressed and the box hidden without input after a while, so the
+    // loop ends anyway.
+    int clicks = 0;
+    bool pressedWithoutInput = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->windowTitle() != QStringLiteral("Script")) return;
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        if (clicks++ < 20) {
+            QTest::mouseClick(yes, Qt::LeftButton);
+        } else if (!pressedWithoutInput) {
+            pressedWithoutInput = true;
+            yes->click();
+            box->hide();
+        }
+    });
+    poll.start(100);
+    QString stopped;
+    try {
+        scriptHost()->CallFunction(QStringLiteral("Loop"), {});
+    } catch (const std::exception& e) {
+        stopped = QString::fromUtf8(e.what());
+    }
+    poll.stop();
+    EXPECT_FALSE(pressedWithoutInput) << "the click on Yes did not reach the box";
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(stopped.contains(QStringLiteral("The script was stopped after running "))) << stopped.toStdString();
 }
 
 // A recursion whose frames grow ends at the memory settings.ini allows the calls.
