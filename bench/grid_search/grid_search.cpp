@@ -8,11 +8,13 @@
 //    the same place, with no procedure of the script on its change, filled
 //    by its dbExecute, then the window's pending paint.
 // The figure is the median ratio of pairs run side by side, each run three
-// searches; each side's median time a search is printed beside it, and the
+// searches; each side's median time a search is printed beside it, with the
+// memory one search or fill adds at its peak over an emptied grid, and the
 // demo script's procedure alone (BM_Script) for reference.
 //   grid_search [--orders=N] [benchmark options]
 
 #include "../support/DemoProject.h"
+#include "../support/ProcessMemory.h"
 #include "../support/RealTimeRecorder.h"
 
 #include "controls/grid/TdbStringGridEx.h"
@@ -92,6 +94,21 @@ void BM_Search(benchmark::State& state)
     timed(state, ordersGrid(), [button] { QTest::mouseClick(button, Qt::LeftButton); });
 }
 
+// The memory one step adds at its peak, from the grid emptied and the heap
+// trimmed, up to its paint.
+template <class Step>
+double peakOf(TdbStringGridEx* g, Step&& step)
+{
+    showOnly(g);
+    g->dbClear();
+    QApplication::processEvents();
+    bench::RunPeak peak;
+    peak.start();
+    step();
+    QApplication::processEvents();
+    return peak.megabytes();
+}
+
 // The demo script's procedure on the grid's change alone, for reference.
 void BM_Script(benchmark::State& state)
 {
@@ -118,13 +135,18 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ratio = reporter.pairedRatio("BM_Search", "BM_Fill", kPairs, "/iterations:1");
     const double cpu = reporter.pairedRatio("BM_Search", "BM_Fill", kPairs, "/iterations:1", true);
-    std::printf("orders: %d\nmeasured: search %.0f ms, fill %.0f ms\n", g_records,
-                reporter.pairedMedian("BM_Search", kPairs, "/iterations:1") / kRepeats,
-                reporter.pairedMedian("BM_Fill", kPairs, "/iterations:1") / kRepeats);
+    auto* button = g_demo->main()->findChild<QPushButton*>(QStringLiteral("btnSearch"));
+    const double searchPeak = peakOf(ordersGrid(), [button] { QTest::mouseClick(button, Qt::LeftButton); });
+    const double fillPeak = peakOf(g_plain, [] { g_plain->dbExecute(-1); });
+    std::printf("orders: %d\nmeasured: search %.0f ms, peak %.1f MB; fill %.0f ms, peak %.1f MB\n", g_records,
+                reporter.pairedMedian("BM_Search", kPairs, "/iterations:1") / kRepeats, searchPeak,
+                reporter.pairedMedian("BM_Fill", kPairs, "/iterations:1") / kRepeats, fillPeak);
     if (ratio > 0)
         std::printf("grid search / grid fill: %.2f (median of %d pairs; target at most 1.1)\n", ratio, kPairs);
     if (cpu > 0)
         std::printf("grid search / grid fill, CPU time: %.2f\n", cpu);
+    if (fillPeak > 0)
+        std::printf("grid search peak / fill peak: %.2f (target under 2)\n", searchPeak / fillPeak);
     benchmark::Shutdown();
     return 0;
 }
