@@ -43,7 +43,7 @@ using namespace kestro;
 namespace {
 
 int g_lines = 100000;
-constexpr int kPairs = 3;
+constexpr int kPairs = 9; // a load that comes and goes swings a single pair by half
 constexpr int kRefusedEvery = 10000; // a quantity that is no number
 bench::DemoProject* g_demo = nullptr;
 QString g_file;

@@ -37,7 +37,7 @@ namespace {
 
 int g_orders = 100000;
 int g_records = 0; // the orders the report lists, the demo's own included
-constexpr int kPairs = 3;
+constexpr int kPairs = 5; // a load that comes and goes swings a single pair by a third
 constexpr int kSmall = 20000;
 bench::DemoProject* g_demo = nullptr;
 
