@@ -33,7 +33,6 @@ using namespace kestro;
 
 namespace {
 
-int g_orders = 100000;
 int g_records = 0;
 constexpr int kPairs = 9;
 constexpr int kRepeats = 3; // searches in one timed run
@@ -120,8 +119,7 @@ void BM_Script(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    g_orders = bench::intArgument(argc, argv, "--orders=", g_orders);
-    bench::DemoProject demo(argc, argv, g_orders);
+    bench::DemoProject demo(argc, argv, 100000);
     if (!demo.ok())
         return 1;
     g_demo = &demo;

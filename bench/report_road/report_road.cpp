@@ -35,7 +35,6 @@ using namespace kestro;
 
 namespace {
 
-int g_orders = 100000;
 int g_records = 0; // the orders the report lists, the demo's own included
 constexpr int kPairs = 5; // a load that comes and goes swings a single pair by a third
 constexpr int kSmall = 20000;
@@ -135,8 +134,7 @@ void BM_Road(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    g_orders = bench::intArgument(argc, argv, "--orders=", g_orders);
-    bench::DemoProject demo(argc, argv, g_orders);
+    bench::DemoProject demo(argc, argv, 100000);
     if (!demo.ok())
         return 1;
     g_demo = &demo;

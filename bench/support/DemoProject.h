@@ -92,8 +92,10 @@ class DemoProject {
 
 public:
     // False from ok() when the copy or the start failed (told on stderr).
+    // `orders` generated orders; an argument "--orders=N" asks for N instead.
     DemoProject(int& argc, char** argv, int orders) : app_(offscreen(argc), argv)
     {
+        orders = intArgument(argc, argv, "--orders=", orders);
         dir = tmp.path() + QLatin1Char('/');
         // The per-user store and settings folder stay inside the run.
         qputenv("XDG_CONFIG_HOME", (tmp.path() + QStringLiteral("/config")).toUtf8());
