@@ -34,7 +34,8 @@ mkdir -p "$out"
 echo "load before: $(uptime)"
 
 # program (under build/bench/) | what is measured | the figure's line, \K
-# just before the number | goal: <= or >= and the bound | unit
+# just before the number | goal: <= or >= and the bound | unit [| a line
+# printed beside the row, such as the peak memory]
 rows=$(cat <<'EOF'
 core_format/core_format|FloatToStr / Qt's number|ratio BM_FloatToStr / BM_FloatToStr_Qt = \K[0-9.]+|<=|1|x
 core_format/core_format|FormatFloat / Qt's number|ratio BM_FormatFloat / BM_FormatFloat_Qt = \K[0-9.]+|<=|1|x
@@ -86,6 +87,12 @@ script_text/script_text|regular expression Exec / pcre2grep|BM_ScriptExec / BM_P
 script_text/script_text|script match walk / Python finditer|BM_ScriptWalk / BM_PythonFinditer: +\K[0-9.]+|<|1|x
 script_text/script_text|JSON round trip / Python json|BM_ScriptJson / BM_PythonJson: +\K[0-9.]+|<=|1.5|x
 script_text/script_text|empty-match regex walk / Python finditer|BM_ScriptEmptyMatches / BM_PythonEmptyMatches: +\K[0-9.]+|<=|1.5|x
+import_dialog/import_dialog|dialog / import core, 100,000 lines|import dialog / import core: \K[0-9.]+|<=|1.25|x|^measured: \K.*
+import_dialog/import_dialog|dialog peak memory / core's|import dialog peak / core peak: \K[0-9.]+|<|2|x|^measured: \K.*
+report_road/report_road|Orders to PDF / engine, per record|report road / report engine per record: \K[0-9.]+|<=|1.1|x|^measured: \K.*
+report_road/report_road|Orders to PDF peak memory / engine's|report road peak / core peak: \K[0-9.]+|<|2|x|^measured: \K.*
+grid_search/grid_search|search button / grid fill, 100,000 rows|grid search / grid fill: \K[0-9.]+|<=|1.1|x|^measured: \K.*
+grid_search/grid_search|search peak memory / fill's|grid search peak / fill peak: \K[0-9.]+|<|2|x|^measured: \K.*
 EOF
 )
 
@@ -118,7 +125,7 @@ done <<<"$programs"
 echo "load after:  $(uptime)"
 printf '\n%-58s %10s %10s  %s\n' "benchmark" "measured" "goal" "met"
 status=0
-while IFS='|' read -r program label pattern op goal unit; do
+while IFS='|' read -r program label pattern op goal unit beside; do
   name=${program%%/*}
   if [ "$op" = "-" ]; then
     printf '%-58s %10s %10s  %s\n' "$name: $label" "-" "-" "ran (see $out/$name.txt)"
@@ -136,6 +143,11 @@ while IFS='|' read -r program label pattern op goal unit; do
     met=no
     status=1
   fi
-  printf '%-58s %10s %10s  %s\n' "$name: $label" "${value:-?}${value:+$unit}" "$op $goal$unit" "$met"
+  note=
+  if [ -n "$beside" ]; then
+    note=$(grep -oP "$beside" "$out/$name.txt" 2>/dev/null | head -n1 || true)
+  fi
+  printf '%-58s %10s %10s  %s%s\n' "$name: $label" "${value:-?}${value:+$unit}" "$op $goal$unit" "$met" \
+    "${note:+  ($note)}"
 done <<<"$rows"
 exit $status

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstring>
+#include <malloc.h>
 
 namespace kestro::bench {
 
@@ -29,5 +30,18 @@ inline void resetPeak()
     if (f.open(QIODevice::WriteOnly))
         f.write("5");
 }
+
+// The resident memory a run adds at its peak: started once the heap has
+// given back what earlier runs freed, so the run's own counts.
+struct RunPeak {
+    qint64 before = 0;
+    void start()
+    {
+        malloc_trim(0);
+        resetPeak();
+        before = statusKb("VmRSS:");
+    }
+    double megabytes() const { return (statusKb("VmHWM:") - before) / 1024.0; }
+};
 
 } // namespace kestro::bench

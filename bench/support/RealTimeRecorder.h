@@ -39,14 +39,27 @@ struct RealTimeRecorder : benchmark::ConsoleReporter {
             const double r = ratioOf(cpu ? cpuMeans : means, pairName(a, k) + shape, pairName(b, k) + shape);
             if (r > 0) ratios.push_back(r);
         }
-        if (ratios.empty()) return 0;
-        std::sort(ratios.begin(), ratios.end());
-        const size_t n = ratios.size();
-        return n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+        return median(ratios);
     }
     static std::string pairName(const std::string& name, int k) { return name + "/pair:" + std::to_string(k); }
+    // The median of one side's runs of the pairs (in the runs' unit); 0 when none ran.
+    double pairedMedian(const std::string& a, int pairs, const std::string& shape) const
+    {
+        std::vector<double> times;
+        for (int k = 0; k < pairs; ++k)
+            if (const auto it = means.find(pairName(a, k) + shape); it != means.end())
+                times.push_back(it->second);
+        return median(times);
+    }
 
 private:
+    static double median(std::vector<double> v)
+    {
+        if (v.empty()) return 0;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
     static double ratioOf(const std::map<std::string, double>& m, const std::string& a, const std::string& b)
     {
         const auto x = m.find(a), y = m.find(b);

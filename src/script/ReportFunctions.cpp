@@ -61,12 +61,13 @@ Variant userFunction(const QString& upperName, const VariantArray& args)
 }
 
 // The project procedure sees the printed object as its report class, for
-// the length of the call.
+// the length of the call. A report prints hundreds of thousands of objects:
+// without the procedure nothing is prepared for it.
 void beforePrint(report::Node& object)
 {
-    static const QString procedure = QStringLiteral("frxReportBeforePrint");
+    static const QString procedure = QStringLiteral("frxreportbeforeprint"); // as the engine looks names up
     ScriptCalls* calls = scriptCalls();
-    if (!calls)
+    if (!calls || !calls->hasFunction(procedure))
         return;
     HandleTable& handles = HandleTable::instance();
     // Objects of classes the scripts were not told about are still views.

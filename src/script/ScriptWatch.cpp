@@ -147,12 +147,14 @@ void closeAfterTheScript(QPointer<QWidget> window)
 QString pauseHook()
 {
     Watch& w = watch();
-    PauseEvents events;
-    // the window system counts a close request among the user's input
-    QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
-    if (events.closing) {
-        closeAfterTheScript(events.closing);
-        return QStringLiteral("The script was stopped because its window was closed");
+    {
+        PauseEvents events;
+        // the window system counts a close request among the user's input
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        if (events.closing) {
+            closeAfterTheScript(events.closing);
+            return QStringLiteral("The script was stopped because its window was closed");
+        }
     }
     const int seconds = w.offerSeconds.load();
     const std::int64_t since = w.stuckSince();
@@ -164,6 +166,9 @@ QString pauseHook()
     const std::int64_t now = nowMs();
     if (now - since < std::int64_t(seconds) * 1000 || now < w.nextOffer) return {};
     const QString running = QString::number((now - since) / 1000);
+    // Asked without the pause's filter: the box takes the user's clicks and
+    // keys and closes itself through a close event. Being modal, it keeps
+    // them from the script's windows while it is up.
     QWidget* owner = frmMainKestro && frmMainKestro->isVisible() ? frmMainKestro : nullptr;
     const MsgButton answer = Ui::message(QStringLiteral("Script"),
                                          QStringLiteral("The script has been running for %1 seconds without letting the "

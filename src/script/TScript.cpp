@@ -267,6 +267,11 @@ Variant TScript::CallFunction(const QString& Name, const VariantArray& Params)
     return CallFunction1(Name, copy);
 }
 
+bool TScript::hasFunction(const QString& name) const
+{
+    return !name.isEmpty() && fsScript_.isCompiled() && fsScript_.hasRoutine(name);
+}
+
 Variant TScript::CallFunction1(const QString& Name, VariantArray& Params)
 {
     if (Name.isEmpty() || !fsScript_.isCompiled() || !fsScript_.hasRoutine(Name))

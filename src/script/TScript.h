@@ -63,6 +63,7 @@ public:
     // ScriptCalls
     Variant callFunction(const QString& name, const VariantArray& args) override { return CallFunction(name, args); }
     Variant callFunction1(const QString& name, VariantArray& args) override { return CallFunction1(name, args); }
+    bool hasFunction(const QString& name) const override;
 
     // The dispatchers of the script API; names in upper case.
     Variant CallMethod(Handle Instance, const QString& ClassType, const QString& MethodName, VariantArray& Params);

@@ -420,11 +420,8 @@ public:
                     break;
                 }
                 const bool stopped = !insert(k);
-                const int done = k - first + 1;
                 if (hooks_.position)
-                    hooks_.position(done);
-                if (hooks_.progress)
-                    hooks_.progress(QStringLiteral("%1 of %2").arg(done).arg(rows));
+                    hooks_.position(k - first + 1);
                 if (stopped)
                     break;
             }

@@ -32,10 +32,9 @@ struct CsvImportSettings {
 struct CsvImportHooks {
     // Once before the first row: how many rows there are.
     std::function<void(int rows)> start;
-    // After each row: how many rows are done.
+    // After each row: how many rows are done; the application may process
+    // its events there.
     std::function<void(int done)> position;
-    // After each row: "done of rows"; the application may process its events.
-    std::function<void(const QString& text)> progress;
     // A log line; `show` asks for the log to be shown.
     std::function<void(const QString& line, bool show)> log;
     // Asked before each line; true stops the import.

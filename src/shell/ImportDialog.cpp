@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScreen>
 
@@ -36,6 +37,65 @@ constexpr int kSizingLines = 20;
 
 int tagOf(const QObject* o) { return o->property("Tag").toInt(); }
 void setTag(QObject* o, int tag) { o->setProperty("Tag", tag); }
+
+// What a running import shows. A line takes microseconds, a paint of the
+// window far longer: the bar, the count and the log lines gathered since the
+// last frame are shown together.
+class ProgressFrames {
+public:
+    explicit ProgressFrames(TfrmKestroImportProgress* window) : window_(window) {}
+    ProgressFrames(const ProgressFrames&) = delete;
+    ProgressFrames& operator=(const ProgressFrames&) = delete;
+    // The lines logged after the end's count, or before an exception, are
+    // shown on leaving.
+    ~ProgressFrames() { showLog(); }
+
+    void start(int rows)
+    {
+        rows_ = rows;
+        done_ = 0;
+        frame_.invalidate(); // the first line shows at once
+    }
+    // After each line: at a new frame, shows it and reads the user's events.
+    void position(int done)
+    {
+        done_ = done;
+        if (frame_.isValid() && !frame_.hasExpired(TfrmKestroImportProgress::FrameMs))
+            return;
+        frame_.start();
+        show();
+        QCoreApplication::processEvents();
+    }
+    void log(const QString& line, bool show)
+    {
+        lines_ << line;
+        logShown_ = logShown_ || show;
+    }
+    // Everything gathered, now.
+    void show()
+    {
+        showLog();
+        auto& ui = window_->ui();
+        ui.ProgressBar->setValue(done_);
+        ui.lbProgress->setText(QStringLiteral("%1 of %2").arg(done_).arg(rows_));
+    }
+
+private:
+    void showLog()
+    {
+        if (lines_.isEmpty())
+            return;
+        window_->AddToLog(lines_.join(u'\n'), logShown_);
+        lines_.clear();
+        logShown_ = false;
+    }
+
+    TfrmKestroImportProgress* window_;
+    int rows_ = 0, done_ = 0;
+    QElapsedTimer frame_;
+    QStringList lines_;
+    bool logShown_ = false;
+};
 
 } // namespace
 
@@ -457,8 +517,9 @@ int TfrmKestroImport::ImportCSV(CsvImportTally* tally)
 
     TfrmKestroImportProgress* p = progress_;
     auto& pu = p->ui();
+    ProgressFrames frames(p);
     CsvImportHooks hooks;
-    hooks.start = [this, p, &pu](int rows) {
+    hooks.start = [this, p, &pu, &frames](int rows) {
         // The window stays open after an import; a new one starts it afresh
         // where the user left it.
         if (p->isVisible()) {
@@ -468,15 +529,13 @@ int TfrmKestroImport::ImportCSV(CsvImportTally* tally)
             p->show();
         }
         pu.ProgressBar->setMaximum(std::max(rows, 1));
+        frames.start(rows);
     };
-    hooks.position = [&pu](int done) { pu.ProgressBar->setValue(done); };
-    hooks.progress = [&pu](const QString& text) {
-        pu.lbProgress->setText(text);
-        QCoreApplication::processEvents();
-    };
-    hooks.log = [p](const QString& line, bool show) { p->AddToLog(line, show); };
+    hooks.position = [&frames](int done) { frames.position(done); };
+    hooks.log = [&frames](const QString& line, bool show) { frames.log(line, show); };
     hooks.cancelled = [p] { return p->CancelNow; };
-    hooks.finished = [&pu] {
+    hooks.finished = [&pu, &frames] {
+        frames.show();
         setTag(pu.bCancel, 1);
         pu.bCancel->setText(Lang.Close.isEmpty() ? QStringLiteral("Close") : Lang.Close);
     };

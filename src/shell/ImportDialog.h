@@ -39,6 +39,11 @@ public:
 
     // An import in progress stops before its next line once this is true.
     bool CancelNow = false;
+    // A running import shows its progress and its new log lines at its
+    // first line, then at most once a frame of this many milliseconds, and
+    // at its end; the window system's events (a click on Cancel) are read
+    // at each frame.
+    static constexpr int FrameMs = 40;
 
     void FormShow();
     void bCancelClick();

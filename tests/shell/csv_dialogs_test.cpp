@@ -273,7 +273,10 @@ TEST(CsvDialogs, ImportPreviewPickListsAndProgress)
     EXPECT_TRUE(d->isEnabled());
 }
 
-TEST(CsvDialogs, ImportCancelTakesTwoClicks)
+// The progress shows the first line at once and then a line once a frame
+// has passed; a click on Cancel, read at a frame, stops the import before
+// its next line, and a second click closes the window.
+TEST(CsvDialogs, ImportProgressMovesAndCancelStopsAtOnce)
 {
     CsvProject p;
     QByteArray text;
@@ -287,15 +290,23 @@ TEST(CsvDialogs, ImportCancelTakesTwoClicks)
     QTest::mouseClick(child<QToolButton>(d, "bOpen"), Qt::LeftButton);
     chooseItem(qobject_cast<QComboBox*>(child<GridView>(d, "GridData")->inputEditor(0)), "body");
     QWidget* pw = d->progressWindow();
-    // The first click comes once line 3 is read.
+    QList<int> shown;
+    QStringList counts;
     QObject::connect(child<QProgressBar>(pw, "ProgressBar"), &QProgressBar::valueChanged, child<QPushButton>(pw, "bCancel"), [&](int v) {
-        if (v == 3)
+        shown << v;
+        counts << child<QLabel>(pw, "lbProgress")->text();
+        if (v == 1) // a frame passes while the first line shows
+            QTest::qSleep(TfrmKestroImportProgress::FrameMs + 20);
+        else if (v == 2)
             clickThroughWindow(child<QPushButton>(pw, "bCancel"));
     });
     QTest::mouseClick(child<QPushButton>(d, "bImport"), Qt::LeftButton);
-    EXPECT_EQ(p.rows("SELECT COUNT(*) FROM notes"), QStringList{"3"});
-    EXPECT_TRUE(child<QPlainTextEdit>(pw, "mmLog")->toPlainText().contains("Canceled.\nImported 3 records.\nDone."));
-    EXPECT_EQ(p.boxes().back().text, "Records imported: 3\rValues refused: 0. Lines failed: 0.");
+    EXPECT_EQ(shown, (QList<int>{1, 2}));
+    EXPECT_EQ(child<QLabel>(pw, "lbProgress")->text(), "2 of 6");
+    EXPECT_EQ(p.rows("SELECT COUNT(*) FROM notes"), QStringList{"2"});
+    EXPECT_TRUE(child<QPlainTextEdit>(pw, "mmLog")->toPlainText().contains("Canceled.\nImported 2 records.\nDone."));
+    EXPECT_TRUE(child<QPlainTextEdit>(pw, "mmLog")->isVisibleTo(pw));
+    EXPECT_EQ(p.boxes().back().text, "Records imported: 2\rValues refused: 0. Lines failed: 0.");
     EXPECT_EQ(child<QPushButton>(pw, "bCancel")->text(), "Close");
     EXPECT_TRUE(d->progressWindow()->isVisible());
     QTest::mouseClick(child<QPushButton>(pw, "bCancel"), Qt::LeftButton);

@@ -107,7 +107,6 @@ int synchronousNow()
 struct ImportRun {
     QStringList log;
     QList<int> positions;
-    QStringList progress;
     QList<int> synchronous; // PRAGMA synchronous seen before each line
     bool finished = false;
     CsvImportHooks hooks(std::function<bool(int)> cancelAt = {})
@@ -117,7 +116,6 @@ struct ImportRun {
             positions << k;
             synchronous << synchronousNow();
         };
-        h.progress = [this](const QString& t) { progress << t; };
         h.log = [this](const QString& line, bool) { log << line; };
         h.cancelled = [this, cancelAt] { return cancelAt && cancelAt(int(positions.size())); };
         h.finished = [this] { finished = true; };
@@ -156,8 +154,6 @@ TEST(CsvImport, LinesLogAndSynchronousWrites)
     EXPECT_EQ(run.log.mid(run.log.size() - 2), (QStringList{"Imported 1 records.", "Done."}));
     // Counts are of data rows: the line of column names is none.
     EXPECT_EQ(run.positions, (QList<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(run.progress.first(), "1 of 5");
-    EXPECT_EQ(run.progress.last(), "5 of 5");
     EXPECT_TRUE(run.finished);
     for (int mode : run.synchronous)
         EXPECT_EQ(mode, 0);
@@ -180,7 +176,7 @@ TEST(CsvImport, CancelAndExceptionsRestoreSynchronousWrites)
 
     ImportRun thrown;
     CsvImportHooks h = thrown.hooks();
-    h.progress = [](const QString&) { throw std::runtime_error("stop"); };
+    h.position = [](int) { throw std::runtime_error("stop"); };
     EXPECT_THROW(ImportCsv(csv, s, h), std::runtime_error);
     EXPECT_EQ(thrown.log.mid(thrown.log.size() - 2), (QStringList{"Imported 1 records.", "Done."}));
     EXPECT_NE(synchronousNow(), 0);

@@ -8,6 +8,7 @@ class NoScript final : public ScriptCalls {
 public:
     Variant callFunction(const QString&, const VariantArray&) override { return Variant::null(); }
     Variant callFunction1(const QString&, VariantArray&) override { return Variant::null(); }
+    bool hasFunction(const QString&) const override { return false; }
 };
 
 NoScript& noScript()

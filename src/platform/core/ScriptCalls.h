@@ -17,6 +17,9 @@ public:
     virtual Variant callFunction(const QString& name, const VariantArray& args) = 0;
     // The same, and writes the values of `var` parameters back into `args`.
     virtual Variant callFunction1(const QString& name, VariantArray& args) = 0;
+    // False when the script surely has no routine `name`, so a caller can
+    // skip what it would prepare for each call; true when it may have one.
+    virtual bool hasFunction(const QString& name) const { return !name.isEmpty(); }
 };
 
 // The installed implementation; never null (a do-nothing one by default).

@@ -44,8 +44,18 @@ StartupHeap::StartupHeap(std::size_t bytes)
 void StartupHeap::end()
 {
 #if defined(KESTRO_STARTUP_HEAP)
-    if (active_)
+    if (active_) {
         mallopt(M_TOP_PAD, 128 * 1024); // the usual margin
+        // Setting the pad ended the heap's own raising of its thresholds,
+        // which leaves them at 128 KiB for good: every block of that size or
+        // more would be mapped and unmapped on its own, and every free that
+        // leaves more than that at the top would give it back, each a system
+        // call and on a busy machine a flush of every core's page tables. A
+        // PDF page's two 10 MB buffers cost more than drawing the page so.
+        // The thresholds are set where the heap's own raising stops.
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    }
 #endif
     active_ = false;
 }

@@ -522,9 +522,15 @@ void GridModel::sortBy(int c, bool ascending)
     QVector<int> order(RowCount());
     for (int r = 0; r < RowCount(); ++r)
         order[r] = r;
-    std::stable_sort(order.begin(), order.end(), rowsBefore(c, ascending));
+    const std::function<bool(int, int)> before = rowsBefore(c, ascending);
+    // Rows a statement already ordered this way (a search by its sort
+    // field) stay where they are: one pass instead of a sort and a copy.
+    const bool inOrder = std::is_sorted(order.begin(), order.end(), before);
+    if (!inOrder)
+        std::stable_sort(order.begin(), order.end(), before);
     beginResetModel();
-    permuteRows(order);
+    if (!inOrder)
+        permuteRows(order);
     endResetModel();
 }
 

@@ -170,6 +170,11 @@ void SqliteConnection::open(const QString& path, OpenMode mode)
     sqlite3_extended_result_codes(db, 1);
     // Another program holding a write lock makes us wait a little instead of failing at once.
     sqlite3_busy_timeout(db, 5000);
+    // Every search of a list and every count a script makes reads the whole
+    // table again; the library's own cache (2 MB) holds less than a table of
+    // 100,000 records, so each read went back to the system page by page.
+    // 32 MiB at most, taken as pages are read.
+    sqlite3_exec(db, "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
     db_ = db;
     fileName_ = path;
     changes_ = 0;

@@ -27,6 +27,15 @@ GridColumn column(ColumnKind kind, const char* caption)
     return c;
 }
 
+// The rows' ids from the top.
+QList<int> rowIds(const GridModel& m)
+{
+    QList<int> out;
+    for (int r = 0; r < m.RowCount(); ++r)
+        out << m.rowId(r);
+    return out;
+}
+
 } // namespace
 
 TEST(GridModel, LargeFillsReachTheViewInBatchesAndEveryRowCanBeSelected)
@@ -90,21 +99,38 @@ TEST(GridModel, SortsNumbersByValueTextWithoutCaseAndEmptyCellsFirst)
         m.setCell(1, r, QString::fromLatin1(texts[i]));
     }
     m.endFill();
-    auto ids = [&] {
-        QList<int> out;
-        for (int r = 0; r < m.RowCount(); ++r)
-            out << m.rowId(r);
-        return out;
-    };
     m.sortBy(0, true);
-    EXPECT_EQ(ids(), (QList<int>{2, 1, 0, 3}));
+    EXPECT_EQ(rowIds(m), (QList<int>{2, 1, 0, 3}));
     m.sortBy(0, false);
-    EXPECT_EQ(ids(), (QList<int>{3, 0, 1, 2}));
+    EXPECT_EQ(rowIds(m), (QList<int>{3, 0, 1, 2}));
     m.sortBy(1, true);
-    EXPECT_EQ(ids(), (QList<int>{1, 2, 0, 3}));
+    EXPECT_EQ(rowIds(m), (QList<int>{1, 2, 0, 3}));
     EXPECT_EQ(m.sortedColumn(), 1);
     m.removeColumn(0);
     EXPECT_EQ(m.sortedColumn(), 0);
+}
+
+// Rows already in the asked order stay as they are (a search sorted them),
+// rows of equal keys keep their order either way, and the column is marked.
+TEST(GridModel, SortKeepsRowsInOrderAndEqualKeysInPlace)
+{
+    GridModel m;
+    m.addColumn(column(ColumnKind::Number, "N"));
+    m.beginFill();
+    const double keys[] = {1, 2, 2, 3};
+    for (int i = 0; i < 4; ++i)
+        m.setCell(0, m.appendRow(i), keys[i]);
+    m.endFill();
+    m.sortBy(0, true);
+    EXPECT_EQ(rowIds(m), (QList<int>{0, 1, 2, 3}));
+    EXPECT_EQ(m.sortedColumn(), 0);
+    EXPECT_EQ(m.cellNumber(0, 3), 3.0);
+    m.sortBy(0, false);
+    EXPECT_EQ(rowIds(m), (QList<int>{3, 1, 2, 0}));
+    EXPECT_FALSE(m.sortAscending());
+    EXPECT_EQ(m.cellNumber(0, 0), 3.0);
+    m.sortBy(0, true);
+    EXPECT_EQ(rowIds(m), (QList<int>{0, 1, 2, 3}));
 }
 
 TEST(GridModel, CellsShowTheirColumnsKind)

@@ -38,13 +38,15 @@ void feedRows(report::TfrxDBDataset& target, qint64 handle)
     }
     ScriptDataSet* ds = dataSetOf(Handle(handle));
     QStringList columns;
-    for (int i = 0; i < ds->columnCount(); ++i) columns << ds->columnName(i);
+    const int width = ds->columnCount();
+    for (int i = 0; i < width; ++i) columns << ds->columnName(i);
     QVector<VariantArray> rows;
     const int count = ds->fetchAll();
     rows.reserve(count);
     for (int r = 0; r < count; ++r) {
         VariantArray row;
-        for (int i = 0; i < ds->columnCount(); ++i) row.append(ds->cell(r, i));
+        row.reserve(width);
+        for (int i = 0; i < width; ++i) row.append(ds->cell(r, i));
         rows.append(std::move(row));
     }
     target.setRows(columns, rows);
