@@ -4,7 +4,6 @@
 #include "platform/core/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>

@@ -5,12 +5,10 @@
 
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
 #include <QStylePainter>

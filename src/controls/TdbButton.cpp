@@ -1,7 +1,5 @@
 #include "controls/TdbButton.h"
 
-#include <QKeyEvent>
-
 TdbButton::TdbButton(QWidget* parent) : QPushButton(parent), DbControl(this, true)
 {
     connect(this, &QPushButton::clicked, this, [this] { fire(QStringLiteral("OnClick")); });

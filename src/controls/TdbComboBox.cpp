@@ -5,7 +5,6 @@
 #include "controls/detail/Numbers.h"
 #include "controls/detail/Query.h"
 #include "database/CurrentUser.h"
-#include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Lookup.h"
 #include "database/Schema.h"
@@ -13,9 +12,7 @@
 #include "database/SqlText.h"
 #include "platform/sql/Error.h"
 #include "platform/core/Format.h"
-#include "platform/core/Ui.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QHash>

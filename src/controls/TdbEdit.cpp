@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 
 #include <cmath>
-#include <limits>
 
 using kestro::FormatSettings;
 

@@ -13,7 +13,6 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>

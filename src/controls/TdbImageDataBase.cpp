@@ -14,7 +14,6 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QDir>
 #include <QEvent>
 #include <QLayout>
 #include <QFileInfo>

@@ -7,7 +7,6 @@
 #include "platform/rtf/RtfWriter.h"
 
 #include <QTextCursor>
-#include <QTextDocument>
 
 TdbRichInnerEdit::TdbRichInnerEdit(TdbRichEdit* owner) : QTextEdit(owner), owner_(owner)
 {

@@ -2,7 +2,6 @@
 
 #include "database/Globals.h"
 #include "database/Schema.h"
-#include "database/SqlText.h"
 #include "database/TablesIni.h"
 
 #include <QRegularExpression>

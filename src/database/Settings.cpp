@@ -9,7 +9,6 @@
 #include "platform/core/IniDocument.h"
 #include "platform/core/Ui.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>

@@ -9,7 +9,6 @@
 #include "platform/sql/Connection.h"
 #include "platform/sql/MariaDbConnection.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 #include <optional>
 

@@ -3,13 +3,11 @@
 
 #include "loader/ControlHeaders.h"
 #include "loader/KindReader.h"
-#include "loader/ControlCalls.h"
 
 #include <QAction>
 #include <QHash>
 #include <QIcon>
 #include <QRegularExpression>
-#include <QSet>
 #include <QToolBar>
 
 namespace kestro::loader {

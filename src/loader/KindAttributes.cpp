@@ -3,10 +3,6 @@
 
 #include "loader/ControlHeaders.h"
 #include "loader/KindReader.h"
-#include "loader/ControlCalls.h"
-
-#include <QMetaEnum>
-#include <QMetaProperty>
 
 namespace kestro::loader {
 

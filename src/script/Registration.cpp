@@ -6,8 +6,6 @@
 #include "script/api/ScriptObjects.h"
 #include "script/api/media/TMediaPlayer.h"
 
-#include <QObject>
-
 namespace kestro {
 
 namespace {

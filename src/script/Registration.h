@@ -3,8 +3,6 @@
 // the class entries with their parent names and members, and the event
 // adapters. Kept as tables so the order and the values live in one place.
 
-#include "platform/core/Variant.h"
-
 #include <QString>
 #include <vector>
 

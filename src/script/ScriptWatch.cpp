@@ -8,7 +8,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>

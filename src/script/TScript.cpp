@@ -25,7 +25,6 @@
 #include <QWheelEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QStringDecoder>
 
 namespace kestro {

@@ -3,7 +3,6 @@
 #include "database/Settings.h"
 #include "platform/core/IniDocument.h"
 
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QUrl>

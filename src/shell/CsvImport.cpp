@@ -2,7 +2,6 @@
 
 #include "platform/csv/Csv.h"
 #include "database/Globals.h"
-#include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"

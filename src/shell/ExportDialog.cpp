@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QMenu>
 #include <QTimer>
 

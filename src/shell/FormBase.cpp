@@ -4,8 +4,6 @@
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
 #include "database/Lang.h"
-#include "database/Schema.h"
-#include "database/SqlText.h"
 #include "controls/Hints.h"
 #include "platform/core/Ui.h"
 
@@ -16,8 +14,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
-#include <QVariant>
-#include <QWindowStateChangeEvent>
 
 #include <optional>
 

@@ -6,12 +6,8 @@
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 
-#include <QAbstractButton>
-#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
 

@@ -6,7 +6,6 @@
 #include "platform/report/Export.h"
 #include "platform/report/Report.h"
 
-#include "controls/Anchors.h"
 #include "controls/ListRefresh.h"
 #include "platform/core/BalloonHint.h"
 #include "database/CreateTable.h"

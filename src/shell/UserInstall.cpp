@@ -1,6 +1,5 @@
 #include "shell/UserInstall.h"
 
-#include "database/CurrentUser.h"
 #include "database/ShellServices.h"
 #include "shell/ChangePasswordDialog.h"
 #include "shell/LoginDialog.h"

@@ -8,8 +8,6 @@
 #include "shell/UserFormDialog.h"
 #include "ui_frmKestroUsers.h"
 
-#include <QScreen>
-
 namespace kestro {
 
 void setDialogButtonIcon(QAbstractButton* button, int index)

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QShortcut>
-#include <QWidget>
 
 namespace kestro::detail {
 

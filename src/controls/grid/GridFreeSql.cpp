@@ -3,7 +3,6 @@
 
 #include "controls/grid/TdbStringGridEx.h"
 
-#include "database/Globals.h"
 #include "platform/graphics/HeldPicture.h"
 #include "platform/sql/ResultSet.h"
 

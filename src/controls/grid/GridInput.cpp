@@ -4,7 +4,6 @@
 #include "controls/grid/TdbStringGridEx.h"
 
 #include "controls/ListRefresh.h"
-#include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "database/ShellServices.h"

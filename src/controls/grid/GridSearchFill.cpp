@@ -7,31 +7,16 @@
 #include "controls/grid/SearchControls.h"
 #include "platform/core/WaitCursor.h"
 
-#include "controls/TdbCheckBox.h"
-#include "controls/TdbComboBox.h"
-#include "controls/TdbDateTimePicker.h"
-#include "controls/TdbEdit.h"
-#include "controls/TdbEditCount.h"
-#include "controls/TdbMemo.h"
-#include "controls/TdbMonthCalendar.h"
-#include "controls/tree/TdbTreeView.h"
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
-#include "database/Lookup.h"
-#include "platform/graphics/HeldPicture.h"
 #include "database/Schema.h"
 #include "database/SqlExec.h"
-#include "database/SqlText.h"
 #include "platform/core/DateTime.h"
-#include "platform/core/Format.h"
-#include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 
-#include <QGuiApplication>
 #include <QHeaderView>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <vector>

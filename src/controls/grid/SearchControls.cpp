@@ -8,11 +8,9 @@
 #include "controls/TdbMemo.h"
 #include "controls/TdbMonthCalendar.h"
 #include "controls/grid/TdbStringGridEx.h"
-#include "controls/tree/TdbTreeView.h"
 #include "database/Lang.h"
 #include "platform/core/Format.h"
 #include "platform/core/Ui.h"
-#include "platform/grid/GridModel.h"
 
 #include <QRegularExpression>
 
@@ -82,23 +80,8 @@ QVector<SearchControl> readSearchControls(const QString& names, const std::funct
                 for (int i = combo->FirstEmptyItem() ? 1 : 0; i < combo->count(); ++i)
                     if (combo->GetChecked(i))
                         c.selectedIds << combo->dbIndexToID(i);
-        } else if (auto* tree = qobject_cast<TdbTreeView*>(o)) {
-            c.kind = SearchControl::TreeView;
-            c.itemId = tree->dbItemID();
-            c.foreignKey = tree->dbForeignKey();
-            c.tableName = tree->dbGetTableName();
-            c.dbField = tree->dbField();
-            if (const int row = tree->selectedRow(); row >= 0 && tree->grid()->ColumnCount() > 0)
-                c.displayText = tree->grid()->cellText(0, row);
-            for (int r : tree->selectedRows())
-                if (tree->dbIndexToID(r) != -1)
-                    c.selectedIds << tree->dbIndexToID(r);
-        } else if (auto* g = searchGrid(o)) {
-            c.kind = SearchControl::Grid;
-            c.itemId = g->dbItemID();
-            c.generalTable = g->dbGeneralTable();
-            for (int r : g->selectedRows())
-                c.selectedIds << g->dbIndexToID(r);
+        } else if (auto* g = qobject_cast<TdbStringGridEx*>(o)) {
+            g->readAsSearchControl(c);
         } else if (auto* p = qobject_cast<TdbDateTimePicker*>(o)) {
             c.kind = SearchControl::DateTimePicker;
             c.dbTable = p->dbTable();
@@ -155,3 +138,12 @@ void applySearchChanges(const QList<SearchChange>& changes, const std::function<
 }
 
 } // namespace kestro
+
+void TdbStringGridEx::readAsSearchControl(kestro::SearchControl& c) const
+{
+    c.kind = kestro::SearchControl::Grid;
+    c.itemId = dbItemID();
+    c.generalTable = dbGeneralTable();
+    for (int r : selectedRows())
+        c.selectedIds << dbIndexToID(r);
+}

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QHeaderView>
-#include <QMenu>
 
 using kestro::grid::ColumnKind;
 using kestro::grid::GridModel;

@@ -99,6 +99,10 @@ public:
     // Whether the control lists what its search finds (dbGeneralTable,
     // dbSQL, dbAutoExecute); the tree builds its rows its own way.
     virtual bool listsSearch() const { return true; }
+    // What a statement that names the control among its search controls
+    // reads of it (readSearchControls): the grid its selected records, the
+    // tree what a lookup gives.
+    virtual void readAsSearchControl(kestro::SearchControl& c) const;
     QString sqlValue() const;
     QString dbGetFKTable() const;
     QString dbGetFKName() const;

@@ -5,7 +5,6 @@
 
 #include "database/Lang.h"
 #include "database/Schema.h"
-#include "database/SqlText.h"
 
 #include <QMenu>
 

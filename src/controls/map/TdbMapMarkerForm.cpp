@@ -10,7 +10,6 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbCheckBox.h"
 #include "controls/TdbEdit.h"
-#include "database/ShellServices.h"
 
 using kestro::DbControl;
 using kestro::Variant;

@@ -4,16 +4,11 @@
 
 #include "controls/ListSharing.h"
 #include "controls/tree/TreeBuild.h"
-#include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/SqlExec.h"
 #include "database/Lookup.h"
-#include "platform/graphics/HeldPicture.h"
 #include "database/Schema.h"
-#include "database/SqlText.h"
-#include "platform/core/Format.h"
-#include "platform/core/Ui.h"
 #include "platform/grid/NumberColumns.h"
 #include "platform/grid/TextCells.h"
 #include "platform/sql/Connection.h"
@@ -21,7 +16,6 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
-#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -401,6 +395,20 @@ QString TdbTreeView::dbGetTableName() const
 }
 
 QString TdbTreeView::dbForeignKeyShort() const { return kestro::LookupFieldName(dbForeignKey()); }
+
+void TdbTreeView::readAsSearchControl(kestro::SearchControl& c) const
+{
+    c.kind = kestro::SearchControl::TreeView;
+    c.itemId = dbItemID();
+    c.foreignKey = dbForeignKey();
+    c.tableName = dbGetTableName();
+    c.dbField = dbField();
+    if (const int row = selectedRow(); row >= 0 && grid()->ColumnCount() > 0)
+        c.displayText = grid()->cellText(0, row);
+    for (int r : selectedRows())
+        if (dbIndexToID(r) != -1)
+            c.selectedIds << dbIndexToID(r);
+}
 
 kestro::sql::Connection* TdbTreeView::treeConnection() const
 {

@@ -54,6 +54,7 @@ public:
     QString listTable() const override { return dbGetTableName(); }
     bool isLookup() const override { return true; }
     bool listsSearch() const override { return false; }
+    void readAsSearchControl(kestro::SearchControl& c) const override;
     // Enter shows no record in a tree; a double click edits the selected
     // record when the tree allows it.
     void StringGridKeyPress(QObject*, QChar&) override {}

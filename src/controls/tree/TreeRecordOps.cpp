@@ -15,7 +15,6 @@
 #include "platform/sql/ResultSet.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QPointer>
 
 using kestro::Lang;

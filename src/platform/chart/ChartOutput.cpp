@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QDialog>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>

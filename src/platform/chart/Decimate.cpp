@@ -1,7 +1,6 @@
 #include "platform/chart/Decimate.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace kestro::chart {
 

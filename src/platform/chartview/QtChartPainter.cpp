@@ -13,13 +13,10 @@
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
-#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPieSeries>
-#include <QPieSlice>
 #include <QScatterSeries>
 #include <QSvgGenerator>
 #include <QValueAxis>

@@ -1,6 +1,5 @@
 #include "platform/core/AtomicFile.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>

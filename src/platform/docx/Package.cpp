@@ -4,7 +4,6 @@
 #include "platform/core/ZipLibrary.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <memory>
 

@@ -1,7 +1,5 @@
 #include "platform/graphics/Picture.h"
 
-#include "platform/graphics/Canvas.h"
-
 #include <QFileInfo>
 
 namespace kestro::graphics {

@@ -1,6 +1,5 @@
 #include "platform/graphics/ScriptModule.h"
 
-#include "platform/core/ClassRegistry.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Picture.h"
 #include "platform/pascal/Engine.h"

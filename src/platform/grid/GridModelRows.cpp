@@ -4,7 +4,6 @@
 #include "platform/grid/GridModel.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace kestro::grid {
 

@@ -4,7 +4,6 @@
 // clicks and drags back; everything a script or the record logic does goes
 // through here, so it can be tested without a window.
 
-#include "platform/core/Variant.h"
 #include "platform/map/Geo.h"
 #include "platform/map/GeoFiles.h"
 #include "platform/map/MarkerValues.h"

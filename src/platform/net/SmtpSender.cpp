@@ -2,7 +2,6 @@
 
 #include "platform/net/Curl.h"
 #include "platform/net/MailMessage.h"
-#include "platform/net/NetError.h"
 
 #include <cstring>
 

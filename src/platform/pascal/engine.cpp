@@ -4,8 +4,6 @@
 #include "platform/core/ClassRegistry.h"
 #include "platform/core/HandleTable.h"
 
-#include <QRegularExpression>
-
 namespace kestro::pascal {
 
 // ---------------------------------------------------------------- Impl

@@ -1,6 +1,5 @@
 #include "registry.h"
 #include "engine_impl.h"
-#include "parser.h"
 #include "vm.h"
 
 #include "platform/core/ClassRegistry.h"

@@ -2,8 +2,6 @@
 
 #include <sanitizer/asan_interface.h>
 
-#include <new>
-
 namespace kestro::pascal {
 
 namespace {

@@ -2,7 +2,6 @@
 #include "platform/core/SaveDialog.h"
 
 #include "platform/core/Desktop.h"
-#include "platform/core/Ui.h"
 #include "platform/core/WaitCursor.h"
 #include "platform/report/DocumentExport_p.h"
 #include "platform/report/Report.h"

@@ -1,7 +1,6 @@
 #include "platform/report/ExportLayout_p.h"
 
 #include <QPainter>
-#include <QPicture>
 
 #include <algorithm>
 #include <charconv>

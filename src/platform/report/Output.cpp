@@ -8,22 +8,18 @@
 #include "platform/core/Ui.h"
 #include "platform/core/LazyLibrary.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPageSize>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QTemporaryFile>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <qpdf/qpdf-c.h>

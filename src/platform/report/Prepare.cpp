@@ -18,12 +18,10 @@
 
 #include <QTextDocument>
 
-#include <QDateTime>
 #include <QFontMetricsF>
 #include <QImageReader>
 #include <QBuffer>
 #include <QLinearGradient>
-#include <QMetaProperty>
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>

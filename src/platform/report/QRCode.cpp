@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <qrencode.h>
 
-#include <cmath>
-
 namespace kestro::report {
 
 namespace {

@@ -2,11 +2,9 @@
 #include "platform/report/QRCode.h"
 
 #include "platform/core/ClassRegistry.h"
-#include "platform/core/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/sql/ResultSet.h"
 
-#include <QFile>
 #include <QMetaProperty>
 #include <QSaveFile>
 #include <QPainter>

@@ -6,7 +6,6 @@
 #include "platform/report_designer/LaidOutText.h"
 
 #include <QGraphicsItem>
-#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QKeyEvent>
 #include <QMimeData>

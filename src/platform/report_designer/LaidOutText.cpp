@@ -2,7 +2,6 @@
 
 #include <QCache>
 #include <QGlyphRun>
-#include <QPaintDevice>
 #include <QRawFont>
 #include <QTextLayout>
 #include <cmath>

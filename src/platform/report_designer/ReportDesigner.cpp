@@ -21,7 +21,6 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTextBlock>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 

@@ -1,8 +1,6 @@
 #include "TframeRichView.h"
-#include "PlainText.h"
 #include "RichViewItems.h"
 #include "RichViewParts_p.h"
-#include "RichViewStyles.h"
 #include "RtfDocument.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
@@ -10,10 +8,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QUrl>
 
 // The document as scripts build, read and write it.

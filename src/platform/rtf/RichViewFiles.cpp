@@ -2,7 +2,6 @@
 #include "PlainText.h"
 #include "RichViewParts_p.h"
 #include "RichViewStyles.h"
-#include "RichViewTexts.h"
 #include "RtfDocument.h"
 #include "RtfReader.h"
 #include "RtfWriter.h"
@@ -16,7 +15,6 @@
 #include <QTextBlock>
 #include <QUrl>
 
-#include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>

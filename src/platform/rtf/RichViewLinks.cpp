@@ -1,10 +1,5 @@
 #include "TframeRichView.h"
-#include "PlainText.h"
-#include "RichViewParts_p.h"
-#include "RichViewTexts.h"
 #include "RtfDocument.h"
-#include "RtfReader.h"
-#include "RtfWriter.h"
 
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"

@@ -7,12 +7,10 @@
 #include <QBuffer>
 #include <QColor>
 #include <QHash>
-#include <QSet>
 #include <QtEndian>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>

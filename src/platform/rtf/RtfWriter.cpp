@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QColor>
-#include <QHash>
 #include <QImage>
 #include <QPixmap>
 #include <QTextBlock>

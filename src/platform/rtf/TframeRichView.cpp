@@ -10,13 +10,9 @@
 #include "platform/core/Ui.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontDialog>
@@ -26,24 +22,16 @@
 #include <QMimeData>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <cmath>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QRegularExpression>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextList>
-#include <QTextTable>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 

@@ -8,7 +8,6 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QThread>
 

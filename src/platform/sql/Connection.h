@@ -3,7 +3,6 @@
 // Error (native code + message) and are also kept in lastError(). Not
 // thread-safe: a connection belongs to the thread that uses it.
 
-#include "platform/core/Variant.h"
 #include "platform/sql/Dialect.h"
 #include "platform/sql/Error.h"
 #include "platform/sql/Params.h"

@@ -10,7 +10,6 @@
 #include <bit>
 #include <cstring>
 #include <charconv>
-#include <iterator>
 #include <string>
 #include <limits>
 #include <vector>

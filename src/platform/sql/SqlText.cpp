@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <cmath>
-#include <cstdlib>
 
 namespace kestro::sql::detail {
 

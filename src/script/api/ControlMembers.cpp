@@ -12,7 +12,6 @@
 #include "controls/TdbImage.h"
 #include "controls/TdbImageDataBase.h"
 #include "controls/TdbMemo.h"
-#include "controls/TdbMonthCalendar.h"
 #include "platform/graphics/HeldPicture.h"
 #include "platform/pascal/Engine.h"
 #include "script/api/CanvasMembers.h"
@@ -27,8 +26,6 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTabWidget>
 
 namespace kestro::api {

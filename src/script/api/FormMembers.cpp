@@ -13,7 +13,6 @@
 #include "script/api/Screen.h"
 #include "script/api/ScriptObjects.h"
 #include "script/api/system/WindowMessages.h"
-#include "script/InScript.h"
 #include "shell/FormBase.h"
 #include "shell/User.h"
 

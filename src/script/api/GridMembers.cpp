@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QStringConverter>
 #include <QStringDecoder>
-#include <QTextStream>
 
 #include <optional>
 

@@ -6,9 +6,7 @@
 
 #include "controls/TAForm.h"
 #include "controls/TdbButton.h"
-#include "controls/TdbComboBox.h"
 #include "controls/grid/TdbStringGridEx.h"
-#include "controls/tree/TdbTreeView.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/SqlText.h"
@@ -18,8 +16,6 @@
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 
-#include <QEvent>
-#include <QEventLoop>
 #include <QPointer>
 
 namespace kestro {

@@ -2,7 +2,6 @@
 // and the delete action (the records selected in a grid or tree).
 #include "shell/actions/ActionSteps.h"
 #include "shell/actions/ActionSupport.h"
-#include "shell/actions/Actions.h"
 #include "shell/actions/SqlValueFormatter.h"
 
 #include "controls/TAForm.h"
@@ -13,8 +12,6 @@
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "platform/core/Ui.h"
-
-#include <QPointer>
 
 namespace kestro {
 

@@ -13,13 +13,11 @@
 #include "controls/map/TdbMap.h"
 #include "controls/TdbRichEdit.h"
 #include "controls/grid/TdbStringGridEx.h"
-#include "database/ShellServices.h"
 #include "platform/core/Desktop.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QKeySequence>
 #include <QHash>
 #include <QPointer>

@@ -2,7 +2,6 @@
 #include "shell/actions/ActionSteps.h"
 
 #include "controls/Events.h"
-#include "shell/ShellPieces.h"
 
 namespace kestro {
 

@@ -17,7 +17,6 @@
 #include "database/SqlExec.h"
 #include "platform/core/Desktop.h"
 #include "platform/core/Ui.h"
-#include "platform/grid/GridModel.h"
 #include "platform/report/Export.h"
 #include "platform/report/Report.h"
 #include "shell/ReportComponents.h"

@@ -13,16 +13,11 @@
 #include "platform/graphics/HeldPicture.h"
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
-#include "database/SqlText.h"
 #include "controls/FormComponents.h"
-#include "platform/core/ScriptCalls.h"
-#include "platform/core/Ui.h"
 #include "platform/sql/Connection.h"
-#include "platform/sql/Error.h"
 #include "platform/sql/ResultSet.h"
 #include "shell/FormBase.h"
 
-#include <memory>
 #include <optional>
 
 namespace kestro {

@@ -1,5 +1,4 @@
 #include "Binding.h"
-#include "Objects.h"
 
 #include <QSet>
 #include <QThread>

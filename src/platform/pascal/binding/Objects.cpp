@@ -6,7 +6,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QSet>
 #include <QMetaProperty>
 
 namespace kestro::pascal::binding {

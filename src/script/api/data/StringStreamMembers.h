@@ -2,8 +2,6 @@
 // TStringStream: a library memory stream whose text is held in the legacy
 // code page of the project (the page ANSI CSV files are read in).
 
-#include "platform/core/HandleTable.h"
-
 #include <QByteArray>
 #include <QString>
 

@@ -4,7 +4,6 @@
 #include "platform/core/Module.h"
 #include "platform/pascal/Engine.h"
 
-#include <QDir>
 #include <QMetaMethod>
 #include <QStringDecoder>
 #include <QStringEncoder>

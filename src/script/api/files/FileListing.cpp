@@ -1,6 +1,5 @@
 #include "script/api/files/FileListing.h"
 
-#include "platform/pascal/Engine.h"
 #include "script/api/files/FileErrors.h"
 #include "script/api/files/ScriptPath.h"
 #include "script/api/files/WildcardMask.h"

@@ -6,8 +6,6 @@
 #include "script/api/media/TMediaPlayer.h"
 #include "script/api/media/TWindowsMediaPlayer.h"
 
-#include <QPointer>
-
 namespace kestro::api {
 
 namespace {

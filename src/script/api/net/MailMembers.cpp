@@ -4,12 +4,10 @@
 #include "script/api/net/NetClients.h"
 
 #include "script/api/net/MailComponents.h"
-#include "platform/net/NetError.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/StringList.h"
 #include "script/api/Members.h"
 #include "script/api/net/ComponentMembers.h"
-#include "script/api/net/NetFunctions.h"
 
 #include <QFile>
 

@@ -10,7 +10,6 @@
 #include "script/api/net/NetFunctions.h"
 
 #include <QCoreApplication>
-#include <QUrl>
 
 namespace kestro {
 

@@ -4,7 +4,6 @@
 #include "platform/core/LazyLibrary.h"
 
 #include <QGuiApplication>
-#include <QInputMethod>
 #include <QLocale>
 #include <QStringList>
 

@@ -1,7 +1,6 @@
 #include "script/api/system/NetworkAdapters.h"
 
 #include "platform/net/NetAdapters.h"
-#include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/pascal/stdlib/StringList.h"
 

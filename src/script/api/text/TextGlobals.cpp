@@ -5,12 +5,9 @@
 #include "platform/core/Format.h"
 #include "platform/core/AppTitle.h"
 #include "platform/core/Ui.h"
-#include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/text/CurrencyWords.h"
 #include "platform/text/DecimalRounding.h"
-
-#include <QDate>
 
 #include <cstdlib>
 #include <limits>
