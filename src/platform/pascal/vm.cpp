@@ -3,8 +3,8 @@
 #include "pause.h"
 #include "remainder.h"
 #include "writetext.h"
-#include "platform/core/ClassRegistry.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/ClassRegistry.h"
+#include "platform/handles/HandleTable.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "StringList.h"
 
 #include "LibraryUtil.h"
-#include "platform/core/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -4,7 +4,7 @@
 #include "script/HostFixture.h"
 
 #include "net/LoopbackServer.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <QCryptographicHash>
 #include <QDir>
