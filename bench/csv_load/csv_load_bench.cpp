@@ -18,7 +18,7 @@
 //   csv_load_bench [--rows=N] [benchmark options]
 
 #include "../support/ProcessMemory.h"
-#include "platform/core/LargeBuffer.h"
+#include "platform/memory/LargeBuffer.h"
 #include "platform/csv/Csv.h"
 
 #include <QByteArray>

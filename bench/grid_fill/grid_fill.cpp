@@ -23,7 +23,7 @@
 #include "database/Lang.h"
 #include "database/Schema.h"
 #include "mysql/MySqlTestServer.h"
-#include "platform/core/LargeBuffer.h"
+#include "platform/memory/LargeBuffer.h"
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqliteConnection.h"
 

@@ -2,11 +2,11 @@
 // steps as the program's entry (with its pieces installed, so the lookup
 // lists are filled), then the main window is closed.
 #include "platform/chart/ReportChart.h"
-#include "platform/core/DeferredIcon.h"
-#include "platform/core/IdleAccessibility.h"
+#include "platform/ui/DeferredIcon.h"
+#include "platform/ui/IdleAccessibility.h"
 #include "platform/core/LocalTimeZone.h"
-#include "platform/core/StartupHeap.h"
-#include "platform/core/UiScreen.h"
+#include "platform/memory/StartupHeap.h"
+#include "platform/ui/UiScreen.h"
 #include "script/TScript.h"
 #include "shell/ExceptionHandler.h"
 #include "shell/ProjectArgs.h"

@@ -8,11 +8,11 @@
 // what large blocks cost later). Needs KESTRO_SOURCE_DIR.
 
 #include "platform/chart/ReportChart.h"
-#include "platform/core/DeferredIcon.h"
-#include "platform/core/IdleAccessibility.h"
-#include "platform/core/StartupHeap.h"
-#include "platform/core/Ui.h"
-#include "platform/core/UiScreen.h"
+#include "platform/ui/DeferredIcon.h"
+#include "platform/ui/IdleAccessibility.h"
+#include "platform/memory/StartupHeap.h"
+#include "platform/ui/Ui.h"
+#include "platform/ui/UiScreen.h"
 #include "database/Globals.h"
 #include "platform/sql/SqliteConnection.h"
 #include "script/TScript.h"

@@ -3,7 +3,7 @@
 
 #include "database/Lang.h"
 #include "database/Schema.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "controls/DropFiles.h"
 #include "controls/TAForm.h"
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 
 #include <QDropEvent>

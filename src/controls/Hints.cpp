@@ -1,7 +1,7 @@
 #include "controls/Hints.h"
 
 #include "database/ShellServices.h"
-#include "platform/core/BalloonHint.h"
+#include "platform/ui/BalloonHint.h"
 
 #include <QStackedWidget>
 #include <QTabWidget>

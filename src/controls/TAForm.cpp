@@ -2,7 +2,7 @@
 
 #include "controls/Events.h"
 #include "database/ShellServices.h"
-#include "platform/core/WindowStack.h"
+#include "platform/ui/WindowStack.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -8,7 +8,7 @@
 #include "platform/graphics/HeldPicture.h"
 #include "database/Schema.h"
 #include "database/SqlText.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
 

@@ -3,7 +3,7 @@
 
 #include "controls/ControlProperties.h"
 #include "controls/DbControl.h"
-#include "platform/core/HandleRef.h"
+#include "platform/handles/HandleRef.h"
 
 #include <QPlainTextEdit>
 

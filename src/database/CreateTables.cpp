@@ -7,8 +7,8 @@
 #include "database/SqlExec.h"
 #include "database/TablesIni.h"
 #include "database/TablesIniCheck.h"
-#include "platform/core/AppTitle.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/AppTitle.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/Connection.h"
 
 

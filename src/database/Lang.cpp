@@ -1,6 +1,6 @@
 #include "database/Lang.h"
 
-#include "platform/core/Languages.h"
+#include "platform/text/Languages.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "database/Registry.h"
 
 #include "database/Settings.h"
-#include "platform/core/IniDocument.h"
+#include "platform/files/IniDocument.h"
 
 #include <QCoreApplication>
 #include <QDir>

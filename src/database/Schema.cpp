@@ -3,7 +3,7 @@
 #include "database/Globals.h"
 #include "database/TablesIni.h"
 #include "database/TablesIniCheck.h"
-#include "platform/core/AsciiText.h"
+#include "platform/text/AsciiText.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "database/ScriptHook.h"
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 
 namespace kestro {

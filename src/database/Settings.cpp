@@ -6,8 +6,8 @@
 #include "database/ShellServices.h"
 #include "platform/archive/Archive.h"
 #include "platform/core/Format.h"
-#include "platform/core/IniDocument.h"
-#include "platform/core/Ui.h"
+#include "platform/files/IniDocument.h"
+#include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

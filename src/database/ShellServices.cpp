@@ -1,6 +1,6 @@
 #include "database/ShellServices.h"
 #include "database/CurrentUser.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 namespace kestro {
 

@@ -4,8 +4,8 @@
 // whether forms may act yet. The shell implements this interface and
 // installs it at start-up; until then (and in tests that install nothing) a
 // null implementation answers: no windows, dialogs cancelled, forms act.
-// Script calls go through ScriptCalls, boxes through Ui (platform/core),
-// control events through the controls' event sink.
+// Script calls go through ScriptCalls (platform/core), boxes through Ui
+// (platform/ui), control events through the controls' event sink.
 
 #include <QIcon>
 #include <QList>

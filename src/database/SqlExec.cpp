@@ -1,11 +1,11 @@
 #include "database/SqlExec.h"
-#include "platform/core/WaitCursor.h"
+#include "platform/ui/WaitCursor.h"
 
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/ScriptHook.h"
 #include "database/ShellServices.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/MariaDbConnection.h"
 

@@ -3,7 +3,7 @@
 
 #include "loader/ElementReader.h"
 #include "loader/FormsLoader.h"
-#include "platform/core/AsciiText.h"
+#include "platform/text/AsciiText.h"
 
 #include <QHash>
 #include <QIcon>

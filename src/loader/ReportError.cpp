@@ -3,7 +3,7 @@
 
 #include "loader/FormsLoader.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 namespace kestro::loader {
 

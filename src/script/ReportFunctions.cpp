@@ -1,7 +1,7 @@
 #include "script/ReportFunctions.h"
 
-#include "platform/core/ClassRegistry.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/ClassRegistry.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/pascal/Engine.h"
 #include "platform/report/Report.h"

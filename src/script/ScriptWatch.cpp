@@ -1,7 +1,7 @@
 #include "script/ScriptWatch.h"
 
 #include "database/Settings.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/net/ExchangeLimits.h"
 #include "platform/pascal/Engine.h"
 #include "shell/ShellGlobals.h"

@@ -4,8 +4,8 @@
 
 #include "controls/Events.h"
 #include "database/Globals.h"
-#include "platform/core/AtomicFile.h"
-#include "platform/core/Ui.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/ui/Ui.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/graphics/ScriptModule.h"
 #include "platform/report/ScriptModule.h"

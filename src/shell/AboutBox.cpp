@@ -1,7 +1,7 @@
 #include "shell/AboutBox.h"
 
 #include "database/Settings.h"
-#include "platform/core/IniDocument.h"
+#include "platform/files/IniDocument.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "shell/ChangePasswordDialog.h"
 
 #include "database/Lang.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "shell/User.h"
 #include "shell/UsersDialog.h"
 #include "ui_frmKestroUserChangePassword.h"

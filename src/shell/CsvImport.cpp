@@ -6,7 +6,7 @@
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "platform/core/AsciiText.h"
+#include "platform/text/AsciiText.h"
 #include "platform/core/Format.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Params.h"

@@ -1,6 +1,6 @@
 #include "shell/ExceptionHandler.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "shell/ShellGlobals.h"
 #include "shell/ShellPieces.h"
 #include "shell/TfrmMainKestro.h"

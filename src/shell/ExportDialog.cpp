@@ -2,8 +2,8 @@
 
 #include "database/Lang.h"
 #include "database/Schema.h"
-#include "platform/core/Desktop.h"
-#include "platform/core/Ui.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/Ui.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 #include "shell/CsvChoices.h"

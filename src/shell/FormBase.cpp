@@ -5,7 +5,7 @@
 #include "controls/TdbButton.h"
 #include "database/Lang.h"
 #include "controls/Hints.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "shell/ImageViewer.h"
 
-#include "platform/core/WindowStack.h"
+#include "platform/ui/WindowStack.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "shell/LoginDialog.h"
 
 #include "controls/TdbComboBox.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "shell/User.h"
 #include "ui_frmKestroLogin.h"
 

@@ -2,7 +2,7 @@
 
 #include "database/Globals.h"
 #include "database/ShellServices.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/MariaDbConnection.h"
 
 #include "ui_frmMySQLLogin.h"

@@ -3,7 +3,7 @@
 #include "shell/MySQLLogin.h"
 #include "database/Globals.h"
 #include "database/Settings.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include "ui_frmOptionsKestro.h"
 

@@ -2,7 +2,7 @@
 
 #include "shell/DeferredContents.h"
 #include "database/ShellServices.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/grid/GridModel.h"
 #include "platform/grid/GridView.h"
 

@@ -4,7 +4,7 @@
 #include "database/Lang.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/ResultSet.h"
 #include "shell/User.h"
 #include "shell/UsersDialog.h"

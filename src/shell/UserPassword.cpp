@@ -1,6 +1,6 @@
 #include "shell/UserPassword.h"
 
-#include "platform/core/CryptoLibrary.h"
+#include "platform/lazy/CryptoLibrary.h"
 
 #include <QByteArray>
 #include <QStringList>

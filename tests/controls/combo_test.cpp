@@ -13,7 +13,7 @@
 #include "controls/TdbComboBox.h"
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 

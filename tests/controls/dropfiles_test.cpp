@@ -8,7 +8,7 @@
 #include "controls/TdbEdit.h"
 #include "controls/TdbLabel.h"
 #include "controls/tree/TdbTreeView.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 
 #include <gtest/gtest.h>

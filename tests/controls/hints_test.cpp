@@ -4,7 +4,7 @@
 #include "controls/FormComponents.h"
 #include "controls/Hints.h"
 #include "database/ShellServices.h"
-#include "platform/core/BalloonHint.h"
+#include "platform/ui/BalloonHint.h"
 
 #include <gtest/gtest.h>
 

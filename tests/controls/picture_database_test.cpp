@@ -8,7 +8,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "platform/graphics/HeldPicture.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "mysql/MySqlTestServer.h"
 #include "support/BoxLog.h"
 #include "platform/core/ScriptCalls.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqliteConnection.h"
 

@@ -3,7 +3,7 @@
 #include "database/Lang.h"
 #include "database/Settings.h"
 #include "database/ShellServices.h"
-#include "platform/core/IniDocument.h"
+#include "platform/files/IniDocument.h"
 
 #include "ProjectFolderTest.h"
 #include "test_helpers.h"

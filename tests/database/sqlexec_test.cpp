@@ -2,7 +2,7 @@
 
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/sql/Params.h"
 
 #include <QGuiApplication>

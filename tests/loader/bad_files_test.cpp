@@ -8,7 +8,7 @@
 
 #include "WidgetDump.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 

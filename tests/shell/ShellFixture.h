@@ -9,7 +9,7 @@
 #include "mysql/MySqlTestServer.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "shell/ShellPieces.h"
 #include "shell/Startup.h"
 

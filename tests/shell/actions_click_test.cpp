@@ -9,7 +9,7 @@
 #include "database/CurrentUser.h"
 #include "database/Globals.h"
 #include "controls/FormComponents.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/ResultSet.h"

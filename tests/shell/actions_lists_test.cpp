@@ -11,7 +11,7 @@
 #include "database/Globals.h"
 #include "controls/FormComponents.h"
 #include "platform/core/ScriptCalls.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/ResultSet.h"
 #include "platform/sql/Connection.h"
 #include "shell/TfrmMainKestro.h"

@@ -12,7 +12,7 @@
 #include "controls/TdbRichEdit.h"
 #include "controls/grid/TdbStringGridEx.h"
 #include "loader/FormsLoader.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "controls/TdbFileToDatabase.h"
 #include "controls/TdbImageDataBase.h"

@@ -11,7 +11,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Globals.h"
 #include "controls/FormComponents.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "shell/ImageViewer.h"
 #include "shell/ProjectPictures.h"
 #include "shell/TfrmMainKestro.h"

@@ -1,7 +1,7 @@
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "database/Settings.h"
-#include "platform/core/IniDocument.h"
+#include "platform/files/IniDocument.h"
 #include "platform/sql/MariaDbConnection.h"
 #include "shell/MySQLLogin.h"
 #include "shell/OptionsKestro.h"

@@ -12,7 +12,7 @@
 #include "controls/TdbPanel.h"
 #include "controls/grid/TdbStringGridEx.h"
 #include "controls/TdbTabSheet.h"
-#include "platform/core/BalloonHint.h"
+#include "platform/ui/BalloonHint.h"
 #include "database/Globals.h"
 #include "database/Lang.h"
 #include "controls/FormComponents.h"

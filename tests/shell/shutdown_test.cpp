@@ -8,8 +8,8 @@
 #include "database/Globals.h"
 #include "database/Settings.h"
 #include "controls/FormComponents.h"
-#include "platform/core/HandleTable.h"
-#include "platform/core/IniDocument.h"
+#include "platform/handles/HandleTable.h"
+#include "platform/files/IniDocument.h"
 #include "platform/core/ScriptCalls.h"
 #include "shell/actions/Actions.h"
 

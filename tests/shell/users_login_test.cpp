@@ -3,7 +3,7 @@
 #include "UsersFixture.h"
 
 #include "database/Lang.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <functional>
 

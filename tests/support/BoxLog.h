@@ -2,7 +2,7 @@
 // The boxes shown while a BoxLog lives: logged instead of waiting for a
 // person, answered from a list, and read back.
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QFile>
 #include <QJsonDocument>

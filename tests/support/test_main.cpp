@@ -1,4 +1,4 @@
-#include "platform/core/UiScreen.h"
+#include "platform/ui/UiScreen.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

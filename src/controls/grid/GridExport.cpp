@@ -7,10 +7,10 @@
 
 #include "database/Lang.h"
 #include "database/Schema.h"
-#include "platform/core/DesktopPrograms.h"
-#include "platform/core/Desktop.h"
-#include "platform/core/Ui.h"
-#include "platform/core/XlsxLibrary.h"
+#include "platform/desktop/DesktopPrograms.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/Ui.h"
+#include "platform/lazy/XlsxLibrary.h"
 
 #include <QDir>
 #include <QFile>

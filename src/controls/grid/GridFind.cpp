@@ -3,7 +3,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 
 #include "database/Lang.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -10,7 +10,7 @@
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
 #include "platform/core/Format.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QHeaderView>
 #include <cmath>

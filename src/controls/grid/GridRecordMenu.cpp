@@ -10,7 +10,7 @@
 #include "database/SqlExec.h"
 #include "database/Globals.h"
 #include "database/SqlText.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/Connection.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "controls/grid/ColumnBuilders.h"
 #include "controls/grid/GridCellValues.h"
 #include "controls/grid/SearchControls.h"
-#include "platform/core/WaitCursor.h"
+#include "platform/ui/WaitCursor.h"
 
 #include "database/CurrentUser.h"
 #include "database/Globals.h"

@@ -10,7 +10,7 @@
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Lang.h"
 #include "platform/core/Format.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QRegularExpression>
 

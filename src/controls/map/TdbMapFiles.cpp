@@ -7,7 +7,7 @@
 #include "controls/map/TdbMap.h"
 
 #include "database/Settings.h"
-#include "platform/core/Module.h"
+#include "platform/lazy/Module.h"
 #include "platform/map/GeoFiles.h"
 #include "platform/map/Geocoder.h"
 #include "platform/map/Position.h"

@@ -15,9 +15,9 @@
 #include "database/SqlText.h"
 #include "controls/FormComponents.h"
 #include "platform/core/Format.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/Connection.h"
 
 #include <QAction>

@@ -6,7 +6,7 @@
 
 #include "controls/TAForm.h"
 #include "database/Settings.h"
-#include "platform/core/Module.h"
+#include "platform/lazy/Module.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // widget so both can be checked without a window.
 
 #include "controls/grid/SearchStatement.h"
-#include "platform/core/LargeBuffer.h"
+#include "platform/memory/LargeBuffer.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "platform/archive/Zip.h"
 
-#include "platform/core/ZipLibrary.h"
+#include "platform/lazy/ZipLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>

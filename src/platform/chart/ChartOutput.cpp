@@ -1,9 +1,9 @@
 #include "platform/chart/ChartOutput.h"
 
 #include "platform/chart/ChartModel.h"
-#include "platform/core/Module.h"
-#include "platform/core/Printing.h"
-#include "platform/core/Ui.h"
+#include "platform/lazy/Module.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/Ui.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "platform/csv/Csv.h"
 #include "platform/csv/CsvScanner.h"
 
-#include "platform/core/FileUtils.h"
+#include "platform/files/FileUtils.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -4,7 +4,7 @@
 // more than its own size. Reading a text is CsvScanner; streaming fields out
 // is TCsvWriter (CsvWriter.h).
 
-#include "platform/core/LargeBuffer.h"
+#include "platform/memory/LargeBuffer.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

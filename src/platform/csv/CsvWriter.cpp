@@ -1,6 +1,6 @@
 #include "platform/csv/CsvWriter.h"
 
-#include "platform/core/FileUtils.h"
+#include "platform/files/FileUtils.h"
 #include "platform/csv/CsvScanner.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/docx/Document.h"
 
-#include "platform/core/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/docx/Picture.h"
 #include "platform/docx/Xml.h"
 

@@ -1,7 +1,7 @@
 #include "platform/docx/Package.h"
 
-#include "platform/core/AtomicFile.h"
-#include "platform/core/ZipLibrary.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/lazy/ZipLibrary.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "platform/graphics/Gif.h"
 
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <QPainter>
 

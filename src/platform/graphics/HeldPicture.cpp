@@ -1,6 +1,6 @@
 #include "platform/graphics/HeldPicture.h"
 
-#include "platform/core/FileUtils.h"
+#include "platform/files/FileUtils.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/graphics/Printer.h"
 
-#include "platform/core/Printing.h"
+#include "platform/ui/Printing.h"
 #include "platform/graphics/Graphic.h"
 
 #include <QFontDatabase>

@@ -3,7 +3,7 @@
 // TJpegImage, TPicture, TCanvas, TPen, TBrush, TFont) with the members every
 // drawing script uses, and the function Rect.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/Variant.h"
 
 #include <QRect>

@@ -5,7 +5,7 @@
 // (LargeAllocator): a fresh 4 KiB page costs a fault, and a grid of many rows
 // would otherwise touch thousands of them. An empty cell is NaN.
 
-#include "platform/core/LargeBuffer.h"
+#include "platform/memory/LargeBuffer.h"
 
 #include <QVector>
 

@@ -4,7 +4,7 @@
 // its characters. The QString of a cell is made when it is read; the view
 // reads only the rows it shows.
 
-#include "platform/core/LargeBuffer.h"
+#include "platform/memory/LargeBuffer.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/map/Geocoder.h"
 
-#include "platform/core/Module.h"
+#include "platform/lazy/Module.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 // values change gets a table of its own.
 
 #include "platform/core/Variant.h"
-#include "platform/core/VariantCells.h"
+#include "platform/memory/VariantCells.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "platform/net/Curl.h"
 
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "platform/net/ExchangeLimits.h"
 #include "platform/net/NetError.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/net/HttpClient.h"
 
-#include "platform/core/HandleRef.h"
+#include "platform/handles/HandleRef.h"
 
 #include <QObject>
 #include <QPointer>

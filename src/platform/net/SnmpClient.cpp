@@ -1,6 +1,6 @@
 #include "platform/net/SnmpClient.h"
 
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "platform/net/NetError.h"
 
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "platform/net/TlsClient.h"
 
-#include "platform/core/CryptoLibrary.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/CryptoLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "platform/net/Curl.h"
 #include "platform/net/NetError.h"
 

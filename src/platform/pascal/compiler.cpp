@@ -2,7 +2,7 @@
 #include "compile_util.h"
 #include "remainder.h"
 
-#include "platform/core/ClassRegistry.h"
+#include "platform/handles/ClassRegistry.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 #include "engine_impl.h"
 #include "Held.h"
 
-#include "platform/core/ClassRegistry.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/ClassRegistry.h"
+#include "platform/handles/HandleTable.h"
 
 namespace kestro::pascal {
 

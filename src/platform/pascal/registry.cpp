@@ -2,7 +2,7 @@
 #include "engine_impl.h"
 #include "vm.h"
 
-#include "platform/core/ClassRegistry.h"
+#include "platform/handles/ClassRegistry.h"
 
 #include <cctype>
 #include <string_view>

@@ -1,7 +1,7 @@
 // Bar codes through libzint: the bars as rectangles, scaled into the object.
 
 #include "platform/report/Barcode_p.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <QHash>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "platform/report/DialogPage_p.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/report/Model.h"
 
 #include <QCheckBox>

@@ -6,8 +6,8 @@
 #include "platform/report/ExportLayout_p.h"
 #include "platform/rtf/CodePages.h"
 #include "platform/rtf/RtfWriter.h"
-#include "platform/core/XlsxLibrary.h"
-#include "platform/core/ZipLibrary.h"
+#include "platform/lazy/XlsxLibrary.h"
+#include "platform/lazy/ZipLibrary.h"
 
 #include <QBuffer>
 #include <QFile>

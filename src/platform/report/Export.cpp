@@ -1,8 +1,8 @@
 #include "platform/report/Export.h"
-#include "platform/core/SaveDialog.h"
+#include "platform/ui/SaveDialog.h"
 
-#include "platform/core/Desktop.h"
-#include "platform/core/WaitCursor.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/WaitCursor.h"
 #include "platform/report/DocumentExport_p.h"
 #include "platform/report/Report.h"
 

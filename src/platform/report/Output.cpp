@@ -3,10 +3,10 @@
 
 #include "platform/report/Report.h"
 
-#include "platform/core/Printing.h"
-#include "platform/core/SaveDialog.h"
-#include "platform/core/Ui.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/SaveDialog.h"
+#include "platform/ui/Ui.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <QDialog>
 #include <QFile>

@@ -6,8 +6,8 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Format.h"
-#include "platform/core/HandleTable.h"
-#include "platform/core/Ui.h"
+#include "platform/handles/HandleTable.h"
+#include "platform/ui/Ui.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/FormatFunction.h"
 #include "platform/pascal/stdlib/Library.h"

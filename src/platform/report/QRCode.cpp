@@ -1,6 +1,6 @@
 #include "platform/report/QRCode.h"
 
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <QMetaEnum>
 #include <QPainter>

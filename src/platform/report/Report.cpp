@@ -1,7 +1,7 @@
 #include "platform/report/Report.h"
 #include "platform/report/QRCode.h"
 
-#include "platform/core/ClassRegistry.h"
+#include "platform/handles/ClassRegistry.h"
 #include "platform/pascal/Engine.h"
 #include "platform/sql/ResultSet.h"
 

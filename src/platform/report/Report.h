@@ -269,7 +269,7 @@ private:
     std::unique_ptr<pascal::Engine> engine_;
 };
 
-// The report's way into the printing seam (platform/core/Printing.h): with
+// The report's way into the printing seam (platform/ui/Printing.h): with
 // `showDialog` the print dialog of the Ui service asks first.
 class Printing {
 public:

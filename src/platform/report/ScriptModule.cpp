@@ -1,7 +1,7 @@
 #include "platform/report/ScriptModule.h"
 
-#include "platform/core/ClassRegistry.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/ClassRegistry.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/report/Export.h"

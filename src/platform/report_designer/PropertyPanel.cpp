@@ -1,6 +1,6 @@
 #include "platform/report_designer/PropertyPanel.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QComboBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "platform/report_designer/ReportDesigner.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/report/Report.h"
 #include "platform/report_designer/DataTree.h"
 #include "platform/report_designer/DesignCanvas.h"

@@ -6,8 +6,8 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
-#include "platform/core/Printing.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/Ui.h"
 #include "CodePages.h"
 
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "TframeRichView.h"
 #include "RtfDocument.h"
 
-#include "platform/core/Desktop.h"
-#include "platform/core/Ui.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/Ui.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

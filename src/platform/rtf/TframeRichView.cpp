@@ -7,7 +7,7 @@
 #include "RtfReader.h"
 #include "RtfWriter.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QAction>
 #include <QColorDialog>

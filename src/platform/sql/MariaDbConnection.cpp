@@ -1,6 +1,6 @@
 #include "platform/sql/MariaDbConnection.h"
 #include "platform/sql/SqlText.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <QFile>
 #include <mysql.h>

@@ -1,7 +1,7 @@
 #include "script/api/CanvasMembers.h"
 
 #include "controls/TCheckComboBox.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/graphics/Color.h"
 #include "script/api/Members.h"
 

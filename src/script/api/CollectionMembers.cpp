@@ -1,6 +1,6 @@
 #include "script/api/CollectionMembers.h"
 
-#include "platform/core/Collection.h"
+#include "platform/handles/Collection.h"
 #include "platform/pascal/Engine.h"
 #include "script/api/Members.h"
 

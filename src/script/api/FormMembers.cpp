@@ -6,7 +6,7 @@
 #include "controls/TAForm.h"
 #include "database/Globals.h"
 #include "database/ShellServices.h"
-#include "platform/core/Desktop.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/pascal/binding/Binding.h"
 #include "script/api/FormMembers.h"
 #include "script/api/Members.h"

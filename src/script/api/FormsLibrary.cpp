@@ -5,8 +5,8 @@
 // uses (show, show modally, close, hide), the combo box's item drawing and
 // the tree view scripts build.
 
-#include "platform/core/ClassRegistry.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/ClassRegistry.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/binding/Binding.h"
 #include "platform/pascal/stdlib/Library.h"

@@ -1,6 +1,6 @@
 #include "script/api/Members.h"
 
-#include "platform/core/ClassRegistry.h"
+#include "platform/handles/ClassRegistry.h"
 #include "platform/pascal/binding/Binding.h"
 #include "script/Registration.h"
 #include "script/InScript.h"

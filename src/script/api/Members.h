@@ -9,7 +9,7 @@
 // write to it changes nothing. Which code serves a name is settled once, when
 // the member is registered, not on each call.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/Variant.h"
 
 #include <QString>

@@ -9,7 +9,7 @@
 // so a script that kept a deleted node gets an error instead of a stranger.
 
 #include "controls/ControlProperties.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/Variant.h"
 
 #include <QTreeWidget>

@@ -2,7 +2,7 @@
 
 #include "controls/TAForm.h"
 #include "database/ShellServices.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/ScriptCalls.h"
 #include "shell/FormBase.h"
 

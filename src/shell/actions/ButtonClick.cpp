@@ -11,8 +11,8 @@
 #include "database/Lang.h"
 #include "database/SqlText.h"
 #include "controls/FormComponents.h"
-#include "platform/core/DesktopPrograms.h"
-#include "platform/core/Ui.h"
+#include "platform/desktop/DesktopPrograms.h"
+#include "platform/ui/Ui.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 

@@ -11,7 +11,7 @@
 #include "database/Lang.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 namespace kestro {
 

@@ -13,7 +13,7 @@
 #include "controls/map/TdbMap.h"
 #include "controls/TdbRichEdit.h"
 #include "controls/grid/TdbStringGridEx.h"
-#include "platform/core/Desktop.h"
+#include "platform/desktop/Desktop.h"
 #include "shell/FormBase.h"
 #include "shell/ShellGlobals.h"
 

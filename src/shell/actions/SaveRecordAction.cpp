@@ -12,7 +12,7 @@
 #include "database/Schema.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/Connection.h"
 #include "platform/sql/Error.h"
 #include "platform/sql/ResultSet.h"

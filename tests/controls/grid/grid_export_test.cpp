@@ -4,8 +4,8 @@
 #include "controls/TAForm.h"
 #include "controls/grid/TdbStringGridEx.h"
 #include "database/Lang.h"
-#include "platform/core/LazyLibrary.h"
-#include "platform/core/Ui.h"
+#include "platform/lazy/LazyLibrary.h"
+#include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "database/ShellServices.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/ScriptCalls.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/sql/ResultSet.h"
 
 #include <gtest/gtest.h>

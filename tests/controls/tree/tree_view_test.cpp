@@ -10,7 +10,7 @@
 #include "database/CurrentUser.h"
 #include "database/Lang.h"
 #include "database/ShellServices.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 

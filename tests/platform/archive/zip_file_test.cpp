@@ -3,7 +3,7 @@
 // reusable, destroying an open archive discards its changes.
 
 #include "platform/archive/Zip.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <gtest/gtest.h>
 

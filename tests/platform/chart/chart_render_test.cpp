@@ -6,8 +6,8 @@
 #include "platform/chart/ChartModel.h"
 #include "platform/chart/ChartOutput.h"
 #include "platform/chart/ReportChart.h"
-#include "platform/core/Printing.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/Ui.h"
 
 #include <gtest/gtest.h>
 

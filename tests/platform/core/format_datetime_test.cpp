@@ -1,7 +1,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/QtDateTimeFormat.h"
 
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 
 #include <gtest/gtest.h>
 

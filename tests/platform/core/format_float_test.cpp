@@ -1,6 +1,6 @@
 #include "platform/core/Format.h"
 
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 
 #include <gtest/gtest.h>
 

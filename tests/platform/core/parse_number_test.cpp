@@ -1,7 +1,7 @@
 #include "platform/core/Format.h"
 #include "platform/core/Variant.h"
 
-#include "QtPrinting.h"
+#include "support/QtPrinting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/csv/Csv.h"
 #include "platform/csv/CsvWriter.h"
-#include "platform/core/FileUtils.h"
+#include "platform/files/FileUtils.h"
 
 #include <QBuffer>
 #include <QFile>

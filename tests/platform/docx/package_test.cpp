@@ -5,7 +5,7 @@
 #include "DocxFixture.h"
 
 #include "platform/docx/ContentTypes.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <gtest/gtest.h>
 

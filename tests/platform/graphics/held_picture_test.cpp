@@ -1,6 +1,6 @@
 // Picture formats by signature, the size rule and resizing into JPEG.
 
-#include "platform/core/FileUtils.h"
+#include "platform/files/FileUtils.h"
 #include "platform/graphics/HeldPicture.h"
 
 #include "database/test_helpers.h"

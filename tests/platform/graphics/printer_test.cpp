@@ -1,7 +1,7 @@
 // The printer's job written by the printing seam's test mode as a PDF, read
 // back with poppler's tools.
 
-#include "platform/core/Printing.h"
+#include "platform/ui/Printing.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/graphics/Printer.h"
 

@@ -3,7 +3,7 @@
 
 #include "harness.h"
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <QMap>
 #include <gtest/gtest.h>

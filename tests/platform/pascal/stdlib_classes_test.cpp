@@ -3,8 +3,8 @@
 // service, and the handle rules for library objects.
 
 #include "harness.h"
-#include "platform/core/HandleTable.h"
-#include "platform/core/Ui.h"
+#include "platform/handles/HandleTable.h"
+#include "platform/ui/Ui.h"
 #include "platform/pascal/stdlib/Library.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "report_fixtures.h"
 
 #include "platform/report/Export.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "platform/rtf/RtfReader.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "report_fixtures.h"
 
 #include "platform/report/Barcode_p.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <QDir>
 #include <tiffio.h>

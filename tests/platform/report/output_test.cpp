@@ -2,7 +2,7 @@
 
 #include "report_fixtures.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QDir>
 #include <QFile>

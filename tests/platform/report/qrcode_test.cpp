@@ -4,7 +4,7 @@
 
 #include "report_fixtures.h"
 
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "platform/report/QRCode.h"
 
 #include <QDir>

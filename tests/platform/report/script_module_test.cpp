@@ -2,7 +2,7 @@
 
 #include "report_fixtures.h"
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/report/ScriptModule.h"

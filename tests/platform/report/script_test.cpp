@@ -4,7 +4,7 @@
 #include "report_fixtures.h"
 #include "stamp_view.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/pascal/Engine.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // A designer window over a report with the "Report" data set of orders, and
 // the user's hands: clicks and keys into its real widgets.
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/report/report_fixtures.h"
 #include "platform/report_designer/DataTree.h"
 #include "platform/report_designer/DesignCanvas.h"

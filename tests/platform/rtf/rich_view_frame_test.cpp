@@ -1,5 +1,5 @@
-#include "platform/core/Printing.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/Ui.h"
 #include "platform/rtf/PlainText.h"
 #include "platform/rtf/TframeRichView.h"
 

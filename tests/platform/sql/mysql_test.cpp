@@ -2,7 +2,7 @@
 
 #include "FailureCode.h"
 #include "mysql/MySqlTestServer.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "platform/sql/MariaDbConnection.h"
 
 #include <QTemporaryDir>

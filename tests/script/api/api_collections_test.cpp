@@ -4,7 +4,7 @@
 
 #include "../HostFixture.h"
 
-#include "platform/core/Collection.h"
+#include "platform/handles/Collection.h"
 
 #include <gtest/gtest.h>
 

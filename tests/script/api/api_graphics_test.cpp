@@ -6,7 +6,7 @@
 #include "controls/TdbImage.h"
 #include "controls/TdbPanel.h"
 #include "database/Globals.h"
-#include "platform/core/Printing.h"
+#include "platform/ui/Printing.h"
 #include "platform/graphics/Gif.h"
 #include "platform/sql/Connection.h"
 

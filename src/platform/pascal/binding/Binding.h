@@ -8,7 +8,7 @@
 // goes back to the script that caused the event directly, or, when the
 // event came from Qt's event loop, to the error handler.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/binding/Objects.h"
 #include "platform/pascal/binding/SignalRelay.h"

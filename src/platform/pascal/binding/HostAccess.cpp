@@ -1,6 +1,6 @@
 #include "HostAccess.h"
-#include "platform/core/ClassRegistry.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/ClassRegistry.h"
+#include "platform/handles/HandleTable.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "Objects.h"
 
 #include "platform/core/DateTime.h"
-#include "platform/core/HandleRef.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleRef.h"
+#include "platform/handles/HandleTable.h"
 
 #include <QDateTime>
 #include <QHash>

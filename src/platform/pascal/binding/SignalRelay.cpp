@@ -1,6 +1,6 @@
 #include "SignalRelay.h"
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <QMetaType>
 #include <QVariant>

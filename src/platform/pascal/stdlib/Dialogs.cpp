@@ -5,7 +5,7 @@
 #include "LibraryUtil.h"
 #include "StringList.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QCoreApplication>
 

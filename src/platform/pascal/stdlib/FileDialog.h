@@ -2,7 +2,7 @@
 // TOpenDialog and TSaveDialog: their settings are published properties;
 // Execute asks through the Ui service's file dialogs.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <QObject>
 

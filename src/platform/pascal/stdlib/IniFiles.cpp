@@ -5,7 +5,7 @@
 #include "LibraryUtil.h"
 #include "StringList.h"
 
-#include "platform/core/IniDocument.h"
+#include "platform/files/IniDocument.h"
 
 namespace kestro::pascal::lib {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The library's ini-file objects for other layers' script members.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Helpers the library's modules share: argument access, errors, objects
 // behind handles.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 
 namespace kestro::pascal::lib {

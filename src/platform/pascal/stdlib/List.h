@@ -1,7 +1,7 @@
 #pragma once
 // The library's TList for other layers' script members.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/Variant.h"
 
 namespace kestro::pascal::lib {

@@ -3,7 +3,7 @@
 // under a script class name, and the bytes of any stream handle read and
 // written at its position. Handles that are no stream raise a script error.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "LibraryUtil.h"
 #include "SortPositions.h"
-#include "platform/core/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 
 #include <QFile>
 #include <QStringDecoder>

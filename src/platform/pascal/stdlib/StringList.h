@@ -2,7 +2,7 @@
 // The library's TStrings / TStringList: lines with optional objects, the
 // name=value view, delimited text, sorting and files in UTF-8.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 #include "LibraryUtil.h"
 #include "StringList.h"
 
-#include "platform/core/HandleRef.h"
+#include "platform/handles/HandleRef.h"
 
 namespace kestro::pascal::lib {
 

@@ -1,6 +1,6 @@
 // The web browser control's script members, each with the code that serves it.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "script/api/Members.h"
 #include "script/api/browser/TWebBrowser.h"
 

@@ -1,9 +1,9 @@
 #include "script/api/browser/TWebBrowser.h"
 
 #include "database/Settings.h"
-#include "platform/core/Desktop.h"
-#include "platform/core/Module.h"
-#include "platform/core/Ui.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/lazy/Module.h"
+#include "platform/ui/Ui.h"
 #include "platform/pascal/Engine.h"
 
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // pointers, pens), the parent names it uses that nothing else defines, the
 // axis enumerations, and the constructors of what scripts create.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

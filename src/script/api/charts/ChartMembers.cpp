@@ -3,7 +3,7 @@
 #include "script/api/charts/ChartMembers.h"
 
 #include "platform/chart/ChartOutput.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "script/api/Members.h"
 #include "script/api/charts/TChart.h"

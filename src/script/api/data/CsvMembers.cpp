@@ -3,7 +3,7 @@
 #include "database/Settings.h"
 #include "platform/csv/Csv.h"
 #include "platform/csv/CsvWriter.h"
-#include "platform/core/FileUtils.h"
+#include "platform/files/FileUtils.h"
 #include "platform/pascal/Held.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/Members.h"

@@ -1,7 +1,7 @@
 #include "script/api/data/DataSetMembers.h"
 
 #include "database/SqlText.h"
-#include "platform/core/ClassRegistry.h"
+#include "platform/handles/ClassRegistry.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/sql/Connection.h"

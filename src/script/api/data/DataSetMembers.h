@@ -4,7 +4,7 @@
 // RecordCount and a second reading work on a forward-only result. Read
 // only: scripts change data through SQL.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/core/Variant.h"
 #include "platform/sql/Params.h"
 #include "platform/sql/ResultSet.h"

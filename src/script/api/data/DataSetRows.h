@@ -2,7 +2,7 @@
 // The rows a data set keeps, compactly (see VariantCells): a script's query
 // may hold a whole table.
 
-#include "platform/core/VariantCells.h"
+#include "platform/memory/VariantCells.h"
 
 namespace kestro::api {
 

@@ -1,7 +1,7 @@
 #include "script/api/data/DataSetXml.h"
 
 #include "database/SqlText.h"
-#include "platform/core/AtomicFile.h"
+#include "platform/files/AtomicFile.h"
 #include "script/api/data/DataSetMembers.h"
 
 #include <QDateTime>

@@ -14,7 +14,7 @@
 #include "database/ShellServices.h"
 #include "database/SqlExec.h"
 #include "database/SqlText.h"
-#include "platform/core/Desktop.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/core/ScriptCalls.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"

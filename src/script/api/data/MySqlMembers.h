@@ -2,7 +2,7 @@
 // The MySQL query component scripts use (TMyQuery) and the members of the
 // MySQL connection and query classes.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/stdlib/StringList.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 // The serial-port component's script members, each with the code that serves it.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/StringList.h"
 #include "script/api/Members.h"

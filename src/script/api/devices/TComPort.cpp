@@ -1,7 +1,7 @@
 #include "script/api/devices/TComPort.h"
 
 #include "database/Settings.h"
-#include "platform/core/Module.h"
+#include "platform/lazy/Module.h"
 #include "platform/pascal/Engine.h"
 
 #include <QMetaMethod>

@@ -4,14 +4,14 @@
 
 #include "script/api/GlobalFunctions.h"
 
-#include "platform/core/FileUtils.h"
+#include "platform/files/FileUtils.h"
 #include "platform/graphics/HeldPicture.h"
 #include "database/Settings.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/Zip.h"
-#include "platform/core/CommandLine.h"
-#include "platform/core/Desktop.h"
-#include "platform/core/Ui.h"
+#include "platform/desktop/CommandLine.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/Ui.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/files/FileCopy.h"
 #include "script/api/files/FileErrors.h"

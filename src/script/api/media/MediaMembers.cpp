@@ -1,6 +1,6 @@
 // The media players' script members, each with the code that serves it.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/Engine.h"
 #include "script/api/Members.h"
 #include "script/api/media/TMediaPlayer.h"

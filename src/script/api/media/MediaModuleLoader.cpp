@@ -1,6 +1,6 @@
 #include "script/api/media/MediaModuleLoader.h"
 
-#include "platform/core/Module.h"
+#include "platform/lazy/Module.h"
 #include "platform/pascal/Engine.h"
 
 #include <QElapsedTimer>

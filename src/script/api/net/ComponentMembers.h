@@ -2,7 +2,7 @@
 // What the network component classes' members share: the instance and
 // arguments checked, components made with an owner and freed.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/net/NetError.h"
 #include "platform/pascal/Engine.h"
 #include "script/api/Members.h"

@@ -5,7 +5,7 @@
 // says: with a user name it is always required, so credentials never
 // travel in clear.
 
-#include "platform/core/HandleRef.h"
+#include "platform/handles/HandleRef.h"
 #include "script/api/net/ClientComponent.h"
 #include "platform/net/MailMessage.h"
 #include "platform/net/MimeParser.h"

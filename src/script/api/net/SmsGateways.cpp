@@ -1,7 +1,7 @@
 #include "script/api/net/SmsGateways.h"
 
 #include "database/Settings.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/net/FormEncoding.h"
 #include "platform/net/HttpComponents.h"
 #include "platform/net/NetError.h"

@@ -1,6 +1,6 @@
 // The SMS gateway clients' script members, each with the code that serves it.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 #include "script/api/Members.h"
 #include "script/api/net/SmsGateways.h"
 

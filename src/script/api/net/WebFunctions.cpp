@@ -3,8 +3,8 @@
 #include "script/api/net/NetFunctions.h"
 
 #include "database/Settings.h"
-#include "platform/core/Desktop.h"
-#include "platform/core/Ui.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/ui/Ui.h"
 #include "platform/net/HttpComponents.h"
 #include "platform/net/FormEncoding.h"
 #include "platform/net/NetError.h"

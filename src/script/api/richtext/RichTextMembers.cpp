@@ -1,7 +1,7 @@
 #include "script/api/richtext/RichTextMembers.h"
 
 #include "database/Settings.h"
-#include "platform/core/FontStyles.h"
+#include "platform/graphics/FontStyles.h"
 #include "platform/docx/Package.h"
 #include "platform/graphics/Graphic.h"
 #include "platform/pascal/Engine.h"

@@ -3,7 +3,7 @@
 // identifiers of the pressed buttons they get back; one table for every box
 // function.
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "script/api/system/KeyboardLayouts.h"
 
-#include "platform/core/Languages.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/text/Languages.h"
+#include "platform/lazy/LazyLibrary.h"
 
 #include <QGuiApplication>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "script/api/system/Sounds.h"
 
-#include "platform/core/LazyLibrary.h"
-#include "platform/core/Module.h"
+#include "platform/lazy/LazyLibrary.h"
+#include "platform/lazy/Module.h"
 #include "platform/sound/SoundOutput.h"
 
 #include <QApplication>

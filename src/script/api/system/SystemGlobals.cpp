@@ -5,9 +5,9 @@
 
 #include "database/ShellServices.h"
 #include "controls/Hints.h"
-#include "platform/core/Languages.h"
-#include "platform/core/Processes.h"
-#include "platform/core/HandleTable.h"
+#include "platform/text/Languages.h"
+#include "platform/desktop/Processes.h"
+#include "platform/handles/HandleTable.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "script/api/GlobalFunctions.h"
 #include "script/api/system/BoxFlags.h"

@@ -4,7 +4,7 @@
 // stale, forged or foreign handle finds nothing and the call answers 0 or
 // False.
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <QString>
 

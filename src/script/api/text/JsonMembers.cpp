@@ -1,6 +1,6 @@
 #include "script/api/text/JsonMembers.h"
 
-#include "platform/core/ClassRegistry.h"
+#include "platform/handles/ClassRegistry.h"
 #include "platform/pascal/Engine.h"
 #include "platform/pascal/stdlib/Library.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"

@@ -4,7 +4,7 @@
 #include "script/api/text/TextCoding.h"
 
 #include "database/Settings.h"
-#include "platform/core/CryptoLibrary.h"
+#include "platform/lazy/CryptoLibrary.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 
 #include <QStringDecoder>

@@ -3,8 +3,8 @@
 #include "script/api/GlobalFunctions.h"
 
 #include "platform/core/Format.h"
-#include "platform/core/AppTitle.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/AppTitle.h"
+#include "platform/ui/Ui.h"
 #include "platform/pascal/stdlib/LibraryUtil.h"
 #include "platform/text/CurrencyWords.h"
 #include "platform/text/DecimalRounding.h"

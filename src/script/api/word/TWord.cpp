@@ -1,8 +1,8 @@
 #include "script/api/word/TWord.h"
 
 #include "database/Settings.h"
-#include "platform/core/AtomicFile.h"
-#include "platform/core/Desktop.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/docx/Converter.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "../../HostFixture.h"
 
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "script/api/browser/TWebBrowser.h"
 
 #include <QDir>

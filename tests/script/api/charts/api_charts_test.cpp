@@ -4,8 +4,8 @@
 
 #include "../../HostFixture.h"
 
-#include "platform/core/Printing.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Printing.h"
+#include "platform/ui/Ui.h"
 #include "script/api/charts/TChart.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/pascal/Engine.h"
 #include "platform/sql/SqliteConnection.h"
 #include "script/api/data/CsvGlobals.h"

@@ -9,7 +9,7 @@
 #include "controls/TdbButton.h"
 #include "controls/TdbEdit.h"
 #include "database/Lang.h"
-#include "platform/core/Desktop.h"
+#include "platform/desktop/Desktop.h"
 #include "platform/sql/SqliteConnection.h"
 #include "script/api/GlobalFunctions.h"
 #include "shell/TfrmMainKestro.h"

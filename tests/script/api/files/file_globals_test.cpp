@@ -8,7 +8,7 @@
 #include "../../HostFixture.h"
 
 #include "platform/archive/Archive.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 #include "platform/report/Report.h"
 #include "shell/ReportComponents.h"
 

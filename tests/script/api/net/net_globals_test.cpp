@@ -4,11 +4,11 @@
 #include "script/HostFixture.h"
 
 #include "net/LoopbackServer.h"
-#include "platform/core/LazyLibrary.h"
+#include "platform/lazy/LazyLibrary.h"
 #include "shell/ExceptionHandler.h"
 #include "script/ScriptWatch.h"
 #include "platform/net/ExchangeLimits.h"
-#include "platform/core/Ui.h"
+#include "platform/ui/Ui.h"
 
 #include <QCryptographicHash>
 #include <QThread>

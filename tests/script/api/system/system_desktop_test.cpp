@@ -5,7 +5,7 @@
 #include "../../HostFixture.h"
 #include "../../XServer.h"
 
-#include "platform/core/Languages.h"
+#include "platform/text/Languages.h"
 #include "script/api/system/KeyboardLayouts.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "../../HostFixture.h"
 
 #include "controls/Hints.h"
-#include "platform/core/Languages.h"
-#include "platform/core/Processes.h"
+#include "platform/text/Languages.h"
+#include "platform/desktop/Processes.h"
 #include "script/api/system/Sounds.h"
 #include "script/api/system/SystemGlobals.h"
 

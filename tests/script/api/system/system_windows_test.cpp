@@ -7,7 +7,7 @@
 #include "controls/VirtualKeys.h"
 #include "controls/TAForm.h"
 #include "controls/FormComponents.h"
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <gtest/gtest.h>
 

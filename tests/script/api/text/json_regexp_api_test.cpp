@@ -5,7 +5,7 @@
 
 #include "../../HostFixture.h"
 
-#include "platform/core/HandleTable.h"
+#include "platform/handles/HandleTable.h"
 
 #include <gtest/gtest.h>
 
