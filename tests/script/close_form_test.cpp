@@ -27,6 +27,7 @@ const char* kForms = R"(<?xml version="1.0" encoding="utf-8"?>
     <TdbButton Name="btnDone" Caption="Done" Left="10" Top="100" Width="80" Height="25" dbActionType="adbNone" dbOnClick="SetAndClose" TabOrder="1"/>
     <TdbButton Name="btnClose" Caption="Close" Cancel="True" Left="100" Top="100" Width="80" Height="25" dbActionType="adbCloseForm" TabOrder="2"/>
     <TdbButton Name="btnSave" Caption="Save" Left="190" Top="100" Width="80" Height="25" dbActionType="adbSaveRecord" dbGeneralTable="customers" dbListControls="edtName" TabOrder="3"/>
+    <TdbButton Name="btnGone" Caption="Gone" Left="10" Top="140" Width="80" Height="25" dbActionType="adbNone" dbOnClick="SaveAfterDelete" TabOrder="4"/>
   </frmEdit>
 </main>
 )";
@@ -36,6 +37,16 @@ procedure SetAndClose(Sender: TObject; var Cancel: Boolean);
 begin
   frmEdit.edtName.Text := 'Set by the script';
   frmEdit.btnClose.Click;
+end;
+
+// The record goes from the database while the form shows it; the script
+// then saves the form.
+procedure SaveAfterDelete(Sender: TObject; var Cancel: Boolean);
+begin
+  SQLExecute('DELETE FROM customers WHERE id = 1');
+  frmEdit.edtName.Text := 'Saved by the script';
+  frmEdit.btnSave.Click;
+  Note('after save');
 end;
 
 procedure EditClosed(Sender: TObject; Action: string);
@@ -86,6 +97,29 @@ TEST_F(CloseForm, AScriptsClickOnCloseClosesWithoutAsking)
     EXPECT_TRUE(closed);
     EXPECT_TRUE(p.boxes().isEmpty()) << p.boxDump();
     EXPECT_EQ(firstRow(currentConnection(), "SELECT name FROM customers"), QStringList{"Ann"});
+}
+
+// A script that saves a record deleted elsewhere meets the save's failure
+// box and nothing else (no question), the form stays open, and no record is
+// made in place of the deleted one.
+TEST_F(CloseForm, AScriptSavingADeletedRecordMeetsOnlyTheSavesFailureBox)
+{
+    auto* form = qobject_cast<TAForm*>(FindFormByName(QStringLiteral("frmEdit")));
+    ASSERT_NE(form, nullptr);
+    QObject guard;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, &guard, [&] {
+        QCoreApplication::sendPostedEvents();
+        QTest::mouseClick(form->findChild<TdbButton*>("btnGone"), Qt::LeftButton);
+        stayedOpen = form->isVisible();
+        if (form->isVisible())
+            form->hide();
+    });
+    EXPECT_EQ(call(QStringLiteral("Open"), {Variant(1)}), QStringLiteral("after save\nback"));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(p.boxes().size(), 1) << p.boxDump();
+    EXPECT_TRUE(p.boxes()[0].text.contains(QStringLiteral("This record no longer exists"))) << p.boxDump();
+    EXPECT_EQ(firstRow(currentConnection(), "SELECT COUNT(*) FROM customers"), QStringList{"0"});
 }
 
 } // namespace

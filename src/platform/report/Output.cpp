@@ -428,7 +428,7 @@ bool Printing::print(const QString& printer, int copies, const QVector<QSizeF>& 
                      bool showDialog, QString* error)
 {
     PrintSetup setup{printer, copies};
-    if (showDialog && !Ui::printDialog(QStringLiteral("Print"), setup, int(pageSizes.size())))
+    if (showDialog && !kestro::Printing::printDialog(QStringLiteral("Print"), setup, int(pageSizes.size())))
         return false;
     return kestro::Printing::print(setup, pageSizes, paint, error);
 }

@@ -213,7 +213,7 @@ void TframeRichView::quickPrint()
     PrintSetup setup;
     if (QObject* print = findChild<QObject*>(QStringLiteral("PrintSetup")))
         setup.title = print->property("Title").toString();
-    if (!Ui::printDialog(action(QStringLiteral("rvActionQuickPrint1"))->text(), setup, copy->pageCount(), this))
+    if (!Printing::printDialog(action(QStringLiteral("rvActionQuickPrint1"))->text(), setup, copy->pageCount(), this))
         return;
     // the document is laid out in points, the printing seam counts 96 dpi pixels
     constexpr double pixelsPerPoint = 96.0 / 72.0;

@@ -1,5 +1,6 @@
 #include "platform/ui/Printing.h"
 #include "platform/ui/SaveDialog.h"
+#include "platform/ui/Ui.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +100,13 @@ bool writeUsersPdf(const QString& file, const QString& title, const QVector<QSiz
 bool Printing::printsToFile(const PrintSetup& setup)
 {
     return testDirectory().isEmpty() && isDefault(setup.printer) && QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+bool Printing::printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner)
+{
+    if (setup.outputFile.isEmpty() && printsToFile(setup))
+        setup.outputFile = proposedFile(setup.title);
+    return Ui::printDialog(caption, setup, pageCount, owner);
 }
 
 QString Printing::proposedFile(const QString& title)

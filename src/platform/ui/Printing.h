@@ -12,6 +12,7 @@
 #include <functional>
 
 class QPainter;
+class QWidget;
 
 namespace kestro {
 
@@ -41,6 +42,11 @@ public:
     // alike: beside the last one this run wrote, else in the user's
     // documents folder (or home), named by the title.
     static QString proposedFile(const QString& title);
+    // The print dialog (Ui::printDialog) over `setup`; without a printer it
+    // offers the file a print without the dialog would write. Here, not in
+    // the Ui service, so that a program that prints nothing loads no
+    // printing library.
+    static bool printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner = nullptr);
     static void setTestDirectory(const QString& dir); // empty: the environment again
     static QString testDirectory();
 };

@@ -281,9 +281,6 @@ QString saveFileNameWithExtension(const QString& caption, const QString& dir, co
 
 bool Ui::printDialog(const QString& caption, PrintSetup& setup, int pageCount, QWidget* owner)
 {
-    // Without a printer the dialog offers the file a print without it would.
-    if (setup.outputFile.isEmpty() && Printing::printsToFile(setup))
-        setup.outputFile = Printing::proposedFile(setup.title);
     if (uilog::active()) {
         uilog::write(caption, QString(), MsgIcon::None, MsgOk | MsgCancel,
                      {{QStringLiteral("kind"), QStringLiteral("print")},

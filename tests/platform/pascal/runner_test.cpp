@@ -174,3 +174,20 @@ TEST(Runner, RefusesWhatItCannotRead)
 }
 
 } // namespace
+
+// The runner shows no windows: it loads Qt Core and none of the window,
+// drawing or printing libraries (they are most of a start).
+TEST(Runner, LoadsNoWindowLibrary)
+{
+    if (runnerPath().isEmpty()) GTEST_SKIP() << "kestro-pascal is not built";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1")); // the loader lists, runs nothing
+    p.setProcessEnvironment(env);
+    p.start(runnerPath(), {});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    const QString loaded = QString::fromUtf8(p.readAllStandardOutput());
+    ASSERT_TRUE(loaded.contains(QStringLiteral("libQt6Core"))) << loaded.toStdString();
+    for (const char* lib : {"libQt6Gui", "libQt6Widgets", "libQt6PrintSupport", "libQt6DBus"})
+        EXPECT_FALSE(loaded.contains(QLatin1String(lib))) << lib;
+}
