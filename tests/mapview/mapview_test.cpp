@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -165,6 +166,33 @@ TEST_F(MapView, AClickAtAMarkerReachesTheMapWithItsIndex)
     EXPECT_EQ(it->args[1].toInt(), 1);            // the marker's index
     EXPECT_NEAR(it->args[2].toDouble(), 20, 1e-9);
     EXPECT_EQ(it->args[4].toInt(), TdbMap::mbLeft);
+}
+
+// The page's report of a move it made before the script changed the view
+// can arrive between that change and its sending: the script's view wins,
+// and the page shows it.
+TEST_F(MapView, APageReportOfAnEarlierMoveDoesNotUndoTheScriptsView)
+{
+    showMap();
+    map->AddMarker(20, 20, 6, QString());
+    ASSERT_TRUE(waitFor([&] { return markersShown() == 1; }));
+    map->model().panTo({20, 20});
+    map->model().setZoom(6);
+    kestro::map::ViewEvent earlier;
+    earlier.kind = kestro::map::ViewEvent::MapMoveEnd;
+    earlier.centre = {0, 0};
+    earlier.zoom = 10;
+    earlier.size = QSize(640, 480);
+    map->handleViewEvent(earlier);
+    // the marker at the view's centre
+    EXPECT_TRUE(waitFor([&] {
+        const QJsonArray box = QJsonDocument::fromJson(pageValue(web, QStringLiteral(
+            "(function(){var r=document.querySelector('.leaflet-marker-icon').getBoundingClientRect();"
+            "return JSON.stringify([r.left+r.width/2, r.bottom]);})()")).toString().toUtf8()).array();
+        return box.size() == 2 && std::abs(box[0].toDouble() - 320) < 2 && std::abs(box[1].toDouble() - 240) < 2;
+    }));
+    EXPECT_EQ(map->model().view().zoom, 6);
+    EXPECT_NEAR(map->model().view().centre.lat, 20, 1e-6);
 }
 
 TEST_F(MapView, ScriptInAnInformationWindowDoesNotRun)

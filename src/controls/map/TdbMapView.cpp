@@ -170,8 +170,11 @@ void TdbMap::handleViewEvent(const ViewEvent& e)
         VariantArray args{lat, lng, x, y};
         raise(QLatin1String(event), args);
     };
+    // A report of a move made before the host's own change of the view, not
+    // yet sent to the page, must not undo that change.
+    const bool hostViewPending = unsent_ & (1 << int(MapModel::Part::View));
     const auto moved = [&](const char* event) {
-        model_.viewMovedByUser(e.centre, e.zoom, e.size);
+        if (!hostViewPending) model_.viewMovedByUser(e.centre, e.zoom, e.size);
         VariantArray args{Variant(e.centre.lat), Variant(e.centre.lng), Variant(0), Variant(0)};
         raise(QLatin1String(event), args);
     };
@@ -192,7 +195,7 @@ void TdbMap::handleViewEvent(const ViewEvent& e)
     case K::MapMove: moved("OnMapMove"); return;
     case K::MapMoveEnd: moved("OnMapMoveEnd"); return;
     case K::MapZoomChange: {
-        model_.viewMovedByUser(e.centre, e.zoom, e.size);
+        if (!hostViewPending) model_.viewMovedByUser(e.centre, e.zoom, e.size);
         VariantArray args{Variant(e.zoom)};
         raise(QStringLiteral("OnMapZoomChange"), args);
         return;
