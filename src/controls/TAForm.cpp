@@ -101,8 +101,7 @@ void TAForm::resizeEvent(QResizeEvent* e)
 
 void TAForm::ShowRecord(const QString& tableName, int id)
 {
-    if (kestro::EventSink* sink = kestro::eventSink())
-        sink->showRecord(this, tableName, id, nullptr);
+    kestro::eventSink()->showRecord(this, tableName, id, nullptr);
 }
 
 void TAForm::NewRecordPrepare(const QString& parentTable, int parentTableId)

@@ -482,19 +482,37 @@ QString LimitPlace(Limit which)
     return LimitKey(which) + QStringLiteral(" in [Options] of settings.ini");
 }
 
-qint64 ReadLimit(Limit which)
+namespace {
+
+qint64 limitIn(const IniDocument& settings, Limit which)
 {
     const LimitRow& row = limitRow(which);
     bool ok = false;
     const qint64 value =
-        openSettings().readString(QStringLiteral("Options"), QString::fromLatin1(row.key)).trimmed().toLongLong(&ok);
+        settings.readString(QStringLiteral("Options"), QString::fromLatin1(row.key)).trimmed().toLongLong(&ok);
     return ok && value > 0 ? value : row.fallback;
+}
+
+} // namespace
+
+qint64 ReadLimit(Limit which)
+{
+    return limitIn(openSettings(), which);
+}
+
+QList<qint64> ReadLimits(std::initializer_list<Limit> which)
+{
+    const IniDocument settings = openSettings();
+    QList<qint64> values;
+    for (Limit l : which)
+        values << limitIn(settings, l);
+    return values;
 }
 
 archive::ArchiveLimits ReadArchiveLimits(bool pictures)
 {
-    return {ReadLimit(Limit::ArchiveEntry), ReadLimit(Limit::ArchiveTotal),
-            pictures ? ReadLimit(Limit::ArchiveRatio) : 0};
+    const QList<qint64> l = ReadLimits({Limit::ArchiveEntry, Limit::ArchiveTotal, Limit::ArchiveRatio});
+    return {l[0], l[1], pictures ? l[2] : 0};
 }
 
 ScriptSettings ReadScriptSettings()

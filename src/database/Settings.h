@@ -14,6 +14,8 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
+
 class QWidget;
 
 namespace kestro::archive {
@@ -175,6 +177,8 @@ enum class Limit {
     NetFile,       // NetFileLimit: bytes a download may write to a file (2 GiB)
 };
 qint64 ReadLimit(Limit which);
+// Several bounds from one read of the file, in the order asked.
+QList<qint64> ReadLimits(std::initializer_list<Limit> which);
 // The key that sets it, for messages.
 QString LimitKey(Limit which);
 // Where a person sets it: "<key> in [Options] of settings.ini".

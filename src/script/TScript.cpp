@@ -274,7 +274,7 @@ bool TScript::hasFunction(const QString& name) const
 
 Variant TScript::CallFunction1(const QString& Name, VariantArray& Params)
 {
-    if (Name.isEmpty() || !fsScript_.isCompiled() || !fsScript_.hasRoutine(Name))
+    if (!hasFunction(Name))
         return Variant::null();
     const bool outermost = !InScript::active();
     try {

@@ -26,8 +26,9 @@ void createNetComponents(QWidget* mainWindow)
 
 void applyNetSettings()
 {
-    net::setExchangeLimits({ReadLimit(Limit::NetTime), ReadLimit(Limit::NetMemory), ReadLimit(Limit::NetFile),
-                            LimitPlace(Limit::NetTime), LimitPlace(Limit::NetMemory), LimitPlace(Limit::NetFile)});
+    const QList<qint64> limits = ReadLimits({Limit::NetTime, Limit::NetMemory, Limit::NetFile});
+    net::setExchangeLimits({limits[0], limits[1], limits[2], LimitPlace(Limit::NetTime), LimitPlace(Limit::NetMemory),
+                            LimitPlace(Limit::NetFile)});
     TIdHTTP* http = mainHttpClient();
     if (!http) return;
     const NetSettings s = ReadNetSettings();

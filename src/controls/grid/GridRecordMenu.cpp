@@ -42,7 +42,7 @@ void TdbStringGridEx::DeleteRecord()
     const QString sql = QStringLiteral("DELETE FROM ") + kestro::dialectOf(conn).quoteIdentifier(table) +
                         QStringLiteral(" WHERE id=") + sqlValue();
     try {
-        kestro::ReadyConnection(searchConnection()).execute(sql);
+        kestro::ReadyConnection(conn).execute(sql);
     } catch (const kestro::sql::Error& e) {
         kestro::ShowSqlError(kestro::SqlSource::ofControl(this), e.message(), sql);
     }

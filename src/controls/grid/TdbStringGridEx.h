@@ -196,9 +196,11 @@ protected:
     // were none, else as they were (80 pixels for new columns).
     void restoreWidths(const QVector<int>& widths);
 
+    // The connection its statements run on: its own, else the project's.
+    kestro::sql::Connection* searchConnection() const;
+
 private:
     void buildPopupMenu();
-    kestro::sql::Connection* searchConnection() const;
     QWidget* form() const { return window(); }
     QObject* findComponent(const QString& name) const;
     QVector<kestro::SearchControl> searchControls() const;

@@ -410,13 +410,6 @@ void TdbTreeView::readAsSearchControl(kestro::SearchControl& c) const
             c.selectedIds << dbIndexToID(r);
 }
 
-kestro::sql::Connection* TdbTreeView::treeConnection() const
-{
-    kestro::sql::Connection* sqlite = dbSQLConnection ? dbSQLConnection : kestro::SQLConnection;
-    kestro::sql::Connection* mysql = dbMySQLConnection ? dbMySQLConnection : kestro::MySQLConnection;
-    return kestro::ofProjectKind(sqlite, mysql);
-}
-
 void TdbTreeView::reportError(const QString& message, const QString& sql)
 {
     kestro::ShowSqlError(kestro::SqlSource::ofControl(this), message, sql);
@@ -447,7 +440,7 @@ QString TdbTreeView::dbExecute()
     // settings that build the statement (table, parent field, list fields,
     // filter, sort, limit) take the first one's read, statement included. A
     // failed read is not kept: each tree tries and reports for itself.
-    kestro::sql::Connection* conn = treeConnection();
+    kestro::sql::Connection* conn = searchConnection();
     SharedTreeReads* shared = kestro::ListSharing::store<SharedTreeReads>();
     QString key;
     if (shared)
@@ -466,7 +459,7 @@ QString TdbTreeView::dbExecute()
 
     const QString sql = dbSQL().isEmpty() ? st.sql : dbSQL();
     // Only an SQLite read shows the hourglass, as the report query's does.
-    const bool hourglass = !kestro::dialectOf(conn).isMySQL() && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const bool hourglass = !s.dialect->isMySQL() && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
     if (hourglass)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     struct CursorBack {

@@ -108,7 +108,6 @@ private:
     TAForm* openForm(const QString& name) const;
     TAForm* callRecordForm(const QString& action, const std::function<void(TAForm*)>& prepare = {}) const;
     void refillAndSelect(const QString& table, int id);
-    kestro::sql::Connection* treeConnection() const;
     void reportError(const QString& message, const QString& sql);
 
     bool showLines_ = true, allowCreate_ = false, allowEdit_ = false, allowDelete_ = false;

@@ -172,8 +172,7 @@ void TdbTreeView::EditRecord()
         if (!f)
             return;
         const int scroll = scrollPosition();
-        if (kestro::EventSink* sink = kestro::eventSink())
-            sink->showRecord(f, T, id, nullptr);
+        f->ShowRecord(T, id);
         setdbItemID(id);
         setScrollPosition(scroll);
         return;

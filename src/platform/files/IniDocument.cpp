@@ -103,6 +103,8 @@ bool IniDocument::load(const QString& path)
 
 bool IniDocument::fetchPassedOver()
 {
+    if (std::none_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.inFile.first >= 0; }))
+        return true;
     QFile file(path_);
     const QFileInfo now(path_);
     bool same = now.size() == loadedSize_ && now.lastModified() == loadedTime_ && file.open(QIODevice::ReadOnly);

@@ -124,11 +124,6 @@ QString Dialect::exactText(const QString& column) const
     return isMySQL() ? QStringLiteral("BINARY ") + column : column;
 }
 
-bool Dialect::isConnectionLost(int code) const noexcept
-{
-    return isMySQL() && Error::isConnectionLostCode(code);
-}
-
 bool Dialect::isStorageFailure(int code) const noexcept
 {
     if (isMySQL()) {

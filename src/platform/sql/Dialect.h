@@ -65,8 +65,6 @@ public:
     QString exactText(const QString& column) const;
 
     // --- errors ---
-    // The connection to the server is gone (MySQL 2006 and 2013).
-    bool isConnectionLost(int code) const noexcept;
     // The database takes no more writes for now (a full disk or table, an
     // I/O error, a read-only, locked or damaged database, a lost
     // connection), as opposed to one row it refused.

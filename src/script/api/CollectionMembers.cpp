@@ -18,7 +18,7 @@ int checkedIndex(const Variant& v, int last)
 {
     const int i = v.toInt();
     if (i < 0 || i > last)
-        throw pascal::ScriptError(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(i));
+        listIndexError(i);
     return i;
 }
 

@@ -242,7 +242,7 @@ void setFocusNextControl(ApiCall& c) { if (QWidget* w = widget(c)) SetFocusNextC
 
 void showRecord(ApiCall& c)
 {
-    if (QWidget* w = widget(c); w && eventSink()) eventSink()->showRecord(w, c.arg(0).toString(), c.arg(1).toInt(), nullptr);
+    if (QWidget* w = widget(c)) eventSink()->showRecord(w, c.arg(0).toString(), c.arg(1).toInt(), nullptr);
 }
 
 void newRecord(ApiCall& c)

@@ -366,11 +366,6 @@ void markersBounds(ApiCall& c)
     if (m) c.result = handleOf(new TBounds(m->model().markerBounds(), m));
 }
 
-[[noreturn]] void outOfBounds(int i)
-{
-    throw pascal::ScriptError(QStringLiteral("EListError"), QStringLiteral("List index out of bounds (%1)").arg(i));
-}
-
 // The item at the index of a list object; an index outside the list is the script's error.
 template <class List>
 void listItem(ApiCall& c)
@@ -378,7 +373,7 @@ void listItem(ApiCall& c)
     auto* l = as<List>(c);
     if (!l) return;
     QObject* item = l->item(c.arg(0).toInt());
-    if (!item) outOfBounds(c.arg(0).toInt());
+    if (!item) listIndexError(c.arg(0).toInt());
     c.result = handleOf(item);
 }
 
@@ -387,7 +382,7 @@ void markersDelete(ApiCall& c)
     TdbMap* m = ownerMap(markersOf(c));
     if (!m) return;
     const int i = c.arg(0).toInt();
-    if (!markerAt(m, i)) outOfBounds(i);
+    if (!markerAt(m, i)) listIndexError(i);
     m->model().deleteMarker(i);
 }
 
@@ -401,7 +396,7 @@ void markersSetItem(ApiCall& c)
     if (!l) return;
     TMarker* to = l->item(c.arg(0).toInt());
     auto* from = objectArg<TMarker>(c, 1);
-    if (!to) outOfBounds(c.arg(0).toInt());
+    if (!to) listIndexError(c.arg(0).toInt());
     if (!from || from == to) return;
     for (const char* p : {"Latitude", "Longitude", "Title", "Icon", "Data", "Visible", "Draggable"})
         to->setProperty(p, from->property(p));
@@ -440,7 +435,7 @@ void shapesBounds(ApiCall& c)
 void shapesDelete(ApiCall& c)
 {
     auto* l = as<MapShapeList>(c);
-    if (l && !l->remove(c.arg(0).toInt())) outOfBounds(c.arg(0).toInt());
+    if (l && !l->remove(c.arg(0).toInt())) listIndexError(c.arg(0).toInt());
 }
 
 void shapesClear(ApiCall& c) { if (auto* l = as<MapShapeList>(c)) l->clear(); }
@@ -454,7 +449,7 @@ void shapesSetItem(ApiCall& c)
     if (!l) return;
     MapShapeItem* to = l->item(c.arg(0).toInt());
     auto* from = objectArg<MapShapeItem>(c, 1);
-    if (!to) outOfBounds(c.arg(0).toInt());
+    if (!to) listIndexError(c.arg(0).toInt());
     if (!from || from == to) return;
     const ShapeRef target = to->ref(), source = from->ref();
     map::Shape* a = target.shape();
@@ -485,7 +480,7 @@ void pathAdd(ApiCall& c)
 void pathDelete(ApiCall& c)
 {
     auto* p = as<TPath>(c);
-    if (p && !p->remove(c.arg(0).toInt())) outOfBounds(c.arg(0).toInt());
+    if (p && !p->remove(c.arg(0).toInt())) listIndexError(c.arg(0).toInt());
 }
 
 void pathCount(ApiCall& c) { if (auto* p = as<TPath>(c)) c.result = Variant(p->count()); }
@@ -497,7 +492,7 @@ void pathSetItem(ApiCall& c)
     if (!p) return;
     TPathItem* to = p->item(c.arg(0).toInt());
     auto* from = objectArg<TPathItem>(c, 1);
-    if (!to) outOfBounds(c.arg(0).toInt());
+    if (!to) listIndexError(c.arg(0).toInt());
     if (!from || from == to) return;
     to->setLatitude(from->Latitude());
     to->setLongitude(from->Longitude());
@@ -516,7 +511,7 @@ void elevationsSetItem(ApiCall& c)
     auto* l = as<TElevations>(c);
     auto* from = objectArg<TElevationItem>(c, 1);
     if (!l) return;
-    if (!l->item(c.arg(0).toInt())) outOfBounds(c.arg(0).toInt());
+    if (!l->item(c.arg(0).toInt())) listIndexError(c.arg(0).toInt());
     if (from) l->set(c.arg(0).toInt(), *from);
 }
 

@@ -278,21 +278,16 @@ sql::Connection* mySqlConnectionArg(const VariantArray& a, int i)
     return c;
 }
 
-// Reaches the record display of the actions through the controls' event sink.
-void showRecordOn(QWidget* form, const QString& table, int id, sql::Connection* another)
-{
-    if (EventSink* sink = eventSink()) sink->showRecord(form, table, id, another);
-}
-
+// The record display of the actions, reached through the controls' event sink.
 Variant showRecord(VariantArray& a)
 {
-    showRecordOn(formArg(a, 0), text(a, 1), int32(a, 2), nullptr);
+    eventSink()->showRecord(formArg(a, 0), text(a, 1), int32(a, 2), nullptr);
     return Variant(0);
 }
 
 Variant showRecordEx(VariantArray& a)
 {
-    showRecordOn(formArg(a, 0), text(a, 1), int32(a, 2), mySqlConnectionArg(a, 3));
+    eventSink()->showRecord(formArg(a, 0), text(a, 1), int32(a, 2), mySqlConnectionArg(a, 3));
     return Variant(0);
 }
 
