@@ -1,5 +1,6 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/ui/Ui.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -47,33 +48,19 @@ bool isPrivateFolder(const QByteArray& path)
 // OpenerBusyLimit has passed (an opener that waits for its viewer).
 constexpr int OpenerBusyLimit = 20000;
 
-class OpenerBusy {
-public:
-    explicit OpenerBusy(QObject* opener) : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (!on_)
-            return;
-        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, opener, [this](Qt::ApplicationState state) {
+std::shared_ptr<WaitCursor> openerBusy(QObject* opener)
+{
+    auto busy = std::make_shared<WaitCursor>(Qt::BusyCursor);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        WaitCursor* b = busy.get();
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, opener, [b](Qt::ApplicationState state) {
             if (state != Qt::ApplicationActive)
-                end();
+                b->end();
         });
-        QTimer::singleShot(OpenerBusyLimit, opener, [this] { end(); });
+        QTimer::singleShot(OpenerBusyLimit, opener, [b] { b->end(); });
     }
-    ~OpenerBusy() { end(); }
-    OpenerBusy(const OpenerBusy&) = delete;
-    OpenerBusy& operator=(const OpenerBusy&) = delete;
-    void end()
-    {
-        if (!on_)
-            return;
-        on_ = false;
-        QGuiApplication::restoreOverrideCursor();
-    }
-
-private:
-    bool on_;
-};
+    return busy;
+}
 
 void tellWhere(const QString& path, QWidget* owner)
 {
@@ -95,7 +82,7 @@ void Desktop::openDocument(const QString& path, QWidget* owner)
     // a destroyed QProcess would end it.
     auto* process = new QProcess;
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    const auto busy = std::make_shared<OpenerBusy>(process);
+    const auto busy = openerBusy(process);
     QPointer<QWidget> box = owner;
     QObject::connect(process, &QProcess::finished, process,
                      [process, path, box, busy](int code, QProcess::ExitStatus status) {

@@ -1,6 +1,7 @@
 #pragma once
-// The hourglass for the length of a scope, restored on every way out; does
-// nothing without a GUI application (tests of plain code, tools).
+// The hourglass (or another busy pointer) for the length of a scope, or until
+// end(), restored on every way out; does nothing without a GUI application
+// (tests of plain code, tools).
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -10,18 +11,22 @@ namespace kestro {
 
 class WaitCursor {
 public:
-    WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    explicit WaitCursor(Qt::CursorShape shape = Qt::WaitCursor)
+        : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
     {
         if (on_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+            QGuiApplication::setOverrideCursor(shape);
     }
-    ~WaitCursor()
-    {
-        if (on_)
-            QGuiApplication::restoreOverrideCursor();
-    }
+    ~WaitCursor() { end(); }
     WaitCursor(const WaitCursor&) = delete;
     WaitCursor& operator=(const WaitCursor&) = delete;
+    void end()
+    {
+        if (!on_)
+            return;
+        on_ = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
 
 private:
     bool on_;

@@ -125,12 +125,11 @@ void loadControls(TAForm* form, RecordRow row, sql::ResultSet& rs)
 // A record that is not there: the form's save buttons stand for it all the
 // same, never for a record shown before, so a save says it is gone instead
 // of changing another record or adding one.
-void pointSavesAtMissingRecord(TAForm* form, const QString& GeneralTable, int id)
+void pointSavesAtMissingRecord(TAForm* form, const RecordRow& record)
 {
     for (QObject* o : componentsOf(form))
-        if (auto* b = qobject_cast<TdbButton*>(o); b && b->dbActionType() == ctl::adbSaveRecord
-                                                   && sameText(b->dbGeneralTable(), GeneralTable))
-            b->setdbGeneralTableId(id);
+        if (auto* b = qobject_cast<TdbButton*>(o); b && b->dbActionType() == ctl::adbSaveRecord)
+            b->loadRecord(record);
 }
 
 // Reads record `record.id` of `record.table` into the form and shows it
@@ -148,7 +147,7 @@ QString showRecord(TAForm* form, const RecordRow& record, QObject* caller, sql::
     if (rs->onRow() || rs->next())
         loadControls(form, record, *rs);
     else if (record.id >= 0)
-        pointSavesAtMissingRecord(form, record.generalTable, record.id);
+        pointSavesAtMissingRecord(form, record);
     rs.reset();
     // a form refilled while shown holds no edit
     RememberRecordState(form);
