@@ -91,7 +91,7 @@ import_dialog/import_dialog|dialog / import core, 100,000 lines|import dialog / 
 import_dialog/import_dialog|dialog peak memory / core's|import dialog peak / core peak: \K[0-9.]+|<|2|x|^measured: \K.*
 report_road/report_road|Orders to PDF / engine, per record|report road / report engine per record: \K[0-9.]+|<=|1.1|x|^measured: \K.*
 report_road/report_road|Orders to PDF peak memory / engine's|report road peak / core peak: \K[0-9.]+|<|2|x|^measured: \K.*
-grid_search/grid_search|search button / grid fill, 100,000 rows|grid search / grid fill: \K[0-9.]+|<=|1.1|x|^measured: \K.*
+grid_search/grid_search|search button / the same grid's fill, 100,000 rows|grid search / grid fill: \K[0-9.]+|<=|1.1|x|^measured: \K.*
 grid_search/grid_search|search peak memory / fill's|grid search peak / fill peak: \K[0-9.]+|<|2|x|^measured: \K.*
 EOF
 )

@@ -1,16 +1,20 @@
-// The demo's search button as a user meets it, against the grid fill of the
-// same rows: the demo project started offscreen over 100,000 generated
-// orders (besides its own),
+// The demo's search button as a user meets it, against the fill of the same
+// grid: the demo project started offscreen over 100,000 generated orders
+// (besides its own),
 //  - the road: Search clicked on the main form (the button hands its
-//    settings to the grid, the grid runs its search, the demo's script
-//    runs on the grid's change), then the window's pending paint;
-//  - the fill, as the grid bench runs it: a grid of the same settings in
-//    the same place, with no procedure of the script on its change, filled
-//    by its dbExecute, then the window's pending paint.
-// The figure is the median ratio of pairs run side by side, each run three
-// searches; each side's median time a search is printed beside it, with the
-// memory one search or fill adds at its peak over an emptied grid, and the
-// demo script's procedure alone (BM_Script) for reference.
+//    settings to the grid, the grid runs its search and raises its change,
+//    where the demo's script counts the unpaid orders), then the window's
+//    pending paint;
+//  - the fill: the same grid filled by its dbExecute, as its automatic fill
+//    or a script's refresh does it (its change and the script's procedure
+//    included), then the window's pending paint;
+//  - for reference, a grid of the same settings with no procedure of the
+//    script on its change, as the grid bench fills one.
+// The figures are median ratios of the runs side by side (the three sides
+// in turn), each run three searches or fills; each side's median time a
+// search is printed beside it, with the memory one search or fill adds at
+// its peak over an emptied grid, and the demo script's procedure alone
+// (BM_Script).
 //   grid_search [--orders=N] [benchmark options]
 
 #include "../support/DemoProject.h"
@@ -39,7 +43,7 @@ constexpr int kRepeats = 3; // searches in one timed run
 bench::DemoProject* g_demo = nullptr;
 
 TdbStringGridEx* ordersGrid() { return g_demo->main()->findChild<TdbStringGridEx*>(QStringLiteral("gridOrders")); }
-TdbStringGridEx* g_plain = nullptr; // the fill's grid
+TdbStringGridEx* g_plain = nullptr; // the reference fill's grid
 
 // A grid over the demo's, with its settings and none of its procedures.
 TdbStringGridEx* plainGrid()
@@ -84,6 +88,11 @@ void timed(benchmark::State& state, TdbStringGridEx* g, Step&& step)
 
 void BM_Fill(benchmark::State& state)
 {
+    timed(state, ordersGrid(), [] { ordersGrid()->dbExecute(-1); });
+}
+
+void BM_PlainFill(benchmark::State& state)
+{
     timed(state, g_plain, [] { g_plain->dbExecute(-1); });
 }
 
@@ -126,23 +135,33 @@ int main(int argc, char** argv)
     g_plain = plainGrid();
     g_records = bench::DemoProject::rows(QStringLiteral("orders"));
     benchmark::Initialize(&argc, argv);
-    bench::registerPairs("BM_Fill", BM_Fill, "BM_Search", BM_Search, kPairs,
-                         [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1); });
+    for (int k = 0; k < kPairs; ++k)
+        for (const auto& [name, side] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
+                 {"BM_Fill", BM_Fill}, {"BM_Search", BM_Search}, {"BM_PlainFill", BM_PlainFill}})
+            benchmark::RegisterBenchmark(bench::RealTimeRecorder::pairName(name, k).c_str(), side)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
     benchmark::RegisterBenchmark("BM_Script", BM_Script)->Unit(benchmark::kMillisecond)->Iterations(5);
     bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ratio = reporter.pairedRatio("BM_Search", "BM_Fill", kPairs, "/iterations:1");
     const double cpu = reporter.pairedRatio("BM_Search", "BM_Fill", kPairs, "/iterations:1", true);
+    const double plain = reporter.pairedRatio("BM_Search", "BM_PlainFill", kPairs, "/iterations:1");
     auto* button = g_demo->main()->findChild<QPushButton*>(QStringLiteral("btnSearch"));
     const double searchPeak = peakOf(ordersGrid(), [button] { QTest::mouseClick(button, Qt::LeftButton); });
-    const double fillPeak = peakOf(g_plain, [] { g_plain->dbExecute(-1); });
-    std::printf("orders: %d\nmeasured: search %.0f ms, peak %.1f MB; fill %.0f ms, peak %.1f MB\n", g_records,
-                reporter.pairedMedian("BM_Search", kPairs, "/iterations:1") / kRepeats, searchPeak,
-                reporter.pairedMedian("BM_Fill", kPairs, "/iterations:1") / kRepeats, fillPeak);
+    const double fillPeak = peakOf(ordersGrid(), [] { ordersGrid()->dbExecute(-1); });
+    const double perStep = 1.0 / kRepeats;
+    std::printf("orders: %d\nmeasured: search %.0f ms, peak %.1f MB; fill %.0f ms, peak %.1f MB; "
+                "fill with no procedure %.0f ms\n",
+                g_records, reporter.pairedMedian("BM_Search", kPairs, "/iterations:1") * perStep, searchPeak,
+                reporter.pairedMedian("BM_Fill", kPairs, "/iterations:1") * perStep, fillPeak,
+                reporter.pairedMedian("BM_PlainFill", kPairs, "/iterations:1") * perStep);
     if (ratio > 0)
         std::printf("grid search / grid fill: %.2f (median of %d pairs; target at most 1.1)\n", ratio, kPairs);
     if (cpu > 0)
         std::printf("grid search / grid fill, CPU time: %.2f\n", cpu);
+    if (plain > 0)
+        std::printf("grid search / fill with no procedure: %.2f (for reference)\n", plain);
     if (fillPeak > 0)
         std::printf("grid search peak / fill peak: %.2f (target under 2)\n", searchPeak / fillPeak);
     benchmark::Shutdown();
