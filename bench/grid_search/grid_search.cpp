@@ -135,12 +135,8 @@ int main(int argc, char** argv)
     g_plain = plainGrid();
     g_records = bench::DemoProject::rows(QStringLiteral("orders"));
     benchmark::Initialize(&argc, argv);
-    for (int k = 0; k < kPairs; ++k)
-        for (const auto& [name, side] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
-                 {"BM_Fill", BM_Fill}, {"BM_Search", BM_Search}, {"BM_PlainFill", BM_PlainFill}})
-            benchmark::RegisterBenchmark(bench::RealTimeRecorder::pairName(name, k).c_str(), side)
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
+    bench::registerRounds({{"BM_Fill", BM_Fill}, {"BM_Search", BM_Search}, {"BM_PlainFill", BM_PlainFill}}, kPairs,
+                          [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1); });
     benchmark::RegisterBenchmark("BM_Script", BM_Script)->Unit(benchmark::kMillisecond)->Iterations(5);
     bench::RealTimeRecorder reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -67,16 +68,26 @@ private:
     }
 };
 
-// Runs a and b one after the other `pairs` times, each run named
+// Runs the sides one after the other `rounds` times, each run named
 // "<name>/pair:k" and shaped by `shape` (unit, iterations).
+struct Side {
+    std::string name;
+    void (*run)(benchmark::State&);
+};
+template <class Shape>
+void registerRounds(std::initializer_list<Side> sides, int rounds, Shape shape)
+{
+    for (int k = 0; k < rounds; ++k)
+        for (const Side& s : sides)
+            shape(benchmark::RegisterBenchmark(RealTimeRecorder::pairName(s.name, k).c_str(), s.run));
+}
+
+// Runs a and b one after the other `pairs` times.
 template <class Shape>
 void registerPairs(const std::string& a, void (*fa)(benchmark::State&), const std::string& b,
                    void (*fb)(benchmark::State&), int pairs, Shape shape)
 {
-    for (int k = 0; k < pairs; ++k) {
-        shape(benchmark::RegisterBenchmark(RealTimeRecorder::pairName(a, k).c_str(), fa));
-        shape(benchmark::RegisterBenchmark(RealTimeRecorder::pairName(b, k).c_str(), fb));
-    }
+    registerRounds({{a, fa}, {b, fb}}, pairs, shape);
 }
 
 } // namespace kestro::bench
