@@ -88,7 +88,8 @@ void timed(benchmark::State& state, TdbStringGridEx* g, Step&& step)
 
 void BM_Fill(benchmark::State& state)
 {
-    timed(state, ordersGrid(), [] { ordersGrid()->dbExecute(-1); });
+    TdbStringGridEx* grid = ordersGrid(); // found once, as the search finds its button
+    timed(state, grid, [grid] { grid->dbExecute(-1); });
 }
 
 void BM_PlainFill(benchmark::State& state)

@@ -68,12 +68,14 @@ private:
     }
 };
 
-// Runs the sides one after the other `rounds` times, each run named
-// "<name>/pair:k" and shaped by `shape` (unit, iterations).
+// One side of a comparison: its benchmark's name and body.
 struct Side {
     std::string name;
     void (*run)(benchmark::State&);
 };
+
+// Runs the sides one after the other `rounds` times, each run named
+// "<name>/pair:k" and shaped by `shape` (unit, iterations).
 template <class Shape>
 void registerRounds(std::initializer_list<Side> sides, int rounds, Shape shape)
 {
