@@ -6,10 +6,14 @@
 // 1,000 lines as the import does; both with synchronous writes off. Printed
 // for reference: the same bare loop committing every line (as the import
 // did before it batched), and the sqlite3 shell's .import of the file (one
-// transaction). The import's time and the peak memory it added are printed.
+// transaction). The figure is the median of the ratios of pairs run one after
+// the other (one run of each met a busy moment now and then); the ratio of
+// the first runs, as measured before, is printed beside it. The import's time
+// and the peak memory it added are printed.
 //   csv_import_bench [--lines=N] [benchmark options]
 
 #include "../support/ProcessMemory.h"
+#include "../support/RealTimeRecorder.h"
 #include "platform/csv/Csv.h"
 #include "database/Globals.h"
 #include "database/Schema.h"
@@ -29,16 +33,19 @@
 #include <cstring>
 #include <malloc.h>
 #include <string>
+#include <vector>
 
 namespace {
 
+using kestro::bench::median;
 using kestro::bench::resetPeak;
 using kestro::bench::statusKb;
 
 QTemporaryDir* g_dir = nullptr;
 QString g_file;
 int g_lines = 200000;
-double g_importSeconds = 0, g_bareSeconds = 0, g_rowByRowSeconds = 0, g_shellSeconds = 0;
+std::vector<double> g_importSeconds, g_bareSeconds; // every run, in order
+double g_rowByRowSeconds = 0, g_shellSeconds = 0;
 qint64 g_importPeakBytes = 0;
 constexpr int kLinesPerCommit = 1000; // the import's default
 
@@ -93,7 +100,7 @@ void BM_Import(benchmark::State& state)
         s.table = "t";
         s.columnFields = {"n", "r", "q", "d", "b", "s"};
         const int n = kestro::ImportCsv(csv, s, {});
-        g_importSeconds = seconds(t0);
+        g_importSeconds.push_back(seconds(t0));
         g_importPeakBytes = (statusKb("VmHWM:") - rssBefore) * 1024;
         if (n != g_lines)
             state.SkipWithError("not every line was imported");
@@ -108,6 +115,7 @@ double bareLoop(const char* name, int linesPerCommit)
     sqlite3* db = nullptr;
     sqlite3_open(freshDatabase(name).toUtf8().constData(), &db);
     sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
+    malloc_trim(0); // as before the import: both start without the heap an earlier run left
     const auto t0 = std::chrono::steady_clock::now();
     sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     kestro::TCsv csv;
@@ -141,7 +149,7 @@ double bareLoop(const char* name, int linesPerCommit)
 void BM_BareLoop(benchmark::State& state)
 {
     for (auto _ : state)
-        g_bareSeconds = bareLoop("bare.db", kLinesPerCommit);
+        g_bareSeconds.push_back(bareLoop("bare.db", kLinesPerCommit));
 }
 
 void BM_BareLoopRowByRow(benchmark::State& state)
@@ -167,6 +175,7 @@ BENCHMARK(BM_BareLoop)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Import)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLoopRowByRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite3ShellImport)->Iterations(1)->Unit(benchmark::kMillisecond);
+constexpr int kPairs = 5;
 
 } // namespace
 
@@ -188,15 +197,26 @@ int main(int argc, char** argv)
     kestro::LoadTablesIni(ini.fileName());
     generate();
     benchmark::Initialize(&argc, argv);
+    // after the runs above, as they always ran
+    kestro::bench::registerPairs("BM_BareLoop", BM_BareLoop, "BM_Import", BM_Import, kPairs,
+                                 [](benchmark::internal::Benchmark* b) { b->Iterations(1)->Unit(benchmark::kMillisecond); });
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_importSeconds.size() != g_bareSeconds.size() || g_importSeconds.size() < 2) {
+        std::fprintf(stderr, "the import and the bare loop both run, with their pairs, for a figure\n");
+        return 1;
+    }
+    std::vector<double> ratios;
+    for (size_t k = 1; k < g_importSeconds.size(); ++k) ratios.push_back(g_importSeconds[k] / g_bareSeconds[k]);
+    const double import = median({g_importSeconds.begin() + 1, g_importSeconds.end()});
     std::printf("lines: %d\n", g_lines);
-    std::printf("import: %.2f s, peak memory added %.1f MB\n", g_importSeconds, g_importPeakBytes / 1e6);
-    std::printf("import vs bare prepared loop: %.2fx (goal at most 1.1x)\n", g_importSeconds / g_bareSeconds);
-    std::printf("import vs bare loop committing every line (for reference): %.2fx\n",
-                g_importSeconds / g_rowByRowSeconds);
+    std::printf("import: %.2f s (median of %zu runs), peak memory added %.1f MB\n", import, ratios.size(),
+                g_importPeakBytes / 1e6);
+    std::printf("import vs bare prepared loop: %.2fx (median of %zu pairs; goal at most 1.1x)\n", median(ratios),
+                ratios.size());
+    std::printf("the first runs, as measured before: %.2fx\n", g_importSeconds[0] / g_bareSeconds[0]);
+    std::printf("import vs bare loop committing every line (for reference): %.2fx\n", import / g_rowByRowSeconds);
     if (g_shellSeconds > 0)
-        std::printf("import vs sqlite3 .import (one transaction, for reference): %.2fx\n",
-                    g_importSeconds / g_shellSeconds);
+        std::printf("import vs sqlite3 .import (one transaction, for reference): %.2fx\n", import / g_shellSeconds);
     return 0;
 }

@@ -14,6 +14,15 @@
 
 namespace kestro::bench {
 
+// The middle value (the mean of the two middle ones); 0 for none.
+inline double median(std::vector<double> v)
+{
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 struct RealTimeRecorder : benchmark::ConsoleReporter {
     std::map<std::string, double> means, cpuMeans;
     void ReportRuns(const std::vector<Run>& runs) override
@@ -54,13 +63,6 @@ struct RealTimeRecorder : benchmark::ConsoleReporter {
     }
 
 private:
-    static double median(std::vector<double> v)
-    {
-        if (v.empty()) return 0;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
     static double ratioOf(const std::map<std::string, double>& m, const std::string& a, const std::string& b)
     {
         const auto x = m.find(a), y = m.find(b);
