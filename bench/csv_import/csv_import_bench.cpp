@@ -8,8 +8,8 @@
 // did before it batched), and the sqlite3 shell's .import of the file (one
 // transaction). The figure is the median of the ratios of pairs run one after
 // the other (one run of each met a busy moment now and then); the ratio of
-// the first runs, as measured before, is printed beside it. The import's time
-// and the peak memory it added are printed.
+// the first runs alone (one run of each, the old method) is printed beside
+// it. The import's time and the peak memory it added are printed.
 //   csv_import_bench [--lines=N] [benchmark options]
 
 #include "../support/ProcessMemory.h"
@@ -214,7 +214,7 @@ int main(int argc, char** argv)
                 g_importPeakBytes / 1e6);
     std::printf("import vs bare prepared loop: %.2fx (median of %zu pairs; goal at most 1.1x)\n", median(ratios),
                 ratios.size());
-    std::printf("the first runs, as measured before: %.2fx\n", g_importSeconds[0] / g_bareSeconds[0]);
+    std::printf("the first runs alone (one run of each, the old method): %.2fx\n", g_importSeconds[0] / g_bareSeconds[0]);
     std::printf("import vs bare loop committing every line (for reference): %.2fx\n", import / g_rowByRowSeconds);
     if (g_shellSeconds > 0)
         std::printf("import vs sqlite3 .import (one transaction, for reference): %.2fx\n", import / g_shellSeconds);

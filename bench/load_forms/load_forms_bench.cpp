@@ -16,6 +16,8 @@
 #include "controls/TAForm.h"
 #include "loader/ControlHeaders.h"
 
+#include "../support/Median.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -283,15 +285,6 @@ void BM_LoadFormsXml_Pairs(benchmark::State& state)
     }
 }
 
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 } // namespace
 
 BENCHMARK(BM_LoadFormsXml)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
@@ -309,7 +302,7 @@ int main(int argc, char** argv)
     if (!g_pairWall.empty())
         std::printf("ratio loader / direct construction = %.2f (target at most 1.1; median of %zu pairs side by side, "
                     "CPU time %.2f)\n",
-                    median(g_pairWall), g_pairWall.size(), median(g_pairCpu));
+                    kestro::bench::median(g_pairWall), g_pairWall.size(), kestro::bench::median(g_pairCpu));
     if (g_loaderBest > 0 && g_directBest > 0)
         std::printf("best of five runs each, as measured before: %.2f (%.0f ms, %.0f ms)\n", g_loaderBest / g_directBest,
                     g_loaderBest * 1e3, g_directBest * 1e3);

@@ -6,6 +6,8 @@
 // 15 runs still met a busy moment on one side now and then: 31 runs each
 // now, and the figure of the first 15 (the old method) is printed beside.
 
+#include "../support/Median.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -67,9 +69,7 @@ struct Series {
     {
         std::vector<double> v;
         for (const Timing& t : runs) v.push_back(t.*f);
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        return kestro::bench::median(std::move(v));
     }
 };
 

@@ -13,6 +13,7 @@
 // beside it.
 
 #include "../support/CpuTimeRecorder.h"
+#include "../support/Median.h"
 #include "database/Globals.h"
 #include "platform/pascal/Engine.h"
 #include "script/TScript.h"
@@ -150,14 +151,6 @@ void BM_LoopThroughHost_Pairs(benchmark::State& state)
 }
 BENCHMARK(BM_LoopThroughHost_Pairs)->Iterations(kPairs)->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_LoopBareEngine(benchmark::State& state)
 {
     kestro::pascal::Engine e;
@@ -199,7 +192,7 @@ int main(int argc, char** argv)
     char paired[16] = "     -";
     double lo = 0, hi = 0;
     if (!g_pairCpu.empty()) {
-        std::snprintf(paired, sizeof paired, "%6.2f", median(g_pairCpu));
+        std::snprintf(paired, sizeof paired, "%6.2f", kestro::bench::median(g_pairCpu));
         const auto [a, b] = std::minmax_element(g_pairCpu.begin(), g_pairCpu.end());
         lo = *a;
         hi = *b;

@@ -28,6 +28,7 @@
 #include "platform/sql/SqliteConnection.h"
 
 #include "../support/BareMySql.h"
+#include "../support/Median.h"
 
 #include <benchmark/benchmark.h>
 #include <mysql.h>
@@ -143,13 +144,11 @@ void sideBySide(benchmark::State& state, const std::string& figure, Ours ours, B
 // `label` before the figure, as in RatioReporter::printRatio.
 void printPairRatio(const std::string& figure, const char* label = "ratio")
 {
-    std::vector<double> r = pairRatios[figure];
+    const std::vector<double>& r = pairRatios[figure];
     if (r.empty())
         return;
-    std::sort(r.begin(), r.end());
-    const std::size_t n = r.size();
-    const double median = n % 2 ? r[n / 2] : (r[n / 2 - 1] + r[n / 2]) / 2;
-    std::printf("%s %s = %.2f (median of %zu pairs run side by side)\n", label, figure.c_str(), median, n);
+    std::printf("%s %s = %.2f (median of %zu pairs run side by side)\n", label, figure.c_str(),
+                kestro::bench::median(r), r.size());
 }
 
 // --- SQLite ---------------------------------------------------------------

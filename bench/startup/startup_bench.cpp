@@ -6,6 +6,8 @@
 
 #include "platform/sql/SqliteConnection.h"
 
+#include "../support/Median.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -154,11 +156,8 @@ void measure(benchmark::State& state, const std::vector<std::string>& args, doub
         }
         runs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
-    if (runs.empty())
-        return;
-    std::sort(runs.begin(), runs.end());
-    const size_t n = runs.size();
-    medianMs = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+    if (!runs.empty())
+        medianMs = kestro::bench::median(runs);
 }
 
 void BM_EmptyWidgetsProgram(benchmark::State& state) { measure(state, {PROBE_EMPTY}, emptyMs); }

@@ -4,6 +4,8 @@
 // beside the real time, as a busy machine stretches the real time of one run
 // more than another's.
 
+#include "Median.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,15 +15,6 @@
 #include <vector>
 
 namespace kestro::bench {
-
-// The middle value (the mean of the two middle ones); 0 for none.
-inline double median(std::vector<double> v)
-{
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 struct RealTimeRecorder : benchmark::ConsoleReporter {
     std::map<std::string, double> means, cpuMeans;
