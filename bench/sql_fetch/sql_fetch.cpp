@@ -36,7 +36,6 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
