@@ -112,12 +112,27 @@ for dir in "$build"/bench/*/; do
     fi
   done
 done
+# Each program runs on the processor it starts on, with the programs it
+# starts: in a virtual machine some processors are slowed for a while by work
+# outside it, and a program that starts another one for its baseline
+# (python3, lua, the empty program) could have its own side on a slowed
+# processor and the other on a fresh one. Pinned, both sides of a ratio meet
+# the same one.
+pinned() {
+  local cpu
+  cpu=$(cut -d' ' -f39 /proc/self/stat)
+  if command -v taskset >/dev/null && taskset -c "$cpu" true 2>/dev/null; then
+    taskset -c "$cpu" "$@"
+  else
+    "$@"
+  fi
+}
 while read -r program; do
   [ -n "${ran[$program]:-}" ] && continue
   ran[$program]=1
   name=${program%%/*}
   echo "running $name ..." >&2
-  if ! (cd "$build/bench/$name" && "./${program#*/}") >"$out/$name.txt" 2>&1; then
+  if ! (cd "$build/bench/$name" && pinned "./${program#*/}") >"$out/$name.txt" 2>&1; then
     echo "$name failed; see $out/$name.txt" >&2
   fi
 done <<<"$programs"

@@ -11,7 +11,11 @@
 //  - one TRegExp.Exec of a pattern that matches the empty text ('\s*') on
 //    the log's first 4 MB (a match at almost every place) against python3's
 //    re.finditer counting the same matches.
-// Real time; Python's is measured inside it, around the work alone.
+// Real time; Python's is measured inside it, around the work alone. Each
+// figure is the median of the ratios of pairs run one after the other: the
+// machine's speed swings between spells of a second or more, and with each
+// side's three runs made apart one side could meet a slow spell, the other a
+// fast one. The three runs of each, the old method, are printed after them.
 
 #include "../support/RealTimeRecorder.h"
 #include "database/Globals.h"
@@ -274,11 +278,22 @@ BENCHMARK(BM_PythonJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_ScriptEmptyMatches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PythonEmptyMatches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void printRatio(const kestro::bench::RealTimeRecorder& r, const char* ours, const char* bare, const char* target)
-{
-    const double x = r.ratio(std::string(ours) + "/iterations:3/manual_time", std::string(bare) + "/iterations:3/manual_time");
-    if (x > 0) std::printf("  %s / %s: %6.2f (%s)\n", ours, bare, x, target);
-}
+constexpr int kPairs = 5;
+
+struct Comparison {
+    const char* ours;
+    void (*runOurs)(benchmark::State&);
+    const char* bare;
+    void (*runBare)(benchmark::State&);
+    const char* target;
+};
+
+const Comparison kComparisons[] = {
+    {"BM_ScriptExec", BM_ScriptExec, "BM_Pcre2grep", BM_Pcre2grep, "target at most 1.2"},
+    {"BM_ScriptWalk", BM_ScriptWalk, "BM_PythonFinditer", BM_PythonFinditer, "target below 1"},
+    {"BM_ScriptJson", BM_ScriptJson, "BM_PythonJson", BM_PythonJson, "target at most 1.5"},
+    {"BM_ScriptEmptyMatches", BM_ScriptEmptyMatches, "BM_PythonEmptyMatches", BM_PythonEmptyMatches, "target at most 1.5"},
+};
 
 } // namespace
 
@@ -288,14 +303,24 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     inputs();
+    // after the runs of three iterations, as they always ran
+    for (const Comparison& c : kComparisons)
+        kestro::bench::registerPairs(c.ours, c.runOurs, c.bare, c.runBare, kPairs, [](benchmark::internal::Benchmark* b) {
+            b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+        });
     kestro::bench::RealTimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
-    std::printf("\nReal time ratio\n");
-    printRatio(recorder, "BM_ScriptExec", "BM_Pcre2grep", "target at most 1.2");
-    printRatio(recorder, "BM_ScriptWalk", "BM_PythonFinditer", "target below 1");
-    printRatio(recorder, "BM_ScriptJson", "BM_PythonJson", "target at most 1.5");
-    printRatio(recorder, "BM_ScriptEmptyMatches", "BM_PythonEmptyMatches", "target at most 1.5");
+    std::printf("\nReal time ratio (median of %d pairs run one after the other)\n", kPairs);
+    for (const Comparison& c : kComparisons)
+        if (const double x = recorder.pairedRatio(c.ours, c.bare, kPairs, "/iterations:1/manual_time"); x > 0)
+            std::printf("  %s / %s: %6.2f (%s)\n", c.ours, c.bare, x, c.target);
+    std::printf("\nThe runs of three iterations each, as measured before\n");
+    for (const Comparison& c : kComparisons)
+        if (const double x = recorder.ratio(std::string(c.ours) + "/iterations:3/manual_time",
+                                            std::string(c.bare) + "/iterations:3/manual_time");
+            x > 0)
+            std::printf("  %s against %s: %6.2f\n", c.ours, c.bare, x);
     std::fflush(stdout);
     theHost.reset();
     return 0;
