@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -269,15 +270,6 @@ void BM_PythonFinditer(benchmark::State& state) { python(state, kPythonWalk, inp
 void BM_PythonJson(benchmark::State& state) { python(state, kPythonJson, inputs().json, -1); }
 void BM_PythonEmptyMatches(benchmark::State& state) { python(state, kPythonEmpty, inputs().log, -1); }
 
-BENCHMARK(BM_ScriptExec)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Pcre2grep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ScriptWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PythonFinditer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ScriptJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PythonJson)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ScriptEmptyMatches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PythonEmptyMatches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-
 constexpr int kPairs = 5;
 
 struct Comparison {
@@ -303,7 +295,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     inputs();
-    // after the runs of three iterations, as they always ran
+    // each side's three iterations, as they always ran, then the pairs
+    for (const Comparison& c : kComparisons)
+        for (const auto& [name, run] : {std::pair(c.ours, c.runOurs), std::pair(c.bare, c.runBare)})
+            benchmark::RegisterBenchmark(name, run)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
     for (const Comparison& c : kComparisons)
         kestro::bench::registerPairs(c.ours, c.runOurs, c.bare, c.runBare, kPairs, [](benchmark::internal::Benchmark* b) {
             b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
